@@ -28,6 +28,21 @@ void keepBuffer() {
         reserveContentBuffer(CONTENT_BUFFER_STEP);
 }
 
+// The junction callback of a spread kept inside a clip may run graphic operations of its own (a
+// trap asks the outline of a neighbour, made on first use), whose pools lie over the scratch
+// buffer from its start, where the kernel's operation calling back keeps its sets: the buffer is
+// set aside while the callback runs.
+struct AsideCallback {
+    JunctionCallback callback;
+    void* data;
+};
+
+int callWithBufferAside(bool straight, bool foreign, int32_t* x, int32_t* y, void* data) {
+    const auto* c = static_cast<const AsideCallback*>(data);
+    ContentBufferAside aside;
+    return c->callback(straight, foreign, x, y, c->data);
+}
+
 // Adds the set's paths as items (no ranks) to *out, making it when needed.
 void addResult(LC_PathSet* set, ObjGraphic** out) {
     if (!set || set->count == 0)
@@ -337,6 +352,8 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
     reserveContentBuffer((int64_t(itemCount() + clip.itemCount()) / 500 + 1) * CONTENT_BUFFER_STEP);
     const int32_t mx = mode == 2 ? nearestInt(dx / 2) : nearestInt(dx);
     const int32_t my = mode == 2 ? nearestInt(dy / 2) : nearestInt(dy);
+    AsideCallback aside{callback, data};
+    const JunctionCallback held = callback ? &callWithBufferAside : nullptr;
     int code;
     for (;;) {
         MemPool pool = scratchPool();
@@ -345,7 +362,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
         LC_PathSet* s = c ? (&second == this ? a : second.toPathSet(&pool, true)) : nullptr;
         LC_PathSet* r = nullptr;
         code = s ? a->offsetAndClip(*c, *s, mx, my, mode != 0, mode != 1, join, angle, options,
-                                    callback, data, &r, &pool)
+                                    held, &aside, &r, &pool)
                  : 1;
         if (code == 0) {
             if (r && r->count > 0) {

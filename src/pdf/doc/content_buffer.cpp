@@ -3,11 +3,22 @@
 #include <cassert>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 uint8_t* g_buffer = nullptr;
 int64_t g_size = 0;
+
+struct Block {
+    uint8_t* data = nullptr;
+    int64_t size = 0;
+};
+// The blocks that the open holds set aside, innermost last, and the block each depth of holding
+// served, kept for the next hold at that depth (a trap's callbacks come by the thousand).
+std::vector<Block> g_aside;
+std::vector<Block> g_spares;
 
 #ifndef NDEBUG
 // The buffer is unsynchronised: every user must be on the thread that first reserved it (the
@@ -61,4 +72,30 @@ void releaseContentBuffer() {
     std::free(g_buffer);
     g_buffer = nullptr;
     g_size = 0;
+    if (!g_aside.empty())
+        return;
+    for (Block& b : g_spares)
+        std::free(b.data);
+    g_spares.clear();
+}
+
+ContentBufferAside::ContentBufferAside() {
+    assert(onOwnerThread());
+    const size_t depth = g_aside.size();
+    g_aside.push_back({g_buffer, g_size});
+    Block served;
+    if (depth < g_spares.size())
+        std::swap(served, g_spares[depth]);
+    g_buffer = served.data;
+    g_size = served.size;
+}
+
+ContentBufferAside::~ContentBufferAside() {
+    const size_t depth = g_aside.size() - 1;
+    if (g_spares.size() <= depth)
+        g_spares.resize(depth + 1);
+    g_spares[depth] = {g_buffer, g_size};
+    g_buffer = g_aside.back().data;
+    g_size = g_aside.back().size;
+    g_aside.pop_back();
 }

@@ -21,5 +21,18 @@ bool ensureContentBuffer(int64_t need);
 uint8_t* contentBuffer();
 int64_t contentBufferSize();
 
-// Frees the buffer (its size becomes 0); the next reservation makes a new one.
+// Frees the buffer (its size becomes 0); the next reservation makes a new one. Outside any hold
+// (below) the spare blocks of the holds go too.
 void releaseContentBuffer();
+
+// Sets the buffer aside while its user calls out to code that may use the buffer itself (a
+// callback in the middle of a geometry operation whose pool lies over the buffer): until the
+// hold ends the functions above serve another block, kept for the next hold at the same depth,
+// and the user's block then comes back untouched. Holds nest.
+class ContentBufferAside {
+public:
+    ContentBufferAside();
+    ~ContentBufferAside();
+    ContentBufferAside(const ContentBufferAside&) = delete;
+    ContentBufferAside& operator=(const ContentBufferAside&) = delete;
+};
