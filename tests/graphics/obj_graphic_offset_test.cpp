@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "base/obj_rect.h"
+#include "geometry/lc_bpath.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_path.h"
 #include "graphics/support/graphic_rings.h"
+#include "junction_band_outlines.h"
 #include "pdf/cos/support/cos_host.h"
 
 using namespace graphicstest;
@@ -146,4 +149,171 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
     EXPECT_GT(dashed->itemCount(), 5);
     EXPECT_LT(dashed->area(false), 0.6 * butt->area(true));
     EXPECT_GT(dashed->area(false), 0.4 * butt->area(true));
+}
+
+namespace {
+
+using junction_bands::Contours;
+using junction_bands::KindedContour;
+
+ObjRef<ObjGraphic> graphicOfContours(const Contours& contours) {
+    auto g = own(new ObjGraphic());
+    for (const KindedContour& c : contours) {
+        std::vector<int32_t> xs, ys;
+        std::vector<int16_t> kinds;
+        for (const auto& [x, y, kind] : c) {
+            xs.push_back(x);
+            ys.push_back(y);
+            kinds.push_back(int16_t(kind));
+        }
+        const int32_t n = int32_t(c.size());
+        LC_BPath path(kinds.data(), xs.data(), ys.data(), n, n, false, 1, 1, 0, 0, 0, 0, nullptr);
+        auto p = own(new ObjPath(path));
+        if (p->valid())
+            g->items().Add(p.get());
+    }
+    g->updateBounds();
+    return g;
+}
+
+// A layer above a junction, whose clip shape a trap asks for there and makes on first use: its
+// outline, stroked first when it is a stroke (drawn open even when closed, or not), then cut by
+// its clip, as the layer's clip shape is made.
+struct LayerAbove {
+    const Contours* outline;
+    double strokeWidth; // 0: a fill
+    bool allOpen;
+    const Contours* clip;
+};
+
+// The layer's clip shape as rings (none when it is empty); false when an operation fails.
+bool clipShape(const LayerAbove& l, Rings* shape) {
+    shape->clear();
+    ObjRef<ObjGraphic> g = graphicOfContours(*l.outline);
+    if (l.strokeWidth > 0) {
+        const double miter = 10;
+        ObjGraphic* out = nullptr;
+        if (g->offsetOutline(2, 2, &l.strokeWidth, &l.strokeWidth, &miter, 2, 0, nullptr, 0, true,
+                             false, &out, l.allOpen) != 0)
+            return false;
+        g = own(out);
+    }
+    if (g && l.clip) {
+        ObjGraphic* out = nullptr;
+        if (graphicOfContours(*l.clip)->booleanOp(*g, 1, &out, false, false, false, true) != 0)
+            return false;
+        g = own(out);
+    }
+    if (g)
+        *shape = ringsOf(*g);
+    return true;
+}
+
+struct JunctionWork {
+    const std::vector<LayerAbove>* above; // null: no work
+    std::vector<Rings> shapes;            // each call's shape of each layer
+    int calls = 0;
+    bool ok = true;
+};
+
+// Straight ends are mitred, the others left as they are: what a trap without mitred corners
+// answers. With work, each call first makes the clip shapes of the layers above.
+int answerJunction(bool straight, bool, int32_t*, int32_t*, void* data) {
+    auto* w = static_cast<JunctionWork*>(data);
+    ++w->calls;
+    if (w->above)
+        for (const LayerAbove& l : *w->above) {
+            w->shapes.emplace_back();
+            w->ok = clipShape(l, &w->shapes.back()) && w->ok;
+        }
+    return straight ? 3 : 0;
+}
+
+} // namespace
+
+// The band of a spread kept inside a clip, made while its junction callback makes graphics of
+// its own (a trap asks the clip shapes of the layers above a junction, made on first use), over
+// the outlines of two trap runs on real pages. The callback's graphics once took the block that
+// the kernel kept the band's sets in, and the runs died reading a zeroed set. The band must come
+// out as the one made with the same answers and no work in the callback, inside the side that
+// is cut and near the side that is grown (GEOS), and the callback's shapes as the same shapes
+// made on their own.
+TEST_F(ObjGraphicOffsetTest, ABandWhoseJunctionCallbackMakesGraphicsOfItsOwn) {
+    using namespace junction_bands;
+    struct Case {
+        const char* name;
+        const Contours& object;
+        const Contours& clip;
+        const Contours& second;
+        int mode;
+        double d, miter;
+        std::vector<LayerAbove> above;
+    };
+    const double d = 88.193901062011719;
+    const Case cases[] = {
+        {"lecturer-doc page 34: strokes above",
+         kLecturerDocObject,
+         kLecturerDocClip,
+         kLecturerDocSecond,
+         0,
+         d,
+         1.45,
+         {{&kLecturerDocRing, 119.40652996927084, true, &kLecturerDocRingClip},
+          {&kLecturerDocArc, 101.49535571034032, false, &kLecturerDocArcClip}}},
+        {"tug2005 page 13: a clipped fill above",
+         kTug2005Object,
+         kTug2005Clip,
+         kTug2005Second,
+         1,
+         d,
+         1.45,
+         {{&kTug2005Above, 0, false, &kTug2005AboveClip}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto T = graphicOfContours(c.object);
+        auto A = graphicOfContours(c.clip);
+        auto B = graphicOfContours(c.second);
+        auto band = [&](JunctionWork& work) {
+            ObjGraphic* out = nullptr;
+            const int code = T->offsetAndClip(*A, *B, 2, c.mode, &c.d, &c.d, &c.miter, 0,
+                                              &answerJunction, &work, &out);
+            EXPECT_EQ(code, 0);
+            return own(out);
+        };
+        JunctionWork busy{&c.above};
+        ObjRef<ObjGraphic> made = band(busy);
+        JunctionWork idle{nullptr};
+        ObjRef<ObjGraphic> plain = band(idle);
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(plain);
+        EXPECT_GT(busy.calls, 0);
+        EXPECT_EQ(busy.calls, idle.calls);
+
+        const Region got = regionOf(ringsOf(*made));
+        const double area = got.area();
+        EXPECT_GT(area, 0);
+        EXPECT_LT(fptest::geos::differenceArea(got, regionOf(ringsOf(*plain))), 1e-6 * area);
+        // Mode 1 grows T and keeps the band within A's part outside B, mode 0 the other way
+        // round; a mitred end bridges to the junction, past the spread's own reach. The kernel
+        // and the oracle flatten curves apart by up to 10 units.
+        const Region D = regionOf(ringsOf(*A)).subtract(regionOf(ringsOf(*B)));
+        const Region t = regionOf(ringsOf(*T));
+        const Region& grown = c.mode == 1 ? t : D;
+        const Region& within = c.mode == 1 ? D : t;
+        const Region reach =
+            grown.buffered(2 * c.d, Join::mitre, 10).intersect(within.buffered(10, Join::mitre));
+        EXPECT_LT(got.subtract(reach).area(), 1e-3 * area);
+
+        EXPECT_TRUE(busy.ok);
+        ASSERT_EQ(busy.shapes.size(), size_t(busy.calls) * c.above.size());
+        for (size_t i = 0; i < busy.shapes.size(); ++i) {
+            Rings alone;
+            ASSERT_TRUE(clipShape(c.above[i % c.above.size()], &alone));
+            const Region want = regionOf(alone);
+            EXPECT_LE(fptest::geos::differenceArea(regionOf(busy.shapes[i]), want),
+                      1e-6 * want.area())
+                << i;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +187,79 @@ TEST(PDFTrapRun, AChangedPageKeepsTheChangeAndLosesItsTraps) {
     EXPECT_EQ(countOf(now, "/KRVS_Trap"), 0) << now;
     EXPECT_NE(now.find("0 0 1 0 k"), std::string::npos) << now;
     EXPECT_EQ(CosObjGetType(d.record()), CosNull);
+}
+
+// Shapes above a junction whose outlines are made while the band along it is (a figure of
+// lecturer-doc's, its coordinates shifted): a half disc with a stroked leg and a stroked eye
+// inside one clip, a darker half disc over it inside another. The trap asks the clip shapes of the
+// layers above each junction it refines, and a shape met for the first time (a stroke's outline,
+// a fill cut by its clip) was made in the scratch block where the band's own sets lay; the run
+// died reading a zeroed set. The page traps; qpdf finds the file sound, mutool draws it, and the
+// plates (tiffsep) gain the spread's band inside the figure's clips, and nothing else to speak of.
+TEST(PDFTrapRun, ShapesAboveAJunctionAreMadeWhileItsBandIs) {
+    if (!fptest::haveProgram("mutool") || !fptest::haveProgram("gs"))
+        GTEST_SKIP() << "mutool or gs missing";
+    const char* const figure =
+        "q 4.56 16.06 m 24.85 16.06 l 24.85 21.32 l 4.56 21.32 l h W n\n"
+        ".2 1 .4 0 k 16.48 18.12 m 22.24 18.12 l 22.24 19.71 20.95 20.99 19.36 20.99 c\n"
+        "17.77 20.99 16.48 19.71 16.48 18.12 c f*\n"
+        ".2 1 .4 0 K 0.29 w 0 j 10 M 16.48 18.12 m 16.48 17.48 15.97 16.97 15.33 16.97 c\n"
+        "14.7 16.97 14.18 17.48 14.18 18.12 c S\n"
+        "0 0 1 0 K 0.29 w 0 j 10 M 19.93 19.56 m 21.08 19.56 l S\n"
+        "Q\n"
+        "q 4.96 16.36 m 23.43 16.36 l 23.43 20.82 l 4.96 20.82 l h W n\n"
+        ".2 1 .4 .7 k 16.48 18.12 m 21.22 18.12 l 21.22 19.43 20.16 20.49 18.85 20.49 c\n"
+        "17.54 20.49 16.48 19.43 16.48 18.12 c f*\n"
+        "Q\n";
+    TrapDoc d(figure);
+    const fs::path made = d.work / "made.pdf", trapped = d.work / "trapped.pdf";
+    d.doc.save(made);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, "Standard"))
+        << messagesOf(d.info);
+    EXPECT_GT(countOf(d.contents(), "/KRVS_Trap"), 0) << d.contents();
+    d.doc.save(trapped);
+    EXPECT_EQ(qpdfCheck(trapped), "");
+    const auto drawn = fptest::runProgram(
+        {"mutool", "draw", "-o", (d.work / "page.png").string(), "-r", "300", trapped.string()});
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.out;
+    EXPECT_EQ(drawn.out.find("error"), std::string::npos) << drawn.out;
+
+    const auto bands = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+         made.string(), trapped.string(), (d.work / "plates").string(), "1200"});
+    ASSERT_EQ(bands.exitCode, 0) << bands.out;
+    struct Plate {
+        double added = 0, removed = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0, row = 0, col = 0;
+    };
+    std::map<std::string, Plate> plates;
+    std::istringstream lines(bands.out);
+    std::string ink;
+    Plate p;
+    while (lines >> ink >> p.added >> p.removed >> p.x0 >> p.y0 >> p.x1 >> p.y1 >> p.row >> p.col)
+        plates[ink] = p;
+    // The spread adds yellow to the magenta of the half disc, one trap width wide.
+    ASSERT_EQ(plates.count("Yellow"), 1u) << bands.out;
+    const Plate& yellow = plates["Yellow"];
+    const double width = params.WidthX * 1200 / 25400;
+    EXPECT_NEAR(yellow.row, width, 1.5) << bands.out;
+    EXPECT_NEAR(yellow.col, width, 1.5) << bands.out;
+    // Elsewhere only the pixels along the figure's edges that the page's rewrite turns (its
+    // strokes become filled outlines, its numbers three decimals): far fewer than the band's.
+    const double grow = std::max(params.WidthX, params.WidthY) * 72 / 25400 + 2 * 72.0 / 1200;
+    for (const auto& [name, q] : plates) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(q.removed, yellow.added / 10) << bands.out;
+        if (name != "Yellow")
+            EXPECT_LT(q.added, yellow.added / 10) << bands.out;
+        if (q.added == 0)
+            continue;
+        EXPECT_GE(q.x0, 4.56 - grow);
+        EXPECT_GE(q.y0, 16.06 - grow);
+        EXPECT_LE(q.x1, 24.85 + grow);
+        EXPECT_LE(q.y1, 21.32 + grow);
+    }
 }
 
 TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {

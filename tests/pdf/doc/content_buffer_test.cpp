@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pdf/doc/support/doc_fixture.h"
 
 TEST(ContentBuffer, GrowsInWholeStepsUpToTheLimitAndNeverShrinks) {
@@ -60,4 +62,54 @@ TEST(ContentBuffer, AFailedAllocationKeepsTheOldBlock) {
     EXPECT_EQ(block[size - 1], 7);
     // Without the cap the same need is met.
     EXPECT_TRUE(ensureContentBuffer(size + 4 * CONTENT_BUFFER_STEP));
+}
+
+// A hold sets the user's block aside: code run meanwhile gets a block of its own (growing it,
+// releasing it, holding again inside), and the user's block comes back with its size and
+// contents. The next hold at the same depth gets the block the last one ended with; a release
+// outside every hold lets those go too.
+TEST(ContentBuffer, AHoldSetsTheBlockAsideUntilItEnds) {
+    releaseContentBuffer();
+    ASSERT_TRUE(ensureContentBuffer(1));
+    uint8_t* user = contentBuffer();
+    const int64_t userSize = contentBufferSize();
+    user[0] = 3;
+    user[userSize - 1] = 4;
+    uint8_t* served = nullptr;
+    {
+        ContentBufferAside aside;
+        EXPECT_EQ(contentBuffer(), nullptr);
+        EXPECT_EQ(contentBufferSize(), 0);
+        ASSERT_TRUE(ensureContentBuffer(1));
+        EXPECT_NE(contentBuffer(), user);
+        std::fill_n(contentBuffer(), contentBufferSize(), uint8_t(9));
+        ASSERT_TRUE(ensureContentBuffer(2 * CONTENT_BUFFER_STEP));
+        std::fill_n(contentBuffer(), contentBufferSize(), uint8_t(9));
+        releaseContentBuffer();
+        EXPECT_EQ(contentBuffer(), nullptr);
+        ASSERT_TRUE(ensureContentBuffer(1));
+        {
+            ContentBufferAside inner;
+            EXPECT_EQ(contentBuffer(), nullptr);
+            ASSERT_TRUE(ensureContentBuffer(1));
+            std::fill_n(contentBuffer(), contentBufferSize(), uint8_t(8));
+        }
+        served = contentBuffer();
+        EXPECT_EQ(contentBufferSize(), CONTENT_BUFFER_STEP);
+    }
+    EXPECT_EQ(contentBuffer(), user);
+    EXPECT_EQ(contentBufferSize(), userSize);
+    EXPECT_EQ(user[0], 3);
+    EXPECT_EQ(user[userSize - 1], 4);
+    {
+        ContentBufferAside again;
+        EXPECT_EQ(contentBuffer(), served);
+        EXPECT_EQ(contentBufferSize(), CONTENT_BUFFER_STEP);
+    }
+    releaseContentBuffer();
+    {
+        ContentBufferAside afterRelease;
+        EXPECT_EQ(contentBuffer(), nullptr);
+    }
+    EXPECT_EQ(contentBuffer(), nullptr);
 }
