@@ -1,6 +1,7 @@
 // The process-wide scratch buffer of the document services: page writers, path-layer builders
 // and the geometry operations of the graphic object model use it as their working block. Its
-// contents are scratch; growing it does not keep them. One user at a time, on the UI thread.
+// contents are scratch; growing it does not keep them. One user at a time, on the UI thread: a
+// user that calls out to code which may use it too sets it aside first (ContentBufferAside).
 #pragma once
 
 #include <cstdint>
