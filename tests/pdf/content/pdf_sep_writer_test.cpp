@@ -349,6 +349,19 @@ std::string grayOf(const std::string& rgb) {
     return gray;
 }
 
+// The page made one form on the "Spot9" plate and painted through it, saved as "after.pdf".
+void paintOnSpot9(ContentPage& page, const fptest::TempDir& dir) {
+    PDFCSpace target(ASAtomFromString("Sep0"),
+                     contenttest::separationSpace(page.cos(), "Spot9", {0, 0, 1, 0}));
+    PDFSepWriter writer(dir.path().c_str(), &target);
+    CosObj form = writer.makePageForm(page.page());
+    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+    CosDictPutKeyString(page.category("XObject"), "PF", form);
+    page.setContent("/PF Do");
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+}
+
 } // namespace
 
 TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
@@ -394,16 +407,7 @@ TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
     reference.save(dir / "reference.pdf");
     const Plates expected = contenttest::inkPlates(dir / "reference.pdf", 1, dir / "r");
 
-    CosDoc doc = page.cos();
-    PDFCSpace target(ASAtomFromString("Sep0"),
-                     contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
-    PDFSepWriter writer(dir.path().c_str(), &target);
-    CosObj form = writer.makePageForm(page.page());
-    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
-    CosDictPutKeyString(page.category("XObject"), "PF", form);
-    page.setContent("/PF Do");
-    page.save(dir / "after.pdf");
-    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    ASSERT_NO_FATAL_FAILURE(paintOnSpot9(page, dir));
     const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a");
     ASSERT_TRUE(after.count("Spot9"));
     EXPECT_LE(inkDifference(after.at("Spot9"), expected.at("Black")), 2);
@@ -444,15 +448,7 @@ TEST(PDFSepWriter, AKeyedGrayImageKeepsItsKeyOnTheTargetPlate) {
     page.save(dir / "before.pdf");
     const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b", 72);
 
-    PDFCSpace target(ASAtomFromString("Sep0"),
-                     contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
-    PDFSepWriter writer(dir.path().c_str(), &target);
-    CosObj form = writer.makePageForm(page.page());
-    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
-    CosDictPutKeyString(page.category("XObject"), "PF", form);
-    page.setContent("/PF Do");
-    page.save(dir / "after.pdf");
-    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    ASSERT_NO_FATAL_FAILURE(paintOnSpot9(page, dir));
     for (const char* dpi : {"72", "36"}) {
         const auto drawn = fptest::runProgram(
             {"mutool", "draw", "-r", dpi, "-o", "/dev/null", (dir / "after.pdf").string()});

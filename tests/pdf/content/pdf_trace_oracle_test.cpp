@@ -196,32 +196,7 @@ TEST(PDFTraceOracle, MatricesColoursAndOriginsAgreeWithMutool) {
         "400 400 m 450 420 l 430 470 l h f");
     page.addHelvetica("F1");
     page.addGrayImage("Im0", 2, 1, std::string("\x20\xe0", 2));
-    fptest::TempDir dir;
-    const auto file = dir / "trace.pdf";
-    page.save(file);
-    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    const std::vector<Event> theirs = mutoolEvents(r.out);
-
-    TracingParse parse;
-    ASSERT_TRUE(parse.setPage(page.page()));
-    ASSERT_TRUE(parse.parseContents(page.contents())) << parse.errorText();
-    const std::vector<Event>& ours = parse.events;
-    ASSERT_EQ(ours.size(), theirs.size()) << r.out;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        SCOPED_TRACE(std::to_string(i) + " " + ours[i].kind);
-        EXPECT_EQ(ours[i].kind, theirs[i].kind);
-        for (int k = 0; k < 6; ++k)
-            EXPECT_NEAR(ours[i].m[k], theirs[i].m[k], 1e-4) << k;
-        EXPECT_EQ(ours[i].space, theirs[i].space);
-        ASSERT_EQ(ours[i].color.size(), theirs[i].color.size());
-        for (size_t k = 0; k < ours[i].color.size(); ++k)
-            EXPECT_NEAR(ours[i].color[k], theirs[i].color[k], 1e-4);
-        if (ours[i].kind == "fill_text") {
-            EXPECT_NEAR(ours[i].x, theirs[i].x, 0.01);
-            EXPECT_NEAR(ours[i].y, theirs[i].y, 0.01);
-        }
-    }
+    expectEventsOfMutool(page, "trace.pdf");
 }
 
 // Word spacing goes to the one-byte code 32 only: a simple font's space takes it, a two-byte

@@ -366,23 +366,6 @@ fs::path makeGrayImagePage(const fs::path& dir, bool spot) {
     return file;
 }
 
-// pdffonts' "name emb" per font, in its order.
-std::vector<std::string> fontEmbedding(const fs::path& pdf) {
-    const auto r = fptest::runProgram({"pdffonts", pdf.string()});
-    std::vector<std::string> fonts;
-    std::istringstream lines(r.out);
-    std::string line;
-    for (int n = 0; std::getline(lines, line); ++n) {
-        std::istringstream words(line);
-        const std::vector<std::string> w{std::istream_iterator<std::string>(words),
-                                         std::istream_iterator<std::string>()};
-        // Name, type (one or two words), encoding, emb, sub, uni, object number, generation
-        if (n >= 2 && w.size() >= 8)
-            fonts.push_back(w[0] + " " + w[w.size() - 5]);
-    }
-    return fonts;
-}
-
 // pdfimages' colour column ("gray", "sep", "cmyk"...) per image, in its order.
 std::vector<std::string> imageColours(const fs::path& pdf) {
     const auto r = fptest::runProgram({"pdfimages", "-list", pdf.string()});
@@ -436,7 +419,8 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
         fptest::TempDir dir;
         const fs::path input = makeGrayImagePage(dir.path(), c.spot);
         const std::string file = input.filename().string();
-        ASSERT_EQ(fontEmbedding(input), (std::vector<std::string>{"Helvetica no"}));
+        ASSERT_EQ(fptest::pdffontsEmbedded(input),
+                  (std::map<std::string, std::string>{{"Helvetica", "no"}}));
         ASSERT_EQ(imageColours(input), (std::vector<std::string>{"gray"}));
         const BatchResult first = batch(dir.path(), input, nullptr, dir / "user", "first");
         ASSERT_EQ(first.exitCode, 0) << first.out;
@@ -454,7 +438,7 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
             EXPECT_EQ(platesOf(once, dir / "plates"),
                       (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow"}));
         }
-        EXPECT_EQ(fontEmbedding(once), fontEmbedding(input));
+        EXPECT_EQ(fptest::pdffontsEmbedded(once), fptest::pdffontsEmbedded(input));
         EXPECT_EQ(imageColours(once), (std::vector<std::string>{"gray"}));
 
         const BatchResult second = batch(dir.path(), once, nullptr, dir / "user", "second");
@@ -466,7 +450,7 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
         const fs::path twice = dir / "second" / file;
         EXPECT_EQ(qdfDifference(twice, once), "");
         EXPECT_TRUE(fileBytes(twice) == fileBytes(once));
-        EXPECT_EQ(fontEmbedding(twice), fontEmbedding(input));
+        EXPECT_EQ(fptest::pdffontsEmbedded(twice), fptest::pdffontsEmbedded(input));
         EXPECT_EQ(imageColours(twice), (std::vector<std::string>{"gray"}));
     }
 }
