@@ -2,14 +2,13 @@
 // the user's "ColorSets" folder (CmmData::ReadSetFile): the first byte's bit 0 names the file
 // "*.json" (the JSON form, a key file when that is no set), else a key file. The profile folder
 // holds a few Debian profiles. A set that reads is saved in its form and read again, as the
-// tool saves it; a saved set must read, and read the same when saved once more.
+// tool saves it; it must be saved, the saved set must read, and read the same when saved once
+// more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-#include "base/code_page.h"
-#include "base/config_file.h"
 #include "color/cmm_para.h"
 #include "reader_files.h"
 #include "tools/colour_management/cmm_data.h"
@@ -21,35 +20,22 @@ struct Profiles {
     Profiles() {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        for (const char* p : {"/usr/share/color/icc/sRGB.icc",
-                              "/usr/share/color/icc/ghostscript/default_cmyk.icc",
-                              "/usr/share/color/icc/ghostscript/default_gray.icc"})
+        for (const char* p :
+             {"/usr/share/color/icc/sRGB.icc", "/usr/share/color/icc/ghostscript/default_cmyk.icc",
+              "/usr/share/color/icc/ghostscript/default_gray.icc"})
             std::filesystem::copy_file(p, folder + std::filesystem::path(p).filename().string(),
                                        std::filesystem::copy_options::skip_existing, ec);
     }
 };
 
-// A key file's profile name of bytes that are not UTF-8 takes more bytes in the JSON form, and
-// may then pass the name limit: that saved set is refused, as any set with a name beyond it.
-bool hasNameBeyondUTF8(const CmmPara& set) {
-    for (const auto& name : set.profileName)
-        if (name && !isValidUTF8(name->data(), name->size()))
-            return true;
-    return false;
-}
-
+// Saved as the tool saves it (CmmData::WriteSetFile) and read again. The tool refuses to save
+// a set it would not read back as it is; a set that was read is never such a set.
 std::unique_ptr<CmmPara> savedAndRead(const CmmPara& set, const std::filesystem::path& file,
                                       const std::string& folder) {
-    if (file.extension() == ".json") {
-        if (!fuzzreaders::writeJSON(*set.toJSON(), file))
-            std::abort(); // every set has a JSON form
-    } else {
-        ConfigFile keys;
-        if (!set.writeConfig(keys) || keys.Write(file.c_str()) != ConfigFile::kOk)
-            std::abort();
-    }
+    if (!CmmData::WriteSetFile(set, file.string()))
+        std::abort(); // a set that was read is saved
     auto read = CmmData::ReadSetFile(file.string(), folder.c_str());
-    if (!read && !(file.extension() == ".json" && hasNameBeyondUTF8(set)))
+    if (!read)
         std::abort(); // a saved set reads
     return read;
 }
@@ -65,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto set = CmmData::ReadSetFile(file.string(), profiles.folder.c_str())) {
         const std::filesystem::path saved = dir / (mode & 1 ? "saved.json" : "saved");
         auto once = savedAndRead(*set, saved, profiles.folder);
-        auto twice = once ? savedAndRead(*once, saved, profiles.folder) : nullptr;
-        if (once && twice && !once->isEqual(*twice))
+        auto twice = savedAndRead(*once, saved, profiles.folder);
+        if (!once->isEqual(*twice))
             std::abort(); // saving a saved set changes nothing
     }
     fuzzfiles::checkFileHandles();

@@ -20,7 +20,11 @@ bool isBlank(char c) {
 
 std::string quoted(const std::string& text) {
     constexpr size_t kShown = 40;
-    std::string shown = text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+    // Cut before a character, never inside its UTF-8 bytes.
+    size_t cut = kShown;
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string shown = text.size() > kShown ? text.substr(0, cut) + "..." : text;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
@@ -202,7 +206,9 @@ bool KeySetCheck::check(const ConfigFile& file, std::span<const KeyRule> rules,
             }
             if (!isPlainFileName(text)) {
                 setFault(fault, keyText(rule.key.c_str()) + ": " + quoted(text) +
-                                    " is not a plain file name of the profile folder");
+                                    (text.size() > 255
+                                         ? std::string(" is a file name longer than 255 bytes")
+                                         : " is not a plain file name of the profile folder"));
                 return false;
             }
             break;

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "base/any_info.h"
+#include "base/code_page.h"
 #include "base/config_file.h"
+#include "base/key_set_check.h"
+#include "base/text_convert.h"
 #include "color/cmm_hdl.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -38,6 +43,29 @@ std::string cmmNormaliseSeparators(const std::string& text) {
         if (out[i] == '/' || out[i] == ':' || out[i] == '\\')
             out[i] = '/';
     return out;
+}
+
+// Older releases wrote the profile names of a key file in the ANSI code page: a name that is
+// no UTF-8 text is read so, and every name is held (and saved) as UTF-8, which both file
+// forms keep as it is.
+std::string cmmStoredName(const char* text) {
+    const size_t n = std::strlen(text);
+    return isValidUTF8(text, n) ? std::string(text, n) : ansiToUtf8(std::string_view(text, n));
+}
+
+// The profile names of a key file as the reader holds them, so that its check measures them
+// as they are kept.
+void cmmNamesAsStored(ConfigFile& file) {
+    std::vector<const char*> keys(std::begin(kCmmSlotKeys), std::end(kCmmSlotKeys));
+    keys.push_back("CMYK_PROFILE");
+    for (const char* key : keys) {
+        const char* text = nullptr;
+        if (file.GetString(key, &text) == ConfigFile::kOk && text && *text) {
+            const std::string name = cmmStoredName(text);
+            if (name != text)
+                file.SetString(key, name.c_str());
+        }
+    }
 }
 
 bool cmmIsProcessName(const char* name) {
@@ -572,6 +600,10 @@ bool CmmPara::writeConfig(ConfigFile& file) const {
     return true;
 }
 
+const char* CmmPara::slotKey(int slot) {
+    return slot >= 0 && slot < kSlots ? kCmmSlotKeys[slot] : "";
+}
+
 std::span<const KeyRule> CmmPara::configRules(KeySet set) {
     // Intents 0 to 4 and 9, with 5 to 8 that the stored forms also know; hundredths of a
     // percent up to 100 %; the bit sets of their fields.
@@ -627,7 +659,10 @@ std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const char
     // otherwise read as a set of defaults), and only when every value fits its field: a run
     // must not go on with a clamped or ignored value.
     ConfigFile file;
-    if (!KeySetCheck::read(path, file, configRules(kind), fault))
+    if (!KeySetCheck::read(path, file, {}, fault))
+        return nullptr;
+    cmmNamesAsStored(file);
+    if (!KeySetCheck::check(file, configRules(kind), fault))
         return nullptr;
     bool ok = false;
     auto set = std::make_unique<CmmPara>(file, &ok, folder);
@@ -653,8 +688,11 @@ void CmmPara::keepProfilesIn(const char* folder, const char* defaultName) {
     for (int slot = 0; slot < kSlots; ++slot)
         if (profileName[slot])
             profilePath[slot] = dir + *profileName[slot];
-    if (defaultName && *defaultName)
-        defaultProfile = dir + defaultName;
+    // The default profile's path keeps the readers' limit: a longer one is none, as they drop it.
+    if (defaultName && *defaultName) {
+        const std::string full = dir + defaultName;
+        defaultProfile = full.size() <= 255 ? full : std::string();
+    }
 }
 
 bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
@@ -677,11 +715,13 @@ bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     };
     for (int slot = 0; slot < kSlots; ++slot) {
         const char* text = nullptr;
-        // Set files are outside input: a name beyond 255 characters is refused, not cut.
-        if (file.GetString(kCmmSlotKeys[slot], &text) == 0 && text && *text &&
-            std::strcmp(text, "/") != 0 && std::strlen(text) <= 255) {
+        // Set files are outside input: a name beyond 255 bytes (as UTF-8, the JSON form's
+        // limit too) is refused, not cut.
+        const std::string stored =
+            file.GetString(kCmmSlotKeys[slot], &text) == 0 && text ? cmmStoredName(text) : "";
+        if (!stored.empty() && stored != "/" && stored.size() <= kMaxNameBytes) {
             std::string name, path;
-            resolve(text, name, path);
+            resolve(stored.c_str(), name, path);
             profileName[slot] = name;
             profilePath[slot] = path;
         }
@@ -708,9 +748,10 @@ bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     }
     const char* text = nullptr;
     if (file.GetString("CMYK_PROFILE", &text) == 0 && text && *text && std::strcmp(text, "/")) {
+        const std::string stored = cmmStoredName(text);
         std::string name, path;
-        resolve(text, name, path);
-        std::string full = (!dir.empty() && !cmmFileExists(dir + name)) ? std::string(text) : path;
+        resolve(stored.c_str(), name, path);
+        std::string full = (!dir.empty() && !cmmFileExists(dir + name)) ? stored : path;
         if (full.size() <= 255)
             defaultProfile = std::move(full);
     }

@@ -28,6 +28,9 @@ class CmmPara {
 public:
     static constexpr int kSlots = 10;
     static constexpr int kKinds = 14;
+    // The longest profile name either file form takes, in bytes of its UTF-8 text (a file name
+    // of the profile folder); a longer one is refused, never cut.
+    static constexpr size_t kMaxNameBytes = 255;
     enum Slot : int {
         kCMYKImage = 0,
         kCMYKGraphic = 1,
@@ -134,6 +137,13 @@ public:
     // key-file key it stands for, in the range of its field, intents and filters by their names,
     // and the output profile given. False, with fault naming the member, when one does not fit.
     static bool checkJSON(const JSONObject* json, std::string* fault);
+    // Whether the set, saved by its tool in the form (JSON or key file), reads back as it is:
+    // every profile name UTF-8 text (a key file's name that is none reads in the ANSI code page,
+    // and JSON holds only text) and the saved values as configRules or checkJSON take them.
+    // False, with fault naming the key or member, for a set that must not be written.
+    bool checkSave(bool json, std::string* fault) const;
+    // The key-file key of a slot's profile name ("OUT_PROFILE" for the output slot).
+    static const char* slotKey(int slot);
     // One profile slot ("ICC", "Use") and one kind ("RI", "BPC"); a negative index leaves that
     // half out.
     std::unique_ptr<JSONDict> slotToJSON(int slot, int kind) const;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/config_file.h"
 #include "base/json_object.h"
 #include "base/key_set_check.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-// Set files are outside input: longer texts are refused, never cut.
+// Set files are outside input: longer texts are refused, never cut. Paths (the profile folder,
+// the default profile) keep this limit; profile names are CmmPara::kMaxNameBytes long at most.
 constexpr size_t kMaxText = 255;
 
 struct NamedIntent {
@@ -122,7 +124,7 @@ bool readText(const JSONObject* v, std::string& out) {
     if (!v || !v->isString())
         return false;
     std::string t = wideToUtf8(v->asString());
-    if (t.empty() || t.size() > kMaxText)
+    if (t.empty() || t.size() > CmmPara::kMaxNameBytes)
         return false;
     out = std::move(t);
     return true;
@@ -294,6 +296,35 @@ bool CmmPara::checkJSON(const JSONObject* json, std::string* fault) {
     return refuse(std::move(keyFault));
 }
 
+bool CmmPara::checkSave(bool json, std::string* fault) const {
+    std::unordered_map<std::string, std::string> members;
+    if (json)
+        for (const MemberKey& m : memberKeys())
+            members.emplace(m.key, m.path);
+    auto refuse = [&](std::string text) {
+        if (fault)
+            *fault = KeySetCheck::faultForMember(std::move(text), members);
+        return false;
+    };
+    auto isText = [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; }) ||
+               isValidUTF8(t.data(), t.size());
+    };
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (profileName[slot] && !isText(*profileName[slot]))
+            return refuse(std::string("key \"") + slotKey(slot) +
+                          "\": the profile name is no UTF-8 text");
+    if (!isText(defaultProfile))
+        return refuse("key \"CMYK_PROFILE\": the profile name is no UTF-8 text");
+    if (json)
+        return checkJSON(toJSON().get(), fault);
+    std::string keyFault;
+    ConfigFile file;
+    if (writeConfig(file) && KeySetCheck::check(file, configRules(), &keyFault))
+        return true;
+    return refuse(std::move(keyFault));
+}
+
 int imageFilterFromName(const char* name) {
     if (!name)
         return 0;
@@ -330,12 +361,11 @@ void CmmPara::slotFromJSON(const JSONObject* dict, int slot, int kind, const std
     if (slot >= 0 && slot < kSlots) {
         std::string name;
         if (readText(member(dict, L"ICC"), name)) {
+            // The name's limit alone, as the key file's reader has it: its path in a long
+            // profile folder may be longer.
             name = slashes(name);
-            std::string full = (folder.empty() || exists(name)) ? name : folder + name;
-            if (full.size() <= kMaxText) {
-                profileName[slot] = name;
-                profilePath[slot] = full;
-            }
+            profilePath[slot] = (folder.empty() || exists(name)) ? name : folder + name;
+            profileName[slot] = std::move(name);
         }
         // A slot whose name is refused is not in use: its flag alone would be lost at the next
         // save, which writes the flag only beside a name.

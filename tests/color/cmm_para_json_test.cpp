@@ -170,6 +170,17 @@ TEST(CmmParaJSON, KeyFileTakesOutsideInputCarefully) {
          [](const CmmPara& p) { return !p.profileName[4] && !p.profileUse[4]; }},
         {"CMYK_PROFILE=" + longName + "\n", "long default refused",
          [](const CmmPara& p) { return p.defaultProfile.empty(); }},
+        // Older releases wrote names in the ANSI code page; UTF-8 names stay as they are.
+        {"OUT_PROFILE=Gr\xFCn.icc\nCMYK_PROFILE=W\xE4rme.icc\n", "Latin-1 names",
+         [](const CmmPara& p) {
+             return *p.profileName[4] == "Gr\xC3\xBCn.icc" &&
+                    p.defaultProfile == "W\xC3\xA4rme.icc";
+         }},
+        {"OUT_PROFILE=Gr\xC3\xBCn.icc\n", "UTF-8 name",
+         [](const CmmPara& p) { return *p.profileName[4] == "Gr\xC3\xBCn.icc"; }},
+        // 200 bytes, 400 as UTF-8: past the name limit as the set holds it.
+        {"OUT_PROFILE=" + std::string(200, '\xFC') + "\n", "Latin-1 past the limit",
+         [](const CmmPara& p) { return !p.profileName[4]; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

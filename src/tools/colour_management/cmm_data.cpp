@@ -252,9 +252,15 @@ bool CmmData::SelectSet(int index) {
     return loaded;
 }
 
-bool CmmData::writeSetFile(const std::string& path) const {
+bool CmmData::WriteSetFile(const CmmPara& set, const std::string& path, std::string* fault) {
+    // A set its reader would refuse, or read otherwise, is not written: the user's file would
+    // be lost at the next reading.
+    if (!set.checkSave(cmmEndsWithJson(path), fault))
+        return false;
+    if (fault)
+        fault->clear();
     if (cmmEndsWithJson(path)) {
-        const std::unique_ptr<JSONDict> json = paraSet_->toJSON();
+        const std::unique_ptr<JSONDict> json = set.toJSON();
         if (!json)
             return false;
         const int64_t bound = json->getMaxTextLength();
@@ -271,7 +277,7 @@ bool CmmData::writeSetFile(const std::string& path) const {
         return written && closed;
     }
     ConfigFile file;
-    return paraSet_->writeConfig(file) && file.Write(path.c_str()) == ConfigFile::kOk;
+    return set.writeConfig(file) && file.Write(path.c_str()) == ConfigFile::kOk;
 }
 
 bool CmmData::SelectSetByName(const char* name) {
@@ -280,9 +286,12 @@ bool CmmData::SelectSetByName(const char* name) {
         const std::string path = GetSettingsPath();
         AnyInfo* info = context_ ? context_->info() : nullptr;
         paraSet_->updateTargetCS(info);
-        ok = writeSetFile(path);
+        std::string fault;
+        ok = WriteSetFile(*paraSet_, path, &fault);
+        // A refused set says why after its path.
+        const std::string what = fault.empty() ? path : path + " (" + fault + ")";
         if (!ok && info)
-            info->addMessageUTF8(kInfoError, kCmmWriteFailed, path.c_str(), false);
+            info->addMessageUTF8(kInfoError, kCmmWriteFailed, what.c_str(), false);
         if (ok) {
             loadedName_ = setNames_[static_cast<size_t>(currentSet_)];
             followSet();

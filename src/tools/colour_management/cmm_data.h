@@ -125,8 +125,7 @@ public:
     LayerColor* GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind, bool* forGraphics,
                                std::string* description, double* dotArea, double* area);
     // The colour the current set would give it (a new reference); errors are shown at once.
-    LayerColor* PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint,
-                             int32_t kind);
+    LayerColor* PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint, int32_t kind);
     // One value line of a colour in the display mode, and the swatch of that component alone
     // (white without a colour); empty for spaces without lines.
     std::string FormatColorValue(LayerColor* colour, int component, double rgb[3]) const;
@@ -175,6 +174,12 @@ public:
     // no set either; fault, when given, then says which key and why.
     static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const char* folder,
                                                 std::string* fault = nullptr);
+    // Saves the set at path in the form its name gives (JSON for ".json" in any case, else a
+    // key file), only when it reads back as it is (CmmPara::checkSave): else no file is
+    // written and fault, when given, says which key or member and why. False when refused or
+    // not written.
+    static bool WriteSetFile(const CmmPara& set, const std::string& path,
+                             std::string* fault = nullptr);
 
     // The run context's text table, else the application's.
     FPStringTable* textTable() const;
@@ -203,8 +208,6 @@ private:
     void endObjectChange(const ObjectState& before, const char* category);
     std::vector<int16_t> selectedProfileFlags() const;
     bool changeSelectedProfiles(const char* path, bool replace);
-    // Writes the current set to path (JSON for ".json" in any case, else a key file).
-    bool writeSetFile(const std::string& path) const;
     // Steps after a set changed: the spot table and the colour information follow it.
     void followSet();
     void rebuildProfileList();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,8 +28,8 @@
 #include "toolui/dialog_data.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
-#include "toolui/tool_run_context.h"
 #include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -361,6 +362,118 @@ TEST(CmmDataModel, ASetThatCannotBeWrittenIsReportedWithItsPath) {
         EXPECT_NE(list.all().find((cmmSets(settings) / name).string()), std::string::npos)
             << list.all();
         EXPECT_TRUE(model.paraSet()->isEqual(before));
+    }
+    model.DetachDocument();
+}
+
+// Profile names at and past the name limit (255 bytes of UTF-8 text) and in Latin-1 bytes, as
+// older releases wrote key files: a set that reads is saved by the tool as a key file and as
+// JSON and reads back the same (the JSON as Python reads it, with the name as UTF-8), even where
+// the name's path in the profile folder is longer than the limit; a set past the limit is
+// refused when read, and the tool refuses to save one it would not read back, saying why and
+// writing nothing.
+TEST(CmmDataModel, ProfileNamesAtTheLimitAndInLatin1ReadTheSameAfterEitherSave) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    const std::string atLimit = std::string(251, 'p') + ".icc";
+    auto repeated = [](const char* unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    struct Case {
+        const char* set;
+        std::string stored; // the key file's bytes
+        std::string name;   // the name read, UTF-8; empty: the set is refused
+    } cases[] = {
+        {"Plain", "FOGRA39_coated.icc", "FOGRA39_coated.icc"},
+        {"At the limit", atLimit, atLimit},
+        {"Past the limit", atLimit + "x", ""},
+        {"Latin-1", "Farbr\xE4ume Gr\xFCn.icc", "Farbr\xC3\xA4ume Gr\xC3\xBCn.icc"},
+        {"Latin-1 bytes", "FOR93" + repeated("\xFF", 8) + repeated("\xD2", 59) + "B.icc",
+         "FOR93" + repeated("\xC3\xBF", 8) + repeated("\xC3\x92", 59) + "B.icc"},
+        // 200 bytes, 400 as UTF-8: past the limit as the set holds it.
+        {"Latin-1 past the limit", std::string(200, '\xFC'), ""},
+        {"UTF-8", "Gr\xC3\xBCn.icc", "Gr\xC3\xBCn.icc"},
+    };
+    for (const Case& c : cases)
+        cmmCopyEuro(settings, c.set,
+                    {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=" + c.stored}});
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+    model.AttachDocument(&run, nullptr);
+    const std::string folder = cmmBuiltProfiles().string() + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        list.lines.clear();
+        if (c.name.empty()) {
+            EXPECT_FALSE(model.SelectSet(model.FindSet(c.set)));
+            EXPECT_NE(list.all().find(std::string("\"") + c.set + "\", key \"OUT_PROFILE\""),
+                      std::string::npos)
+                << list.all();
+            continue;
+        }
+        ASSERT_TRUE(model.SelectSet(model.FindSet(c.set))) << list.all();
+        ASSERT_STREQ(model.paraSet()->profileNameOf(CmmPara::kOutput), c.name.c_str());
+        EXPECT_EQ(std::string(model.paraSet()->profilePathOf(CmmPara::kOutput)), folder + c.name);
+        const CmmPara read = *model.paraSet();
+        for (const std::string saved :
+             {std::string(c.set) + " saved", std::string(c.set) + " saved.json"}) {
+            SCOPED_TRACE(saved);
+            const bool json = saved.size() > 5 && saved.compare(saved.size() - 5, 5, ".json") == 0;
+            ASSERT_TRUE(model.SelectSetByName(saved.c_str())) << list.all();
+            const fs::path file = cmmSets(settings) / saved;
+            const std::string first = fptest::readFile(file);
+            if (json) {
+                const auto tool =
+                    fptest::runProgram({fptest::python3(), "-m", "json.tool", file.string()});
+                EXPECT_EQ(tool.exitCode, 0) << tool.out;
+                EXPECT_EQ(settingstest::runPython(
+                              "import sys, json\n"
+                              "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                              "sys.stdout.buffer.write("
+                              "d['ColorMatch']['CMM']['Target']['ICC'].encode('utf-8'))\n",
+                              {file.string()}),
+                          c.name);
+            } else {
+                EXPECT_NE(first.find("OUT_PROFILE=" + c.name + "\n"), std::string::npos);
+            }
+            // Read back: the same set; saved again: the same bytes.
+            ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+            ASSERT_TRUE(model.SelectSet(model.FindSet(saved.c_str()))) << list.all();
+            EXPECT_TRUE(model.paraSet()->isEqual(read));
+            fs::remove(file);
+            ASSERT_TRUE(model.SelectSetByName(nullptr));
+            EXPECT_EQ(fptest::readFile(file), first);
+            ASSERT_TRUE(model.SelectSet(model.FindSet(c.set)));
+        }
+    }
+    // A set it would not read back is not saved: a name past the limit, or of bytes that are no
+    // UTF-8 text (a key file's would read in the ANSI code page, JSON holds only text).
+    const struct {
+        std::string name;
+        const char* fault;
+    } refused[] = {{atLimit + "x", "longer than 255 bytes"}, {"Gr\xFCn.icc", "no UTF-8 text"}};
+    for (const auto& r : refused) {
+        for (const char* saved : {"Refused", "Refused.json"}) {
+            SCOPED_TRACE(saved);
+            ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+            model.paraSet()->setOutputProfile(r.name.c_str(), folder.c_str());
+            list.lines.clear();
+            EXPECT_FALSE(model.SelectSetByName(saved));
+            const fs::path file = cmmSets(settings) / saved;
+            EXPECT_FALSE(fs::exists(file));
+            const std::string member =
+                std::strstr(saved, ".json") ? "CMM/Target/ICC" : "OUT_PROFILE";
+            EXPECT_NE(list.all().find(file.string() + " (key \"" + member + "\""),
+                      std::string::npos)
+                << list.all();
+            EXPECT_NE(list.all().find(r.fault), std::string::npos) << list.all();
+        }
     }
     model.DetachDocument();
 }
