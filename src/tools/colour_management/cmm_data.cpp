@@ -10,6 +10,7 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
 #include "base/key_set_check.h"
@@ -268,13 +269,8 @@ bool CmmData::WriteSetFile(const CmmPara& set, const std::string& path, std::str
         const int64_t n = json->write(buffer.data(), bound, true);
         if (n < 0)
             return false;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            return false;
-        const bool written =
-            std::fwrite(buffer.data(), 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
-        const bool closed = std::fclose(f) == 0;
-        return written && closed;
+        // Whole or not at all, as the key-file form is written: a failed write keeps the old set.
+        return replaceFileContents(path, buffer.data(), static_cast<size_t>(n));
     }
     ConfigFile file;
     return set.writeConfig(file) && file.Write(path.c_str()) == ConfigFile::kOk;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +365,46 @@ TEST(CmmDataModel, ASetThatCannotBeWrittenIsReportedWithItsPath) {
         EXPECT_NE(list.all().find((cmmSets(settings) / name).string()), std::string::npos)
             << list.all();
         EXPECT_TRUE(model.paraSet()->isEqual(before));
+    }
+    model.DetachDocument();
+}
+
+// A save that fails part way (the file size limit reached, as on a full disk) keeps the set as
+// it was in both forms and leaves no temporary file beside it.
+TEST(CmmDataModel, ASaveThatFailsPartWayKeepsTheOldSet) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+    model.AttachDocument(&run, nullptr);
+    for (const char* name : {"Kept.json", "Kept"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(model.SelectSetByName(name)) << list.all();
+        const fs::path file = cmmSets(settings) / name;
+        const std::string before = fptest::readFile(file);
+        ASSERT_GT(before.size(), 200u);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = model.SelectSetByName(name);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_NE(list.all().find(file.string()), std::string::npos) << list.all();
+        EXPECT_EQ(fptest::readFile(file), before);
+        // The temporary's name is the file's and six characters more.
+        for (const auto& entry : fs::directory_iterator(cmmSets(settings))) {
+            const std::string other = entry.path().filename().string();
+            EXPECT_FALSE(other.size() == std::strlen(name) + 7 &&
+                         other.rfind(std::string(name) + ".", 0) == 0)
+                << other;
+        }
     }
     model.DetachDocument();
 }
