@@ -1188,8 +1188,8 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
 bool CMMPage::blackPlateImage(PDFCSpace& space, ColorantPlan& plan, const ImageAttrs& rec) {
     if (space.kind() != PDFCSpace::kSeparation || !space.isBlackOnly() || plan.mode != 1 ||
         plan.transform >= 0 || !plan.recipe.empty() || plan.labSpots ||
-        plan.space.kind() != PDFCSpace::kDeviceCMYK || !para_->ovpGray || keepGray_ ||
-        !target_ || target_->isGray() || target_->isRGB() || target_->isLab() ||
+        plan.space.kind() != PDFCSpace::kDeviceCMYK || !para_->ovpGray || keepGray_ || !target_ ||
+        target_->isGray() || target_->isRGB() || target_->isLab() ||
         CosObjGetType(rec.softMask) == CosStream)
         return false;
     for (const double tint : {0.0, 0.5, 1.0}) {

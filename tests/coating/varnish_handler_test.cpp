@@ -817,10 +817,10 @@ TEST(VarnishForms, APageThatInheritsItsResourcesKeepsThemBesideTheCoating) {
         VarnishHandler::CoatingParams p = fullPage(ink.get());
         p.kinds = c.kinds;
         p.filter = "All";
-        EXPECT_GT(c.sourceInk ? h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox",
-                                                             c.sourceInk, nullptr, nullptr, false,
-                                                             nullptr)
-                              : h->createCoating(p, false, nullptr),
+        EXPECT_GT(c.sourceInk
+                      ? h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox", c.sourceInk,
+                                                     nullptr, nullptr, false, nullptr)
+                      : h->createCoating(p, false, nullptr),
                   0)
             << doctest::messages(doc.info);
         EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);

@@ -674,8 +674,8 @@ TEST(CMMProducerDecimals, NeutralsAreWrittenAsASecondRunLeavesThem) {
         EXPECT_FALSE(hasMessage(again.info, 1005)) << again.messages;
         auto qdf = [&](const fs::path& file) {
             const fs::path out = dir / (file.stem().string() + "-qdf.pdf");
-            const auto r = fptest::runProgram(
-                {"qpdf", "--qdf", "--static-id", file.string(), out.string()});
+            const auto r =
+                fptest::runProgram({"qpdf", "--qdf", "--static-id", file.string(), out.string()});
             return r.exitCode == 0 ? fptest::readFile(out) : "qpdf failed: " + r.out;
         };
         // The first line where the two differ, else "".

@@ -256,9 +256,8 @@ TEST_F(Drawing, AKeyedColorantImageUnderAnInvertedDecodeDrawsAsItsTints) {
         ASRealMatrix m{1, 0, 0, 1, 0, 0};
         ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
         const ASInt32 rc = PDPageDrawContentsToMemory(
-            page, CosNewNull(), atom("DeviceRGB"), 0, 0, 8, options, 4, nullptr, &m, &dest,
-            &dest, reinterpret_cast<char*>(buf.data()), static_cast<ASInt32>(buf.size()),
-            nullptr);
+            page, CosNewNull(), atom("DeviceRGB"), 0, 0, 8, options, 4, nullptr, &m, &dest, &dest,
+            reinterpret_cast<char*>(buf.data()), static_cast<ASInt32>(buf.size()), nullptr);
         ASCabDestroy(options);
         return rc;
     };
