@@ -180,6 +180,8 @@ bool PDFParse::setPage(PDPage page) {
     errorText_[0] = 0;
     compat_ = false;
     pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
+    textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
+    textSaveBase_ = 0;
     page_ = page;
     formEntries_ = 0;
     operatorCount_ = 0;
@@ -221,6 +223,8 @@ bool PDFParse::reset() {
     xobjectDict_ = CosNewNull();
     compat_ = false;
     pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
+    textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
+    textSaveBase_ = 0;
     for (int i = 0; i <= level_ && i < kLevels; ++i)
         clearLevel(i);
     level_ = 0;
@@ -293,9 +297,14 @@ bool PDFParse::walkTilingPattern(CosObj pattern) {
     PDFTokenList saved(operands_);
     operands_.count = 0;
     const ASInt32 mode = mode_;
+    const int textBase = textSaveBase_;
+    const bool tmUnsettled = textMatrixUnsettled_, tlmUnsettled = lineMatrixUnsettled_;
     mode_ = kPageMode;
     const bool ok = XForm("/Pattern", pattern);
     mode_ = mode;
+    textSaveBase_ = textBase;
+    textMatrixUnsettled_ = tmUnsettled;
+    lineMatrixUnsettled_ = tlmUnsettled;
     operands_.count = 0;
     operands_.append(saved);
     return ok;

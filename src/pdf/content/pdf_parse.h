@@ -3,14 +3,16 @@
 // form levels, resolves resource names and hands every painting and structuring event to a
 // virtual operation; the base operations only keep the state.
 //
-// The interpreter is strict: an operator it cannot place (q or BT inside a text object, an
+// The interpreter is strict: an operator it cannot place (BT inside a text object, an
 // unknown operator outside BX/EX, wrong operands) stops the parse with an error code and text,
 // so a page that cannot be written back unchanged is never stored. Failures are reported
 // through errorCode() and errorText() after a false result. What renderers draw unambiguously
 // is read as they draw it: an ET with no text object open is passed over, and a path inside a
 // text object is painted where it stands (the text object ended before it and begun again after
 // it at the same text position) or, left unpainted, leaves no trace; such a path that a later
-// painting operator would paint along stops the parse.
+// painting operator would paint along stops the parse. A q or Q inside a text object is read
+// the same way (the text position is no part of the saved state); a Q of a state saved before
+// the text object began, and text placed from a position that Q changed, stop the parse.
 #pragma once
 
 #include <deque>
@@ -224,6 +226,13 @@ protected:
     // next path that ends.
     bool strayPath_ = false;
     bool strayClip_ = false;
+    // Lone points (moves only) left unpainted in a text object: only an h would draw them.
+    bool strayPoint_ = false;
+    // The save depth at the open text object's BT: a Q inside it restores no deeper.
+    int textSaveBase_ = 0;
+    // A Q inside the text object changed the text (line) matrix from the one its q saved.
+    bool textMatrixUnsettled_ = false;
+    bool lineMatrixUnsettled_ = false;
 
 private:
     bool runPathOperator(int op, bool* handled);
@@ -234,6 +243,12 @@ private:
     static bool isPaintOperator(int op);
     // True (the error set) when op would paint a path left unpainted in a text object.
     bool strayPathPainted(int op);
+    // q and Q inside a text object.
+    bool saveInText();
+    bool restoreInText();
+    // False (the error set) when the text (showing) or line matrix the operator uses is one
+    // renderers place differently after a Q.
+    bool settledPosition(bool showing);
     bool runGeneralOperator(int op, bool* handled);
     bool runTextOperator(int op, bool* handled);
     bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);

@@ -140,7 +140,10 @@ bool PDFParse::isPaintOperator(int op) {
 bool PDFParse::strayPathPainted(int op) {
     // Renderers keep a path left unpainted in a text object and paint (or clip) it with the next
     // path that ends: that path cannot be written as they draw it.
-    if (!strayPath_ || !isPaintOperator(op))
+    if (!isPaintOperator(op))
+        return false;
+    strayPoint_ = false; // the path painted now takes lone points along, drawing nothing
+    if (!strayPath_)
         return false;
     if (op == kOp_n && !strayClip_ && !pendingClip_) {
         strayPath_ = false;
@@ -191,13 +194,79 @@ bool PDFParse::runTextPathOperator(int op, bool* handled) {
 }
 
 void PDFParse::leaveTextPath() {
-    // A text operator ends a path begun in the text object without painting it.
-    strayPath_ = true;
+    // A text operator ends a path begun in the text object without painting it. Lone points
+    // (m with nothing drawn from them) add nothing to the next path painted, unless an h
+    // closes them first.
+    bool points = true;
+    for (int i = 0; i < kindCount_ && points; ++i)
+        points = kinds_[i] == kMoveTo;
+    if (points && !pendingClip_)
+        strayPoint_ = true;
+    else
+        strayPath_ = true;
     strayClip_ = strayClip_ || pendingClip_;
     kindCount_ = coordCount_ = 0;
     pendingClip_ = 0;
     pathInText_ = false;
     mode_ = kTextMode;
+}
+
+bool PDFParse::settledPosition(bool showing) {
+    if (!(showing ? textMatrixUnsettled_ : lineMatrixUnsettled_)) {
+        if (!showing)
+            textMatrixUnsettled_ = false; // the move sets the text matrix from the line matrix
+        return true;
+    }
+    // Renderers differ on whether Q brings back the text position of its q: mutool keeps the
+    // current one, gs restores the saved one.
+    failOperator("not allowed here");
+    return false;
+}
+
+bool PDFParse::saveInText() {
+    // Renderers save the graphics state inside a text object and go on with the text object
+    // (its matrices are no part of the saved state): it is read as the text object ended
+    // before the q and begun again after it at the same position. A clip of text shown before
+    // would then apply outside the save.
+    if (textClipShown_ || (stack_.limit > 0 && stack_.depth >= stack_.limit)) {
+        failOperator(textClipShown_ ? "not allowed here" : "limit reached");
+        return false;
+    }
+    double tm[6], tlm[6];
+    std::memcpy(tm, state().text.textMatrix, sizeof tm);
+    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    if (!endText() || !saveState() || !beginText())
+        return false;
+    std::memcpy(state().text.textMatrix, tm, sizeof tm);
+    std::memcpy(state().text.lineMatrix, tlm, sizeof tlm);
+    return true;
+}
+
+bool PDFParse::restoreInText() {
+    // A state saved before the text object began cannot come back inside it (renderers differ
+    // on the text position it brings); neither can a clip of text shown in it.
+    if (stack_.depth <= textSaveBase_ || textClipShown_) {
+        failOperator("not allowed here");
+        return false;
+    }
+    double tm[6], tlm[6];
+    std::memcpy(tm, state().text.textMatrix, sizeof tm);
+    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    if (!endText() || !restoreState())
+        return false;
+    // The text position goes on as mutool keeps it; until a Tm sets it anew, text placed from
+    // a matrix that differs from the saved one is refused (gs would take the saved one).
+    const PDFTextState& saved = state().text;
+    textMatrixUnsettled_ =
+        textMatrixUnsettled_ || std::memcmp(tm, saved.textMatrix, sizeof tm) != 0;
+    lineMatrixUnsettled_ =
+        lineMatrixUnsettled_ || std::memcmp(tlm, saved.lineMatrix, sizeof tlm) != 0;
+    if (!beginText())
+        return false;
+    PDFTextState& ts = state().text;
+    std::memcpy(ts.textMatrix, tm, sizeof tm);
+    std::memcpy(ts.lineMatrix, tlm, sizeof tlm);
+    return true;
 }
 
 bool PDFParse::setColor(bool fill, int op) {
@@ -461,7 +530,12 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
     bool ok = true;
     switch (op) {
     case kOp_ET:
+        textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
         return n == 0 && endText();
+    case kOp_q:
+        return n == 0 && saveInText();
+    case kOp_Q:
+        return n == 0 && restoreInText();
     case kOp_m:
     case kOp_re:
         if (n != (op == kOp_m ? 2 : 4) || !beginPath())
@@ -471,6 +545,8 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
     case kOp_Td:
     case kOp_TD:
         if (n != 2 || !operands_.getDoubles(d, 2, 0))
+            return false;
+        if (!settledPosition(false))
             return false;
         if (op == kOp_TD) {
             ts.moveTextSetLeading(d[0], d[1]);
@@ -483,23 +559,24 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
         if (n != 6 || !operands_.getDoubles(d, 6, 0))
             return false;
         ts.setMatrix(d);
+        textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
         return true;
     case kOp_TStar:
-        if (n != 0)
+        if (n != 0 || !settledPosition(false))
             return false;
         ts.nextLine();
         return true;
     case kOp_Tj:
-        ok = n == 1 && showString(operands_.at(0));
+        ok = n == 1 && settledPosition(true) && showString(operands_.at(0));
         break;
     case kOp_Quote:
-        if (n != 1)
+        if (n != 1 || !settledPosition(false))
             return false;
         ts.nextLine();
         ok = showString(operands_.at(0));
         break;
     case kOp_DoubleQuote:
-        if (n != 3 || !operands_.getDoubles(d, 2, 0))
+        if (n != 3 || !operands_.getDoubles(d, 2, 0) || !settledPosition(false))
             return false;
         ts.wordSpacing = d[0];
         ts.charSpacing = d[1];
@@ -508,7 +585,7 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
         ok = showString(operands_.at(2));
         break;
     case kOp_TJ:
-        ok = showArray();
+        ok = settledPosition(true) && showArray();
         break;
     case kOp_cm:
         if (n != 6 || !operands_.getDoubles(d, 6, 0))
@@ -551,7 +628,8 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     case kOp_re:
         return n == 4 && beginPath() && addSegment(kRectangle, 4);
     case kOp_BT:
-        textClipShown_ = false;
+        textClipShown_ = textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
+        textSaveBase_ = stack_.depth;
         return n == 0 && beginText();
     case kOp_ET:
         if (mode_ != kPageMode) {
@@ -579,8 +657,11 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     case kOp_bStar:
     case kOp_BStar:
     case kOp_n:
-    case kOp_h:
         return n == 0; // no path is open: nothing to paint
+    case kOp_h:
+        // Renderers close a lone point left in a text object and paint it with the next path.
+        strayPath_ = strayPath_ || strayPoint_;
+        return n == 0;
     case kOp_W:
         pendingClip_ = kClipNonZero;
         return n == 0;

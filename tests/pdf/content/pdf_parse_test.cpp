@@ -37,7 +37,7 @@ const Case kCases[] = {
     {"k with three operands", "1 0 0 k", false, 10, "1 0 0 k (operand count or type)"},
     {"unknown operator", "1 2 foo", false, 10, "1 2 foo (unknown operator)"},
     {"unknown operator in BX/EX", "BX 1 2 foo EX 0 g", true, 0, nullptr},
-    {"q in a text object", "BT q ET", false, 10, "q (not allowed here)"},
+    {"q in a text object", "BT q ET", true, 0, nullptr},
     {"BT in a text object", "BT BT ET", false, 10, "BT (not allowed here)"},
     {"q in a text object in BX/EX", "BX BT q ET EX", true, 0, nullptr},
     {"cm in a text object", "BT 1 0 0 1 5 5 cm ET", true, 0, nullptr},
@@ -74,6 +74,32 @@ const Case kCases[] = {
     {"unpainted path painted by f alone", "BT 0 0 m 5 5 l ET f", false, 10, "f (not allowed here)"},
     {"unpainted clip ended later", "BT 0 0 5 5 re W ET 1 1 m n", false, 10, "n (not allowed here)"},
     {"l in a text object", "BT 10 10 l ET", false, 10, "10 10 l (not allowed here)"},
+    {"saves in a text object", "BT /F1 9 Tf q 1 0 0 rg Q (a) Tj q q Q 0 -9 Td (b) Tj Q ET", true, 0,
+     nullptr},
+    {"save in a text object restored after it", "BT q ET Q 0 g", true, 0, nullptr},
+    {"Q of a save before the text object", "q BT Q ET", false, 10, "Q (not allowed here)"},
+    {"Q of a save in an earlier text object", "BT q ET BT Q ET", false, 10, "Q (not allowed here)"},
+    {"text placed after Q from a changed matrix", "BT /F1 9 Tf q 1 0 0 1 5 5 Tm Q (a) Tj ET", false,
+     10, "(a) Tj (not allowed here)"},
+    {"text advanced inside a save, shown after it", "BT /F1 9 Tf q (a) Tj Q [(b)] TJ ET", false, 10,
+     "[ (b) ] TJ (not allowed here)"},
+    {"line moved inside a save, moved after it", "BT q 5 5 Td Q 1 1 Td ET", false, 10,
+     "1 1 Td (not allowed here)"},
+    {"line moved inside a save, next line after it", "BT /F1 9 Tf q 5 5 Td Q (a) ' ET", false, 10,
+     "(a) ' (not allowed here)"},
+    {"text advanced inside a save, line moved after it",
+     "BT /F1 9 Tf q (a) Tj Q 0 -9 Td (b) Tj T* (c) Tj ET", true, 0, nullptr},
+    {"matrix set after Q", "BT /F1 9 Tf q 1 0 0 1 5 5 Tm (a) Tj Q 1 0 0 1 9 5 Tm (b) Tj ET", true,
+     0, nullptr},
+    {"changed matrix not used before ET", "BT q 5 5 Td Q ET BT /F1 9 Tf (a) Tj ET", true, 0,
+     nullptr},
+    {"q after clipping text", "BT /F1 9 Tf 7 Tr (a) Tj q Q ET", false, 10, "q (not allowed here)"},
+    {"Q after clipping text", "BT /F1 9 Tf q 7 Tr (a) Tj Q ET", false, 10, "Q (not allowed here)"},
+    {"lone points left in text objects, paths painted later",
+     "BT /F1 9 Tf q 0 0 m 5 0 m 0 Tr Q q 9 0 m (a) Tj Q ET 1 1 m 2 2 l S 1 1 5 5 re f", true, 0,
+     nullptr},
+    {"lone point closed later", "BT 0 0 m 1 0 0 1 5 5 Tm ET h 1 1 m 2 2 l S", false, 10,
+     "S (not allowed here)"},
 };
 
 } // namespace
@@ -82,6 +108,7 @@ TEST(PDFParse, OperatorTable) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ContentPage page(c.content);
+        page.addHelvetica("F1");
         RecordingParse parse;
         const ParseResult r = run(page, parse);
         EXPECT_EQ(r.ok, c.ok);
@@ -115,6 +142,45 @@ TEST(PDFParse, PathsInsideTextObjectsArePaintedBetweenItsParts) {
     EXPECT_EQ(parse.state().text.lineMatrix[4], 30);
     EXPECT_EQ(parse.state().text.lineMatrix[5], 20);
     EXPECT_EQ(parse.mode(), PDFParse::kPageMode);
+}
+
+// A q or Q inside a text object saves or restores the graphics state between two parts of it,
+// the text object going on at the position it had (the text matrices are no part of the saved
+// state); the text parameters come back with Q.
+TEST(PDFParse, SavesInsideTextObjectsSplitItKeepingThePosition) {
+    struct SplitParse : RecordingParse {
+        bool beginText() override {
+            events.push_back("BT");
+            return RecordingParse::beginText();
+        }
+        bool endText() override {
+            events.push_back("ET");
+            return RecordingParse::endText();
+        }
+        bool saveState() override {
+            events.push_back("q");
+            return RecordingParse::saveState();
+        }
+        bool restoreState() override {
+            events.push_back("Q");
+            return RecordingParse::restoreState();
+        }
+    };
+    ContentPage page("BT /F1 12 Tf 1 0 0 1 30 40 Tm q 0 0 m 1 0 0 rg /F1 7 Tf "
+                     "1 0 0 1 50 60 Tm 0 -10 Td Q ");
+    page.addHelvetica("F1");
+    SplitParse parse;
+    ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+    const std::vector<std::string> expected = {"BT", "ET", "q", "BT", "ET", "Q", "BT"};
+    EXPECT_EQ(parse.events, expected);
+    EXPECT_EQ(parse.mode(), PDFParse::kTextMode);
+    const PDFTextState& t = parse.state().text;
+    EXPECT_EQ(t.textMatrix[4], 50);
+    EXPECT_EQ(t.textMatrix[5], 50);
+    EXPECT_EQ(t.lineMatrix[5], 50);
+    EXPECT_EQ(t.fontSize, 12);
+    EXPECT_EQ(parse.state().color.fill[0], 0);
+    EXPECT_EQ(parse.stateStack().depth, 0);
 }
 
 TEST(PDFParse, PathsReachEndPathWithTheirSegmentsAndPendingClip) {

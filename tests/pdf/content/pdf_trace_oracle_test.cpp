@@ -159,8 +159,8 @@ void expectEventsOfMutool(ContentPage& page, const char* name) {
 
 } // namespace
 
-// Content that renderers draw although a text object holds a path or an ET closes nothing:
-// what is painted, where and in which colour, as mutool draws it.
+// Content that renderers draw although a text object holds a path, a save or a restore, or an
+// ET closes nothing: what is painted, where and in which colour, as mutool draws it.
 TEST(PDFTraceOracle, PathsInTextObjectsAndStrayEndsAgreeWithMutool) {
     struct Case {
         const char* name;
@@ -177,6 +177,14 @@ TEST(PDFTraceOracle, PathsInTextObjectsAndStrayEndsAgreeWithMutool) {
                             "10 10 20 20 re f"},
         {"stray ET", "ET 0 1 0 rg 10 10 20 20 re f BT /F1 12 Tf 72 700 Td (Ab) Tj ET ET "
                      "BT /F1 9 Tf 72 600 Td (Cd) Tj ET"},
+        {"saves in a text object",
+         "BT /F1 12 Tf 72 700 Td (Ab) Tj q 1 0 0 rg /F1 11 Tf (Cd) Tj Q 0 -20 Td (Ef) Tj "
+         "q 0 0 1 rg 2 0 0 2 72 600 Tm (Gh) Tj Q 1 0 0 1 72 560 Tm /F1 9 Tf (Ij) Tj ET "
+         "0.5 g 10 10 20 20 re f"},
+        {"a save per glyph with a lone point",
+         "BT q 0 0 m 0 0 0 rg 12 0 0 -12 72 700 Tm /F1 1 Tf 0 Tr [(A)] TJ Q "
+         "q 8 0 m 1 0 0 rg 12 0 0 -12 80 700 Tm /F1 1 Tf 0 Tr [(B)] TJ Q ET "
+         "0 0 1 rg 100 100 m 200 100 l 200 200 l f 1 w 10 10 m 50 50 l S"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
