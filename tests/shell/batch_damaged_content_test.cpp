@@ -8,9 +8,12 @@
 // is done and passes qpdf --check; the run ends with exit code 1.
 // Content that renderers draw without complaint although it breaks the rules (a path inside a
 // text object, painted or not, an ET that closes nothing, a hidden layer that opens the text
-// object its visible part shows in) is read as they draw it by the trapping and spot colour
-// commands: the written page renders as the input does (mutool at 150 dpi, numpy), trapping
-// adding only its trap; a path left in a text object that a later operator paints is refused.
+// object its visible part shows in, a save and restore around each glyph inside a text object
+// as cairo writes them) is read as they draw it by the trapping and spot colour commands: the
+// written page renders as the input does (mutool at 150 dpi, numpy), trapping adding only its
+// trap. Refused: a path left in a text object that a later operator paints, text shown from a
+// position that a Q inside the text object changed, a Q of a state saved before the text
+// object.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,7 +161,8 @@ TEST(BatchDamagedContent, EveryCommandRefusesADamagedPageWithItsDamageAndWritesN
 namespace {
 
 // Pages written by hand: cyan beside magenta (their trap lies on the edge at x 120) and black
-// text whose text object holds something renderers draw without complaint.
+// text whose text object holds something renderers draw without complaint, or draw in
+// different ways.
 const char* const kMakeOddPages = R"(
 import sys
 d = sys.argv[1]
@@ -198,6 +202,11 @@ write('strayet.pdf', art + b'ET ' + text + b'(Cd) Tj ET ET')
 write('layered.pdf', art + b'/OC /oc1 BDC 0.5 0 0 0 k 300 20 50 50 re f '
       b'BT /F1 24 Tf 0 0 0 1 k 20 150 Td EMC (Cd) Tj ET', True)
 write('paintedlater.pdf', art + text + b'250 20 m 350 20 l (Cd) Tj ET 250 30 m 350 30 l S')
+glyph = b'q %d 0 m 0 0 0 1 k 24 0 0 24 %d 150 Tm /F1 1 Tf 0 Tr [(%s)] TJ Q '
+write('saved.pdf', art + b'BT ' + glyph % (0, 20, b'A') + glyph % (16, 36, b'b') +
+      b'q 0 0 1 0 k Q 1 0 0 1 60 150 Tm /F1 24 Tf (Cd) Tj ET 0 0 1 0 k 250 20 100 100 re f')
+write('movedinsave.pdf', art + text + b'q 1 0 0 1 200 150 Tm (Cd) Tj Q (Ef) Tj ET')
+write('outersave.pdf', art + b'q BT /F1 24 Tf 20 150 Td (Ab) Tj Q (Cd) Tj ET')
 )";
 
 // Prints the box (in points, left bottom right top) of the pixels where the two files' mutool
@@ -233,9 +242,19 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const fs::path user = dir.path() / "user";
     fs::create_directories(user);
-    const char* const good[] = {"painted.pdf", "unpainted.pdf", "clipped.pdf", "strayet.pdf",
-                                "layered.pdf"};
-    std::vector<std::string> files = {(dir.path() / "paintedlater.pdf").string()};
+    const char* const good[] = {"painted.pdf", "unpainted.pdf", "clipped.pdf",
+                                "strayet.pdf", "layered.pdf",   "saved.pdf"};
+    // Read by renderers in different ways: refused with the operator.
+    struct Refused {
+        const char* file;
+        const char* says;
+    };
+    const Refused refused[] = {{"paintedlater.pdf", "S (not allowed here)"},
+                               {"movedinsave.pdf", "(Ef) Tj (not allowed here)"},
+                               {"outersave.pdf", "Q (not allowed here)"}};
+    std::vector<std::string> files;
+    for (const Refused& f : refused)
+        files.push_back((dir.path() / f.file).string());
     for (const char* f : good)
         files.push_back((dir.path() / f).string());
     struct Command {
@@ -251,10 +270,17 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
         argv.insert(argv.end(), files.begin(), files.end());
         const auto r = fptest::runProgram(argv);
         EXPECT_EQ(r.exitCode, 1) << r.out;
-        EXPECT_NE(r.out.find("paintedlater.pdf: error: "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("The page content could not be read: "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("S (not allowed here)"), std::string::npos) << r.out;
-        EXPECT_FALSE(fs::exists(out / "paintedlater.pdf"));
+        for (const Refused& f : refused) {
+            SCOPED_TRACE(f.file);
+            // Its error line (the commands place the page number differently).
+            const size_t at = r.out.find(std::string(f.file) + ": error: ");
+            ASSERT_NE(at, std::string::npos) << r.out;
+            const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+            EXPECT_NE(line.find("The page content could not be read: "), std::string::npos)
+                << line;
+            EXPECT_NE(line.find(std::string(": ") + f.says), std::string::npos) << line;
+            EXPECT_FALSE(fs::exists(out / f.file));
+        }
         for (const char* f : good) {
             SCOPED_TRACE(f);
             EXPECT_NE(r.out.find(std::string(f) + ": done"), std::string::npos) << r.out;

@@ -262,7 +262,7 @@ bool PDFParse::endText() {
 bool PDFParse::beginPath() {
     kindCount_ = coordCount_ = 0;
     pendingClip_ = 0;
-    pathInText_ = false;
+    pathInText_ = pathDraws_ = false;
     mode_ = kPathMode;
     return true;
 }
@@ -355,6 +355,7 @@ bool PDFParse::postScript(const char*, int) {
 // ---- Path buffers ----
 
 bool PDFParse::addSegment(ASInt32 kind, int n) {
+    pathDraws_ = pathDraws_ || kind != kMoveTo;
     if ((kind == kRectangle && skipRectangles) || (kind != kRectangle && skipPathSegments)) {
         double scratch[6];
         return operands_.getDoubles(scratch, n, 0);

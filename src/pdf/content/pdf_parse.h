@@ -228,6 +228,8 @@ protected:
     bool strayClip_ = false;
     // Lone points (moves only) left unpainted in a text object: only an h would draw them.
     bool strayPoint_ = false;
+    // The open path has a segment other than a move (kept or skipped).
+    bool pathDraws_ = false;
     // The save depth at the open text object's BT: a Q inside it restores no deeper.
     int textSaveBase_ = 0;
     // A Q inside the text object changed the text (line) matrix from the one its q saved.

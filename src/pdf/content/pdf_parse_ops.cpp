@@ -197,10 +197,7 @@ void PDFParse::leaveTextPath() {
     // A text operator ends a path begun in the text object without painting it. Lone points
     // (m with nothing drawn from them) add nothing to the next path painted, unless an h
     // closes them first.
-    bool points = true;
-    for (int i = 0; i < kindCount_ && points; ++i)
-        points = kinds_[i] == kMoveTo;
-    if (points && !pendingClip_)
+    if (!pathDraws_ && !pendingClip_)
         strayPoint_ = true;
     else
         strayPath_ = true;
