@@ -289,11 +289,32 @@ bool PageParse::endPath(ASInt32 flags) {
         }
         return box;
     };
-    auto cutAndNormalize = [&](ObjGraphic* g, bool keepOpen, bool rule) -> bool {
+    // toPage: the matrix from g's own space to the page when g is not in page space; the
+    // page's box is then carried into g's space (its bounding box there) before the cut.
+    auto cutAndNormalize = [&](ObjGraphic* g, bool keepOpen, bool rule,
+                               const ObjTrfm* toPage = nullptr) -> bool {
         ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(clipBox());
         if (!box) {
             g->clear();
             return true;
+        }
+        if (toPage) {
+            ObjTrfm back = *toPage;
+            back.invert();
+            const double xs[2] = {box->x0, box->x1}, ys[2] = {box->y0, box->y1};
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            for (int i = 0; i < 4; ++i) {
+                double x, y;
+                back.apply(xs[i & 1], ys[i >> 1], x, y);
+                x0 = i ? std::min(x0, x) : x;
+                x1 = i ? std::max(x1, x) : x;
+                y0 = i ? std::min(y0, y) : y;
+                y1 = i ? std::max(y1, y) : y;
+            }
+            box->x0 = x0;
+            box->y0 = y0;
+            box->x1 = x1;
+            box->y1 = y1;
         }
         g->removeItemsOutside(*box);
         return g->normalize(keepOpen, rule, 0, 0, page_->cropBox()) == 0;
@@ -379,7 +400,7 @@ bool PageParse::endPath(ASInt32 flags) {
         const bool dashed = state().line.dashCount > 0;
         bool ok = true;
         if (clipToPage_ && !dashed && !ring)
-            ok = cutAndNormalize(outline.get(), true, true);
+            ok = cutAndNormalize(outline.get(), true, true, uniform ? nullptr : &back);
         if (!ok) {
             if (info)
                 info->addMessage(2, 308, nullptr, true);

@@ -496,6 +496,59 @@ TEST(TrappingPageWrite, OverprintedEmptyCMYKPaintsNothing) {
     }
 }
 
+TEST(TrappingPageWrite, ClippedStrokesUnderAnyMatrixStay) {
+    // A stroke under a matrix that scales x and y apart (cairo's SVG pictures carry 1.0001 and
+    // -0.999898) is read in its own space, near its origin; the clip's box must be carried there
+    // before the cut, or a stroke clipped far from the page's origin is dropped as outside it.
+    bindHost();
+    const struct {
+        const char* what;
+        const char* matrix;
+    } cases[] = {
+        {"even scale", "0.1 0 0 0.1 30 220 cm"},
+        {"x and y scaled apart", "0.10001 0 0 0.0999898 30 220 cm"},
+        {"scaled apart and mirrored", "0.10001 0 0 -0.0999898 30 280 cm"},
+        {"skewed", "0.1 0 0.01 0.1 25 220 cm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir work;
+        const fs::path source = work / "source.pdf", written = work / "written.pdf";
+        {
+            TestDoc doc(1);
+            CosDoc cos = doc.cos();
+            pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 300}));
+            const std::string content =
+                std::string("0.3 0 0 0 k 150 210 40 30 re f\n"
+                            "q 20 210 170 80 re W n ") +
+                c.matrix +
+                " 0 0 0 0.6 K 20 w 0 J 0 j 100 100 m 1400 100 l 1400 600 l 100 600 l h S Q\n";
+            pdfDictPut(doc.page(0), "Contents", stream(cos, content.c_str(), CosNewNull()));
+            doc.save(source);
+        }
+        {
+            TestDoc doc(source);
+            AnyInfo info;
+            const std::string temp = work.path().string();
+            ObjRef<Page> page = ObjRef<Page>::adopt(
+                new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+            ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+            TrapColor table;
+            ASSERT_TRUE(page->writePDF(table, false, false, true));
+            doc.save(written);
+        }
+        EXPECT_EQ(qpdfCheck(written), "");
+        const std::vector<PlateLine> plates = comparePlates(source, written, work.path());
+        EXPECT_FALSE(plates.empty());
+        for (const PlateLine& p : plates) {
+            SCOPED_TRACE(p.ink);
+            EXPECT_GE(p.largest, 0);
+            // Edges may move by a pixel; a lost frame would be a sixtieth of the page.
+            EXPECT_LT(p.share, 0.004);
+        }
+    }
+}
+
 TEST(TrappingPageWrite, ACMYKColourWithEveryInkUnsetIsWrittenUnderOverprintModeOne) {
     // Every ink unset must paint nothing, which "0 0 0 0 k" only does under overprint with mode
     // 1; one ink unset needs overprint but not the mode.
