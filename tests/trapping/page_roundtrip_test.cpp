@@ -86,6 +86,30 @@ Page::TrapOptions trapOptions() {
     return o;
 }
 
+// The source's page read and written back from its layers: a valid file whose plates are the
+// source's, ink by ink, but for a pixel along edges (under 0.4 % of the page).
+void expectWrittenBackAlike(const fs::path& source, const fs::path& written, const fs::path& work) {
+    {
+        TestDoc doc(source);
+        AnyInfo info;
+        const std::string temp = work.string();
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
+        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+        TrapColor table;
+        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        doc.save(written);
+    }
+    EXPECT_EQ(qpdfCheck(written), "");
+    const std::vector<PlateLine> plates = comparePlates(source, written, work);
+    EXPECT_FALSE(plates.empty());
+    for (const PlateLine& p : plates) {
+        SCOPED_TRACE(p.ink);
+        EXPECT_GE(p.largest, 0);
+        EXPECT_LT(p.share, 0.004);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -474,26 +498,8 @@ TEST(TrappingPageWrite, OverprintedEmptyCMYKPaintsNothing) {
                           CosNewNull()));
         doc.save(source);
     }
-    {
-        TestDoc doc(source);
-        AnyInfo info;
-        const std::string temp = work.path().string();
-        ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
-        ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
-        TrapColor table;
-        ASSERT_TRUE(page->writePDF(table, false, false, true));
-        doc.save(written);
-    }
-    EXPECT_EQ(qpdfCheck(written), "");
-    const std::vector<PlateLine> plates = comparePlates(source, written, work.path());
-    EXPECT_FALSE(plates.empty());
-    for (const PlateLine& p : plates) {
-        SCOPED_TRACE(p.ink);
-        EXPECT_GE(p.largest, 0);
-        // Edges may move by a pixel; a square knocked out or left would be a fifth of the page.
-        EXPECT_LT(p.share, 0.004);
-    }
+    // Edges may move by a pixel; a square knocked out or left would be a fifth of the page.
+    expectWrittenBackAlike(source, written, work.path());
 }
 
 TEST(TrappingPageWrite, ClippedStrokesUnderAnyMatrixStay) {
@@ -526,26 +532,8 @@ TEST(TrappingPageWrite, ClippedStrokesUnderAnyMatrixStay) {
             pdfDictPut(doc.page(0), "Contents", stream(cos, content.c_str(), CosNewNull()));
             doc.save(source);
         }
-        {
-            TestDoc doc(source);
-            AnyInfo info;
-            const std::string temp = work.path().string();
-            ObjRef<Page> page = ObjRef<Page>::adopt(
-                new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
-            ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
-            TrapColor table;
-            ASSERT_TRUE(page->writePDF(table, false, false, true));
-            doc.save(written);
-        }
-        EXPECT_EQ(qpdfCheck(written), "");
-        const std::vector<PlateLine> plates = comparePlates(source, written, work.path());
-        EXPECT_FALSE(plates.empty());
-        for (const PlateLine& p : plates) {
-            SCOPED_TRACE(p.ink);
-            EXPECT_GE(p.largest, 0);
-            // Edges may move by a pixel; a lost frame would be a sixtieth of the page.
-            EXPECT_LT(p.share, 0.004);
-        }
+        // Edges may move by a pixel; a lost frame would be a sixtieth of the page.
+        expectWrittenBackAlike(source, written, work.path());
     }
 }
 
