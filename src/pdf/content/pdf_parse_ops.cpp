@@ -119,6 +119,25 @@ bool PDFParse::runPathOperator(int op, bool* handled) {
     }
 }
 
+namespace {
+
+// The text and line matrices of the open text object, kept across its end and new begin.
+struct TextPosition {
+    double tm[6], tlm[6];
+    static TextPosition of(const PDFTextState& ts) {
+        TextPosition p;
+        std::memcpy(p.tm, ts.textMatrix, sizeof p.tm);
+        std::memcpy(p.tlm, ts.lineMatrix, sizeof p.tlm);
+        return p;
+    }
+    void putInto(PDFTextState& ts) const {
+        std::memcpy(ts.textMatrix, tm, sizeof tm);
+        std::memcpy(ts.lineMatrix, tlm, sizeof tlm);
+    }
+};
+
+} // namespace
+
 bool PDFParse::isPaintOperator(int op) {
     switch (op) {
     case kOp_f:
@@ -173,9 +192,7 @@ bool PDFParse::runTextPathOperator(int op, bool* handled) {
         failOperator("not allowed here");
         return false;
     }
-    double tm[6], tlm[6];
-    std::memcpy(tm, state().text.textMatrix, sizeof tm);
-    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    const TextPosition at = TextPosition::of(state().text);
     const ASInt32 clip = pendingClip_;
     pathInText_ = false;
     if (!endText())
@@ -188,8 +205,7 @@ bool PDFParse::runTextPathOperator(int op, bool* handled) {
         return false;
     if (!beginText())
         return false;
-    std::memcpy(state().text.textMatrix, tm, sizeof tm);
-    std::memcpy(state().text.lineMatrix, tlm, sizeof tlm);
+    at.putInto(state().text);
     return true;
 }
 
@@ -229,13 +245,10 @@ bool PDFParse::saveInText() {
         failOperator(textClipShown_ ? "not allowed here" : "limit reached");
         return false;
     }
-    double tm[6], tlm[6];
-    std::memcpy(tm, state().text.textMatrix, sizeof tm);
-    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    const TextPosition at = TextPosition::of(state().text);
     if (!endText() || !saveState() || !beginText())
         return false;
-    std::memcpy(state().text.textMatrix, tm, sizeof tm);
-    std::memcpy(state().text.lineMatrix, tlm, sizeof tlm);
+    at.putInto(state().text);
     return true;
 }
 
@@ -246,23 +259,19 @@ bool PDFParse::restoreInText() {
         failOperator("not allowed here");
         return false;
     }
-    double tm[6], tlm[6];
-    std::memcpy(tm, state().text.textMatrix, sizeof tm);
-    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    const TextPosition at = TextPosition::of(state().text);
     if (!endText() || !restoreState())
         return false;
     // The text position goes on as mutool keeps it; until a Tm sets it anew, text placed from
     // a matrix that differs from the saved one is refused (gs would take the saved one).
     const PDFTextState& saved = state().text;
     textMatrixUnsettled_ =
-        textMatrixUnsettled_ || std::memcmp(tm, saved.textMatrix, sizeof tm) != 0;
+        textMatrixUnsettled_ || std::memcmp(at.tm, saved.textMatrix, sizeof at.tm) != 0;
     lineMatrixUnsettled_ =
-        lineMatrixUnsettled_ || std::memcmp(tlm, saved.lineMatrix, sizeof tlm) != 0;
+        lineMatrixUnsettled_ || std::memcmp(at.tlm, saved.lineMatrix, sizeof at.tlm) != 0;
     if (!beginText())
         return false;
-    PDFTextState& ts = state().text;
-    std::memcpy(ts.textMatrix, tm, sizeof tm);
-    std::memcpy(ts.lineMatrix, tlm, sizeof tlm);
+    at.putInto(state().text);
     return true;
 }
 
