@@ -298,24 +298,8 @@ bool PageParse::endPath(ASInt32 flags) {
             g->clear();
             return true;
         }
-        if (toPage) {
-            ObjTrfm back = *toPage;
-            back.invert();
-            const double xs[2] = {box->x0, box->x1}, ys[2] = {box->y0, box->y1};
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            for (int i = 0; i < 4; ++i) {
-                double x, y;
-                back.apply(xs[i & 1], ys[i >> 1], x, y);
-                x0 = i ? std::min(x0, x) : x;
-                x1 = i ? std::max(x1, x) : x;
-                y0 = i ? std::min(y0, y) : y;
-                y1 = i ? std::max(y1, y) : y;
-            }
-            box->x0 = x0;
-            box->y0 = y0;
-            box->x1 = x1;
-            box->y1 = y1;
-        }
+        if (toPage)
+            box->transformInverse(*toPage);
         g->removeItemsOutside(*box);
         return g->normalize(keepOpen, rule, 0, 0, page_->cropBox()) == 0;
     };
