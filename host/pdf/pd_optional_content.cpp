@@ -11,6 +11,7 @@
 #include "core/host_entries.h"
 #include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
+#include "pdf/text_advance.h"
 
 struct _t_PDOCG {
     PDDoc doc;
@@ -262,12 +263,12 @@ void appendSeparated(std::string& out, const std::string& piece) {
 }
 
 // What a hidden section's operator leaves in flattened content: the operator itself when it only
-// changes the graphics state, the text position for the text-showing operators that move to the
-// next line, a hidden path only when it ends as a clip (as "W n"), nothing for painting. A shown
-// string's advance is lost, so visible text after it on the same line starts where it began.
+// changes the graphics state, for a shown string the move of the text position (advance, the
+// move to the next line), a hidden path only when it ends as a clip (as "W n"), nothing for
+// painting. advance is the move that showing the operator's string makes.
 std::string hiddenStateOperators(const std::string& op, const std::string& run,
-                                 const std::vector<size_t>& operandEnds, std::string& path,
-                                 bool& clip) {
+                                 const std::vector<size_t>& operandEnds, const std::string& advance,
+                                 std::string& path, bool& clip) {
     static const std::set<std::string> kState = {
         "q",  "Q",   "cm", "BT",  "ET", "Tf", "Tc", "Tw", "Tz", "TL", "Ts", "Tr", "Td",
         "TD", "Tm",  "T*", "gs",  "w",  "J",  "j",  "M",  "d",  "ri", "i",  "cs", "CS",
@@ -292,11 +293,14 @@ std::string hiddenStateOperators(const std::string& op, const std::string& run,
         clip = false;
         return kept;
     }
+    const std::string move = advance.empty() ? std::string() : " " + advance + "\n";
     if (op == "'")
-        return " T*\n";
+        return " T*\n" + move;
     if (op == "\"" && operandEnds.size() == 3)
         return run.substr(0, operandEnds[0]) + " Tw " +
-               run.substr(operandEnds[0], operandEnds[1] - operandEnds[0]) + " Tc T*\n";
+               run.substr(operandEnds[0], operandEnds[1] - operandEnds[0]) + " Tc T*\n" + move;
+    if (op == "Tj" || op == "TJ")
+        return move;
     return {};
 }
 
@@ -351,6 +355,8 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
     std::string hiddenPath;          // a hidden path under construction, kept if it ends as a clip
     bool hiddenClip = false;
     int hiddenDepth = 0; // > 0 inside a hidden section
+    // A hidden string's glyphs go, but renderers still move the text position past it.
+    TextAdvance advances(doc->pdf, res);
     size_t last = 0;
     bool changed = false;
     try {
@@ -405,12 +411,14 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
                        hiddenProperty(operands.back().text, "XObject")) {
                 keep = false;
             }
+            advances.apply(tok.text, operands);
             if (keep) {
                 appendSeparated(out, run);
             } else {
                 changed = true;
                 if (hiddenDepth > 0)
                     appendSeparated(out, hiddenStateOperators(tok.text, run, operandEnds,
+                                                              advances.moveFor(tok.text, operands),
                                                               hiddenPath, hiddenClip));
             }
             run.clear();

@@ -315,6 +315,110 @@ TEST_F(PDPages, FlatteningKeepsWhatHiddenSectionsDoToTheState) {
     }
 }
 
+namespace {
+
+struct Word {
+    std::string text;
+    double x = 0, y = 0;
+};
+
+// The words pdftotext finds on the first page, with their left and top edges.
+std::vector<Word> wordsOf(const std::string& path) {
+    const auto r = fptest::runProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", path, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<Word> words;
+    for (size_t at = r.out.find("<word "); at != std::string::npos;
+         at = r.out.find("<word ", at + 1)) {
+        Word w;
+        const size_t open = r.out.find('>', at), close = r.out.find("</word>", at);
+        if (std::sscanf(r.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &w.x, &w.y) != 2 ||
+            open == std::string::npos || close == std::string::npos)
+            break;
+        w.text = r.out.substr(open + 1, close - open - 1);
+        words.push_back(w);
+    }
+    return words;
+}
+
+// A page whose hidden layer h holds strings in a Helvetica (F1), a Type 3 font of one square
+// glyph A 600 units wide (F3), and a Type 0 font with widths of its own, written horizontally
+// (F9) or vertically (F8).
+std::string hiddenTextPdf(const std::string& content) {
+    const std::string glyph = "500 0 0 0 400 700 d1 0 0 400 700 re f";
+    return pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R] /D << /OFF [6 0 R] >> >> "
+        ">>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+        "/Font << /F1 5 0 R /F3 7 0 R /F9 9 0 R /F8 12 0 R >> /Properties << /h 6 0 R >> >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /OCG /Name (Hidden) >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 "
+        "0] /CharProcs << /sq 8 0 R >> /Encoding << /Type /Encoding /Differences [65 /sq] >> "
+        "/FirstChar 65 /LastChar 65 /Widths [600] /Resources << >> >>",
+        "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts "
+        "[10 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 1000 /W [36 "
+        "[700 800] 3 [250]] /DW2 [880 -1000] /W2 [36 [-600 350 880]] >>",
+        "<< /Type /FontDescriptor /FontName /Wide /Flags 4 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-V /DescendantFonts "
+        "[10 0 R] >>",
+    });
+}
+
+} // namespace
+
+// A hidden string is not drawn, but renderers still move the text position past it: the
+// visible text after it stays where pdftotext, which leaves hidden layers out, finds it in the
+// input.
+TEST_F(PDPages, FlatteningKeepsTheAdvanceOfHiddenStrings) {
+    const std::string wide(40, 'W');
+    const std::string cases[] = {
+        "BT /F1 24 Tf 20 150 Td /OC /h BDC (Hidden ) Tj EMC (Visible) Tj ET",
+        // Character and word spacing, horizontal scaling and a TJ's own offsets.
+        "BT /F1 24 Tf 2 Tc 5 Tw 80 Tz 20 150 Td /OC /h BDC [(Hid) -500 (den )] TJ EMC (Visible) "
+        "Tj ET",
+        // Spacing set by a hidden operator applies to the hidden string after it.
+        "BT /F1 24 Tf 20 150 Td /OC /h BDC 3 Tc 7 Tw (Hidden ) Tj EMC 0 Tc 0 Tw (Visible) Tj ET",
+        "BT /F1 24 Tf 30 TL 20 150 Td /OC /h BDC (Hidden ) ' 3 1 (More ) \" EMC (Visible) Tj ET",
+        "BT /F3 24 Tf 20 150 Td /OC /h BDC (AAA) Tj EMC /F1 24 Tf (Visible) Tj ET",
+        // Two-byte codes: no word spacing for <0020>.
+        "BT /F9 20 Tf 3 Tw 1 Tc 20 150 Td /OC /h BDC <002400250003002400200024> Tj EMC /F1 24 Tf "
+        "(Visible) Tj ET",
+        "BT /F8 20 Tf 1 Tc 200 180 Td /OC /h BDC <0024002500240003> Tj [<0024> 100 <0025>] TJ EMC "
+        "/F1 24 Tf (V) Tj ET",
+        // No font size to scale an offset by: the character spacing alone moves.
+        "BT /F1 0 Tf 4 Tc 20 150 Td /OC /h BDC (Hidden) Tj EMC /F1 24 Tf 0 Tc (Visible) Tj ET",
+        // An advance past the largest number a content offset may hold.
+        ("BT /F1 6 Tf 20 150 Td /OC /h BDC (" + wide + ") Tj EMC /F1 24 Tf (Visible) Tj ET")
+            .c_str(),
+    };
+    fptest::TempDir t;
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        const std::string in = (t / "in.pdf").string(), out = (t / "flat.pdf").string();
+        fptest::writeFile(in, hiddenTextPdf(content));
+        const std::vector<Word> drawn = wordsOf(in);
+        ASSERT_EQ(drawn.size(), 1u) << "the hidden strings are left out";
+        PDDoc doc = open(in);
+        PDPage page = PDDocAcquirePage(doc, 0);
+        EXPECT_TRUE(PDPageFlattenOC(page, PDDocGetOCContext(doc)));
+        PDPageRelease(page);
+        saveAs(doc, out);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        const std::vector<Word> flat = wordsOf(out);
+        ASSERT_EQ(flat.size(), 1u) << "no hidden string is left as text";
+        EXPECT_EQ(flat[0].text, drawn[0].text);
+        EXPECT_NEAR(flat[0].x, drawn[0].x, 0.01);
+        EXPECT_NEAR(flat[0].y, drawn[0].y, 0.01);
+    }
+}
+
 TEST_F(PDPages, OptionalContentGroupsStatesAndFlattening) {
     PDDoc doc = numberedDoc(1);
     CosDoc cd = PDDocGetCosDoc(doc);

@@ -9,11 +9,11 @@
 // Content that renderers draw without complaint although it breaks the rules (a path inside a
 // text object, painted or not, an ET that closes nothing, a hidden layer that opens the text
 // object its visible part shows in, a save and restore around each glyph inside a text object
-// as cairo writes them) is read as they draw it by the trapping and spot colour commands: the
-// written page renders as the input does (mutool at 150 dpi, numpy), trapping adding only its
-// trap. Refused: a path left in a text object that a later operator paints, text shown from a
-// position that a Q inside the text object changed, a Q of a state saved before the text
-// object.
+// as cairo writes them), and a hidden string that moves the visible text after it, is read as
+// they draw it by the trapping and spot colour commands: the written page renders as the input
+// does (mutool at 150 dpi, numpy), trapping adding only its trap. Refused: a path left in a
+// text object that a later operator paints, text shown from a position that a Q inside the
+// text object changed, a Q of a state saved before the text object.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,6 +201,10 @@ write('clipped.pdf', art + b'BT /F1 24 Tf 20 150 Td 250 20 100 100 re W n (Ab) T
 write('strayet.pdf', art + b'ET ' + text + b'(Cd) Tj ET ET')
 write('layered.pdf', art + b'/OC /oc1 BDC 0.5 0 0 0 k 300 20 50 50 re f '
       b'BT /F1 24 Tf 0 0 0 1 k 20 150 Td EMC (Cd) Tj ET', True)
+# The hidden string moves the visible one; mutool draws a hidden string still pending in its
+# text object when the section ends, so the section's colour change sends it off inside.
+write('hiddentext.pdf', art + b'BT /F1 24 Tf 0 0 0 1 k 20 150 Td /OC /oc1 BDC '
+      b'[(Hid) -250 (den)] TJ 0 0 0 0.8 k EMC (Cd) Tj ET', True)
 write('paintedlater.pdf', art + text + b'250 20 m 350 20 l (Cd) Tj ET 250 30 m 350 30 l S')
 glyph = b'q %d 0 m 0 0 0 1 k 24 0 0 24 %d 150 Tm /F1 1 Tf 0 Tr [(%s)] TJ Q '
 write('saved.pdf', art + b'BT ' + glyph % (0, 20, b'A') + glyph % (16, 36, b'b') +
@@ -242,8 +246,8 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const fs::path user = dir.path() / "user";
     fs::create_directories(user);
-    const char* const good[] = {"painted.pdf", "unpainted.pdf", "clipped.pdf",
-                                "strayet.pdf", "layered.pdf",   "saved.pdf"};
+    const char* const good[] = {"painted.pdf", "unpainted.pdf",  "clipped.pdf", "strayet.pdf",
+                                "layered.pdf", "hiddentext.pdf", "saved.pdf"};
     // Read by renderers in different ways: refused with the operator.
     struct Refused {
         const char* file;
