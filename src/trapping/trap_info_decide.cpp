@@ -207,7 +207,9 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                               (existing > 0 && traps->hasPartner(L)) ||
                               (seeThrough && trapNumberOf(L) >= trapNumberOf(seeThrough));
             if (skip) {
-                if (refused && !L->isImageMask())
+                // A neighbour that cannot take part leaves X to spread its own colour, unless it
+                // has X's colour: one colour beside itself has no edge to cover.
+                if (refused && !L->isImageMask() && !L->hasSameColor(X))
                     sticky = true;
                 continue;
             }

@@ -1571,3 +1571,62 @@ TEST(PDFBatchTrap, ClippedChokesHoldTheChokeToTheLowerFillAtANarrowContact) {
         }
     }
 }
+
+// pdfTeX's shading fonts paint a tint as a Type 3 font whose glyphs are image masks of fine dots
+// (dot_font_pages.py makes such a page with Ghostscript: three rows of 18 glyphs, text over
+// them); the traced dots sit 0.2 pt apart, closer than a trap is wide. Drawn by mutool draw at
+// 300 dpi in CMYK, every row carries the black it carried before the run. A page of one ink has
+// nothing to trap and is written as it was read: the row before each row, a Type 3 text, cannot
+// take part as a partner, and each row spread its own black against it, a band around every dot
+// that filled the row.
+TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* kind;
+        bool unchanged; // nothing to trap: the file is written as it was read
+    };
+    const Case cases[] = {{"one-ink", true}};
+    // The three rows, top to bottom, a little inside their glyphs' boxes.
+    const double rows[][4] = {
+        {20.2, 60.2, 163.8, 63.8}, {20.2, 56.2, 163.8, 59.8}, {20.2, 52.2, 163.8, 55.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path input = dir / (std::string(c.kind) + ".pdf");
+        ASSERT_TRUE(makeWith("dot_font_pages.py", {c.kind, input.string()}));
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", c.kind);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / c.kind / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        if (c.unchanged) {
+            EXPECT_TRUE(fileBytes(out) == fileBytes(input)) << "the file was rewritten\n" << r.out;
+        }
+        std::vector<std::string> argv = {
+            fptest::python3(),
+            (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
+            input.string(),
+            out.string(),
+            (dir / (std::string("drawn-") + c.kind)).string(),
+            "300"};
+        for (const auto& row : rows)
+            for (double v : row)
+                argv.push_back(std::to_string(v));
+        const auto drawn = fptest::runProgram(argv);
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+        std::istringstream in(drawn.out);
+        std::string word;
+        long differing = -1;
+        ASSERT_TRUE(in >> word >> differing) << drawn.out;
+        if (c.unchanged) {
+            EXPECT_EQ(differing, 0) << drawn.out;
+        }
+        int index = -1, seen = 0;
+        double before = 0, after = 0;
+        while (in >> index >> before >> after) {
+            SCOPED_TRACE("row " + std::to_string(index + 1));
+            ++seen;
+            EXPECT_GT(before, 0.1) << drawn.out;
+            EXPECT_NEAR(after, before, 0.05) << drawn.out;
+        }
+        EXPECT_EQ(seen, 3) << drawn.out;
+    }
+}
