@@ -1223,7 +1223,10 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             ObjGraphic* out = nullptr;
             code = area->offset(join, 2, &w, &w, &m, true, false, &out);
             result = ObjRef<ObjGraphic>::adopt(out);
-            if (code == 0 && result && dir != 2 && (lower || !decision.blackTrap)) {
+            // Type 3 glyphs are often bitmaps traced sample by sample: a band outside them
+            // fills the gaps of a dotted tint, so their spread keeps to the glyphs.
+            const bool wholeBand = !lower && decision.blackTrap && !upper->isType3Text();
+            if (code == 0 && result && dir != 2 && !wholeBand) {
                 // The stroke's half on the side the trap does not take is left out, as the
                 // clip to the object (or the object painted over it) would leave it out; a
                 // band on both sides of a glyph would trap the text both ways. Text that

@@ -5,6 +5,7 @@ The glyph (8 by 4 pt, 40 by 20 samples) sets every other sample of every other r
 0.2 pt, 0.2 pt apart, as pdfTeX's bitmap shading fonts paint a tint. Three rows of 18 glyphs lie
 at x 20 to 164 and y 52 to 64, with black Helvetica over the middle one.
   one-ink     every row in black (DeviceGray 0)
+  over-cyan   the top row in 60 % cyan, the two below it in black
 """
 import subprocess
 import sys
@@ -31,6 +32,7 @@ currentdict end definefont pop
 
 ROWS = {
     "one-ink": ["0 setgray", "0 setgray", "0 setgray"],
+    "over-cyan": ["0.6 0 0 0 setcmykcolor", "0 setgray", "0 setgray"],
 }
 
 

@@ -1573,19 +1573,20 @@ TEST(PDFBatchTrap, ClippedChokesHoldTheChokeToTheLowerFillAtANarrowContact) {
 }
 
 // pdfTeX's shading fonts paint a tint as a Type 3 font whose glyphs are image masks of fine dots
-// (dot_font_pages.py makes such a page with Ghostscript: three rows of 18 glyphs, text over
+// (dot_font_pages.py makes such pages with Ghostscript: three rows of 18 glyphs, text over
 // them); the traced dots sit 0.2 pt apart, closer than a trap is wide. Drawn by mutool draw at
 // 300 dpi in CMYK, every row carries the black it carried before the run. A page of one ink has
 // nothing to trap and is written as it was read: the row before each row, a Type 3 text, cannot
 // take part as a partner, and each row spread its own black against it, a band around every dot
-// that filled the row.
+// that filled the row. Under a cyan row the black row below it does spread its black, within its
+// dots: a band on both sides of them filled that row too.
 TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
     fptest::TempDir dir;
     struct Case {
         const char* kind;
         bool unchanged; // nothing to trap: the file is written as it was read
     };
-    const Case cases[] = {{"one-ink", true}};
+    const Case cases[] = {{"one-ink", true}, {"over-cyan", false}};
     // The three rows, top to bottom, a little inside their glyphs' boxes.
     const double rows[][4] = {
         {20.2, 60.2, 163.8, 63.8}, {20.2, 56.2, 163.8, 59.8}, {20.2, 52.2, 163.8, 55.8}};
@@ -1624,7 +1625,6 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
         while (in >> index >> before >> after) {
             SCOPED_TRACE("row " + std::to_string(index + 1));
             ++seen;
-            EXPECT_GT(before, 0.1) << drawn.out;
             EXPECT_NEAR(after, before, 0.05) << drawn.out;
         }
         EXPECT_EQ(seen, 3) << drawn.out;
