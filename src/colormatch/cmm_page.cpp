@@ -144,6 +144,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     convertedPages_.clear();
     objectEdits_.clear();
     unconvertedGroups_.clear();
+    paintsInTarget_.clear();
     passedPages_.clear();
     rangeFirst_ = first;
     rangeLast_ = last;
@@ -213,6 +214,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     // Pages the content step did not convert lose what the run entered for them.
     undoEditsOfPagesNotConverted();
     formResources_.clear();
+    paintsInTarget_.clear();
     const bool nothingConverted = objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
                                   inkColorantCount_ == 0 && colorSpaceCount_ == 0;
     // A run that stopped before any content named the preserved separations takes them out of

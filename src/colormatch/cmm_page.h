@@ -546,6 +546,11 @@ protected:
         CosObj resources;
     };
     std::vector<UnconvertedGroup> unconvertedGroups_;
+    // Forms the run converted whose content paints in the target's space (the form and its
+    // converted copy): a later drawing of one, which is not converted again, counts for the
+    // content drawing it.
+    std::vector<CosObj> paintsInTarget_;
+    bool paintsInTarget(CosObj obj) const;
     std::vector<ObjRef<CSSplit>> splits_;
     // Spaces findSplit tried that the colorant map leaves as they are.
     std::vector<CosObj> unsplitSpaces_;

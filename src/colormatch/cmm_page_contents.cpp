@@ -67,6 +67,12 @@ bool isCMYKDevice(const PDFCSpace& s) {
 
 const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
+// The process family a space paints in: 1 gray, 3 RGB, 4 CMYK, 0 any other (spots, Lab,
+// patterns).
+int processFamily(PDFCSpace& s) {
+    return s.isGray() ? 1 : s.isRGB() ? 3 : s.isCMYK() ? 4 : 0;
+}
+
 // The intent the new content last set, as an intent number; 4 (the document's) before any.
 int writtenIntentNumber(const ConvState& conv) {
     return conv.writtenIntent >= 0 ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent)) : 4;
@@ -238,8 +244,10 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     }
     dropKnockout();
     // Only a page whose content converted (or needed nothing) blends in the target's space: one
-    // that keeps its old content keeps its look.
-    retargetGroupSpaces(resources, pageObj);
+    // that keeps its old content keeps its look, as does one whose colours all stay in their
+    // own spaces.
+    if (run.inTarget)
+        retargetGroupSpaces(resources, pageObj);
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
     // A form that kept its old content still names the spaces it named.
@@ -277,6 +285,7 @@ bool CMMPage::writePaperBackground(StreamRun& run, CosObj page) {
         if (t >= 0 && convertColor(t, v, out)) {
             space.CopyFrom(*target_);
             std::copy(out, out + PDFCSpace::kMaxComponents, v);
+            run.inTarget = true;
         }
     }
     if (!splits_.empty() && apply_)
@@ -778,6 +787,8 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                 putForPage(editPage_, where, objName, copy);
                 ++run.changes;
             }
+            if (paintsInTarget(obj))
+                run.inTarget = true;
             CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
             if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
                 for (int i = 0; i < 4; ++i) {
@@ -1189,6 +1200,7 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         space.CopyFrom(underlying);
         underPattern = true;
     }
+    const int sourceFamily = processFamily(space);
 
     // 1. A default colour space stands for the device space.
     if (PDFCSpace* def = getDefaultSpace(space))
@@ -1559,6 +1571,18 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         conv.suppress |= sideBit;
     else
         conv.suppress &= ~sideBit;
+
+    // Whether the colour now paints in the target's space: converted into it, or moved into
+    // its family by a rule or the ink mapping. A colour left in its own space (an RGB that
+    // the set does not convert) does not; a coloured pattern's cells are converted by the
+    // pattern's own step.
+    if (target_ && apply_ && !run.inTarget) {
+        const int targetFamily = target_->isGray() ? 1 : target_->isRGB() ? 3 : 4;
+        const int family = processFamily(space);
+        run.inTarget =
+            converted || (family == targetFamily && (sourceFamily != family || mapping.mapped)) ||
+            (space.kind() == PDFCSpace::kPattern && !underPattern && patternName != ASAtomNull);
+    }
 
     if (underPattern) {
         const bool same = space.kind() == underlying.kind() &&

@@ -370,6 +370,11 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
             parent.plates[i] |= plates[i];
     parent.usedBlack = parent.usedBlack || run.usedBlack;
     parent.usedAll = parent.usedAll || run.usedAll;
+    if (run.inTarget) {
+        parent.inTarget = true;
+        if (!paintsInTarget(form))
+            paintsInTarget_.push_back(form);
+    }
     // Its own resources keep the preserved separations only where a conversion of its content
     // painted with them (removeUnusedFormHelpers, after the run).
     if (hasOwn) {
@@ -414,7 +419,12 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     if (!made)
         return false;
     marked_.push_back(fresh);
-    retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
+    // Content whose colours all stay in their own spaces (a set that leaves RGB as it is) keeps
+    // blending where it did: in the target's space the same colours would look otherwise.
+    if (run.inTarget) {
+        retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
+        paintsInTarget_.push_back(fresh);
+    }
     pdfDictPut(form, "KRVSCMM", fresh);
     objectCount_ += run.changes + run.stateLines;
     // Its own colour-space entries that the new content no longer names go later, as a page's
@@ -425,6 +435,11 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
                      [&](CosObj r) { return CosObjEqual(r, own); }))
         formResources_.push_back(own);
     return true;
+}
+
+bool CMMPage::paintsInTarget(CosObj obj) const {
+    return std::any_of(paintsInTarget_.begin(), paintsInTarget_.end(),
+                       [&](CosObj o) { return CosObjEqual(o, obj); });
 }
 
 CosObj CMMPage::replacementOf(CosObj original) const {
@@ -1779,6 +1794,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         }
         ++run.changes;
         ++imageCount_;
+        run.inTarget = true;
     }
     double scaled[2 * PDFCSpace::kMaxComponents];
     if (!attrs.imageMask && tintScaledDecode(convert ? output : space, attrs, scaled)) {

@@ -49,6 +49,10 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     bool usesBlack = false;
     const SColor* ink = nullptr;
     if (!allNone) {
+        // Its own step may convert it into the target's space: the content around it counts as
+        // painting there.
+        if (target_ && apply_)
+            run.inTarget = true;
         if (run.blended) {
             pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
             marked_.push_back(obj);

@@ -54,6 +54,11 @@ struct CMMPage::StreamRun {
     uint8_t* plates = nullptr;
     int changes = 0;
     int stateLines = 0;
+    // Something of the content now paints in the target's space: a colour converted or moved
+    // into it (in its forms too), or an image, shading or pattern that its own step converts.
+    // Only then does the content's group blend in the target's space; a content whose colours
+    // all stay in their own spaces keeps its group, and so its look.
+    bool inTarget = false;
     bool visible = false;
     bool blended = false;
     bool trapped = false;

@@ -84,6 +84,7 @@ bool CMMPage::convertType3Font(StreamRun& run, ASAtom name) {
         run.usedAll = run.usedAll || glyphs.usedAll;
         run.visible = run.visible || glyphs.visible;
         run.formFailed = run.formFailed || glyphs.formFailed;
+        run.inTarget = run.inTarget || glyphs.inTarget;
         marked_.push_back(font);
         if (CosObjGetType(converted) == CosNull) {
             pdfDictPut(font, "KRVSCMYK", CosNewBoolean(cos_, false, true));

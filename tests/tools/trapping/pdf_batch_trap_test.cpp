@@ -64,9 +64,10 @@ struct BatchResult {
 };
 
 BatchResult batch(const fs::path& dir, const fs::path& input, const char* params,
-                  const fs::path& user, const char* outName = "out") {
+                  const fs::path& user, const char* outName = "out",
+                  const char* command = "KRVS_BATCH_Trap_21") {
     std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphostPath(),
-                                     "batch", "KRVS_BATCH_Trap_21"};
+                                     "batch", command};
     if (params) {
         const fs::path p = dir / "params.txt";
         std::ofstream(p) << params << "\n";
@@ -1628,5 +1629,133 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
             EXPECT_NEAR(after, before, 0.05) << drawn.out;
         }
         EXPECT_EQ(seen, 3) << drawn.out;
+    }
+}
+
+namespace {
+
+// A form in an isolated transparency group blending in DeviceRGB: a blue fill and, at alpha
+// 0.5 over part of it, a yellow one (neither neutral, so no rule turns them gray).
+fs::path makeRGBGroupForm(const fs::path& dir) {
+    const fs::path file = dir / "group.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj half = dict(cos);
+    pdfDictPut(half, "Type", name(cos, "ExtGState"));
+    pdfDictPut(half, "ca", real(cos, 0.5));
+    CosObj states = dict(cos);
+    pdfDictPut(states, "GA", half);
+    CosObj formResources = dict(cos);
+    pdfDictPut(formResources, "ExtGState", states);
+    CosObj group = dict(cos);
+    pdfDictPut(group, "Type", name(cos, "Group"));
+    pdfDictPut(group, "S", name(cos, "Transparency"));
+    pdfDictPut(group, "CS", name(cos, "DeviceRGB"));
+    pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Form"));
+    pdfDictPut(attrs, "BBox", numbers(cos, {0, 0, 200, 100}));
+    pdfDictPut(attrs, "Group", group);
+    pdfDictPut(attrs, "Resources", formResources);
+    CosObj form = stream(cos,
+                         "0.1 0.3 0.9 rg 20 20 100 60 re f\n"
+                         "/GA gs 0.9 0.8 0.1 rg 70 20 110 60 re f\n",
+                         attrs);
+    CosObj xobjects = dict(cos);
+    pdfDictPut(xobjects, "Fm0", form);
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents", stream(cos, "/Fm0 Do\n", CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+// What form_groups.py reads of page 1: by label ("page" or a form's resource name), the group's
+// space and the colour operators after it, in the order it prints them.
+std::vector<std::pair<std::string, std::string>> groupsOf(const fs::path& pdf) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/form_groups.py").string(),
+         pdf.string()});
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t blank = line.find(' ');
+        if (r.exitCode == 0 && blank != std::string::npos)
+            groups.emplace_back(line.substr(0, blank), line.substr(blank + 1));
+        else
+            groups.emplace_back("error", line);
+    }
+    return groups;
+}
+
+} // namespace
+
+// A group blends in the target's space only when the colour pass moves the colours in it
+// there. The trapping command's pass leaves RGB as it is while it still rewrites the content
+// (an overprint state, the trap layers): a form in an isolated RGB group painting blue and,
+// half transparent over it, yellow, and cairo's page of an RGB page group, groups, a blend mode
+// and a soft mask keep DeviceRGB, and Ghostscript separates the blends as in the input. The
+// colour command converts the same colours to CMYK, and the groups blend in DeviceCMYK.
+TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
+    struct Case {
+        const char* fixture; // "form" or "cairo"
+        const char* command;
+        const char* pageGroup;
+        std::vector<std::string> forms; // name, group space and colour operators of each
+        std::vector<std::pair<double, double>> drawnAsInput;
+    };
+    const char* trap = "KRVS_BATCH_Trap_21";
+    const char* colour = "KRVS_BATCH_CMM_21";
+    const Case cases[] = {
+        // The blue alone, the blend, the yellow alone.
+        {"form", trap, "none", {"Fm0 /DeviceRGB rg"}, {{40, 50}, {95, 50}, {150, 50}}},
+        {"form", colour, "none", {"Fm0 /DeviceCMYK k"}, {}},
+        // The blue, the group over it, the multiplied circle, the masked band.
+        {"cairo",
+         trap,
+         "/DeviceRGB",
+         {"x6 /DeviceRGB rg", "x8 /DeviceRGB rg"},
+         {{40, 250}, {100, 190}, {150, 150}, {60, 50}}},
+        {"cairo", colour, "/DeviceCMYK", {"x6 /DeviceCMYK k", "x8 /DeviceCMYK k"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ", " + c.command);
+        fptest::TempDir dir;
+        fs::path input;
+        if (std::string(c.fixture) == "form") {
+            input = makeRGBGroupForm(dir.path());
+        } else {
+            input = dir / "group.pdf";
+            ASSERT_TRUE(makeWith("blend_page.py", {"cairo", input.string()}));
+        }
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out", c.command);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / "out" / "group.pdf";
+        ASSERT_TRUE(fs::exists(out)) << r.out;
+        EXPECT_EQ(qpdfCheck(out), "");
+        const auto groups = groupsOf(out);
+        ASSERT_EQ(groups.size(), c.forms.size() + 1);
+        EXPECT_EQ(groups[0].first, "page");
+        EXPECT_EQ(groups[0].second.substr(0, groups[0].second.find(' ')), c.pageGroup);
+        for (size_t i = 0; i < c.forms.size(); ++i)
+            EXPECT_EQ(groups[i + 1].first + " " + groups[i + 1].second, c.forms[i]);
+        if (c.drawnAsInput.empty())
+            continue;
+        for (const auto& [x, y] : c.drawnAsInput) {
+            SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+            const auto before = platesAt(input, dir / "before", x, y);
+            const auto after = platesAt(out, dir / "after", x, y);
+            ASSERT_FALSE(before.empty());
+            for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"}) {
+                SCOPED_TRACE(ink);
+                ASSERT_EQ(before.count(ink), 1u);
+                ASSERT_EQ(after.count(ink), 1u);
+                EXPECT_NEAR(after.at(ink), before.at(ink), 100);
+            }
+        }
     }
 }
