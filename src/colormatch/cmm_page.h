@@ -544,6 +544,7 @@ protected:
     struct UnconvertedGroup {
         CosObj page;
         CosObj resources;
+        bool movesToTarget; // what StreamRun::groupMovesToTarget answered for its content
     };
     std::vector<UnconvertedGroup> unconvertedGroups_;
     // Forms the run converted whose content paints in the target's space (the form and its
@@ -551,6 +552,9 @@ protected:
     // content drawing it.
     std::vector<CosObj> paintsInTarget_;
     bool paintsInTarget(CosObj obj) const;
+    // Whether an image or shading painting in this space stays in a process family other than
+    // the target's (an RGB image the set does not convert).
+    bool staysInOtherFamily(const PDFCSpace& painted, bool image);
     std::vector<ObjRef<CSSplit>> splits_;
     // Spaces findSplit tried that the colorant map leaves as they are.
     std::vector<CosObj> unsplitSpaces_;

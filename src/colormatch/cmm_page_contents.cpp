@@ -67,12 +67,6 @@ bool isCMYKDevice(const PDFCSpace& s) {
 
 const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
-// The process family a space paints in: 1 gray, 3 RGB, 4 CMYK, 0 any other (spots, Lab,
-// patterns).
-int processFamily(PDFCSpace& s) {
-    return s.isGray() ? 1 : s.isRGB() ? 3 : s.isCMYK() ? 4 : 0;
-}
-
 // The intent the new content last set, as an intent number; 4 (the document's) before any.
 int writtenIntentNumber(const ConvState& conv) {
     return conv.writtenIntent >= 0 ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent)) : 4;
@@ -223,7 +217,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // converts nothing leaves the page's look, and its group, as they were.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
         noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
-        unconvertedGroups_.push_back({pageObj, resources});
+        unconvertedGroups_.push_back({pageObj, resources, run.groupMovesToTarget()});
         return true;
     }
     CosObj attrs = CosNewDict(cos_, false, 2);
@@ -244,9 +238,9 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     }
     dropKnockout();
     // Only a page whose content converted (or needed nothing) blends in the target's space: one
-    // that keeps its old content keeps its look, as does one whose colours all stay in their
-    // own spaces.
-    if (run.inTarget)
+    // that keeps its old content keeps its look, as does one whose colours stay in their own
+    // spaces.
+    if (run.groupMovesToTarget())
         retargetGroupSpaces(resources, pageObj);
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
@@ -1576,12 +1570,18 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     // its family by a rule or the ink mapping. A colour left in its own space (an RGB that
     // the set does not convert) does not; a coloured pattern's cells are converted by the
     // pattern's own step.
-    if (target_ && apply_ && !run.inTarget) {
-        const int targetFamily = target_->isGray() ? 1 : target_->isRGB() ? 3 : 4;
+    // A colour left in another process family than the target's (gray aside, which blends as
+    // black) is what a group moved to the target's space would draw otherwise.
+    if (target_ && apply_) {
+        const int targetFamily = processFamily(*target_);
         const int family = processFamily(space);
-        run.inTarget =
-            converted || (family == targetFamily && (sourceFamily != family || mapping.mapped)) ||
-            (space.kind() == PDFCSpace::kPattern && !underPattern && patternName != ASAtomNull);
+        if (!run.inTarget)
+            run.inTarget =
+                converted ||
+                (family == targetFamily && (sourceFamily != family || mapping.mapped)) ||
+                (space.kind() == PDFCSpace::kPattern && !underPattern && patternName != ASAtomNull);
+        if (!converted && family > 1 && family != targetFamily)
+            run.keptForeign = true;
     }
 
     if (underPattern) {
@@ -2239,7 +2239,8 @@ void CMMPage::settleUnconvertedGroups(bool convertedAny) {
                     pdfDictRemove(copy, "K");
                     pdfDictPut(g.page, "Group", copy);
                 }
-                retargetGroupSpaces(g.resources, g.page);
+                if (g.movesToTarget)
+                    retargetGroupSpaces(g.resources, g.page);
             });
     unconvertedGroups_.clear();
 }

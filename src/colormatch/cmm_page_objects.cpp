@@ -370,6 +370,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
             parent.plates[i] |= plates[i];
     parent.usedBlack = parent.usedBlack || run.usedBlack;
     parent.usedAll = parent.usedAll || run.usedAll;
+    parent.keptForeign = parent.keptForeign || run.keptForeign;
     if (run.inTarget) {
         parent.inTarget = true;
         if (!paintsInTarget(form))
@@ -419,12 +420,12 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     if (!made)
         return false;
     marked_.push_back(fresh);
-    // Content whose colours all stay in their own spaces (a set that leaves RGB as it is) keeps
+    // Content whose colours stay in their own spaces (a set that leaves RGB as it is) keeps
     // blending where it did: in the target's space the same colours would look otherwise.
-    if (run.inTarget) {
+    if (run.groupMovesToTarget())
         retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
+    if (run.inTarget)
         paintsInTarget_.push_back(fresh);
-    }
     pdfDictPut(form, "KRVSCMM", fresh);
     objectCount_ += run.changes + run.stateLines;
     // Its own colour-space entries that the new content no longer names go later, as a page's

@@ -17,6 +17,19 @@
 #include "pdf/cos/pdf_names.h"
 #include "pdf/doc/pdf_tool_util.h"
 
+bool CMMPage::staysInOtherFamily(const PDFCSpace& painted, bool image) {
+    PDFCSpace space(painted);
+    if (PDFCSpace* def = getDefaultSpace(space))
+        space.CopyFrom(*def);
+    const int family = processFamily(space);
+    if (family <= 1 || family == processFamily(*target_) || space.IsSeparationOrDeviceN())
+        return false;
+    // As the image and shading steps ask: no transform, or one through CMYK, leaves it.
+    bool throughCMYK = false;
+    const int t = findTransform(space, 5, image, true, &throughCMYK, true);
+    return t < 0 || (throughCMYK && space.kind() != PDFCSpace::kDeviceGray);
+}
+
 bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     *drop = false;
     ConvState& conv = run.extras[0];
@@ -50,9 +63,13 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     const SColor* ink = nullptr;
     if (!allNone) {
         // Its own step may convert it into the target's space: the content around it counts as
-        // painting there.
-        if (target_ && apply_)
-            run.inTarget = true;
+        // painting there, unless it is in another process family that the set leaves alone.
+        if (target_ && apply_) {
+            if (staysInOtherFamily(space, pdfNameIs(pdfDictGet(obj, "Subtype"), "Image")))
+                run.keptForeign = true;
+            else
+                run.inTarget = true;
+        }
         if (run.blended) {
             pdfDictPut(obj, "KRVS_BM", CosNewBoolean(cos_, false, true));
             marked_.push_back(obj);

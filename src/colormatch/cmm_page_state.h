@@ -42,6 +42,12 @@ struct ConvState {
     bool formPair = false;
 };
 
+// The process family a space paints in: 1 gray, 3 RGB, 4 CMYK, 0 any other (spots, Lab,
+// patterns).
+inline int processFamily(PDFCSpace& s) {
+    return s.isGray() ? 1 : s.isRGB() ? 3 : s.isCMYK() ? 4 : 0;
+}
+
 struct CMMPage::StreamRun {
     StreamRun(PDFContentBuf& b, PDFGStateStack& s, std::vector<ConvState>& e)
         : buffer(b), stack(s), extras(e) {}
@@ -56,9 +62,12 @@ struct CMMPage::StreamRun {
     int stateLines = 0;
     // Something of the content now paints in the target's space: a colour converted or moved
     // into it (in its forms too), or an image, shading or pattern that its own step converts.
-    // Only then does the content's group blend in the target's space; a content whose colours
-    // all stay in their own spaces keeps its group, and so its look.
     bool inTarget = false;
+    // A colour stays in a process family other than the target's (an RGB the set leaves).
+    bool keptForeign = false;
+    // Content that keeps colours in their own spaces and moves none into the target's keeps
+    // its group's space, and so its look.
+    bool groupMovesToTarget() const { return inTarget || !keptForeign; }
     bool visible = false;
     bool blended = false;
     bool trapped = false;

@@ -85,6 +85,7 @@ bool CMMPage::convertType3Font(StreamRun& run, ASAtom name) {
         run.visible = run.visible || glyphs.visible;
         run.formFailed = run.formFailed || glyphs.formFailed;
         run.inTarget = run.inTarget || glyphs.inTarget;
+        run.keptForeign = run.keptForeign || glyphs.keptForeign;
         marked_.push_back(font);
         if (CosObjGetType(converted) == CosNull) {
             pdfDictPut(font, "KRVSCMYK", CosNewBoolean(cos_, false, true));

@@ -1673,6 +1673,62 @@ fs::path makeRGBGroupForm(const fs::path& dir) {
     return file;
 }
 
+// A page blending in an RGB group: a blue band, half over it an RGB image whose soft mask lets
+// the band show through its left half, and a form whose overprint mode the run writes anew (so
+// the page's content changes) stroking a blue line.
+fs::path makeRGBGroupImage(const fs::path& dir) {
+    const fs::path file = dir / "group.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj group = dict(cos);
+    pdfDictPut(group, "Type", name(cos, "Group"));
+    pdfDictPut(group, "S", name(cos, "Transparency"));
+    pdfDictPut(group, "CS", name(cos, "DeviceRGB"));
+    pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
+    pdfDictPut(doc.page(0), "Group", group);
+    auto imageAttrs = [&](const char* space) {
+        CosObj attrs = dict(cos);
+        pdfDictPut(attrs, "Type", name(cos, "XObject"));
+        pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+        pdfDictPut(attrs, "Width", integer(cos, 2));
+        pdfDictPut(attrs, "Height", integer(cos, 1));
+        pdfDictPut(attrs, "BitsPerComponent", integer(cos, 8));
+        pdfDictPut(attrs, "ColorSpace", name(cos, space));
+        return attrs;
+    };
+    CosObj maskAttrs = imageAttrs("DeviceGray");
+    CosObj mask = stream(cos, std::string("\x80\xff"), maskAttrs);
+    CosObj attrs = imageAttrs("DeviceRGB");
+    pdfDictPut(attrs, "SMask", mask);
+    CosObj image = stream(cos, std::string("\xf0\xe0\x20\xf0\xe0\x20"), attrs);
+    CosObj mode = dict(cos);
+    pdfDictPut(mode, "Type", name(cos, "ExtGState"));
+    pdfDictPut(mode, "OPM", integer(cos, 1));
+    CosObj states = dict(cos);
+    pdfDictPut(states, "R7", mode);
+    CosObj formResources = dict(cos);
+    pdfDictPut(formResources, "ExtGState", states);
+    CosObj formAttrs = dict(cos);
+    pdfDictPut(formAttrs, "Type", name(cos, "XObject"));
+    pdfDictPut(formAttrs, "Subtype", name(cos, "Form"));
+    pdfDictPut(formAttrs, "BBox", numbers(cos, {0, 0, 200, 100}));
+    pdfDictPut(formAttrs, "Resources", formResources);
+    CosObj form = stream(cos, "/R7 gs 0 0 1 RG 2 w 10 10 m 190 10 l S\n", formAttrs);
+    CosObj xobjects = dict(cos);
+    pdfDictPut(xobjects, "Im0", image);
+    pdfDictPut(xobjects, "Fm0", form);
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos,
+                      "0.1 0.3 0.9 rg 20 20 100 60 re f q 110 0 0 60 70 20 cm /Im0 Do Q /Fm0 Do\n",
+                      CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
 // What form_groups.py reads of page 1: by label ("page" or a form's resource name), the group's
 // space and the colour operators after it, in the order it prints them.
 std::vector<std::pair<std::string, std::string>> groupsOf(const fs::path& pdf) {
@@ -1702,7 +1758,7 @@ std::vector<std::pair<std::string, std::string>> groupsOf(const fs::path& pdf) {
 // colour command converts the same colours to CMYK, and the groups blend in DeviceCMYK.
 TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
     struct Case {
-        const char* fixture; // "form" or "cairo"
+        const char* fixture; // "form", "image" or "cairo"
         const char* command;
         const char* pageGroup;
         std::vector<std::string> forms; // name, group space and colour operators of each
@@ -1721,6 +1777,14 @@ TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
          {"x6 /DeviceRGB rg", "x8 /DeviceRGB rg"},
          {{40, 250}, {100, 190}, {150, 150}, {60, 50}}},
         {"cairo", colour, "/DeviceCMYK", {"x6 /DeviceCMYK k", "x8 /DeviceCMYK k"}, {}},
+        // The spot command leaves an RGB image as it is, the colour command converts it. The
+        // band alone, the image over it, the image alone, the line.
+        {"image",
+         "KRVS_BATCH_Spot_21",
+         "/DeviceRGB",
+         {"Fm0 none RG"},
+         {{40, 50}, {95, 50}, {150, 50}, {100, 10}}},
+        {"image", colour, "/DeviceCMYK", {"Fm0 none K"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ", " + c.command);
@@ -1728,6 +1792,8 @@ TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
         fs::path input;
         if (std::string(c.fixture) == "form") {
             input = makeRGBGroupForm(dir.path());
+        } else if (std::string(c.fixture) == "image") {
+            input = makeRGBGroupImage(dir.path());
         } else {
             input = dir / "group.pdf";
             ASSERT_TRUE(makeWith("blend_page.py", {"cairo", input.string()}));
