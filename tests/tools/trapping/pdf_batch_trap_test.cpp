@@ -1634,59 +1634,73 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
 
 namespace {
 
-// A form in an isolated transparency group blending in DeviceRGB: a blue fill and, at alpha
-// 0.5 over part of it, a yellow one (neither neutral, so no rule turns them gray).
-fs::path makeRGBGroupForm(const fs::path& dir) {
-    const fs::path file = dir / "group.pdf";
-    TestDoc doc(1);
-    CosDoc cos = doc.cos();
-    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
-    CosObj half = dict(cos);
-    pdfDictPut(half, "Type", name(cos, "ExtGState"));
-    pdfDictPut(half, "ca", real(cos, 0.5));
-    CosObj states = dict(cos);
-    pdfDictPut(states, "GA", half);
-    CosObj formResources = dict(cos);
-    pdfDictPut(formResources, "ExtGState", states);
+// An isolated transparency group blending in DeviceRGB.
+CosObj rgbGroup(CosDoc cos) {
     CosObj group = dict(cos);
     pdfDictPut(group, "Type", name(cos, "Group"));
     pdfDictPut(group, "S", name(cos, "Transparency"));
     pdfDictPut(group, "CS", name(cos, "DeviceRGB"));
     pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
+    return group;
+}
+
+// A 200 x 100 form whose resources hold one graphics state of one entry, in group when one is
+// given.
+CosObj formWithState(CosDoc cos, const char* state, const char* key, CosObj value, CosObj group,
+                     const std::string& content) {
+    CosObj entry = dict(cos);
+    pdfDictPut(entry, "Type", name(cos, "ExtGState"));
+    pdfDictPut(entry, key, value);
+    CosObj states = dict(cos);
+    pdfDictPut(states, state, entry);
+    CosObj formResources = dict(cos);
+    pdfDictPut(formResources, "ExtGState", states);
     CosObj attrs = dict(cos);
     pdfDictPut(attrs, "Type", name(cos, "XObject"));
     pdfDictPut(attrs, "Subtype", name(cos, "Form"));
     pdfDictPut(attrs, "BBox", numbers(cos, {0, 0, 200, 100}));
-    pdfDictPut(attrs, "Group", group);
+    if (CosObjGetType(group) != CosNull)
+        pdfDictPut(attrs, "Group", group);
     pdfDictPut(attrs, "Resources", formResources);
-    CosObj form = stream(cos,
-                         "0.1 0.3 0.9 rg 20 20 100 60 re f\n"
-                         "/GA gs 0.9 0.8 0.1 rg 70 20 110 60 re f\n",
-                         attrs);
-    CosObj xobjects = dict(cos);
-    pdfDictPut(xobjects, "Fm0", form);
+    return stream(cos, content, attrs);
+}
+
+// Page 1 of doc, 200 x 100, drawing content with the given XObjects, saved as dir/group.pdf.
+fs::path saveGroupPage(TestDoc& doc, const fs::path& dir,
+                       const std::vector<std::pair<const char*, CosObj>>& xobjects,
+                       const std::string& content) {
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj named = dict(cos);
+    for (const auto& [key, obj] : xobjects)
+        pdfDictPut(named, key, obj);
     CosObj resources = dict(cos);
-    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(resources, "XObject", named);
     pdfDictPut(doc.page(0), "Resources", resources);
-    pdfDictPut(doc.page(0), "Contents", stream(cos, "/Fm0 Do\n", CosNewNull()));
+    pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
+    const fs::path file = dir / "group.pdf";
     doc.save(file);
     return file;
+}
+
+// A form in an isolated transparency group blending in DeviceRGB: a blue fill and, at alpha
+// 0.5 over part of it, a yellow one (neither neutral, so no rule turns them gray).
+fs::path makeRGBGroupForm(const fs::path& dir) {
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    CosObj form = formWithState(cos, "GA", "ca", real(cos, 0.5), rgbGroup(cos),
+                                "0.1 0.3 0.9 rg 20 20 100 60 re f\n"
+                                "/GA gs 0.9 0.8 0.1 rg 70 20 110 60 re f\n");
+    return saveGroupPage(doc, dir, {{"Fm0", form}}, "/Fm0 Do\n");
 }
 
 // A page blending in an RGB group: a blue band, half over it an RGB image whose soft mask lets
 // the band show through its left half, and a form whose overprint mode the run writes anew (so
 // the page's content changes) stroking a blue line.
 fs::path makeRGBGroupImage(const fs::path& dir) {
-    const fs::path file = dir / "group.pdf";
     TestDoc doc(1);
     CosDoc cos = doc.cos();
-    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
-    CosObj group = dict(cos);
-    pdfDictPut(group, "Type", name(cos, "Group"));
-    pdfDictPut(group, "S", name(cos, "Transparency"));
-    pdfDictPut(group, "CS", name(cos, "DeviceRGB"));
-    pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
-    pdfDictPut(doc.page(0), "Group", group);
+    pdfDictPut(doc.page(0), "Group", rgbGroup(cos));
     auto imageAttrs = [&](const char* space) {
         CosObj attrs = dict(cos);
         pdfDictPut(attrs, "Type", name(cos, "XObject"));
@@ -1697,36 +1711,15 @@ fs::path makeRGBGroupImage(const fs::path& dir) {
         pdfDictPut(attrs, "ColorSpace", name(cos, space));
         return attrs;
     };
-    CosObj maskAttrs = imageAttrs("DeviceGray");
-    CosObj mask = stream(cos, std::string("\x80\xff"), maskAttrs);
+    CosObj mask = stream(cos, std::string("\x80\xff"), imageAttrs("DeviceGray"));
     CosObj attrs = imageAttrs("DeviceRGB");
     pdfDictPut(attrs, "SMask", mask);
     CosObj image = stream(cos, std::string("\xf0\xe0\x20\xf0\xe0\x20"), attrs);
-    CosObj mode = dict(cos);
-    pdfDictPut(mode, "Type", name(cos, "ExtGState"));
-    pdfDictPut(mode, "OPM", integer(cos, 1));
-    CosObj states = dict(cos);
-    pdfDictPut(states, "R7", mode);
-    CosObj formResources = dict(cos);
-    pdfDictPut(formResources, "ExtGState", states);
-    CosObj formAttrs = dict(cos);
-    pdfDictPut(formAttrs, "Type", name(cos, "XObject"));
-    pdfDictPut(formAttrs, "Subtype", name(cos, "Form"));
-    pdfDictPut(formAttrs, "BBox", numbers(cos, {0, 0, 200, 100}));
-    pdfDictPut(formAttrs, "Resources", formResources);
-    CosObj form = stream(cos, "/R7 gs 0 0 1 RG 2 w 10 10 m 190 10 l S\n", formAttrs);
-    CosObj xobjects = dict(cos);
-    pdfDictPut(xobjects, "Im0", image);
-    pdfDictPut(xobjects, "Fm0", form);
-    CosObj resources = dict(cos);
-    pdfDictPut(resources, "XObject", xobjects);
-    pdfDictPut(doc.page(0), "Resources", resources);
-    pdfDictPut(doc.page(0), "Contents",
-               stream(cos,
-                      "0.1 0.3 0.9 rg 20 20 100 60 re f q 110 0 0 60 70 20 cm /Im0 Do Q /Fm0 Do\n",
-                      CosNewNull()));
-    doc.save(file);
-    return file;
+    CosObj form = formWithState(cos, "R7", "OPM", integer(cos, 1), CosNewNull(),
+                                "/R7 gs 0 0 1 RG 2 w 10 10 m 190 10 l S\n");
+    return saveGroupPage(
+        doc, dir, {{"Im0", image}, {"Fm0", form}},
+        "0.1 0.3 0.9 rg 20 20 100 60 re f q 110 0 0 60 70 20 cm /Im0 Do Q /Fm0 Do\n");
 }
 
 // What form_groups.py reads of page 1: by label ("page" or a form's resource name), the group's
