@@ -62,6 +62,50 @@ ObjGraphic* contModAreaOf(ObjMask* m) {
     return g;
 }
 
+namespace {
+
+// A band spread around text, kept to what is painted under it: over paper an overprinted
+// black band is ink of its own, and the text would print bolder. The band as it is when one
+// inked layer below lies under all of it; the glyphs' own side is kept in any case. Code 0 on
+// success, else the kernel's code.
+int keepBandToLayersBelow(Layer* upper, ObjGraphic* glyphs, ObjRef<ObjGraphic>& band) {
+    TrapInfo* ti = upper->trapInfo();
+    const ObjRect* reach = band ? band->bounds() : nullptr;
+    if (!ti || !reach)
+        return 0;
+    ObjRef<ObjGraphic> cover = ObjRef<ObjGraphic>::retain(glyphs);
+    for (Layer* l : itemsOf<Layer>(&ti->below)) {
+        ObjRect box;
+        if (l->isWhite() || !l->boxInto(box) || !box.overlapsBy(*reach, 0.001, 0.001))
+            continue;
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        if (!shape)
+            continue;
+        if (shape->containsRect(*reach, 0.001))
+            return 0;
+        ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(shape.get()));
+        if (!area)
+            continue;
+        ObjGraphic* joined = nullptr;
+        const int code = cover->booleanOp(*area, 0, &joined, false, false, false, true);
+        if (code != 0) {
+            Object::Release(joined);
+            return code;
+        }
+        cover = ObjRef<ObjGraphic>::adopt(joined);
+        if (!cover)
+            return 1;
+    }
+    ObjGraphic* kept = nullptr;
+    const int code = band->booleanOp(*cover, 1, &kept, false, false, false, true);
+    band = ObjRef<ObjGraphic>::adopt(code == 0 ? kept : nullptr);
+    if (code != 0)
+        Object::Release(kept);
+    return code;
+}
+
+} // namespace
+
 // The transform maps the axes onto the axes (quarter turns and mirrorings included) with the
 // same magnitude of scale on both; no transform does too.
 bool keepsAxes(const ObjTrfm* t) {
@@ -1226,6 +1270,8 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             // Type 3 glyphs are often bitmaps traced sample by sample: a band outside them
             // fills the gaps of a dotted tint, so their spread keeps to the glyphs.
             const bool wholeBand = !lower && decision.blackTrap && !upper->isType3Text();
+            if (code == 0 && result && dir != 2 && wholeBand)
+                code = keepBandToLayersBelow(upper, area.get(), result);
             if (code == 0 && result && dir != 2 && !wholeBand) {
                 // The stroke's half on the side the trap does not take is left out, as the
                 // clip to the object (or the object painted over it) would leave it out; a

@@ -1632,6 +1632,62 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
     }
 }
 
+// Black text spreads its black over what lies under it, and only there: over paper the band,
+// overprinted black, is ink of its own and the text prints bolder. Drawn by mutool at 300 dpi
+// in CMYK, a box over the glyphs on paper carries the black it carried before the run (it
+// carried 0.035 more of it, the whole line bolder, when a small RGB mark that takes no part in
+// trapping touched the first glyph, or a tint lay under half the line), and a box over the
+// colour under the glyphs carries more (the spread). The glyphs' own edges draw a little lighter
+// in anti-aliased drawings: the text is clipped to its outline less its traps.
+TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* kind;
+        double paper[4]; // over the glyphs on paper
+        double under[4]; // over the glyphs and the colour under them
+    };
+    const Case cases[] = {
+        {"beside-rgb", {100, 32, 165, 62}, {29.9, 35.8, 38.1, 42}},
+        {"half-on-cyan", {100, 32, 165, 62}, {25, 35, 90, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path input = dir / (std::string(c.kind) + ".pdf");
+        ASSERT_TRUE(makeWith("text_band_pages.py", {c.kind, input.string()}));
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", c.kind);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / c.kind / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        std::vector<std::string> argv = {
+            fptest::python3(),
+            (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
+            input.string(),
+            out.string(),
+            (dir / (std::string("drawn-") + c.kind)).string(),
+            "300"};
+        for (const double* box : {c.paper, c.under})
+            for (int i = 0; i < 4; ++i)
+                argv.push_back(std::to_string(box[i]));
+        const auto drawn = fptest::runProgram(argv);
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+        std::istringstream in(drawn.out);
+        std::string word;
+        long differing = -1;
+        ASSERT_TRUE(in >> word >> differing) << drawn.out;
+        double black[2][2] = {{-1, -1}, {-1, -1}};
+        int index = -1;
+        double before = 0, after = 0;
+        while (in >> index >> before >> after)
+            if (index >= 0 && index < 2) {
+                black[index][0] = before;
+                black[index][1] = after;
+            }
+        ASSERT_GE(black[1][0], 0) << drawn.out;
+        EXPECT_NEAR(black[0][1], black[0][0], 0.012) << "the text on paper\n" << drawn.out;
+        EXPECT_GT(black[1][1], black[1][0] + 0.005) << "the spread over the colour\n" << drawn.out;
+    }
+}
+
 namespace {
 
 // An isolated transparency group blending in DeviceRGB.
