@@ -535,6 +535,19 @@ bool Layer::hasTransparency() {
     return gstate_ && gstate_->extGState.isTransparent(true);
 }
 
+bool Layer::paintsSeeThrough() {
+    if (!gstate_)
+        return false;
+    const PDFGSExtParams& e = gstate_->extGState;
+    if (!e.isTransparent(true))
+        return false;
+    if (e.hasSoftMask() || e.hasBlendMode())
+        return true;
+    if (isText())
+        return e.getAlpha(true) < 1 || e.getAlpha(false) < 1;
+    return e.getAlpha(!isStroke()) < 1;
+}
+
 bool Layer::hasSoftMask(bool upwards) {
     if (gstate_ && gstate_->extGState.hasSoftMask())
         return true;

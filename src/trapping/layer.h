@@ -237,6 +237,9 @@ public:
     virtual int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font);
     virtual bool isTransparent(bool stroke, bool upwards, bool checkBlend);
     virtual bool hasTransparency();
+    // Whether the graphics state's transparency reaches the way this fill, stroke or text
+    // paints: a stroke alpha leaves a fill opaque, and a fill alpha a stroke.
+    bool paintsSeeThrough();
     virtual bool hasSoftMask(bool upwards);
     virtual bool isTooComplex(int32_t maxItems, int32_t maxPoints);
     bool usesColorant(ASAtom ink, bool allowAll);

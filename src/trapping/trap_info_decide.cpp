@@ -216,7 +216,11 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
             // The partner's box read in place (boxInto gives getBBox's box without a new one).
             ObjRect boxL;
             const ObjRect* bbL = L->boxInto(boxL) ? &boxL : nullptr;
-            const bool transp = bbL && L->hasTransparency();
+            // A fill or stroke is see-through only by the alpha of the way it paints:
+            // matplotlib gives its borderless patches a stroke alpha of 0, and a black axis
+            // beside such a white patch would spread its black over it.
+            const bool transp =
+                bbL && L->hasTransparency() && (!L->isColorLayer() || L->paintsSeeThrough());
             const bool bridge = keptMasks && bbL && hasBridgingMask(keptMasks, P, X, L, *box, *bbL);
             if (bbL) {
                 // A flat fill's own tints stand as they were taken (and its working tints too,

@@ -1688,6 +1688,38 @@ TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
     }
 }
 
+// A plot's black frame beside the white plot area that matplotlib paints through a state of
+// stroke alpha 0 (the area has no border): that alpha leaves the fill opaque, so the frame
+// takes no trap from it. It spread its black 0.3 pt over the white along all four sides, which
+// mutool draws at 300 dpi in CMYK as a strip inside the frame that was paper.
+TEST(PDFBatchTrap, APlotFrameTakesNoTrapFromItsWhiteArea) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "figure.pdf";
+    ASSERT_TRUE(makeWith("figure_page.py", {input.string()}));
+    const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / "out" / input.filename();
+    EXPECT_EQ(qpdfCheck(out), "");
+    // Inside the left side of the frame, then the side itself (away from the curve).
+    const auto drawn = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
+         input.string(), out.string(), (dir / "drawn").string(), "300", "58.0", "60", "59.0", "170",
+         "57.2", "60", "57.9", "170"});
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+    std::istringstream in(drawn.out);
+    std::string word;
+    long differing = -1;
+    ASSERT_TRUE(in >> word >> differing) << drawn.out;
+    int index = -1, seen = 0;
+    double before = 0, after = 0;
+    while (in >> index >> before >> after) {
+        SCOPED_TRACE(index == 0 ? "inside the frame" : "the frame");
+        ++seen;
+        EXPECT_NEAR(after, before, 0.01) << drawn.out;
+    }
+    EXPECT_EQ(seen, 2) << drawn.out;
+}
+
 namespace {
 
 // An isolated transparency group blending in DeviceRGB.
