@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -264,6 +265,40 @@ bool makeWith(const char* script, const std::vector<std::string>& args) {
         fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping" / script).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return fptest::runProgram(argv).exitCode == 0;
+}
+
+// The black ink of boxes of page 1 of two files, drawn by mutool in CMYK at the resolution
+// (black_ink.py): how many pixels differ, then each box's mean black before and after, 0 none
+// to 1 solid. A box is x0 y0 x1 y1 in points from the lower left corner.
+struct BlackInk {
+    bool ok = false;
+    long differing = -1;
+    std::vector<std::pair<double, double>> boxes;
+    std::string out;
+};
+
+BlackInk blackInk(const fs::path& before, const fs::path& after, const fs::path& folder,
+                  int resolution, const std::vector<std::array<double, 4>>& boxes) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
+        before.string(),   after.string(),
+        folder.string(),   std::to_string(resolution)};
+    for (const auto& box : boxes)
+        for (double v : box)
+            argv.push_back(std::to_string(v));
+    BlackInk ink;
+    const auto drawn = fptest::runProgram(argv);
+    ink.out = drawn.out;
+    std::istringstream in(drawn.out);
+    std::string word;
+    if (drawn.exitCode != 0 || !(in >> word >> ink.differing))
+        return ink;
+    int index = -1;
+    double a = 0, b = 0;
+    while (in >> index >> a >> b)
+        ink.boxes.emplace_back(a, b);
+    ink.ok = ink.boxes.size() == boxes.size();
+    return ink;
 }
 
 } // namespace
@@ -1589,7 +1624,7 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
     };
     const Case cases[] = {{"one-ink", true}, {"over-cyan", false}};
     // The three rows, top to bottom, a little inside their glyphs' boxes.
-    const double rows[][4] = {
+    const std::vector<std::array<double, 4>> rows = {
         {20.2, 60.2, 163.8, 63.8}, {20.2, 56.2, 163.8, 59.8}, {20.2, 52.2, 163.8, 55.8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -1602,33 +1637,16 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
         if (c.unchanged) {
             EXPECT_TRUE(fileBytes(out) == fileBytes(input)) << "the file was rewritten\n" << r.out;
         }
-        std::vector<std::string> argv = {
-            fptest::python3(),
-            (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
-            input.string(),
-            out.string(),
-            (dir / (std::string("drawn-") + c.kind)).string(),
-            "300"};
-        for (const auto& row : rows)
-            for (double v : row)
-                argv.push_back(std::to_string(v));
-        const auto drawn = fptest::runProgram(argv);
-        ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
-        std::istringstream in(drawn.out);
-        std::string word;
-        long differing = -1;
-        ASSERT_TRUE(in >> word >> differing) << drawn.out;
+        const BlackInk ink =
+            blackInk(input, out, dir / (std::string("drawn-") + c.kind), 300, rows);
+        ASSERT_TRUE(ink.ok) << ink.out;
         if (c.unchanged) {
-            EXPECT_EQ(differing, 0) << drawn.out;
+            EXPECT_EQ(ink.differing, 0) << ink.out;
         }
-        int index = -1, seen = 0;
-        double before = 0, after = 0;
-        while (in >> index >> before >> after) {
-            SCOPED_TRACE("row " + std::to_string(index + 1));
-            ++seen;
-            EXPECT_NEAR(after, before, 0.05) << drawn.out;
+        for (size_t i = 0; i < ink.boxes.size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(i + 1));
+            EXPECT_NEAR(ink.boxes[i].second, ink.boxes[i].first, 0.05) << ink.out;
         }
-        EXPECT_EQ(seen, 3) << drawn.out;
     }
 }
 
@@ -1643,8 +1661,8 @@ TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
     fptest::TempDir dir;
     struct Case {
         const char* kind;
-        double paper[4]; // over the glyphs on paper
-        double under[4]; // over the glyphs and the colour under them
+        std::array<double, 4> paper; // over the glyphs on paper
+        std::array<double, 4> under; // over the glyphs and the colour under them
     };
     const Case cases[] = {
         {"beside-rgb", {100, 32, 165, 62}, {29.9, 35.8, 38.1, 42}},
@@ -1658,33 +1676,13 @@ TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path out = dir / c.kind / input.filename();
         EXPECT_EQ(qpdfCheck(out), "");
-        std::vector<std::string> argv = {
-            fptest::python3(),
-            (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
-            input.string(),
-            out.string(),
-            (dir / (std::string("drawn-") + c.kind)).string(),
-            "300"};
-        for (const double* box : {c.paper, c.under})
-            for (int i = 0; i < 4; ++i)
-                argv.push_back(std::to_string(box[i]));
-        const auto drawn = fptest::runProgram(argv);
-        ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
-        std::istringstream in(drawn.out);
-        std::string word;
-        long differing = -1;
-        ASSERT_TRUE(in >> word >> differing) << drawn.out;
-        double black[2][2] = {{-1, -1}, {-1, -1}};
-        int index = -1;
-        double before = 0, after = 0;
-        while (in >> index >> before >> after)
-            if (index >= 0 && index < 2) {
-                black[index][0] = before;
-                black[index][1] = after;
-            }
-        ASSERT_GE(black[1][0], 0) << drawn.out;
-        EXPECT_NEAR(black[0][1], black[0][0], 0.012) << "the text on paper\n" << drawn.out;
-        EXPECT_GT(black[1][1], black[1][0] + 0.005) << "the spread over the colour\n" << drawn.out;
+        const BlackInk ink =
+            blackInk(input, out, dir / (std::string("drawn-") + c.kind), 300, {c.paper, c.under});
+        ASSERT_TRUE(ink.ok) << ink.out;
+        const auto& [paperBefore, paperAfter] = ink.boxes[0];
+        const auto& [underBefore, underAfter] = ink.boxes[1];
+        EXPECT_NEAR(paperAfter, paperBefore, 0.012) << "the text on paper\n" << ink.out;
+        EXPECT_GT(underAfter, underBefore + 0.005) << "the spread over the colour\n" << ink.out;
     }
 }
 
@@ -1701,23 +1699,13 @@ TEST(PDFBatchTrap, APlotFrameTakesNoTrapFromItsWhiteArea) {
     const fs::path out = dir / "out" / input.filename();
     EXPECT_EQ(qpdfCheck(out), "");
     // Inside the left side of the frame, then the side itself (away from the curve).
-    const auto drawn = fptest::runProgram(
-        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
-         input.string(), out.string(), (dir / "drawn").string(), "300", "58.0", "60", "59.0", "170",
-         "57.2", "60", "57.9", "170"});
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
-    std::istringstream in(drawn.out);
-    std::string word;
-    long differing = -1;
-    ASSERT_TRUE(in >> word >> differing) << drawn.out;
-    int index = -1, seen = 0;
-    double before = 0, after = 0;
-    while (in >> index >> before >> after) {
-        SCOPED_TRACE(index == 0 ? "inside the frame" : "the frame");
-        ++seen;
-        EXPECT_NEAR(after, before, 0.01) << drawn.out;
+    const BlackInk ink =
+        blackInk(input, out, dir / "drawn", 300, {{58.0, 60, 59.0, 170}, {57.2, 60, 57.9, 170}});
+    ASSERT_TRUE(ink.ok) << ink.out;
+    for (size_t i = 0; i < ink.boxes.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "inside the frame" : "the frame");
+        EXPECT_NEAR(ink.boxes[i].second, ink.boxes[i].first, 0.01) << ink.out;
     }
-    EXPECT_EQ(seen, 2) << drawn.out;
 }
 
 namespace {
