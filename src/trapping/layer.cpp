@@ -536,16 +536,13 @@ bool Layer::hasTransparency() {
 }
 
 bool Layer::paintsSeeThrough() {
-    if (!gstate_)
-        return false;
-    const PDFGSExtParams& e = gstate_->extGState;
-    if (!e.isTransparent(true))
-        return false;
-    if (e.hasSoftMask() || e.hasBlendMode())
+    // The layer's own state only; a soft mask counts whatever it holds, as hasTransparency
+    // counts it. Text may fill and stroke its glyphs.
+    if (hasSoftMask(false))
         return true;
     if (isText())
-        return e.getAlpha(true) < 1 || e.getAlpha(false) < 1;
-    return e.getAlpha(!isStroke()) < 1;
+        return isTransparent(false, false, true) || isTransparent(true, false, true);
+    return isTransparent(isStroke(), false, true);
 }
 
 bool Layer::hasSoftMask(bool upwards) {
