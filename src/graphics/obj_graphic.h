@@ -99,6 +99,9 @@ public:
     int offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, int mode, const double* dx,
                       const double* dy, const double* miterLimit, int options,
                       JunctionCallback callback, void* data, ObjGraphic** out);
+    // Closes gaps and notches narrower than twice the distance (µm): the outline grown by it,
+    // then the grown outline shrunk by it, with rounded joins. False when either step fails.
+    bool offsetBothWays(double distance, double miterLimit, ObjGraphic** out);
     int dash(double phase, const double* dashes, int32_t count, ObjGraphic** out);
     void splitClosedOpen(ObjGraphic& open, ObjGraphic& closed);
     bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) override;

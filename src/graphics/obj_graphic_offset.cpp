@@ -166,6 +166,26 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     return code;
 }
 
+bool ObjGraphic::offsetBothWays(double distance, double miterLimit, ObjGraphic** out) {
+    *out = nullptr;
+    // Grown, then the grown outline shrunk: the centred offset grows and shrinks the source
+    // itself and answers the band along its edges.
+    ObjGraphic* grown = nullptr;
+    if (offset(0, 1, &distance, &distance, &miterLimit, true, true, &grown) != 0 || !grown) {
+        Object::Release(grown);
+        return false;
+    }
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(grown);
+    g->updateBounds();
+    ObjGraphic* shrunk = nullptr;
+    if (g->offset(0, 0, &distance, &distance, &miterLimit, true, true, &shrunk) != 0 || !shrunk) {
+        Object::Release(shrunk);
+        return false;
+    }
+    *out = shrunk;
+    return true;
+}
+
 bool ObjGraphic::canOffsetDirectly(int join, int mode, double miterLimit, int endKind) {
     return itemCount() == 1 && itemAt(0)->canStrokeSimply(join, mode, &miterLimit, endKind);
 }

@@ -342,13 +342,21 @@ int ObjStroke::relation(ObjMask& other) {
     return r;
 }
 
-double ObjStroke::lineWidth() {
+double ObjStroke::pageWidth() const {
     double w = _width * kMicronsPerPoint;
     if (w > 0 && _transform && !_transform->_shift) {
         const ObjTrfm& t = *_transform;
         w *= std::max(std::hypot(t.m00, t.m01), std::hypot(t.m10, t.m11));
     }
     return w;
+}
+
+double ObjStroke::lineWidth() {
+    return pageWidth();
+}
+
+bool ObjStroke::isHairline() const {
+    return pageWidth() < kHairlineMicrons;
 }
 
 bool ObjStroke::matches(ObjMask& other, double tol, int32_t limit) {
@@ -393,9 +401,7 @@ bool ObjStroke::isSameStyle(ObjMask& other) {
     if (!_outline)
         return true;
     // Both written the same way: natively, or both as outlines.
-    const bool mine = !isDashed() && _stroked->allLinesOrRects(true);
-    const bool theirs = !o.isDashed() && o._stroked->allLinesOrRects(true);
-    return mine == theirs;
+    return writesNatively() == o.writesNatively();
 }
 
 void ObjStroke::toStrokedSpace(double& x, double& y) const {
@@ -429,7 +435,7 @@ bool ObjStroke::hasOutline() const {
 }
 
 bool ObjStroke::writesNatively() const {
-    return !_outline || (_dash.empty() && _stroked->allLinesOrRects(true));
+    return !_outline || isHairline() || (_dash.empty() && _stroked->allLinesOrRects(true));
 }
 
 bool ObjStroke::tracesOutlineOf(ObjMask& other) {

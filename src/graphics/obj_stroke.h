@@ -15,6 +15,10 @@ class ObjStroke : public ObjMask {
 public:
     // Micrometres per point.
     static constexpr double kMicronsPerPoint = 352.77777777777777;
+    // Strokes thinner than this on the page (0.25 pt, µm) are hairlines: written as strokes even
+    // with an outline, since a renderer gives a stroke at least its thinnest line but fills an
+    // outline by its pixel centres, which breaks a hairline into dots.
+    static constexpr double kHairlineMicrons = 0.25 * kMicronsPerPoint;
 
     // Copy; with a replacement the stroke runs over it (no outline, bounds computed), else the
     // source's stroked object and outline are shared.
@@ -72,6 +76,7 @@ public:
     bool canOutline() const override { return hasOutline(); }
     bool tracesOutlineOf(ObjMask& other) override;
     double lineWidth() override;
+    bool isHairline() const;
     bool writesNatively() const override;
     ObjGraphic* toGraphic(bool flag) override;
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
@@ -98,6 +103,8 @@ private:
     bool sameLineParameters(const ObjStroke& o) const;
     // The stroked object's point of a page point (the inverse of the pending transform).
     void toStrokedSpace(double& x, double& y) const;
+    // The width on the page (µm): the width through the pending transform's larger scale.
+    double pageWidth() const;
     bool nativeFor(bool paint, bool forceNative) const {
         return paint && (forceNative || writesNatively());
     }

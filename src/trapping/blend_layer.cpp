@@ -107,9 +107,7 @@ bool BlendLayer::buildShape() {
     const bool smallTotal = engineVersion() >= 48 && total->isSmall(100, 100);
     if (total->itemCount() >= 2 && !smallTotal) {
         ObjGraphic* closed = nullptr;
-        const double d = 20, miter = 10;
-        if (total->offset(0, 2, &d, &d, &miter, true, true, &closed) == 0 && closed &&
-            closed->itemCount() > 0) {
+        if (total->offsetBothWays(20, 10, &closed) && closed->itemCount() > 0) {
             closed->updateBounds();
             total = ObjRef<ObjGraphic>::adopt(closed);
         } else {

@@ -93,9 +93,17 @@ std::string spaceLabel(PDFCSpace& s) {
     return "CMYK";
 }
 
+// A hairline stays a stroke: united into an outline it would lose the thinnest line a renderer
+// gives a stroke.
+bool isHairline(ObjMask* m) {
+    return m->isStroke() && static_cast<ObjStroke*>(m)->isHairline();
+}
+
 // A stroke and a fill of the same colour: whether the stroke may join the fill's shape.
 bool strokeJoins(ObjMask* stroke, ObjMask* other, bool otherIsText) {
     auto* s = static_cast<ObjStroke*>(stroke);
+    if (s->isHairline())
+        return false;
     bool ok = stroke->tracesOutlineOf(*other);
     if (!ok && !otherIsText)
         ok = !stroke->isDashed() && !stroke->allLinesOrRects(true);
@@ -240,9 +248,11 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
             return true; // a hairline along the fill's edge adds nothing
         if (!strokeJoins(n->mask_, mask_, false))
             return false;
+    } else if (kL == kStrokeKind && kN == kStrokeKind) {
+        if (isHairline(mask_) || isHairline(n->mask_))
+            return false;
     } else if (kL != kStrokeKind && kN != kStrokeKind && kL != kBoxKind && kN != kBoxKind &&
-               segmentTest &&
-               (mask_->allLinesOrRects(true) || n->mask_->allLinesOrRects(true))) {
+               segmentTest && (mask_->allLinesOrRects(true) || n->mask_->allLinesOrRects(true))) {
         return false;
     }
     const bool clipsAgree = sameClipList(*n, clipMode != 0);
@@ -402,6 +412,9 @@ bool ColorLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
     if (*sameOverprint && gstate() && n->gstate())
         *sameOverprint = gstate()->overprint(isStroke()) == n->gstate()->overprint(n->isStroke());
     if (v >= 67 && *sameColour && mask_->isStroke() && n->mask_->isStroke())
+        return false;
+    // A run of one colour becomes one outline, which a hairline must not.
+    if (*sameColour && (isHairline(mask_) || isHairline(n->mask_)))
         return false;
     if (markNumber != 0)
         return true;

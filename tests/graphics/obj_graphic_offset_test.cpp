@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -100,6 +101,46 @@ TEST_F(ObjGraphicOffsetTest, MitreJoinsAndTheSourceBand) {
     const double nan = std::nan("");
     EXPECT_NE(g->offset(2, 1, &nan, &d, &miter, true, false, &out), 0);
     EXPECT_EQ(out, nullptr);
+}
+
+// Closing (grown, then the grown outline shrunk) keeps a shape whose gaps are wider than twice
+// the distance and fills those that are narrower; the centred offset instead answers the band
+// along the edges, which a blend of nested fills took for its shape and lost its inside.
+TEST_F(ObjGraphicOffsetTest, ClosingKeepsTheInsideAndFillsNarrowGaps) {
+    auto square = [](double x0, double y0, double x1, double y1, bool ccw) {
+        Ring r = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        if (!ccw)
+            std::reverse(r.begin(), r.end());
+        return r;
+    };
+    struct Case {
+        const char* name;
+        Rings rings;
+        double added; // the area the closing adds (µm²)
+    };
+    const Case cases[] = {
+        // A ring with a square inside its hole, 2000 µm apart (a blend's outer stroke and fill).
+        {"ring and fill",
+         {square(0, 0, 40000, 40000, true), square(1000, 1000, 39000, 39000, false),
+          square(3000, 3000, 37000, 37000, true)},
+         0},
+        // A hairline ring 18 µm wide: thinner than the distance, it must not vanish.
+        {"hairline ring", {square(0, 0, 10000, 10000, true), square(18, 18, 9982, 9982, false)}, 0},
+        // Two squares 30 µm apart: the gap between them is filled.
+        {"narrow gap",
+         {square(0, 0, 10000, 10000, true), square(10030, 0, 20030, 10000, true)},
+         30.0 * 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = graphicOf(c.rings);
+        ObjGraphic* out = nullptr;
+        ASSERT_TRUE(g->offsetBothWays(20, 10, &out));
+        ObjRef<ObjGraphic> closed = own(out);
+        ASSERT_TRUE(closed);
+        const double before = geosArea(c.rings), after = geosArea(ringsOf(*closed));
+        EXPECT_NEAR(after, before + c.added, 0.002 * before) << c.name;
+    }
 }
 
 TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {

@@ -267,26 +267,36 @@ bool makeWith(const char* script, const std::vector<std::string>& args) {
     return fptest::runProgram(argv).exitCode == 0;
 }
 
-// The black ink of boxes of page 1 of two files, drawn by mutool in CMYK at the resolution
-// (black_ink.py): how many pixels differ, then each box's mean black before and after, 0 none
-// to 1 solid. A box is x0 y0 x1 y1 in points from the lower left corner.
-struct BlackInk {
+// One ink of boxes of page 1 of two files, drawn by mutool in CMYK at the resolution
+// (box_ink.py): how many pixels differ, then each box's measure before and after, 0 none to 1
+// solid: its mean ink, or drawn aliased the share of its pixels with the ink. A box is x0 y0 x1
+// y1 in points from the lower left corner.
+struct BoxInk {
     bool ok = false;
     long differing = -1;
     std::vector<std::pair<double, double>> boxes;
     std::string out;
 };
 
-BlackInk blackInk(const fs::path& before, const fs::path& after, const fs::path& folder,
-                  int resolution, const std::vector<std::array<double, 4>>& boxes) {
+struct InkDrawing {
+    char plate = 'K';
+    bool aliased = false;
+};
+
+BoxInk boxInk(const fs::path& before, const fs::path& after, const fs::path& folder, int resolution,
+              const std::vector<std::array<double, 4>>& boxes, InkDrawing drawing = {}) {
     std::vector<std::string> argv = {
-        fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/black_ink.py").string(),
-        before.string(),   after.string(),
-        folder.string(),   std::to_string(resolution)};
+        fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/box_ink.py").string(),
+        "--plate", std::string(1, drawing.plate)};
+    if (drawing.aliased)
+        argv.push_back("--aliased");
+    for (const std::string& a :
+         {before.string(), after.string(), folder.string(), std::to_string(resolution)})
+        argv.push_back(a);
     for (const auto& box : boxes)
         for (double v : box)
             argv.push_back(std::to_string(v));
-    BlackInk ink;
+    BoxInk ink;
     const auto drawn = fptest::runProgram(argv);
     ink.out = drawn.out;
     std::istringstream in(drawn.out);
@@ -1637,8 +1647,7 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
         if (c.unchanged) {
             EXPECT_TRUE(fileBytes(out) == fileBytes(input)) << "the file was rewritten\n" << r.out;
         }
-        const BlackInk ink =
-            blackInk(input, out, dir / (std::string("drawn-") + c.kind), 300, rows);
+        const BoxInk ink = boxInk(input, out, dir / (std::string("drawn-") + c.kind), 300, rows);
         ASSERT_TRUE(ink.ok) << ink.out;
         if (c.unchanged) {
             EXPECT_EQ(ink.differing, 0) << ink.out;
@@ -1676,8 +1685,8 @@ TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path out = dir / c.kind / input.filename();
         EXPECT_EQ(qpdfCheck(out), "");
-        const BlackInk ink =
-            blackInk(input, out, dir / (std::string("drawn-") + c.kind), 300, {c.paper, c.under});
+        const BoxInk ink =
+            boxInk(input, out, dir / (std::string("drawn-") + c.kind), 300, {c.paper, c.under});
         ASSERT_TRUE(ink.ok) << ink.out;
         const auto& [paperBefore, paperAfter] = ink.boxes[0];
         const auto& [underBefore, underAfter] = ink.boxes[1];
@@ -1699,12 +1708,52 @@ TEST(PDFBatchTrap, APlotFrameTakesNoTrapFromItsWhiteArea) {
     const fs::path out = dir / "out" / input.filename();
     EXPECT_EQ(qpdfCheck(out), "");
     // Inside the left side of the frame, then the side itself (away from the curve).
-    const BlackInk ink =
-        blackInk(input, out, dir / "drawn", 300, {{58.0, 60, 59.0, 170}, {57.2, 60, 57.9, 170}});
+    const BoxInk ink =
+        boxInk(input, out, dir / "drawn", 300, {{58.0, 60, 59.0, 170}, {57.2, 60, 57.9, 170}});
     ASSERT_TRUE(ink.ok) << ink.out;
     for (size_t i = 0; i < ink.boxes.size(); ++i) {
         SCOPED_TRACE(i == 0 ? "inside the frame" : "the frame");
         EXPECT_NEAR(ink.boxes[i].second, ink.boxes[i].first, 0.01) << ink.out;
+    }
+}
+
+// Hairlines on paper beside a cyan area they trap with (hairline_pages.py, ReportLab), drawn
+// aliased by mutool at 600 dpi: the pixels of their ink in boxes on paper are the pixels they had.
+// A stroke keeps the renderer's thinnest line where its filled outline is painted only at the
+// pixel centres it covers: hairlines written as outlines, once their traps were computed,
+// united with a crossing hairline or a fill of their colour, or made one outline with a run of
+// fills of their colour, drew as dots (27 to 100 % of their pixels lost). A run of nested fills
+// with 0.5 pt curves lost its inside: its shape was the band along the edges of the run's union.
+TEST(PDFBatchTrap, HairlinesKeepTheirPixels) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* kind;
+        std::vector<std::array<double, 4>> boxes;
+    };
+    const Case cases[] = {
+        {"apart", {{130, 0, 290, 160}}},
+        {"crossing", {{130, 0, 290, 160}}},
+        {"on-fill", {{175, 0, 245, 160}}},
+        {"nested", {{146.5, 45, 149.5, 115}}},                            // the outer curve
+        {"nested-thick", {{146.5, 45, 149.5, 115}, {166, 60, 184, 100}}}, // and the inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path input = dir / (std::string(c.kind) + ".pdf");
+        ASSERT_TRUE(makeWith("hairline_pages.py", {c.kind, input.string()}));
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", c.kind);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / c.kind / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        const BoxInk ink =
+            boxInk(input, out, dir / (std::string("drawn-") + c.kind), 600, c.boxes, {'M', true});
+        ASSERT_TRUE(ink.ok) << ink.out;
+        for (size_t i = 0; i < ink.boxes.size(); ++i) {
+            SCOPED_TRACE("box " + std::to_string(i + 1));
+            const auto& [before, after] = ink.boxes[i];
+            ASSERT_GT(before, 0) << ink.out;
+            EXPECT_NEAR(after, before, 0.01 * before) << ink.out;
+        }
     }
 }
 
