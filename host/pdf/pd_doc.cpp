@@ -1,5 +1,6 @@
 // Entries of the "PDModel" table for documents: open, create, close, save, flags, version,
 // info, trapped state and permissions.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,76 @@ int dropContentsOfNoStream(fz_context* ctx, pdf_obj* node, int depth) {
     return changed;
 }
 
+// Whether object stream `stream` lists object `num` as a literal null: the engine reads such an
+// entry as an object the stream does not hold. Engine calls only: run inside its error frame.
+bool streamListsNull(fz_context* ctx, pdf_document* pdf, int stream, int num) {
+    pdf_obj* dict = pdf_load_object(ctx, pdf, stream);
+    const int count = pdf_dict_get_int(ctx, dict, PDF_NAME(N));
+    const int64_t first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
+    pdf_drop_obj(ctx, dict);
+    fz_buffer* data = pdf_load_stream_number(ctx, pdf, stream);
+    unsigned char* bytes = nullptr;
+    const size_t size = fz_buffer_storage(ctx, data, &bytes);
+    const std::string text(reinterpret_cast<const char*>(bytes), size);
+    fz_drop_buffer(ctx, data);
+    // The header: count pairs of an object number and its offset after `first`.
+    const char* p = text.c_str();
+    for (int i = 0; i < count && p < text.c_str() + size; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        const long offset = std::strtol(end, &end, 10);
+        if (end == p)
+            return false;
+        p = end;
+        if (n != num)
+            continue;
+        if (first < 0 || offset < 0 || uint64_t(first) + uint64_t(offset) >= size)
+            return false;
+        size_t at = size_t(first + offset);
+        while (at < size && std::strchr(" \t\r\n\f", text[at]) && text[at] != 0)
+            ++at;
+        return text.compare(at, 4, "null") == 0 &&
+               (at + 4 == size || !std::isalnum(static_cast<unsigned char>(text[at + 4])));
+    }
+    return false;
+}
+
+// Frees the objects that object streams list but the engine cannot read from them (a literal
+// null, or an object of a damaged stream): its writer stops at the first of them, and a
+// reference to a free object reads as null, as it read before. Answers how many were not a
+// literal null. Engine calls only: run inside its error frame.
+int freeUnreadableStreamObjects(fz_context* ctx, pdf_document* pdf) {
+    int lost = 0;
+    for (int num = 1, n = pdf_xref_len(ctx, pdf); num < n; ++num) {
+        pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx, pdf, num);
+        if (!x || x->type != 'o' || x->obj)
+            continue;
+        const int stream = int(x->ofs);
+        bool readable = false;
+        fz_var(readable);
+        fz_try(ctx) {
+            pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
+            readable = true;
+        }
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        }
+        if (readable)
+            continue;
+        bool listed = false;
+        fz_var(listed);
+        fz_try(ctx) {
+            listed = streamListsNull(ctx, pdf, stream, num);
+        }
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        }
+        lost += !listed;
+        pdf_delete_object(ctx, pdf, num);
+    }
+    return lost;
+}
+
 // The engine appends an increment to the bytes the document reads from; a repaired or new
 // document, or one written whole in this session (its file no longer holds those bytes at the
 // engine's offsets), is written whole.
@@ -211,10 +282,13 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         const char* out = temp.c_str();
         progress(20);
         const long lostBefore = engineLosses().objects;
+        int unreadable = 0;
+        if (!incremental)
+            fzCall(pdErrSaveFailed, [&] { unreadable = freeUnreadableStreamObjects(C(), pdf); });
         fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
         progress(90);
         checkSavedFile(temp, pages);
-        if (long lost = engineLosses().objects - lostBefore; lost > 0)
+        if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)
             noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
                                                    "nested too deep) written as null");
         if (::rename(temp.c_str(), target.c_str()) != 0)

@@ -517,6 +517,54 @@ TEST_F(PDDocs, WrongLengthOfAStreamNeverReadIsMendedWhenSaved) {
     }
 }
 
+// qpdf, taking page 1 of two whose link points at page 2, keeps the link and writes the page it
+// no longer holds as a null object in an object stream, which the engine reads as an object the
+// stream lacks: its writer stopped there, and the page could not be saved at all. Written whole
+// or as an increment, it saves, passes qpdf and opens unrepaired (a null is no damage).
+TEST_F(PDDocs, AnObjectStreamHoldingANullObjectSaves) {
+    fptest::TempDir t;
+    const std::string two = (t / "two.pdf").string(), one = (t / "one.pdf").string();
+    fptest::writeFile(two,
+                      pdfOfObjects({
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                          "/Annots [5 0 R] >>",
+                          kSquare,
+                          "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest [6 0 R /Fit] >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                      }));
+    ASSERT_EQ(fptest::runProgram(
+                  {"qpdf", "--object-streams=generate", two, "--pages", ".", "1", "--", one})
+                  .exitCode,
+              0);
+    ASSERT_NE(fptest::runProgram({"mutool", "show", one, "trailer"}).out.find("/XRef"),
+              std::string::npos)
+        << "the fixture has object streams";
+    struct Case {
+        const char* name;
+        PDSaveFlags flags;
+    } cases[] = {{"whole", PDSaveFull}, {"increment", PDSaveIncremental}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDDoc doc = open(one, false);
+        ASSERT_EQ(PDDocGetNumPages(doc), 1);
+        PDDocSetInfo(doc, "Title", "Edited", 6);
+        const std::string out = (t / (std::string(c.name) + ".pdf")).string();
+        EXPECT_EQ(errorOf([&] { saveAs(doc, out, c.flags); }), 0);
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        PDDoc back = open(out, false);
+        EXPECT_EQ(PDDocGetNumPages(back), 1);
+        EXPECT_FALSE(PDDocGetFlags(back) & PDDocWasRepaired);
+        char text[32];
+        PDDocGetInfo(back, "Title", text, sizeof text);
+        EXPECT_STREQ(text, "Edited");
+        PDDocClose(back);
+    }
+}
+
 // Reading a stream (drawn by the engine or read through the layer) measures it where it ends,
 // sets its Length, and tells the document's flags; a sound file is saved as an increment.
 TEST_F(PDDocs, WrongLengthIsFoundWhenTheStreamIsRead) {
