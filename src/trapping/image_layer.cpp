@@ -883,6 +883,8 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
         const bool opm = gstate() && gstate()->overprintModeOne();
         ok = maskColour_->writeColor(buffer, context, true, op, opm);
     }
+    if (ok && !attrs_.imageMask)
+        ok = keepOwnOverprint(buffer, context);
     if (!ok)
         return false;
     if (image_) {

@@ -377,6 +377,10 @@ public:
     // layer's own state); fill selects the fill side's flag.
     bool switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int16_t* tints,
                          bool fill);
+    // An image or a shading sets no colour, so it paints with the overprint the writer's state
+    // holds, which a trap or colour written before it may have switched: writes the layer's own
+    // overprint and mode when they differ (nothing without a state of its own).
+    bool keepOwnOverprint(PDFContentBuf& buffer, TrapEnter& context);
     // Paints the layer's trap colour, adjusted ink by ink, over its bounds grown by 1 cm
     // inside whatever clip is set.
     bool writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,

@@ -175,6 +175,29 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
     return buffer.putName(context.overprintName(now), " gs\n");
 }
 
+bool Layer::keepOwnOverprint(PDFContentBuf& buffer, TrapEnter& context) {
+    if (!gstate_)
+        return true;
+    if (!buffer.ensureRoom(2049))
+        return false;
+    const bool op = gstate_->overprint(false);
+    ObjOutputState& st = context.state();
+    if (st.fillOverprint != op || st.strokeOverprint != op) {
+        st.fillOverprint = st.strokeOverprint = op;
+        if (!context.overprintStates(true, false) ||
+            !buffer.putName(context.overprintName(op), " gs\n"))
+            return false;
+    }
+    const bool modeOne = gstate_->overprintModeOne();
+    if (op && st.overprintMode1 != modeOne) {
+        st.overprintMode1 = modeOne;
+        if (!context.overprintStates(false, true) ||
+            !buffer.putName(context.overprintModeName(modeOne), " gs\n"))
+            return false;
+    }
+    return true;
+}
+
 bool Layer::writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,
                            const int16_t* offsets) {
     if (!buffer.ensureRoom(2049))

@@ -813,7 +813,7 @@ bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
             return true;
         char line[300];
         std::snprintf(line, sizeof line, "/%s sh\n", name);
-        ok = buffer.Write(line);
+        ok = keepOwnOverprint(buffer, context) && buffer.Write(line);
     }
     if (ok && withTraps)
         ok = writeTraps(buffer, context, false, false);

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1755,6 +1756,35 @@ TEST(PDFBatchTrap, HairlinesKeepTheirPixels) {
             EXPECT_NEAR(after, before, 0.01 * before) << ink.out;
         }
     }
+}
+
+// An image and a shading set no colour: they paint with the overprint in force, and the black
+// text's trap written before them (in overprint) left it on, so the image and the shading
+// overprinted where the input knocks out (a spot plate under them would have shown through).
+// Read by mutool trace, the image (DeviceRGB) and the shading (DeviceCMYK) paint with the
+// overprint and mode of the input (overprint_pages.py, ReportLab).
+TEST(PDFBatchTrap, AnImageAndAShadingKeepTheirOverprintAfterATrap) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "overprint.pdf";
+    ASSERT_TRUE(makeWith("overprint_pages.py", {input.string()}));
+    const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / "out" / input.filename();
+    EXPECT_EQ(qpdfCheck(out), "");
+    // The overprint and mode mutool gives each image and shading of the space.
+    auto states = [](const fs::path& pdf) {
+        const auto trace = fptest::runProgram({"mutool", "trace", pdf.string()});
+        static const std::regex painted(
+            R"re(<(fill_image|fill_shade) [^>]*colorspace="(DeviceRGB|DeviceCMYK)"[^>]*op="([01])" opm="([01])")re");
+        std::vector<std::string> found;
+        for (std::sregex_iterator m(trace.out.begin(), trace.out.end(), painted), end; m != end;
+             ++m)
+            found.push_back((*m)[1].str() + " op " + (*m)[3].str() + " opm " + (*m)[4].str());
+        return found;
+    };
+    const std::vector<std::string> before = states(input);
+    ASSERT_EQ(before.size(), 2u) << "the fixture paints one image and one shading";
+    EXPECT_EQ(states(out), before);
 }
 
 namespace {
