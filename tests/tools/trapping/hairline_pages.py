@@ -9,6 +9,8 @@ only (with the magenta fills of some kinds). Kinds:
   nested    a magenta box on the cyan, then six nested magenta fills on paper, each followed by
             a closed 0.05 pt curve of its colour a little larger than it
   nested-thick  the same with curves of 0.5 pt
+  outline-text  magenta text drawn as its outline (render mode 1, 0.1 and 0 pt) from paper onto
+            the cyan
 Usage: hairline_pages.py kind out.pdf
 """
 import sys
@@ -62,6 +64,14 @@ elif kind in ("nested", "nested-thick"):
         d = 3 * i
         blob(150 + d, 40 + d, 200 - d, 120 - d, False)
         blob(148 + d, 38 + d, 204 - d, 122 - d, True)
+elif kind == "outline-text":
+    for width, y in ((0.1, 100), (0, 40)):
+        c.setLineWidth(width)
+        t = c.beginText(2, y)
+        t.setTextRenderMode(1)
+        t.setFont("Helvetica", 40)
+        t.textOut("Hairline")
+        c.drawText(t)
 else:
     sys.exit("unknown kind " + kind)
 c.showPage()

@@ -1723,7 +1723,8 @@ TEST(PDFBatchTrap, APlotFrameTakesNoTrapFromItsWhiteArea) {
 // A stroke keeps the renderer's thinnest line where its filled outline is painted only at the
 // pixel centres it covers: hairlines written as outlines, once their traps were computed,
 // united with a crossing hairline or a fill of their colour, or made one outline with a run of
-// fills of their colour, drew as dots (27 to 100 % of their pixels lost). A run of nested fills
+// fills of their colour, drew as dots (27 to 100 % of their pixels lost); so did text drawn as
+// its outline in hairlines. A run of nested fills
 // with 0.5 pt curves lost its inside: its shape was the band along the edges of the run's union.
 TEST(PDFBatchTrap, HairlinesKeepTheirPixels) {
     fptest::TempDir dir;
@@ -1737,6 +1738,7 @@ TEST(PDFBatchTrap, HairlinesKeepTheirPixels) {
         {"on-fill", {{175, 0, 245, 160}}},
         {"nested", {{146.5, 45, 149.5, 115}}},                            // the outer curve
         {"nested-thick", {{146.5, 45, 149.5, 115}, {166, 60, 184, 100}}}, // and the inside
+        {"outline-text", {{0, 0, 19.5, 160}, {125, 0, 200, 160}}},        // either side of the cyan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
