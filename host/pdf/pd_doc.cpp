@@ -1,6 +1,6 @@
 // Entries of the "PDModel" table for documents: open, create, close, save, flags, version,
 // info, trapped state and permissions.
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "core/notifications.h"
 #include "fpsdk/av_types.h"
 #include "fpsdk/notify_selectors.h"
+#include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
 #include "pdf/page_tree_repair.h"
 #include "pdf/stream_length_repair.h"
@@ -114,33 +115,34 @@ int dropContentsOfNoStream(fz_context* ctx, pdf_obj* node, int depth) {
 bool streamListsNull(fz_context* ctx, pdf_document* pdf, int stream, int num) {
     pdf_obj* dict = pdf_load_object(ctx, pdf, stream);
     const int count = pdf_dict_get_int(ctx, dict, PDF_NAME(N));
-    const int64_t first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
+    const int first = pdf_dict_get_int(ctx, dict, PDF_NAME(First));
     pdf_drop_obj(ctx, dict);
     fz_buffer* data = pdf_load_stream_number(ctx, pdf, stream);
     unsigned char* bytes = nullptr;
     const size_t size = fz_buffer_storage(ctx, data, &bytes);
-    const std::string text(reinterpret_cast<const char*>(bytes), size);
-    fz_drop_buffer(ctx, data);
     // The header: count pairs of an object number and its offset after `first`.
-    const char* p = text.c_str();
-    for (int i = 0; i < count && p < text.c_str() + size; ++i) {
+    const std::string header(reinterpret_cast<const char*>(bytes),
+                             std::min(size, size_t(std::max(first, 0))));
+    bool listsNull = false;
+    const char* p = header.c_str();
+    for (int i = 0; i < count; ++i) {
         char* end = nullptr;
         const long n = std::strtol(p, &end, 10);
         const long offset = std::strtol(end, &end, 10);
         if (end == p)
-            return false;
+            break;
         p = end;
         if (n != num)
             continue;
-        if (first < 0 || offset < 0 || uint64_t(first) + uint64_t(offset) >= size)
-            return false;
-        size_t at = size_t(first + offset);
-        while (at < size && std::strchr(" \t\r\n\f", text[at]) && text[at] != 0)
+        size_t at = size_t(first) + size_t(std::max(offset, 0L));
+        while (at < size && isPdfWhite(bytes[at]))
             ++at;
-        return text.compare(at, 4, "null") == 0 &&
-               (at + 4 == size || !std::isalnum(static_cast<unsigned char>(text[at + 4])));
+        listsNull = size - std::min(at, size) >= 4 && std::memcmp(bytes + at, "null", 4) == 0 &&
+                    (at + 4 == size || isPdfWhite(bytes[at + 4]) || isPdfDelimiter(bytes[at + 4]));
+        break;
     }
-    return false;
+    fz_drop_buffer(ctx, data);
+    return listsNull;
 }
 
 // Frees the objects that object streams list but the engine cannot read from them (a literal

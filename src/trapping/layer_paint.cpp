@@ -178,24 +178,15 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
 bool Layer::keepOwnOverprint(PDFContentBuf& buffer, TrapEnter& context) {
     if (!gstate_)
         return true;
-    if (!buffer.ensureRoom(2049))
+    if (!switchOverprint(buffer, context, nullptr, true))
         return false;
-    const bool op = gstate_->overprint(false);
     ObjOutputState& st = context.state();
-    if (st.fillOverprint != op || st.strokeOverprint != op) {
-        st.fillOverprint = st.strokeOverprint = op;
-        if (!context.overprintStates(true, false) ||
-            !buffer.putName(context.overprintName(op), " gs\n"))
-            return false;
-    }
     const bool modeOne = gstate_->overprintModeOne();
-    if (op && st.overprintMode1 != modeOne) {
-        st.overprintMode1 = modeOne;
-        if (!context.overprintStates(false, true) ||
-            !buffer.putName(context.overprintModeName(modeOne), " gs\n"))
-            return false;
-    }
-    return true;
+    if (!st.fillOverprint || st.overprintMode1 == modeOne)
+        return true;
+    st.overprintMode1 = modeOne;
+    return context.overprintStates(false, true) &&
+           buffer.putName(context.overprintModeName(modeOne), " gs\n");
 }
 
 bool Layer::writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,
