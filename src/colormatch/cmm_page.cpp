@@ -144,6 +144,8 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     convertedPages_.clear();
     objectEdits_.clear();
     unconvertedGroups_.clear();
+    patternGroups_.clear();
+    cellAnswers_.clear();
     paintsInTarget_.clear();
     passedPages_.clear();
     rangeFirst_ = first;
@@ -201,6 +203,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         }
     }
     formHelperUse_.clear();
+    settlePatternGroups();
     settleUnconvertedGroups(ok && !aborted() &&
                             (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 ||
                              inkColorantCount_ > 0 || colorSpaceCount_ > 0));

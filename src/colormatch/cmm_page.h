@@ -284,6 +284,13 @@ protected:
     // Pages whose content needed no change: their groups lose "K" and are retargeted once the
     // run has converted anything, else they stay.
     void settleUnconvertedGroups(bool convertedAny);
+    // A page's or form's groups move to the target's space as its content asks: at once, or,
+    // where it painted with tiling patterns, once the pattern step has converted their cells.
+    void retargetAfterContent(const StreamRun& run, CosObj resources, CosObj holder);
+    void settlePatternGroups();
+    // Whether a group moves to the target's space, its content's answers joined with what the
+    // cells of the tiling patterns it painted with paint in.
+    bool groupMoves(bool inTarget, bool keptForeign, const std::vector<CosObj>& cells) const;
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
     // The gray the set's neutral rule writes a colour as (an RGB of near-equal components, a
     // Lab black or white; space already in place of its default), else -1. intent: the one the
@@ -450,13 +457,17 @@ protected:
     bool convertSeparationSamples(ColorantPlan& plan, int bits, int width, int height,
                                   const double* decode, const uint8_t* source,
                                   std::vector<uint8_t>& dest);
+    struct CellAnswer;
     // The content of a coloured tiling pattern, as a form's.
     bool convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out);
+    // A coloured pattern the content paints with: a shading's space is judged as the shading
+    // step converts it; a tiling pattern's cells wait for the pattern step.
+    void notePatternPainting(StreamRun& run, ASAtom name);
     // A stream painted on its own (a pattern cell, an annotation's appearance) converted as a
     // form the page paints: its converted copy in out, or null when nothing changed. blended:
-    // it is painted in a blending context.
+    // it is painted in a blending context; answers: what its content paints in.
     bool convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
-                           CosObj* out);
+                           CosObj* out, CellAnswer* answers = nullptr);
 
     // Annotations print their normal appearance over the page when they are printable and not
     // hidden (form fields among them; trap networks are the trapping's own). Each printed
@@ -544,9 +555,28 @@ protected:
     struct UnconvertedGroup {
         CosObj page;
         CosObj resources;
-        bool movesToTarget; // what StreamRun::groupMovesToTarget answered for its content
+        // What its content answered (StreamRun::inTarget, keptForeign, cellPatterns).
+        bool inTarget;
+        bool keptForeign;
+        std::vector<CosObj> cells;
     };
     std::vector<UnconvertedGroup> unconvertedGroups_;
+    // Groups whose move waits for their tiling patterns' cells (holder: the page or the
+    // converted form).
+    struct PatternGroup {
+        CosObj holder;
+        CosObj resources;
+        bool keptForeign;
+        std::vector<CosObj> cells;
+    };
+    std::vector<PatternGroup> patternGroups_;
+    // What the cells of each tiling pattern the run converted paint in.
+    struct CellAnswer {
+        CosObj pattern;
+        bool inTarget;
+        bool keptForeign;
+    };
+    std::vector<CellAnswer> cellAnswers_;
     // Forms the run converted whose content paints in the target's space (the form and its
     // converted copy): a later drawing of one, which is not converted again, counts for the
     // content drawing it.

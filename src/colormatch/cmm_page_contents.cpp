@@ -217,7 +217,8 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // converts nothing leaves the page's look, and its group, as they were.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
         noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
-        unconvertedGroups_.push_back({pageObj, resources, run.groupMovesToTarget()});
+        unconvertedGroups_.push_back(
+            {pageObj, resources, run.inTarget, run.keptForeign, run.cellPatterns});
         return true;
     }
     CosObj attrs = CosNewDict(cos_, false, 2);
@@ -240,8 +241,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // Only a page whose content converted (or needed nothing) blends in the target's space: one
     // that keeps its old content keeps its look, as does one whose colours stay in their own
     // spaces.
-    if (run.groupMovesToTarget())
-        retargetGroupSpaces(resources, pageObj);
+    retargetAfterContent(run, resources, pageObj);
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
     // A form that kept its old content still names the spaces it named.
@@ -1568,8 +1568,8 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
 
     // Whether the colour now paints in the target's space: converted into it, or moved into
     // its family by a rule or the ink mapping. A colour left in its own space (an RGB that
-    // the set does not convert) does not; a coloured pattern's cells are converted by the
-    // pattern's own step.
+    // the set does not convert) does not; a coloured pattern paints in what its own step
+    // makes of it.
     // A colour left in another process family than the target's (gray aside, which blends as
     // black) is what a group moved to the target's space would draw otherwise.
     if (target_ && apply_) {
@@ -1577,9 +1577,9 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
         const int family = processFamily(space);
         if (!run.inTarget)
             run.inTarget =
-                converted ||
-                (family == targetFamily && (sourceFamily != family || mapping.mapped)) ||
-                (space.kind() == PDFCSpace::kPattern && !underPattern && patternName != ASAtomNull);
+                converted || (family == targetFamily && (sourceFamily != family || mapping.mapped));
+        if (space.kind() == PDFCSpace::kPattern && !underPattern && patternName != ASAtomNull)
+            notePatternPainting(run, patternName);
         if (!converted && family > 1 && family != targetFamily)
             run.keptForeign = true;
     }
@@ -2228,6 +2228,31 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
     });
 }
 
+void CMMPage::retargetAfterContent(const StreamRun& run, CosObj resources, CosObj holder) {
+    if (!run.inTarget && !run.cellPatterns.empty())
+        patternGroups_.push_back({holder, resources, run.keptForeign, run.cellPatterns});
+    else if (run.groupMovesToTarget())
+        retargetGroupSpaces(resources, holder);
+}
+
+bool CMMPage::groupMoves(bool inTarget, bool keptForeign, const std::vector<CosObj>& cells) const {
+    for (CosObj p : cells) {
+        auto it = std::find_if(cellAnswers_.begin(), cellAnswers_.end(),
+                               [&](const CellAnswer& a) { return CosObjEqual(a.pattern, p); });
+        // A pattern the step did not convert counts as painting in the target's space.
+        inTarget = inTarget || it == cellAnswers_.end() || it->inTarget;
+        keptForeign = keptForeign || (it != cellAnswers_.end() && it->keptForeign);
+    }
+    return inTarget || !keptForeign;
+}
+
+void CMMPage::settlePatternGroups() {
+    for (const PatternGroup& g : patternGroups_)
+        if (groupMoves(false, g.keptForeign, g.cells))
+            pdfTry([&] { retargetGroupSpaces(g.resources, g.holder); });
+    patternGroups_.clear();
+}
+
 void CMMPage::settleUnconvertedGroups(bool convertedAny) {
     if (convertedAny)
         for (const UnconvertedGroup& g : unconvertedGroups_)
@@ -2239,10 +2264,11 @@ void CMMPage::settleUnconvertedGroups(bool convertedAny) {
                     pdfDictRemove(copy, "K");
                     pdfDictPut(g.page, "Group", copy);
                 }
-                if (g.movesToTarget)
+                if (groupMoves(g.inTarget, g.keptForeign, g.cells))
                     retargetGroupSpaces(g.resources, g.page);
             });
     unconvertedGroups_.clear();
+    cellAnswers_.clear();
 }
 
 void CMMPage::retargetGroupSpaces(CosObj resources, CosObj holder) {

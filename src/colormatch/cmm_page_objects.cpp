@@ -371,6 +371,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     parent.usedBlack = parent.usedBlack || run.usedBlack;
     parent.usedAll = parent.usedAll || run.usedAll;
     parent.keptForeign = parent.keptForeign || run.keptForeign;
+    parent.addCells(run.cellPatterns);
     if (run.inTarget) {
         parent.inTarget = true;
         if (!paintsInTarget(form))
@@ -422,8 +423,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     marked_.push_back(fresh);
     // Content whose colours stay in their own spaces (a set that leaves RGB as it is) keeps
     // blending where it did: in the target's space the same colours would look otherwise.
-    if (run.groupMovesToTarget())
-        retargetGroupSpaces(hasOwn ? own : CosNewNull(), fresh);
+    retargetAfterContent(run, hasOwn ? own : CosNewNull(), fresh);
     if (run.inTarget)
         paintsInTarget_.push_back(fresh);
     pdfDictPut(form, "KRVSCMM", fresh);
@@ -454,11 +454,15 @@ bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj*
     const bool blended = pdfDictKnown(pattern, "KRVS_BM");
     if (blended)
         pdfDictRemove(pattern, "KRVS_BM");
-    return convertOwnContent(pattern, pageResources, blended, -1, out);
+    CellAnswer cells{pattern, false, false};
+    if (!convertOwnContent(pattern, pageResources, blended, -1, out, &cells))
+        return false;
+    cellAnswers_.push_back(cells);
+    return true;
 }
 
 bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
-                                CosObj* out) {
+                                CosObj* out, CellAnswer* answers) {
     *out = CosNewNull();
     // The stream is painted in a graphics state of its own: a parent run without content
     // stands for the page.
@@ -482,6 +486,12 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blende
     readDefaultColorSpaces(defaults);
     if (!ok)
         return false;
+    if (answers) {
+        // Cells that paint with tiling patterns of their own count as painting in the target's
+        // space.
+        answers->inTarget = parent.inTarget || !parent.cellPatterns.empty();
+        answers->keptForeign = parent.keptForeign;
+    }
     CosObj copy = pdfDictGet(stream, "KRVSCMM");
     if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, stream))
         *out = copy;

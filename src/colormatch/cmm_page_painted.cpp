@@ -3,6 +3,7 @@
 // overprint pair and intent they are to be painted with go into the content before them.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "color/cmm_para.h"
@@ -15,6 +16,7 @@
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 bool CMMPage::staysInOtherFamily(const PDFCSpace& painted, bool image) {
@@ -28,6 +30,30 @@ bool CMMPage::staysInOtherFamily(const PDFCSpace& painted, bool image) {
     bool throughCMYK = false;
     const int t = findTransform(space, 5, image, true, &throughCMYK, true);
     return t < 0 || (throughCMYK && space.kind() != PDFCSpace::kDeviceGray);
+}
+
+void CMMPage::notePatternPainting(StreamRun& run, ASAtom name) {
+    CosObj where = CosNewNull();
+    const CosObj pattern = findNamed(run, "Pattern", name, &where);
+    const int type = pdfGetInt(pdfDictGet(pattern, "PatternType"));
+    if (type == 1 && CosObjGetType(pattern) == CosStream &&
+        pdfGetInt(pdfDictGet(pattern, "PaintType")) == 1) {
+        run.addCells({pattern});
+        return;
+    }
+    if (type == 2) {
+        std::unique_ptr<PDFShade> shade(
+            PDFShade::create(ASAtomNull, pdfDictGet(pattern, "Shading")));
+        if (shade && shade->colorSpace()) {
+            if (staysInOtherFamily(*shade->colorSpace(), false))
+                run.keptForeign = true;
+            else
+                run.inTarget = true;
+            return;
+        }
+    }
+    // Whatever else it is, it is taken to paint in the target's space.
+    run.inTarget = true;
 }
 
 bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {

@@ -65,6 +65,15 @@ struct CMMPage::StreamRun {
     bool inTarget = false;
     // A colour stays in a process family other than the target's (an RGB the set leaves).
     bool keptForeign = false;
+    // The coloured tiling patterns it painted with: their cells are converted after the
+    // content, and only then is it known what they paint in.
+    std::vector<CosObj> cellPatterns;
+    void addCells(const std::vector<CosObj>& cells) {
+        for (CosObj p : cells)
+            if (std::none_of(cellPatterns.begin(), cellPatterns.end(),
+                             [&](CosObj q) { return CosObjEqual(p, q); }))
+                cellPatterns.push_back(p);
+    }
     // Content that keeps colours in their own spaces and moves none into the target's keeps
     // its group's space, and so its look.
     bool groupMovesToTarget() const { return inTarget || !keptForeign; }

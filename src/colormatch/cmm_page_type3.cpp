@@ -86,6 +86,7 @@ bool CMMPage::convertType3Font(StreamRun& run, ASAtom name) {
         run.formFailed = run.formFailed || glyphs.formFailed;
         run.inTarget = run.inTarget || glyphs.inTarget;
         run.keptForeign = run.keptForeign || glyphs.keptForeign;
+        run.addCells(glyphs.cellPatterns);
         marked_.push_back(font);
         if (CosObjGetType(converted) == CosNull) {
             pdfDictPut(font, "KRVSCMYK", CosNewBoolean(cos_, false, true));

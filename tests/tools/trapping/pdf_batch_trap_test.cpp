@@ -1904,11 +1904,13 @@ std::vector<std::pair<std::string, std::string>> groupsOf(const fs::path& pdf) {
 // there. The trapping command's pass leaves RGB as it is while it still rewrites the content
 // (an overprint state, the trap layers): a form in an isolated RGB group painting blue and,
 // half transparent over it, yellow, and cairo's page of an RGB page group, groups, a blend mode
-// and a soft mask keep DeviceRGB, and Ghostscript separates the blends as in the input. The
-// colour command converts the same colours to CMYK, and the groups blend in DeviceCMYK.
+// and a soft mask keep DeviceRGB, and Ghostscript separates the blends as in the input; so
+// does cairo's page of tiling patterns whose RGB cells the trapping and spot commands leave
+// (the cells are converted after the page's content). The colour command converts the same
+// colours to CMYK, and the groups blend in DeviceCMYK.
 TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
     struct Case {
-        const char* fixture; // "form", "image" or "cairo"
+        const char* fixture; // "form", "image", "cairo" or "tiles"
         const char* command;
         const char* pageGroup;
         std::vector<std::string> forms; // name, group space and colour operators of each
@@ -1935,6 +1937,10 @@ TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
          {"Fm0 none RG"},
          {{40, 50}, {95, 50}, {150, 50}, {100, 10}}},
         {"image", colour, "/DeviceCMYK", {"Fm0 none K"}, {}},
+        // A red and a blue square of the first pattern, the second one.
+        {"tiles", trap, "/DeviceRGB", {}, {{25, 135}, {35, 125}, {200, 250}}},
+        {"tiles", "KRVS_BATCH_Spot_21", "/DeviceRGB", {}, {{25, 135}, {35, 125}, {200, 250}}},
+        {"tiles", colour, "/DeviceCMYK", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ", " + c.command);
@@ -1946,7 +1952,7 @@ TEST(PDFBatchTrap, AGroupBlendsInTheTargetOnlyWithItsColours) {
             input = makeRGBGroupImage(dir.path());
         } else {
             input = dir / "group.pdf";
-            ASSERT_TRUE(makeWith("blend_page.py", {"cairo", input.string()}));
+            ASSERT_TRUE(makeWith("blend_page.py", {c.fixture, input.string()}));
         }
         const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out", c.command);
         ASSERT_EQ(r.exitCode, 0) << r.out;
