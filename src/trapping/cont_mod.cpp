@@ -323,7 +323,15 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     }
     if (flags & kStroke)
         return writeStroke(buffer, context);
-    if (!writeMark(buffer, context))
+    // A choke of text paints the glyphs themselves inside the band: the band's half outside
+    // them keeps what lies there (filled as it is, it made the text bolder by the width).
+    ObjRef<ObjMask> glyphs;
+    if (decision.direction == 0 && upper && upper->isText() && !upper->isType3Text())
+        glyphs = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+    ObjMask* const paint = glyphs ? glyphs.get() : shape;
+    if (glyphs && !(context.saveState() && buffer.Write("q\n")))
+        return false;
+    if (!writeMark(buffer, context) || (glyphs && !shape->writeClip(buffer, context, false)))
         return false;
     const bool clipped = clipShape != nullptr;
     if (clipped && !(context.saveState() && buffer.Write("q\n") &&
@@ -349,11 +357,11 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         std::vector<int16_t> tints;
         paintTints(tints);
         ok = int32_t(tints.size()) < context.inkCount() ||
-             shape->writeTrap(buffer, context, tints.data(), true, false);
+             paint->writeTrap(buffer, context, tints.data(), true, false);
     } else {
         // The other modes: each side repaints its own content, its inks split by the decision,
         // into the outline (images, shadings and forms keep their own pixels there).
-        ok = upper->paintTrap(buffer, context, lower, decision, shape,
+        ok = upper->paintTrap(buffer, context, lower, decision, paint,
                               coversLower(context.inkCount()), true, all);
     }
     if (!ok)
@@ -363,7 +371,14 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
             return false;
         context.restoreState();
     }
-    return buffer.Write("EMC\n");
+    if (!buffer.Write("EMC\n"))
+        return false;
+    if (glyphs) {
+        if (!buffer.Write("Q\n"))
+            return false;
+        context.restoreState();
+    }
+    return true;
 }
 
 bool ContMod::readMark(int32_t version, int32_t inkCount, const PDFToken* tk, int32_t top,

@@ -226,7 +226,7 @@ TEST(TrapShapes, SpotsRichBlackTextAndStrokes) {
         EXPECT_EQ(b.at("Black").added + b.at("Black").removed, 0);
     }
     {
-        SCOPED_TRACE("small black text overprints, large black text spreads");
+        SCOPED_TRACE("small black text overprints, the tint runs under large black text");
         TrapColor table(5, inks);
         TrapParams params;
         TrapRun run("0 0.2 0 0 k 20 20 160 60 re f BT /F1 8 Tf 0 0 0 1 k 30 40 Td (Small) Tj ET "
@@ -236,8 +236,8 @@ TEST(TrapShapes, SpotsRichBlackTextAndStrokes) {
         EXPECT_EQ(qpdfCheck(run.trapped), "");
         const auto b = plateBands(run.source, run.trapped, run.work / "plates");
         // Against the source: the magenta tint comes back under the small text, and under the
-        // large text only where its black trap covers it (the text leaves its trap's area,
-        // the hair over its own edge included, to the trap).
+        // large text only where its trap runs under the glyphs' edges (the text leaves its
+        // trap's area to the trap, which paints the glyphs within it).
         const Band& m = b.at("Magenta");
         EXPECT_GT(m.added, 0);
         EXPECT_EQ(m.removed, 0);
@@ -251,14 +251,15 @@ TEST(TrapShapes, SpotsRichBlackTextAndStrokes) {
         long uncovered = -1, right = -1;
         counts >> uncovered >> right;
         EXPECT_EQ(uncovered, 0) << "magenta right of the small text lies under black only";
-        // The large text's black reaches out by the width all round its glyphs.
+        // The large text's black stays on its glyphs: its trap, a choke, puts the magenta under
+        // their edges, and none of it reaches out over the tint (which printed the text bolder
+        // by the width all round).
         const Band& k = b.at("Black");
+        EXPECT_EQ(k.added, 0);
         EXPECT_EQ(k.removed, 0);
-        EXPECT_NEAR(k.row, 4.72, 1.0);
-        EXPECT_NEAR(k.col, 4.72, 1.0);
-        EXPECT_GE(k.x0, 89);
-        // Helvetica's "g" descends 0.22 em below the baseline; the band reaches beyond.
-        EXPECT_NEAR(k.y0, 40 - 0.22 * 24 - 4.72 * px, 0.3);
+        EXPECT_GT(m.x1, 90);
+        // Helvetica's "g" descends 0.22 em below the baseline: the tint runs under it there.
+        EXPECT_NEAR(m.y0, 40 - 0.22 * 24, 0.3);
     }
     {
         SCOPED_TRACE("yellow reaches into the darker cyan stroke");

@@ -1660,23 +1660,25 @@ TEST(PDFBatchTrap, RowsOfDotGlyphsKeepTheirTint) {
     }
 }
 
-// Black text spreads its black over what lies under it, and only there: over paper the band,
-// overprinted black, is ink of its own and the text prints bolder. Drawn by mutool at 300 dpi
-// in CMYK, a box over the glyphs on paper carries the black it carried before the run (it
-// carried 0.035 more of it, the whole line bolder, when a small RGB mark that takes no part in
-// trapping touched the first glyph, or a tint lay under half the line), and a box over the
-// colour under the glyphs carries more (the spread). The glyphs' own edges draw a little lighter
-// in anti-aliased drawings: the text is clipped to its outline less its traps.
-TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
+// Black text of Helvetica Bold over a colour is trapped by a choke: the colour runs under the
+// glyphs' edges and the black stays on the glyphs, over paper and over the colour alike (the
+// band was painted whole, and over the colour the text printed bolder by the trap width), also
+// beside a small RGB mark that takes no part in trapping under the first glyph's foot. Drawn
+// by mutool at 600 dpi in CMYK by pixel centres: a box over the
+// glyphs on paper and one over the glyphs and the colour under them carry the black they
+// carried before the run, and the second one more of the colour. The glyphs are written as
+// their outlines, which a renderer fills by its own rule: a few pixels along their edges differ.
+TEST(PDFBatchTrap, BlackTextKeepsItsGlyphsAndTheColourRunsUnderTheirEdges) {
     fptest::TempDir dir;
     struct Case {
         const char* kind;
+        char colour;                 // the plate of the colour under the glyphs
         std::array<double, 4> paper; // over the glyphs on paper
         std::array<double, 4> under; // over the glyphs and the colour under them
     };
     const Case cases[] = {
-        {"beside-rgb", {100, 32, 165, 62}, {29.9, 35.8, 38.1, 42}},
-        {"half-on-cyan", {100, 32, 165, 62}, {25, 35, 90, 60}},
+        {"beside-rgb", 'C', {100, 32, 165, 62}, {29.9, 35.8, 38.1, 42}},
+        {"half-on-cyan", 'C', {100, 32, 165, 62}, {25, 35, 90, 60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -1686,13 +1688,18 @@ TEST(PDFBatchTrap, BlackTextSpreadsOnlyOverWhatLiesUnderIt) {
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path out = dir / c.kind / input.filename();
         EXPECT_EQ(qpdfCheck(out), "");
-        const BoxInk ink =
-            boxInk(input, out, dir / (std::string("drawn-") + c.kind), 300, {c.paper, c.under});
-        ASSERT_TRUE(ink.ok) << ink.out;
-        const auto& [paperBefore, paperAfter] = ink.boxes[0];
-        const auto& [underBefore, underAfter] = ink.boxes[1];
-        EXPECT_NEAR(paperAfter, paperBefore, 0.012) << "the text on paper\n" << ink.out;
-        EXPECT_GT(underAfter, underBefore + 0.005) << "the spread over the colour\n" << ink.out;
+        const fs::path drawn = dir / (std::string("drawn-") + c.kind);
+        const BoxInk black = boxInk(input, out, drawn, 600, {c.paper, c.under}, {'K', true});
+        ASSERT_TRUE(black.ok) << black.out;
+        const auto& [paperBefore, paperAfter] = black.boxes[0];
+        const auto& [underBefore, underAfter] = black.boxes[1];
+        EXPECT_NEAR(paperAfter, paperBefore, 0.01) << "the text on paper\n" << black.out;
+        EXPECT_NEAR(underAfter, underBefore, 0.01) << "the text over the colour\n" << black.out;
+        const BoxInk colour = boxInk(input, out, drawn, 600, {c.under}, {c.colour, true});
+        ASSERT_TRUE(colour.ok) << colour.out;
+        EXPECT_GT(colour.boxes[0].second, colour.boxes[0].first + 0.01)
+            << "the colour under the glyphs' edges\n"
+            << colour.out;
     }
 }
 
