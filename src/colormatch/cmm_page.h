@@ -552,24 +552,20 @@ protected:
     // The page the run is editing for (-1: none), and the pages whose content was converted.
     int32_t editPage_ = -1;
     std::vector<int32_t> convertedPages_;
-    struct UnconvertedGroup {
-        CosObj page;
+    // A group whose move to the target's space is settled after the content step (holder:
+    // the page or the converted form), with what its content answered (StreamRun::inTarget,
+    // keptForeign, cellPatterns).
+    struct PendingGroup {
+        CosObj holder;
         CosObj resources;
-        // What its content answered (StreamRun::inTarget, keptForeign, cellPatterns).
         bool inTarget;
         bool keptForeign;
         std::vector<CosObj> cells;
     };
-    std::vector<UnconvertedGroup> unconvertedGroups_;
-    // Groups whose move waits for their tiling patterns' cells (holder: the page or the
-    // converted form).
-    struct PatternGroup {
-        CosObj holder;
-        CosObj resources;
-        bool keptForeign;
-        std::vector<CosObj> cells;
-    };
-    std::vector<PatternGroup> patternGroups_;
+    // Pages whose content needed no change, and groups that wait for their tiling patterns'
+    // cells.
+    std::vector<PendingGroup> unconvertedGroups_;
+    std::vector<PendingGroup> patternGroups_;
     // What the cells of each tiling pattern the run converted paint in.
     struct CellAnswer {
         CosObj pattern;

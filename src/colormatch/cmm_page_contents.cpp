@@ -2230,7 +2230,7 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
 
 void CMMPage::retargetAfterContent(const StreamRun& run, CosObj resources, CosObj holder) {
     if (!run.inTarget && !run.cellPatterns.empty())
-        patternGroups_.push_back({holder, resources, run.keptForeign, run.cellPatterns});
+        patternGroups_.push_back({holder, resources, false, run.keptForeign, run.cellPatterns});
     else if (run.groupMovesToTarget())
         retargetGroupSpaces(resources, holder);
 }
@@ -2247,25 +2247,25 @@ bool CMMPage::groupMoves(bool inTarget, bool keptForeign, const std::vector<CosO
 }
 
 void CMMPage::settlePatternGroups() {
-    for (const PatternGroup& g : patternGroups_)
-        if (groupMoves(false, g.keptForeign, g.cells))
+    for (const PendingGroup& g : patternGroups_)
+        if (groupMoves(g.inTarget, g.keptForeign, g.cells))
             pdfTry([&] { retargetGroupSpaces(g.resources, g.holder); });
     patternGroups_.clear();
 }
 
 void CMMPage::settleUnconvertedGroups(bool convertedAny) {
     if (convertedAny)
-        for (const UnconvertedGroup& g : unconvertedGroups_)
+        for (const PendingGroup& g : unconvertedGroups_)
             pdfTry([&] {
                 // On a copy: other pages may share the group.
-                const CosObj group = pdfDictGet(g.page, "Group");
+                const CosObj group = pdfDictGet(g.holder, "Group");
                 if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "K")) {
                     CosObj copy = pdfCopyDict(cos_, group);
                     pdfDictRemove(copy, "K");
-                    pdfDictPut(g.page, "Group", copy);
+                    pdfDictPut(g.holder, "Group", copy);
                 }
                 if (groupMoves(g.inTarget, g.keptForeign, g.cells))
-                    retargetGroupSpaces(g.resources, g.page);
+                    retargetGroupSpaces(g.resources, g.holder);
             });
     unconvertedGroups_.clear();
     cellAnswers_.clear();
