@@ -25,7 +25,8 @@ done
 scripts/install_deps.sh --tests
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 scripts/configure.sh "$dir" "${args[@]}"
-jobs=$(nproc)
+# FP_JOBS: fewer build and test jobs, for several checkouts building side by side.
+jobs=${FP_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs"
 
 # The plug-in's first-start set-up writes settings folders: in tests they go to the build folder,
