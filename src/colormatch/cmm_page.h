@@ -391,7 +391,11 @@ protected:
     // profile in the set only with a soft mask. One left out still prints the process inks of
     // its kind, noted in the page's flags (four bytes, or null), and loses its run markers.
     bool imageFilter(CosObj image, uint8_t* pageFlags);
+    // Converts a form (a pattern cell, a glyph, an appearance) drawn from the parent's content;
+    // one drawn while it is being converted, or nested too deep, fails the page with the same
+    // text the page's walk gives.
     bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
+    bool convertFormContent(StreamRun& parent, CosObj form, ASAtom name);
     // The Type 3 font a Tf selects: glyphs that paint in colours of their own (begun with d0)
     // convert as forms do, and the font's entry names a copy of the font with the converted
     // glyphs (the font itself stays for pages outside the run). False on a failed stream.
@@ -626,6 +630,8 @@ protected:
     PDFTokenList operands_;
     // The page's own content streams as its check read them, for the page's rewrite.
     std::vector<PageContentsRead::KeptStream> checkedStreams_;
+    // The forms being converted, the innermost last.
+    ContentNesting formNesting_;
     int objectCount_ = 0;
     int imageCount_ = 0;
     int shadingCount_ = 0;

@@ -317,6 +317,20 @@ void CMMPage::replaceIgnoredSpace(PDFCSpace& space, int32_t page) {
 
 bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where) {
     (void)where;
+    const char* text = pdfNameString(name);
+    if (!formNesting_.enter(form, "/" + std::string(text ? text : ""))) {
+        const std::string said =
+            (editPage_ >= 0 ? "page " + std::to_string(editPage_ + 1) + ": " : std::string()) +
+            formNesting_.text();
+        addError(kInfoError, 200, said.c_str(), false);
+        return false;
+    }
+    const bool ok = convertFormContent(parent, form, name);
+    formNesting_.leave();
+    return ok;
+}
+
+bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name) {
     CosObj own = pdfDictGet(form, "Resources");
     const bool hasOwn = CosObjGetType(own) == CosDict;
     if (!hasOwn)

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
-// Forms drawn inside forms; deeper nesting is the interpreters' limit to judge, not damage.
-constexpr int kReadMaxDepth = 40;
 
 std::string readHostErrorText(ASErrorCode code) {
     char text[256] = {};
@@ -71,6 +69,14 @@ bool PageContentsRead::fail(const std::string& why) {
     return false;
 }
 
+bool PageContentsRead::damagePasses() {
+    if (!nestingOnly_ || nestingExceeded_)
+        return false;
+    reason_.clear();
+    dataDamaged_ = false;
+    return true;
+}
+
 void PageContentsRead::report(int32_t page, AnyInfo* info) const {
     if (!info)
         return;
@@ -81,87 +87,143 @@ void PageContentsRead::report(int32_t page, AnyInfo* info) const {
 bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
     dataDamaged_ = false;
+    nestingExceeded_ = false;
     kept_.clear();
     doc_ = CosObjGetDoc(page);
     pageResources_ = readEntryOf(page, "Resources");
     if (CosObjGetType(pageResources_) != CosDict)
         pageResources_ = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
     const CosObj contents = readEntryOf(page, "Contents");
-    if (CosObjGetType(contents) == CosStream)
-        return readStream(contents, pageResources_, 0);
-    if (CosObjGetType(contents) == CosArray) {
+    int levels = 0;
+    if (CosObjGetType(contents) == CosStream) {
+        if (!readStream(contents, pageResources_, std::string(), &levels))
+            return false;
+    } else if (CosObjGetType(contents) == CosArray) {
         const int n = CosArrayLength(contents);
         for (int i = 0; i < n; ++i) {
             const CosObj e = CosArrayGet(contents, i);
-            if (CosObjGetType(e) == CosStream && !readStream(e, pageResources_, 0))
+            if (CosObjGetType(e) == CosStream &&
+                !readStream(e, pageResources_, std::string(), &levels))
                 return false;
+        }
+    }
+    return readAppearances(page);
+}
+
+bool PageContentsRead::readAppearances(CosObj page) {
+    const CosObj annots = readEntryOf(page, "Annots");
+    if (CosObjGetType(annots) != CosArray)
+        return true;
+    const int n = CosArrayLength(annots);
+    for (int i = 0; i < n; ++i) {
+        const CosObj ap = readEntryOf(CosArrayGet(annots, i), "AP");
+        const std::string label = "the appearance of annotation " + std::to_string(i + 1);
+        for (const char* which : {"N", "R", "D"}) {
+            const CosObj look = readEntryOf(ap, which);
+            // One stream, or one per state of the annotation.
+            std::vector<CosObj> streams;
+            if (CosObjGetType(look) == CosStream)
+                streams.push_back(look);
+            else if (CosObjGetType(look) == CosDict)
+                for (const PDFEntry& e : pdfEntries(look))
+                    if (CosObjGetType(e.value) == CosStream)
+                        streams.push_back(e.value);
+            for (CosObj s : streams) {
+                const CosObj own = pdfDictGet(s, "Resources");
+                int levels = 0;
+                if (!readStream(s, CosObjGetType(own) == CosDict ? own : pageResources_, label,
+                                &levels))
+                    return false;
+            }
         }
     }
     return true;
 }
 
-bool PageContentsRead::readStream(CosObj stream, CosObj resources, int depth) {
-    if (depth > kReadMaxDepth)
+bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::string& label,
+                                  int* levels) {
+    *levels = 0;
+    const bool drawn = !label.empty();
+    const std::pair<ASUns64, ASUns64> key{stream.id, resources.id};
+    if (auto was = read_.find(key); was != read_.end()) {
+        // Read whole before: only its nesting where it is drawn now is left to judge.
+        *levels = was->second;
+        if (nesting_.level() + was->second > ContentNesting::kMaxLevel) {
+            nestingExceeded_ = true;
+            return fail(ContentNesting::tooDeepText());
+        }
         return true;
-    if (CosObjIsIndirect(stream)) {
-        const int32_t id = CosObjGetID(stream);
-        if (std::find(read_.begin(), read_.end(), id) != read_.end())
-            return true;
-        read_.push_back(id);
     }
-    if (pdfNameIs(pdfDictGet(stream, "Subtype2"), "PS") || CosStreamLength(stream) <= 0)
-        return true;
-    std::vector<char> data;
-    bool whole = false;
-    ASErrorCode error = 0;
-    const bool opened = pdfTry(
-        [&] {
-            ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
-            DURING
-            whole = pdfReadWholeStream(stm, data);
-            // Damaged data hand out their good bytes first: only a read past them tells.
-            char probe = 0;
-            if (whole)
-                ASStmRead(&probe, 1, 1, stm);
-            HANDLER
-            ASStmClose(stm);
-            RERAISE();
-            END_HANDLER
-            ASStmClose(stm);
-        },
-        &error);
-    if (!opened) {
-        // Damage found here is no longer damage another time: the stream is checked again.
-        read_.erase(std::remove(read_.begin(), read_.end(), CosObjGetID(stream)), read_.end());
-        dataDamaged_ = true;
-        return fail(readHostErrorText(error));
+    if (drawn && !nesting_.enter(stream, label)) {
+        nestingExceeded_ = true;
+        return fail(nesting_.text());
     }
-    if (!whole)
-        return true; // too large to hold: the runs' own readers meet the same limit
-    const size_t size = data.size();
-    data.push_back(0);
-    KeptStream kept;
-    KeptStream* keep = keep_ && depth == 0 ? &kept : nullptr;
-    if (keep)
-        keptWhole_ = true;
-    ASStm source = ASMemStmRdOpen(data.data(), size);
-    const bool ok = readTokens(source, data.data(), data.data() + size, resources, depth, keep);
-    ASStmClose(source);
-    if (ok && keep && keptWhole_ && !kept.tokens.empty()) {
-        kept.data = std::move(data);
-        kept_.push_back(std::move(kept));
+    struct Leave {
+        ContentNesting* nesting;
+        ~Leave() {
+            if (nesting)
+                nesting->leave();
+        }
+    } leave{drawn ? &nesting_ : nullptr};
+    int inner = 0;
+    if (!pdfNameIs(pdfDictGet(stream, "Subtype2"), "PS") && CosStreamLength(stream) > 0) {
+        std::vector<char> data;
+        bool whole = false;
+        ASErrorCode error = 0;
+        const bool opened = pdfTry(
+            [&] {
+                ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+                DURING
+                whole = pdfReadWholeStream(stm, data);
+                // Damaged data hand out their good bytes first: only a read past them tells.
+                char probe = 0;
+                if (whole)
+                    ASStmRead(&probe, 1, 1, stm);
+                HANDLER
+                ASStmClose(stm);
+                RERAISE();
+                END_HANDLER
+                ASStmClose(stm);
+            },
+            &error);
+        if (!opened) {
+            dataDamaged_ = true;
+            fail(readHostErrorText(error));
+            if (!damagePasses())
+                return false;
+        }
+        // Data too large to hold: the runs' own readers meet the same limit.
+        if (opened && whole) {
+            const size_t size = data.size();
+            data.push_back(0);
+            KeptStream kept;
+            KeptStream* keep = keep_ && !drawn ? &kept : nullptr;
+            if (keep)
+                keptWhole_ = true;
+            ASStm source = ASMemStmRdOpen(data.data(), size);
+            const bool ok =
+                readTokens(source, data.data(), data.data() + size, resources, keep, &inner);
+            ASStmClose(source);
+            if (!ok && !damagePasses())
+                return false;
+            if (ok && keep && keptWhole_ && !kept.tokens.empty()) {
+                kept.data = std::move(data);
+                kept_.push_back(std::move(kept));
+            }
+        }
     }
-    if (!ok && CosObjIsIndirect(stream))
-        read_.erase(std::remove(read_.begin(), read_.end(), CosObjGetID(stream)), read_.end());
-    return ok;
+    *levels = drawn ? inner + 1 : inner;
+    read_[key] = *levels;
+    return true;
 }
 
 bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
-                                  int depth, KeptStream* keep) {
+                                  KeptStream* keep, int* levels) {
     const std::vector<ASAtom>& known = readContentOperators();
     static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
                         kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
                         kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
+                        kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
                         kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
                         kNull = ASAtomFromString("null");
     PDFTokenList list(20);
@@ -176,9 +238,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                 char* at = text + offset;
                 const int n = pdfPushContentToken(source, at, list, scratch, end);
                 if (n < 0) {
-                    ok = fail(readOpensString(at, end) ? kOpenString
-                                                   : "a token that cannot be read: " +
-                                                         readTokenText(at, end));
+                    ok = fail(readOpensString(at, end)
+                                  ? kOpenString
+                                  : "a token that cannot be read: " + readTokenText(at, end));
                     break;
                 }
                 if (n == 0)
@@ -215,9 +277,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     }
                     const int count = list.count;
                     const PDFToken* last = count >= 2 ? &list.at(count - 2) : nullptr;
-                    const bool named =
-                        last && last->kind == PDFToken::kName && last->text.size() > 1 &&
-                        last->text[0] == '/';
+                    const bool named = last && last->kind == PDFToken::kName &&
+                                       last->text.size() > 1 && last->text[0] == '/';
                     if (op == kBI) {
                         if (keep) {
                             // The samples are read from the data, not as tokens.
@@ -226,8 +287,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         }
                         CosObj dict = CosNewNull();
                         ASInt32 length = 0;
-                        offset += CosReadInlineImage(source, doc_, resources,
-                                                     &readDropInlineData, nullptr, &dict, &length);
+                        offset += CosReadInlineImage(source, doc_, resources, &readDropInlineData,
+                                                     nullptr, &dict, &length);
                         CosObjDestroy(dict);
                     } else if (op == kBX) {
                         ++compat;
@@ -237,9 +298,15 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         if (compat == 0)
                             ok = fail(std::string(name) + " (unknown operator)");
                     } else if (op == kDo && named) {
-                        ok = readDrawn("XObject", last->text.substr(1), resources, depth);
-                    } else if ((op == kScn || op == kSCN) && named) {
-                        ok = readDrawn("Pattern", last->text.substr(1), resources, depth);
+                        ok = readDrawn("XObject", last->text.substr(1), resources, levels);
+                    } else if ((op == kScn || op == kSCN || op == kGs) && named) {
+                        ok = readDrawn(op == kGs ? "ExtGState" : "Pattern", last->text.substr(1),
+                                       resources, levels);
+                    } else if (op == kTf && count >= 3 &&
+                               list.at(count - 3).kind == PDFToken::kName &&
+                               list.at(count - 3).text.size() > 1) {
+                        ok =
+                            readDrawn("Font", list.at(count - 3).text.substr(1), resources, levels);
                     }
                     list.count = 0;
                 }
@@ -251,20 +318,43 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     return ok;
 }
 
-bool PageContentsRead::readDrawn(const char* category, const std::string& name,
-                                 CosObj resources, int depth) {
+bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
+                                 int* levels) {
     CosObj drawn = readEntryOf(readEntryOf(resources, category), name.c_str());
-    if (CosObjGetType(drawn) != CosStream)
+    if (!pdfIsDictOrStream(drawn))
         drawn = readEntryOf(readEntryOf(pageResources_, category), name.c_str());
-    if (CosObjGetType(drawn) != CosStream)
-        return true; // a missing resource is the runs' to report
-    const bool form = std::strcmp(category, "XObject") == 0
-                          ? pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form")
-                          : pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1;
-    if (!form)
-        return true;
-    CosObj own = pdfDictGet(drawn, "Resources");
-    return readStream(drawn, CosObjGetType(own) == CosDict ? own : resources, depth + 1);
+    // What is drawn, each stream with the resources it is drawn with and its label.
+    std::vector<std::pair<CosObj, std::string>> streams;
+    CosObj holder = drawn; // the object whose Resources the streams take
+    const std::string label = "/" + name;
+    if (!std::strcmp(category, "XObject")) {
+        if (CosObjGetType(drawn) == CosStream && pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form"))
+            streams.push_back({drawn, label});
+    } else if (!std::strcmp(category, "Pattern")) {
+        if (CosObjGetType(drawn) == CosStream && pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1)
+            streams.push_back({drawn, label});
+    } else if (!std::strcmp(category, "ExtGState")) {
+        const CosObj mask = readEntryOf(drawn, "SMask");
+        holder = readEntryOf(mask, "G");
+        if (CosObjGetType(holder) == CosStream)
+            streams.push_back({holder, "the soft mask of " + label});
+    } else if (pdfNameIs(readEntryOf(drawn, "Subtype"), "Type3")) {
+        for (const PDFEntry& e : pdfEntries(readEntryOf(drawn, "CharProcs")))
+            if (CosObjGetType(e.value) == CosStream) {
+                const char* glyph = ASAtomGetString(CosNameValue(e.key));
+                streams.push_back(
+                    {e.value, "the glyph /" + std::string(glyph ? glyph : "") + " of " + label});
+            }
+    }
+    const CosObj own = readEntryOf(holder, "Resources");
+    const CosObj inner = CosObjGetType(own) == CosDict ? own : resources;
+    for (const auto& [stream, what] : streams) {
+        int taken = 0;
+        if (!readStream(stream, inner, what, &taken))
+            return false;
+        *levels = std::max(*levels, taken);
+    }
+    return true;
 }
 
 bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info) {

@@ -1,19 +1,28 @@
-// PageContentsRead: whether the content of a page reads whole, the check the runs that rewrite
-// or add to pages (colour conversion, spot colours, coating) make before they change one. A page
-// is damaged when the data of one of its content streams (or of a form or tiling pattern it
-// draws) cannot be decoded to its end, a string is still open where the data end, a number lies
-// beyond what any reader takes, or a token stands where no operator or operand can (an unknown
-// operator outside BX/EX, a delimiter closing nothing). Such a page would be written back with
-// whatever part each reader happens to take, so it is refused with message 200 instead.
-// Content a reader may merely frown at (q inside a text object, a missing resource) passes: the
-// runs deal with it themselves. Nothing in the document changes.
+// PageContentsRead: the one walk of everything a page draws, made by every engine that reads
+// content before it reads or changes a page: the page's content streams, and from them the forms
+// (Do), tiling pattern cells (scn, SCN), Type 3 glyphs (Tf), soft masks (gs) and the appearances
+// of its annotations, each under the resources it is drawn with. It keeps one bound
+// (`ContentNesting`): a stream drawn while it is being drawn is a cycle, and at most 39 forms nest
+// inside the page; past either the page is refused with the same text wherever it is read.
+// Each stream is read once per resources it is drawn with, however often it is drawn, so the
+// walk's work follows the size of the file, not the number of times its forms are painted.
+// A page is damaged when the data of one of its content streams cannot be decoded to its end, a
+// string is still open where the data end, a number lies beyond what any reader takes, or a token
+// stands where no operator or operand can (an unknown operator outside BX/EX, a delimiter closing
+// nothing). Such a page would be written back with whatever part each reader happens to take, so
+// it is refused with message 200 instead. Content a reader may merely frown at (q inside a text
+// object, a missing resource) passes: the runs deal with it themselves. Nothing in the document
+// changes.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/content/content_nesting.h"
 #include "pdf/cos/pdf_token_list.h"
 
 class AnyInfo;
@@ -27,9 +36,14 @@ public:
 
     // True when the page's content reads whole; else false and reason() says what stopped it.
     bool readPage(CosObj page);
+    // Judges the nesting alone: damaged content ends the reading of its stream without a
+    // verdict (the walkers that read the page stop there with their own).
+    void judgeNestingOnly() { nestingOnly_ = true; }
     const std::string& reason() const { return reason_; }
     // The last failure was data that cannot be decoded (not what the data say).
     bool dataDamaged() const { return dataDamaged_; }
+    // The last failure was the nesting bound or a cycle (the content itself reads whole).
+    bool nestingExceeded() const { return nestingExceeded_; }
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
 
@@ -52,19 +66,29 @@ public:
     std::vector<KeptStream> takeKeptStreams() { return std::move(kept_); }
 
 private:
-    bool readStream(CosObj stream, CosObj resources, int depth);
-    bool readTokens(ASStm source, char* text, const char* end, CosObj resources, int depth,
-                    KeptStream* keep);
-    // The form or tiling pattern that the operator's last name names in the category.
-    bool readDrawn(const char* category, const std::string& name, CosObj resources, int depth);
+    // Reads a stream of the page (label empty) or one drawn from it, entered under the label;
+    // *levels is the number of nesting levels it takes, itself included.
+    bool readStream(CosObj stream, CosObj resources, const std::string& label, int* levels);
+    bool readTokens(ASStm source, char* text, const char* end, CosObj resources, KeptStream* keep,
+                    int* levels);
+    // What the operator's name operand draws in the category (a form, a tiling pattern's cell,
+    // the glyphs of a Type 3 font, the soft mask of a graphics state).
+    bool readDrawn(const char* category, const std::string& name, CosObj resources, int* levels);
+    bool readAppearances(CosObj page);
     bool fail(const std::string& why);
+    // After damage was met: true (the reason cleared) when only the nesting is judged.
+    bool damagePasses();
 
     CosDoc doc_ = nullptr;
     CosObj pageResources_ = CosNewNull();
-    // Streams read whole already (forms and patterns are shared by many pages).
-    std::vector<int32_t> read_;
+    ContentNesting nesting_;
+    // Streams read whole already, by the stream and the resources it was drawn with (forms and
+    // patterns are shared by many pages and drawn many times), with the levels each takes.
+    std::map<std::pair<ASUns64, ASUns64>, int> read_;
     std::string reason_;
     bool dataDamaged_ = false;
+    bool nestingExceeded_ = false;
+    bool nestingOnly_ = false;
     bool keep_ = false;
     bool keptWhole_ = true; // no inline image in the stream being kept
     std::vector<KeptStream> kept_;

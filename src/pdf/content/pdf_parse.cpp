@@ -211,9 +211,25 @@ bool PDFParse::setPage(PDPage page) {
             errorCode_ = 9;
             copyText(errorText_, sizeof errorText_, "Shading enumeration failed");
             ok = false;
+        } else if (!nestingAllowed(page)) {
+            ok = false;
         }
     }
     return ok;
+}
+
+bool PDFParse::nestingAllowed(PDPage page) {
+    // The page's walk: what the page draws inside what it draws (glyphs, soft masks and
+    // appearances too, which walkers enter by roads of their own) cycles or nests too deep.
+    PageContentsRead walk;
+    walk.judgeNestingOnly();
+    bool read = true;
+    pdfTry([&] { read = walk.readPage(PDPageGetCosObj(page)); });
+    if (read || !walk.nestingExceeded())
+        return true;
+    errorCode_ = 2;
+    copyText(errorText_, sizeof errorText_, walk.reason().c_str());
+    return false;
 }
 
 bool PDFParse::reset() {
@@ -463,7 +479,7 @@ bool PDFParse::beginForm(const char* name, CosObj form, bool clip) {
     CosObj bbox = pdfDictGet(form, "BBox");
     if (!doc_)
         doc_ = CosObjGetDoc(form);
-    if (!formLimitsAllowEntry())
+    if (!formLimitsAllowEntry(form))
         return false;
     if (!saveState()) {
         failedForm_ = true;
@@ -499,11 +515,23 @@ bool PDFParse::beginForm(const char* name, CosObj form, bool clip) {
     return ok;
 }
 
-bool PDFParse::formLimitsAllowEntry() {
+bool PDFParse::formLimitsAllowEntry(CosObj form) {
+    for (int l = 1; l <= level_; ++l) {
+        if (!CosObjEqual(levels_[l].form, form))
+            continue;
+        std::vector<std::string> labels;
+        for (int k = l; k <= level_; ++k) {
+            const char* text = ASAtomGetString(levels_[k].name);
+            labels.push_back(std::string("/") + (text ? text : ""));
+        }
+        errorCode_ = 2;
+        copyText(errorText_, sizeof errorText_, ContentNesting::cycleText(labels).c_str());
+        failedForm_ = true;
+        return false;
+    }
     if (level_ >= kMaxFormLevel) {
         errorCode_ = 2;
-        std::snprintf(errorText_, sizeof errorText_,
-                      "Number of nested Form XObjects is exceeding the limit of %d", kLevels);
+        copyText(errorText_, sizeof errorText_, ContentNesting::tooDeepText().c_str());
         failedForm_ = true;
         return false;
     }

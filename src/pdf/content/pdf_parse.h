@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/content_nesting.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_obj_set.h"
@@ -63,7 +64,7 @@ public:
         kClosePath = 5,
         kRectangle = 6
     };
-    static constexpr int kMaxFormLevel = 39;
+    static constexpr int kMaxFormLevel = ContentNesting::kMaxLevel;
     static constexpr int kLevels = kMaxFormLevel + 1;
 
     PDFParse();
@@ -172,8 +173,11 @@ protected:
     void refuseNumber(const char* start, const char* end);
     // Looks a Font or Shading resource up (name with "/"): level, page, prefix, object.
     PDFResObj* findResource(PDFObjSet* set, const char* category, const char* name);
-    // The nesting and use limits of forms; false (error 2 set) when the form may not be entered.
-    bool formLimitsAllowEntry();
+    // The nesting and use limits of forms (a form drawn while it is being drawn is a cycle);
+    // false (error 2 set) when the form may not be entered.
+    bool formLimitsAllowEntry(CosObj form);
+    // False (error 2 set) when the page's content cycles or nests forms too deep.
+    bool nestingAllowed(PDPage page);
     void setLevel(int level, CosObj form, CosObj resources, ASAtom name, int depth);
     void clearLevel(int level);
     // The inline-image data collector and the string collector of the token reader.

@@ -324,7 +324,7 @@ bool PDFPage::XForm(const char* name, CosObj form) {
 }
 
 bool PDFPage::beginForm(const char* name, CosObj form, bool) {
-    if (!formLimitsAllowEntry())
+    if (!formLimitsAllowEntry(form))
         return false;
     if (layerLimitReached(*this)) {
         failOperator("limit reached");

@@ -299,8 +299,10 @@ TEST(PDFParse, SaveStackMatrixAndLimits) {
 }
 
 TEST(PDFParse, FormsNestUpTo39LevelsAndTheirUsesAreLimited) {
-    // Form k draws form k+1; 45 levels fail at the 40th.
-    ContentPage page("/F0 Do");
+    // Form k draws form k+1; 45 levels fail at the 40th. The page's walk refuses such a page
+    // at setPage already: the page is set while its content is plain, to reach the
+    // interpreter's own bound.
+    ContentPage page("0 0 1 1 re f");
     CosObj xobjects = page.category("XObject");
     for (int k = 44; k >= 0; --k) {
         const std::string content = k == 44 ? "0 0 1 1 re f" : "/F" + std::to_string(k + 1) + " Do";
@@ -309,7 +311,9 @@ TEST(PDFParse, FormsNestUpTo39LevelsAndTheirUsesAreLimited) {
         page.addForm(("F" + std::to_string(k)).c_str(), content, res);
     }
     RecordingParse parse;
-    ParseResult r = run(page, parse);
+    ASSERT_TRUE(parse.setPage(page.page()));
+    page.setContent("/F0 Do");
+    ParseResult r{parse.parseContents(page.contents()), parse.errorCode(), parse.errorText()};
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.text, "Number of nested Form XObjects is exceeding the limit of 40");

@@ -1,0 +1,266 @@
+// The page's walk: everything a page draws (forms, tiling pattern cells, Type 3 glyphs, soft
+// masks, annotation appearances) under one bound. A stream drawn while it is being drawn is a
+// cycle, at most 39 forms nest inside the page, and each stream is read once per resources
+// however often it is drawn. The interpreter's walkers give the same verdict at setPage.
+#include "pdf/content/page_contents_read.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "pdf/content/support/content_page.h"
+
+using contenttest::ContentPage;
+using contenttest::RecordingParse;
+
+namespace {
+
+const std::string kTooDeep = "Number of nested Form XObjects is exceeding the limit of 40";
+
+CosObj resourcesWith(ContentPage& page, const char* category, const char* name, CosObj value) {
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosObj cat = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(cat, name, value);
+    CosDictPutKeyString(res, category, cat);
+    return res;
+}
+
+// A chain of n forms, F0 drawn by the page and each drawing the next; the last paints.
+void addChain(ContentPage& page, int n, const char* first = "F") {
+    CosObj xobjects = page.category("XObject");
+    for (int k = n - 1; k >= 0; --k) {
+        const std::string content =
+            k == n - 1 ? "0 0 1 1 re f" : "/" + std::string(first) + std::to_string(k + 1) + " Do";
+        CosObj res = CosNewDict(page.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        page.addForm((first + std::to_string(k)).c_str(), content, res);
+    }
+}
+
+struct Hostile {
+    const char* name;
+    void (*build)(ContentPage&);
+    std::string says; // empty: the page reads whole
+};
+
+void selfPaintingForm(ContentPage& page) {
+    page.setContent("/Fx Do");
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(res, "XObject", page.category("XObject"));
+    page.addForm("Fx", "0 0 10 10 re f /Fx Do", res);
+}
+
+void formsDrawingEachOther(ContentPage& page) {
+    page.setContent("/A Do");
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(res, "XObject", page.category("XObject"));
+    page.addForm("A", "/B Do", res);
+    page.addForm("B", "/C Do", res);
+    page.addForm("C", "/A Do", res);
+}
+
+void selfPaintingPattern(ContentPage& page) {
+    page.setContent("/Pattern cs /P1 scn 0 0 50 50 re f");
+    CosDoc doc = page.cos();
+    CosObj attrs = CosNewDict(doc, false, 8);
+    CosDictPutKeyString(attrs, "PatternType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "PaintType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "TilingType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "BBox", page.numbers("0 0 10 10"));
+    CosDictPutKeyString(attrs, "XStep", costest::integer(doc, 10));
+    CosDictPutKeyString(attrs, "YStep", costest::integer(doc, 10));
+    CosDictPutKeyString(attrs, "Resources", page.resources());
+    CosObj cell = costest::stream(doc, "/Pattern cs /P1 scn 0 0 5 5 re f", attrs);
+    CosDictPutKeyString(page.category("Pattern"), "P1", cell);
+}
+
+void selfShowingGlyph(ContentPage& page) {
+    page.setContent("BT /T3 12 Tf (a) Tj ET");
+    CosDoc doc = page.cos();
+    CosObj font = CosNewDict(doc, true, 8);
+    CosDictPutKeyString(font, "Type", costest::name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(doc, "Type3"));
+    CosDictPutKeyString(font, "FontMatrix", page.numbers("0.001 0 0 0.001 0 0"));
+    CosObj procs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(
+        procs, "a",
+        costest::stream(doc, "1000 0 d0 BT /T3 1 Tf (a) Tj ET", CosNewDict(doc, false, 1)));
+    CosDictPutKeyString(font, "CharProcs", procs);
+    CosDictPutKeyString(font, "Resources", page.resources());
+    CosDictPutKeyString(page.category("Font"), "T3", font);
+}
+
+void selfMaskingSoftMask(ContentPage& page) {
+    page.setContent("/G1 gs 0 0 10 10 re f");
+    CosDoc doc = page.cos();
+    CosObj gs = CosNewDict(doc, true, 2);
+    CosObj mask = CosNewDict(doc, false, 3);
+    CosDictPutKeyString(mask, "S", costest::name(doc, "Luminosity"));
+    CosObj res = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(res, "ExtGState", page.category("ExtGState"));
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Form"));
+    CosDictPutKeyString(attrs, "BBox", page.numbers("0 0 10 10"));
+    CosDictPutKeyString(attrs, "Resources", res);
+    CosDictPutKeyString(mask, "G", costest::stream(doc, "/G1 gs 1 g 0 0 10 10 re f", attrs));
+    CosDictPutKeyString(gs, "SMask", mask);
+    CosDictPutKeyString(page.category("ExtGState"), "G1", gs);
+}
+
+void selfDrawingAppearance(ContentPage& page) {
+    page.setContent("0 0 10 10 re f");
+    CosDoc doc = page.cos();
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Form"));
+    CosDictPutKeyString(attrs, "BBox", page.numbers("0 0 10 10"));
+    CosObj look = costest::stream(doc, "/Ap Do", attrs);
+    CosDictPutKeyString(attrs, "Resources", resourcesWith(page, "XObject", "Ap", look));
+    // The second annotation's appearance, by state.
+    CosObj plain = CosNewDict(doc, true, 3);
+    CosObj annot = CosNewDict(doc, true, 3);
+    CosObj ap = CosNewDict(doc, false, 1);
+    CosObj states = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(states, "On", look);
+    CosDictPutKeyString(ap, "N", states);
+    CosDictPutKeyString(annot, "AP", ap);
+    CosObj annots = CosNewArray(doc, false, 2);
+    CosArrayInsert(annots, 0, plain);
+    CosArrayInsert(annots, 1, annot);
+    CosDictPutKeyString(page.pageObj(), "Annots", annots);
+}
+
+void fortyNestedForms(ContentPage& page) {
+    page.setContent("/F0 Do");
+    addChain(page, 40);
+}
+
+void thirtyNineNestedForms(ContentPage& page) {
+    page.setContent("/F0 Do");
+    addChain(page, 39);
+}
+
+// Thirty levels, each drawing the next twice: 2^30 drawings, thirty streams to read.
+void formsDrawnAMillionTimes(ContentPage& page) {
+    page.setContent("/G0 Do");
+    CosObj xobjects = page.category("XObject");
+    for (int k = 29; k >= 0; --k) {
+        const std::string child = "/G" + std::to_string(k + 1) + " Do ";
+        CosObj res = CosNewDict(page.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        page.addForm(("G" + std::to_string(k)).c_str(), k == 29 ? "0 0 1 1 re f" : child + child,
+                     res);
+    }
+}
+
+// A form read whole at level 1 first, then drawn again below 35 other forms: its own five
+// levels take the page past the bound there.
+void sharedFormDrawnDeeperLater(ContentPage& page) {
+    page.setContent("/S0 Do /F0 Do");
+    addChain(page, 5, "S");
+    CosObj xobjects = page.category("XObject");
+    for (int k = 34; k >= 0; --k) {
+        const std::string content = k == 34 ? "/S0 Do" : "/F" + std::to_string(k + 1) + " Do";
+        CosObj res = CosNewDict(page.cos(), false, 1);
+        CosDictPutKeyString(res, "XObject", xobjects);
+        page.addForm(("F" + std::to_string(k)).c_str(), content, res);
+    }
+}
+
+// Shared resources that name the form itself while it draws something else.
+void resourcesNamingTheFormItself(ContentPage& page) {
+    page.setContent("/Fx Do");
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(res, "XObject", page.category("XObject"));
+    page.addForm("Fx", "/Fy Do", res);
+    page.addForm("Fy", "0 0 1 1 re f", res);
+}
+
+const Hostile kHostile[] = {
+    {"a form that paints itself", selfPaintingForm, kTooDeep + " (/Fx draws itself)"},
+    {"A paints B paints C paints A", formsDrawingEachOther,
+     kTooDeep + " (/A draws itself through /B, /C)"},
+    {"a tiling pattern that paints with itself", selfPaintingPattern,
+     kTooDeep + " (/P1 draws itself)"},
+    {"a Type 3 glyph that shows itself", selfShowingGlyph,
+     kTooDeep + " (the glyph /a of /T3 draws itself)"},
+    {"a soft mask that sets itself", selfMaskingSoftMask,
+     kTooDeep + " (the soft mask of /G1 draws itself)"},
+    {"an appearance that draws itself", selfDrawingAppearance,
+     kTooDeep + " (the appearance of annotation 2 draws itself)"},
+    {"forty nested forms", fortyNestedForms, kTooDeep},
+    {"thirty-nine nested forms", thirtyNineNestedForms, ""},
+    {"forms drawn 2^30 times", formsDrawnAMillionTimes, ""},
+    {"a shared form drawn deeper later", sharedFormDrawnDeeperLater, kTooDeep},
+    {"resources naming the form itself", resourcesNamingTheFormItself, ""},
+};
+
+} // namespace
+
+TEST(PageContentsRead, CyclesAndNestingPastThirtyNineFormsAreRefusedWithOneText) {
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.name);
+        ContentPage page("");
+        h.build(page);
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), h.says.empty());
+        EXPECT_EQ(walk.reason(), h.says);
+        EXPECT_EQ(walk.nestingExceeded(), !h.says.empty());
+        // Judging the nesting alone gives the same verdict.
+        PageContentsRead nesting;
+        nesting.judgeNestingOnly();
+        EXPECT_EQ(nesting.readPage(page.pageObj()), h.says.empty());
+        EXPECT_EQ(nesting.reason(), h.says);
+    }
+}
+
+TEST(PageContentsRead, TheInterpretersWalkersRefuseThePageAtSetPage) {
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.name);
+        ContentPage page("");
+        h.build(page);
+        RecordingParse parse;
+        // The million drawings meet the interpreter's own limit of forms drawn.
+        parse.limits.maxFormEntries = 5000;
+        const bool set = parse.setPage(page.page());
+        EXPECT_EQ(set, h.says.empty());
+        if (!set) {
+            EXPECT_EQ(parse.errorCode(), 2);
+            EXPECT_EQ(parse.errorText(), h.says);
+        }
+    }
+}
+
+TEST(PageContentsRead, DamageBesideTheNestingIsLeftToTheWalkersWhenOnlyNestingIsJudged) {
+    // A stray bracket in a form the page draws, and a form that paints itself after it in
+    // the page's content: the cycle is found past the damage.
+    ContentPage page("/Fd Do /Fx Do");
+    page.addForm("Fd", "0 0 1 1 re ] f");
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(res, "XObject", page.category("XObject"));
+    page.addForm("Fx", "/Fx Do", res);
+    PageContentsRead whole;
+    EXPECT_FALSE(whole.readPage(page.pageObj()));
+    EXPECT_EQ(whole.reason(), "] (a stray token)");
+    EXPECT_FALSE(whole.nestingExceeded());
+    PageContentsRead nesting;
+    nesting.judgeNestingOnly();
+    EXPECT_FALSE(nesting.readPage(page.pageObj()));
+    EXPECT_EQ(nesting.reason(), kTooDeep + " (/Fx draws itself)");
+}
+
+TEST(PageContentsRead, TheInterpretersOwnBoundNamesACycleAsTheWalkDoes) {
+    // The page is set while its content is plain; the content read then draws the form.
+    ContentPage page("0 0 1 1 re f");
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(res, "XObject", page.category("XObject"));
+    page.addForm("A", "/B Do", res);
+    page.addForm("B", "/A Do", res);
+    RecordingParse parse;
+    ASSERT_TRUE(parse.setPage(page.page()));
+    page.setContent("/A Do");
+    EXPECT_FALSE(parse.parseContents(page.contents()));
+    EXPECT_EQ(parse.errorCode(), 2);
+    EXPECT_EQ(parse.errorText(), kTooDeep + " (/A draws itself through /B)");
+    EXPECT_EQ(parse.formLevel(), 0);
+    EXPECT_EQ(parse.stateStack().depth, 0);
+}
