@@ -146,14 +146,14 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
 }
 
 // Damage the rewrite would carry over (a number beyond the range of PDF, a token no operator
-// takes, a string the data end inside) is named, and the page keeps its content as it does when
-// its rewrite fails. Data that cannot be decoded are the rewrite's own to report.
+// takes, a string the data end inside, data that cannot be decoded) is named as every run names
+// it, and the page keeps its content as it does when its rewrite fails.
 bool CMMPage::contentsRead(int32_t index, CosObj page) {
     PageContentsRead reader;
     reader.keepPageStreams(true);
     const bool whole = reader.readPage(page);
     checkedStreams_ = reader.takeKeptStreams();
-    if (whole || reader.dataDamaged())
+    if (whole)
         return true;
     checkedStreams_.clear();
     reader.report(index, info_);

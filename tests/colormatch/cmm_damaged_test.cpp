@@ -1,7 +1,9 @@
 // Damaged content and images: a stream that ends early or whose filter fails, an image whose
-// data is short, badly encoded or of the wrong size or depth. The run reports them (1007 with the
-// page's "Contents", the form's or the image's resource name) and leaves them as they were;
-// the rest of the page still converts.
+// data is short, badly encoded or of the wrong size or depth. Content whose data cannot be
+// decoded, the page's or a form's it draws, refuses the page as every run refuses it (200 with
+// the page and the damage, then 1007 with "Contents"), the page and the form left as they were;
+// a damaged image is named (1007 with its resource name) and left as it was, the rest of the page
+// still converting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,7 +66,7 @@ std::string longContent() {
 
 } // namespace
 
-TEST(CMMDamaged, ContentThatEndsEarlyOrFailsItsFilterKeepsThePage) {
+TEST(CMMDamaged, ContentThatEndsEarlyOrFailsItsFilterRefusesThePage) {
     struct Case {
         const char* label;
         Damage damage;
@@ -98,21 +100,21 @@ TEST(CMMDamaged, ContentThatEndsEarlyOrFailsItsFilterKeepsThePage) {
         CosObj contents = CosDictGetKeyString(e.doc.page(0), "Contents");
         const std::string before = c.inForm ? contentText(e.doc.page(0)) : "";
         e.run();
+        EXPECT_TRUE(hasMessage(e.info, 200,
+                               "page 1: A stream's data is damaged: it ends early or fails its "
+                               "check."))
+            << messages(e.info);
+        EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+        CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
+        EXPECT_TRUE(CosObjEqual(now, contents));
         if (c.inForm) {
-            // The form stays as it was and is named; the page around it converts.
-            EXPECT_TRUE(hasMessage(e.info, 1007, "Fm0")) << messages(e.info);
+            // The form stays as it was, and so does the page that draws it.
             CosObj form = resourceOf(e.doc, 0, "XObject", "Fm0");
             EXPECT_TRUE(CosObjEqual(form, damaged));
             EXPECT_FALSE(pdfDictKnown(form, "KRVSCMM"));
             EXPECT_EQ(rawData(form), raw);
-            const std::string out = contentText(e.doc.page(0));
-            EXPECT_EQ(out.find(" rg"), std::string::npos) << out;
-            EXPECT_NE(out.find("/Fm0 Do"), std::string::npos) << out;
+            EXPECT_EQ(contentText(e.doc.page(0)), before);
         } else {
-            EXPECT_TRUE(hasMessage(e.info, 204, "Contents")) << messages(e.info);
-            EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
-            CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
-            EXPECT_TRUE(CosObjEqual(now, contents));
             EXPECT_EQ(rawData(now), raw);
         }
     }
@@ -144,8 +146,8 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
          "f\n",
          -1},
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
-        {"number beyond the host's range", "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n",
-         2},
+        {"number beyond the host's range",
+         "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n", 2},
         // The host refuses such a number after taking it with the NUL before it; the reader
         // takes it again from its own text over the same span, NUL for a blank.
         {"NUL before a number beyond the host's range",

@@ -6,8 +6,15 @@
 // none writes anything for it and each input stays as it was. Thirty-nine nested forms, and
 // shared resources that name the form that uses them, are done by every command, and what they
 // write passes qpdf --check and draws in mutool without a complaint.
+// Damaged content gets one verdict from every command too: arrays nested 10,000 deep, a form
+// whose colour space resource is missing, garbled Flate data of a page, a form's Flate data cut
+// short, a file of object streams cut at 90 % (a page's content lost) are refused with exit
+// code 1 naming the page and the damage (mutool reports an error on each); a file whose
+// cross-reference offset is wrong and one cut at 90 % whose content survives are repaired, said
+// as such, and done, and what is written passes qpdf --check and draws in mutool without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +116,95 @@ const Hostile kHostile[] = {
     {"shared.pdf", ""},
 };
 
+const char* const kMakeDamaged = R"(
+import subprocess, sys, zlib
+from reportlab.pdfgen import canvas
+d = sys.argv[1]
+def pdf(name, objs, startxref=None):
+    out = b'%PDF-1.6\n'
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        if isinstance(o, tuple):
+            o = (b'<< ' + o[0] + b' /Length %d >>\nstream\n' % len(o[1]) + o[1] +
+                 b'\nendstream')
+        out += b'%d 0 obj\n' % (i + 1) + o + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
+    for o in offsets:
+        out += b'%010d 00000 n \n' % o
+    out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (
+        len(objs) + 1, xref if startxref is None else startxref)
+    open(d + '/' + name, 'wb').write(out)
+cat = b'<< /Type /Catalog /Pages 2 0 R >>'
+pages = b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>'
+def page(res):
+    return (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << ' + res +
+            b' >> /Contents 4 0 R >>')
+art = b'0 0 1 0 k 10 10 80 80 re f '
+font = b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'
+form = b'/Type /XObject /Subtype /Form /BBox [0 0 200 200]'
+n = 10000
+pdf('arrays.pdf', [cat, pages, page(b'/Font << /F1 5 0 R >>'),
+                   (b'', art + b'BT /F1 12 Tf 20 150 Td ' + b'[' * n + b'(x)' + b']' * n +
+                    b' TJ ET'), font])
+pdf('missingcs.pdf', [cat, pages, page(b'/XObject << /Fx 5 0 R >>'), (b'', art + b'/Fx Do'),
+                      (form + b' /Resources << >>', b'/CS0 cs 1 scn 100 100 50 50 re f')])
+z = zlib.compress(art * 200)
+pdf('flate.pdf', [cat, pages, page(b''), (b'/Filter /FlateDecode',
+                  z[:20] + bytes(x ^ 0x5a for x in z[20:40]) + z[40:])])
+zf = zlib.compress(b'1 0 0 0 k 100 100 50 50 re f ' * 300)
+pdf('formflate.pdf', [cat, pages, page(b'/XObject << /Fx 5 0 R >>'), (b'', art + b'/Fx Do'),
+                      (form + b' /Filter /FlateDecode', zf[:len(zf) // 2])])
+pdf('xref.pdf', [cat, pages, page(b'/Font << /F1 5 0 R >>'),
+                 (b'', art + b'BT /F1 24 Tf 20 150 Td (Hello) Tj ET'), font], startxref=17)
+def cut(name, pages):
+    c = canvas.Canvas(d + '/made.pdf', pagesize=(200, 200))
+    for i in range(pages):
+        c.setFillColorCMYK(0.5, 0, 0, 0)
+        c.rect(10, 10, 80, 80, fill=1, stroke=0)
+        c.setFont('Helvetica', 20)
+        c.drawString(20, 150, 'Page %d' % (i + 1))
+        c.showPage()
+    c.save()
+    subprocess.run(['qpdf', '--object-streams=generate', d + '/made.pdf', d + '/objstm.pdf'],
+                   check=True)
+    data = open(d + '/objstm.pdf', 'rb').read()
+    open(d + '/' + name, 'wb').write(data[:len(data) * 9 // 10])
+cut('cut90.pdf', 150)
+cut('cut90small.pdf', 2)
+)";
+
+// An error or warning line of mutool's, other than its build's lack of colour management.
+bool complaint(const std::string& said) {
+    size_t at = 0;
+    while (at < said.size()) {
+        const size_t end = std::min(said.find('\n', at), said.size());
+        const std::string line = said.substr(at, end - at);
+        if ((line.find("error: ") != std::string::npos ||
+             line.find("warning: ") != std::string::npos) &&
+            line.find("ICC support") == std::string::npos)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+struct Damaged {
+    const char* file;
+    std::string says; // the page and the damage; empty: repaired and done
+};
+
+const Damaged kDamaged[] = {
+    {"arrays.pdf", "page 1: [ (an array inside an array)"},
+    {"missingcs.pdf", "page 1: ColorSpace Resource /CS0 missing"},
+    {"flate.pdf", "page 1: A stream's data is damaged"},
+    {"formflate.pdf", "page 1: A stream's data is damaged"},
+    {"cut90.pdf", "page 136: A stream's data is damaged"},
+    {"xref.pdf", ""},
+    {"cut90small.pdf", ""},
+};
+
 } // namespace
 
 TEST(BatchContentWalk, EveryCommandRefusesCyclesAndDeepNestingWithOneText) {
@@ -170,6 +266,75 @@ TEST(BatchContentWalk, EveryCommandRefusesCyclesAndDeepNestingWithOneText) {
                 << line;
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(out / h.file));
+        }
+    }
+}
+
+TEST(BatchContentWalk, EveryCommandGivesDamagedContentOneVerdict) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kMakeDamaged, dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir.path() / "user";
+    fs::create_directories(user);
+    fptest::writeFile(dir.path() / "coating.txt", "VarnishCName = Varnish\n");
+    std::vector<std::string> files, before;
+    for (const Damaged& d : kDamaged) {
+        files.push_back((dir.path() / d.file).string());
+        before.push_back(fptest::readFile(dir.path() / d.file));
+        if (d.says.empty())
+            continue;
+        // An independent reader finds the damage too (an error, or a warning other than its
+        // build's lack of colour management).
+        const auto draw = fptest::runProgram(
+            {"mutool", "draw", "-o", (dir / "input.png").string(), files.back()});
+        EXPECT_TRUE(complaint(draw.out)) << d.file << ": " << draw.out;
+    }
+    struct Command {
+        const char* name;
+        std::vector<std::string> params;
+    };
+    const Command commands[] = {
+        {"KRVS_BATCH_CMM_21", {}},
+        {"KRVS_BATCH_Trap_21", {}},
+        {"KRVS_BATCH_Spot_21", {}},
+        {"KRVS_BATCH_Varnish_21", {"--params", (dir.path() / "coating.txt").string()}},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir.path() / c.name;
+        std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
+                                         (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                         c.name};
+        argv.insert(argv.end(), c.params.begin(), c.params.end());
+        argv.insert(argv.end(), {"-o", out.string()});
+        argv.insert(argv.end(), files.begin(), files.end());
+        const auto r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        for (size_t i = 0; i < std::size(kDamaged); ++i) {
+            const Damaged& d = kDamaged[i];
+            SCOPED_TRACE(d.file);
+            const std::string file = (dir.path() / d.file).string();
+            EXPECT_EQ(fptest::readFile(file), before[i]);
+            if (d.says.empty()) {
+                EXPECT_NE(r.out.find(file + ": warning: repaired: "), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(file + ": done"), std::string::npos) << r.out;
+                const fs::path written = out / d.file;
+                ASSERT_TRUE(fs::exists(written)) << r.out;
+                const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
+                EXPECT_EQ(check.exitCode, 0) << check.out;
+                const auto draw = fptest::runProgram(
+                    {"mutool", "draw", "-o", (dir / "page.png").string(), written.string()});
+                EXPECT_EQ(draw.exitCode, 0) << draw.out;
+                EXPECT_FALSE(complaint(draw.out)) << draw.out;
+                continue;
+            }
+            const size_t at = r.out.find(file + ": error: ");
+            ASSERT_NE(at, std::string::npos) << r.out;
+            const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+            EXPECT_NE(line.find("The page content could not be read: " + d.says), std::string::npos)
+                << line;
+            EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(out / d.file));
         }
     }
 }

@@ -3,9 +3,8 @@
 // edited (a number of 1e40, an unknown operator, a bracket closing nothing, a string cut off at
 // the end, the text of a form drawn on the second page) or compressed and their Flate data
 // garbled or cut short. Every command refuses such a file with the page and what stopped the
-// read (message 200; data that cannot be decoded, the colour conversion as its content rewrite
-// reports them), writes nothing for it and leaves it as it was; the good file beside them
-// is done and passes qpdf --check; the run ends with exit code 1.
+// read (message 200, one text for every command), writes nothing for it and leaves it as it
+// was; the good file beside them is done and passes qpdf --check; the run ends with exit code 1.
 // Content that renderers draw without complaint although it breaks the rules (a path inside a
 // text object, painted or not, an ET that closes nothing, a hidden layer that opens the text
 // object its visible part shows in, a save and restore around each glyph inside a text object
@@ -86,9 +85,6 @@ open(d + '/cutshort.pdf', 'wb').write(f[:s + half] + b' ' * (e - s - half) + f[e
 struct Damage {
     const char* file;
     const char* says; // the page and what stopped the read
-    // Data that cannot be decoded: the colour conversion (and the trapping run, which converts
-    // first) reports them as its content rewrite does, the page's content kept.
-    bool data = false;
 };
 
 const Damage kDamages[] = {
@@ -97,8 +93,8 @@ const Damage kDamages[] = {
     {"bracket.pdf", "page 1: ] (a stray token)"},
     {"cutstring.pdf", "page 1: a string is not closed before the content ends"},
     {"form.pdf", "page 2: @@ (a stray token)"},
-    {"garbled.pdf", "page 1: A stream's data is damaged", true},
-    {"cutshort.pdf", "page 1: A stream's data is damaged", true},
+    {"garbled.pdf", "page 1: A stream's data is damaged"},
+    {"cutshort.pdf", "page 1: A stream's data is damaged"},
 };
 
 } // namespace
@@ -119,20 +115,19 @@ TEST(BatchDamagedContent, EveryCommandRefusesADamagedPageWithItsDamageAndWritesN
     struct Command {
         const char* name;
         std::vector<std::string> params;
-        bool rewritesContent; // reports undecodable data as its content rewrite does
     };
     const Command commands[] = {
-        {"KRVS_BATCH_CMM_21", {}, true},
-        {"KRVS_BATCH_Spot_21", {}, false},
-        {"KRVS_BATCH_Varnish_21", {"--params", (dir.path() / "coating.txt").string()}, false},
-        {"KRVS_BATCH_Trap_21", {}, true},
+        {"KRVS_BATCH_CMM_21", {}},
+        {"KRVS_BATCH_Spot_21", {}},
+        {"KRVS_BATCH_Varnish_21", {"--params", (dir.path() / "coating.txt").string()}},
+        {"KRVS_BATCH_Trap_21", {}},
     };
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir.path() / c.name;
         std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
-                                         (fptest::binaryDir() / "bin" / "fphost").string(),
-                                         "batch", c.name};
+                                         (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                         c.name};
         argv.insert(argv.end(), c.params.begin(), c.params.end());
         argv.insert(argv.end(), {"-o", out.string()});
         argv.insert(argv.end(), files.begin(), files.end());
@@ -146,10 +141,7 @@ TEST(BatchDamagedContent, EveryCommandRefusesADamagedPageWithItsDamageAndWritesN
             SCOPED_TRACE(d.file);
             const std::string file = (dir.path() / d.file).string();
             EXPECT_NE(r.out.find(file + ": error: "), std::string::npos) << r.out;
-            const std::string says = d.data && c.rewritesContent
-                                         ? "An object could not be converted: Contents"
-                                         : "The page content could not be read: " +
-                                               std::string(d.says);
+            const std::string says = "The page content could not be read: " + std::string(d.says);
             EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(out / d.file));
@@ -280,8 +272,7 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
             const size_t at = r.out.find(std::string(f.file) + ": error: ");
             ASSERT_NE(at, std::string::npos) << r.out;
             const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-            EXPECT_NE(line.find("The page content could not be read: "), std::string::npos)
-                << line;
+            EXPECT_NE(line.find("The page content could not be read: "), std::string::npos) << line;
             EXPECT_NE(line.find(std::string(": ") + f.says), std::string::npos) << line;
             EXPECT_FALSE(fs::exists(out / f.file));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/any_info.h"
@@ -256,6 +257,11 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = fail("a number beyond the range of PDF: " + readTokenText(at, end));
                 } else if (t.kind == PDFToken::kName && (t.text.empty() || t.text[0] != '/')) {
                     if (t.text == "[") {
+                        // No operator takes an array of arrays (renderers stop at one).
+                        if (arrays > 0 && dicts == 0) {
+                            ok = fail("[ (an array inside an array)");
+                            break;
+                        }
                         ++arrays;
                     } else if (t.text == "<<") {
                         ++dicts;
@@ -297,6 +303,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     } else if (!std::binary_search(known.begin(), known.end(), op)) {
                         if (compat == 0)
                             ok = fail(std::string(name) + " (unknown operator)");
+                    } else if (!namedResourceFound(op, list, resources)) {
+                        ok = false;
                     } else if (op == kDo && named) {
                         ok = readDrawn("XObject", last->text.substr(1), resources, levels);
                     } else if ((op == kScn || op == kSCN || op == kGs) && named) {
@@ -316,6 +324,45 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     if (!read)
         return fail(readHostErrorText(error));
     return ok;
+}
+
+bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources) {
+    struct Named {
+        const char* op;
+        const char* category;
+        int back; // the name's place before the operator
+        const char* missing;
+    };
+    static const Named kNamed[] = {
+        {"cs", "ColorSpace", 1, "ColorSpace Resource %s missing"},
+        {"CS", "ColorSpace", 1, "ColorSpace Resource %s missing"},
+        {"Do", "XObject", 1, "XObject Resource %s missing"},
+        {"Tf", "Font", 2, "Font Resource %s missing"},
+        {"gs", "ExtGState", 1, "GraphicState Resource %s missing"},
+        {"sh", "Shading", 1, "Shading Resource %s missing"},
+    };
+    const char* text = ASAtomGetString(op);
+    for (const Named& n : kNamed) {
+        if (std::strcmp(text, n.op) != 0)
+            continue;
+        const int at = list.count - 1 - n.back;
+        if (at < 0 || list.at(at).kind != PDFToken::kName || list.at(at).text.size() < 2 ||
+            list.at(at).text[0] != '/')
+            return true; // the operands are the interpreters' to judge
+        const std::string& name = list.at(at).text;
+        // The device spaces and Pattern need no resource.
+        if (n.category[0] == 'C' && (name == "/DeviceGray" || name == "/DeviceRGB" ||
+                                     name == "/DeviceCMYK" || name == "/Pattern"))
+            return true;
+        const char* key = name.c_str() + 1;
+        if (CosObjGetType(readEntryOf(readEntryOf(resources, n.category), key)) != CosNull ||
+            CosObjGetType(readEntryOf(readEntryOf(pageResources_, n.category), key)) != CosNull)
+            return true;
+        char said[320];
+        std::snprintf(said, sizeof said, n.missing, name.substr(0, 200).c_str());
+        return fail(said);
+    }
+    return true;
 }
 
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,

@@ -10,9 +10,10 @@
 // string is still open where the data end, a number lies beyond what any reader takes, or a token
 // stands where no operator or operand can (an unknown operator outside BX/EX, a delimiter closing
 // nothing). Such a page would be written back with whatever part each reader happens to take, so
-// it is refused with message 200 instead. Content a reader may merely frown at (q inside a text
-// object, a missing resource) passes: the runs deal with it themselves. Nothing in the document
-// changes.
+// it is refused with message 200 instead; so is content that names a resource (a colour space,
+// form, font, graphics state or shading) that neither its resources nor the page's hold, and an
+// array inside an array, which no operator takes. Content a reader may merely frown at (q inside
+// a text object) passes: the runs deal with it themselves. Nothing in the document changes.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,9 @@ private:
     // the glyphs of a Type 3 font, the soft mask of a graphics state).
     bool readDrawn(const char* category, const std::string& name, CosObj resources, int* levels);
     bool readAppearances(CosObj page);
+    // False (the reason set) when the resource the operator names is in neither the resources
+    // it is drawn with nor the page's.
+    bool namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources);
     bool fail(const std::string& why);
     // After damage was met: true (the reason cleared) when only the nesting is judged.
     bool damagePasses();

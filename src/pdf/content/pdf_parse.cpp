@@ -220,7 +220,8 @@ bool PDFParse::setPage(PDPage page) {
 
 bool PDFParse::nestingAllowed(PDPage page) {
     // The page's walk: what the page draws inside what it draws (glyphs, soft masks and
-    // appearances too, which walkers enter by roads of their own) cycles or nests too deep.
+    // appearances too, which walkers enter by roads of their own, or not at all) cycles or
+    // nests too deep. Damage is left to the walker's own reading, which names it.
     PageContentsRead walk;
     walk.judgeNestingOnly();
     bool read = true;

@@ -176,7 +176,7 @@ protected:
     // The nesting and use limits of forms (a form drawn while it is being drawn is a cycle);
     // false (error 2 set) when the form may not be entered.
     bool formLimitsAllowEntry(CosObj form);
-    // False (error 2 set) when the page's content cycles or nests forms too deep.
+    // False (error 2 set, the walk's text) when what the page draws cycles or nests too deep.
     bool nestingAllowed(PDPage page);
     void setLevel(int level, CosObj form, CosObj resources, ASAtom name, int depth);
     void clearLevel(int level);

@@ -264,3 +264,42 @@ TEST(PageContentsRead, TheInterpretersOwnBoundNamesACycleAsTheWalkDoes) {
     EXPECT_EQ(parse.formLevel(), 0);
     EXPECT_EQ(parse.stateStack().depth, 0);
 }
+
+TEST(PageContentsRead, ContentNoReaderTakesIsNamed) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"an array inside an array", "BT [[(x)]] TJ ET", "[ (an array inside an array)"},
+        {"arrays nested 10,000 deep", std::string(10000, '[') + std::string(10000, ']') + " TJ",
+         "[ (an array inside an array)"},
+        {"an array inside a dictionary", "/OC << /A [[1] [2]] >> BDC EMC", ""},
+        {"a colour space missing", "/CS0 cs 1 scn", "ColorSpace Resource /CS0 missing"},
+        {"a stroke colour space missing", "/CS1 CS", "ColorSpace Resource /CS1 missing"},
+        {"a device colour space", "/DeviceCMYK cs /Pattern CS", ""},
+        {"a form missing", "/Fm9 Do", "XObject Resource /Fm9 missing"},
+        {"a font missing", "BT /F9 12 Tf ET", "Font Resource /F9 missing"},
+        {"a graphics state missing", "/GS9 gs", "GraphicState Resource /GS9 missing"},
+        {"a shading missing", "/Sh9 sh", "Shading Resource /Sh9 missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.says.empty());
+        EXPECT_EQ(walk.reason(), c.says);
+        EXPECT_FALSE(walk.nestingExceeded());
+    }
+    // Inside a form, named by the form's own resources or the page's.
+    ContentPage page("/Fx Do");
+    page.addForm("Fx", "/CS0 cs /Fy Do", CosNewNull());
+    CosObj res = CosNewDict(page.cos(), false, 1);
+    CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                        costest::name(page.cos(), "DeviceGray"));
+    page.addForm("Fy", "/CS2 cs", res);
+    PageContentsRead walk;
+    EXPECT_FALSE(walk.readPage(page.pageObj()));
+    EXPECT_EQ(walk.reason(), "ColorSpace Resource /CS2 missing");
+}

@@ -504,8 +504,9 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     const BatchRun failed = batch(bad, damaged, nullptr, bad / "user");
     EXPECT_EQ(failed.exitCode, 1) << failed.out;
     EXPECT_NE(failed.out.find("damaged.pdf: failed"), std::string::npos) << failed.out;
-    EXPECT_NE(failed.out.find("The page content could not be read: /Missing cs"), std::string::npos)
-        << failed.out;
+    const std::string refused =
+        "The page content could not be read: page 1: ColorSpace Resource /Missing missing";
+    EXPECT_NE(failed.out.find(refused), std::string::npos) << failed.out;
     EXPECT_FALSE(fs::exists(bad / "out" / "damaged.pdf"));
     std::vector<fs::path> badFiles;
     for (const auto& e : fs::directory_iterator(badLogs))
@@ -515,7 +516,7 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     const std::string badText =
         fptest::runProgram({"pdftotext", "-layout", badFiles[0].string(), "-"}).out;
     for (const char* line : {"(Start Processing) Colormanagement Setting: Standard EURO",
-                             "The page content could not be read: /Missing cs", "(End Processing)"})
+                             refused.c_str(), "(End Processing)"})
         EXPECT_NE(badText.find(line), std::string::npos) << line << "\n" << badText;
 
     // Sets that cannot be read stop the sequence before any document (the pre-flight answers
