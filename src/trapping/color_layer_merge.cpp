@@ -22,6 +22,7 @@
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
+#include "trapping/page.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_params.h"
@@ -108,6 +109,20 @@ bool strokeJoins(ObjMask* stroke, ObjMask* other, bool otherIsText) {
     if (!ok && !otherIsText)
         ok = !stroke->isDashed() && !stroke->allLinesOrRects(true);
     return ok && (s->stroked()->allClosed() || stroke->lineWidth() >= 200);
+}
+
+// Whether the layer, united with the other of its colour, would be flooded by a choke of the
+// trap run's widest width: it is thin enough for such a choke to take it whole, and the union's
+// thinness tests would see the other's thickness instead. A stroke along the other's outline
+// joins it all the same: the union is no thinner than the other.
+bool floodedInUnion(ColorLayer* layer, ColorLayer* other) {
+    if (!tidyChokeReach().makesTraps())
+        return false;
+    ObjMask* m = layer->mask();
+    ObjMask* o = other->mask();
+    if (m && o && m->isStroke() && !o->isStroke() && m->tracesOutlineOf(*o))
+        return false;
+    return tidyChokeTakesWhole(layer);
 }
 
 } // namespace
@@ -255,6 +270,8 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
                segmentTest && (mask_->allLinesOrRects(true) || n->mask_->allLinesOrRects(true))) {
         return false;
     }
+    if (floodedInUnion(this, n) || floodedInUnion(n, this))
+        return false;
     const bool clipsAgree = sameClipList(*n, clipMode != 0);
     ObjRef<ObjGraphic> a, b;
     if (clipsAgree) {

@@ -87,10 +87,12 @@ public:
     static void trapWidths(const TrapParams& params, const TrapDecision& decision,
                            double fontSize, double lineWidth, float* widthX, float* widthY);
     static bool isThinFor(Layer* upper, const TrapParams& params, float widthX, float widthY);
+    static bool isThinFor(Layer* upper, double lineSplit, float widthX, float widthY);
     // Whether a choke of the widths would take the upper object whole or leave less than half
     // of it in its own colour (thin text, hairlines, narrow fills).
     static bool chokeTakesWhole(Layer* upper, const TrapParams& params, float widthX,
                                 float widthY);
+    static bool chokeTakesWhole(Layer* upper, double lineSplit, float widthX, float widthY);
     // The widths a choke of the decision gets in the upper object (trapWidths with its font
     // size and line width), and whether a choke of those widths floods it (widths of 2 or less
     // make no trap). The run and the editor's proposal spread such an object instead.

@@ -975,23 +975,34 @@ void ContMod::trapWidths(const TrapParams& P, const TrapDecision& decision, doub
 }
 
 bool ContMod::isThinFor(Layer* upper, const TrapParams& P, float widthX, float widthY) {
+    return isThinFor(upper, P.LineSplit, widthX, widthY);
+}
+
+bool ContMod::isThinFor(Layer* upper, double lineSplit, float widthX, float widthY) {
     double t1 = widthX, t2 = widthY;
     if (upper->isStroke()) {
         t1 /= 2;
         t2 /= 2;
-    } else if (P.LineSplit > 2.05 && upper->isText()) {
-        t1 *= P.LineSplit / 2;
-        t2 *= P.LineSplit / 2;
+    } else if (lineSplit > 2.05 && upper->isText()) {
+        t1 *= lineSplit / 2;
+        t2 *= lineSplit / 2;
     }
     return upper->isThin(t1, t2);
 }
 
 bool ContMod::chokeTakesWhole(Layer* upper, const TrapParams& P, float widthX, float widthY) {
-    if (isThinFor(upper, P, widthX, widthY))
+    return chokeTakesWhole(upper, P.LineSplit, widthX, widthY);
+}
+
+bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, float widthY) {
+    if (isThinFor(upper, lineSplit, widthX, widthY))
         return true;
-    // A line no wider than the split width is choked by half its width from each side.
+    // A line no wider than the split width is choked by half its width from each side; one no
+    // wider than both widths twice keeps half its width or less (1 pt at the default 0.25 pt
+    // keeps just half: its outline's rounding must not decide, whichever way the line runs).
     const double line = upper->isStroke() ? upper->lineWidth() : 0;
-    if (line > 0 && line <= (double(widthX) + widthY) / 2 * P.LineSplit)
+    const double both = double(widthX) + widthY;
+    if (line > 0 && (line <= both / 2 * lineSplit || line <= 2 * both + 0.5))
         return true;
     // The thinness tests go by the font's stem and the line width alone; the outline tells
     // for any glyph, and for fills whose box is narrow: the choke takes the object when less

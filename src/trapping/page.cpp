@@ -22,6 +22,7 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "trapping/color_layer.h"
+#include "trapping/cont_mod.h"
 #include "trapping/form_layer.h"
 #include "trapping/image_layer.h"
 #include "trapping/lay_gstate.h"
@@ -32,6 +33,7 @@
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_list.h"
+#include "trapping/trap_params.h"
 #include "trapping/trap_parse.h"
 
 namespace {
@@ -84,7 +86,9 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
            AnyProgress* progress, const TrapOptions& o) {
     init(doc, page, tempFolder, info, abort, progress);
     version_ = o.version;
+    widestChoke_ = o.widestChoke;
     EngineVersionScope scope(version_);
+    TidyChokeScope choke(widestChoke_);
     readLimits();
     int32_t begin = progress ? progress->spanBegin : 0;
     int32_t end = progress ? progress->spanEnd : 100;
@@ -300,10 +304,59 @@ void Page::setRoot(LayerGroup* group) {
     replaceRef(root_, group);
 }
 
-bool Page::isReusable(bool trace) const {
+bool Page::isReusable(bool trace, const ChokeReach& widestChoke) const {
     const bool traced = tracedImageMasks_ && tracedImageMasks_->count() > 0;
     const bool kept = keptImageMasks_ && keptImageMasks_->count() > 0;
-    return trace ? traced || !kept : !traced;
+    return (trace ? traced || !kept : !traced) && widestChoke == widestChoke_;
+}
+
+Page::ChokeReach Page::widestChoke(TrapColor* const* tables, TrapParams* const* sets,
+                                   int32_t count) {
+    ChokeReach r;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!sets || !sets[i])
+            continue;
+        const TrapParams& P = *sets[i];
+        // A black trap takes the black scale, any other the scale of its pair's ink; a line
+        // within the line width the line scale (ContMod::trapWidths).
+        double pair = P.BlackScale;
+        if (tables && tables[i])
+            for (int32_t j = 0; j < tables[i]->count(); ++j)
+                pair = std::max(pair, tables[i]->widthScaleOf(j));
+        const double scale = pair * std::max(1.0, P.LineScale);
+        auto widest = [&](double w) {
+            const double s = w * scale;
+            return float(s > 2 && s < 16 ? 16 : s);
+        };
+        r.widthX = std::max(r.widthX, widest(P.WidthX));
+        r.widthY = std::max(r.widthY, widest(P.WidthY));
+        r.lineSplit = std::max(r.lineSplit, P.LineSplit);
+    }
+    return r;
+}
+
+namespace {
+
+Page::ChokeReach g_tidyChoke;
+
+} // namespace
+
+const Page::ChokeReach& tidyChokeReach() {
+    return g_tidyChoke;
+}
+
+bool tidyChokeTakesWhole(Layer* layer) {
+    const Page::ChokeReach& r = g_tidyChoke;
+    return layer && r.makesTraps() &&
+           ContMod::chokeTakesWhole(layer, r.lineSplit, r.widthX, r.widthY);
+}
+
+TidyChokeScope::TidyChokeScope(const Page::ChokeReach& reach) : previous_(g_tidyChoke) {
+    g_tidyChoke = reach;
+}
+
+TidyChokeScope::~TidyChokeScope() {
+    g_tidyChoke = previous_;
 }
 
 bool Page::allLayersLevel2() {

@@ -42,6 +42,21 @@ class Page : public Object {
 public:
     static constexpr double kMicrometresPerPoint = 25400.0 / 72.0;
 
+    // The widest choke a trap run's sets can give (micrometres, the black, line and ink scales
+    // at their largest) and their largest line split. While the page tidies, a stroke or a
+    // narrow fill that such a choke would take whole, or leave less than half of in its own
+    // colour, keeps a layer of its own instead of joining a shape of its colour: in the union
+    // no thinness test tells it from the thick shape, and the choke floods it. Widths of 2 or
+    // less (the default): shapes merge as they come.
+    struct ChokeReach {
+        float widthX = 0;
+        float widthY = 0;
+        double lineSplit = 0;
+        bool makesTraps() const { return widthX > 2 && widthY > 2; }
+        bool operator==(const ChokeReach&) const = default;
+    };
+    static ChokeReach widestChoke(TrapColor* const* tables, TrapParams* const* sets, int32_t count);
+
     struct TrapOptions {
         const double* resolution = nullptr;
         bool readTraps = false;
@@ -54,6 +69,7 @@ public:
         bool traceImageMasks = false;
         bool addPaper = false;
         int32_t maxLeafCount = 0;
+        ChokeReach widestChoke;
     };
 
     // The trap constructor: parses and tidies the page for trapping.
@@ -77,7 +93,10 @@ public:
     // The five limits as a new direct dictionary, or a null object.
     void writeLimits(CosObj* out);
     void setRoot(LayerGroup* group);
-    bool isReusable(bool traceImageMasks) const;
+    // Whether a run with these options may trap the model again instead of reading the page
+    // anew.
+    bool isReusable(bool traceImageMasks, const ChokeReach& widestChoke) const;
+    const ChokeReach& widestChoke() const { return widestChoke_; }
     int32_t countTraps();
     // Every layer prints on a PostScript Level 2 device: none is a smooth shading or paints in
     // a DeviceN space (both need Level 3).
@@ -189,7 +208,24 @@ private:
     std::unique_ptr<PageParse> parser_;
     std::unique_ptr<TrapParse> trapParser_;
     int32_t version_ = 100000;
+    ChokeReach widestChoke_;
     PageReach* pageReach_ = nullptr;
+};
+
+// The widest choke of the trap run whose page is tidying its layers (set by the page while it
+// merges shapes and gathers runs of one colour; none outside), and whether it would take the
+// layer whole.
+const Page::ChokeReach& tidyChokeReach();
+bool tidyChokeTakesWhole(Layer* layer);
+class TidyChokeScope {
+public:
+    explicit TidyChokeScope(const Page::ChokeReach& reach);
+    ~TidyChokeScope();
+    TidyChokeScope(const TidyChokeScope&) = delete;
+    TidyChokeScope& operator=(const TidyChokeScope&) = delete;
+
+private:
+    Page::ChokeReach previous_;
 };
 
 // Takes the page's resources and lets every top-level layer update its colour space from them;

@@ -131,6 +131,7 @@ bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t ex
                 o.transparency = transparency;
                 o.traceImageMasks = P.BitmapGra;
                 o.addPaper = true;
+                o.widestChoke = widestChoke_;
                 comparison = ObjRef<Page>::adopt(new Page(PDPageGetDoc(pdPage_),
                                                           PDPageGetNumber(pdPage_),
                                                           tempFolder_.c_str(), info_, abort_,

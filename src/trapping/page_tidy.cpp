@@ -59,6 +59,7 @@ void Page::mergeLayers(bool merge, bool split) {
     if (!root_)
         return;
     EngineVersionScope scope(version_);
+    TidyChokeScope choke(widestChoke_);
     const int32_t v = version_;
     CosObj res = resources();
     CosObj thumbs = CosNewNull();
@@ -151,6 +152,7 @@ void Page::extractBlends(bool removeHidden) {
     if (!root_)
         return;
     EngineVersionScope scope(version_);
+    TidyChokeScope choke(widestChoke_);
     const int32_t v = version_;
     try {
         ObjList run;
@@ -168,9 +170,13 @@ void Page::extractBlends(bool removeHidden) {
             run.Add(L);
             bool sameColour = true, sameOverprint = true;
             Layer* cur = L;
-            while (cur->next() && cur->isBlendStep(cur->next(), blendColorDelta, run, &box,
-                                                   distance, clipMode, &sameColour,
-                                                   &sameOverprint)) {
+            // A run of one colour becomes one outline: a step that the run's widest choke
+            // would take whole ends it, as it keeps its layer out of shape merges.
+            while (cur->next() &&
+                   cur->isBlendStep(cur->next(), blendColorDelta, run, &box, distance, clipMode,
+                                    &sameColour, &sameOverprint) &&
+                   !(sameColour && ((cur == L && tidyChokeTakesWhole(cur)) ||
+                                    tidyChokeTakesWhole(cur->next())))) {
                 cur = cur->next();
                 run.Add(cur);
             }

@@ -370,7 +370,9 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
             releaseTrapSets();
             const auto start = std::chrono::steady_clock::now();
             const bool bitmapOption = count == 0 || params[0]->BitmapGra;
-            if (pageModel_ && (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption)))
+            const Page::ChokeReach reach = Page::widestChoke(colors, params, count);
+            if (pageModel_ &&
+                (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption, reach)))
                 releasePageModel();
             bool separated = false;
             if (isSeparatedPage(page) || hasSeparations(page)) {
@@ -399,6 +401,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 o.traceImageMasks = params[0]->BitmapGra;
                 o.maxLeafCount =
                     params[0]->CheckObjectNumber >= 1 ? int32_t(params[0]->MaxObjectNumber) : 0;
+                o.widestChoke = reach;
                 const std::string temp = tempFolder_.osPath();
                 PageHolder held(doc_, page);
                 if (!held.get()) {
@@ -712,7 +715,9 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
         if (hasSaved && !unchanged)
             report(kInfoWarning, 310, nullptr, true);
         const bool bitmapOption = !params || params->BitmapGra;
-        if (pageModel_ && (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption)))
+        const Page::ChokeReach editorReach = Page::widestChoke(&color, &params, params ? 1 : 0);
+        if (pageModel_ &&
+            (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption, editorReach)))
             releasePageModel();
         const bool transparency = usesTransparency(page, page);
         releaseTrapSets();
@@ -732,6 +737,15 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
             const std::string fonts = resourceFolder_.osPath();
             o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
             o.traceImageMasks = bitmapOption;
+            // The page's layers as a run of its recorded sets (or the editor's) tidies them.
+            std::vector<TrapColor*> cs;
+            std::vector<TrapParams*> ps;
+            for (int32_t i = 0; i < setCount(); ++i) {
+                cs.push_back(trapColors_[size_t(i)].get());
+                ps.push_back(trapParams_[size_t(i)].get());
+            }
+            o.widestChoke =
+                cs.empty() ? editorReach : Page::widestChoke(cs.data(), ps.data(), setCount());
             const std::string temp = tempFolder_.osPath();
             releasePageModel();
             pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);

@@ -1198,30 +1198,28 @@ TEST(PDFBatchTrap, TheEmbeddedTicketTrapsInsideItsZones) {
     }
 }
 
-// Magenta text of 4 to 24 pt on cyan (an embedded TrueType font and the standard Helvetica) and
-// magenta lines of 0.1 to 2 pt on yellow, trapped with the shipped set (88.19 µm) and with a
-// user's set of 254 µm: on Ghostscript's tiffsep plates at 1200 dpi no object is flooded by its
-// trap (a choke that would leave less than half of it in its own colour spreads it instead),
-// every object has its trap, and the trap lies on one side of the object's outline only.
-TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
+// Magenta text of 4 to 24 pt on cyan (an embedded TrueType font and the standard Helvetica), and
+// magenta strokes of 0.1 to 2 pt on yellow, alone, crossed by a 2 pt stroke of their ink and
+// meeting one end to end (drawn before it and after it; near enough to be taken for one shape
+// of their colour), trapped with the shipped set (88.19 µm) and with a user's set of 254 µm: on
+// Ghostscript's tiffsep plates at 1200 dpi no object is flooded by its trap (a choke that would
+// leave half or less of it in its own colour spreads it instead; the other ink covers less than
+// half of a thin stroke however far from the other stroke), every object has its trap, and the
+// trap lies on one side of the object's outline only. A thin stroke united with the other
+// stroke was choked as the thick union and came out in the trap colour (yellow over all of a
+// 0.5 pt stroke).
+TEST(PDFBatchTrap, TextAndStrokesKeepTheirColourUnderEitherSetWidth) {
     fptest::TempDir dir;
-    const fs::path input = dir / "thin.pdf";
-    const auto made = fptest::runProgram(
-        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/thin_objects.py").string(),
-         input.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
     struct Cell {
         std::string kind;
         double size, x0, y0, x1, y1;
     };
-    std::vector<Cell> cells;
-    {
-        std::istringstream in(made.out);
-        Cell c;
-        while (in >> c.kind >> c.size >> c.x0 >> c.y0 >> c.x1 >> c.y1)
-            cells.push_back(c);
-    }
-    ASSERT_EQ(cells.size(), 19u) << made.out;
+    struct Page {
+        const char* kind;
+        const char* ink;
+        size_t cells;
+    };
+    const Page pages[] = {{"text", "Magenta", 14}, {"lines", "Magenta", 25}};
     const fs::path user = dir / "user";
     fs::create_directories(user / "TrappingSets");
     TrapColor table;
@@ -1235,43 +1233,61 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
     const Set sets[] = {{nullptr, "88.19"}, {"TrapSet = Wide", "254"}};
     std::ostringstream report;
     report << "object        size   set   inside outside\n";
-    for (const Set& s : sets) {
-        SCOPED_TRACE(s.name);
-        const BatchResult r = batch(dir.path(), input, s.params, user, s.name);
-        ASSERT_EQ(r.exitCode, 0) << r.out;
-        const fs::path out = dir / s.name / "thin.pdf";
-        EXPECT_EQ(qpdfCheck(out), "");
-        std::vector<std::string> argv = {
-            fptest::python3(),
-            (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
-            input.string(),
-            out.string(),
-            (dir / (std::string("plates") + s.name)).string(),
-            "1200",
-            "Magenta"};
-        for (const Cell& c : cells)
-            for (double v : {c.x0, c.y0, c.x1, c.y1})
-                argv.push_back(std::to_string(v));
-        const auto measured = fptest::runProgram(argv);
-        ASSERT_EQ(measured.exitCode, 0) << measured.out;
-        std::istringstream in(measured.out);
-        int index = 0;
-        double inside = 0, outside = 0;
-        long pixels = 0;
-        while (in >> index >> inside >> outside >> pixels) {
-            ASSERT_LT(size_t(index), cells.size());
-            const Cell& c = cells[size_t(index)];
-            SCOPED_TRACE(c.kind + " " + std::to_string(c.size));
-            char line[96];
-            std::snprintf(line, sizeof line, "%-13s %5.2f %6s %6.3f %7.3f\n", c.kind.c_str(),
-                          c.size, s.name, inside, outside);
-            report << line;
-            EXPECT_GT(pixels, 500);
-            EXPECT_LT(inside, 0.5) << "the trap floods the object";
-            EXPECT_GT(inside + outside, 0.1) << "the object has no trap";
-            EXPECT_LT(std::min(inside, outside), 0.1) << "the object is trapped both ways";
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.kind);
+        const fs::path input = dir / (std::string(page.kind) + ".pdf");
+        const auto made = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/tools/trapping/thin_objects.py").string(), page.kind,
+             input.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        std::vector<Cell> cells;
+        {
+            std::istringstream in(made.out);
+            Cell c;
+            while (in >> c.kind >> c.size >> c.x0 >> c.y0 >> c.x1 >> c.y1)
+                cells.push_back(c);
         }
-        EXPECT_EQ(index, int(cells.size()) - 1) << measured.out;
+        ASSERT_EQ(cells.size(), page.cells) << made.out;
+        for (const Set& s : sets) {
+            SCOPED_TRACE(s.name);
+            const std::string outName = std::string(page.kind) + s.name;
+            const BatchResult r = batch(dir.path(), input, s.params, user, outName.c_str());
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const fs::path out = dir / outName / input.filename();
+            EXPECT_EQ(qpdfCheck(out), "");
+            std::vector<std::string> argv = {
+                fptest::python3(),
+                (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
+                input.string(),
+                out.string(),
+                (dir / ("plates" + outName)).string(),
+                "1200",
+                page.ink};
+            for (const Cell& c : cells)
+                for (double v : {c.x0, c.y0, c.x1, c.y1})
+                    argv.push_back(std::to_string(v));
+            const auto measured = fptest::runProgram(argv);
+            ASSERT_EQ(measured.exitCode, 0) << measured.out;
+            std::istringstream in(measured.out);
+            int index = 0;
+            double inside = 0, outside = 0;
+            long pixels = 0;
+            while (in >> index >> inside >> outside >> pixels) {
+                ASSERT_LT(size_t(index), cells.size());
+                const Cell& c = cells[size_t(index)];
+                SCOPED_TRACE(c.kind + " " + std::to_string(c.size));
+                char line[96];
+                std::snprintf(line, sizeof line, "%-13s %5.2f %6s %6.3f %7.3f\n", c.kind.c_str(),
+                              c.size, s.name, inside, outside);
+                report << line;
+                EXPECT_GT(pixels, 500);
+                EXPECT_LT(inside, 0.5) << "the trap floods the object";
+                EXPECT_GT(inside + outside, 0.1) << "the object has no trap";
+                EXPECT_LT(std::min(inside, outside), 0.1) << "the object is trapped both ways";
+            }
+            EXPECT_EQ(index, int(cells.size()) - 1) << measured.out;
+        }
     }
     std::cout << report.str();
 }
