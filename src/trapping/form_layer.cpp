@@ -191,9 +191,10 @@ ASAtom FormLayer::getResourceName() {
     return form_->name();
 }
 
-bool FormLayer::hasReplacer() {
-    char replacer[8];
-    return form_->getReplacer(replacer, sizeof replacer);
+bool FormLayer::hasReplacer(char* text, size_t size) {
+    char probe[8];
+    return text && size > 0 ? form_->getReplacer(text, size)
+                            : form_->getReplacer(probe, sizeof probe);
 }
 
 bool FormLayer::containsPlaceholder(const char16_t* text, int32_t count) {
@@ -212,12 +213,14 @@ bool FormLayer::containsPlaceholder(const char16_t* text, int32_t count) {
     return std::strstr(replacer.data(), wanted.c_str()) != nullptr;
 }
 
-void FormLayer::setCosObject(CosObj form) {
+bool FormLayer::setCosObject(CosObj form) {
     form_ = std::make_unique<PDFXObject>(form_->name(), form);
+    return true;
 }
 
-void FormLayer::setResourceName(ASAtom name) {
+bool FormLayer::setResourceName(ASAtom name) {
     form_ = std::make_unique<PDFXObject>(name, form_->object());
+    return true;
 }
 
 bool FormLayer::makesPartialMask(bool luminosity) {

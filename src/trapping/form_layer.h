@@ -47,11 +47,10 @@ public:
     // The form's barcode replacer text holds the placeholder (a "$[...]" field is looked for
     // without its closing bracket).
     bool containsPlaceholder(const char16_t* text, int32_t count) override;
-    // The form carries a barcode replacer text.
-    bool hasReplacer();
-    // Another form (a copy made elsewhere) under another name.
-    void setCosObject(CosObj form);
-    void setResourceName(ASAtom name);
+    bool hasReplacer(char* text = nullptr, size_t size = 0) override;
+    // Another form (a copy made elsewhere), under another name.
+    bool setCosObject(CosObj form) override;
+    bool setResourceName(ASAtom name) override;
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
     ObjMask* getClipShape(bool useCache) override;

@@ -71,8 +71,7 @@ public:
     bool isImageLayer() const override { return true; }
     bool isInlineImage() const override { return !samples_.empty(); }
     bool isXImage() const override { return image_ != nullptr; }
-    // The image XObject (borrowed); null for inline images.
-    PDFXImage* getXImage() const { return image_.get(); }
+    PDFXImage* getXImage() const override { return image_.get(); }
     bool isImageMask() const override { return attrs_.imageMask != 0; }
     ObjBitmap* getBitmap() override;
     bool isFlatColor() const override { return attrs_.imageMask != 0; }

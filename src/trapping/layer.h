@@ -10,6 +10,7 @@
 // or colours hand out a new reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/object.h"
@@ -34,6 +35,7 @@ class PDFCSpace;
 class PDFCSpaceSet;
 class PDFFont;
 class PDFGState;
+class PDFXImage;
 class TrapColor;
 class TrapDecision;
 class TrapEnter;
@@ -179,8 +181,20 @@ public:
     virtual double inkCoverage() { return 0; }
     virtual bool isRectangle() { return false; }
     virtual bool isShapeRectangle() { return false; }
+    // A form that carries a barcode replacer text; the text into `text` (size bytes, ended by
+    // a zero) when given.
+    virtual bool hasReplacer(char* text = nullptr, size_t size = 0) { return false; }
     virtual CosObj getCosObject() { return CosNewNull(); }
+    // Makes the layer paint another object (a copy made elsewhere); false where the kind keeps
+    // its object.
+    virtual bool setCosObject(CosObj object) { return false; }
     virtual ASAtom getResourceName() { return ASAtomNull; }
+    virtual bool setResourceName(ASAtom name) { return false; }
+    // The image XObject (borrowed); null but for images painted with Do.
+    virtual PDFXImage* getXImage() const { return nullptr; }
+    // How far the colours a shading paints spread: 0 for a flat colour up to 1 for a
+    // component running through its whole range; 0 for every other kind.
+    virtual double colorVariation() { return 0; }
     virtual bool updateColorSpace(CosObj resources) { return false; }
     virtual bool replaceColorSpace(PDFCSpace& space) { return false; }
     virtual bool makesPartialMask(bool luminosity) { return true; }

@@ -290,6 +290,10 @@ CosObj ShadeLayer::getCosObject() {
     return shading_ ? shading_->object() : CosNewNull();
 }
 
+double ShadeLayer::colorVariation() {
+    return shading_ ? shading_->colorVariation() : 0;
+}
+
 bool ShadeLayer::updateColorSpace(CosObj resources) {
     if (!shading_ || shading_->name() == ASAtomNull || CosObjGetType(resources) != CosDict)
         return false;

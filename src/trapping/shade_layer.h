@@ -55,6 +55,7 @@ public:
     Layer* clone() const override { return new ShadeLayer(*this); }
     bool isNonLabImage() override;
     CosObj getCosObject() override;
+    double colorVariation() override;
     bool updateColorSpace(CosObj resources) override;
     ObjRect* getBBox() override;
     ObjMask* getClipShape(bool useCache) override;

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
@@ -63,6 +67,14 @@ int plateAt(const fs::path& pdf, const fs::path& dir, const std::string& ink, do
     return r.exitCode == 0 ? std::stoi(r.out) : -1;
 }
 
+// The first shading layer at the top of the page, or null.
+Layer* firstShadeLayer(Page& page) {
+    Layer* l = page.root()->first();
+    while (l && !l->isShadeLayer())
+        l = l->next();
+    return l;
+}
+
 } // namespace
 
 TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
@@ -89,9 +101,7 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         ObjRef<Page> page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
-        Layer* l = page->root()->first();
-        while (l && !l->isShadeLayer())
-            l = l->next();
+        Layer* l = firstShadeLayer(*page);
         ASSERT_TRUE(l) << "no shading layer";
         CosObj res = pdfDictGet(doc.page(0), "Resources");
         PDFCSpace one;
@@ -131,9 +141,7 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
-        Layer* l = page->root()->first();
-        while (l && !l->isShadeLayer())
-            l = l->next();
+        Layer* l = firstShadeLayer(*page);
         ASSERT_TRUE(l);
         PDFCSpace gold;
         const double c0[1] = {0}, m0[1] = {0.2}, y0[1] = {0.8}, k0[1] = {0.1};
@@ -152,5 +160,145 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
             EXPECT_NEAR(box->x0, 20 * 25400 / 72.0, 400);
             EXPECT_NEAR(box->x1, 180 * 25400 / 72.0, 400);
         }
+    }
+}
+
+namespace {
+
+// The spread of every plate Ghostscript's tiffsep draws of the file, inside x0..x1, y0..y1
+// points, as "ink:spread" (0..1) with a blank between.
+std::string plateSpreads(const fs::path& pdf, const fs::path& dir, const double box[4]) {
+    const std::string script =
+        "import subprocess, sys, os, glob\n"
+        "import numpy as np\nfrom PIL import Image\n"
+        "pdf, d = sys.argv[1], sys.argv[2]\n"
+        "x0, y0, x1, y1 = [float(v) for v in sys.argv[3:7]]\n"
+        "os.makedirs(d, exist_ok=True)\n"
+        "subprocess.run(['gs','-q','-dNOPAUSE','-dBATCH','-dSAFER','-sDEVICE=tiffsep','-r144',"
+        "'-sOutputFile='+os.path.join(d,'p.tif'),pdf],check=True)\n"
+        "out = []\n"
+        "for f in sorted(glob.glob(os.path.join(d, 'p(*).tif'))):\n"
+        "    a = 255 - np.asarray(Image.open(f).convert('L')).astype(int)\n"
+        "    h = a.shape[0]\n"
+        "    # Two pixels (a point) in from the edges, which anti-aliasing blends with paper.\n"
+        "    cut = a[int(h - 2 * y1) + 2:int(h - 2 * y0) - 2, int(2 * x0) + 2:int(2 * x1) - 2]\n"
+        "    out.append('%s:%.3f' % (f[f.index('(') + 1:f.rindex(')')],\n"
+        "                            (cut.max() - cut.min()) / 255.0))\n"
+        "print(' '.join(out))\n";
+    std::vector<std::string> argv = {fptest::python3(), "-c", script, pdf.string(), dir.string()};
+    for (int i = 0; i < 4; ++i)
+        argv.push_back(std::to_string(box[i]));
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+// The largest spread of the plates as "ink:spread" lists them.
+double widestSpread(const std::string& spreads) {
+    double most = 0;
+    std::istringstream in(spreads);
+    for (std::string item; in >> item;)
+        most = std::max(most, std::stod(item.substr(item.find(':') + 1)));
+    return most;
+}
+
+} // namespace
+
+// How far a shading's colours spread: the widest run of one component, as Ghostscript's plates
+// of the shading show it for process inks (an axial ramp, a flat ramp, a gray Gouraud
+// mesh); for Lab the spread of L over its 100 (a ramp of L from 20 to 80).
+TEST(ShadeLayer, TheColourVariationIsTheWidestRunOfOneComponent) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "gs missing";
+    bindHost();
+    fptest::TempDir work;
+    struct Case {
+        const char* label;
+        std::function<CosObj(CosDoc)> shading;
+        double expected; // -1: as the plates show it
+    };
+    auto axial = [](CosDoc c, const char* space, std::initializer_list<double> c0,
+                    std::initializer_list<double> c1) {
+        CosObj sh = dict(c, true);
+        pdfDictPut(sh, "ShadingType", integer(c, 2));
+        pdfDictPut(sh, "ColorSpace", name(c, space));
+        pdfDictPut(sh, "Coords", numbers(c, {20, 0, 180, 0}));
+        pdfDictPut(sh, "Extend", CosNewArray(c, false, 2));
+        CosArrayPut(pdfDictGet(sh, "Extend"), 0, CosNewBoolean(c, false, true));
+        CosArrayPut(pdfDictGet(sh, "Extend"), 1, CosNewBoolean(c, false, true));
+        pdfDictPut(sh, "Function", exponentialFunction(c, c0, c1));
+        return sh;
+    };
+    const Case cases[] = {
+        {"cyan 0 to 1, magenta 0 to 0.5",
+         [&](CosDoc c) {
+             return axial(c, "DeviceCMYK", {0, 0, 0, 0}, {1, 0.5, 0, 0});
+         },
+         -1},
+        {"cyan 0.2 to 0.5",
+         [&](CosDoc c) {
+             return axial(c, "DeviceCMYK", {0.2, 0, 0, 0.3}, {0.5, 0, 0, 0.3});
+         },
+         -1},
+        {"one colour",
+         [&](CosDoc c) {
+             return axial(c, "DeviceCMYK", {0.4, 0.1, 0, 0}, {0.4, 0.1, 0, 0});
+         },
+         -1},
+        {"gray triangles 0.1, 0.5, 0.9, 0.5",
+         [](CosDoc c) {
+             CosObj attrs = CosNewDict(c, false, 6);
+             pdfDictPut(attrs, "ShadingType", integer(c, 4));
+             pdfDictPut(attrs, "ColorSpace", name(c, "DeviceGray"));
+             pdfDictPut(attrs, "BitsPerCoordinate", integer(c, 8));
+             pdfDictPut(attrs, "BitsPerComponent", integer(c, 8));
+             pdfDictPut(attrs, "BitsPerFlag", integer(c, 8));
+             pdfDictPut(attrs, "Decode", numbers(c, {0, 255, 0, 255, 0, 1}));
+             // Two triangles over the clip: the second goes on from the first's last edge.
+             const unsigned char v[] = {0, 20, 20,  26,  0, 180, 20,  128,
+                                        0, 20, 180, 230, 1, 180, 180, 128};
+             return stream(c, std::string(reinterpret_cast<const char*>(v), sizeof v), attrs);
+         },
+         -1},
+        {"Lab L 20 to 80",
+         [&](CosDoc c) {
+             CosObj lab = CosNewArray(c, false, 2);
+             CosArrayPut(lab, 0, name(c, "Lab"));
+             CosObj params = CosNewDict(c, false, 2);
+             pdfDictPut(params, "WhitePoint", numbers(c, {0.9505, 1, 1.089}));
+             pdfDictPut(params, "Range", numbers(c, {-100, 100, -100, 100}));
+             CosArrayPut(lab, 1, params);
+             CosObj sh = axial(c, "DeviceRGB", {20, 0, 0}, {80, 10, 0});
+             pdfDictPut(sh, "ColorSpace", lab);
+             return sh;
+         },
+         0.6},
+    };
+    const double box[4] = {20, 20, 180, 180};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        TestDoc doc(1);
+        CosDoc c = doc.cos();
+        CosObj shadings = dict(c);
+        pdfDictPut(shadings, "Sh", k.shading(c));
+        CosObj res = dict(c);
+        pdfDictPut(res, "Shading", shadings);
+        pdfDictPut(doc.page(0), "Resources", res);
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(c, "q 20 20 160 160 re W n /Sh sh Q\n", CosNewNull()));
+        const fs::path file = work / "variation.pdf";
+        doc.save(file);
+        AnyInfo info;
+        ObjRef<Page> page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        Layer* l = firstShadeLayer(*page);
+        ASSERT_TRUE(l);
+        const double variation = l->colorVariation();
+        if (k.expected >= 0) {
+            EXPECT_NEAR(variation, k.expected, 0.005);
+            continue;
+        }
+        const std::string spreads = plateSpreads(file, work / "plates", box);
+        EXPECT_NEAR(variation, widestSpread(spreads), 0.03) << spreads;
     }
 }

@@ -197,6 +197,27 @@ void PDFShade::widenTintRange(const double* color, double* lowest, double* highe
     }
 }
 
+double PDFShade::colorVariation() {
+    double lowest[kMaxComponents], highest[kMaxComponents];
+    const int n = std::min(components(), kMaxComponents);
+    if (n <= 0 || !space_ || !getTintRange(lowest, highest))
+        return 0;
+    double widths[kMaxComponents];
+    std::fill(widths, widths + n, 1.0);
+    if (space_->isLab() && n == 3) {
+        double range[4];
+        space_->getRange(range);
+        widths[0] = 100;
+        widths[1] = range[1] - range[0];
+        widths[2] = range[3] - range[2];
+    }
+    double most = 0;
+    for (int i = 0; i < n; ++i)
+        if (widths[i] > 0)
+            most = std::max(most, (highest[i] - lowest[i]) / widths[i]);
+    return std::clamp(most, 0.0, 1.0);
+}
+
 int PDFShade::getInputCount() {
     return !functions_.empty() && functions_[0] ? functions_[0]->inputs() : 0;
 }

@@ -36,6 +36,11 @@ public:
     // (functions sampled finely, mesh colours at every vertex); false when unknown (invalid
     // shading, no colour space).
     virtual bool getTintRange(double* lowest, double* highest) { return false; }
+    // How far the colours the shading paints spread: the largest difference between the
+    // highest and lowest value of one component, as a share of that component's range (Lab's
+    // L over 100, a and b over their Range, every other space over 1); 0 when the shading
+    // paints one colour or its colours are unknown.
+    double colorVariation();
     virtual bool hasValidFunctions();
     virtual PDFShade* clone();
     virtual bool isEqual(PDFShade* other);
