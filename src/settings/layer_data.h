@@ -309,8 +309,8 @@ public:
     // The selected texts take the font of that name: one of the page, or the embedded system
     // font of that name entered as "Fx<n>" where the old font is listed.
     bool ReplaceFont(const char* name);
-    // The settings of the placed barcode the selected form is, re-created from the form (type,
-    // content and the rest); null for any other selection.
+    // The settings of the placed barcode the first selected object is, re-created from the
+    // form (type, content and the rest); null when that object is no barcode form.
     ObjRef<BarcodeData> GetSelectedBarcode();
     // Forms stay one object when they are PostScript or placed barcodes.
     static bool MarkTest(ASInt32 value, CosObj form);

@@ -460,7 +460,8 @@ bool LayerData::IsFontEmbedded() {
 }
 
 ObjRef<BarcodeData> LayerData::GetSelectedBarcode() {
-    if (selected_ != 1 || !first_ || first_->getKind() != PDFLayer::kForm)
+    // The first selected object answers, however many more are selected.
+    if (selected_ < 1 || !first_ || first_->getKind() != PDFLayer::kForm || !first_->hasReplacer())
         return ObjRef<BarcodeData>();
     auto* form = dynamic_cast<PDFXObjLayer*>(first_);
     if (!form || CosObjGetType(form->object()) != CosStream)

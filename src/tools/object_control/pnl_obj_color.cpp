@@ -523,6 +523,10 @@ void PnlObjColor::RefreshAll() {
         ShowSection(m_strokeSection, true);
         RefreshStroke();
         UpdateComponentVisibility(kStroke, nullptr);
+        // What an image, a shading or a barcode showed before is not this selection's.
+        ShowSection(m_imageSection, false);
+        ShowSection(m_shadeSection, false);
+        ShowSection(m_barcodeSection, false);
     } else {
         ShowSection(m_strokeSection, false);
         if (info) {

@@ -468,28 +468,30 @@ TEST(ObjectColourPaths, AClickOnTheRampPutsTheMarker) {
     EXPECT_EQ(marker->selectedStop, -1);
 }
 
-TEST(ObjectColourPaths, ABarcodeFormShowsItsTypeAndText) {
-    WINDOWTEST_NEED_HOST();
-    // The project's barcode writer draws a Code 128 page; pikepdf places that page as a form
-    // (with the settings the writer stored) on a page of its own, as a placing tool does.
+namespace {
+
+constexpr int kBarcodeType = 6;
+constexpr const char* kBarcodeContent = "FP-2026-0081";
+
+// The project's barcode writer draws a Code 128 page; pikepdf places that page as a form (with
+// the settings the writer stored) at (50, 50) on a page of its own, as a placing tool does,
+// and paints `more` after it.
+void openBarcodeForm(ObjSetup& s, const std::string& name, const std::string& more = "") {
     fptest::TempDir drawDir;
     const std::filesystem::path drawn = drawDir.path() / "barcode_page.pdf";
-    const int type = 6;
-    const char* const content = "FP-2026-0081";
     {
         AnyInfo info;
         costest::TestDoc doc(1);
         PDFTool tool(doc.pd(), FilePath(drawDir.path().c_str()), &info, nullptr, nullptr,
                      FilePath());
-        ObjRef<BarcodeData> data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+        ObjRef<BarcodeData> data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(kBarcodeType));
         ASSERT_TRUE(data);
-        ASSERT_TRUE(data->SetContent(content));
+        ASSERT_TRUE(data->SetContent(kBarcodeContent));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
         ASSERT_TRUE(g && g->generate(tool, nullptr, false));
         doc.save(drawn);
     }
-    ObjSetup s(objtest::kPage);
-    openMade(s, "barcode_form.pdf", R"(
+    openMade(s, name, R"(
 import sys, pikepdf
 src = pikepdf.open(sys.argv[2])
 pdf = pikepdf.new()
@@ -499,12 +501,23 @@ form.KRVS_Tools = pdf.pages[0].obj.KRVS_Tools
 box = [float(v) for v in pdf.pages[0].MediaBox]
 page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, box[2] + 100, box[3] + 100],
                           Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form)),
-                          Contents=pdf.make_stream(b'q 1 0 0 1 50 50 cm /Fm0 Do Q'))
+                          Contents=pdf.make_stream(b'q 1 0 0 1 50 50 cm /Fm0 Do Q' +
+                                                   sys.argv[3].encode()))
 pdf.pages.append(pikepdf.Page(page))
 del pdf.pages[0]
 pdf.save(sys.argv[1])
 )",
-             {drawn.string()});
+             {drawn.string(), more});
+}
+
+} // namespace
+
+TEST(ObjectColourPaths, ABarcodeFormShowsItsTypeAndText) {
+    WINDOWTEST_NEED_HOST();
+    const int type = kBarcodeType;
+    const char* const content = kBarcodeContent;
+    ObjSetup s(objtest::kPage);
+    openBarcodeForm(s, "barcode_form.pdf");
     PageHost host(s);
     // Before the form is picked the section is hidden.
     EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
@@ -552,4 +565,32 @@ pdf.save(sys.argv[1])
     EXPECT_NE(s.data->GetObjectClass(), LayerData::kClassBarcode);
     host.page->ShowData(true);
     EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
+}
+
+// A barcode form picked first and a square taken with it: the page tells of the first selected
+// object, the form, and shows its type and text; with the square picked first it shows none.
+TEST(ObjectColourPaths, TheFirstOfSeveralSelectedObjectsTellsOfItsBarcode) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(objtest::kPage);
+    openBarcodeForm(s, "barcode_and_square.pdf", " 1 1 0 0 k 10 10 20 20 re f");
+    PageHost host(s);
+    struct Case {
+        const char* first;
+        double x, y; // a point of the object picked first
+        bool barcode;
+    } cases[] = {{"the form", 55, 55, true}, {"the square", 20, 20, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_TRUE(s.clickAt(c.x, c.y));
+        ASSERT_TRUE(s.data->SelectAll());
+        ASSERT_EQ(s.data->selectedCount(), 2);
+        EXPECT_EQ(bool(s.data->GetSelectedBarcode()), c.barcode);
+        host.page->ShowData(true);
+        EXPECT_EQ(host.page->IsSectionShown(host.page->barcodeSection()), c.barcode);
+        if (c.barcode) {
+            EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), kBarcodeContent);
+            EXPECT_EQ(host.page->m_barcodeTypeText->GetLabel().utf8_string(),
+                      GetBarcodeTypeName(kBarcodeType));
+        }
+    }
 }
