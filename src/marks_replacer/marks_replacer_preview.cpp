@@ -3,6 +3,7 @@
 // that finishes and writes the file.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -386,6 +387,16 @@ int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     m_unshownValues.clear();
     startCount = m_placedOnSheet;
     m_outputFileText = WString(m_previewFile);
+    // A replacer that was given no temporary folder takes the environment's.
+    if (m_tempDir.empty()) {
+        for (const char* name : {"KV_TEMP", "TEMP", "TMPDIR"})
+            if (const char* folder = std::getenv(name); folder && *folder) {
+                m_tempDir = folder;
+                break;
+            }
+        if (m_tempDir.empty())
+            return XMR_NO_TEMP_ENVIRONMENT;
+    }
     m_PDFSheet = std::make_unique<PDFSheet>(FilePath(), FilePath(m_previewFile.c_str()),
                                             FilePath(m_tempDir.c_str()), &info,
                                             FilePath(m_normalizerResPath.c_str()), 0);
@@ -414,6 +425,9 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
     }
     int result = XMR_OK;
     try {
+        // A name that does not read as UTF-8 would be written under another name.
+        if (m_previewFile != m_sheetFileName.narrow())
+            throw XMR_Exception(XMR_FILENAME_TRANSCODING);
         if (m_layout.GetAttribute(u"Status") != "Available") {
             DBG_TRACE(DBG::LEVEL_INFO, kName,
                       "JDF error: Wrong status of Layout Resource (not 'Available').");
@@ -618,10 +632,14 @@ void MarksReplacer::reportPreviewFailure(int code, const AnyInfo& info) const {
         }
         break;
     }
-    case XMR_FILENAME_TRANSCODING:
+    case XMR_FILENAME_TRANSCODING: {
+        const std::string file = m_sheetFileName.narrow();
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                  "Unable to transcode the filename for file: " << m_sheetFileName.narrow());
+                  "Unable to transcode the filename for file: " << WString(file));
+        auditMessage(__FILE__, __LINE__, u"KVXCommon.Error.InFile.NotTranscodable", 4,
+                     WString(file));
         break;
+    }
     case XMR_MEDIA_WITHOUT_DIMENSION:
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "JDF error: The MediaSource element had no Media child element.");
@@ -629,6 +647,9 @@ void MarksReplacer::reportPreviewFailure(int code, const AnyInfo& info) const {
     case XMR_NO_SIGNATURE:
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "JDF error: The Layout resource element had no Signature child element.");
+        break;
+    case XMR_NO_TEMP_ENVIRONMENT:
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Environment variables TEMP or KV_TEMP are not set.");
         break;
     case XMR_APPROVAL_FAILED:
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "Approval error!");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -183,6 +184,70 @@ TEST_F(Preview, LayoutFaultsGiveTheirCodes) {
         {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"}]})J";
     EXPECT_EQ(run(noLayout), 4);
     EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), "", false, 1, 1, nullptr), 28);
+}
+
+// Two faults of the surroundings end the job before a sheet is made, each with its report: a
+// sheet file name that does not read as UTF-8 (it would be written under another name), and
+// no temporary folder, neither from the set-up nor from the environment (which serves once it
+// names one).
+TEST_F(Preview, AnUntranscodableFileNameAndNoTemporaryFolderEndTheJobWithTheirReports) {
+    const std::string json = job("", surface("Front", objects()));
+    const auto written = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            if (e.path().filename().string().rfind("preview", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    {
+        SCOPED_TRACE("a Latin-1 file name");
+        const std::string latin1 = (dir_ / "preview-caf\xe9.pdf").string();
+        doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
+        jttest::TraceCapture trace;
+        EXPECT_EQ(
+            mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), latin1.c_str(), false, 1, 1, nullptr),
+            5);
+        EXPECT_EQ(trace.count(L"Unable to transcode the filename for file: ", L"ERROR"), 1)
+            << trace.all();
+        const std::string shown = (dir_ / "preview-caf\xef\xbf\xbd.pdf").string();
+        EXPECT_NE(std::find(audits_.ids.begin(), audits_.ids.end(),
+                            "KVXCommon.Error.InFile.NotTranscodable=" + shown),
+                  audits_.ids.end());
+        EXPECT_TRUE(written().empty());
+    }
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"KV_TEMP", {}}, {"TEMP", {}}, {"TMPDIR", {}}};
+    for (Saved& v : saved) {
+        if (const char* e = std::getenv(v.name))
+            v.value = e;
+        unsetenv(v.name);
+    }
+    {
+        SCOPED_TRACE("no temporary folder");
+        mr_.m_tempDir.clear();
+        jttest::TraceCapture trace;
+        EXPECT_EQ(run(json), 5);
+        EXPECT_EQ(trace.count(L"Environment variables TEMP or KV_TEMP are not set.", L"ERROR"), 1)
+            << trace.all();
+        EXPECT_TRUE(written().empty());
+    }
+    {
+        SCOPED_TRACE("the environment's folder");
+        mr_.m_tempDir.clear();
+        const fs::path temp = dir_ / "kvtemp";
+        fs::create_directories(temp);
+        setenv("KV_TEMP", temp.c_str(), 1);
+        EXPECT_EQ(run(json), 0);
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+    }
+    for (const Saved& v : saved) {
+        if (v.value)
+            setenv(v.name, v.value->c_str(), 1);
+        else
+            unsetenv(v.name);
+    }
 }
 
 TEST_F(Preview, AFurtherMarkGroupMakesAnIntermediatePage) {
