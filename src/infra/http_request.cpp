@@ -69,7 +69,7 @@ void HttpRequest::read() {
         try {
             headers_.parseHeader(input_, limits_.maxHeaderLine, limits_.maxHeaderFields);
         } catch (const JDF::HeaderLimitException& e) {
-            failedStatus_ = 400;
+            failedStatus_ = 431;
             KJDF_THROW_HTTP(HttpServerException::HTTP_HEADERLINE_TOO_LONG_EX, kRead,
                             e.getMessage().getWide());
         }

@@ -58,8 +58,9 @@ public:
     // only copy of the bytes.
     JDF::InputStream& getBodyStream();
 
-    // The status to answer a request whose reading failed: 400 (malformed line or header),
-    // 414 (request line too long), 505 (version); 0 when reading did not fail that way.
+    // The status to answer a request whose reading failed: 400 (malformed line), 414 (request
+    // line too long), 431 (a header line or the header fields past their bounds), 505
+    // (version); 0 when reading did not fail that way.
     int failedStatus() const { return failedStatus_; }
 
 private:

@@ -527,10 +527,10 @@ void MDSHttpFront::Impl::advance(std::unique_ptr<FrontConnection>& c, FrontClock
         c->scanned = c->in.size();
         if (end == std::string::npos) {
             if (c->in.size() > settings.maxHeadBytes) {
-                // The request's own reading says what is wrong with it.
                 c->request = std::move(c->in);
                 c->in.clear();
                 c->closeAfter = true;
+                c->refuse = 431;
                 const int fd = c->fd;
                 std::unique_ptr<FrontConnection> whole = std::move(c);
                 connections.erase(fd);
@@ -693,7 +693,9 @@ void MDSHttpFront::Impl::serve(FrontConnection& c) {
         if (status == 0)
             status = request.checkBody();
     } catch (const std::exception&) {
-        status = request.failedStatus() != 0 ? request.failedStatus() : 400;
+        // A refusal from the head alone stands (a head cut at its bound reads as broken).
+        if (status == 0)
+            status = request.failedStatus() != 0 ? request.failedStatus() : 400;
     }
     std::string answer;
     if (status != 0) {

@@ -42,8 +42,8 @@ struct MDSHttpFrontSettings {
     // Kept alive only when the request asks for it and the answer is 200.
     bool keepAlive = true;
     KJDF::HttpLimits limits;
-    // Most bytes of one request head, and of everything all connections hold unanswered; a
-    // connection past the second bound is answered 503 and closed.
+    // Most bytes of one request head (past it the request is answered 431), and of everything
+    // all connections hold unanswered (a connection past it is answered 503 and closed).
     std::size_t maxHeadBytes = 64u << 10;
     std::size_t maxBufferedBytes = 256u << 20;
     // Called from the front's threads for every connection refused, evicted or timed out, with

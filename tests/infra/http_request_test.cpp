@@ -56,7 +56,7 @@ TEST(HttpRequest, ReadsRequestLinesByTheTable) {
         {"GET", HttpServerException::CONNECTION_CLOSED1_EX, "", "", 0},
         {"GET / HTTP/1.1\r\nHost: x\r\n", HttpServerException::JDF_IOEXCEPTION_EX, "GET", "/", 0},
         {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'v') + "\r\n\r\n",
-         HttpServerException::HTTP_HEADERLINE_TOO_LONG_EX, "GET", "/", 400},
+         HttpServerException::HTTP_HEADERLINE_TOO_LONG_EX, "GET", "/", 431},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw.substr(0, 40));

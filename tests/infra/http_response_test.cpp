@@ -23,6 +23,7 @@ TEST(HttpResponse, KnowsEveryStatusTextAndRefusesOthers) {
         {413, "Request Entity Too Large"},
         {414, "Request-URI Too Long"},
         {415, "Unsupported Media Type"},
+        {431, "Request Header Fields Too Large"},
         {500, "Internal Server Error"},
         {503, "Service Unavailable"},
         {505, "HTTP Version Not Supported"},

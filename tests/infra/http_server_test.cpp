@@ -168,7 +168,7 @@ TEST(HttpServer, RefusesMalformedAndOversizedRequestsAndKeepsServing) {
         {"GET /" + std::string(3000, 'x') + " HTTP/1.1\r\n\r\n",
          "HTTP/1.1 414 Request-URI Too Long"},
         {"GET / HTTP/1.1\r\nX: " + std::string(10000, 'v') + "\r\n\r\n",
-         "HTTP/1.1 400 Bad Request"},
+         "HTTP/1.1 431 Request Header Fields Too Large"},
         {"POST /jmf HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\nabc",
          "HTTP/1.1 400 Bad Request"},
         {"POST /jmf HTTP/1.1\r\nContent-Length: 4294967297\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
