@@ -1,11 +1,12 @@
 // mdserver: the master-data server. Listens on 127.0.0.1 unless told otherwise, keeps its data
-// in masterdata.sqlite in the data folder, prints "listening on PORT" once it serves and runs
-// until it is signalled or an administrator shuts it down; SIGTERM and SIGINT end it within a
-// second, also in the middle of requests.
+// in masterdata.sqlite in the data folder (both its owner's only), prints "listening on PORT"
+// once it serves and runs until it is signalled or an administrator shuts it down; SIGTERM and
+// SIGINT end it within a second, also in the middle of requests.
 //
 //   mdserver [--port N] [--bind ADDR] [--data DIR] [--users FILE] [--log FILE]
 //            [--workers N] [--connections N] [--peer-connections N] [--head-timeout MS]
-//            [--logon-delay MS:MAXMS[:GRACE]] [--version MAJOR.MINOR] [--omit-type TYPE]...
+//            [--logon-delay MS:MAXMS[:GRACE]] [--session-idle S] [--user-sessions N]
+//            [--password-work N] [--version MAJOR.MINOR] [--omit-type TYPE]...
 //            [--fault OP:CALL:NUMBER]... [--drop OP:CALL]... [--slow OP:MS]...
 //            [--impl-namespace URI] [--max-ids N]
 //
@@ -16,8 +17,12 @@
 // are no built-in users, so without a users file nobody logs on. --log appends the log to a
 // file (standard error by default). --logon-delay sets how failed logons slow down: the first
 // delay, the longest, and the failures a peer address may have in a row before it waits as
-// well (250:8000:4). --max-ids bounds the IDs one getByIDList may name (10000). CALL counts the
-// calls of an operation from 1 (0: every call); NUMBER 0 is a fault without detail.
+// well (250:8000:4). --session-idle ends sessions unused for that many seconds (28800);
+// --user-sessions bounds the sessions of one user (256; a logon past it ends the user's least
+// recently used session). --password-work sets the work factor of the password keys, N = 2^n
+// (10 to 20; the store keeps it, 15 for a new store), to which the keys are made anew at their
+// next logon. --max-ids bounds the IDs one getByIDList may name (10000). CALL counts the calls
+// of an operation from 1 (0: every call); NUMBER 0 is a fault without detail.
 #include "md_log.h"
 #include "md_server.h"
 
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
     MDServerOptions options;
     std::filesystem::path data = defaultDataFolder();
     std::string users, log;
+    int passwordWork = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -144,6 +150,21 @@ int main(int argc, char** argv) {
                 options.logonDelayMax = std::chrono::milliseconds(std::stoi(v[1]));
                 if (v.size() == 3)
                     options.logonPeerGrace = std::stoi(v[2]);
+            } else if (a == "--session-idle") {
+                options.sessionIdle = std::chrono::seconds(std::stol(next()));
+                if (options.sessionIdle.count() < 1)
+                    return usage("--session-idle wants seconds, at least 1");
+            } else if (a == "--user-sessions") {
+                options.maxSessionsPerUser = std::stoul(next());
+                if (options.maxSessionsPerUser < 1)
+                    return usage("--user-sessions wants at least 1");
+            } else if (a == "--password-work") {
+                passwordWork = std::stoi(next());
+                if (passwordWork < MDStore::kMinPasswordWork ||
+                    passwordWork > MDStore::kMaxPasswordWork)
+                    return usage("--password-work wants " +
+                                 std::to_string(MDStore::kMinPasswordWork) + " to " +
+                                 std::to_string(MDStore::kMaxPasswordWork));
             } else if (a == "--version") {
                 auto v = split(next(), '.');
                 if (v.size() != 2)
@@ -186,8 +207,15 @@ int main(int argc, char** argv) {
     raiseDescriptorLimit();
     try {
         mdLogOpen(log);
-        std::filesystem::create_directories(data);
+        // A folder made here is its owner's only, as the store in it.
+        if (!std::filesystem::exists(data)) {
+            std::filesystem::create_directories(data);
+            std::filesystem::permissions(data, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+        }
         MDStore store((data / "masterdata.sqlite").string());
+        if (passwordWork != 0)
+            store.setPasswordWork(passwordWork);
         if (!users.empty())
             store.loadUsers(readUsers(users));
         MDServer server(options, store);
@@ -203,14 +231,15 @@ int main(int argc, char** argv) {
             if (server.shutdownRequested())
                 break;
         }
-        // Requests in hand get most of a second, and the stop itself no more than the rest of
-        // it; the store's transactions keep it whole when a request is cut short.
+        // Requests in hand get a third of a second and the stop no more than a fifth more, so
+        // the process is gone within the second even on a busy machine, whose threads take
+        // their time to end; the store's transactions keep it whole when a request is cut short.
         auto stopped = std::make_shared<std::promise<bool>>();
         std::future<bool> done = stopped->get_future();
         std::thread([stopped, &server] {
-            stopped->set_value(server.stop(std::chrono::milliseconds(700)));
+            stopped->set_value(server.stop(std::chrono::milliseconds(300)));
         }).detach();
-        if (done.wait_for(std::chrono::milliseconds(900)) != std::future_status::ready ||
+        if (done.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready ||
             !done.get()) {
             mdLog("stopped with requests still running");
             std::fflush(nullptr);

@@ -43,6 +43,7 @@ Namespace* table() {
 }
 
 thread_local std::string tlsPeer;
+thread_local std::string tlsRequestID;
 
 std::string requestBody(KJDF::HttpRequest& r) {
     JDF::InputStream& in = r.getBodyStream();
@@ -61,6 +62,15 @@ std::string requestHeader(KJDF::HttpRequest& r, const char* name, bool& present)
     JDF::WString v;
     present = r.getHeader(name, v);
     return v.getUTF8();
+}
+
+// The bytes of a request's header fields as they came ("Name: value" and a line end each).
+std::size_t headBytes(const KJDF::HttpRequest& request) {
+    const JDF::MessageHeader& h = request.getHeaders();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < h.getNumKeys(); ++i)
+        n += h.getKey(i).size() + h.getValue(i).size() + 4;
+    return n;
 }
 
 MDSHttpFrontSettings frontSettings(const MDServerOptions& options) {
@@ -186,45 +196,166 @@ bool MDServer::stampContent(MDItem& item) const {
 std::string MDServer::openSession(const MDSession& session) {
     MDSession s = session;
     s.guid = mdRandomHex(16);
-    const std::string ticket = "<SessionTicket GUID=\"" + s.guid + "\"/>";
+    const auto now = std::chrono::steady_clock::now();
+    s.lastUsed = now;
     std::lock_guard<std::mutex> g(mutex_);
-    ticketOfGUID_[s.guid] = ticket;
-    sessions_[ticket] = std::move(s);
-    return ticket;
+    endIdleSessionsLocked(now);
+    std::set<std::string>& mine = sessionsOfUser_[s.user];
+    while (!mine.empty() && mine.size() >= std::max<std::size_t>(1, options_.maxSessionsPerUser)) {
+        auto oldest = sessions_.end();
+        for (const std::string& guid : mine) {
+            auto it = sessions_.find(guid);
+            if (it != sessions_.end() &&
+                (oldest == sessions_.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        }
+        if (oldest == sessions_.end())
+            break;
+        endSessionLocked(oldest, "its user opened " + std::to_string(options_.maxSessionsPerUser) +
+                                     " sessions after it");
+    }
+    sessionsOfUser_[s.user].insert(s.guid);
+    const std::string guid = s.guid;
+    sessions_[guid] = std::move(s);
+    return "<SessionTicket GUID=\"" + guid + "\"/>";
+}
+
+std::string MDServer::guidOfTicket(const std::string& ticket) const {
+    // The ticket as handed out, else the same written another way (quotes, blanks, a
+    // declaration), which is still short.
+    static const std::string head = "<SessionTicket GUID=\"", tail = "\"/>";
+    if (ticket.size() == head.size() + 32 + tail.size() &&
+        ticket.compare(0, head.size(), head) == 0 &&
+        ticket.compare(head.size() + 32, tail.size(), tail) == 0)
+        return ticket.substr(head.size(), 32);
+    if (ticket.empty() || ticket.size() > kMaxTicketParse)
+        return {};
+    try {
+        return parse(ticket, {kMaxTicketParse, 2, 8}).GetRoot().GetAttribute("GUID").getUTF8();
+    } catch (...) {
+        return {};
+    }
 }
 
 bool MDServer::session(const std::string& ticket, MDSession& session) {
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        auto it = sessions_.find(ticket);
-        if (it != sessions_.end()) {
-            session = it->second;
-            return true;
+    const std::string guid = guidOfTicket(ticket);
+    if (guid.empty())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
+        return false;
+    if (now - it->second.lastUsed > options_.sessionIdle) {
+        endSessionLocked(it, "idle");
+        return false;
+    }
+    it->second.lastUsed = now;
+    session = it->second;
+    return true;
+}
+
+bool MDServer::endSession(const std::string& guid, const std::string& why) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
+        return false;
+    endSessionLocked(it, why);
+    return true;
+}
+
+std::size_t MDServer::sessionCount() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return sessions_.size();
+}
+
+void MDServer::endSessionLocked(std::map<std::string, MDSession>::iterator it,
+                                const std::string& why) {
+    const std::string guid = it->first;
+    mdLog("session of " + mdLogQuote(it->second.user) + " from " + it->second.peer +
+          " ended: " + why);
+    if (auto u = sessionsOfUser_.find(it->second.user); u != sessionsOfUser_.end()) {
+        u->second.erase(guid);
+        if (u->second.empty())
+            sessionsOfUser_.erase(u);
+    }
+    sessions_.erase(it);
+    for (auto l = listeners_.begin(); l != listeners_.end();) {
+        if (l->sessionGUID == guid) {
+            notifier_.forget(l->url);
+            l = listeners_.erase(l);
+        } else {
+            ++l;
         }
     }
-    // The same ticket written another way (quotes, blanks, a declaration) is still short.
-    if (ticket.empty() || ticket.size() > kMaxTicketParse)
-        return false;
-    std::string guid;
-    try {
-        guid = parse(ticket, {kMaxTicketParse, 2, 8}).GetRoot().GetAttribute("GUID").getUTF8();
-    } catch (...) {
-        return false;
+}
+
+void MDServer::endIdleSessionsLocked(std::chrono::steady_clock::time_point now) {
+    // Once a second at most: a logon does not walk every session.
+    if (now - lastIdleSweep_ < std::chrono::seconds(1))
+        return;
+    lastIdleSweep_ = now;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        auto next = std::next(it);
+        if (now - it->second.lastUsed > options_.sessionIdle)
+            endSessionLocked(it, "idle");
+        it = next;
     }
+}
+
+MDServer::Replay MDServer::claimRequest(const std::string& guid, const std::string& requestID,
+                                        std::vector<std::string>& items) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto t = ticketOfGUID_.find(guid);
-    if (guid.empty() || t == ticketOfGUID_.end())
-        return false;
-    session = sessions_[t->second];
-    return true;
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end() || requestID.empty())
+        return Replay::New;
+    std::deque<MDSession::Request>& requests = it->second.requests;
+    for (const MDSession::Request& r : requests)
+        if (r.id == requestID) {
+            items = r.items;
+            return r.done ? Replay::Done : Replay::Running;
+        }
+    while (!requests.empty() &&
+           requests.size() >= std::max<std::size_t>(1, options_.requestsPerSession))
+        requests.pop_front();
+    requests.push_back({requestID, false, {}});
+    return Replay::New;
+}
+
+void MDServer::finishRequest(const std::string& guid, const std::string& requestID,
+                             const std::vector<std::string>& items) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
+        return;
+    for (MDSession::Request& r : it->second.requests)
+        if (r.id == requestID) {
+            r.done = true;
+            r.items = items;
+        }
+}
+
+void MDServer::forgetRequest(const std::string& guid, const std::string& requestID) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
+        return;
+    std::deque<MDSession::Request>& requests = it->second.requests;
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [&](const MDSession::Request& r) { return r.id == requestID; }),
+                   requests.end());
+}
+
+const std::string& MDServer::currentRequestID() {
+    return tlsRequestID;
 }
 
 void MDServer::notePasswordShown(const std::string& guid, const std::string& user, bool shown) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto t = ticketOfGUID_.find(guid);
-    if (t == ticketOfGUID_.end())
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
         return;
-    MDSession& s = sessions_[t->second];
+    MDSession& s = it->second;
     if (shown)
         s.passwordProofs[user] = std::chrono::steady_clock::now() + options_.passwordProofTime;
     else
@@ -233,10 +364,10 @@ void MDServer::notePasswordShown(const std::string& guid, const std::string& use
 
 bool MDServer::takePasswordProof(const std::string& guid, const std::string& user) {
     std::lock_guard<std::mutex> g(mutex_);
-    auto t = ticketOfGUID_.find(guid);
-    if (t == ticketOfGUID_.end())
+    auto it = sessions_.find(guid);
+    if (it == sessions_.end())
         return false;
-    MDSession& s = sessions_[t->second];
+    MDSession& s = it->second;
     auto p = s.passwordProofs.find(user);
     if (p == s.passwordProofs.end())
         return false;
@@ -307,9 +438,8 @@ void MDServer::notify(const MDItem& item, const std::string& action,
                 targets.push_back(l);
         if (targets.empty())
             return;
-        auto t = ticketOfGUID_.find(causingGUID);
-        if (t != ticketOfGUID_.end())
-            causing = sessions_[t->second];
+        if (auto t = sessions_.find(causingGUID); t != sessions_.end())
+            causing = t->second;
     }
     for (const MDListener& l : targets) {
         try {
@@ -352,7 +482,16 @@ int MDServer::nextCall(const std::string& op) {
 void MDServer::serve(KJDF::HttpRequest& request, KJDF::HttpResponse& response,
                      const std::string& peer) {
     tlsPeer = peer;
+    bool present = false;
+    tlsRequestID = requestHeader(request, "X-Request-ID", present);
+    // A request ID is the client's random text, not an item: a long one is junk.
+    if (tlsRequestID.size() > 128)
+        tlsRequestID.clear();
     const std::string path = request.getUri().getUTF8();
+    if (path != kPutPath && path != kGetPath && headBytes(request) > options_.maxServiceHeadBytes) {
+        response.setStatus(431);
+        return;
+    }
     if (request.isPOST()) {
         const bool data = path == kDataPath;
         if (!data && path != kManagementPath) {

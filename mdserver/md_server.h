@@ -4,6 +4,12 @@
 // front of the master-data layer, keeps its data in an MDStore and notifies registered
 // listeners by JMF in the background.
 //
+// Sessions: a logon opens one and hands out its ticket; it ends on logoff, once it has been
+// idle for the idle time, or when its user opens more than the bound (the user's least
+// recently used session ends), and its listeners go with it. A creating request that carries
+// an "X-Request-ID" header is carried out once per session: the same request again (a replay,
+// a repeat after a lost answer) is answered with the items the first one made.
+//
 // Rights: every user logged on reads everything; an item is changed or removed by the user who
 // created it or by an administrator; only administrators lock, unlock and shut the server
 // down, and while it is locked only they write. A password changes by an administrator, or in
@@ -28,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +80,15 @@ struct MDServerOptions {
     // How long a password shown with checkUser allows that user's password to be changed in
     // the same session.
     std::chrono::milliseconds passwordProofTime{300000};
+    // A session unused for this long ends; a user holds at most this many sessions.
+    std::chrono::seconds sessionIdle{8 * 3600};
+    std::size_t maxSessionsPerUser = 256;
+    // Creating requests of a session remembered by their request ID.
+    std::size_t requestsPerSession = 16;
+    // The head of a request to the services (SOAP) is a few short lines: past this it is
+    // answered 431. The content requests carry an item in a header line, within the front's
+    // bounds.
+    std::size_t maxServiceHeadBytes = 64u << 10;
     // IDs one getByIDList may name; a longer list is refused whole, before any is looked up.
     std::size_t maxIDsPerRequest = 10000;
     // Listeners one session may register, and all sessions together.
@@ -96,6 +112,15 @@ struct MDSession {
     std::string peer;
     // User -> until when a password shown with checkUser lets that user's password change.
     std::map<std::string, std::chrono::steady_clock::time_point> passwordProofs;
+    std::chrono::steady_clock::time_point lastUsed;
+    // The session's creating requests by their request ID, oldest first: the IDs of the items
+    // each made, once it is done.
+    struct Request {
+        std::string id;
+        bool done = false;
+        std::vector<std::string> items;
+    };
+    std::deque<Request> requests;
 };
 
 struct MDListener {
@@ -150,11 +175,27 @@ public:
     const MDServerOptions& options() const { return options_; }
     // The peer of the request the calling thread serves.
     static const std::string& currentPeer();
-    // A new session's ticket (an XML document with a GUID).
+    // A new session's ticket (an XML document with a GUID). Sessions that have been idle too
+    // long end first, and the user's least recently used one when the user holds the most.
     std::string openSession(const MDSession& session);
-    // The session a ticket stands for; false for an unknown ticket (one that is not exactly a
-    // ticket this server handed out is looked at only when it is short).
+    // The session a ticket stands for, marked as used now; false for an unknown ticket or an
+    // ended session (a ticket that is not exactly one this server handed out is looked at only
+    // when it is short).
     bool session(const std::string& ticket, MDSession& session);
+    // Ends the session and its listeners; false when there is none. why goes to the log.
+    bool endSession(const std::string& guid, const std::string& why);
+    std::size_t sessionCount();
+    // A creating request of a session by its request ID: New (the caller carries it out and
+    // then calls finishRequest, or forgetRequest when it failed), Done (items: what it made
+    // before) or Running (the same request is being carried out now).
+    enum class Replay { New, Done, Running };
+    Replay claimRequest(const std::string& guid, const std::string& requestID,
+                        std::vector<std::string>& items);
+    void finishRequest(const std::string& guid, const std::string& requestID,
+                       const std::vector<std::string>& items);
+    void forgetRequest(const std::string& guid, const std::string& requestID);
+    // The "X-Request-ID" of the request the calling thread serves (empty when it has none).
+    static const std::string& currentRequestID();
     // Records that the session showed user's password (or, when shown is false, failed to).
     void notePasswordShown(const std::string& guid, const std::string& user, bool shown);
     // Takes the session's proof of user's password; false when it has none in time.
@@ -185,6 +226,11 @@ private:
     int nextCall(const std::string& op);
     void seedMeta();
     void dropListener(const std::string& url, const std::string& why);
+    // The GUID a ticket names, "" for none.
+    std::string guidOfTicket(const std::string& ticket) const;
+    // With the lock held.
+    void endSessionLocked(std::map<std::string, MDSession>::iterator it, const std::string& why);
+    void endIdleSessionsLocked(std::chrono::steady_clock::time_point now);
 
     MDServerOptions options_;
     MDStore& store_;
@@ -195,9 +241,10 @@ private:
     std::atomic<bool> locked_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
-    // Ticket text -> session.
+    // GUID -> session, and user -> the GUIDs of that user's sessions.
     std::map<std::string, MDSession> sessions_;
-    std::map<std::string, std::string> ticketOfGUID_;
+    std::map<std::string, std::set<std::string>> sessionsOfUser_;
+    std::chrono::steady_clock::time_point lastIdleSweep_;
     std::vector<MDListener> listeners_;
     std::map<std::string, int> calls_;
 };

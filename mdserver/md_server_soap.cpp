@@ -249,6 +249,46 @@ std::vector<MDItem> select(MDServer& srv, const std::string& type, const std::st
     return out;
 }
 
+// The items of a creating request: made by make (which returns them), or, when the request
+// carries a request ID the session sent already, the items the first one made (those still
+// there). false, with the fault set, when that request is still being carried out or nothing
+// it made is left.
+template <class Make>
+bool madeOnce(soap* s, const MDSession& session, Make&& make, std::vector<MDItem>& items) {
+    MDServer& srv = server(s);
+    const std::string& id = MDServer::currentRequestID();
+    std::vector<std::string> ids;
+    switch (srv.claimRequest(session.guid, id, ids)) {
+    case MDServer::Replay::New:
+        break;
+    case MDServer::Replay::Running:
+        fault(s, kMDConflict, "the same request is being carried out");
+        return false;
+    case MDServer::Replay::Done:
+        mdLog("request " + mdLogQuote(id) + " of " + mdLogQuote(session.user) +
+              " came again: answered as before");
+        for (const std::string& made : ids) {
+            MDItem item;
+            if (srv.store().get(made, item))
+                items.push_back(std::move(item));
+        }
+        if (items.empty())
+            fault(s, kMDGone, "what the request made is gone");
+        return !items.empty();
+    }
+    try {
+        items = make();
+    } catch (...) {
+        srv.forgetRequest(session.guid, id);
+        throw;
+    }
+    ids.clear();
+    for (const MDItem& item : items)
+        ids.push_back(item.id);
+    srv.finishRequest(session.guid, id, ids);
+    return true;
+}
+
 // New items of the session's user, stored in one transaction and notified.
 std::vector<MDItem> created(soap* s, const std::string& type, const std::string& version,
                             int count, const MDSession& session) {
@@ -312,18 +352,36 @@ int removed(soap* s, const std::vector<const MDS::impl__XMLData*>& records,
 }
 
 // A logon or password check within the logon guard's delays: false (and the refusal as a
-// fault) when the name or the peer still waits.
+// fault) when the name still waits at its address; when only the address waits (for failures
+// of other names), the attempt is held until that wait is over and then checked.
 bool mayTryPassword(soap* s, const std::string& user, const char* what) {
     MDServer& srv = server(s);
+    MDLogonGuard& guard = srv.logonGuard();
     const std::string& peer = MDServer::currentPeer();
-    const auto wait = srv.logonGuard().wait(user, peer);
-    if (wait.count() <= 0)
+    const MDLogonGuard::Waits wait = guard.waits(user, peer);
+    auto refuse = [&](std::chrono::milliseconds left, const char* why) {
+        mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer +
+              " refused unchecked: " + why + ", " + std::to_string(left.count()) + " ms to wait");
+        fault(s, kMDLogonRefused, "logon refused: too many failed attempts, try again later");
+        return false;
+    };
+    if (wait.caller.count() > 0)
+        return refuse(std::max(wait.caller, wait.peer), "failed attempts");
+    if (wait.peer.count() <= 0)
         return true;
-    mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer +
-          " refused unchecked: failed attempts, " + std::to_string(wait.count()) +
-          " ms to wait");
-    fault(s, kMDLogonRefused, "logon refused: too many failed attempts, try again later");
-    return false;
+    if (!guard.hold(peer))
+        return refuse(wait.peer, "failed attempts at the address, no place to wait");
+    mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer + " held for " +
+          std::to_string(wait.peer.count()) + " ms: failed attempts of other names there");
+    srv.pause(static_cast<int>(wait.peer.count()));
+    guard.release(peer);
+    if (srv.shutdownRequested())
+        return refuse(std::chrono::milliseconds(0), "the server stops");
+    // A failure of this name meanwhile (a hurried attempt beside this one) counts.
+    const MDLogonGuard::Waits after = guard.waits(user, peer);
+    if (after.caller.count() > 0)
+        return refuse(after.caller, "failed attempts");
+    return true;
 }
 
 bool passwordShown(soap* s, const std::string& user, const std::string& password,
@@ -374,13 +432,23 @@ int impl__logonMDS(soap* s, xsd__base64Binary* clientInfoStream, char* userName,
     return SOAP_OK;
 }
 
+int impl__logoffMDS(soap* s, xsd__base64Binary* ticket, impl__logoffMDSResponse& out) {
+    MDSession session;
+    if (!::session(s, ticket, session))
+        return s->error;
+    server(s).endSession(session.guid, "logoff");
+    return SOAP_OK;
+}
+
 int impl__create(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Binary* ticket,
                  impl__createResponse& out) {
     MDSession session;
-    if (!writer(s, ticket, session))
+    std::vector<MDItem> items;
+    if (!writer(s, ticket, session) ||
+        !madeOnce(
+            s, session, [&] { return created(s, str(dataTypeID), str(dataVersion), 1, session); },
+            items))
         return s->error;
-    const std::vector<MDItem> items =
-        created(s, str(dataTypeID), str(dataVersion), 1, session);
     out.createReturn = newRecord(s, items.front(), callerOf(session));
     return SOAP_OK;
 }
@@ -388,10 +456,13 @@ int impl__create(soap* s, char* dataTypeID, char* dataVersion, xsd__base64Binary
 int impl__createMultiple(soap* s, char* dataTypeID, char* dataVersion, int count,
                          xsd__base64Binary* ticket, impl__createMultipleResponse& out) {
     MDSession session;
-    if (!writer(s, ticket, session))
+    std::vector<MDItem> items;
+    const int n = std::clamp(count, 0, 1000);
+    if (!writer(s, ticket, session) ||
+        !madeOnce(
+            s, session, [&] { return created(s, str(dataTypeID), str(dataVersion), n, session); },
+            items))
         return s->error;
-    const std::vector<MDItem> items =
-        created(s, str(dataTypeID), str(dataVersion), std::clamp(count, 0, 1000), session);
     out.createMultipleReturn = newArray(s, items, callerOf(session));
     return SOAP_OK;
 }
@@ -406,14 +477,20 @@ int impl__copy(soap* s, impl__XMLData* source, xsd__base64Binary* ticket, impl__
         return s->error;
     if (!server(s).store().get(change.item.id, old))
         return fault(s, kMDUnknownItem, "unknown item");
-    // A copy is its maker's, whoever owned the original.
-    old.id = server(s).store().newID();
-    old.changeCount = 0;
-    old.owner = session.user;
-    server(s).stampContent(old);
-    server(s).store().insert({old});
-    server(s).notify(old, "c", session.guid);
-    out.copyReturn = newRecord(s, old, callerOf(session));
+    auto copy = [&] {
+        // A copy is its maker's, whoever owned the original.
+        old.id = server(s).store().newID();
+        old.changeCount = 0;
+        old.owner = session.user;
+        server(s).stampContent(old);
+        server(s).store().insert({old});
+        server(s).notify(old, "c", session.guid);
+        return std::vector<MDItem>{old};
+    };
+    std::vector<MDItem> items;
+    if (!madeOnce(s, session, copy, items))
+        return s->error;
+    out.copyReturn = newRecord(s, items.front(), callerOf(session));
     return SOAP_OK;
 }
 

@@ -1,11 +1,16 @@
 #include "md_store.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <semaphore>
 #include <set>
 #include <stdexcept>
 
@@ -102,15 +107,105 @@ void insertItem(sqlite3* db, const MDItem& item) {
     i.step();
 }
 
-std::string storeDigest(const std::string& salt, const std::string& password) {
-    return mdSha256Hex(salt + password);
+// How a password's key was made: scrypt with N = 2^work, r and p ("scrypt:work:r:p"), or, for
+// records of stores written before (no text), one salted SHA-256 digest.
+struct StoreKdf {
+    int work = 0;
+    int r = 8;
+    int p = 1;
+    bool legacy() const { return work == 0; }
+    std::string text() const {
+        return legacy() ? std::string()
+                        : "scrypt:" + std::to_string(work) + ":" + std::to_string(r) + ":" +
+                              std::to_string(p);
+    }
+    static StoreKdf parse(const std::string& text) {
+        StoreKdf k;
+        if (text.empty())
+            return k;
+        if (std::sscanf(text.c_str(), "scrypt:%d:%d:%d", &k.work, &k.r, &k.p) != 3 ||
+            k.work < MDStore::kMinPasswordWork || k.work > MDStore::kMaxPasswordWork || k.r < 1 ||
+            k.r > 32 || k.p < 1 || k.p > 16)
+            throw std::runtime_error("a password record of an unknown kind");
+        return k;
+    }
+    static StoreKdf scrypt(int work) {
+        StoreKdf k;
+        k.work = work;
+        return k;
+    }
+};
+
+std::string storeHex(const unsigned char* bytes, std::size_t n) {
+    std::string hex;
+    char b[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", bytes[i]);
+        hex += b;
+    }
+    return hex;
 }
 
-bool storeDigestMatches(const std::string& salt, const std::string& digest,
-                        const std::string& password) {
-    const std::string computed = storeDigest(salt, password);
+// Each key takes 128 x r x N bytes while it is made: a few at once keep the server's memory
+// bounded however many logons arrive together.
+std::counting_semaphore<8>& storeDerivations() {
+    static std::counting_semaphore<8> slots(4);
+    return slots;
+}
+
+std::string storeDerive(const StoreKdf& k, const std::string& salt, const std::string& password) {
+    if (k.legacy())
+        return mdSha256Hex(salt + password);
+    const uint64_t n = uint64_t(1) << k.work;
+    const uint64_t memory = 128 * uint64_t(k.r) * (n + uint64_t(k.p) + 2) + (1u << 20);
+    unsigned char key[32];
+    storeDerivations().acquire();
+    const int ok = EVP_PBE_scrypt(password.data(), password.size(),
+                                  reinterpret_cast<const unsigned char*>(salt.data()), salt.size(),
+                                  n, uint64_t(k.r), uint64_t(k.p), memory, key, sizeof key);
+    storeDerivations().release();
+    if (ok != 1)
+        throw std::runtime_error("scrypt failed");
+    return storeHex(key, sizeof key);
+}
+
+// A record of a kind this store does not know matches no password.
+bool storeMatches(const std::string& kdf, const std::string& salt, const std::string& digest,
+                  const std::string& password) {
+    std::string computed;
+    try {
+        computed = storeDerive(StoreKdf::parse(kdf), salt, password);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
     return computed.size() == digest.size() &&
            CRYPTO_memcmp(computed.data(), digest.data(), digest.size()) == 0;
+}
+
+// A record made at a lower work factor than the store's, or a digest of before.
+bool storeWeaker(const std::string& kdf, int work) {
+    try {
+        const StoreKdf k = StoreKdf::parse(kdf);
+        return k.legacy() || k.work < work;
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+}
+
+// The store's file is made readable by its owner only before SQLite opens it (an empty file is
+// an empty database), and one made before is narrowed to that; SQLite gives its journal the
+// file's own mode.
+void storeOwnerOnly(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // SQLite's open says why
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        fchmod(fd, st.st_mode & 0700);
+    close(fd);
+    const std::string journal = path + "-journal";
+    if (stat(journal.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        chmod(journal.c_str(), st.st_mode & 0700);
 }
 
 } // namespace
@@ -120,29 +215,18 @@ std::string mdSha256Hex(const std::string& text) {
     unsigned int n = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("digest failed");
-    std::string hex;
-    char b[3];
-    for (unsigned int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", digest[i]);
-        hex += b;
-    }
-    return hex;
+    return storeHex(digest, n);
 }
 
 std::string mdRandomHex(int n) {
     std::string bytes(static_cast<std::size_t>(n), '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), n) != 1)
         throw std::runtime_error("no random bytes");
-    std::string hex;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
-    }
-    return hex;
+    return storeHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 MDStore::MDStore(const std::string& path) {
+    storeOwnerOnly(path);
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -165,6 +249,20 @@ MDStore::MDStore(const std::string& path) {
         exec("ALTER TABLE users ADD COLUMN seedsalt BLOB");
         exec("ALTER TABLE users ADD COLUMN seed BLOB");
     }
+    // Stores written before keys were derived: their digests are SHA-256 (no kind).
+    if (!hasColumn("users", "kdf")) {
+        exec("ALTER TABLE users ADD COLUMN kdf BLOB");
+        exec("ALTER TABLE users ADD COLUMN seedkdf BLOB");
+    }
+    exec("CREATE TABLE IF NOT EXISTS settings (key BLOB PRIMARY KEY, value BLOB)");
+    // The journal stays (emptied) between transactions: it keeps its mode, and no transaction
+    // makes a file anew.
+    exec("PRAGMA journal_mode=TRUNCATE");
+    Statement w(db_, "SELECT value FROM settings WHERE key = 'password-work'");
+    if (w.step())
+        work_ = std::stoi(w.text(0));
+    else
+        setPasswordWork(kDefaultPasswordWork);
 }
 
 MDStore::~MDStore() {
@@ -329,29 +427,66 @@ bool MDStore::getBinary(const std::string& id, std::string& bytes) {
     return true;
 }
 
+int MDStore::passwordWork() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return work_;
+}
+
+void MDStore::setPasswordWork(int work) {
+    if (work < kMinPasswordWork || work > kMaxPasswordWork)
+        throw std::invalid_argument("the password work factor is " +
+                                    std::to_string(kMinPasswordWork) + " to " +
+                                    std::to_string(kMaxPasswordWork));
+    std::lock_guard<std::mutex> g(mutex_);
+    Statement s(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES ('password-work', ?)");
+    s.bind(1, std::to_string(work));
+    s.step();
+    work_ = work;
+}
+
 void MDStore::loadUsers(const std::vector<MDUser>& users) {
     std::lock_guard<std::mutex> g(mutex_);
     StoreTransaction t(db_);
+    const StoreKdf current = StoreKdf::scrypt(work_);
     std::set<std::string> named;
     for (const MDUser& u : users) {
         named.insert(u.name);
-        Statement s(db_, "SELECT seedsalt, seed FROM users WHERE name = ?");
+        Statement s(db_, "SELECT salt, digest, kdf, seedsalt, seed, seedkdf FROM users WHERE "
+                         "name = ?");
         s.bind(1, u.name);
         const bool known = s.step();
-        const bool sameSeed = known && storeDigestMatches(s.text(0), s.text(1), u.password);
+        const bool sameSeed = known && storeMatches(s.text(5), s.text(3), s.text(4), u.password);
         const std::string role = u.admin ? "admin" : "user";
         if (sameSeed) {
             Statement r(db_, "UPDATE users SET role = ? WHERE name = ?");
             r.bind(1, role).bind(2, u.name);
             r.step();
+            // The file's password is at hand: weak records of it are made anew now.
+            if (storeWeaker(s.text(5), work_)) {
+                const std::string salt = mdRandomHex(16);
+                Statement w(db_, "UPDATE users SET seedsalt = ?, seed = ?, seedkdf = ? WHERE "
+                                 "name = ?");
+                w.bind(1, salt).bind(2, storeDerive(current, salt, u.password));
+                w.bind(3, current.text()).bind(4, u.name);
+                w.step();
+            }
+            if (storeWeaker(s.text(2), work_) &&
+                storeMatches(s.text(2), s.text(0), s.text(1), u.password)) {
+                const std::string salt = mdRandomHex(16);
+                Statement w(db_, "UPDATE users SET salt = ?, digest = ?, kdf = ? WHERE name = ?");
+                w.bind(1, salt).bind(2, storeDerive(current, salt, u.password));
+                w.bind(3, current.text()).bind(4, u.name);
+                w.step();
+            }
             continue;
         }
+        // One key stands for the password and for the file's seed of it.
         const std::string salt = mdRandomHex(16);
-        const std::string seedSalt = mdRandomHex(16);
-        Statement w(db_, "INSERT OR REPLACE INTO users (name, salt, digest, role, seedsalt, seed) "
-                         "VALUES (?, ?, ?, ?, ?, ?)");
-        w.bind(1, u.name).bind(2, salt).bind(3, storeDigest(salt, u.password)).bind(4, role);
-        w.bind(5, seedSalt).bind(6, storeDigest(seedSalt, u.password));
+        const std::string key = storeDerive(current, salt, u.password);
+        Statement w(db_, "INSERT OR REPLACE INTO users (name, salt, digest, role, seedsalt, seed, "
+                         "kdf, seedkdf) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        w.bind(1, u.name).bind(2, salt).bind(3, key).bind(4, role);
+        w.bind(5, salt).bind(6, key).bind(7, current.text()).bind(8, current.text());
         w.step();
     }
     std::vector<std::string> gone;
@@ -370,31 +505,57 @@ void MDStore::loadUsers(const std::vector<MDUser>& users) {
 }
 
 void MDStore::setPassword(const std::string& user, const std::string& password) {
+    const StoreKdf current = StoreKdf::scrypt(passwordWork());
     const std::string salt = mdRandomHex(16);
-    const std::string digest = storeDigest(salt, password);
+    const std::string digest = storeDerive(current, salt, password);
     std::lock_guard<std::mutex> g(mutex_);
-    Statement s(db_, "UPDATE users SET salt = ?, digest = ? WHERE name = ?");
-    s.bind(1, salt).bind(2, digest).bind(3, user);
+    Statement s(db_, "UPDATE users SET salt = ?, digest = ?, kdf = ? WHERE name = ?");
+    s.bind(1, salt).bind(2, digest).bind(3, current.text()).bind(4, user);
     s.step();
     if (sqlite3_changes(db_) > 0)
         return;
-    Statement i(db_, "INSERT INTO users (name, salt, digest, role) VALUES (?, ?, ?, 'user')");
-    i.bind(1, user).bind(2, salt).bind(3, digest);
+    Statement i(db_, "INSERT INTO users (name, salt, digest, role, kdf) VALUES (?, ?, ?, "
+                     "'user', ?)");
+    i.bind(1, user).bind(2, salt).bind(3, digest).bind(4, current.text());
     i.step();
 }
 
 bool MDStore::checkPassword(const std::string& user, const std::string& password) {
-    std::string salt, digest;
+    std::string salt, digest, kdf;
+    int work = 0;
+    bool known = false;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        Statement s(db_, "SELECT salt, digest FROM users WHERE name = ?");
+        work = work_;
+        Statement s(db_, "SELECT salt, digest, kdf FROM users WHERE name = ?");
         s.bind(1, user);
-        if (!s.step())
-            return false;
-        salt = s.text(0);
-        digest = s.text(1);
+        known = s.step();
+        if (known) {
+            salt = s.text(0);
+            digest = s.text(1);
+            kdf = s.text(2);
+        }
     }
-    return storeDigestMatches(salt, digest, password);
+    const StoreKdf current = StoreKdf::scrypt(work);
+    if (!known) {
+        // As long as a known name's check, so that the answer's time tells no names.
+        storeDerive(current, "no such user", password);
+        return false;
+    }
+    if (!storeMatches(kdf, salt, digest, password))
+        return false;
+    if (storeWeaker(kdf, work)) {
+        const std::string newSalt = mdRandomHex(16);
+        const std::string newDigest = storeDerive(current, newSalt, password);
+        std::lock_guard<std::mutex> g(mutex_);
+        // Unless the password changed meanwhile.
+        Statement u(db_, "UPDATE users SET salt = ?, digest = ?, kdf = ? WHERE name = ? AND "
+                         "digest = ?");
+        u.bind(1, newSalt).bind(2, newDigest).bind(3, current.text()).bind(4, user);
+        u.bind(5, digest);
+        u.step();
+    }
+    return true;
 }
 
 bool MDStore::hasUser(const std::string& user) {

@@ -1,8 +1,8 @@
-// MDStore: the master-data server's items, binary contents and users in one SQLite file.
-// Every operation is serialised by the store's own lock, and every change is one transaction:
-// an update checks and raises an item's change count in the same transaction that writes it,
-// so concurrent writers never lose an acknowledged change. Failures of SQLite throw
-// std::runtime_error.
+// MDStore: the master-data server's items, binary contents and users in one SQLite file, which
+// it makes (with its journal) readable and writable by its owner only. Every operation is
+// serialised by the store's own lock, and every change is one transaction: an update checks
+// and raises an item's change count in the same transaction that writes it, so concurrent
+// writers never lose an acknowledged change. Failures of SQLite throw std::runtime_error.
 #pragma once
 
 #include <functional>
@@ -91,14 +91,26 @@ public:
                             MDItem& stored);
     bool getBinary(const std::string& id, std::string& bytes);
 
-    // Passwords are kept as salted SHA-256 digests only. The users file is the roll of users
-    // and their roles: users it no longer names go; a user it adds gets its password, and a
-    // user keeps a password changed on the server until the file gives a new one.
+    // Passwords are kept only as keys derived from them with scrypt (OpenSSL), salted, at the
+    // store's work factor: N = 2^work, r 8, p 1, each record with the parameters it was made
+    // with. A record made at a lower work factor, or a salted SHA-256 digest of a store written
+    // before, is derived again at the next logon that shows its password (and at the next load
+    // of a users file that gives it). The users file is the roll of users and their roles:
+    // users it no longer names go; a user it adds gets its password, and a user keeps a
+    // password changed on the server until the file gives a new one.
     void loadUsers(const std::vector<MDUser>& users);
     void setPassword(const std::string& user, const std::string& password);
     bool checkPassword(const std::string& user, const std::string& password);
     bool hasUser(const std::string& user);
     bool isAdmin(const std::string& user);
+    // The work factor new keys are made with, kept in the store (15 for a new store: 32 MiB and
+    // about a tenth of a second a key); throws std::invalid_argument outside kMinPasswordWork
+    // to kMaxPasswordWork.
+    int passwordWork();
+    void setPasswordWork(int work);
+    static constexpr int kMinPasswordWork = 10;
+    static constexpr int kMaxPasswordWork = 20;
+    static constexpr int kDefaultPasswordWork = 15;
 
 private:
     void exec(const char* sql);
@@ -106,6 +118,7 @@ private:
     MDStoreResult check(const std::string& id, const MDCaller& caller, MDItem& item);
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    int work_ = kDefaultPasswordWork;
 };
 
 // SHA-256 of text as lower-case hex.

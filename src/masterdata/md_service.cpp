@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <random>
 #include <set>
 
 namespace {
@@ -123,6 +124,21 @@ std::uint32_t ticks() {
     return MDSSettings::clock().tickCount();
 }
 
+// The header of one creating request: the same on every attempt of it.
+std::string requestIDHeader() {
+    unsigned char bytes[16];
+    std::random_device random;
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>(random());
+    std::string header = "X-Request-ID: ";
+    static const char* const hex = "0123456789abcdef";
+    for (unsigned char b : bytes) {
+        header += hex[b >> 4];
+        header += hex[b & 15];
+    }
+    return header;
+}
+
 // The frame every remote call of the service runs in: one runtime context, up to three
 // attempts judged by RepeaterEvaluator, the outcome as an error record.
 class CallFrame {
@@ -198,7 +214,8 @@ MDService::MDService(const std::string& host, int port, const std::string& clien
       m_clientHostName(mdsLocalHostName()) {}
 
 MDService::~MDService() {
-    std::fill(m_sessionTicket.begin(), m_sessionTicket.end(), '\0');
+    if (!m_sessionTicket.empty())
+        logoff();
 }
 
 std::string MDService::getServiceAddress() const {
@@ -252,6 +269,27 @@ MDS_SERVICE_ERROR MDService::logon(const std::string& userName, const std::strin
     return f.result;
 }
 
+MDS_SERVICE_ERROR MDService::logoff() {
+    static const char* const kName = "MDService::logoff";
+    DBG_TRACE_SCOPE(kName);
+    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
+    MDS::impl__logoffMDSResponse out;
+    const std::string address = getServiceAddress();
+    SoapWrapper soap(MDSNamespaceTable());
+    // The end of a service waits for no unreachable server.
+    soap.getSoap()->connect_timeout = std::min(soap.getSoap()->connect_timeout, 2);
+    soap.getSoap()->send_timeout = std::min(soap.getSoap()->send_timeout, 2);
+    soap.getSoap()->recv_timeout = std::min(soap.getSoap()->recv_timeout, 2);
+    const int rc =
+        MDS::soap_call_impl__logoffMDS(soap.getSoap(), address.c_str(), "", &ticket, out);
+    std::fill(m_sessionTicket.begin(), m_sessionTicket.end(), '\0');
+    m_sessionTicket.clear();
+    if (rc == 0)
+        return MDS_SERVICE_ERROR(0);
+    DBG_TRACE(DBG::LEVEL_DEBUG, kName, "the server took no logoff");
+    return soap.createErrorInfo();
+}
+
 MDS_SERVICE_ERROR MDService::getVersion(int& version) {
     static const char* const kName = "MDService::getVersion";
     DBG_TRACE_SCOPE(kName);
@@ -278,10 +316,12 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, MDDataPtr& it
     MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__createResponse out;
     const std::string address = getServiceAddress();
+    const std::string requestID = requestIDHeader();
     if (f.run(address,
               "soap_call_impl__create( soap.getSoap(), getServiceAddress().c_str(), \"\", "
               "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &m_sessionTicket, &out )",
               true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  s->http_extra_header = requestID.c_str();
                   return MDS::soap_call_impl__create(s, address.c_str(), "", text(dataTypeID),
                                                      text(version), &ticket, out);
               })) {
@@ -304,11 +344,13 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
     MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__createMultipleResponse out;
     const std::string address = getServiceAddress();
+    const std::string requestID = requestIDHeader();
     if (f.run(address,
               "soap_call_impl__createMultiple( soap.getSoap(), getServiceAddress().c_str(), "
               "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), count, "
               "&m_sessionTicket, &out )",
               true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  s->http_extra_header = requestID.c_str();
                   return MDS::soap_call_impl__createMultiple(
                       s, address.c_str(), "", text(dataTypeID), text(version), count, &ticket, out);
               })) {
@@ -330,10 +372,12 @@ MDS_SERVICE_ERROR MDService::copy(const MDDataPtr& source, MDDataPtr& copy) {
     MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
     MDS::impl__copyResponse out;
     const std::string address = getServiceAddress();
+    const std::string requestID = requestIDHeader();
     if (f.run(address,
               "soap_call_impl__copy( soap.getSoap(), getServiceAddress().c_str(), \"\", "
               "&sourceXMLData, &m_sessionTicket, &out )",
               true, MDSRepeat::WithoutConnection, [&](soap* s) {
+                  s->http_extra_header = requestID.c_str();
                   return MDS::soap_call_impl__copy(s, address.c_str(), "", &sourceXMLData, &ticket,
                                                    out);
               })) {

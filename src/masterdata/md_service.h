@@ -1,7 +1,9 @@
 // MDService: one session with a master-data server. Every operation is one remote call (SOAP,
 // or HTTP for binary content) on the caller's thread, tried at most three times, 100 ms apart,
 // and reports its outcome as an MDS_SERVICE_ERROR; nothing is thrown. The session ticket of the
-// logon is kept in memory only and never logged; passwords are passed through, never kept.
+// logon is kept in memory only and never logged; passwords are passed through, never kept. The
+// session is logged off when the service ends. Creating requests carry a random
+// "X-Request-ID", the same on every attempt, so a server that knows it carries each out once.
 #pragma once
 
 #include "masterdata/imd_service.h"
@@ -21,6 +23,9 @@ public:
     MDService& operator=(const MDService&) = delete;
 
     MDS_SERVICE_ERROR logon(const std::string& userName, const std::string& password) override;
+    // Ends the session on the server (one attempt, within a few seconds) and forgets the
+    // ticket; a server that has no logoff answers a fault, which changes nothing here.
+    MDS_SERVICE_ERROR logoff();
     // create and copy are repeated only when no connection was made.
     MDS_SERVICE_ERROR create(const std::string& dataTypeID, int count,
                              std::vector<MDDataPtr>& items) override;

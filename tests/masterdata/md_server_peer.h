@@ -1,6 +1,7 @@
 // Our master-data server (mdserver) in a child process on a free port of 127.0.0.1 that the
-// server picks itself, with a users file and a log of its own and any further options;
-// stopped with SIGTERM. The users: alice and bob (plain users) and root (an administrator).
+// server picks itself, with a users file and a log of its own and any further options (password
+// keys at the least work unless they name the work or a store of their own); stopped with
+// SIGTERM. The users: alice and bob (plain users) and root (an administrator).
 #pragma once
 
 #include "masterdata/mds_settings.h"
@@ -102,16 +103,18 @@ struct HttpAnswer {
 };
 
 // One POST over a connection of its own from `from`; the answer as read up to the close.
+// moreHead: further header lines, each ended by CR LF.
 inline HttpAnswer httpPost(int port, const std::string& path, const std::string& body,
                            const std::string& from = "",
-                           const std::string& type = "text/xml; charset=utf-8") {
+                           const std::string& type = "text/xml; charset=utf-8",
+                           const std::string& moreHead = "") {
     HttpAnswer a;
     const int fd = connectFrom(port, from);
     if (fd < 0)
         return a;
     sendAll(fd, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type +
                     "\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\nConnection: close\r\n\r\n");
+                    "\r\nConnection: close\r\n" + moreHead + "\r\n");
     sendAll(fd, body);
     a.text = readUntilClosed(fd, 120000);
     close(fd);
@@ -173,6 +176,13 @@ public:
                                          users.string()};
         if (!legacy)
             args.insert(args.end(), {"--log", logPath().string()});
+        // Password keys at the least work, so the tests' many logons stay quick; a test that
+        // names its store or the work keeps the store's or its own.
+        auto named = [&](const char* option) {
+            return std::find(options.begin(), options.end(), option) != options.end();
+        };
+        if (!legacy && !named("--password-work") && !named("--data"))
+            args.insert(args.end(), {"--password-work", "10"});
         args.insert(args.end(), options.begin(), options.end());
         const std::string line = spawnAndReadLine(args, pid_);
         const std::size_t space = line.rfind(' ');

@@ -1,9 +1,11 @@
 // The master-data server (mdserver) as its users and outsiders meet it over real sockets of
 // 127.0.0.1 (other 127.x.y.z addresses play other peers): the rights of two users and an
-// administrator, failed logons slowed per caller (a name at an address) and per peer, updates
-// that lose nothing, bounded work on hostile input, peers that hold connections without
-// starving the others, listeners taken only for their own session's path and listeners that
-// hold nobody up, ID lists within their bound, and a prompt stop on SIGTERM.
+// administrator, failed logons slowed per caller (a name at an address) and per peer without
+// keeping the other names of an address out past the bound, sessions that end, creating
+// requests carried out once, password keys made with scrypt in a store only its owner reads,
+// updates that lose nothing, bounded work on hostile input and heads, peers that hold
+// connections without starving the others, listeners taken only for their own session's path
+// and listeners that hold nobody up, ID lists within their bound, and a prompt stop on SIGTERM.
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_service.h"
 #include "masterdata/md_service_access.h"
@@ -22,6 +24,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 using fptest::MDServerProcess;
 
@@ -122,6 +126,44 @@ int logonFrom(int port, const std::string& peer, const std::string& user,
                              fptest::textElement("password", password)),
         peer);
     return a.text.find("logonMDSReturn") != std::string::npos ? 0 : fptest::faultNumber(a);
+}
+
+// A raw logon's ticket as the answer carries it (base64), "" when refused.
+std::string ticketFrom(int port, const std::string& user, const std::string& password,
+                       const std::string& peer = "127.0.0.1") {
+    const fptest::HttpAnswer a = fptest::httpPost(
+        port, fptest::kDataServicePath,
+        fptest::soapCall(
+            "logonMDS", fptest::base64Element("clientInfoStream", "<clientinfo Version=\"1.0\"/>") +
+                            fptest::textElement("userName", user) +
+                            fptest::textElement("password", password)),
+        peer);
+    const std::size_t at = a.text.find("<logonMDSReturn");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = a.text.find('>', at) + 1;
+    return a.text.substr(start, a.text.find('<', start) - start);
+}
+
+std::string ticketElement(const std::string& base64) {
+    return "<sessionTicket xsi:type=\"xsd:base64Binary\">" + base64 + "</sessionTicket>";
+}
+
+// 0 when the ticket still opens a session (getServiceStatus answers), else the fault's number.
+int statusWith(int port, const std::string& base64) {
+    const fptest::HttpAnswer a =
+        fptest::httpPost(port, fptest::kDataServicePath,
+                         fptest::soapCall("getServiceStatus", ticketElement(base64)));
+    return a.text.find("getServiceStatusReturn") != std::string::npos ? 0 : fptest::faultNumber(a);
+}
+
+// How often text stands in the log.
+std::size_t logCount(const MDServerProcess& server, const std::string& text) {
+    const std::string log = server.log();
+    std::size_t n = 0;
+    for (std::size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1))
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -252,8 +294,9 @@ TEST_F(Server, RightsBetweenUsersAndTheAdministrator) {
 
 // A guesser at 127.0.0.2: a wrong password makes bob's name wait, from any address; trying
 // five names makes the guesser's address wait too (four failures in a row are its grace),
-// while other addresses go on. Tries within a wait are refused unchecked, so even the right
-// password is turned away until the wait is over.
+// while other addresses go on. Tries of a name within its wait are refused unchecked, so even
+// the right password is turned away until the wait is over; another name's try at the waiting
+// address is held until the address's wait is over and then checked.
 TEST_F(Server, FailedLogonsSlowDownPerCallerAndPerPeer) {
     // Long enough that the rows below all fall within the first waits, even on a loaded machine.
     MDServerProcess server({"--logon-delay", "8000:8000"});
@@ -273,7 +316,9 @@ TEST_F(Server, FailedLogonsSlowDownPerCallerAndPerPeer) {
         {"127.0.0.2", "dave", "guess-4", 101},
         {"127.0.0.2", "alice", "guess-5", 101}, // the fourth failure: still within the grace
         {"127.0.0.2", "erin", "guess-6", 101},
-        {"127.0.0.2", "root", MDServerProcess::kAdminPassword, 101},
+        // The address waits now, but not root's name there: held until the wait is over, then
+        // checked.
+        {"127.0.0.2", "root", MDServerProcess::kAdminPassword, 0},
         {"127.0.0.1", "root", MDServerProcess::kAdminPassword, 0},
         {"127.0.0.3", "frank", "guess-7", 101},
         {"127.0.0.3", "root", MDServerProcess::kAdminPassword, 0},
@@ -292,7 +337,7 @@ TEST_F(Server, FailedLogonsSlowDownPerCallerAndPerPeer) {
     EXPECT_NE(log.find("logon of \"bob\" from 127.0.0.2 refused unchecked"), std::string::npos);
     EXPECT_EQ(log.find("logon of \"bob\" from 127.0.0.1 refused unchecked"), std::string::npos);
     EXPECT_NE(log.find("failed logon of \"erin\" from 127.0.0.2 (1 in a row)"), std::string::npos);
-    EXPECT_NE(log.find("logon of \"root\" from 127.0.0.2 refused unchecked"), std::string::npos);
+    EXPECT_NE(log.find("logon of \"root\" from 127.0.0.2 held for"), std::string::npos);
     EXPECT_EQ(log.find("guess-"), std::string::npos);
     EXPECT_EQ(log.find(MDServerProcess::kOtherPassword), std::string::npos);
 }
@@ -758,4 +803,274 @@ TEST_F(Server, SigtermStopsItEvenMidRequest) {
     EXPECT_EQ(ended, 6);
     for (int fd : held)
         close(fd);
+}
+
+// Others' wrong passwords at an address keep a right one there out no longer than the wait
+// they earned the address (at most the longest delay, 2 s here): carol, dave and erin each fail
+// once at 127.0.0.2 (two failures are its grace), and bob's right password there, which the
+// old server refused unchecked, is held until the address's wait is over and let in; his own
+// wrong password then counts against him as before.
+TEST_F(Server, ARightPasswordAtAnAddressWhereOthersFailIsLetInWithinTheBound) {
+    MDServerProcess server({"--logon-delay", "1000:2000:2"});
+    const int port = server.port();
+    for (const char* name : {"carol", "dave", "erin"})
+        EXPECT_EQ(logonFrom(port, "127.0.0.2", name, "guess"), 101) << name;
+    EXPECT_EQ(logonFrom(port, "127.0.0.2", "bob", MDServerProcess::kOtherPassword), 0);
+    EXPECT_EQ(logCount(server, "logon of \"bob\" from 127.0.0.2 held for"), 1u) << server.log();
+    EXPECT_EQ(logonFrom(port, "127.0.0.2", "bob", "bob-guess"), 101);
+    EXPECT_EQ(logonFrom(port, "127.0.0.2", "bob", MDServerProcess::kOtherPassword), 101);
+    EXPECT_EQ(logCount(server, "logon of \"bob\" from 127.0.0.2 refused unchecked"), 1u)
+        << server.log();
+}
+
+// A session ends on logoff (the client's, when its service ends, and a raw one), once it has
+// been idle for the idle time, and when its user opens more than the bound: the user's least
+// recently used sessions go first. An ended session's ticket is refused (102).
+TEST_F(Server, SessionsEndOnLogoffWhenIdleAndPastTheUsersBound) {
+    {
+        MDServerProcess server({"--user-sessions", "3"});
+        const int port = server.port();
+        IMDServicePtr alice = logon(server, MDServerProcess::kUser, MDServerProcess::kPassword);
+        ASSERT_TRUE(alice);
+        std::string status;
+        EXPECT_EQ(alice->getServiceStatus(status).errorID, 0);
+        alice.reset();
+        EXPECT_EQ(logCount(server, "session of \"alice\" from 127.0.0.1 ended: logoff"), 1u)
+            << server.log();
+        const std::string raw = ticketFrom(port, "alice", MDServerProcess::kPassword);
+        ASSERT_FALSE(raw.empty());
+        EXPECT_EQ(statusWith(port, raw), 0);
+        const fptest::HttpAnswer off = fptest::httpPost(
+            port, fptest::kDataServicePath, fptest::soapCall("logoffMDS", ticketElement(raw)));
+        EXPECT_EQ(off.status, 200) << off.text;
+        EXPECT_EQ(statusWith(port, raw), 102);
+        // Five logons of bob: the fourth ends the first; the second, used before the fifth,
+        // outlives the third, which the fifth ends.
+        std::vector<std::string> tickets;
+        for (int i = 0; i < 5; ++i) {
+            if (i == 4) {
+                EXPECT_EQ(statusWith(port, tickets[1]), 0);
+            }
+            tickets.push_back(ticketFrom(port, "bob", MDServerProcess::kOtherPassword));
+            ASSERT_FALSE(tickets.back().empty());
+        }
+        const int expected[] = {102, 0, 102, 0, 0};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(statusWith(port, tickets[static_cast<std::size_t>(i)]), expected[i]) << i;
+        EXPECT_EQ(logCount(server, "session of \"bob\" from 127.0.0.1 ended: its user opened 3 "
+                                   "sessions after it"),
+                  2u)
+            << server.log();
+        // Other users' sessions are not counted against bob.
+        EXPECT_EQ(statusWith(port, ticketFrom(port, "root", MDServerProcess::kAdminPassword)), 0);
+    }
+    MDServerProcess server({"--session-idle", "1"});
+    const int port = server.port();
+    const std::string idle = ticketFrom(port, "alice", MDServerProcess::kPassword);
+    ASSERT_FALSE(idle.empty());
+    // Asking with the ticket would use it: bob's logons, which end idle sessions, are the
+    // probe until the log tells of alice's end.
+    EXPECT_TRUE(eventually([&] {
+        ticketFrom(port, "bob", MDServerProcess::kOtherPassword);
+        return logCount(server, "session of \"alice\" from 127.0.0.1 ended: idle") == 1;
+    }));
+    EXPECT_EQ(statusWith(port, idle), 102);
+    EXPECT_EQ(logCount(server, "session of \"alice\" from 127.0.0.1 ended: idle"), 1u)
+        << server.log();
+}
+
+// A create that carries a request ID is carried out once per session: sent again byte for byte
+// (a replay, or a repeat after a lost answer) it is answered with the same item, and the store
+// holds one; creates without an ID, and the same ID in another session, each make their own.
+TEST_F(Server, AReplayedCreateMakesNoSecondRecord) {
+    MDServerProcess server;
+    const int port = server.port();
+    const std::string ticket = ticketFrom(port, "alice", MDServerProcess::kPassword);
+    const std::string other = ticketFrom(port, "bob", MDServerProcess::kOtherPassword);
+    ASSERT_FALSE(ticket.empty());
+    ASSERT_FALSE(other.empty());
+    auto create = [&](const std::string& t, const std::string& id) {
+        const fptest::HttpAnswer a = fptest::httpPost(
+            port, fptest::kDataServicePath,
+            fptest::soapCall("create", fptest::textElement("dataTypeID", "ColorBook") +
+                                           fptest::textElement("dataVersion", "1.0") +
+                                           ticketElement(t)),
+            "", "text/xml; charset=utf-8", id.empty() ? "" : "X-Request-ID: " + id + "\r\n");
+        // The new item's ID, as its content (base64 in the answer) carries it.
+        const std::size_t at = a.text.find("<XMLContent");
+        if (at == std::string::npos)
+            return std::string("fault ") + std::to_string(fptest::faultNumber(a));
+        const std::size_t start = a.text.find('>', at) + 1;
+        return a.text.substr(start, a.text.find('<', start) - start);
+    };
+    const std::string first = create(ticket, "7f3a91c2");
+    ASSERT_EQ(first.rfind("fault", 0), std::string::npos) << first;
+    EXPECT_EQ(create(ticket, "7f3a91c2"), first);
+    EXPECT_EQ(create(ticket, "7f3a91c2"), first);
+    const std::string otherSession = create(other, "7f3a91c2");
+    const std::string plain1 = create(ticket, ""), plain2 = create(ticket, "");
+    for (const std::string& made : {otherSession, plain1, plain2}) {
+        EXPECT_EQ(made.rfind("fault", 0), std::string::npos) << made;
+        EXPECT_NE(made, first);
+    }
+    EXPECT_NE(plain1, plain2);
+    IMDServicePtr root = logon(server, MDServerProcess::kAdmin, MDServerProcess::kAdminPassword);
+    ASSERT_TRUE(root);
+    std::vector<MDDataPtr> books;
+    ASSERT_EQ(root->query("ColorBook", books).errorID, 0);
+    EXPECT_EQ(books.size(), 4u);
+    EXPECT_EQ(logCount(server, "request \"7f3a91c2\" of \"alice\" came again"), 2u) << server.log();
+    // The client's own create goes through as before.
+    MDDataPtr made;
+    ASSERT_EQ(root->create("ColorBook", made).errorID, 0);
+    ASSERT_EQ(root->query("ColorBook", books).errorID, 0);
+    EXPECT_EQ(books.size(), 5u);
+}
+
+// Password keys are scrypt at the store's work factor (Python's hashlib derives the same key
+// from the password and the record's salt and parameters), the factor stays with the store,
+// and the data folder, the store and its journal are their owner's only. A store of salted
+// SHA-256 digests (written by Python as the server wrote them before) has its users-file
+// passwords made anew when the file is read, and a password changed on the server anew at its
+// next right logon, not at a wrong one.
+TEST_F(Server, PasswordsAreScryptKeysInAStoreOnlyItsOwnerReads) {
+    fptest::TempDir dir;
+    const std::filesystem::path data = dir / "data";
+    const std::filesystem::path store = data / "masterdata.sqlite";
+    // Each user's record: kind, and whether hashlib finds its password's key in it.
+    const std::string probe = R"(
+import sqlite3, hashlib, sys
+passwords = dict(a.split('=', 1) for a in sys.argv[2:])
+db = sqlite3.connect(sys.argv[1])
+for name, salt, digest, kdf in db.execute('SELECT name, salt, digest, kdf FROM users ORDER BY name'):
+    name, salt, digest = bytes(name).decode(), bytes(salt), bytes(digest).decode()
+    kdf = bytes(kdf).decode() if kdf is not None else ''
+    pw = passwords[name].encode()
+    if kdf.startswith('scrypt:'):
+        _, n, r, p = kdf.split(':')
+        ok = hashlib.scrypt(pw, salt=salt, n=2 ** int(n), r=int(r), p=int(p), dklen=32,
+                            maxmem=1 << 30).hex() == digest
+    else:
+        ok = hashlib.sha256(salt + pw).hexdigest() == digest
+    print('%s %s %s' % (name, kdf or 'sha256', 'matches' if ok else 'differs'))
+)";
+    auto records = [&](const std::string& alicePassword) {
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(), "-c", probe, store.string(), "alice=" + alicePassword,
+             std::string("bob=") + MDServerProcess::kOtherPassword,
+             std::string("root=") + MDServerProcess::kAdminPassword});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.out;
+    };
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    {
+        MDServerProcess server({"--data", data.string(), "--password-work", "12"});
+        ASSERT_TRUE(logon(server, MDServerProcess::kUser, MDServerProcess::kPassword));
+        EXPECT_EQ(records(MDServerProcess::kPassword),
+                  "alice scrypt:12:8:1 matches\nbob scrypt:12:8:1 matches\n"
+                  "root scrypt:12:8:1 matches\n");
+        IMDServicePtr root =
+            logon(server, MDServerProcess::kAdmin, MDServerProcess::kAdminPassword);
+        ASSERT_TRUE(root);
+        MDDataPtr item;
+        ASSERT_EQ(root->create("ColorBook", item).errorID, 0);
+        EXPECT_EQ(mode(data), 0700);
+        EXPECT_EQ(mode(store), 0600);
+        EXPECT_EQ(mode(store.string() + "-journal"), 0600);
+    }
+    {
+        // The factor is the store's: a server started without one keeps it.
+        MDServerProcess server({"--data", data.string(), "--logon-delay", "1:1"});
+        IMDServicePtr root =
+            logon(server, MDServerProcess::kAdmin, MDServerProcess::kAdminPassword);
+        ASSERT_TRUE(root);
+        ASSERT_EQ(root->changeUserPassword("alice", "al1ce-changed").errorID, 0);
+        EXPECT_NE(records("al1ce-changed").find("alice scrypt:12:8:1 matches"), std::string::npos);
+    }
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    // The store as the server wrote it before: alice changed her password on the server, bob
+    // and root have the users file's.
+    const fptest::RunResult old =
+        fptest::runProgram({fptest::python3(), "-c", R"(
+import sqlite3, hashlib, os, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute('CREATE TABLE users (name BLOB PRIMARY KEY, salt BLOB, digest BLOB, role BLOB, seedsalt BLOB, seed BLOB)')
+def digest(salt, pw):
+    return hashlib.sha256((salt + pw).encode()).hexdigest().encode()
+for name, server, filed, role in [('alice', 'al1ce-on-server', sys.argv[2], 'user'),
+                                  ('bob', sys.argv[3], sys.argv[3], 'user'),
+                                  ('root', sys.argv[4], sys.argv[4], 'admin')]:
+    db.execute('INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)',
+               (name.encode(), b'0011aabb', digest('0011aabb', server), role.encode(),
+                b'ccdd2233', digest('ccdd2233', filed)))
+db.commit()
+os.chmod(sys.argv[1], 0o644)
+)",
+                            store.string(), MDServerProcess::kPassword,
+                            MDServerProcess::kOtherPassword, MDServerProcess::kAdminPassword});
+    ASSERT_EQ(old.exitCode, 0) << old.out;
+    // A wrong logon costs no wait here: the right one follows at once.
+    MDServerProcess server({"--data", data.string(), "--logon-delay", "1:1"});
+    EXPECT_EQ(mode(store), 0600);
+    EXPECT_EQ(records("al1ce-on-server"),
+              "alice sha256 matches\nbob scrypt:15:8:1 matches\nroot scrypt:15:8:1 matches\n");
+    EXPECT_FALSE(logon(server, MDServerProcess::kUser, "al1ce-wrong"));
+    EXPECT_NE(records("al1ce-on-server").find("alice sha256 matches"), std::string::npos);
+    EXPECT_TRUE(logon(server, MDServerProcess::kUser, "al1ce-on-server"));
+    EXPECT_NE(records("al1ce-on-server").find("alice scrypt:15:8:1 matches"), std::string::npos);
+}
+
+// A head past what a request of its path carries is answered 431 and the server goes on: 200 KB
+// of one header line to the services (which get a few short lines), a head past the front's
+// 8 MB, and more header fields than it reads; the content path takes an item of 200 KB in its
+// header line.
+TEST_F(Server, OversizedRequestHeadsAreAnswered431) {
+    MDServerProcess server;
+    const int port = server.port();
+    const std::string logonBody = fptest::soapCall(
+        "logonMDS", fptest::base64Element("clientInfoStream", "<clientinfo Version=\"1.0\"/>") +
+                        fptest::textElement("userName", "alice") +
+                        fptest::textElement("password", MDServerProcess::kPassword));
+    std::string fields;
+    for (int i = 0; i < 2000; ++i)
+        fields += "X-Field-" + std::to_string(i) + ": x\r\n";
+    struct Case {
+        const char* label;
+        std::string moreHead;
+        int status;
+    } cases[] = {
+        {"200 KB line", "X-Padding: " + std::string(200 << 10, 'p') + "\r\n", 431},
+        {"a head past 8 MB", "X-Padding: " + std::string((8 << 20) + (64 << 10), 'p') + "\r\n",
+         431},
+        {"2,000 fields", fields, 431},
+        {"a few short lines", "X-Client: test\r\n", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fptest::HttpAnswer a = fptest::httpPost(port, fptest::kDataServicePath, logonBody, "",
+                                                      "text/xml; charset=utf-8", c.moreHead);
+        EXPECT_EQ(a.status, c.status) << a.text.substr(0, 200);
+    }
+    // An item of 200 KB in the content request's header reaches the content handler, which
+    // refuses the made-up ticket (403), not the head.
+    const int fd = fptest::connectFrom(port);
+    ASSERT_GE(fd, 0);
+    std::string head = "PUT /MasterDataService-J/Content/Put HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const char* h :
+         {"connection: close", "MIME-Version: 1.0", "Content-type: application/octetstream",
+          "Content-transfer-encoding: binary", "DataTypeID: ColorBook", "DataVersion: 1.0",
+          "PrivatServerInfo: x"})
+        head += std::string(h) + "\r\n";
+    head += "MDData: <ColorBook ID=\"none\" Note=\"" + std::string(200 << 10, 'n') + "\"/>\r\n";
+    head += "SessionTicket: <SessionTicket GUID=\"00000000000000000000000000000000\"/>\r\n";
+    head += "Content-Length: 1\r\n\r\nx";
+    fptest::sendAll(fd, head);
+    const std::string answer = fptest::readUntilClosed(fd, 60000);
+    close(fd);
+    EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 403"), 0) << answer.substr(0, 200);
+    EXPECT_TRUE(logon(server, MDServerProcess::kUser, MDServerProcess::kPassword));
 }
