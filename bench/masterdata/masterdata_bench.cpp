@@ -6,8 +6,10 @@
 // Throughput of logon, query and update with 1, 8 and 64 clients at once (each client a
 // thread with a session of its own), against this build's server and, when the environment
 // names one in FP_MDSERVER_BEFORE, against another build's program in the same run (the one
-// before a change: build the landed main in a folder of its own and point there). The time it
-// takes each to refuse a session ticket nested 100,000 levels deep closes the run.
+// before a change: build the landed main in a folder of its own and point there); this build's
+// server makes its password keys at the least work factor (10) here, as in the tests. Then, for
+// each: its memory over 100,000 logons, its stop on SIGTERM with workers in the store's hands,
+// and the time it takes to refuse a session ticket nested 100,000 levels deep.
 #include "color/color_book_list.h"
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_color_book_cache.h"
@@ -20,11 +22,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -281,6 +288,156 @@ void BM_RefuseNestedTicket(benchmark::State& state, bool before) {
     }
 }
 
+// The server's resident memory (VmRSS) in KiB; -1 when it cannot be read.
+long residentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Raw logons over one kept-alive connection, as a script or a crowd of short-lived clients
+// sends them: the number answered with a ticket.
+class LogonConnection {
+public:
+    explicit LogonConnection(int port) : port_(port) {
+        const std::string body = fptest::soapCall(
+            "logonMDS", fptest::base64Element("clientInfoStream", "<clientinfo Version=\"1.0\"/>") +
+                            fptest::textElement("userName", fptest::MDServerProcess::kUser) +
+                            fptest::textElement("password", fptest::MDServerProcess::kPassword));
+        request_ = "POST " + std::string(fptest::kDataServicePath) +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                   "Connection: Keep-Alive\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    ~LogonConnection() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool logon() {
+        if (fd_ < 0 && (fd_ = fptest::connectFrom(port_)) < 0)
+            return false;
+        fptest::sendAll(fd_, request_);
+        std::string in;
+        char buf[16384];
+        std::size_t end = std::string::npos, length = 0;
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in.append(buf, static_cast<std::size_t>(n));
+            if (end == std::string::npos && (end = in.find("\r\n\r\n")) != std::string::npos) {
+                const std::size_t at = in.find("Content-Length: ");
+                length = at < end ? std::stoul(in.substr(at + 16)) : 0;
+                end += 4;
+            }
+            if (end != std::string::npos && in.size() >= end + length)
+                break;
+        }
+        const bool ok = in.find("logonMDSReturn") != std::string::npos;
+        // A server that does not keep the connection closes it after the answer.
+        if (in.find("Connection: close") != std::string::npos || !ok) {
+            close(fd_);
+            fd_ = -1;
+        }
+        return ok;
+    }
+
+private:
+    int port_;
+    int fd_ = -1;
+    std::string request_;
+};
+
+// 100,000 logons of one user in a row, none logged off: the server's resident memory after the
+// first 1,000 and then every 20,000 (KiB); this build's sessions end past the user's bound
+// (256), the earlier server kept every one.
+void BM_LogonMemory(benchmark::State& state, bool before) {
+    const char* other = std::getenv("FP_MDSERVER_BEFORE");
+    for (auto _ : state) {
+        fptest::MDServerProcess server({}, before && other ? other : "", before);
+        LogonConnection connection(server.port());
+        long failed = 0;
+        for (int i = 1; i <= 100000; ++i) {
+            failed += !connection.logon();
+            if (i == 1000 || i % 20000 == 0)
+                state.counters["rss_kib_at_" + std::to_string(i / 1000) + "k"] =
+                    static_cast<double>(residentKiB(server.pid()));
+        }
+        state.counters["failed"] = static_cast<double>(failed);
+    }
+}
+
+// SIGTERM to a server whose workers are in the store's hands (six creates waiting for a
+// store another process holds) with forty idle connections beside them: the time until the
+// process is gone, which mdserver/README.md gives as within a second.
+void BM_StopOnSigterm(benchmark::State& state, bool before) {
+    const char* other = std::getenv("FP_MDSERVER_BEFORE");
+    MDServiceAccess::init(false);
+    double longest = 0;
+    for (auto _ : state) {
+        fptest::MDServerProcess server({}, before && other ? other : "", before);
+        IMDServicePtr service;
+        MDServiceAccess::getService("127.0.0.1", server.port(), fptest::MDServerProcess::kUser,
+                                    fptest::MDServerProcess::kPassword, "KRVS:Folioprep21",
+                                    service);
+        if (!service) {
+            state.SkipWithError("logon failed");
+            return;
+        }
+        pid_t holder = -1;
+        fptest::spawnAndReadLine({"/usr/bin/python3", "-c",
+                                  "import sqlite3, sys, time\n"
+                                  "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                  "db.execute('BEGIN EXCLUSIVE')\n"
+                                  "print('held', flush=True)\n"
+                                  "time.sleep(60)\n",
+                                  server.storePath().string()},
+                                 holder);
+        std::vector<int> idle;
+        for (int i = 0; i < 40; ++i)
+            idle.push_back(fptest::connectFrom(server.port()));
+        std::vector<std::thread> creates;
+        for (int i = 0; i < 6; ++i)
+            creates.emplace_back([&] {
+                MDDataPtr item;
+                service->create("ColorBook", item);
+            });
+        // The creates reach the store and wait there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto t0 = std::chrono::steady_clock::now();
+        server.stop();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(took);
+        longest = std::max(longest, took);
+        kill(holder, SIGTERM);
+        waitpid(holder, nullptr, 0);
+        for (std::thread& t : creates)
+            t.join();
+        for (int fd : idle)
+            if (fd >= 0)
+                close(fd);
+        service.reset();
+    }
+    state.counters["longest_ms"] = longest * 1000;
+}
+
+// Logons (and the logoff as each client ends) at the work factor a new store takes (15: 32 MiB
+// and about a tenth of a second a key), one and eight clients at once: what the slow key costs
+// a logon, beside BM_Logon at the least work.
+void BM_LogonAtDefaultWork(benchmark::State& state) {
+    static fptest::MDServerProcess server({"--password-work", "15"});
+    for (auto _ : state) {
+        MDService s("127.0.0.1", server.port(), "KRVS:Folioprep21");
+        if (s.logon(fptest::MDServerProcess::kUser, fptest::MDServerProcess::kPassword).errorID !=
+            0)
+            state.SkipWithError("logon failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void registerThroughput() {
     const bool withBefore = std::getenv("FP_MDSERVER_BEFORE") != nullptr;
     const struct {
@@ -307,9 +464,26 @@ void registerThroughput() {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_LogonAtDefaultWork/after", BM_LogonAtDefaultWork)
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime()
+        ->MinTime(2.0)
+        ->Unit(benchmark::kMillisecond);
     for (bool before : {true, false}) {
         if (before && !withBefore)
             continue;
+        benchmark::RegisterBenchmark(
+            before ? "BM_LogonMemory/before" : "BM_LogonMemory/after",
+            [before](benchmark::State& state) { BM_LogonMemory(state, before); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark(
+            before ? "BM_StopOnSigterm/before" : "BM_StopOnSigterm/after",
+            [before](benchmark::State& state) { BM_StopOnSigterm(state, before); })
+            ->Iterations(10)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(before ? "BM_RefuseNestedTicket/before"
                                             : "BM_RefuseNestedTicket/after",
                                      [before](benchmark::State& state) {
