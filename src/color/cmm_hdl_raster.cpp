@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -68,6 +69,26 @@ int transformRest(CS_IndexCard* c, const CMM_Buffer& source, const CMM_Buffer& d
     return 0;
 }
 
+// A colour's bytes (at most 8) as one key; the common sizes read as moves, not calls.
+inline uint64_t distinctKey(const uint8_t* at, size_t size) {
+    uint64_t key = 0;
+    switch (size) {
+    case 1:
+        key = *at;
+        break;
+    case 3:
+        memcpy(&key, at, 3);
+        break;
+    case 4:
+        memcpy(&key, at, 4);
+        break;
+    default:
+        memcpy(&key, at, size);
+        break;
+    }
+    return key;
+}
+
 } // namespace
 
 // Images repeat their colours: of each run of pixels only the distinct colours go through the
@@ -97,9 +118,15 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
         count = std::min(start == 0 ? kProbeRun : kDistinctRun, pixels - start);
         const uint8_t* from = in + start * size;
         uint32_t distinct = 0;
+        // Flat areas repeat the colour before: they take its slot without a look-up.
+        uint64_t lastKey = 0;
+        uint32_t lastSlot = kEmpty;
         for (size_t p = 0; p < count; ++p) {
-            uint64_t key = 0;
-            memcpy(&key, from + p * size, size);
+            const uint64_t key = distinctKey(from + p * size, size);
+            if (lastSlot != kEmpty && key == lastKey) {
+                index[p] = lastSlot;
+                continue;
+            }
             size_t h = size_t((key * 0x9E3779B97F4A7C15ull) >> 47) & (kSlots - 1);
             while (slots[h] != kEmpty && keys[h] != key)
                 h = (h + 1) & (kSlots - 1);
@@ -110,7 +137,8 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
                 memcpy(&colours[size_t(distinct) * size], from + p * size, size);
                 ++distinct;
             }
-            index[p] = slots[h];
+            index[p] = lastSlot = slots[h];
+            lastKey = key;
         }
         for (uint32_t h : used)
             slots[h] = kEmpty;
@@ -128,8 +156,19 @@ int CMM_Hdl::transformDistinct(CS_IndexCard* c, const CMM_Buffer& source, const 
         if (const int code = c->transformBuffers(src, dst); code != 0)
             return code;
         uint8_t* to = out + start * size_t(outN);
-        for (size_t p = 0; p < count; ++p)
-            memcpy(to + p * size_t(outN), &results[size_t(index[p]) * size_t(outN)], size_t(outN));
+        // Copies of a known size are moves, not calls: the loop runs once per pixel.
+        auto place = [&](auto width) {
+            for (size_t p = 0; p < count; ++p)
+                memcpy(to + p * width, &results[size_t(index[p]) * width], width);
+        };
+        if (outN == 4)
+            place(std::integral_constant<size_t, 4>());
+        else if (outN == 3)
+            place(std::integral_constant<size_t, 3>());
+        else if (outN == 1)
+            place(std::integral_constant<size_t, 1>());
+        else
+            place(size_t(outN));
     }
     return 0;
 }

@@ -95,16 +95,18 @@ bool PageContentsRead::readPage(CosObj page) {
     if (CosObjGetType(pageResources_) != CosDict)
         pageResources_ = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
     const CosObj contents = readEntryOf(page, "Contents");
-    int levels = 0;
+    // Saves left open by one stream of the page stay open in the next.
+    pageSaves_ = 0;
+    Extent extent;
     if (CosObjGetType(contents) == CosStream) {
-        if (!readStream(contents, pageResources_, std::string(), &levels))
+        if (!readStream(contents, pageResources_, std::string(), 0, &extent))
             return false;
     } else if (CosObjGetType(contents) == CosArray) {
         const int n = CosArrayLength(contents);
         for (int i = 0; i < n; ++i) {
             const CosObj e = CosArrayGet(contents, i);
             if (CosObjGetType(e) == CosStream &&
-                !readStream(e, pageResources_, std::string(), &levels))
+                !readStream(e, pageResources_, std::string(), 0, &extent))
                 return false;
         }
     }
@@ -131,9 +133,9 @@ bool PageContentsRead::readAppearances(CosObj page) {
                         streams.push_back(e.value);
             for (CosObj s : streams) {
                 const CosObj own = pdfDictGet(s, "Resources");
-                int levels = 0;
-                if (!readStream(s, CosObjGetType(own) == CosDict ? own : pageResources_, label,
-                                &levels))
+                Extent extent;
+                if (!readStream(s, CosObjGetType(own) == CosDict ? own : pageResources_, label, 0,
+                                &extent))
                     return false;
             }
         }
@@ -142,18 +144,27 @@ bool PageContentsRead::readAppearances(CosObj page) {
 }
 
 bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::string& label,
-                                  int* levels) {
-    *levels = 0;
+                                  int saves, Extent* extent) {
+    *extent = Extent();
     const bool drawn = !label.empty();
+    // A stream of the page itself is read on every page (the saves it leaves open follow it).
     const std::pair<ASUns64, ASUns64> key{stream.id, resources.id};
-    if (auto was = read_.find(key); was != read_.end()) {
+    if (auto was = drawn ? read_.find(key) : read_.end(); was != read_.end()) {
         // Read whole before: only its nesting where it is drawn now is left to judge.
-        *levels = was->second;
-        if (nesting_.level() + was->second > ContentNesting::kMaxLevel) {
+        *extent = was->second;
+        if (nesting_.level() + extent->levels > ContentNesting::kMaxLevel) {
             nestingExceeded_ = true;
             return fail(ContentNesting::tooDeepText());
         }
+        if (saves + extent->saves > PageContentsRead::kMaxSaves) {
+            nestingExceeded_ = true;
+            return fail(PageContentsRead::kSavesText);
+        }
         return true;
+    }
+    if (drawn && saves + 1 > PageContentsRead::kMaxSaves) {
+        nestingExceeded_ = true;
+        return fail(PageContentsRead::kSavesText);
     }
     if (drawn && !nesting_.enter(stream, label)) {
         nestingExceeded_ = true;
@@ -166,7 +177,8 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
                 nesting->leave();
         }
     } leave{drawn ? &nesting_ : nullptr};
-    int inner = 0;
+    // A drawn stream is drawn inside a save of its own.
+    Extent inner{0, drawn ? 1 : 0};
     if (!pdfNameIs(pdfDictGet(stream, "Subtype2"), "PS") && CosStreamLength(stream) > 0) {
         std::vector<char> data;
         bool whole = false;
@@ -202,8 +214,8 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
             if (keep)
                 keptWhole_ = true;
             ASStm source = ASMemStmRdOpen(data.data(), size);
-            const bool ok =
-                readTokens(source, data.data(), data.data() + size, resources, keep, &inner);
+            const bool ok = readTokens(source, data.data(), data.data() + size, resources, keep,
+                                       saves, drawn, &inner);
             ASStmClose(source);
             if (!ok && !damagePasses())
                 return false;
@@ -213,24 +225,32 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
             }
         }
     }
-    *levels = drawn ? inner + 1 : inner;
-    read_[key] = *levels;
+    *extent = inner;
+    if (drawn) {
+        extent->levels += 1;
+        read_[key] = *extent;
+    }
     return true;
 }
 
 bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
-                                  KeptStream* keep, int* levels) {
+                                  KeptStream* keep, int saves, bool drawn, Extent* extent) {
     const std::vector<ASAtom>& known = readContentOperators();
     static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
                         kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
                         kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
                         kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
+                        kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
                         kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
                         kNull = ASAtomFromString("null");
     PDFTokenList list(20);
     std::string scratch;
     ASInt32 offset = 0;
     int arrays = 0, dicts = 0, compat = 0;
+    // Saves open, counted from where the stream is drawn: a drawn stream's own save first, the
+    // page's carried over from its stream before; a Q closes none of those of a drawn stream.
+    const int floor = drawn ? 1 : 0;
+    int open = drawn ? 1 : pageSaves_;
     bool ok = true;
     ASErrorCode error = 0;
     const bool read = pdfTry(
@@ -305,22 +325,33 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                             ok = fail(std::string(name) + " (unknown operator)");
                     } else if (!namedResourceFound(op, list, resources)) {
                         ok = false;
+                    } else if (op == kq) {
+                        if (saves + open >= PageContentsRead::kMaxSaves) {
+                            nestingExceeded_ = true;
+                            ok = fail(PageContentsRead::kSavesText);
+                        }
+                        extent->saves = std::max(extent->saves, ++open);
+                    } else if (op == kQ) {
+                        open = std::max(floor, open - 1);
                     } else if (op == kDo && named) {
-                        ok = readDrawn("XObject", last->text.substr(1), resources, levels);
+                        ok = readDrawn("XObject", last->text.substr(1), resources, saves + open,
+                                       extent, open);
                     } else if ((op == kScn || op == kSCN || op == kGs) && named) {
                         ok = readDrawn(op == kGs ? "ExtGState" : "Pattern", last->text.substr(1),
-                                       resources, levels);
+                                       resources, saves + open, extent, open);
                     } else if (op == kTf && count >= 3 &&
                                list.at(count - 3).kind == PDFToken::kName &&
                                list.at(count - 3).text.size() > 1) {
-                        ok =
-                            readDrawn("Font", list.at(count - 3).text.substr(1), resources, levels);
+                        ok = readDrawn("Font", list.at(count - 3).text.substr(1), resources,
+                                       saves + open, extent, open);
                     }
                     list.count = 0;
                 }
             }
         },
         &error);
+    if (!drawn)
+        pageSaves_ = open;
     if (!read)
         return fail(readHostErrorText(error));
     return ok;
@@ -366,7 +397,7 @@ bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, C
 }
 
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
-                                 int* levels) {
+                                 int saves, Extent* extent, int open) {
     CosObj drawn = readEntryOf(readEntryOf(resources, category), name.c_str());
     if (!pdfIsDictOrStream(drawn))
         drawn = readEntryOf(readEntryOf(pageResources_, category), name.c_str());
@@ -396,10 +427,11 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     const CosObj own = readEntryOf(holder, "Resources");
     const CosObj inner = CosObjGetType(own) == CosDict ? own : resources;
     for (const auto& [stream, what] : streams) {
-        int taken = 0;
-        if (!readStream(stream, inner, what, &taken))
+        Extent taken;
+        if (!readStream(stream, inner, what, saves, &taken))
             return false;
-        *levels = std::max(*levels, taken);
+        extent->levels = std::max(extent->levels, taken.levels);
+        extent->saves = std::max(extent->saves, open + taken.saves);
     }
     return true;
 }
@@ -426,4 +458,15 @@ bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInf
         reader.report(j, info);
     }
     return ok;
+}
+
+bool PageContentsRead::checkNesting(CosObj page, int32_t index, AnyInfo* info) {
+    PageContentsRead walk;
+    walk.judgeNestingOnly();
+    bool read = true;
+    pdfTry([&] { read = walk.readPage(page); });
+    if (read || !walk.nestingExceeded())
+        return true;
+    walk.report(index, info);
+    return false;
 }

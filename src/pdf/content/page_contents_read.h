@@ -3,7 +3,8 @@
 // (Do), tiling pattern cells (scn, SCN), Type 3 glyphs (Tf), soft masks (gs) and the appearances
 // of its annotations, each under the resources it is drawn with. It keeps one bound
 // (`ContentNesting`): a stream drawn while it is being drawn is a cycle, and at most 39 forms nest
-// inside the page; past either the page is refused with the same text wherever it is read.
+// inside the page; past either the page is refused with the same text wherever it is read, and
+// so it is past the 10,000 saves (q) the interpreter holds open at once.
 // Each stream is read once per resources it is drawn with, however often it is drawn, so the
 // walk's work follows the size of the file, not the number of times its forms are painted.
 // A page is damaged when the data of one of its content streams cannot be decoded to its end, a
@@ -34,6 +35,10 @@ public:
     static constexpr double kMaxNumber = 3.403e38;
     // What stops a reader at a string the data end inside.
     static constexpr const char* kOpenString = "a string is not closed before the content ends";
+    // The saves (q, and one for each stream drawn) a page may hold open at once, as the
+    // interpreter holds them (PDFParseLimits), and the text past them, the interpreter's own.
+    static constexpr int kMaxSaves = 10000;
+    static constexpr const char* kSavesText = "q (limit reached)";
 
     // True when the page's content reads whole; else false and reason() says what stopped it.
     bool readPage(CosObj page);
@@ -43,7 +48,8 @@ public:
     const std::string& reason() const { return reason_; }
     // The last failure was data that cannot be decoded (not what the data say).
     bool dataDamaged() const { return dataDamaged_; }
-    // The last failure was the nesting bound or a cycle (the content itself reads whole).
+    // The last failure was the nesting bound, a cycle or the saves open at once (the content
+    // itself reads whole).
     bool nestingExceeded() const { return nestingExceeded_; }
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
@@ -51,6 +57,10 @@ public:
     // Reads pages first to last (0-based) of the document; each that does not read whole adds
     // error 200 with "page N: reason". False when one did not (also when a page cannot be had).
     static bool checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info);
+    // The nesting alone of one page (0-based), for the runs that hand the page to a renderer
+    // or read it by roads of their own: false, with error 200 "page N: reason", when what it
+    // draws cycles or nests too deep.
+    static bool checkNesting(CosObj page, int32_t index, AnyInfo* info);
 
     // A content stream of the page itself as the check read it whole: its decoded data (with
     // the NUL the reader puts after them) and each token with the characters it took. The
@@ -67,14 +77,23 @@ public:
     std::vector<KeptStream> takeKeptStreams() { return std::move(kept_); }
 
 private:
-    // Reads a stream of the page (label empty) or one drawn from it, entered under the label;
-    // *levels is the number of nesting levels it takes, itself included.
-    bool readStream(CosObj stream, CosObj resources, const std::string& label, int* levels);
+    // What a stream drawn inside the page takes: nesting levels (itself included) and saves
+    // open at once (its own included), counted from where it is drawn.
+    struct Extent {
+        int levels = 0;
+        int saves = 0;
+    };
+    // Reads a stream of the page (label empty) or one drawn from it, entered under the label
+    // where saves are open.
+    bool readStream(CosObj stream, CosObj resources, const std::string& label, int saves,
+                    Extent* extent);
     bool readTokens(ASStm source, char* text, const char* end, CosObj resources, KeptStream* keep,
-                    int* levels);
+                    int saves, bool drawn, Extent* extent);
     // What the operator's name operand draws in the category (a form, a tiling pattern's cell,
-    // the glyphs of a Type 3 font, the soft mask of a graphics state).
-    bool readDrawn(const char* category, const std::string& name, CosObj resources, int* levels);
+    // the glyphs of a Type 3 font, the soft mask of a graphics state), where saves are open in
+    // all and open of them in the stream that draws it.
+    bool readDrawn(const char* category, const std::string& name, CosObj resources, int saves,
+                   Extent* extent, int open);
     bool readAppearances(CosObj page);
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.
@@ -86,9 +105,10 @@ private:
     CosDoc doc_ = nullptr;
     CosObj pageResources_ = CosNewNull();
     ContentNesting nesting_;
-    // Streams read whole already, by the stream and the resources it was drawn with (forms and
-    // patterns are shared by many pages and drawn many times), with the levels each takes.
-    std::map<std::pair<ASUns64, ASUns64>, int> read_;
+    // Streams drawn and read whole already, by the stream and the resources it was drawn with
+    // (forms and patterns are shared by many pages and drawn many times), with what each takes.
+    std::map<std::pair<ASUns64, ASUns64>, Extent> read_;
+    int pageSaves_ = 0;
     std::string reason_;
     bool dataDamaged_ = false;
     bool nestingExceeded_ = false;

@@ -228,7 +228,7 @@ bool PDFParse::nestingAllowed(PDPage page) {
     pdfTry([&] { read = walk.readPage(PDPageGetCosObj(page)); });
     if (read || !walk.nestingExceeded())
         return true;
-    errorCode_ = 2;
+    errorCode_ = walk.reason() == PageContentsRead::kSavesText ? 10 : 2;
     copyText(errorText_, sizeof errorText_, walk.reason().c_str());
     return false;
 }

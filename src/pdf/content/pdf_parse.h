@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pdf/content/content_nesting.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_obj_set.h"
@@ -32,8 +33,8 @@ class PDFPattern;
 // Limits that keep crafted content from exhausting memory or time; past one the parse stops
 // with an error. Callers may change them before a parse.
 struct PDFParseLimits {
-    // Saves (q, forms) open at once.
-    int maxSaveDepth = 10000;
+    // Saves (q, forms) open at once: as many as the page's walk allows.
+    int maxSaveDepth = PageContentsRead::kMaxSaves;
     // Bytes of one content stream read into memory.
     size_t maxStreamBytes = size_t(1) << 30;
     // Form and pattern entries during one page (forms are parsed at every use, so nesting

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/any_progress.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_sep_writer.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -24,6 +25,9 @@ int PDFTool::splitSeparationForms(int32_t n, AnyProgress* progress) {
     std::vector<PDFEntry> forms;
     {
         PageHolder page(doc_, n);
+        // The plates' forms are rewritten by a reader of their own.
+        if (!PageContentsRead::checkNesting(page.obj(), n, info_))
+            E_RETURN(0);
         hasTrim = dictKnown(page.obj(), "TrimBox") && getPageBox(n, "TrimBox", trim);
         forms = pdfEntries(pdfDictGet(pdfPageResources(getCosDoc(), page.obj()), "XObject"));
     }

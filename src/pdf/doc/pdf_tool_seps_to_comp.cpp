@@ -9,6 +9,7 @@
 
 #include "base/any_info.h"
 #include "color/s_color.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_sep_writer.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -76,6 +77,11 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
                 space->setName(atom(numbered("csp", s).c_str()));
                 createThumbnails(s, s, false, nullptr, nullptr);
                 PageHolder page(doc_, s);
+                // The plate is rewritten by a reader of its own.
+                if (!PageContentsRead::checkNesting(page.obj(), s, info_)) {
+                    ok = false;
+                    break;
+                }
                 bool hasView = false;
                 auto view = std::make_unique<PDFViewImage>(page.obj(), &hasView, false);
                 if (hasView)

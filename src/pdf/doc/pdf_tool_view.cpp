@@ -10,6 +10,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/fixed_point.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/page_boxes.h"
@@ -180,7 +181,8 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
                     if (CosObjEqual(dictGet(next.obj(), "KRVS_Tools"), tools))
                         CosDictPutKeyString(page.obj(), "KRVS_Tools", pdfCopyDict(cos, tools));
                 }
-                if (pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
+                if (PageContentsRead::checkNesting(page.obj(), o, info_) &&
+                    pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
                                        true)) {
                     if (count)
                         ++*count;

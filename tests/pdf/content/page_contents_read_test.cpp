@@ -303,3 +303,52 @@ TEST(PageContentsRead, ContentNoReaderTakesIsNamed) {
     EXPECT_FALSE(walk.readPage(page.pageObj()));
     EXPECT_EQ(walk.reason(), "ColorSpace Resource /CS2 missing");
 }
+
+TEST(PageContentsRead, SavesOpenAtOnceStopWhereTheInterpreterStops) {
+    auto saves = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "q ";
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string form; // drawn as /Fx when not empty
+        bool ok;
+    };
+    const Case cases[] = {
+        {"10,000 saves", saves(10000), "", true},
+        {"10,001 saves", saves(10001), "", false},
+        {"saves closed as they go", saves(5000) + "Q Q " + saves(5001),
+         "", true},
+        // The form's own save and two of its content: 10,001.
+        {"saves inside a form", saves(9998) + "/Fx Do", "q q", false},
+        {"a form's Q closes none outside", saves(9997) + "/Fx Do", "Q Q Q q", true},
+        // Read once at the page's level, then drawn where it takes the page past the bound.
+        {"a form drawn deeper later", "/Fx Do " + saves(9998) + "/Fx Do", "q q", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        if (!c.form.empty())
+            page.addForm("Fx", c.form);
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.ok);
+        EXPECT_EQ(walk.reason(), c.ok ? "" : PageContentsRead::kSavesText);
+        RecordingParse parse;
+        EXPECT_EQ(parse.setPage(page.page()), c.ok);
+        if (!c.ok)
+            EXPECT_EQ(parse.errorCode(), 10);
+    }
+    // Saves left open in one stream of the page stay open in the next.
+    ContentPage page("");
+    CosObj contents = CosNewArray(page.cos(), false, 2);
+    for (int i = 0; i < 2; ++i)
+        CosArrayInsert(contents, i,
+                       costest::stream(page.cos(), saves(5001), CosNewDict(page.cos(), false, 1)));
+    CosDictPutKeyString(page.pageObj(), "Contents", contents);
+    PageContentsRead walk;
+    EXPECT_FALSE(walk.readPage(page.pageObj()));
+    EXPECT_EQ(walk.reason(), PageContentsRead::kSavesText);
+}

@@ -285,14 +285,22 @@ TEST(PDFParse, SaveStackMatrixAndLimits) {
     const double expected[6] = {2, 0, 0, 2, 10, 20};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(parse.state().matrix[i], expected[i]);
-    // A million saves stop at the depth limit with a code and text.
+    // A million saves stop at the depth limit with a code and text: the page's walk refuses
+    // the page at setPage already, and the interpreter's own stack stops there too.
     std::string deep;
     deep.reserve(2000000);
     for (int i = 0; i < 1000000; ++i)
         deep += "q\n";
     ContentPage deepPage(deep);
     RecordingParse deepParse;
-    const ParseResult r = run(deepPage, deepParse);
+    EXPECT_FALSE(deepParse.setPage(deepPage.page()));
+    EXPECT_EQ(deepParse.errorCode(), 10);
+    EXPECT_STREQ(deepParse.errorText(), "q (limit reached)");
+    deepPage.setContent("");
+    ASSERT_TRUE(deepParse.setPage(deepPage.page()));
+    deepPage.setContent(deep);
+    const ParseResult r{deepParse.parseContents(deepPage.contents()), deepParse.errorCode(),
+                        deepParse.errorText()};
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, 10);
     EXPECT_EQ(r.text, "q (limit reached)");

@@ -1,0 +1,209 @@
+// Bounded work on hostile content: the four batch commands (`fphost batch`, as a user runs them)
+// beside `mutool draw` of the same file in the same run, on a page drawing a Flate bomb (an RGB
+// image of 18,919 x 18,919 pixels, 1.07 GB of samples in 1 MB of Flate data) and on a page
+// nesting 200,000 saves (q). Reported per run: wall time, the child's processor time and its
+// peak memory (each child's own, by wait4). The commands convert the bomb (the colour
+// conversion; the others have nothing to do with an RGB image) and refuse the nesting at the
+// interpreter's 10,000 saves with the page's walk, mutool drawing both.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A one-page PDF of the objects (1-based; streams as {dictionary entries, data}).
+struct Obj {
+    std::string text;
+    std::string data;
+    bool stream = false;
+};
+
+void writePdf(const fs::path& file, const std::vector<Obj>& objs) {
+    std::string out = "%PDF-1.6\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n";
+        if (objs[i].stream)
+            out += "<< " + objs[i].text + " /Length " + std::to_string(objs[i].data.size()) +
+                   " >>\nstream\n" + objs[i].data + "\nendstream";
+        else
+            out += objs[i].text;
+        out += "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    fptest::writeFile(file, out);
+}
+
+std::vector<Obj> onePage(const std::string& resources, const std::string& content) {
+    return {{"<< /Type /Catalog /Pages 2 0 R >>", "", false},
+            {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", false},
+            {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + resources +
+                 " >> /Contents 4 0 R >>",
+             "", false},
+            {"", content, true}};
+}
+
+// Flate data of rows x copies of one row, compressed as it goes.
+std::string deflateRows(const std::string& row, int rows) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (int r = 0; r <= rows; ++r) {
+        const bool last = r == rows;
+        z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+struct Files {
+    fptest::TempDir dir;
+    fs::path bomb = dir / "bomb.pdf";
+    fs::path saves = dir / "saves.pdf";
+    fs::path user = dir / "user";
+    fs::path coating = dir / "coating.txt";
+    Files() {
+        constexpr int kSide = 18919; // 3 x 18,919^2 bytes: 1.07 GB
+        std::string row;
+        for (int i = 0; i < kSide; ++i)
+            row += "\xc8\x1e\x1e";
+        std::vector<Obj> bombObjs =
+            onePage("/XObject << /Im 5 0 R >>", "q 180 0 0 180 10 10 cm /Im Do Q");
+        bombObjs.push_back({"/Type /XObject /Subtype /Image /Width " + std::to_string(kSide) +
+                                " /Height " + std::to_string(kSide) +
+                                " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode",
+                            deflateRows(row, kSide), true});
+        writePdf(bomb, bombObjs);
+        std::string nested;
+        for (int i = 0; i < 200000; ++i)
+            nested += "q ";
+        nested += "0 0 1 0 k 10 10 80 80 re f ";
+        for (int i = 0; i < 200000; ++i)
+            nested += "Q ";
+        writePdf(saves, onePage("", nested));
+        fs::create_directories(user);
+        fptest::writeFile(coating, "VarnishCName = Varnish\n");
+    }
+};
+
+Files& files() {
+    static Files f;
+    return f;
+}
+
+// Runs argv; the child's own processor time and peak memory from wait4.
+bool runChild(const std::vector<std::string>& argv, rusage* usage) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    if (wait4(pid, &status, 0, usage) != pid)
+        return false;
+    return WIFEXITED(status);
+}
+
+void timed(benchmark::State& state, const std::vector<std::string>& argv) {
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        rusage u{};
+        if (!runChild(argv, &u)) {
+            state.SkipWithError("the program did not run");
+            return;
+        }
+        cpu =
+            u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        peak = std::max(peak, u.ru_maxrss / 1024.0);
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MiB"] = peak;
+}
+
+void batchCommand(benchmark::State& state, const char* command, bool bomb) {
+    Files& f = files();
+    const fs::path out = f.dir / (std::string(command) + (bomb ? "-bomb" : "-saves"));
+    std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + f.user.string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                     command};
+    if (std::string(command) == "KRVS_BATCH_Varnish_21")
+        argv.insert(argv.end(), {"--params", f.coating.string()});
+    argv.insert(argv.end(), {"-o", out.string(), (bomb ? f.bomb : f.saves).string()});
+    timed(state, argv);
+}
+
+void mutoolDraw(benchmark::State& state, bool bomb) {
+    Files& f = files();
+    timed(state, {"mutool", "draw", "-q", "-o", (f.dir / "page.png").string(),
+                  (bomb ? f.bomb : f.saves).string()});
+}
+
+const char* const kCommands[] = {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Trap_21", "KRVS_BATCH_Spot_21",
+                                 "KRVS_BATCH_Varnish_21"};
+
+int registerAll() {
+    for (bool bomb : {true, false}) {
+        const std::string file = bomb ? "FlateBomb" : "NestedSaves";
+        benchmark::RegisterBenchmark(("MutoolDraw/" + file).c_str(),
+                                     [bomb](benchmark::State& s) { mutoolDraw(s, bomb); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        for (const char* c : kCommands)
+            benchmark::RegisterBenchmark(
+                (std::string(c) + "/" + file).c_str(),
+                [c, bomb](benchmark::State& s) { batchCommand(s, c, bomb); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+    }
+    return 0;
+}
+
+const int registered = registerAll();
+
+} // namespace
+
+BENCHMARK_MAIN();
