@@ -238,6 +238,27 @@ std::wstring numberText(long n) {
     return std::to_wstring(n);
 }
 
+// The converted objects' count says the whole, images included, so that "of them images"
+// names a part of it: the driver counts the other objects and the images apart. A count that
+// is no plain number stays as written.
+std::wstring objectTotal(const std::wstring& others, const std::wstring& images) {
+    auto number = [](const std::wstring& t, unsigned long long& v) {
+        if (t.empty() || t.size() > 18)
+            return false;
+        v = 0;
+        for (wchar_t c : t) {
+            if (c < L'0' || c > L'9')
+                return false;
+            v = v * 10 + unsigned(c - L'0');
+        }
+        return true;
+    };
+    unsigned long long a = 0, b = 0;
+    if (!number(others, a) || !number(images, b))
+        return others;
+    return std::to_wstring(a + b);
+}
+
 } // namespace
 
 AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bool keysOnly) const {
@@ -301,10 +322,14 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
             }
             break;
         case 1005:
-            text = composer.part("IDS_CMM_INFO_NUM_OBJECT", {textOr(i, L"???")});
             if (!keysOnly && codeAt(last + 1) == 1004) {
                 ++last;
-                text += L" " + composer.part("IDS_CMM_INFO_NUM_IMAGE_N", {textOr(last, L"???")});
+                const std::wstring images = textOr(last, L"???");
+                text = composer.part("IDS_CMM_INFO_NUM_OBJECT",
+                                     {objectTotal(textOr(i, L"???"), images)}) +
+                       L" " + composer.part("IDS_CMM_INFO_NUM_IMAGE_N", {images});
+            } else {
+                text = composer.part("IDS_CMM_INFO_NUM_OBJECT", {textOr(i, L"???")});
             }
             if (!keysOnly && codeAt(last + 1) == 1003) {
                 ++last;
@@ -350,8 +375,9 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
                 ++last;
             if (!keysOnly && codeAt(last + 1) == 1005) {
                 ++last;
-                text = composer.part("IDS_CMM_INFO_NUM_OBJECT", {textOr(last, L"???")}) + L" " +
-                       composer.part("IDS_CMM_INFO_NUM_IMAGE_N", {numberText(runs)});
+                text = composer.part("IDS_CMM_INFO_NUM_OBJECT",
+                                     {objectTotal(textOr(last, L"???"), numberText(runs))}) +
+                       L" " + composer.part("IDS_CMM_INFO_NUM_IMAGE_N", {numberText(runs)});
             } else {
                 text = composer.part("IDS_CMM_INFO_NUM_IMAGE", {numberText(runs)});
             }

@@ -1206,3 +1206,88 @@ TEST(PDFBatchColM, ASecondRunOverItsResultChangesNoByte) {
             << fs::file_size(converted) << " bytes, then " << fs::file_size(twice);
     }
 }
+
+// The closing count is the whole and the images a part of it: "N objects converted. M of them
+// images." with M the image objects pdfimages finds converted to CMYK, and N that plus the
+// counts of the other kinds the run names. Pages of images only (Pillow writes one, ReportLab
+// two distinct images) say as many objects as images; a page with art beside its image says
+// more, and so does the build's sample.
+TEST(PDFBatchColM, TheConvertedObjectsCountHoldsItsImages) {
+    fptest::TempDir dir;
+    const std::string script = R"(
+import sys
+import numpy as np
+from PIL import Image
+from reportlab.pdfgen import canvas
+kind, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
+y, x = np.mgrid[0:64, 0:96]
+pictures = [np.dstack([(x * 2) % 256, (y * 4) % 256, ((x + y) * 3) % 256]).astype('uint8'),
+            np.dstack([(y * 3) % 256, (x * 5) % 256, (x * y) % 256]).astype('uint8')]
+if kind == 'pillow':
+    Image.fromarray(pictures[0]).save(out)
+    sys.exit(0)
+paths = []
+for i, p in enumerate(pictures):
+    paths.append(f'{work}/p{i}.png')
+    Image.fromarray(p).save(paths[-1])
+c = canvas.Canvas(out, pagesize=(200, 200))
+c.drawImage(paths[0], 10, 10, 96, 64)
+c.drawImage(paths[1], 100, 100, 48, 32)
+if kind == 'mixed':
+    c.setFillColorRGB(0.2, 0.5, 0.7)
+    c.rect(10, 120, 50, 50, fill=1, stroke=0)
+c.showPage()
+c.save()
+)";
+    struct Case {
+        const char* kind;
+        int images;
+        bool otherArt;
+    };
+    const Case cases[] = {
+        {"pillow", 1, false}, {"reportlab", 2, false}, {"mixed", 2, true}, {"sample", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::path input = dir / (std::string(c.kind) + ".pdf");
+        if (c.kind == std::string("sample")) {
+            input = fptest::binaryDir() / "sample" / "sample.pdf";
+        } else {
+            const auto made =
+                fptest::runPythonScript(script, {c.kind, input.string(), dir.path().string()});
+            ASSERT_EQ(made.exitCode, 0) << made.out;
+        }
+        fptest::TempDir run;
+        const BatchRun r = batch(run, input, nullptr);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            r.out, m, std::regex("([0-9]+) objects? converted\\. ([0-9]+) of them images\\.")))
+            << r.out;
+        const int total = std::stoi(m[1]), images = std::stoi(m[2]);
+        // The image objects pdfimages lists as CMYK (an object drawn twice counts once).
+        const auto list =
+            fptest::runProgram({"pdfimages", "-list", (run / "out" / input.filename()).string()});
+        ASSERT_EQ(list.exitCode, 0) << list.out;
+        std::set<std::string> cmykImages;
+        std::istringstream rows(list.out);
+        for (std::string row; std::getline(rows, row);) {
+            std::istringstream cols(row);
+            std::vector<std::string> v;
+            for (std::string w; cols >> w;)
+                v.push_back(w);
+            if (v.size() > 11 && v[2] == "image" && v[5] == "cmyk")
+                cmykImages.insert(v[10]);
+        }
+        EXPECT_EQ(int(cmykImages.size()), c.images) << list.out;
+        EXPECT_EQ(images, c.images) << r.out;
+        // The other kinds the run names make up the rest of the whole (the appearances' line
+        // counts annotations whose colours the content line holds already).
+        int others = 0;
+        const std::regex kindLine("(?:forms|Shadings|Colour spaces) converted: ([0-9]+)");
+        for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), kindLine);
+             it != std::sregex_iterator(); ++it)
+            others += std::stoi((*it)[1]);
+        EXPECT_EQ(total, images + others) << r.out;
+        EXPECT_EQ(others > 0, c.otherArt) << r.out;
+    }
+}
