@@ -62,6 +62,10 @@ BarcodePDFManager::BarcodePDFManager(PDFTool& other, int32_t page) : FormsPDFMan
 
 BarcodePDFManager::~BarcodePDFManager() = default;
 
+FormsPDFManager::Filter BarcodePDFManager::listFilter() const {
+    return IsBarcodeForm;
+}
+
 void BarcodePDFManager::ChangePage(int32_t page) {
     ClearUndo();
     FreeColorData();
@@ -467,6 +471,10 @@ PagePDFManager::PagePDFManager() : FormsPDFManager(FilePath()) {
 PagePDFManager::PagePDFManager(PDFTool& other, int32_t page) : FormsPDFManager(other, page) {
     list_ = std::make_unique<PDFFormsList>(10);
     ScanPage(IsPageForm);
+}
+
+FormsPDFManager::Filter PagePDFManager::listFilter() const {
+    return IsPageForm;
 }
 
 void PagePDFManager::ChangePage(int32_t page) {

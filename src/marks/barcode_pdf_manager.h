@@ -26,6 +26,10 @@ public:
     void ChangePage(int32_t page) override;
     bool ItemFlag(int index) override;
 
+protected:
+    Filter listFilter() const override;
+
+public:
     // The barcode is drawn on page scratchPage of the scratch document (its generator's page).
     int AddBarcode(const BarcodeData& barcode, PDFTool& scratch, const double placement[6],
                    int32_t scratchPage);
@@ -93,6 +97,9 @@ public:
 
     void ChangePage(int32_t page) override;
     bool ItemFlag(int index) override;
+
+protected:
+    Filter listFilter() const override;
 };
 
 bool IsBarcodeForm(PDFXObject& form, PDFTool* tool, int32_t page);

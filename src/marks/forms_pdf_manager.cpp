@@ -305,6 +305,28 @@ bool FormsPDFManager::ScanPage(Filter filter) {
     return ok;
 }
 
+int FormsPDFManager::indexOnPage(const PDFXObject& form, int32_t page) {
+    Filter filter = listFilter();
+    if (!filter)
+        filter = [](PDFXObject&, PDFTool*, int32_t) { return true; };
+    // The page is scanned into a list of its own, as ChangePage would list it; the current
+    // page's list and its selection stay as they are.
+    std::unique_ptr<PDFFormsList> current = std::move(list_);
+    const int32_t currentPage = page_;
+    list_ = std::make_unique<PDFFormsList>(10);
+    page_ = page;
+    ScanPage(filter);
+    int index = list_->count();
+    for (int i = 0; i < list_->count(); ++i)
+        if (PDFXObject* f = list_->form(i); f && CosObjEqual(f->object(), form.object())) {
+            index = i;
+            break;
+        }
+    list_ = std::move(current);
+    page_ = currentPage;
+    return index;
+}
+
 bool FormsPDFManager::XForm(const char* name, CosObj form) {
     if (!filter_ || !list_)
         return true;

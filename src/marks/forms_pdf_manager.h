@@ -98,13 +98,17 @@ public:
                            const double src[4], int horizontal, int vertical, double placement[6],
                            double unionBox[4], double dstClip[4], double srcClip[4]);
     // mode 0 the current page, 1 every page of the range, 2 every second from the first odd
-    // index, 3 from the first even one; sourcePage -1 cycles through all source pages.
+    // index, 3 from the first even one; sourcePage -1 cycles through all source pages. Answers
+    // the largest index a new form takes in the list of its page (the current page's list, or
+    // the list another page shows when it becomes the current one), -2 when nothing was
+    // placed, -1 when a placement failed (the run stops there).
     int PlacePages(PDFTool& source, int32_t sourcePage, int32_t first, int32_t last, int mode,
                    int horizontal, int vertical, double opacity, int boxKind, bool trap,
                    int blendMode);
     int PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination, int horizontal,
                          int vertical, double opacity, int boxKind, bool trap, int32_t markId,
                          int blendMode);
+    // The new form's index in its page's list (see PlacePages), -1 on a failure.
     int PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_t destination,
                         const double placement[6], double opacity, const double* bbox, bool trap,
                         int32_t markId, int blendMode);
@@ -174,6 +178,11 @@ protected:
     };
     // The common end of both constructors.
     void attach();
+    // The forms a page scan of this manager lists; null: every form.
+    virtual Filter listFilter() const { return nullptr; }
+    // The index the form takes in the list of a page of this document as that page lists it
+    // once it is the current page; the list's length when the page does not list it.
+    int indexOnPage(const PDFXObject& form, int32_t page);
     // Where the search for a free form name ("BC<n>") starts on a page: names below the last
     // one placed there were taken when it was placed, so a grid of copies does not probe every
     // name again for each copy.

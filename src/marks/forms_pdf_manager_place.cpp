@@ -203,7 +203,9 @@ int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_
         return -1;
     if (bbox)
         form->setBBox(bbox);
-    return PlaceForm(*form, destination) ? -2 : -1;
+    if (!PlaceForm(*form, destination))
+        return -1;
+    return indexOnPage(*form, destination);
 }
 
 int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage,

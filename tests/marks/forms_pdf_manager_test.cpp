@@ -592,7 +592,7 @@ TEST(FormsPDFManager, PlacePagesModes) {
         Source src(d.dir.path());
         PagePDFManager m(d.tool, 0);
         const int result = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, false, 0);
-        EXPECT_EQ(result, c.mode == 2 ? -2 : 0); // page 0 is the current page in modes 1 and 3
+        EXPECT_EQ(result, 0); // each placed page held no form before
         std::vector<int> placed;
         for (int p = 0; p < 6; ++p) {
             CosObj xo = pdfDictGet(pdfDictGet(d.doc.page(p), "Resources"), "XObject");
@@ -618,6 +618,82 @@ TEST(FormsPDFManager, PlacePagesModes) {
     EXPECT_EQ(m.GetPageMarkKind(), 2);
     m.SetPageMarkKind(0);
     EXPECT_EQ(m.GetPageMarkKind(), 0);
+}
+
+// The answer is the largest index a new form takes in its page's list, whether or not the
+// page is the current one: with pages already holding placed pages, pikepdf counts the montage
+// forms each placed page draws, and the answer is the largest count less one; each page the
+// view then shows lists its new form at that place. A range of nothing to place answers -2.
+TEST(FormsPDFManager, PlacePagesAnswersTheLargestNewFormIndex) {
+    struct Case {
+        const char* label;
+        int current;
+        int mode;
+        std::vector<int> before; // placements made first, one destination page each
+    };
+    const Case cases[] = {
+        {"odd pages, the current page not among them", 0, 2, {3, 3, 5}},
+        {"even pages from the current one", 0, 3, {2, 2, 2, 4}},
+        {"every page, the current one fullest", 1, 1, {1, 1, 1, 2}},
+        {"the current page only", 2, 0, {2, 3, 3}},
+    };
+    const std::string script = R"(import sys
+import pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    forms = page.Resources.get('/XObject', {})
+    drawn = []
+    for operands, op in pikepdf.parse_content_stream(page):
+        if str(op) == 'Do':
+            form = forms.get(str(operands[0]))
+            tools = form.get('/KRVS_Tools') if form is not None else None
+            if tools is not None and '/Montage' in tools and operands[0] not in drawn:
+                drawn.append(operands[0])
+    print(len(drawn))
+)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Doc d(6);
+        Source src(d.dir.path());
+        {
+            PagePDFManager first(d.tool, 0);
+            for (int page : c.before)
+                ASSERT_GE(
+                    first.PlacePageOnPage(src.tool, 0, page, kIdentity, 1.0, nullptr, false, 0, 0),
+                    0);
+        }
+        std::vector<int> expected(6, 0);
+        for (int page : c.before)
+            ++expected[size_t(page)];
+        PagePDFManager m(d.tool, c.current);
+        const int answer = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, false, 0);
+        const fs::path pdf = d.dir / "placed.pdf";
+        d.doc.save(pdf);
+        const auto r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream counts(r.out);
+        std::vector<int> drawn;
+        for (int n; counts >> n;)
+            drawn.push_back(n);
+        ASSERT_EQ(drawn.size(), 6u) << r.out;
+        int largest = -1;
+        for (int p = 0; p < 6; ++p)
+            if (drawn[size_t(p)] > expected[size_t(p)]) {
+                EXPECT_EQ(drawn[size_t(p)], expected[size_t(p)] + 1) << "page " << p;
+                largest = std::max(largest, drawn[size_t(p)] - 1);
+                // The page, once current, lists the new form at the index answered for it.
+                PagePDFManager shown(d.tool, p);
+                ASSERT_NE(shown.list(), nullptr);
+                EXPECT_EQ(shown.list()->count(), drawn[size_t(p)]) << "page " << p;
+            }
+        EXPECT_GE(largest, 0) << r.out;
+        EXPECT_EQ(answer, largest) << r.out;
+    }
+    Doc d(2);
+    Source src(d.dir.path());
+    PagePDFManager m(d.tool, 0);
+    // Every second page from the first odd index of a range of page 0 alone: nothing placed.
+    EXPECT_EQ(m.PlacePages(src.tool, 0, 0, 0, 2, 0, 0, 1.0, 1, false, 0), -2);
 }
 
 namespace {

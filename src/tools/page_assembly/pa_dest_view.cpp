@@ -331,6 +331,9 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
     BeforeChange();
     send(L"IgnoreContentDidChange");
     int placed = -1;
+    // The forms that land on the page shown come after those it listed; the answer's index
+    // may belong to another page of the range.
+    const int listedBefore = manager_->list() ? manager_->list()->count() : 0;
     {
         AnyInfo info;
         PDFTool tool(source, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr,
@@ -344,9 +347,10 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
     send(L"IgnoreContentDidChange");
     Rebuild();
     send(L"ConsiderContentDidChange");
-    for (PAFormObject* o : FormObjects())
-        if (o->get_Name() == L"Page" && o->FormIndex() == placed)
-            o->Select(get_DC());
+    if (placed >= 0)
+        for (PAFormObject* o : FormObjects())
+            if (o->get_Name() == L"Page" && o->FormIndex() >= listedBefore)
+                o->Select(get_DC());
     send(L"SelectionChanged");
     return placed;
 }

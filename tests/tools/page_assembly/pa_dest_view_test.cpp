@@ -403,6 +403,23 @@ TEST_F(PADestViewTest, ADropOnABullsEyeAsksForTheRangeAndPlacesOrNot) {
         << trace.out.substr(0, 3000);
 }
 
+// A range whose other page already holds placed pages answers that page's larger index, and
+// the view still selects the form that landed on the page it shows.
+TEST_F(PADestViewTest, ARangeSelectsTheNewFormOfThePageShown) {
+    AnyInfo info;
+    PDFTool source(AVDocGetPDDoc(source_), FilePath(dir_.path().c_str()), &info, nullptr, nullptr,
+                   FilePath());
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(manager_->PlacePageOnPage(source, 0, 1, identity, 1.0, nullptr, false, 0, 0), i);
+    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1, false, 0);
+    EXPECT_EQ(placed, 2);
+    EXPECT_EQ(view_->GetSelectedPageId(), 0);
+    const fs::path file = saved("range.pdf");
+    EXPECT_EQ(matrices(file, 1).size(), 1u);
+    EXPECT_EQ(matrices(file, 2).size(), 3u);
+}
+
 TEST_F(PADestViewTest, APositionTransferCopiesTheMatrixToTheSamePageElsewhere) {
     const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1, false, 0);
     ASSERT_GE(placed, 0);
