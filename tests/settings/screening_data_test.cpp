@@ -4,7 +4,9 @@
 // host and on document files, judged by pikepdf walking each page's content and by qpdf --check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -778,4 +780,164 @@ TEST(ScreeningData, TheDefaultScreeningReadsBackUnderItsOwnName) {
     EXPECT_TRUE(handler->params(2)->isDefault(*handler->inks(2)));
     EXPECT_FALSE(handler->isUnusedSet(2));
     model->DetachDocument();
+}
+
+namespace {
+
+// Ghostscript's 1-bit plate of a page, read for the shape of its dots: the ink's coverage, how
+// many separate dots it has, the largest extent of one over the plate's middle, and the median
+// elongation (axis ratio of each dot's second moments) and bounding-box fill of whole dots.
+const char* const kScrDotShape = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+from scipy import ndimage
+a = np.array(Image.open(sys.argv[1]).convert('L'))
+h, w = a.shape
+ink = a[h // 8:h * 7 // 8, w // 8:w * 7 // 8] < 128
+lab, n = ndimage.label(ink)
+rh, rw = ink.shape
+span, elongation, fill = 0.0, [], []
+for i, sl in enumerate(ndimage.find_objects(lab)):
+    ys, xs = sl
+    bh, bw = ys.stop - ys.start, xs.stop - xs.start
+    span = max(span, bh / rh, bw / rw)
+    if ys.start == 0 or xs.start == 0 or ys.stop == rh or xs.stop == rw:
+        continue
+    yy, xx = np.nonzero(lab[sl] == i + 1)
+    if len(yy) < 4:
+        continue
+    ev = np.linalg.eigvalsh(np.cov(np.vstack([xx, yy]).astype(float)))
+    elongation.append(np.sqrt(ev[1] / max(ev[0], 1e-9)))
+    fill.append(len(yy) / (bh * bw))
+print(ink.mean(), n, span, np.median(elongation) if elongation else 0,
+      np.median(fill) if fill else 0)
+)PY";
+
+} // namespace
+
+// Every dot shape of the installed catalogue's screenings is written as its own shape: a set
+// of each, applied to a page of a 30 % yellow tint (the catalogue's 0 degree ink) at the
+// catalogue's coarsest ruling, and Ghostscript's 1200 dpi plate shows round dots, elongated
+// ones, squares or lines, as the shape says.
+TEST(ScreeningData, EveryShapeOfTheInstalledCatalogueShowsInTheRenderedPlate) {
+    WINDOWTEST_NEED_HOST();
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "needs Ghostscript";
+    Settings settings;
+    fs::create_directories(settings.config());
+    fs::copy_file(fptest::binaryDir() / "plug_ins" / "Config" / "ScreenList.xml",
+                  settings.config() / "ScreenList.xml");
+    ScreenListFile catalogue((settings.config() / "ScreenList.xml").c_str());
+    ASSERT_NE(catalogue.screenings(), nullptr);
+    enum Look { kRound, kElongated, kSquare, kLines };
+    const std::vector<std::pair<std::string, Look>> looks = {
+        {"Round", kRound}, {"Ellipse", kElongated}, {"Square", kSquare}, {"Line", kLines}};
+    struct Shape {
+        std::string system, name;
+        Look look;
+        int lpcm, lpi;
+    };
+    std::vector<Shape> shapes;
+    for (int s = 0; s < catalogue.screenings()->count(); ++s) {
+        XMLScreening* screening = catalogue.screenings()->screening(s);
+        if (screening->isFM())
+            continue;
+        std::string system;
+        screening->getKey(system);
+        ASSERT_NE(screening->dotshapes(), nullptr);
+        ASSERT_NE(screening->rulings(), nullptr);
+        // The coarsest ruling: the largest dots.
+        int lpcm = 0, lpi = 0;
+        for (int r = 0; r < screening->rulings()->count(); ++r) {
+            XMLRuling* ruling = screening->rulings()->item(r);
+            if (lpi == 0 || ruling->getInt("lpi") < lpi) {
+                lpi = ruling->getInt("lpi");
+                lpcm = ruling->getInt("lpcm");
+            }
+        }
+        for (int d = 0; d < screening->dotshapes()->count(); ++d) {
+            std::string name;
+            screening->dotshapes()->item(d)->getKey(name);
+            auto look = std::find_if(looks.begin(), looks.end(),
+                                     [&](const auto& l) { return l.first == name; });
+            ASSERT_NE(look, looks.end()) << "a shape of the catalogue without its look: " << name;
+            shapes.push_back({system, name, look->second, lpcm, lpi});
+        }
+    }
+    ASSERT_GE(shapes.size(), looks.size());
+    {
+        const fs::path folder = settings.user() / "ScreeningSets";
+        fs::create_directories(folder);
+        ScreenHandler handler(nullptr, folder.c_str(), catalogue.screenings(), nullptr);
+        for (const Shape& shape : shapes) {
+            ScreeningParams params;
+            SColTable inks;
+            ASSERT_TRUE(handler.paramsFromCatalogue(catalogue.screenings(), shape.system.c_str(),
+                                                    params, inks));
+            params.set(false, nullptr, shape.name.c_str(), shape.lpcm, shape.lpi, 0, 0);
+            const int entry = handler.addEntry(params, inks, nullptr);
+            ASSERT_TRUE(handler.saveEntry(entry, shape.name.c_str()));
+        }
+    }
+    fptest::TempDir dir;
+    const fs::path page = dir / "tint.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(
+        "from reportlab.lib.colors import CMYKColor\nc.setPageSize((72, 72))\n"
+        "c.setFillColor(CMYKColor(0, 0, 0.3, 0))\nc.rect(0, 0, 72, 72, stroke=0, fill=1)\n"
+        "c.showPage()\n",
+        page));
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const fs::path screened = dir / (shape.name + ".pdf");
+        {
+            HostView view(page);
+            ToolRunContext run{nullptr};
+            settingstest::CapturedMessages messages;
+            run.reportList = &messages;
+            ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+            ASSERT_TRUE(model->AttachDocument(&run, view.view()));
+            const int set = model->handler()->findName(shape.name.c_str());
+            ASSERT_GE(set, 0);
+            model->setSetIndex(ScreeningData::kDefaultSet, set);
+            EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+            view.saveCopy(screened);
+            model->DetachDocument();
+        }
+        const fs::path plates = dir / shape.name;
+        fs::create_directories(plates);
+        ASSERT_EQ(fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                      "-sDEVICE=tiffsep1", "-r1200",
+                                      "-sOutputFile=" + (plates / "p.tif").string(),
+                                      screened.string()})
+                      .exitCode,
+                  0);
+        const std::string out = settingstest::runPython(
+            kScrDotShape, {(plates / "p(Yellow).tif").string()});
+        std::istringstream read(out);
+        double coverage = 0, dots = 0, span = 0, elongation = 0, fill = 0;
+        ASSERT_TRUE(read >> coverage >> dots >> span >> elongation >> fill) << out;
+        EXPECT_NEAR(coverage, 0.3, 0.03) << out;
+        switch (shape.look) {
+        case kRound:
+            EXPECT_LT(span, 0.05) << out;
+            EXPECT_LT(elongation, 1.15) << out;
+            EXPECT_LT(fill, 0.85) << out;
+            break;
+        case kElongated:
+            EXPECT_LT(span, 0.05) << out;
+            EXPECT_GT(elongation, 1.3) << out;
+            EXPECT_LT(fill, 0.95) << out;
+            break;
+        case kSquare:
+            EXPECT_LT(span, 0.05) << out;
+            EXPECT_GT(fill, 0.95) << out;
+            break;
+        case kLines:
+            // Lines run across the plate: few pieces, each as long as the plate is wide.
+            EXPECT_GT(span, 0.9) << out;
+            EXPECT_LT(dots, 500) << out;
+            break;
+        }
+    }
 }

@@ -158,6 +158,26 @@ int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones, bool with
     return halftones.count() - before;
 }
 
+const char* spotFunctionFor(const char* dotShape) {
+    const char* shape = dotShape ? dotShape : "";
+    if (std::strstr(shape, "Elliptical"))
+        return "Ellipse";
+    if (std::strcmp(shape, "Round-Square") == 0)
+        return "CosineDot";
+    // A dot shape named as one of the spot functions every PDF reader knows is that function
+    // (the installed catalogue's "Ellipse", "Square" and "Line"); "Round" stays the simple
+    // round dot, which keeps its round shape in the shadows as the other does not.
+    static const char* const kNamed[] = {
+        "SimpleDot", "InvertedSimpleDot", "DoubleDot",        "InvertedDoubleDot", "CosineDot",
+        "Double",    "InvertedDouble",    "Line",             "LineX",             "LineY",
+        "Ellipse",   "EllipseA",          "InvertedEllipseA", "EllipseB",          "EllipseC",
+        "InvertedEllipseC", "Square",     "Cross",            "Rhomboid",          "Diamond"};
+    for (const char* named : kNamed)
+        if (std::strcmp(shape, named) == 0)
+            return named;
+    return "SimpleDot";
+}
+
 PDFHalftone::PDFHalftone(ASAtom name, CosObj obj) : PDFResObj(name, obj) {}
 
 PDFHalftone::PDFHalftone(CosDoc doc, const char* screenSystem, const char* spotFunction,
@@ -171,10 +191,8 @@ PDFHalftone::PDFHalftone(CosDoc doc, const char* screenSystem, const char* spotF
         a = angle >= 32767 ? 0x7FFF0000 : static_cast<ASFixed>(angle * 65536 + 0.5);
     CosDictPutKeyString(d, "Angle", CosNewFixed(doc, false, a));
     CosDictPutKeyString(d, "Frequency", CosNewInteger(doc, false, frequency == 0 ? 60 : frequency));
-    const char* shape = std::strstr(spot, "Elliptical")          ? "Ellipse"
-                        : std::strcmp(spot, "Round-Square") == 0 ? "CosineDot"
-                                                                 : "SimpleDot";
-    CosDictPutKeyString(d, "SpotFunction", CosNewName(doc, false, ASAtomFromString(shape)));
+    CosDictPutKeyString(d, "SpotFunction",
+                        CosNewName(doc, false, ASAtomFromString(spotFunctionFor(spot))));
     object_ = d;
     char description[kDescriptionSize];
     const int length = formatScreenInfo(description, sizeof description, nullptr, screenSystem,

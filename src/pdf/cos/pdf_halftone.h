@@ -37,6 +37,11 @@ int getScreenFreqLPCM(const char* description);
 int getScreenSpotSize(const char* description);
 int getScreenMinDot(const char* description);
 
+// The spot function a type-1 screen of the dot shape is written with: "Ellipse" for a text
+// holding "Elliptical", "CosineDot" for "Round-Square", a shape named as one of PDF's
+// predefined spot functions (other than "Round") as itself, "SimpleDot" otherwise.
+const char* spotFunctionFor(const char* dotShape);
+
 // Whether the ExtGState dictionary's HT entry is a halftone dictionary or stream.
 bool extGStateHasHalftone(CosObj dict);
 // Adds the halftone of every ExtGState in the first set (in order) to the halftone set, and

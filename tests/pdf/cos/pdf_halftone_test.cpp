@@ -84,6 +84,14 @@ TEST(PDFHalftone, SpotFunctionNamesFollowTheText) {
         {"ROUND-SQUARE", "SimpleDot"},
         {"Round", "SimpleDot"},
         {"", "SimpleDot"},
+        // Shapes named as PDF's own spot functions are those functions.
+        {"Ellipse", "Ellipse"},
+        {"Square", "Square"},
+        {"Line", "Line"},
+        {"Diamond", "Diamond"},
+        {"square", "SimpleDot"},
+        {"Stochastic", "SimpleDot"},
+        {"KVX_MultiDot_24x24_B", "SimpleDot"},
     };
     TestDoc d;
     for (const auto& cs : cases) {
