@@ -171,10 +171,16 @@ int32_t ImageScaler::setup(ScalerParams& p) {
         table.blur = inv > 1.0 ? static_cast<float>(width) : 1.0f;
         break;
     }
-    case 3:
+    case 3: {
+        // As the tent: a reduction widens the cubic to the output pixel's footprint, which the
+        // 4 x 4 window (an interpolation between the nearest source pixels) leaves to alias.
         table.kind = 3;
-        table.taps = 4;
+        const double inv = (1.0 / scaleX + 1.0 / scaleY) * 0.5;
+        const double stretch = std::min(inv, 3.5);
+        table.stretch = inv > 1.0 ? static_cast<float>(stretch) : 1.0f;
+        table.taps = inv > 1.0 ? 2 * static_cast<int32_t>(std::ceil(2.0 * table.stretch)) : 4;
         break;
+    }
     case 4:
         table.kind = 4;
         table.taps = static_cast<int32_t>((scaleX + scaleY + 1) * 0.5);

@@ -47,7 +47,8 @@ void fillQuadrant(WeightTable& t, int32_t m) {
                         const float b = t.taps > 2 ? std::max(1.0f, t.blur) : 1.0f;
                         w = std::max(0.0f, 1 - c / b) * std::max(0.0f, 1 - r / b);
                     } else if (t.kind == 3) {
-                        w = cubicKernel(c, t.blur) * cubicKernel(r, t.blur);
+                        const float st = t.stretch > 1.0f ? t.stretch : 1.0f;
+                        w = cubicKernel(c / st, t.blur) * cubicKernel(r / st, t.blur);
                     } else {
                         float u = static_cast<float>(
                             std::sqrt(static_cast<double>(c) * c + static_cast<double>(r) * r));
@@ -240,7 +241,10 @@ int32_t buildWeightTable(WeightTable& t) {
         quadrant = t.taps / 2;
         break;
     case 3:
-        if (t.taps != 4)
+        // The widened cubic of a reduction takes the window its reach needs.
+        if (t.stretch > 1.0f
+                ? t.taps != 2 * static_cast<int32_t>(std::ceil(2.0 * t.stretch)) || t.taps > 14
+                : t.taps != 4)
             return kWeightBadCubicTaps;
         t.blur = static_cast<float>(interpolateTable(kCubicA, t.sharpness));
         quadrant = t.taps / 2;

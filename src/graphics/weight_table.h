@@ -21,6 +21,9 @@ struct WeightTable {
     float kaiserBeta = 5.0f;
     float minWeight = 0.0f, maxWeight = 0.0f; // of the normalised weights (results)
     float gain = 1.0f;
+    // Widening of the cubic for a reduction: the kernel reaches 2 x stretch source pixels each
+    // way (taps 2 x ceil(2 x stretch)); 1 keeps the 4 x 4 interpolating window.
+    float stretch = 1.0f;
     int32_t scaleShift = 1;      // result: power of two by which the integers are scaled down
     int32_t* integers = nullptr; // 32 * 32 * n * n entries, the caller's
     float* floats = nullptr;     // work table, owned by buildWeightTable during the build

@@ -1917,3 +1917,118 @@ for k, path in enumerate(outs):
     }
     EXPECT_EQ(seen, 2) << r.out;
 }
+
+// "Linear" and "Bicubic" reductions to a third (100 ppi) and to 0.69 (207 ppi) of 600-pixel
+// images drawn at 300 ppi, against Pillow's bilinear and bicubic resize of the source samples,
+// on the images pdfimages takes out: photographs (RGB and gray: seeded noise of a 1/f
+// spectrum, as photographs have, under smooth light and a few hard edges) stay near Pillow's,
+// and a chirp whose stripes grow finer than the output can hold leaves no more moire beyond
+// the output's limit than Pillow's (its level's spread there), where an interpolating 2 x 2
+// or 4 x 4 window folds the stripes back as coarse false ones. Pillow's bicubic is Catmull-Rom
+// (a = -0.5); ours, sharper (a = -1.5), stays some 18 dB further from it on the photographs.
+TEST(DocumentResampler, LinearAndBicubicReductionsMatchPillow) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "photos.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, numpy as np
+from PIL import Image
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+d, out = sys.argv[1], sys.argv[2]
+n = 600
+rng = np.random.default_rng(20240607)
+fy = np.fft.fftfreq(n)[:, None]
+fx = np.fft.fftfreq(n)[None, :]
+f = np.sqrt(fx * fx + fy * fy)
+f[0, 0] = 1.0
+def texture():
+    spectrum = (rng.standard_normal((n, n)) + 1j * rng.standard_normal((n, n))) / f
+    t = np.real(np.fft.ifft2(spectrum))
+    return (t - t.mean()) / t.std()
+y, x = np.mgrid[0:n, 0:n].astype(np.float64) / n
+light = 0.35 + 0.4 * x + 0.2 * np.sin(3 * y)
+edges = ((x - 0.6) ** 2 + (y - 0.4) ** 2 < 0.03) * 0.25 - (x + y > 1.5) * 0.2
+planes = [light + edges + 0.12 * texture() for _ in range(3)]
+rgb = (np.clip(np.dstack(planes), 0, 1) * 255).round().astype(np.uint8)
+gray = (np.clip(light + edges + 0.12 * texture(), 0, 1) * 255).round().astype(np.uint8)
+# Vertical stripes from none to the source's finest: column c has c / (2 n) cycles a pixel.
+c = np.mgrid[0:n, 0:n][1].astype(np.float64)
+chirp = (127.5 + 100 * np.cos(np.pi * c * c / (2 * n))).round().astype(np.uint8)
+images = [(rgb, 'RGB'), (gray, 'L'), (chirp, 'L')]
+c = canvas.Canvas(out, pagesize=(560, 200))
+for k, (a, mode) in enumerate(images):
+    np.save(d + '/src%d.npy' % k, a)
+    c.drawImage(ImageReader(Image.fromarray(a, mode)), 20 + 180 * k, 20, width=144, height=144)
+c.showPage()
+c.save()
+)",
+                                              {dir.path().string(), source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // Per image: PSNR against Pillow, and the spread of the levels where the chirp's stripes
+    // are finer than the output's limit, ours and Pillow's (0 0 for the photographs).
+    const char* judge = R"(
+import sys, glob, numpy as np
+from PIL import Image
+d, method = sys.argv[1], int(sys.argv[2])
+pil = {4: Image.BILINEAR, 5: Image.BICUBIC}[method]
+outs = sorted(glob.glob(d + '/out-*.png'))
+assert len(outs) == 3, outs
+for k, path in enumerate(outs):
+    src = np.load(d + '/src%d.npy' % k)
+    ours = np.asarray(Image.open(path)).astype(np.float64)
+    ref = np.asarray(Image.fromarray(src).resize((ours.shape[1], ours.shape[0]), pil))
+    ref = ref.astype(np.float64)
+    mse = np.mean((ours - ref) ** 2)
+    psnr = 10 * np.log10(255 * 255 / max(mse, 1e-9))
+    spread = [0.0, 0.0]
+    if k == 2:
+        scale = src.shape[1] / ours.shape[1]
+        first = int(1.1 * src.shape[1] / scale / scale)
+        spread = [ours[:, first:-2].std(), ref[:, first:-2].std()]
+    print('%d %d %d %.2f %.2f %.2f' % (k, ours.shape[1], ours.shape[0], psnr, *spread))
+)";
+    struct Case {
+        int32_t mode;
+        double ppi;
+        int32_t pixels;
+        double psnr; // least PSNR against Pillow on the photographs, dB
+    };
+    const Case cases[] = {
+        {4, 100, 200, 50}, {4, 207, 414, 50}, {5, 100, 200, 36}, {5, 207, 414, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.ppi) + " ppi");
+        const fs::path result = dir / "reduced.pdf";
+        ResampleRun run(source);
+        int32_t count = 0;
+        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, c.mode, c.mode, 0, c.ppi,
+                                          c.ppi + 1, c.ppi, c.ppi + 1, 1200, 1800, 3, 100, 3, 100,
+                                          0, nullptr, nullptr))
+            << doctest::messages(run.on.info);
+        EXPECT_EQ(count, 3);
+        doctest::saveCopy(*run.on.tool, result);
+        for (const auto& old : fs::directory_iterator(dir.path()))
+            if (old.path().filename().string().rfind("out-", 0) == 0)
+                fs::remove(old.path());
+        const auto images =
+            fptest::runProgram({"pdfimages", "-png", result.string(), (dir / "out").string()});
+        ASSERT_EQ(images.exitCode, 0) << images.out;
+        const auto r =
+            rasteroracle::runScript(dir, judge, {dir.path().string(), std::to_string(c.mode)});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream rows(r.out);
+        int k, w, h, seen = 0;
+        double psnr, spread, pillowSpread;
+        while (rows >> k >> w >> h >> psnr >> spread >> pillowSpread) {
+            ++seen;
+            SCOPED_TRACE("image " + std::to_string(k));
+            EXPECT_EQ(w, c.pixels);
+            EXPECT_EQ(h, c.pixels);
+            if (k < 2) {
+                EXPECT_GE(psnr, c.psnr);
+            } else {
+                EXPECT_LE(spread, pillowSpread * 1.25 + 2) << "moire beyond the output's limit";
+            }
+        }
+        EXPECT_EQ(seen, 3) << r.out;
+    }
+}

@@ -58,14 +58,12 @@ def weights(src, dst):
         for i in range(int(np.floor(a)), min(src, int(np.ceil(b)))):
             m[k, i] = max(0.0, min(b, i + 1) - max(a, i))
     return m / s
-# Nearest, box, the tent and the widened jinc beside the libraries' resize filters (the tent
-# widens with the reduction as Pillow's bilinear and ImageMagick's triangle do); bicubic, whose
-# window does not widen, beside the libraries' interpolation of the point at each output centre
-# (Pillow's affine transform, ImageMagick's interpolative resize).
+# Every kind beside the libraries' resize filters of its kind: the tent and the cubic widen
+# with the reduction as Pillow's bilinear and bicubic and ImageMagick's triangle and Catrom do.
 pil = {0: Image.NEAREST, 1: Image.BOX, 2: Image.BILINEAR, 3: Image.BICUBIC, 5: Image.LANCZOS}
 im = {0: ['-filter', 'Point', '-resize'], 1: ['-filter', 'Box', '-resize'],
       2: ['-filter', 'Triangle', '-resize'],
-      3: ['-interpolate', 'Catrom', '-interpolative-resize'], 5: ['-filter', 'Lanczos', '-resize']}
+      3: ['-filter', 'Catrom', '-resize'], 5: ['-filter', 'Lanczos', '-resize']}
 refs = {}
 for line in open(d + '/cases.txt'):
     name, w, h, ch, factor, kind, dw, dh = line.split()
@@ -79,11 +77,7 @@ for line in open(d + '/cases.txt'):
     rms = lambda a: float(np.sqrt(np.mean((a - ref) ** 2)))
     mode = 'L' if ch == 1 else 'RGB'
     pimg = Image.fromarray(src[..., 0] if ch == 1 else src, mode)
-    if kind == 3:
-        sx, sy = w / dw, h / dh
-        p = pimg.transform((dw, dh), Image.AFFINE, (sx, 0, 0, 0, sy, 0), resample=pil[kind])
-    else:
-        p = pimg.resize((dw, dh), pil[kind])
+    p = pimg.resize((dw, dh), pil[kind])
     p = np.asarray(p).reshape(dh, dw, ch).astype(np.float64)
     ext = '.pgm' if ch == 1 else '.ppm'
     pimg.save(d + '/in' + ext)
@@ -155,10 +149,11 @@ TEST(ImageScalerQuality, ErrorsStayNearPillowAndImageMagick) {
     // releases). Nearest and the integer box match both libraries; a box of 4.17 rounds its
     // window up to 5 pixels; linear carries the 32-step phase quantisation (a 1/64 offset at
     // exact halves) and repeats the edge pixels where Pillow's window shrinks; the bicubic's
-    // a = -1.5 rings more than Catrom's -0.5; the jinc's widening of 1.15 per inverse scale
-    // blurs more than Lanczos at a reduction by 2.
+    // a = -1.5 rings more than Catrom's -0.5, and its window stops widening at 14 taps (a
+    // reduction by 3.5); the jinc's widening of 1.15 per inverse scale blurs more than Lanczos
+    // at a reduction by 2.
     const std::map<int, std::pair<double, double>> margin = {
-        {0, {1.01, 0.2}}, {1, {1.7, 0.3}}, {2, {1.05, 1.8}}, {3, {1.6, 0.5}}, {5, {2.1, 0.5}}};
+        {0, {1.01, 0.2}}, {1, {1.7, 0.3}}, {2, {1.05, 1.8}}, {3, {2.1, 0.5}}, {5, {2.1, 0.5}}};
     std::istringstream rows(judged.out);
     std::string label;
     int kind, seen = 0;
