@@ -174,12 +174,13 @@ void PreflightMaker::checkTrimBoxes(PDFTool& doc, int page, bool fix, ReportMess
     const double tol = profile_.getMediaCropPrecision(0.1);
     Box& media = mediaBoxes[slot];
     Box& trim = trimBoxes[slot];
-    hasTrim = doc.getPageBox(page, "TrimBox", trim.data()) &&
-              !boxesEqual(trim.data(), media.data(), tol);
+    const bool ownTrim = doc.getPageBox(page, "TrimBox", trim.data());
+    hasTrim = ownTrim && !boxesEqual(trim.data(), media.data(), tol);
 
     // 8. Setting a missing TrimBox.
     const CheckItem& trimSet = item(kGroupPage, Check::PTrimSet);
     if (checks && trimSet.severity && (!hasTrim || trimSet.action == kActForce)) {
+        const bool realTrim = hasTrim;
         int severity = trimSet.severity;
         if (fixable(fix, trimSet)) {
             Box candidate = {0, 0, 0, 0};
@@ -223,8 +224,15 @@ void PreflightMaker::checkTrimBoxes(PDFTool& doc, int page, bool fix, ReportMess
                 severity = kSevFixed;
             }
         }
-        addPageMessage(scratch, page, kGroupPage, Check::PTrimSet, severity,
-                       text("IDS_PDFR_PAGE_TRIM_SET").c_str());
+        // The finding says what the page had: no TrimBox, its own TrimBox that only repeats
+        // the MediaBox (the PDF/X box rule counts that one as present), or, when the profile
+        // forces a new one, a real TrimBox, which is a finding only once it was replaced.
+        const char* key = !ownTrim    ? "IDS_PDFR_PAGE_TRIM_SET"
+                          : !realTrim ? "IDS_PDFR_PAGE_TRIM_SET_MEDIA"
+                          : severity == kSevFixed ? "IDS_PDFR_PAGE_TRIM_SET_FORCED"
+                                                  : nullptr;
+        if (key)
+            addPageMessage(scratch, page, kGroupPage, Check::PTrimSet, severity, text(key).c_str());
     }
 
     // 9. Sizes.

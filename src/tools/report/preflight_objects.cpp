@@ -51,6 +51,14 @@ bool isProcessName(const char* n) {
                  !std::strcmp(n, "Yellow") || !std::strcmp(n, "Black"));
 }
 
+// A JPEG 2000 image whose data carries its own alpha (SMaskInData 1 or 2).
+bool imageHasMaskInData(PDFLayer& layer) {
+    if (layer.getKind() != PDFLayer::kXIma)
+        return false;
+    const CosObj v = pdfDictGet(static_cast<PDFXImaLayer&>(layer).object(), "SMaskInData");
+    return CosObjGetType(v) == CosInteger && CosIntegerValue(v) > 0;
+}
+
 bool startsWithNoCase(const char* s, const char* prefix) {
     for (; *prefix; ++s, ++prefix)
         if (!*s || (*s | 0x20) != (*prefix | 0x20))
@@ -508,19 +516,23 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                         format("IDS_PDFR_COLOR_SPOT_USED", {name.c_str()}));
                 if (n == 1 && !white && !inOwnMarks) {
                     const int32_t tint = values ? values[0] : 65536;
-                    if (overprint && name != "Black" && tint > kFullTint &&
-                        on(kGroupColor, Check::COPSpot)) {
-                        const char* key = nullptr;
-                        if (isProcessName(name.c_str()))
-                            key = "IDS_PDFR_COLOR_OP_PROC";
-                        else if (!ink || ink->getType() == kColorNormal)
-                            key = documentInks ? "IDS_PDFR_COLOR_OP_SPOT_NORMAL" : nullptr;
-                        else if (ink->getType() == 2 || ink->getType() == 3)
-                            key = "IDS_PDFR_COLOR_OP_SPOT_OPAQUE";
-                        if (key)
-                            say(kGroupColor, Check::COPSpot,
-                                item(kGroupColor, Check::COPSpot).severity,
-                                format(key, {name.c_str()}));
+                    // Full black overprints by rule; every other overprinted ink is named once,
+                    // in the words of its kind (a varnish and a die line overprint too).
+                    if (overprint && name == "Black" && tint > kFullTint) {
+                        specificOverprint = true;
+                    } else if (overprint && on(kGroupColor, Check::COPSpot)) {
+                        const int type = ink ? ink->getType() : kColorNormal;
+                        const char* key = isProcessName(name.c_str())
+                                              ? "IDS_PDFR_COLOR_OP_PROC"
+                                          : type == kColorOpaque || type == kColorOpaqueIgnore
+                                              ? "IDS_PDFR_COLOR_OP_SPOT_OPAQUE"
+                                          : type == kColorTransparent
+                                              ? "IDS_PDFR_COLOR_OP_SPOT_TRANSPARENT"
+                                          : type == kColorDieline ? "IDS_PDFR_COLOR_OP_SPOT_DIELINE"
+                                                                  : "IDS_PDFR_COLOR_OP_SPOT_NORMAL";
+                        say(kGroupColor, Check::COPSpot, item(kGroupColor, Check::COPSpot).severity,
+                            format(key, {name.c_str()}));
+                        specificOverprint = true;
                     }
                     if (!overprint && ink && on(kGroupColor, Check::CKOSpot) &&
                         (ink->getType() == 1 || ink->getType() == kColorDieline))
@@ -763,8 +775,12 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
         addObjectMessage(scratch, page, kGroupContent, check, severity, message, box);
     };
     const PDFLayer::Kind kind = layer.getKind();
-    // 1. Transparency.
-    if (layer.isTransparent(true)) {
+    // 1. Transparency. An image's own soft mask is transparency as a graphics state's is.
+    const ImageAttrs* image = layer.getImageInfo();
+    const bool imageSoftMask =
+        image && !image->imageMask &&
+        (CosObjGetType(image->softMask) == CosStream || imageHasMaskInData(layer));
+    if (layer.isTransparent(true) || imageSoftMask) {
         const ASAtom mode = layer.getBlendMode();
         const char* modeName = mode != ASAtomNull ? ASAtomGetString(mode) : "";
         int bm = 0;
@@ -787,7 +803,7 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
         if (on(Check::OBlend) && bm != 0 && bm != 16 &&
             (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0))
             say(Check::OBlend, blend.severity, format("IDS_PDFR_CONTENT_BLENDING", {modeName}));
-        if (on(Check::OTransp) && layer.isTransparent(false))
+        if (on(Check::OTransp) && (layer.isTransparent(false) || imageSoftMask))
             say(Check::OTransp, severityOf(Check::OTransp),
                 text("IDS_PDFR_CONTENT_TRANSPARENCY").c_str());
         pdfxFlags[slot] &= kPDFX4;

@@ -1595,3 +1595,173 @@ print(img.ColorSpace if isinstance(img.ColorSpace, pikepdf.Name) else img.ColorS
         EXPECT_LE(doctest::maxDiff(after.pixels, before.pixels), 8);
     }
 }
+
+namespace {
+
+// Four pages of 400 x 400 as pikepdf writes them: a TrimBox equal to the MediaBox; no TrimBox;
+// a TrimBox inside the media with an RGB image under a soft mask; overprinted fills of the
+// spot inks Varnish, Cutting (over a cyan square each), Gold and of Black at 100 % and 50 %,
+// beside a Gold fill that knocks out.
+const char* const kMakeFindingsDocument = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+def page(trim=None):
+    p = pdf.add_blank_page(page_size=(400, 400))
+    if trim:
+        p.obj.TrimBox = Array(trim)
+    return p
+def sep(name, cmyk):
+    fn = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                    C1=Array(cmyk), N=1)
+    return Array([Name.Separation, Name('/' + name), Name.DeviceCMYK, fn])
+p1 = page([0, 0, 400, 400])
+p1.obj.Contents = pdf.make_stream(b'0 0 1 0 k 10 10 50 50 re f')
+p2 = page()
+p2.obj.Contents = pdf.make_stream(b'0 0 1 0 k 10 10 50 50 re f')
+p3 = page([10, 10, 390, 390])
+alpha = pdf.make_stream(bytes(range(0, 256, 16)) * 16, Type=Name.XObject, Subtype=Name.Image,
+                        Width=16, Height=16, ColorSpace=Name.DeviceGray, BitsPerComponent=8)
+image = pdf.make_stream(bytes([200, 40, 40]) * 256, Type=Name.XObject, Subtype=Name.Image,
+                        Width=16, Height=16, ColorSpace=Name.DeviceRGB, BitsPerComponent=8,
+                        SMask=alpha)
+p3.obj.Resources = Dictionary(XObject=Dictionary(Im1=image))
+p3.obj.Contents = pdf.make_stream(b'q 100 0 0 100 50 50 cm /Im1 Do Q')
+p4 = page([0, 0, 390, 390])
+p4.obj.Resources = Dictionary(
+    ColorSpace=Dictionary(S1=sep('Varnish', [0, 0, 0, 0.1]), S2=sep('Cutting', [0, 1, 0, 0]),
+                          S3=sep('Gold', [0, 0.2, 0.8, 0.1]), S4=sep('Black', [0, 0, 0, 1])),
+    ExtGState=Dictionary(OP=Dictionary(Type=Name.ExtGState, op=True, OP=True, OPM=1),
+                         KO=Dictionary(Type=Name.ExtGState, op=False, OP=False)))
+p4.obj.Contents = pdf.make_stream(
+    b'1 0 0 0 k 20 20 360 360 re f /OP gs '
+    b'/S1 cs 1 scn 40 40 100 100 re f /S2 cs 1 scn 200 40 100 100 re f '
+    b'/S3 cs 1 scn 40 200 60 60 re f /S4 cs 1 scn 120 200 40 40 re f 0.5 scn 180 200 40 40 re f '
+    b'/KO gs /S3 cs 1 scn 280 200 60 60 re f')
+pdf.save(sys.argv[1])
+)PY";
+
+// The facts the independent tools read: per page (from 1) pikepdf's "trim none|media|inside"
+// and pdfimages' soft-masked images ("smask N"), then the inks tiffsep finds printed over the
+// cyan square without knocking it out ("overprint NAME"), and those that knock the cyan out.
+const char* const kFindingsFacts = R"PY(
+import sys, subprocess, os, pikepdf
+import numpy as np
+from PIL import Image
+path, work = sys.argv[1], sys.argv[2]
+pdf = pikepdf.open(path)
+for i, page in enumerate(pdf.pages):
+    o = page.obj
+    media = [float(x) for x in o.MediaBox]
+    trim = o.get('/TrimBox')
+    kind = 'none' if trim is None else (
+        'media' if [float(x) for x in trim] == media else 'inside')
+    print(i + 1, 'trim', kind)
+rows = subprocess.run(['pdfimages', '-list', path], capture_output=True, text=True).stdout
+smask = {}
+for row in rows.splitlines()[2:]:
+    cols = row.split()
+    if len(cols) > 2 and cols[2] == 'smask':
+        smask[int(cols[0])] = smask.get(int(cols[0]), 0) + 1
+for p, n in sorted(smask.items()):
+    print(p, 'smask', n)
+subprocess.run(['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=tiffsep', '-r36',
+                '-dFirstPage=4', '-dLastPage=4', '-sOutputFile=' + os.path.join(work, 'p.tif'),
+                path], check=True)
+def plate(name):
+    return np.array(Image.open(os.path.join(work, 'p(%s).tif' % name)).convert('L')) < 128
+cyan = plate('Cyan')
+scale = 36 / 72
+def inside(x0, y0, x1, y1):
+    h = cyan.shape[0]
+    return (slice(int(h - y1 * scale) + 2, int(h - y0 * scale) - 2),
+            slice(int(x0 * scale) + 2, int(x1 * scale) - 2))
+for name, box in (('Varnish', (40, 40, 140, 140)), ('Cutting', (200, 40, 300, 140)),
+                  ('Gold', (40, 200, 100, 260)), ('Gold', (280, 200, 340, 260))):
+    area = inside(*box)
+    if plate(name)[area].mean() > 0.9:
+        print(4, 'overprint' if cyan[area].mean() > 0.9 else 'knockout', name)
+)PY";
+
+} // namespace
+
+// One finding per fact, its text true for the page as pikepdf, pdfimages and tiffsep read it:
+// a TrimBox repeating the MediaBox is said as such (and breaks no PDF/X box rule), a missing
+// one as missing; an image under a soft mask is transparency; every ink tiffsep shows printed
+// over the cyan without knocking it out is named once as overprinting, in its kind's words,
+// and full black, which overprints by rule, is not.
+TEST(PreflightRun, EachFactIsOneTrueFinding) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "facts.pdf";
+    {
+        const auto made = python(kMakeFindingsDocument, {file.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+    }
+    const auto facts = python(kFindingsFacts, {file.string(), dir.path().string()});
+    ASSERT_EQ(facts.exitCode, 0) << facts.out;
+    RunOf run(silentProfile());
+    run.check(kGroupPage, Check::PTrimSet, kSevWarning);
+    run.check(kGroupPage, Check::PPDFXBox, kSevWarning);
+    run.check(kGroupContent, Check::OTransp, kSevWarning);
+    run.check(kGroupColor, Check::COPSpot, kSevWarning);
+    run.check(kGroupColor, Check::COPAny, kSevWarning);
+    const fs::path saved = dir / "saved.pdf";
+    ASSERT_TRUE(run.go(file, saved, nullptr, false)) << run.checkedMessages;
+    // The findings of each page (from 1), page and object lists together.
+    std::vector<std::vector<std::string>> pages;
+    ReportMessageStore* store = run.maker.store();
+    for (int p = 0; p < store->pageCount(); ++p) {
+        std::vector<std::string> texts;
+        for (ReportMessageList* list : {&store->pageList(p), &store->objectList(p)})
+            for (int i = 0; i < list->count(); ++i)
+                texts.push_back(list->at(i).text());
+        pages.push_back(texts);
+    }
+    ASSERT_EQ(pages.size(), 4u);
+    auto count = [&](int page, const std::string& text) {
+        const auto& t = pages[size_t(page - 1)];
+        return int(std::count(t.begin(), t.end(), text));
+    };
+    auto countHaving = [&](int page, const std::string& piece) {
+        const auto& t = pages[size_t(page - 1)];
+        return int(std::count_if(t.begin(), t.end(), [&](const std::string& s) {
+            return s.find(piece) != std::string::npos;
+        }));
+    };
+    std::istringstream lines(facts.out);
+    int overprinted = 0;
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        std::istringstream words(line);
+        int page = 0;
+        std::string what, value;
+        words >> page >> what >> value;
+        ASSERT_GE(page, 1);
+        ASSERT_LE(page, 4);
+        if (what == "trim") {
+            EXPECT_EQ(count(page, "Trim box is missing"), value == "none" ? 1 : 0);
+            EXPECT_EQ(count(page, "Trim box equals the media box"), value == "media" ? 1 : 0);
+            // The PDF/X rule wants a TrimBox or an ArtBox, whatever it trims.
+            EXPECT_EQ(count(page, "Page boxes are not PDF/X compliant"), value == "none" ? 1 : 0);
+        } else if (what == "smask") {
+            EXPECT_EQ(count(page, "Transparency"), std::stoi(value));
+        } else if (what == "overprint") {
+            ++overprinted;
+            const std::string words =
+                value == "Varnish" ? "Transparent spot color Varnish set to overprint"
+                                   : "Spot color " + value + " set to overprint";
+            EXPECT_EQ(count(page, words), 1) << joinedLines(pages[3]);
+            EXPECT_EQ(countHaving(page, value), 1) << joinedLines(pages[3]);
+        } else if (what == "knockout") {
+            // The fill that knocks out adds no overprint finding of its ink.
+            EXPECT_LE(count(page, "Spot color " + value + " set to overprint"), 1);
+        }
+    }
+    EXPECT_EQ(overprinted, 3) << facts.out;
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(countHaving(page, "Transparency"), page == 3 ? 1 : 0);
+    // Black at 50 % is named; full black, which overprints by rule, is not; no fill is told
+    // twice through the general overprint check.
+    EXPECT_EQ(count(4, "Process ink Black set to overprint"), 1) << joinedLines(pages[3]);
+    EXPECT_EQ(countHaving(4, "Overprint in"), 0) << joinedLines(pages[3]);
+}
