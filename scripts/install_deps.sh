@@ -20,7 +20,7 @@ TEST_PKGS=(
     python3-pdfminer python3-reportlab python3-pikepdf python3-pil python3-freetype python3-cairo
     t1utils fontforge-nox fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-zenhei fonts-noto-cjk fonts-thai-tlwg fonts-liberation
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
-    imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils
+    imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils libopenjp2-tools
     texlive-extra-utils texlive-latex-recommended
 )
 

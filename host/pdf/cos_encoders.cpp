@@ -316,6 +316,38 @@ OPJ_BOOL opjSeek(OPJ_OFF_T n, void* user) {
     return OPJ_TRUE;
 }
 
+uint32_t bigEndian32(const std::string& s, size_t at) {
+    return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+           (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
+}
+
+// Writes the enumerated space into the JP2 header's colour box, which openjpeg leaves 0
+// ("unknown") for CMYK and Lab: readers then guess the space from the component count, or
+// refuse. The box keeps its length; a file without such a box stays as it is.
+void setJp2ColourSpace(std::string& jp2, uint32_t space) {
+    auto walk = [&](size_t at, size_t end, const char* type, size_t& body, size_t& bodyEnd) {
+        while (at + 8 <= end) {
+            const uint32_t length = bigEndian32(jp2, at);
+            if (length < 8 || at + length > end)
+                return false; // no extended or open-ended box comes before the header
+            if (jp2.compare(at + 4, 4, type) == 0) {
+                body = at + 8;
+                bodyEnd = at + length;
+                return true;
+            }
+            at += length;
+        }
+        return false;
+    };
+    size_t header = 0, headerEnd = 0, colour = 0, colourEnd = 0;
+    if (!walk(0, jp2.size(), "jp2h", header, headerEnd) ||
+        !walk(header, headerEnd, "colr", colour, colourEnd) || colourEnd < colour + 7 ||
+        jp2[colour] != 1)
+        return;
+    for (int i = 0; i < 4; ++i)
+        jp2[colour + 3 + i] = static_cast<char>((space >> (24 - 8 * i)) & 0xFF);
+}
+
 struct OpjImageDrop {
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
@@ -372,8 +404,10 @@ std::string jpx(const std::string& data, const EncodeParams& p) {
         const double headers = 120 + 40.0 * n * tiles;
         params.tcp_rates[0] = static_cast<float>(std::max(1.0, raw / (raw / ratio + headers)));
     }
-    // Lab data (ColorTransform false) keeps its components apart.
-    params.tcp_mct = n == 3 && p.colorTransform ? 1 : 0;
+    // The component transform decorrelates the first three components: RGB, and the C, M and
+    // Y of CMYK (black stays apart), as openjpeg does by default. Lab data (ColorTransform
+    // false) keeps its components apart.
+    params.tcp_mct = n >= 3 && p.colorTransform ? 1 : 0;
     if (p.tileWidth > 0 && p.tileHeight > 0) {
         params.tile_size_on = OPJ_TRUE;
         params.cp_tdx = p.tileWidth;
@@ -401,6 +435,12 @@ std::string jpx(const std::string& data, const EncodeParams& p) {
     if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
         !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
         raise(cosErrBadFilter);
+    // The space asked for when it has the image's component count, else the count's own.
+    const int asked = p.enumeratedSpace;
+    const bool fits = (asked == 12 && n == 4) || ((asked == 14 || asked == 16) && n == 3) ||
+                      (asked == 17 && n == 1);
+    const int space = fits ? asked : n == 4 ? 12 : n == 3 ? 16 : 17;
+    setJp2ColourSpace(sink.bytes, static_cast<uint32_t>(space));
     return sink.bytes;
 }
 
@@ -443,6 +483,14 @@ EncodeParams readEncodeParams(pdf_obj* params) {
     p.colorTransform = boolParam(params, "ColorTransform", p.colorTransform);
     p.tileWidth = intParam(params, "TileWidth", p.tileWidth);
     p.tileHeight = intParam(params, "TileHeight", p.tileHeight);
+    fzCall(cosErrGeneral, [&] {
+        pdf_obj* spaces = pdf_dict_gets(fzContext(), params, "ColorSpace");
+        pdf_obj* first = pdf_is_array(fzContext(), spaces) ? pdf_array_get(fzContext(), spaces, 0)
+                                                           : spaces;
+        pdf_obj* method = pdf_dict_gets(fzContext(), first, "Method");
+        if (pdf_is_int(fzContext(), method))
+            p.enumeratedSpace = pdf_to_int(fzContext(), method);
+    });
     return p;
 }
 

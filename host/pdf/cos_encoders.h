@@ -20,6 +20,9 @@ struct EncodeParams {
     int tileWidth = 0;    // JPX tiles, 0 for one tile
     int tileHeight = 0;
     bool colorTransform = true; // JPX: RGB through the component transform
+    // JPX: the enumerated colour space the colour box names (12 CMYK, 14 CIELab, 16 sRGB, 17
+    // gray: the first "Method" of "ColorSpace"); 0 names it by the component count.
+    int enumeratedSpace = 0;
 };
 
 // Reads the settings of a parameter dictionary (null gives the defaults).

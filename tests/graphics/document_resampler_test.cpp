@@ -2032,3 +2032,151 @@ for k, path in enumerate(outs):
         EXPECT_EQ(seen, 3) << r.out;
     }
 }
+
+// JPEG 2000 from the optimise run: photographic RGB, gray and CMYK images (as pikepdf writes
+// them, 600 pixels drawn at 300 ppi) reduced to 150 ppi and encoded at two qualities. Each JP2
+// (the stream's bytes, decoded by Pillow) is measured against the same run's uncompressed samples;
+// openjpeg itself (Pillow's encoder for RGB and gray, opj_compress for CMYK, 9/7 wavelet), at
+// the rate that reaches the same PSNR, writes at most a sixth fewer bytes (ours at most 1.2
+// times theirs). A box reader finds the colour box's enumerated space: 16 sRGB, 17 gray, 12
+// CMYK.
+TEST(DocumentResampler, Jpeg2000IsAsCompactAsOpenjpegAndNamesItsColourSpace) {
+    if (!fptest::haveProgram("opj_compress"))
+        GTEST_SKIP() << "needs opj_compress (libopenjp2-tools)";
+    fptest::TempDir dir;
+    const fs::path source = dir / "photos.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, zlib, numpy as np, pikepdf
+from pikepdf import Name, Dictionary
+out = sys.argv[1]
+n = 600
+rng = np.random.default_rng(7)
+fy = np.fft.fftfreq(n)[:, None]
+fx = np.fft.fftfreq(n)[None, :]
+f = np.sqrt(fx * fx + fy * fy)
+f[0, 0] = 1.0
+def texture():
+    spectrum = (rng.standard_normal((n, n)) + 1j * rng.standard_normal((n, n))) / f ** 1.6
+    t = np.real(np.fft.ifft2(spectrum))
+    return (t - t.mean()) / t.std()
+y, x = np.mgrid[0:n, 0:n].astype(np.float64) / n
+light = 0.3 + 0.4 * x + 0.15 * np.sin(4 * y)
+shapes = ((x - 0.6) ** 2 + (y - 0.4) ** 2 < 0.04) * 0.2 - (x + 0.5 * y > 1.2) * 0.15
+def plane():
+    return np.clip(light + shapes + 0.06 * texture(), 0, 1)
+images = [('DeviceRGB', np.dstack([plane() for _ in range(3)])), ('DeviceGray', plane()),
+          ('DeviceCMYK', np.dstack([plane() * s for s in (0.8, 0.6, 0.7, 0.5)]))]
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(560, 200))
+xobjects = Dictionary()
+content = b''
+for k, (space, a) in enumerate(images):
+    samples = (a * 255).round().astype(np.uint8).tobytes()
+    image = pdf.make_stream(zlib.compress(samples), Type=Name.XObject, Subtype=Name.Image,
+                            Width=n, Height=n, ColorSpace=Name('/' + space),
+                            BitsPerComponent=8, Filter=Name.FlateDecode)
+    xobjects['/Im%d' % k] = image
+    content += b'q 144 0 0 144 %d 20 cm /Im%d Do Q ' % (20 + 180 * k, k)
+page.obj.Resources = Dictionary(XObject=xobjects)
+page.obj.Contents = pdf.make_stream(content)
+pdf.save(out)
+)",
+                                              {source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // Per image of the JPX run: its colour box's method and space, its bytes, its PSNR against
+    // the run without compression, and the bytes of openjpeg's JP2 at that PSNR.
+    const char* judge = R"(
+import sys, io, os, struct, subprocess, numpy as np, pikepdf
+from PIL import Image
+plain, jpx, work = sys.argv[1], sys.argv[2], sys.argv[3]
+def images(path):
+    pdf = pikepdf.open(path)
+    xo = pdf.pages[0].Resources.XObject
+    return [(xo['/Im%d' % k], pikepdf.PdfImage(xo['/Im%d' % k])) for k in range(3)]
+def boxes(data, start, end):
+    while start + 8 <= end:
+        length, kind = struct.unpack('>I4s', data[start:start + 8])
+        head = 8
+        if length == 1:
+            length = struct.unpack('>Q', data[start + 8:start + 16])[0]
+            head = 16
+        elif length == 0:
+            length = end - start
+        yield kind, start + head, start + length
+        start += length
+def colour(data):
+    for kind, s, e in boxes(data, 0, len(data)):
+        if kind == b'jp2h':
+            for sub, ss, se in boxes(data, s, e):
+                if sub == b'colr':
+                    method = data[ss]
+                    return method, struct.unpack('>I', data[ss + 3:ss + 7])[0] if method == 1 else -1
+    return -1, -1
+def psnr(a, b):
+    mse = np.mean((a.astype(np.float64) - b.astype(np.float64)) ** 2)
+    return 10 * np.log10(255 * 255 / max(mse, 1e-12))
+def openjpeg(ref, rate, k):
+    h, w = ref.shape[:2]
+    c = 1 if ref.ndim == 2 else ref.shape[2]
+    path = os.path.join(work, 'ref%d.jp2' % k)
+    if c == 4:
+        raw = os.path.join(work, 'ref%d.raw' % k)
+        np.ascontiguousarray(ref.transpose(2, 0, 1)).tofile(raw)
+        subprocess.run(['opj_compress', '-i', raw, '-o', path, '-F', '%d,%d,4,8,u' % (w, h),
+                        '-I', '-r', '%.3f' % rate], check=True, capture_output=True)
+    else:
+        Image.fromarray(ref).save(path, quality_mode='rates', quality_layers=[rate],
+                                  irreversible=True, mct=1 if c == 3 else 0)
+    return os.path.getsize(path), psnr(np.asarray(Image.open(path)), ref)
+for k, ((_, plainImage), (stream, ours)) in enumerate(zip(images(plain), images(jpx))):
+    ref = np.asarray(plainImage.as_pil_image()) if k < 2 else np.frombuffer(
+        plainImage.read_bytes(), dtype=np.uint8).reshape(plainImage.height, plainImage.width, 4)
+    data = stream.read_raw_bytes()
+    target = psnr(np.asarray(Image.open(io.BytesIO(data))), ref)
+    low, high = 1.0, 400.0
+    for _ in range(24):
+        rate = (low * high) ** 0.5
+        size, got = openjpeg(ref, rate, k)
+        if got >= target:
+            low = rate
+        else:
+            high = rate
+    size, got = openjpeg(ref, low, k)
+    method, space = colour(data)
+    print(k, method, space, len(data), '%.2f' % target, size, '%.2f' % got)
+)";
+    // 300 and 540 pixels a side (tiles of 256 would cut both), at a low and a high quality.
+    const std::pair<double, int32_t> runs[] = {{150, 30}, {270, 70}};
+    for (const auto& [ppi, quality] : runs) {
+        SCOPED_TRACE(std::to_string(ppi) + " ppi, quality " + std::to_string(quality));
+        const fs::path plain = dir / "plain.pdf", jpx = dir / "jpx.pdf";
+        for (const auto& [file, compression] : {std::pair{plain, 3}, std::pair{jpx, 5}}) {
+            ResampleRun run(source);
+            int32_t count = 0;
+            ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 3, 3, 0, ppi, ppi + 1, ppi,
+                                              ppi + 1, 1200, 1800, compression, quality, compression,
+                                              quality, 0, nullptr, nullptr))
+                << doctest::messages(run.on.info);
+            EXPECT_EQ(count, 3);
+            doctest::saveCopy(*run.on.tool, file);
+        }
+        EXPECT_EQ(doctest::checkAll(jpx), "");
+        const auto r = rasteroracle::runScript(
+            dir, judge, {plain.string(), jpx.string(), dir.path().string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream rows(r.out);
+        int k, method, space, seen = 0;
+        double bytes, psnr, theirBytes, theirPsnr;
+        const int spaces[] = {16, 17, 12};
+        while (rows >> k >> method >> space >> bytes >> psnr >> theirBytes >> theirPsnr) {
+            SCOPED_TRACE("image " + std::to_string(k));
+            ASSERT_LT(seen, 3);
+            ++seen;
+            EXPECT_EQ(method, 1);
+            EXPECT_EQ(space, spaces[k]);
+            EXPECT_GE(theirPsnr, psnr);
+            EXPECT_LE(bytes, theirBytes * 1.2) << psnr << " dB";
+        }
+        EXPECT_EQ(seen, 3) << r.out;
+    }
+}

@@ -48,6 +48,10 @@ CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, bool noDCT, i
     return parms;
 }
 
+namespace {
+constexpr int kJpxTileSide = 1024;
+} // namespace
+
 CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, bool lab, int components,
                        int width, int height, int bitsPerComponent) {
     if (components != 1 && components != 3 && components != 4) {
@@ -57,8 +61,11 @@ CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, bool lab, int
     CosObj parms = CosNewDict(doc, false, 12);
     CosDictPutKeyString(parms, "Width", integer(doc, width));
     CosDictPutKeyString(parms, "Height", integer(doc, height));
-    CosDictPutKeyString(parms, "TileWidth", integer(doc, 256));
-    CosDictPutKeyString(parms, "TileHeight", integer(doc, 256));
+    // Each tile is coded as a picture of its own, with its own edges and headers: tiles of 256
+    // cost a photograph a third more bytes at the same quality, for nothing a reader of a page
+    // needs (it decodes the image whole). Tiles of 1024 leave most images one tile.
+    CosDictPutKeyString(parms, "TileWidth", integer(doc, kJpxTileSide));
+    CosDictPutKeyString(parms, "TileHeight", integer(doc, kJpxTileSide));
     CosDictPutKeyString(parms, "ColorTransform", CosNewBoolean(doc, false, !lab));
     CosDictPutKeyString(parms, "Quality", integer(doc, clampQuality(quality)));
     CosDictPutKeyString(parms, "EncodeLosslessly", CosNewBoolean(doc, false, quality >= 100));
