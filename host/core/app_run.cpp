@@ -26,6 +26,43 @@ bool haveDisplay() {
     return (x && *x) || (w && *w);
 }
 
+std::string languageOfLocale() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    if (!locale)
+        return "ENU";
+    // language[_territory][.codeset][@modifier]
+    std::string text(locale);
+    const std::string language = text.substr(0, text.find_first_of("_.@"));
+    const size_t under = text.find('_');
+    const std::string territory = under == std::string::npos ? "" : text.substr(under + 1, 2);
+    struct Code {
+        const char* language;
+        const char* territory; // null: any
+        const char* code;
+    };
+    static const Code kCodes[] = {
+        {"de", nullptr, "DEU"}, {"fr", nullptr, "FRA"}, {"es", nullptr, "ESP"},
+        {"it", nullptr, "ITA"}, {"ja", nullptr, "JPN"}, {"ko", nullptr, "KOR"},
+        {"zh", "TW", "CHT"},    {"zh", "HK", "CHT"},    {"zh", nullptr, "CHS"},
+        {"pt", nullptr, "PTB"}, {"ru", nullptr, "RUS"}, {"ro", nullptr, "ROM"},
+        {"hu", nullptr, "HUN"}, {"nl", nullptr, "NLD"}, {"sv", nullptr, "SVE"},
+        {"da", nullptr, "DAN"}, {"fi", nullptr, "SUO"}, {"nb", nullptr, "NOR"},
+        {"no", nullptr, "NOR"}, {"cs", nullptr, "CSY"}, {"pl", nullptr, "PLK"},
+        {"tr", nullptr, "TRK"},
+    };
+    for (const Code& c : kCodes)
+        if (language == c.language && (!c.territory || territory == c.territory))
+            return c.code;
+    return "ENU";
+}
+
 namespace {
 
 // The version each table was finally bound at: the last request the host granted per name.
@@ -137,7 +174,7 @@ int runHost(const RunOptions& options) {
     HostConfig config;
     config.headless = options.headless || options.batch || !haveDisplay();
     config.settingsFile = std::string(g_get_user_config_dir()) + "/fphost/settings";
-    config.uiLanguage = options.language;
+    config.uiLanguage = options.language.empty() ? languageOfLocale() : options.language;
     config.appVersionMajor = options.appVersionMajor;
     config.appVersionMinor = options.appVersionMinor;
     Host::reset(config);

@@ -11,7 +11,8 @@ namespace fphost {
 
 struct RunOptions {
     bool headless = false; // forced; without a display the run is headless anyway
-    std::string language = "ENU";
+    // A host code ("ENU", "DEU"); empty: the language of the user's locale.
+    std::string language;
     int appVersionMajor = 21, appVersionMinor = 0; // what the application reports its version as
     std::vector<std::string> pluginPaths;
     std::vector<std::string> files;
@@ -25,6 +26,11 @@ struct RunOptions {
 
 // True when there is a display to open windows on.
 bool haveDisplay();
+
+// The host's language code for the user's locale as the environment gives it (LC_ALL, else
+// LC_MESSAGES, else LANG: "de_DE.UTF-8" gives "DEU"); "ENU" for the C locale and for languages
+// the host has no code for.
+std::string languageOfLocale();
 
 // Runs the host; returns the process exit code.
 int runHost(const RunOptions& options);

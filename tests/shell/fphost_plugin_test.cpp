@@ -202,3 +202,103 @@ TEST(FphostPlugin, TheXmlModuleOpensWhenMasterDataIsFirstAskedFor) {
             << fptest::readFile(settings);
     }
 }
+
+namespace {
+
+// fphost with the real plug-in and windows over the sample document, its own user folder, the
+// environment changed by `env` ("NAME=value" sets, "-NAME" unsets), ending after a short script.
+fptest::RunResult runWithWindows(const fptest::TempDir& dir, const std::vector<std::string>& env,
+                                 const std::vector<std::string>& options = {}) {
+    const std::string document = (dir / "sample.pdf").string();
+    if (!std::filesystem::exists(document))
+        fptest::runProgram({(fptest::binaryDir() / "bin" / "fpsample").string(), document});
+    fptest::writeFile(dir / "zoom.txt", "zoom 100\n");
+    std::vector<std::string> args = {"/usr/bin/env", "-u", "LANGUAGE"};
+    for (const std::string& e : env) {
+        if (e[0] == '-') {
+            args.push_back("-u");
+            args.push_back(e.substr(1));
+        } else {
+            args.push_back(e);
+        }
+    }
+    args.push_back("KV_STD_USERDATA=" + (dir / "user").string());
+    args.push_back(fphostPath());
+    args.insert(args.end(), options.begin(), options.end());
+    for (const std::string& a : {std::string("--script"), (dir / "zoom.txt").string(),
+                                 std::string("--exit-after-script"), document})
+        args.push_back(a);
+    return fptest::runProgram(args);
+}
+
+bool haveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+} // namespace
+
+// A start with windows says nothing of the toolkits: the plug-in's toolkit starting inside the
+// host's GTK made GTK warn about a locale request it came too late for.
+TEST(FphostPlugin, AStartWithWindowsWritesNoToolkitWarning) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir dir;
+    auto r = runWithWindows(dir, {"-LC_ALL", "-LC_MESSAGES", "LANG=C.UTF-8"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("plug-in loaded"), std::string::npos) << r.out;
+    for (const char* noise : {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-", "Gdk-", "setlocale"})
+        EXPECT_EQ(r.out.find(noise), std::string::npos) << noise << " in\n" << r.out;
+}
+
+// The host's language is the locale's (LC_ALL, else LC_MESSAGES, else LANG) unless --language
+// names one; the plug-in's menu shows it.
+TEST(FphostPlugin, TheLanguageIsTheLocalesUnlessTheCommandLineNamesOne) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::vector<std::string> options;
+        const char* code;
+        const char* menuItem;
+    };
+    const Case cases[] = {
+        {"LANG German",
+         {"-LC_ALL", "-LC_MESSAGES", "LANG=de_DE.UTF-8"},
+         {},
+         "DEU",
+         "\"Seitenmontage\""},
+        {"LC_MESSAGES over LANG",
+         {"-LC_ALL", "LC_MESSAGES=de_AT.UTF-8", "LANG=en_GB.UTF-8"},
+         {},
+         "DEU",
+         "\"Seitenmontage\""},
+        {"LC_ALL over both",
+         {"LC_ALL=C.UTF-8", "LC_MESSAGES=de_DE.UTF-8", "LANG=de_DE.UTF-8"},
+         {},
+         "ENU",
+         "\"Page Assembly\""},
+        {"the C locale", {"-LC_ALL", "-LC_MESSAGES", "-LANG"}, {}, "ENU", "\"Page Assembly\""},
+        {"--language over the locale",
+         {"-LC_ALL", "-LC_MESSAGES", "LANG=de_DE.UTF-8"},
+         {"--language", "ENU"},
+         "ENU",
+         "\"Page Assembly\""},
+        {"--language DEU in an English locale",
+         {"-LC_ALL", "-LC_MESSAGES", "LANG=en_US.UTF-8"},
+         {"--language", "DEU"},
+         "DEU",
+         "\"Seitenmontage\""},
+    };
+    fptest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = runWithWindows(dir, c.env, c.options);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("language ") + c.code + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("KRVS:PageAssMenu21 ") + c.menuItem), std::string::npos)
+            << r.out;
+    }
+}
