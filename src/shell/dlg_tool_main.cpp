@@ -3,6 +3,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -589,17 +590,39 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
             page->InvalidateBestSize();
             pageNeeds = page->GetMinSize();
             pageNeeds.IncTo(page->GetBestSize());
+            if (pageWidthNeed_[newPage] <= 0)
+                pageWidthNeed_[newPage] = pageNeeds.x;
+            pageNeeds.x = pageWidthNeed_[newPage];
         }
+    // What the palette puts around the upper pane: its frame and tool bar, and the sash.
+    const int frame = GetSize().y - m_splitter->GetSize().y + m_splitter->GetSashSize();
     if (pageNeeds.y > layout.sash) {
-        const int more = pageNeeds.y - layout.sash;
+        // The page takes its room from the list below, which keeps at least its least height:
+        // the palette grows only where the two need more than it has (it grew by the page's
+        // need on every switch, on top of what the pages before had needed).
         layout.sash = pageNeeds.y;
-        if (!layout.resize)
-            layout.height = GetSize().y;
-        layout.height += more;
-        layout.minHeight += more;
         layout.minPane = std::max(layout.minPane, pageNeeds.y);
-        layout.resize = true;
+        layout.minHeight = std::max(layout.minHeight, pageNeeds.y + frame + geo_.L0);
+        const int height =
+            std::max(layout.resize ? layout.height : GetSize().y, pageNeeds.y + frame + geo_.L0);
+        layout.resize = layout.resize || height != GetSize().y;
+        layout.height = height;
     }
+    // The palette stays within the screen's work area: a page that needs more is cut there
+    // (its own scroll bars, where it has them, take over) rather than pushed off the screen.
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    layout.height = std::min(layout.height, screen.height);
+    layout.minHeight = std::min(layout.minHeight, screen.height);
+    int minWidth = geo_.minWidth;
+    if (pageNeeds.x > 0)
+        minWidth = std::max(minWidth, pageNeeds.x + GetSize().x - m_upperPane->GetClientSize().x);
+    minWidth = std::min(minWidth, screen.width);
+    // The greatest width never falls below the least one (a wide page in large text or a
+    // longer language needs more than the palette's usual greatest width), nor below the width
+    // a wider page gave the palette: as with its height, a switch never narrows it (the pages
+    // widen their columns with the palette and keep a least width each, so narrowing and
+    // widening again widened them on every round).
+    const int maxWidth = std::max({geo_.maxWidth, minWidth, std::min(GetSize().x, screen.width)});
     if (layout.resize) {
         inApplyLayout_ = true; // the size handler does not see this resize
         SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, layout.height);
@@ -609,15 +632,23 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     if (!layout.resize)
         m_list->Refresh(true);
     m_upperPane->SetMinSize(wxSize(-1, layout.minPane));
-    int minWidth = geo_.minWidth;
-    if (pageNeeds.x > 0)
-        minWidth = std::max(minWidth, pageNeeds.x + GetSize().x - m_upperPane->GetClientSize().x);
-    SetMinSize(wxSize(minWidth, layout.minHeight));
+    SetSizeHints(wxSize(minWidth, layout.minHeight), wxSize(maxWidth, -1));
     if (GetSize().x < minWidth) {
         inApplyLayout_ = true;
         SetSize(wxDefaultCoord, wxDefaultCoord, minWidth, GetSize().y);
         inApplyLayout_ = false;
     }
+    KeepOnScreen();
+}
+
+void DlgToolMain::KeepOnScreen() {
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    const wxRect r = GetRect();
+    wxPoint to = r.GetPosition();
+    to.x = std::max(screen.x, std::min(to.x, screen.GetRight() + 1 - r.width));
+    to.y = std::max(screen.y, std::min(to.y, screen.GetBottom() + 1 - r.height));
+    if (to != r.GetPosition())
+        Move(to);
 }
 
 void DlgToolMain::OnSize(wxSizeEvent& event) {

@@ -80,6 +80,8 @@ private:
     void SaveWindowState();
     void RememberPageLayout();
     void ApplyPageLayout(int oldPage, int newPage);
+    // Moves the palette back within the screen's work area where it reaches past it.
+    void KeepOnScreen();
     void CreateHelpButton();
     void ShowHelp(bool fromKey);
     void RegisterHostNotifications(bool on);
@@ -114,6 +116,9 @@ private:
     bool notificationsOn_ = false;
     bool sizeRouted_ = false;
     bool inApplyLayout_ = false;
+    // Each page's width need as measured when it was first shown: the pages widen their lists'
+    // columns with the palette, so what they measure later grows with the palette's own width.
+    int pageWidthNeed_[PaletteGeometry::kPages] = {};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/debug.h>
+#include <wx/string.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -899,4 +902,141 @@ TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
     EXPECT_EQ(r["found"], "1");
     EXPECT_EQ(r["whole"], "1");
     EXPECT_EQ(r["drawn"], "1");
+}
+
+namespace {
+
+// The toolkit's assertions in a session, each as its message.
+std::vector<std::string> g_assertions;
+
+void noteAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                   const wxString& msg) {
+    g_assertions.push_back(func.utf8_string() + "(): " + cond.utf8_string() + " " +
+                           msg.utf8_string() + " (" + file.utf8_string() + ":" +
+                           std::to_string(line) + ")");
+}
+
+// A session as runSession's, with the host's language and the screen's text resolution given,
+// and the toolkit's assertions noted as "assertion.N" lines.
+std::map<std::string, std::string> runSessionAt(const std::string& userData, double dpi,
+                                                const char* language,
+                                                const std::function<void(std::ostream&)>& body) {
+    return shelltest::runChildSession(userData, [&](std::ostream& report) {
+        fphost::HostConfig config;
+        config.uiLanguage = language;
+        fphost::Host::reset(config);
+        fphost::Views::reset(true);
+        // As a desktop's text scaling (Xft.dpi) sets it: fonts grow with it.
+        gdk_screen_set_resolution(gdk_screen_get_default(), dpi);
+        wxSetAssertHandler(&noteAssertion);
+        fphost::Views& views = fphost::Views::instance();
+        fphost::PlugIn plugin = fphost::PlugIn::load(pluginPath(), views.mainWindow);
+        fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
+        gtk_widget_show_all(views.mainWindow);
+        pump();
+        body(report);
+        fphost::requestQuit();
+        pump();
+        plugin.unload();
+        for (size_t i = 0; i < g_assertions.size(); ++i)
+            report << "assertion." << i << "=" << g_assertions[i] << "\n";
+    });
+}
+
+// The screen's work area.
+GdkRectangle workArea() {
+    GdkRectangle area{0, 0, 0, 0};
+    GdkDisplay* display = gdk_display_get_default();
+    if (GdkMonitor* m =
+            gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr)
+        gdk_monitor_get_workarea(m, &area);
+    return area;
+}
+
+} // namespace
+
+// Switches through the palette's ten tools, at 96 and 144 dpi, in English and German:
+// no toolkit assertion (a page's least width beyond the palette's greatest made the palette ask
+// for a least size above its greatest), the palette's size stays once every page was shown (it
+// grew on every switch, past the screen's foot), and it stays on the screen.
+TEST(ShellUI, SwitchingToolsKeepsThePaletteOnTheScreenAtItsHeight) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    // Ten switches show each page once, ten more let the pages settle, twenty are watched.
+    const int kSwitches = 40;
+    const Case cases[] = {{"96_ENU", 96, "ENU"},
+                          {"144_ENU", 144, "ENU"},
+                          {"96_DEU", 96, "DEU"},
+                          {"144_DEU", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user;
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, [&](std::ostream& out) {
+            executeItem("KRVS:ReportMenu21");
+            pumpUntil([] { return findPalette() != nullptr; });
+            GtkWindow* palette = findPalette();
+            if (!palette)
+                return;
+            const GdkRectangle area = workArea();
+            out << "area=" << area.x << "," << area.y << "," << area.width << "," << area.height
+                << "\n";
+            for (int k = 0; k < kSwitches; ++k) {
+                const int tool = k % 10;
+                const std::string before = windowTitle(palette);
+                clickTool(palette, tool);
+                // A switch to another tool shows its name in the title; the first may be the
+                // tool shown already.
+                pumpUntil([&] { return k == 0 || windowTitle(findPalette()) != before; });
+                pump();
+                palette = findPalette();
+                if (!palette)
+                    return;
+                int x = 0, y = 0, w = 0, h = 0;
+                gtk_window_get_position(palette, &x, &y);
+                gtk_window_get_size(palette, &w, &h);
+                out << "switch." << k << "=" << x << "," << y << "," << w << "," << h << "\n";
+                out << "title." << k << "=" << windowTitle(palette) << "\n";
+            }
+            const std::string image =
+                fptest::binaryDir().string() + "/window_images/palette_" + c.name + ".png";
+            fs::create_directories(fs::path(image).parent_path());
+            screenshot(image);
+        });
+        ASSERT_EQ(r["exit"], "0");
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        int ax = 0, ay = 0, aw = 0, ah = 0;
+        ASSERT_EQ(std::sscanf(r["area"].c_str(), "%d,%d,%d,%d", &ax, &ay, &aw, &ah), 4);
+        std::set<std::string> titles;
+        int settledHeight = 0;
+        std::map<int, int> widths;
+        for (int k = 0; k < kSwitches; ++k) {
+            SCOPED_TRACE("switch " + std::to_string(k) + ": " + r["title." + std::to_string(k)]);
+            int x = 0, y = 0, w = 0, h = 0;
+            ASSERT_EQ(std::sscanf(r["switch." + std::to_string(k)].c_str(), "%d,%d,%d,%d", &x, &y,
+                                  &w, &h),
+                      4);
+            EXPECT_GE(x, ax);
+            EXPECT_GE(y, ay);
+            EXPECT_LE(x + w, ax + aw);
+            EXPECT_LE(y + h, ay + ah);
+            titles.insert(r["title." + std::to_string(k)]);
+            // A switch may grow the palette to a page's need, never shrink it; a page's need
+            // settles once it was shown (its lists filled): from the third round on the palette
+            // keeps its height, and each page the width it took the round before.
+            if (k == 2 * 10 - 1)
+                settledHeight = h;
+            if (k >= 2 * 10) {
+                EXPECT_EQ(h, settledHeight);
+                EXPECT_EQ(w, widths[k - 10]);
+            }
+            widths[k] = w;
+        }
+        EXPECT_EQ(titles.size(), 10u);
+    }
 }
