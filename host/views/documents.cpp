@@ -73,7 +73,12 @@ AVDoc openDoc(PDDoc pdDoc, const std::string& path, const std::string& title,
                      !params->visible);
     AVDoc d = v.make<_t_AVDoc>();
     d->pdDoc = pdDoc;
-    d->path = path;
+    // The file as the working folder names it now: a relative path would name another file
+    // once the folder changes, and Save As proposes the file's own folder.
+    std::error_code ec;
+    d->path = path.empty() ? path : std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec)
+        d->path = path;
     d->title = title.empty() ? std::filesystem::path(path).filename().string() : title;
     d->external = !visible || !v.hasUI();
     d->activeTool = v.activeTool;

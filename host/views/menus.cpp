@@ -277,7 +277,11 @@ void AVMenuItemSetComputeEnabledProc(AVMenuItem item, ASCallback proc, void* cli
 }
 
 void AVMenuItemSetComputeMarkedProc(AVMenuItem item, ASCallback proc, void* clientData) {
-    checkItem(item)->marked = procOf(proc, clientData);
+    const bool checkable = checkItem(item)->marked.proc != nullptr;
+    item->marked = procOf(proc, clientData);
+    // The item gets (or loses) its check box.
+    if (item->widget && checkable != (item->marked.proc != nullptr))
+        Views::instance().syncMenus();
 }
 
 void AVMenuItemExecute(AVMenuItem item) {

@@ -203,13 +203,18 @@ void Views::buildHostMenus() {
         return m;
     };
     auto item = [&](AVMenu m, const char* name, const char* title, ClientProc exec = {},
-                    ClientProc enabled = {}, AVMenu sub = nullptr) {
+                    ClientProc enabled = {}, AVMenu sub = nullptr, char shortcut = 0,
+                    AVFlagBits16 shift = 0) {
         AVMenuItem i = make<_t_AVMenuItem>();
         i->name = host.atomFromString(name);
         i->title = title;
         i->execute = exec;
         i->enabled = enabled;
         i->submenu = sub;
+        if (shortcut) {
+            i->shortcut = shortcut;
+            i->flags = kShortcutCtrl | shift;
+        }
         i->parent = m;
         i->refs = 1;
         if (sub)
@@ -217,21 +222,39 @@ void Views::buildHostMenus() {
         m->items.push_back(i);
         return i;
     };
+    // The usual desktop shortcuts (Ctrl+O, S, Shift+S, W, Q; Z, Shift+Z, X, C, V, A).
     AVMenu file = menu("File", "File");
-    item(file, "Open", "Open...", hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)));
+    item(file, "Open", "Open...", hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)), {},
+         nullptr, 'O');
     item(file, "Save", "Save", hostProc(reinterpret_cast<HFTEntry>(&saveActive)),
-         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'S');
     item(file, "SaveAs", "Save As...",
          hostProc(reinterpret_cast<HFTEntry>(&saveActive), reinterpret_cast<void*>(1)),
-         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'S', kShortcutShift);
     item(file, "Close", "Close", hostProc(reinterpret_cast<HFTEntry>(&closeActive)),
-         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    item(file, "Quit", "Quit", hostProc(reinterpret_cast<HFTEntry>(&quitApp)));
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'W');
+    item(file, "Quit", "Quit", hostProc(reinterpret_cast<HFTEntry>(&quitApp)), {}, nullptr, 'Q');
     AVMenu edit = menu("Edit", "Edit");
-    // Tools give Undo, Redo and the clipboard items their procedures; until then they are off.
+    // Tools give Undo, Redo and the clipboard items their procedures; until then they are off
+    // (a shortcut of an item that is off goes on to the tools' own items).
     ClientProc off = hostProc(reinterpret_cast<HFTEntry>(+[](void*) -> ASBool { return false; }));
-    for (const char* n : {"Undo", "Redo", "Cut", "Copy", "Paste", "Clear", "SelectAll"})
-        item(edit, n, n, {}, off);
+    struct EditItem {
+        const char* name;
+        const char* title;
+        char shortcut;
+        AVFlagBits16 shift;
+    };
+    const EditItem editItems[] = {
+        {"Undo", "Undo", 'Z', 0},
+        {"Redo", "Redo", 'Z', kShortcutShift},
+        {"Cut", "Cut", 'X', 0},
+        {"Copy", "Copy", 'C', 0},
+        {"Paste", "Paste", 'V', 0},
+        {"Clear", "Clear", 0, 0},
+        {"SelectAll", "Select All", 'A', 0},
+    };
+    for (const EditItem& e : editItems)
+        item(edit, e.name, e.title, {}, off, nullptr, e.shortcut, e.shift);
     AVMenu view = menu("View", "View");
     item(view, "ZoomIn", "Zoom In", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)0),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));

@@ -861,8 +861,8 @@ TEST_F(WindowHost, ADocumentClosedUnderItsWindowLivesUntilTheWindowCloses) {
 namespace {
 
 // A document handed to a window without a title shows its file: the file it was read from, or
-// the one it was saved to (an assembled document); only one with no file yet is "Untitled". A
-// title given wins.
+// the one it was saved to (an assembled document); only one with no file yet is "Untitled",
+// marked as unsaved when it has pages nobody saved. A title given wins.
 TEST_F(WindowHost, ADocumentHandedToAWindowShowsItsFile) {
     const std::string read = (dir_ / "read.pdf").string();
     fphost_test::writeTestPdf(read, 1);
@@ -883,7 +883,7 @@ TEST_F(WindowHost, ADocumentHandedToAWindowShowsItsFile) {
         std::string path;
     } cases[] = {{fromFile, nullptr, "read.pdf", read},
                  {saved, nullptr, "assembled.pdf", savedPath},
-                 {fresh, nullptr, "Untitled", ""},
+                 {fresh, nullptr, "*Untitled", ""},
                  {named, given, "brochure_1", read}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -309,3 +309,163 @@ TEST_F(SaveHost, ADocumentThePlugInSavedThroughTheTableClosesWithoutAQuestion) {
 }
 
 } // namespace
+
+namespace {
+
+// A key pressed with Ctrl (and Shift) as real GDK events into a widget's window.
+void pressCtrlKey(GtkWidget* widget, guint keyval, bool shift = false) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkDevice* keyboard =
+        gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(window));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = keyval;
+        e->key.state = GDK_CONTROL_MASK | (shift ? GDK_SHIFT_MASK : 0);
+        gdk_event_set_device(e, keyboard);
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+}
+
+std::string windowTitle(GtkWidget* w) {
+    const char* t = w ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
+    return t ? t : "";
+}
+
+} // namespace
+
+// The menus as GTK desktop programs have them: a check box only on an item that can be
+// marked, the usual shortcuts shown beside their items and working from the main window and a
+// document window, Select All as words.
+TEST_F(SaveHost, MenusShowCheckBoxesOnlyOnCheckableItemsAndTheUsualShortcuts) {
+    Views& v = Views::instance();
+    struct Shortcut {
+        const char* item;
+        guint key;
+        GdkModifierType modifiers;
+    };
+    const Shortcut shortcuts[] = {
+        {"Open", GDK_KEY_O, GDK_CONTROL_MASK},
+        {"Save", GDK_KEY_S, GDK_CONTROL_MASK},
+        {"SaveAs", GDK_KEY_S, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+        {"Close", GDK_KEY_W, GDK_CONTROL_MASK},
+        {"Quit", GDK_KEY_Q, GDK_CONTROL_MASK},
+        {"Undo", GDK_KEY_Z, GDK_CONTROL_MASK},
+        {"Redo", GDK_KEY_Z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+        {"SelectAll", GDK_KEY_A, GDK_CONTROL_MASK},
+    };
+    for (const Shortcut& s : shortcuts) {
+        SCOPED_TRACE(s.item);
+        AVMenuItem item = v.findMenuItem(Host::instance().atomFromString(s.item));
+        ASSERT_TRUE(item && item->widget);
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->widget));
+        ASSERT_TRUE(GTK_IS_ACCEL_LABEL(label));
+        guint key = 0;
+        GdkModifierType modifiers{};
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+        EXPECT_EQ(key, s.key);
+        EXPECT_EQ(modifiers, s.modifiers);
+    }
+    int checkBoxes = 0;
+    for (const char* menu : {"File", "Edit", "View"})
+        for (AVMenuItem i : v.findMenu(Host::instance().atomFromString(menu))->items) {
+            SCOPED_TRACE(i->title);
+            ASSERT_NE(i->widget, nullptr);
+            EXPECT_FALSE(GTK_IS_CHECK_MENU_ITEM(i->widget));
+            checkBoxes += GTK_IS_CHECK_MENU_ITEM(i->widget) ? 1 : 0;
+        }
+    EXPECT_EQ(checkBoxes, 0);
+    // The test plug-in's item has a marked procedure: it is checkable.
+    AVMenuItem own = v.findMenuItem(Host::instance().atomFromString("FPTest:Item"));
+    ASSERT_TRUE(own && own->widget);
+    EXPECT_TRUE(GTK_IS_CHECK_MENU_ITEM(own->widget));
+    EXPECT_EQ(v.findMenuItem(Host::instance().atomFromString("SelectAll"))->title, "Select All");
+
+    // Ctrl+O in the main window opens the file dialog; Ctrl+W in the document's window closes
+    // it; Ctrl+S there saves it.
+    {
+        int choosers = 0;
+        DialogPlayer cancel([&](GtkWidget* w) {
+            if (GTK_IS_FILE_CHOOSER(w)) {
+                ++choosers;
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+            }
+        });
+        pressCtrlKey(v.mainWindow, GDK_KEY_o);
+        iterateUntil([] { return !g_main_context_pending(nullptr); });
+        EXPECT_EQ(choosers, 1);
+    }
+    AVDoc d = openPdf("keys.pdf", 3);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    pressCtrlKey(d->view->area(), GDK_KEY_s);
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    EXPECT_EQ(qpdfPages((dir_ / "keys.pdf").string()), 2);
+    {
+        DialogPlayer none([](GtkWidget*) {});
+        pressCtrlKey(d->view->area(), GDK_KEY_w);
+        iterateUntil([&] { return !isOpen(d); });
+        EXPECT_FALSE(isOpen(d));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+}
+
+// The document window's title marks unsaved changes, and the question before a changed
+// document closes has a title of its own.
+TEST_F(SaveHost, TheTitleMarksUnsavedChangesAndTheSaveQuestionHasATitle) {
+    AVDoc d = openPdf("marked.pdf", 3);
+    EXPECT_EQ(windowTitle(d->window), "marked.pdf");
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "*marked.pdf"; }))
+        << windowTitle(d->window);
+    ASSERT_TRUE(click("Save"));
+    EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "marked.pdf"; }))
+        << windowTitle(d->window);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    std::string questionTitle;
+    {
+        DialogPlayer cancel([&](GtkWidget* w) {
+            questionTitle = windowTitle(w);
+            clickLabelled(w, "_Cancel");
+        });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(cancel.shown.count, 1);
+    }
+    EXPECT_EQ(questionTitle, "Save Changes");
+    EXPECT_TRUE(isOpen(d));
+}
+
+// Save As of a file opened by a relative path proposes the file's own folder and name (it
+// proposed the relative path as a name in the working folder).
+TEST_F(SaveHost, SaveAsProposesTheFolderAndNameOfAFileOpenedByARelativePath) {
+    std::filesystem::create_directories(dir_ / "in");
+    fphost_test::writeTestPdf((dir_ / "in" / "rl_v1.pdf").string(), 2);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    AVDoc d = openDocumentThroughTable("in/rl_v1.pdf");
+    std::filesystem::current_path(before);
+    ASSERT_NE(d, nullptr);
+    iterateUntil([&] { return d->view && gtk_widget_get_mapped(d->view->area()); });
+    std::string folder, name;
+    int asked = 0;
+    {
+        DialogPlayer look([&](GtkWidget* w) {
+            if (!GTK_IS_FILE_CHOOSER(w))
+                return;
+            // The chooser tells its folder once it has read it: asked again until then.
+            gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+            gchar* n = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(w));
+            folder = f ? f : "";
+            name = n ? n : "";
+            g_free(f);
+            g_free(n);
+            if (!folder.empty() || ++asked > 200)
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        });
+        ASSERT_TRUE(click("SaveAs"));
+    }
+    EXPECT_EQ(folder, std::filesystem::canonical(dir_ / "in").string());
+    EXPECT_EQ(name, "rl_v1.pdf");
+}

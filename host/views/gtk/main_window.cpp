@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "views/gtk/display_open.h"
 #include "views/gtk/page_view.h"
+#include "views/page_view_events.h"
 
 namespace fphost {
 
@@ -101,7 +102,18 @@ void buildMainWindow(Views& v) {
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer) -> gboolean {
                          if (e->keyval == GDK_KEY_Escape)
                              noteCancelKey();
-                         return FALSE;
+                         // The menus' shortcuts reach the main window as they reach a page
+                         // view (Ctrl+O with no document open).
+                         const ASUns32 modifiers = modifiersOf(e->state);
+                         const guint32 key = gdk_keyval_to_unicode(gdk_keyval_to_upper(e->keyval));
+                         if (!(modifiers & AV_CONTROL) || !key || key >= 0x10000)
+                             return FALSE;
+                         bool done = false;
+                         atCallbackEdge("main window key", [&] {
+                             done = dispatchMenuShortcut(static_cast<ASUns16>(key),
+                                                         static_cast<AVFlagBits16>(modifiers));
+                         });
+                         return done;
                      }),
                      nullptr);
     v.mainAVWindow = v.make<_t_AVWindow>();
@@ -128,9 +140,25 @@ void destroyWindows(Views& v) {
     v.progress.bar = nullptr;
 }
 
+std::string docWindowTitle(AVDoc d) {
+    // Unsaved changes are marked as desktop programs mark them.
+    return (docHasChanges(d) ? "*" : "") + d->title;
+}
+
+void showDocTitles(Views& v) {
+    for (AVDoc d : v.docs) {
+        if (!d->window || d->closing)
+            continue;
+        const std::string title = docWindowTitle(d);
+        const char* shown = gtk_window_get_title(GTK_WINDOW(d->window));
+        if (!shown || title != shown)
+            gtk_window_set_title(GTK_WINDOW(d->window), title.c_str());
+    }
+}
+
 void openDocWindow(AVDoc d, AVDocOpenParams params) {
     d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(d->window), d->title.c_str());
+    gtk_window_set_title(GTK_WINDOW(d->window), docWindowTitle(d).c_str());
     placeDocWindow(d->window);
     g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
     g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
@@ -191,10 +219,19 @@ std::string chooseFileToSave(Views& v, const std::string& current) {
     gtk_file_filter_add_pattern(pdf, "*.pdf");
     gtk_file_filter_add_pattern(pdf, "*.PDF");
     gtk_file_chooser_add_filter(chooser, pdf);
-    if (!current.empty() && g_path_is_absolute(current.c_str()))
-        gtk_file_chooser_set_filename(chooser, current.c_str());
-    else if (!current.empty())
-        gtk_file_chooser_set_current_name(chooser, current.c_str());
+    // The folder and the name apart: a file opened by a relative path ("in/a.pdf") is proposed
+    // in its folder under its name, not as a name with a slash in the working folder.
+    if (!current.empty()) {
+        gchar* whole = g_canonicalize_filename(current.c_str(), nullptr);
+        gchar* folder = g_path_get_dirname(whole);
+        gchar* name = g_path_get_basename(whole);
+        if (current.find('/') != std::string::npos)
+            gtk_file_chooser_set_current_folder(chooser, folder);
+        gtk_file_chooser_set_current_name(chooser, name);
+        g_free(name);
+        g_free(folder);
+        g_free(whole);
+    }
     std::string path;
     if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
         char* name = gtk_file_chooser_get_filename(chooser);
@@ -211,6 +248,7 @@ SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) {
         GTK_BUTTONS_NONE, "Save the changes to \"%s\" before closing?", title.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dlg),
                                              "Changes not saved are lost.");
+    gtk_window_set_title(GTK_WINDOW(dlg), "Save Changes");
     gtk_dialog_add_buttons(GTK_DIALOG(dlg), "Do_n't Save", GTK_RESPONSE_NO, "_Cancel",
                            GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_YES, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_YES);

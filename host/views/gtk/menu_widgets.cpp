@@ -121,7 +121,9 @@ GtkWidget* buildItemWidget(AVMenuItem i) {
         w = gtk_menu_item_new_with_mnemonic(gtkLabel(i->title).c_str());
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), buildMenuWidget(i->submenu));
     } else {
-        w = gtk_check_menu_item_new_with_mnemonic(gtkLabel(i->title).c_str());
+        // Only an item that can be marked shows a check box, as GTK's own menus do.
+        w = i->marked.proc ? gtk_check_menu_item_new_with_mnemonic(gtkLabel(i->title).c_str())
+                           : gtk_menu_item_new_with_mnemonic(gtkLabel(i->title).c_str());
         showShortcut(w, i);
         g_signal_connect(w, "activate", G_CALLBACK(onItemActivate), i);
     }

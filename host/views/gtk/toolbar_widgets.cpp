@@ -72,7 +72,8 @@ GtkWidget* buildButtonWidget(AVToolButton b) {
 }
 
 // Buttons follow their procedures' states; GTK has no "before showing" moment for a toolbar,
-// so the states are asked when the host is idle, at most ten times a second.
+// so the states are asked when the host is idle, at most ten times a second. The documents'
+// titles follow their unsaved changes the same way.
 gboolean refreshButtons(gpointer data) {
     auto& v = *static_cast<Views*>(data);
     atCallbackEdge("toolbar refresh", [&] {
@@ -87,6 +88,7 @@ gboolean refreshButtons(gpointer data) {
                 g_object_set_data(G_OBJECT(b->widget), "fp-syncing", nullptr);
             }
         }
+        showDocTitles(v);
     });
     return G_SOURCE_CONTINUE;
 }

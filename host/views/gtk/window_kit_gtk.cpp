@@ -30,7 +30,7 @@ public:
     }
     void showDocTitle(AVDoc doc) override {
         if (doc->window)
-            gtk_window_set_title(GTK_WINDOW(doc->window), doc->title.c_str());
+            gtk_window_set_title(GTK_WINDOW(doc->window), docWindowTitle(doc).c_str());
     }
     std::string chooseFileToOpen(Views& v) override { return fphost::chooseFileToOpen(v); }
     std::string chooseFileToSave(Views& v, const std::string& current) override {

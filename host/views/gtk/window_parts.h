@@ -27,6 +27,11 @@ SaveChangesAnswer askSaveChanges(Views& v, const std::string& title);
 bool alertOnScreen(Views& v);
 bool answerAlert(Views& v);
 
+// A document window's title: the document's, marked while it has unsaved changes; the open
+// windows' titles brought up to date.
+std::string docWindowTitle(AVDoc d);
+void showDocTitles(Views& v);
+
 // Menus and toolbars mirrored into widgets.
 void syncMenuWidgets(Views& v);
 void showMenuItemTitle(AVMenuItem item);
