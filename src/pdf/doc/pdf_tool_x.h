@@ -118,6 +118,8 @@ public:
     int CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepComposite);
     int CompDocToSeps(AnyProgress* progress, AnyAbort* abort);
     int separatePage(int32_t n, AnyProgress* progress, bool keepComposite);
+    // Takes back the version's closing failure note after its reason, where a plate failed.
+    void dropVersionFailureNote();
 
 private:
     // The part every constructor ends with: 10 MiB of scratch buffer and the shared

@@ -186,6 +186,19 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
     return made;
 }
 
+void PDFToolX::dropVersionFailureNote() {
+    AnyInfo* info = getInfo();
+    const int n = info ? info->count() : 0;
+    if (n < 2)
+        return;
+    uint16_t last = 0, before = 0;
+    info->getMessage(n - 1, nullptr, &last);
+    info->getMessage(n - 2, nullptr, &before);
+    // The codes of "device-independent or RGB colours are used" and "version creation failed".
+    if (last == 1810 && before == 229)
+        info->removeLast();
+}
+
 int PDFToolX::separatePage(int32_t a, AnyProgress* progress, bool keepComposite) {
     VersionOptions options(0, 0, 1.0);
     options.option7 = 0;
@@ -241,6 +254,11 @@ int PDFToolX::separatePage(int32_t a, AnyProgress* progress, bool keepComposite)
         ink->setLayer(1);
         ok = makeVersion(a + k + 1, a + k + 1, options, inks, false, nullptr, -1, nullptr, nullptr);
         ink->setLayer(0);
+        // A plate is made as a version of the page: the version's own closing note ("the
+        // version could not be created") names nothing the user asked for; the reason before
+        // it stays.
+        if (!ok)
+            dropVersionFailureNote();
         sub.at(3 * (k + 1), 4 * count);
     }
     std::vector<int32_t> pages;

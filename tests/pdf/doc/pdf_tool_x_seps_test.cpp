@@ -402,7 +402,8 @@ TEST(PDFToolXSeparations, GhostscriptPageVersionsKeepTheirPlates) {
 }
 
 // A page the run must refuse (RGB paint) after two pages that it separated: the run answers
-// failure and the document keeps its four pages, their content and their labels.
+// failure with the reason alone and the document keeps its four pages, their content and their
+// labels.
 TEST(PDFToolXSeparations, ARefusedRunLeavesTheDocumentAsItWas) {
     fptest::TempDir dir;
     const std::string page = "20 20 60 60 rectfill showpage\n";
@@ -419,6 +420,9 @@ TEST(PDFToolXSeparations, ARefusedRunLeavesTheDocumentAsItWas) {
     PDFToolX tool(*open.tool);
     EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr), 0);
     EXPECT_TRUE(hasMessage(open.info, 229)) << messages(open.info);
+    // The plate is made as a version of the page; the version's own failure note names
+    // nothing the user asked for and is not said after the reason.
+    EXPECT_FALSE(hasMessage(open.info, 1810)) << messages(open.info);
     EXPECT_EQ(tool.numPages(), 4);
     saveCopy(tool, dir / "out.pdf");
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
