@@ -697,10 +697,10 @@ TEST_F(GeometryWindows, PageSizesOnMixedTurnedAndInheritedPages) {
     GeoPageHost host(&captured.run);
     // The box warning counts the distinct sizes: four MediaBoxes and CropBoxes (turning the
     // pages upright writes a CropBox to each), no TrimBox.
-    EXPECT_NE(captured.messages.text().find(
-                  std::to_string(kReportWarning) +
-                  " The pages have 4 MediaBox sizes, 4 CropBox sizes and 0 TrimBox sizes."),
-              std::string::npos)
+    EXPECT_NE(
+        captured.messages.text().find(std::to_string(kReportWarning) +
+                                      " Sizes on the pages: MediaBox 4, CropBox 4, TrimBox 0."),
+        std::string::npos)
         << captured.messages.text();
     // Binding the tool turns each page upright: no /Rotate, a landscape box where it was turned
     // by 90 or 270 degrees.

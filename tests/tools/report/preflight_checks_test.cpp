@@ -800,12 +800,16 @@ TEST(PreflightColourChecks, DocumentSpotNumberConflictsAndMultipleDefinitions) {
         std::vector<int32_t> values; // Count, Compare, Normal, Transp, Dieline
         std::vector<std::string> findings;
     } cases[] = {
-        {"greater", {4, 3, 1, 1, 1}, {"5/10 4 Number of spot colors 5 is greater than 4"}},
+        {"greater", {4, 3, 1, 1, 1}, {"5/10 4 Number of spot colours 5 is greater than 4"}},
         {"not greater", {5, 3, 1, 1, 1}, {}},
-        {"count 0 is information", {0, 0, 1, 1, 1}, {"5/10 2 Number of spot colors 5 is not equal to 0"}},
+        {"count 0 is information",
+         {0, 0, 1, 1, 1},
+         {"5/10 2 Number of spot colours 5 is not equal to 0"}},
         {"normal inks only", {3, 0, 1, 0, 0}, {}},
-        {"die lines only", {1, 1, 0, 0, 1}, {"5/10 4 Number of spot colors 1 is equal to 1"}},
-        {"kinds absent count as off", {1, 2}, {"5/10 4 Number of spot colors 0 is smaller than 1"}},
+        {"die lines only", {1, 1, 0, 0, 1}, {"5/10 4 Number of spot colours 1 is equal to 1"}},
+        {"kinds absent count as off",
+         {1, 2},
+         {"5/10 4 Number of spot colours 0 is smaller than 1"}},
     };
     for (const Case& c : cases) {
         Maker m;
@@ -859,9 +863,9 @@ TEST(PreflightColourChecks, DocumentSpotNumberConflictsAndMultipleDefinitions) {
         m.maker.noteColorSpace(*doc.tool, 1, *gold(other), false, false, CosNewNull(), full,
                                nullptr, true);
         m.maker.checkDocumentSpots(m.scratch);
-        std::string expected = "5/8 3 Spot color Gold 2 conflicts with Gold\n";
+        std::string expected = "5/8 3 Spot colour Gold 2 conflicts with Gold\n";
         if (other > 0.31)
-            expected += "5/9 4 Spot color Gold is defined several times\n";
+            expected += "5/9 4 Spot colour Gold is defined several times\n";
         EXPECT_EQ(joined(m.found()), expected) << other;
     }
 }

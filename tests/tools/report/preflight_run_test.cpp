@@ -288,11 +288,11 @@ TEST(PreflightRun, ContentFindingsAgreeWithPdffontsAndPdfimages) {
     const std::vector<int> ppi = pdfimagesPpi(file);
     ASSERT_EQ(ppi.size(), 1u);
     char lowImage[96];
-    std::snprintf(lowImage, sizeof lowImage, "4/1 3 Color image of %d dpi below 150 dpi\n",
+    std::snprintf(lowImage, sizeof lowImage, "4/1 3 Colour image of %d dpi below 150 dpi\n",
                   ppi[0]);
     EXPECT_TRUE(has(found, "3/0 4 Font Helvetica not embedded\n")) << found;
     EXPECT_TRUE(has(found, lowImage)) << found;
-    EXPECT_TRUE(has(found, "5/0 3 Color space: DeviceRGB")) << found;
+    EXPECT_TRUE(has(found, "5/0 3 Colour space: DeviceRGB")) << found;
     EXPECT_TRUE(has(found, "2/7 3 Page is empty\n")) << found;
     EXPECT_TRUE(has(found, "6/12 3 Bleed is missing\n")) << found;
     // Every page lacks bleed: the page painted edge to edge ends at its trim box, the empty
@@ -784,16 +784,17 @@ TEST(PreflightRun, FixUpsOfOverprintModeRegistrationAlternatesAndPrintingImages)
         const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
         ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
         const std::string found = joinedLines(run.found());
-        EXPECT_TRUE(has(found, fix ? "5/5 1 Registration color All\n"
-                                   : "5/5 4 Registration color All\n"))
+        EXPECT_TRUE(
+            has(found, fix ? "5/5 1 Registration colour All\n" : "5/5 4 Registration colour All\n"))
             << found;
         EXPECT_TRUE(has(found, fix ? "4/14 1 Image whose alternate is the printing default\n"
                                    : "4/14 3 Image whose alternate is the printing default\n"))
             << found;
         // The first page's overprint does not carry over to the pages after it.
-        EXPECT_EQ(std::count(found.begin(), found.end(), '\n') -
-                      static_cast<long>(has(found, "5/17 2 Overprint in Color space: Separation\n")),
-                  2)
+        EXPECT_EQ(
+            std::count(found.begin(), found.end(), '\n') -
+                static_cast<long>(has(found, "5/17 2 Overprint in Colour space: Separation\n")),
+            2)
             << found;
         EXPECT_FALSE(has(found, "ICC-based")) << found;
         EXPECT_EQ(doctest::checkAll(saved), "") << fix;
@@ -1427,7 +1428,8 @@ pdf.save(sys.argv[1])
         run.check(kGroupColor, Check::CAll, kSevWarning, kActChange);
         const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
         ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
-        const std::string line = fix ? "5/5 1 Registration color All\n" : "5/5 3 Registration color All\n";
+        const std::string line =
+            fix ? "5/5 1 Registration colour All\n" : "5/5 3 Registration colour All\n";
         // One finding for both objects: the page's list keeps equal messages once.
         EXPECT_EQ(joinedLines(run.found()), line);
         EXPECT_EQ(doctest::checkAll(saved), "");

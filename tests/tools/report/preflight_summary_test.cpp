@@ -118,7 +118,7 @@ TEST(PreflightSummary, ResultRowsProblemListsAndLinks) {
     EXPECT_TRUE(hasRow("Document - 1 - -")) << text;
     EXPECT_TRUE(hasRow("PDF/X - - - -")) << text;
     EXPECT_TRUE(hasRow("Pages 4 - - -")) << text;
-    EXPECT_TRUE(hasRow("Colors - 3 - -")) << text;
+    EXPECT_TRUE(hasRow("Colours - 3 - -")) << text;
     EXPECT_TRUE(hasRow("Fonts - - 1 -")) << text;
     EXPECT_TRUE(hasRow("Images - - - 10")) << text;
     EXPECT_TRUE(hasRow("Trim box is missing (Page 3-5,7)")) << text;

@@ -501,7 +501,7 @@ TEST(ReportEditor, ThePagesPanelsWriteTheProfile) {
     ASSERT_TRUE(fptest::showAndSettle(dialog));
     auto* book = editorShow<PnlRepParaPageNB>(dialog, 3);
     ASSERT_NE(book, nullptr);
-    EXPECT_EQ(dialog->m_bookParameters->GetPageText(3), "pages");
+    EXPECT_EQ(dialog->m_bookParameters->GetPageText(3), "Pages");
     auto* trim = dynamic_cast<PnlRepParaPages1*>(book->m_bookChecks->GetPage(0));
     ASSERT_NE(trim, nullptr);
     trim->EnterPage();

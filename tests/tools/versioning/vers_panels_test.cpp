@@ -740,8 +740,8 @@ TEST_F(VersPanelsTest, PagesPerVersionOfAOneFileSetAreCorrectedByTheModel) {
         const char* side;
     } steps[] = {
         {"3", 1, 1, "Version 1  (Page 1)", "Version 2  (Page 2)"},
-        {"2", 2, 3, "Version 1  (pages 1 - 2)", "Version 2  (pages 3 - 4)"},
-        {"9", 4, 7, "Version 1  (pages 1 - 4)", "Version 2  (pages 5 - 8)"},
+        {"2", 2, 3, "Version 1  (Pages 1 - 2)", "Version 2  (Pages 3 - 4)"},
+        {"9", 4, 7, "Version 1  (Pages 1 - 4)", "Version 2  (Pages 5 - 8)"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.typed);
