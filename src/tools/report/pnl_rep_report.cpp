@@ -36,6 +36,30 @@ wxString reportText(const char* key) {
     return wxString::FromUTF8(AppText(key));
 }
 
+// The descriptions of the profiles the installation ships, as they store them, and the keys of
+// their texts: a profile shows its description in the user's language where the text table has
+// it (a profile of the user's own shows what they wrote).
+struct InstalledDescription {
+    const char* stored;
+    const char* key;
+};
+const InstalledDescription kInstalledDescriptions[] = {
+    {"Offset print: colours, fonts, images and boxes checked", "IDS_PFDESC_OFFSET"},
+    {"CMYK and spot inks only", "IDS_PFDESC_CMYK"},
+    {"PDF/X-1a:2003", "IDS_PFDESC_PDFX1A"},
+    {"PDF/X-3:2003", "IDS_PFDESC_PDFX3"},
+    {"PDF/X-4", "IDS_PFDESC_PDFX4"},
+    {"Document checks only", "IDS_PFDESC_NOCONTENT"},
+};
+
+wxString shownDescription(const std::u16string& stored) {
+    const wxString text(utf16ToWide(stored));
+    for (const InstalledDescription& d : kInstalledDescriptions)
+        if (text == wxString::FromUTF8(d.stored))
+            return reportText(d.key);
+    return text;
+}
+
 struct ReportLanguageEntry {
     const char* key;
     const char* bitmap;
@@ -115,7 +139,13 @@ wxEND_EVENT_TABLE()
     }
     m_comboLanguage->Append(reportText("IDS_STAT_LG_UI"));
     measure(reportText("IDS_STAT_LG_UI"));
-    m_comboLanguage->SetMinSize(wxSize(widest + 50, -1));
+    // The widest text beside the flags' room and the box's arrow (the box measured its text
+    // alone, and the last choice showed cut: "As the user interfac").
+    m_comboLanguage->InvalidateBestSize();
+    const int least =
+        std::max(m_comboLanguage->GetBestSize().x,
+                 widest + m_comboLanguage->GetBitmapSize().x + m_comboLanguage->FromDIP(64));
+    m_comboLanguage->SetMinSize(wxSize(least, -1));
     // The layout made the run button the default: it is so only while the page is current.
     DropPageDefaultButton(m_buttonReport);
 
@@ -163,7 +193,7 @@ bool PnlRepReport::LeavePage() {
 
 void PnlRepReport::UpdateControls(bool) {
     if (const PreflightProfile* p = model_->profile())
-        m_textDescription->ChangeValue(wxString(utf16ToWide(p->description())));
+        m_textDescription->ChangeValue(shownDescription(p->description()));
     UpdateEnabling();
     const int stored = GetStoredReportLanguage();
     const int last = kLanguageEntries;
@@ -321,7 +351,8 @@ void PnlRepReport::Run() {
             notebook_->SetSelection(kHistoryPage);
     } else if (model_->documentView() && model_->Run(fix, nullptr, nullptr, nullptr, false) &&
                model_->reportOpened) {
-        IconizeToolMain(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)), true);
+        // The report's window comes to the front; the palette stays where it is (minimised, a
+        // palette that no task bar shows could only come back through the menu).
     } else if (notebook_) {
         notebook_->SetSelection(kHistoryPage);
     }
