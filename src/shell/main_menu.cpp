@@ -46,8 +46,18 @@ constexpr HelpTopic kHelpTopics[] = {
     {"ID_TrapEditor_", "trapping"},            {"ID_VersioningAssistent_", "versioning"},
 };
 
-void launchBrowser(const std::string& address) {
-    wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+bool launchBrowser(const std::string& address) {
+    return wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+}
+
+// F1 and the Help menu never fail without a word: the user learns that the help did not open
+// and where it was looked for.
+void noteHelpNotOpened(const std::string& where) {
+    std::string text = AppText("IDS_HELP_NOT_OPENED");
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, where);
+    AVAlertNote(text.c_str());
 }
 HelpOpener g_helpOpener = launchBrowser;
 
@@ -223,9 +233,11 @@ void ShowHelpPage(const char* helpId) {
         if (address.empty()) {
             DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
                       "help location is not an http(s) address: " << DBG::narrow(stored));
+            noteHelpNotOpened(stored);
             return;
         }
-        g_helpOpener(address);
+        if (!g_helpOpener(address))
+            noteHelpNotOpened(address);
         return;
     }
     const ToolEnvironment* env = ToolEnvironment::Get();
@@ -235,9 +247,12 @@ void ShowHelpPage(const char* helpId) {
     if (file.empty()) {
         DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
                   "no help page installed for " << DBG::narrow(helpId ? helpId : "the index"));
+        noteHelpNotOpened(WithFolderSeparator(env ? env->PluginFolder() : std::string()) + "Help");
         return;
     }
-    g_helpOpener(wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(file))).utf8_string());
+    if (!g_helpOpener(
+            wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(file))).utf8_string()))
+        noteHelpNotOpened(file);
 }
 
 void ShowHelpPageProc(void*) {

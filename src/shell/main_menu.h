@@ -22,7 +22,8 @@ void ShowHelpPageProc(void* clientData);
 // when no such file exists.
 std::string LocalHelpPage(const std::string& helpFolder, int langIndex, const char* helpId);
 // Who opens the help address (the desktop's browser by default); tests put their own.
-using HelpOpener = void (*)(const std::string& address);
+// Opens an address in the user's browser; false when it could not be handed to one.
+using HelpOpener = bool (*)(const std::string& address);
 HelpOpener SetHelpOpener(HelpOpener opener);
 // The help address: location (must start with "http://" or "https://"), the product folder,
 // the language folder and, with a help id, "/index.htm?rhmapid=" and the id. Empty when the

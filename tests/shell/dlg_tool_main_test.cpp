@@ -370,7 +370,8 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
 }
 
 // F1 in the palette opens the tool's help page from the installation: a file address of a page
-// that exists and is the tool's page of the guide, not an online address.
+// that exists and is the tool's page of the guide, not an online address; a help that does not
+// open is said so.
 TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -386,8 +387,10 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
             g_contexts.clear();
             for (int i = 0; i < 10; ++i)
                 RegisterPalettePanelFactory(i, makePanel);
-            const HelpOpener before =
-                SetHelpOpener([](const std::string& address) { opened.push_back(address); });
+            const HelpOpener before = SetHelpOpener([](const std::string& address) {
+                opened.push_back(address);
+                return true;
+            });
             OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
             pump();
             out << "palette=" << (GetToolPalette() != nullptr) << "\n";
@@ -402,6 +405,15 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
                 palette->ShowPalette(false);
                 pump();
                 ShowHelpPageProc(nullptr);
+                // A help that cannot be opened is said so, naming where it was looked for.
+                SetHelpOpener([](const std::string&) { return false; });
+                std::string note;
+                fphost::whenAlertShown([&] {
+                    note = fphost::openAlertText();
+                    fphost::answerOpenAlert();
+                });
+                ShowHelpPageProc(nullptr);
+                out << "note=" << note << "\n";
             }
             SetHelpOpener(before);
             out << "opened=" << opened.size() << "\n";
@@ -412,6 +424,8 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
     EXPECT_EQ(r["palette"], "1");
     EXPECT_EQ(r["active"], "1");
     ASSERT_EQ(r["opened"], "2");
+    EXPECT_EQ(r["note"].rfind("The help could not be opened: ", 0), 0u) << r["note"];
+    EXPECT_NE(r["note"].find("Help"), std::string::npos) << r["note"];
     // The session ran in a process of its own: the addresses come back in its report.
     const char* const headings[] = {"<h1>Page Geometry</h1>", "<h1>The user's guide</h1>"};
     for (int i = 0; i < 2; ++i) {
