@@ -963,13 +963,11 @@ void DlgToolMain::OnDocActivated(AVDoc doc) {
                 panel->OnDocActivated(doc);
         }
     }
-    // A document with a preflight report opens on the report tool, with the palette out of the
-    // way.
+    // A document with a preflight report opens on the report tool. The palette stays shown
+    // (minimised, a palette that no task bar shows could only come back through the menu).
     if (doc && pages_[0].panel && pages_[0].panel->GetInformerVersion(doc) != 0) {
         if (current_ != 0)
             SelectTool(0);
-        if (!IsIconized())
-            Iconize(true);
     }
 }
 

@@ -156,8 +156,8 @@ void PnlRepHistory::OnButton(wxCommandEvent& event) {
         break;
     case 2119:
         if (ReportDetails* entry = EntryOf(SelectedRow())) {
+            // The report's window comes to the front; the palette stays where it is.
             entry->OpenReport(context);
-            IconizeToolMain(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)), true);
         }
         break;
     case 2120:
