@@ -16,6 +16,7 @@
 
 #include "infra/dbg_client.h"
 #include "toolui/base_frame_page_box.h"
+#include "toolui/dialog_wx_basic.h"
 #include "view/qvx_system.h"
 
 namespace {
@@ -407,6 +408,7 @@ void BaseFrame::ShowCurrentPage() {
 
 void BaseFrame::ShowFrame() {
     Show(true);
+    DialogWxBasic::KeepOnDisplay(this);
     ShowCurrentPage();
     UpdateFrame();
 }

@@ -393,6 +393,21 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
     return needed;
 }
 
+void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
+    if (!window || wxDisplay::GetCount() == 0 || window->IsMaximized())
+        return;
+    const wxRect r = window->GetRect();
+    int index = wxDisplay::GetFromPoint(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    if (index == wxNOT_FOUND)
+        index = 0;
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    wxPoint to = r.GetPosition();
+    to.x = std::max(area.x, std::min(to.x, area.x + area.width - r.width));
+    to.y = std::max(area.y, std::min(to.y, area.y + area.height - r.height));
+    if (to != r.GetPosition())
+        window->Move(to);
+}
+
 bool DialogWxBasic::FitWindowRectToDisplay(wxPoint& position, wxSize& size) {
     if (wxDisplay::GetFromPoint(position) == wxNOT_FOUND) {
         bool centred = false;

@@ -102,6 +102,10 @@ public:
     // Makes a stored window rectangle visible on a display; true (unchanged) for a maximised
     // window on the first display.
     static bool FitWindowRectToDisplay(wxPoint& position, wxSize& size);
+    // Moves a shown window so that it lies whole within the work area of the display holding
+    // its centre (the first display where none does); a window larger than the area keeps its
+    // top left corner in it.
+    static void KeepOnDisplay(wxTopLevelWindow* window);
     static void IconizeToolMain(wxTopLevelWindow* palette, bool iconize);
     static void BringHostToFront();
     // The native window (a GtkWidget) of a window.

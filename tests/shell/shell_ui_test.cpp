@@ -1040,3 +1040,128 @@ TEST(ShellUI, SwitchingToolsKeepsThePaletteOnTheScreenAtItsHeight) {
         EXPECT_EQ(titles.size(), 10u);
     }
 }
+
+namespace {
+
+// The shown top-level windows of the plug-in other than the host's own, as "title=x,y,w,h".
+std::vector<std::string> shownToolWindows() {
+    std::vector<std::string> out;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        if (!gtk_widget_get_mapped(GTK_WIDGET(w)) ||
+            gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL ||
+            GTK_WIDGET(w) == fphost::Views::instance().mainWindow)
+            continue;
+        bool document = false;
+        for (AVDoc d : fphost::Views::instance().docs)
+            document = document || d->window == GTK_WIDGET(w);
+        if (document)
+            continue;
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(w, &x, &y);
+        gtk_window_get_size(w, &width, &height);
+        out.push_back(windowTitle(w) + "=" + std::to_string(x) + "," + std::to_string(y) + "," +
+                      std::to_string(width) + "," + std::to_string(height));
+    }
+    g_list_free(all);
+    return out;
+}
+
+} // namespace
+
+// The window tools open whole on the screen over the document they work on, at 96 and 144 dpi,
+// in English and German (the 3D preview, Page Assembly and Register Control opened almost wholly
+// below the screen's foot, Compare and Document Assembly partly).
+TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // (Versioning and the barcode editor start with a dialog of their own, modal.)
+    const char* items[] = {"KRVS:PDFCompareMenu21", "KRVS:DocAssMenu21", "KRVS:PageAssMenu21",
+                           "KRVS:RegCtrlMenu21", "KRVS:PDF3DViewMenu21"};
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU", 96, "ENU"}, {"144_DEU", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
+            pump();
+            if (!doc || !doc->window)
+                return;
+            const GdkRectangle area = workArea();
+            out << "area=" << area.x << "," << area.y << "," << area.width << "," << area.height
+                << "\n";
+            int dx = 0, dy = 0, dw = 0, dh = 0;
+            gtk_window_get_position(GTK_WINDOW(doc->window), &dx, &dy);
+            gtk_window_get_size(GTK_WINDOW(doc->window), &dw, &dh);
+            out << "doc=" << dx << "," << dy << "," << dw << "," << dh << "\n";
+            for (const char* item : items) {
+                const std::vector<std::string> before = shownToolWindows();
+                executeItem(item);
+                std::vector<std::string> now;
+                pumpUntil(
+                    [&] {
+                        now = shownToolWindows();
+                        return now.size() > before.size();
+                    },
+                    20000);
+                // What its showing queued (its place, its size) runs before it is measured.
+                pump();
+                for (const std::string& w : shownToolWindows())
+                    if (std::find(before.begin(), before.end(), w) == before.end())
+                        out << "window." << item << "=" << w << "\n";
+                // Closed again, the document at the front for the next tool.
+                GList* all = gtk_window_list_toplevels();
+                for (GList* l = all; l; l = l->next) {
+                    GtkWindow* w = GTK_WINDOW(l->data);
+                    const std::string title = windowTitle(w);
+                    for (const std::string& n : now)
+                        if (n.rfind(title + "=", 0) == 0 &&
+                            std::find(before.begin(), before.end(), n) == before.end())
+                            gtk_window_close(w);
+                }
+                g_list_free(all);
+                pumpUntil([&] { return shownToolWindows().size() <= before.size(); }, 20000);
+                fphost::AVDocBringToFront(doc);
+                pump();
+            }
+            const std::string image =
+                fptest::binaryDir().string() + "/window_images/window_tools_" + c.name + ".png";
+            fs::create_directories(fs::path(image).parent_path());
+            screenshot(image);
+        });
+        ASSERT_EQ(r["exit"], "0");
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        int ax = 0, ay = 0, aw = 0, ah = 0;
+        ASSERT_EQ(std::sscanf(r["area"].c_str(), "%d,%d,%d,%d", &ax, &ay, &aw, &ah), 4);
+        int dx = 0, dy = 0, dw = 0, dh = 0;
+        ASSERT_EQ(std::sscanf(r["doc"].c_str(), "%d,%d,%d,%d", &dx, &dy, &dw, &dh), 4);
+        for (const char* item : items) {
+            SCOPED_TRACE(item);
+            const std::string& w = r[std::string("window.") + item];
+            ASSERT_FALSE(w.empty()) << "no window opened";
+            int x = 0, y = 0, width = 0, height = 0;
+            ASSERT_EQ(
+                std::sscanf(w.c_str() + w.rfind('=') + 1, "%d,%d,%d,%d", &x, &y, &width, &height),
+                4)
+                << w;
+            EXPECT_GE(x, ax) << w;
+            EXPECT_GE(y, ay) << w;
+            EXPECT_LE(x + width, ax + aw) << w;
+            EXPECT_LE(y + height, ay + ah) << w;
+            // Over the document: the window's centre lies on the document's window.
+            const int cx = x + width / 2, cy = y + height / 2;
+            EXPECT_TRUE(cx >= dx && cx <= dx + dw && cy >= dy && cy <= dy + dh)
+                << w << " over " << r["doc"];
+        }
+    }
+}
