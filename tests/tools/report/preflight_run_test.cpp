@@ -1750,13 +1750,13 @@ TEST(PreflightRun, EachFactIsOneTrueFinding) {
         } else if (what == "overprint") {
             ++overprinted;
             const std::string words =
-                value == "Varnish" ? "Transparent spot color Varnish set to overprint"
-                                   : "Spot color " + value + " set to overprint";
+                value == "Varnish" ? "Transparent spot colour Varnish set to overprint"
+                                   : "Spot colour " + value + " set to overprint";
             EXPECT_EQ(count(page, words), 1) << joinedLines(pages[3]);
             EXPECT_EQ(countHaving(page, value), 1) << joinedLines(pages[3]);
         } else if (what == "knockout") {
             // The fill that knocks out adds no overprint finding of its ink.
-            EXPECT_LE(count(page, "Spot color " + value + " set to overprint"), 1);
+            EXPECT_LE(count(page, "Spot colour " + value + " set to overprint"), 1);
         }
     }
     EXPECT_EQ(overprinted, 3) << facts.out;
