@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/batch_commands.h"
@@ -224,7 +226,7 @@ ASCab readParamsFile(const std::string& path, ASCab types, std::string& error) {
         if (type == kASValueUnknown)
             putBySpelling(cab, key, value);
         else if (!putTyped(cab, key, value, type))
-            return refuse(where + "refused the parameters: \"" + key + "\" takes " +
+            return refuse(where + "\"" + key + "\" takes " +
                           typeWords(type) + ", not " + value);
     }
     if (in.bad())
@@ -251,6 +253,88 @@ std::string resultPath(const BatchOptions& o, const std::string& input) {
     return (in.parent_path() / (in.stem().string() + "-" + suffix + ".pdf")).string();
 }
 
+namespace {
+
+// A refusal of the whole run: nothing was written, and the caller has something to mend.
+int refuse(FILE* err, const std::string& why) {
+    std::fprintf(err, "fphost batch: refused: %s\nfphost batch: nothing was written\n",
+                 why.c_str());
+    return 2;
+}
+
+// Where a path lands in the file system: its folder resolved (".." and symbolic links of the
+// folders) with its name, and the file it names when there is one, so that two spellings, a
+// link and a second hard link of one file are known as one.
+struct Place {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Place placeOf(const std::string& path) {
+    Place place;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(full.parent_path(), ec);
+    place.path = ((ec ? full.parent_path() : folder) / full.filename()).lexically_normal().string();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        place.exists = true;
+        place.device = st.st_dev;
+        place.inode = st.st_ino;
+    }
+    return place;
+}
+
+// The refusal of results that would replace an input (unless in place) or each other; empty
+// when every result has a path of its own. Checked before anything is written.
+std::string resultClash(const BatchOptions& o) {
+    std::map<std::string, size_t> inputByPath;
+    std::map<std::pair<dev_t, ino_t>, size_t> inputByFile;
+    std::vector<Place> inputs;
+    for (size_t i = 0; i < o.files.size(); ++i) {
+        inputs.push_back(placeOf(o.files[i]));
+        const Place& p = inputs.back();
+        auto [byPath, newPath] = inputByPath.emplace(p.path, i);
+        size_t first = byPath->second;
+        if (newPath && p.exists) {
+            auto [byFile, newFile] = inputByFile.emplace(std::make_pair(p.device, p.inode), i);
+            first = byFile->second;
+        }
+        if (first != i)
+            return o.files[first] + " and " + o.files[i] +
+                   " are one file, given twice: give each input once";
+    }
+    auto inputAt = [&](const Place& p) -> const size_t* {
+        if (auto it = inputByPath.find(p.path); it != inputByPath.end())
+            return &it->second;
+        if (p.exists)
+            if (auto it = inputByFile.find({p.device, p.inode}); it != inputByFile.end())
+                return &it->second;
+        return nullptr;
+    };
+    std::map<std::string, size_t> resultByPath;
+    for (size_t i = 0; i < o.files.size(); ++i) {
+        const std::string result = resultPath(o, o.files[i]);
+        const Place p = placeOf(result);
+        if (!o.inPlace)
+            if (const size_t* j = inputAt(p))
+                return *j == i ? "the result of " + o.files[i] + " would replace it (" + result +
+                                     "): give -o another folder, or --in-place to replace "
+                                     "the inputs"
+                               : "the result of " + o.files[i] + " would replace the input " +
+                                     o.files[*j] + ": give -o a folder that holds no input";
+        auto [at, isNew] = resultByPath.emplace(p.path, i);
+        if (!isNew)
+            return o.files[at->second] + " and " + o.files[i] + " would both be saved as " +
+                   result + ": run them with different -o folders";
+    }
+    return {};
+}
+
+} // namespace
+
 int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     BatchCommands& batch = BatchCommands::instance();
     if (o.list) {
@@ -265,15 +349,10 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     AVCommand cmd = host.atomExists(o.command.c_str())
                         ? AVAppFindGlobalCommandByName(host.atomFromString(o.command.c_str()))
                         : nullptr;
-    if (!cmd) {
-        std::fprintf(err, "fphost batch: no command named %s (see fphost batch --list)\n",
-                     o.command.c_str());
-        return 2;
-    }
-    if (o.files.empty()) {
-        std::fprintf(err, "fphost batch: no input files\n");
-        return 2;
-    }
+    if (!cmd)
+        return refuse(err, "no command named " + o.command + " (see fphost batch --list)");
+    if (o.files.empty())
+        return refuse(err, "no input files given");
     if (!o.paramsFile.empty()) {
         // Each value is read in the type the command's own parameter of that key has, so a
         // value that type cannot take is refused here rather than dropped by the command.
@@ -282,10 +361,8 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         ASCab params = readParamsFile(o.paramsFile, current, error);
         const std::vector<std::string> known = cabinetKeys(current);
         ASCabDestroy(current);
-        if (!params) {
-            std::fprintf(err, "fphost batch: %s\n", error.c_str());
-            return 2;
-        }
+        if (!params)
+            return refuse(err, error);
         // A key the command does not have is a slip (a misspelt key would otherwise leave the
         // command's own value in force): refused, with the keys it has.
         std::vector<std::string> unknown;
@@ -298,30 +375,32 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                 list += (list.empty() ? "" : ", ") + std::string("\"") + k + "\"";
             for (const std::string& k : known)
                 knownList += (knownList.empty() ? "" : ", ") + std::string("\"") + k + "\"";
-            std::fprintf(err, "fphost batch: %s: %s %s not a parameter of %s; it has %s\n",
-                         o.paramsFile.c_str(), list.c_str(), unknown.size() == 1 ? "is" : "are",
-                         o.command.c_str(), knownList.empty() ? "none" : knownList.c_str());
             ASCabDestroy(params);
-            return 2;
+            return refuse(err, o.paramsFile + ": " + list + (unknown.size() == 1 ? " is" : " are") +
+                                   " not a parameter of " + o.command + "; it has " +
+                                   (knownList.empty() ? "none" : knownList));
         }
         AVCommandStatus st = kAVCommandInError;
+        std::string why = "the command refused the parameters in " + o.paramsFile;
         try {
             st = AVCommandSetParams(cmd, params);
         } catch (const ASHostError& e) {
-            std::fprintf(err, "fphost batch: parameters refused: %s\n",
-                         hostErrorText(e.code()).c_str());
+            why += ": " + hostErrorText(e.code());
         }
         ASCabDestroy(params);
-        if (st == kAVCommandInError) {
-            std::fprintf(err, "fphost batch: the command refused the parameters in %s\n",
-                         o.paramsFile.c_str());
-            return 2;
-        }
+        if (st == kAVCommandInError)
+            return refuse(err, why);
     }
+    if (const std::string clash = resultClash(o); !clash.empty())
+        return refuse(err, clash);
 
     std::string current;
+    // Errors the command reported for the file in hand: a file with one is never done.
+    int errorsReported = 0;
     BatchServices services;
     services.report = [&](ASInt32 severity, ASErrorCode code, const std::string& message) {
+        if (severity == kASReportError)
+            ++errorsReported;
         if (o.progressBar)
             std::fputs("\r\033[K", out);
         std::fprintf(out, "%s: %s: %s", current.c_str(), severityName(severity), message.c_str());
@@ -350,15 +429,25 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
     using SeqProc = AVCommandStatus (*)(AVCommand);
     using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
     int failed = 0, done = 0;
-    // Files that failed for a password missing or wrong: the caller's to mend, like usage.
-    int passwordFailures = 0;
-    bool usageFailure = false;
+    // Files refused for a password missing or wrong: the caller's to mend, like usage.
+    int refused = 0;
+    // The whole run refused before any file (its reason already printed).
+    std::string runRefusal;
     bool madeOutDir = false;
-    auto fail = [&](const std::string& why) {
-        ++failed;
+    auto clearBar = [&] {
         if (o.progressBar)
             std::fputs("\r\033[K", out);
+    };
+    auto fail = [&](const std::string& why) {
+        ++failed;
+        clearBar();
         std::fprintf(out, "%s: failed: %s\n", current.c_str(), why.c_str());
+    };
+    auto refuseFile = [&](const std::string& why) {
+        ++refused;
+        clearBar();
+        std::fprintf(out, "%s: refused: %s; nothing was written for it\n", current.c_str(),
+                     why.c_str());
     };
     try {
         current = o.command;
@@ -367,16 +456,11 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                 BatchCommands::slot<SeqProc>(cmd->handler, &AVCommandHandlerRec::PreflightSequence))
             pre = p(cmd);
         if (pre == kAVCommandInError) {
-            // Its parameters name what cannot be had (a set that is missing, say): the
-            // caller's to mend, and no file is touched.
-            std::fprintf(out, "%s: the command cannot run (pre-flight of the sequence failed)\n",
-                         o.command.c_str());
-            failed = static_cast<int>(o.files.size());
-            usageFailure = true;
+            // Its parameters name what cannot be had (a set that is missing, say), as its
+            // messages above say: the caller's to mend, and no file is touched.
+            runRefusal = o.command + " cannot run with these parameters (see its messages)";
         } else if (!makeOutputFolder(o.outDir, madeOutDir)) {
-            std::fprintf(err, "fphost batch: cannot make output folder %s\n", o.outDir.c_str());
-            failed = static_cast<int>(o.files.size());
-            usageFailure = true;
+            runRefusal = "cannot make the output folder " + o.outDir;
         } else {
             for (const std::string& file : o.files) {
                 if (gInterrupted) {
@@ -384,16 +468,19 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     continue;
                 }
                 current = file;
+                errorsReported = 0;
                 AVDoc doc = nullptr;
                 try {
                     AVDocOpenParamsRec params{sizeof(AVDocOpenParamsRec), 0, 0, true, false, 0, 0};
                     doc = openDocumentThroughTable(file, &params);
                 } catch (const ASHostError& e) {
-                    const bool password =
-                        e.code() == pdErrNeedPassword || e.code() == pdErrBadPassword;
-                    passwordFailures += password;
-                    fail("cannot open: " + hostErrorText(e.code()) +
-                         (e.code() == pdErrNeedPassword ? " Give it with --password-file." : ""));
+                    const std::string why = "cannot open: " + hostErrorText(e.code());
+                    if (e.code() == pdErrNeedPassword)
+                        refuseFile(why + " Give it with --password-file");
+                    else if (e.code() == pdErrBadPassword)
+                        refuseFile(why);
+                    else
+                        fail(why);
                     continue;
                 }
                 if (!doc) {
@@ -431,6 +518,9 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     services.report(kASReportError, e.code(), hostErrorText(e.code()));
                     st = kAVCommandInError;
                 }
+                // A work that reported an error did not do the file, whatever it answered.
+                if (st == kAVCommandDone && errorsReported > 0)
+                    st = kAVCommandInError;
                 // A command that changed nothing (and a file that needed no repair) gives the
                 // input back byte for byte.
                 const bool asRead = st == kAVCommandDone && pd &&
@@ -440,8 +530,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     std::string target = resultPath(o, file);
                     if (copyAsRead(file, target)) {
                         ++done;
-                        if (o.progressBar)
-                            std::fputs("\r\033[K", out);
+                        clearBar();
                         std::fprintf(out, "%s: done -> %s (unchanged)\n", file.c_str(),
                                      target.c_str());
                     } else {
@@ -455,8 +544,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                                   ASGetDefaultFileSys(), nullptr, nullptr);
                         logRepairs();
                         ++done;
-                        if (o.progressBar)
-                            std::fputs("\r\033[K", out);
+                        clearBar();
                         std::fprintf(out, "%s: done -> %s\n", file.c_str(), target.c_str());
                     } catch (const ASHostError& e) {
                         fail("cannot save " + target + ": " + hostErrorText(e.code()));
@@ -467,15 +555,15 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     // or the one given is not it.
                     const PermissionState permissions = permissionState(pd);
                     if (st != kAVCommandCanceled && permissions.encrypted && permissions.refused) {
-                        ++passwordFailures;
-                        fail(permissions.passwordRefused
-                                 ? "the file's permissions do not allow changes, and the password "
-                                   "given is not its owner password"
-                                 : "the file's permissions do not allow changes; give its owner "
-                                   "password with --password-file");
+                        refuseFile(permissions.passwordRefused
+                                       ? "the file's permissions do not allow changes, and the "
+                                         "password given is not its owner password"
+                                       : "the file's permissions do not allow changes; give its "
+                                         "owner password with --password-file");
                     } else {
-                        fail(st == kAVCommandCanceled ? "cancelled"
-                                                      : "the command reported an error");
+                        fail(st == kAVCommandCanceled
+                                 ? "cancelled; nothing was written for it"
+                                 : "the command reported an error; nothing was written for it");
                     }
                 }
                 cmd->avDoc = nullptr;
@@ -499,8 +587,13 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         std::error_code ec;
         std::filesystem::remove(o.outDir, ec);
     }
-    std::fprintf(out, "%d of %zu files done, %d failed\n", done, o.files.size(), failed);
-    return usageFailure || passwordFailures ? 2 : failed ? 1 : 0;
+    if (!runRefusal.empty())
+        return refuse(err, runRefusal);
+    std::fprintf(out, "%d of %zu files done, %d failed", done, o.files.size(), failed);
+    if (refused)
+        std::fprintf(out, ", %d refused", refused);
+    std::fputc('\n', out);
+    return refused ? 2 : failed ? 1 : 0;
 }
 
 } // namespace fphost

@@ -173,6 +173,92 @@ TEST_F(Batch, ResultsGoBesideTheInputsUnlessInPlace) {
         EXPECT_NE(e.path().filename().string().rfind(".fphost-save", 0), 0u) << e.path();
 }
 
+// No result ever replaces an input unless the run is in place, and no two results share a
+// path: such a run is refused before anything is written, naming the files. The oracle is
+// sha256sum over every input and the count of the files each folder holds afterwards.
+TEST_F(Batch, AResultNeverReplacesAnInputNorAnotherResult) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    fs::create_directories(dir_ / "real");
+    const std::string a = (dir_ / "a" / "x.pdf").string(), b = (dir_ / "b" / "x.pdf").string();
+    fphost_test::writeTestPdf(a, 1);
+    fphost_test::writeTestPdf(b, 2);
+    const std::string beside = (dir_ / "a" / "x-FPTEST_BATCH.pdf").string();
+    fphost_test::writeTestPdf(beside, 3);
+    fs::create_hard_link(a, dir_ / "real" / "hard.pdf");
+    fs::create_directory_symlink(dir_ / "a", dir_ / "link");
+    const std::string inputs[] = {a, b, beside};
+    auto sums = [&] {
+        std::string all;
+        for (const std::string& f : inputs)
+            all += fptest::runProgram({"sha256sum", f}).out;
+        return all;
+    };
+    auto count = [&](const fs::path& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    };
+    const std::string before = sums();
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string outDir;
+        bool inPlace;
+        std::string says;
+    } cases[] = {
+        {"into the input's own folder", {a}, (dir_ / "a").string(), false,
+         "the result of " + a + " would replace it"},
+        {"into it by another spelling", {a}, (dir_ / "b" / ".." / "a").string(), false,
+         "would replace it"},
+        {"into it through a link to its folder", {a}, (dir_ / "link").string(), false,
+         "would replace it"},
+        {"into a folder holding another input", {a, b}, (dir_ / "b").string(), false,
+         "the result of " + a + " would replace the input " + b},
+        {"beside, onto another input", {a, beside}, "", false,
+         "the result of " + a + " would replace the input " + beside},
+        {"a hard link of the input given too", {a, (dir_ / "real" / "hard.pdf").string()},
+         (dir_ / "out").string(), false, " are one file, given twice"},
+        {"one input twice, in place", {a, a}, "", true, "are one file, given twice"},
+        {"two results of one name", {a, b}, (dir_ / "out").string(), false,
+         a + " and " + b + " would both be saved as " + (dir_ / "out" / "x.pdf").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchOptions o;
+        o.command = "FPTEST_BATCH";
+        o.files = c.files;
+        o.outDir = c.outDir;
+        o.inPlace = c.inPlace;
+        std::string printed;
+        EXPECT_EQ(run(o, printed), 2) << printed;
+        EXPECT_NE(printed.find("fphost batch: refused: "), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+        EXPECT_NE(printed.find("fphost batch: nothing was written"), std::string::npos);
+        EXPECT_EQ(printed.find("done ->"), std::string::npos) << printed;
+        EXPECT_EQ(sums(), before);
+        EXPECT_EQ(count(dir_ / "a"), 2);
+        EXPECT_EQ(count(dir_ / "b"), 1);
+        EXPECT_FALSE(fs::exists(dir_ / "out"));
+    }
+    // Apart, the two inputs of one name each get their result; in place, an input is replaced.
+    BatchOptions apart;
+    apart.command = "FPTEST_BATCH";
+    apart.files = {a, b};
+    std::string printed;
+    const std::string inputsBefore = fptest::runProgram({"sha256sum", a, b}).out;
+    EXPECT_EQ(run(apart, printed), 0) << printed;
+    EXPECT_EQ(fptest::runProgram({"sha256sum", a, b}).out, inputsBefore);
+    EXPECT_EQ(count(dir_ / "a"), 2); // x.pdf and its result x-FPTEST_BATCH.pdf (a result)
+    EXPECT_EQ(count(dir_ / "b"), 2);
+    BatchOptions inPlace;
+    inPlace.command = "FPTEST_BATCH";
+    inPlace.files = {b};
+    inPlace.inPlace = true;
+    EXPECT_EQ(run(inPlace, printed), 0) << printed;
+    EXPECT_EQ(info(b, "Subject"), "batched");
+    EXPECT_EQ(count(dir_ / "b"), 2);
+}
+
 // The batch log names every repair of a damaged input.
 TEST_F(Batch, TheLogNamesRepairs) {
     fphost_test::writeTestPdf((dir_ / "sound.pdf").string(), 2);
@@ -200,11 +286,12 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
     struct Case {
         const char* what;
         std::string command, params;
-        const char* says;
+        std::string says;
         const char* outDir = "results";
     } cases[] = {
         {"unknown command", "NOPE", "", "no command named NOPE"},
-        {"parameters of the wrong type", "FPTEST_BATCH", "wrongtype.txt", "refused the parameters"},
+        {"parameters of the wrong type", "FPTEST_BATCH", "wrongtype.txt",
+         "refused: " + (dir_ / "wrongtype.txt").string() + ":1: \"failPages\" takes"},
         {"a line without =", "FPTEST_BATCH", "noequals.txt",
          "noequals.txt:1: expected key = value"},
         {"missing parameter file", "FPTEST_BATCH", "missing.txt", "cannot read"},
@@ -213,11 +300,11 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
          "folder.txt: it is a folder"},
         // Values are read in the type of the command's own parameter, so none is dropped.
         {"a fraction for an integer", "FPTEST_BATCH", "fraction.txt",
-         "fraction.txt:2: refused the parameters: \"failPages\" takes a whole number"},
+         "fraction.txt:2: \"failPages\" takes a whole number"},
         {"an integer beyond 32 bits", "FPTEST_BATCH", "huge.txt",
          "\"failPages\" takes a whole number from -2147483648 to 2147483647, not 99999999999"},
         {"a word for an integer", "FPTEST_BATCH", "words.txt", "not two"},
-        {"an output folder inside a file", "FPTEST_BATCH", "", "cannot make output folder",
+        {"an output folder inside a file", "FPTEST_BATCH", "", "cannot make the output folder",
          "a.pdf/results"},
     };
     for (const Case& c : cases) {
@@ -231,6 +318,11 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
         std::string printed;
         EXPECT_EQ(run(o, printed), 2);
         EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+        // A refusal says so and that nothing was written, and is not counted as a failure.
+        EXPECT_NE(printed.find("fphost batch: refused: "), std::string::npos) << printed;
+        EXPECT_NE(printed.find("fphost batch: nothing was written\n"), std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("files done"), std::string::npos) << printed;
         // A refused run makes no output folder either.
         EXPECT_FALSE(std::filesystem::exists(o.outDir)) << printed;
     }
@@ -291,8 +383,7 @@ TEST(BatchParams, ValuesTakeTheirKeysTypes) {
         ASCab cab = readParamsFile((dir / "p.txt").string(), types, error);
         if (c.type == kASValueUnknown) {
             EXPECT_EQ(cab, nullptr);
-            EXPECT_NE(error.find((dir / "p.txt").string() + ":1: refused the parameters"),
-                      std::string::npos)
+            EXPECT_NE(error.find((dir / "p.txt").string() + ":1: \""), std::string::npos)
                 << error;
             EXPECT_NE(error.find(c.says), std::string::npos) << error;
             continue;
@@ -405,12 +496,12 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
          {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--password-file", "wrong.txt",
           "locked.pdf"},
          2,
-         "locked.pdf: failed: cannot open: The file is encrypted and the password given does not "
+         "locked.pdf: refused: cannot open: The file is encrypted and the password given does not "
          "open it"},
         {"batch, no password",
          {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "locked.pdf"},
          2,
-         "locked.pdf: failed: cannot open: The file is encrypted and needs a password"},
+         "locked.pdf: refused: cannot open: The file is encrypted and needs a password"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

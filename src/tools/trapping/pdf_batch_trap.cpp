@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kTrapCommandName = "KRVS_BATCH_Trap_21";
 // The spot mapping's colour set as the refusal names it.
 constexpr const char* kColourSetName = "TrapColSet";
+// "The traps could not be removed."
+constexpr uint16_t kUntrapFailed = 311;
 PDFBatchTrap* gTrapCommand = nullptr;
 
 } // namespace
@@ -318,10 +320,13 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
             tool.removeSheetMarks(i);
         bool trapped = tool.isPageTrapped(i);
         if (params_.retrap && trapped) {
-            // A page whose old traps cannot be taken off keeps them and is skipped; the
-            // document goes on.
+            // Old traps that cannot be taken off fail the document: the run was asked to
+            // trap it again, and a file written with the old traps would read as done.
             trapped = !trap.removeTraps(i, false);
+            if (trapped && !info.hasErrors())
+                info.addMessage(kInfoError, kUntrapFailed, nullptr, true);
             reportPage(i + 1, info, command);
+            ok = !info.hasErrors();
             info.clear();
         }
         if (trapped || isAborted(abort) || !ok)

@@ -536,7 +536,11 @@ TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
         const std::string name = std::string(params).substr(10);
         EXPECT_NE(r.out.find("The parameter set could not be read: " + name), std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("pre-flight of the sequence failed"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("refused: KRVS_BATCH_CMM_21 cannot run with these parameters"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("nothing was written"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("files done"), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(none / "out" / "art.pdf"));
         EXPECT_TRUE(fs::is_empty(none / "logs"));
     }

@@ -1091,9 +1091,10 @@ TEST(PDFBatchTrap, LayersAreFlattenedBeforeTrapping) {
     EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
 }
 
-// A page whose old traps cannot be taken off (changed since trapping, its record broken) keeps
-// them: error 311 is reported for it and the document still counts as done.
-TEST(PDFBatchTrap, APageThatKeepsItsOldTrapsDoesNotFailTheDocument) {
+// A page whose old traps cannot be taken off (changed since trapping, its record broken) fails
+// the document: error 311 is reported for it, the run ends with exit code 1 and nothing is
+// written, since a file that kept its old traps would read as trapped again.
+TEST(PDFBatchTrap, APageThatKeepsItsOldTrapsFailsTheDocument) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), false);
     ASSERT_EQ(batch(dir.path(), input, nullptr, dir / "user").exitCode, 0);
@@ -1108,14 +1109,14 @@ TEST(PDFBatchTrap, APageThatKeepsItsOldTrapsDoesNotFailTheDocument) {
         pdfDictPut(doc.page(0), "Contents", both);
         doc.save(broken);
     }
-    const std::string before = pageContents(broken);
     const BatchResult r = batch(dir.path(), broken, "Retrap = true", dir / "user", "retrap");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("The traps could not be removed."), std::string::npos) << r.out;
-    // Written back as it came: the old traps and the change.
-    const fs::path out = dir / "retrap" / "broken.pdf";
-    ASSERT_TRUE(fs::exists(out)) << r.out;
-    EXPECT_EQ(pageContents(out), before);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("Page 1: The traps could not be removed."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed: the command reported an error; nothing was written for it"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("done ->"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "retrap" / "broken.pdf")) << r.out;
 }
 
 namespace {
