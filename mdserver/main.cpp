@@ -1,28 +1,9 @@
 // mdserver: the master-data server. Listens on 127.0.0.1 unless told otherwise, keeps its data
 // in masterdata.sqlite in the data folder (both its owner's only), prints "listening on PORT"
 // once it serves and runs until it is signalled or an administrator shuts it down; SIGTERM and
-// SIGINT end it within a second, also in the middle of requests.
-//
-//   mdserver [--port N] [--bind ADDR] [--data DIR] [--users FILE] [--log FILE]
-//            [--workers N] [--connections N] [--peer-connections N] [--head-timeout MS]
-//            [--logon-delay MS:MAXMS[:GRACE]] [--session-idle S] [--user-sessions N]
-//            [--password-work N] [--version MAJOR.MINOR] [--omit-type TYPE]...
-//            [--fault OP:CALL:NUMBER]... [--drop OP:CALL]... [--slow OP:MS]...
-//            [--impl-namespace URI] [--max-ids N]
-//
-// --port 0 takes a free port (the line printed names it). --users names a file only its
-// owner may read, of lines "name:password", or "admin name:password" for an administrator;
-// "#" starts a comment. It is the roll of users: users it no longer names are removed, and a
-// password changed on the server holds until the file gives a new one for that user. There
-// are no built-in users, so without a users file nobody logs on. --log appends the log to a
-// file (standard error by default). --logon-delay sets how failed logons slow down: the first
-// delay, the longest, and the failures a peer address may have in a row before it waits as
-// well (250:8000:4). --session-idle ends sessions unused for that many seconds (28800);
-// --user-sessions bounds the sessions of one user (256; a logon past it ends the user's least
-// recently used session). --password-work sets the work factor of the password keys, N = 2^n
-// (10 to 20; the store keeps it, 15 for a new store), to which the keys are made anew at their
-// next logon. --max-ids bounds the IDs one getByIDList may name (10000). CALL counts the calls
-// of an operation from 1 (0: every call); NUMBER 0 is a fault without detail.
+// SIGINT end it within a second, also in the middle of requests. Its options are kOptions
+// below: what `mdserver --help` prints and what its man page (`mdserver --man`, made by the
+// build) says.
 #include "md_log.h"
 #include "md_server.h"
 
@@ -63,8 +44,101 @@ std::filesystem::path defaultDataFolder() {
     return std::filesystem::path(home ? home : ".") / ".local" / "share" / "Folioprep" / "mdserver";
 }
 
+struct OptionDoc {
+    const char* option;
+    const char* text;
+};
+constexpr OptionDoc kOptions[] = {
+    {"--port N", "listen on port N (default 6321); 0 takes a free port, which the line printed "
+                 "names"},
+    {"--bind ADDR", "listen on the address ADDR (default 127.0.0.1)"},
+    {"--data DIR", "keep the data, masterdata.sqlite, in DIR (default $KV_STD_USERDATA/mdserver, "
+                   "else $XDG_DATA_HOME/Folioprep/mdserver, else "
+                   "~/.local/share/Folioprep/mdserver)"},
+    {"--users FILE", "the roll of users: a file only its owner may read, of lines "
+                     "\"name:password\", or \"admin name:password\" for an administrator (\"#\" "
+                     "starts a comment). Users it no longer names are removed; a password changed "
+                     "on the server holds until the file gives a new one. There are no built-in "
+                     "users: without a users file nobody logs on"},
+    {"--log FILE", "append the log to FILE (default: standard error)"},
+    {"--workers N", "serve requests with N threads (default 16)"},
+    {"--connections N", "hold at most N connections (default 4096)"},
+    {"--peer-connections N", "hold at most N connections of one peer address (default 1024)"},
+    {"--head-timeout MS", "close a connection whose request head has not come whole MS "
+                          "milliseconds after its first byte (default 10000)"},
+    {"--logon-delay MS:MAXMS[:GRACE]", "how failed logons slow down: the first delay, the "
+                                       "longest, and the failures a peer address may have in a "
+                                       "row before it waits as well (default 250:8000:4)"},
+    {"--session-idle S", "end a session unused for S seconds (default 28800)"},
+    {"--user-sessions N", "hold at most N sessions of one user (default 256); a logon past "
+                          "it ends the user's least recently used session"},
+    {"--password-work N", "the work factor of the password keys, 2^N (10 to 20; the store "
+                          "keeps it, 15 for a new store); keys are made anew to it at their "
+                          "next logon"},
+    {"--max-ids N", "the IDs one getByIDList may name (default 10000)"},
+    {"--version MAJOR.MINOR", "the interface version the server reports (default 1.3)"},
+    {"--impl-namespace URI", "the namespace of the server's own types (default "
+                             "urn:folioprep:masterdata)"},
+    {"--omit-type TYPE", "for tests: leave the data type TYPE out of the \"Meta\" items; may be "
+                         "given again"},
+    {"--fault OP:CALL:NUMBER", "for tests: answer call CALL of the operation OP (counted from "
+                               "1; 0 every call) with the server error NUMBER (0: a fault "
+                               "without detail); may be given again"},
+    {"--drop OP:CALL", "for tests: drop the connection after call CALL of OP unanswered; may be "
+                       "given again"},
+    {"--slow OP:MS", "for tests: wait MS milliseconds before answering OP; may be given again"},
+    {"-h, --help", "show this help"},
+    {"--man", "print the man page"},
+};
+
+void printUsage(std::ostream& out) {
+    out << "usage: mdserver [options]\n\nRuns the master-data server until it is signalled "
+           "(SIGTERM, SIGINT) or an\nadministrator shuts it down; prints \"listening on PORT\" "
+           "once it serves.\n\noptions:\n";
+    for (const OptionDoc& o : kOptions) {
+        std::string line = std::string("  ") + o.option;
+        constexpr size_t kColumn = 34, kWidth = 79;
+        line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ')
+                                      : "\n" + std::string(kColumn, ' ');
+        size_t used = kColumn;
+        std::istringstream words(o.text);
+        for (std::string word; words >> word;) {
+            if (used > kColumn && used + 1 + word.size() > kWidth) {
+                line += "\n" + std::string(kColumn, ' ');
+                used = kColumn;
+            }
+            line += (used > kColumn ? " " : "") + word;
+            used += (used > kColumn ? 1 : 0) + word.size();
+        }
+        out << line << "\n";
+    }
+}
+
+std::string manText(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '-' ? std::string("\\-") : c == '\\' ? std::string("\\e") : std::string(1, c);
+    return out;
+}
+
+void printManPage(std::ostream& out) {
+    out << ".TH MDSERVER 1 \"\" \"Folioprep\" \"User Commands\"\n"
+           ".SH NAME\nmdserver \\- the master-data server of Folioprep\n"
+           ".SH SYNOPSIS\n.B mdserver\n[options]\n"
+           ".SH DESCRIPTION\nRuns the master-data SOAP server over its SQLite store until it is "
+           "signalled (SIGTERM, SIGINT: it ends within a second, also in the middle of "
+           "requests) or an administrator shuts it down. It prints \"listening on PORT\" once it "
+           "serves.\n.SH OPTIONS\n";
+    for (const OptionDoc& o : kOptions)
+        out << ".TP\n.B " << manText(o.option) << "\n" << manText(o.text) << ".\n";
+    out << ".SH EXIT STATUS\n.TP\n.B 0\nstopped on a signal or by an administrator.\n"
+           ".TP\n.B 1\nthe store, the users file or the port could not be used.\n"
+           ".TP\n.B 2\nan unknown option or a value an option does not take.\n"
+           ".SH SEE ALSO\n.BR fphost (1)\n";
+}
+
 int usage(const std::string& why) {
-    std::cerr << "mdserver: " << why << "\n";
+    std::cerr << "mdserver: " << why << " (mdserver --help lists the options)\n";
     return 2;
 }
 
@@ -124,7 +198,13 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         try {
-            if (a == "--port") {
+            if (a == "-h" || a == "--help") {
+                printUsage(std::cout);
+                return 0;
+            } else if (a == "--man") {
+                printManPage(std::cout);
+                return 0;
+            } else if (a == "--port") {
                 options.port = std::stoi(next());
             } else if (a == "--bind") {
                 options.bindAddress = next();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_keys.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
@@ -29,12 +30,6 @@ namespace fphost {
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 const char* severityName(ASInt32 s) {
     return s == kASReportError ? "error" : s == kASReportWarning ? "warning" : "note";
@@ -100,143 +95,7 @@ bool makeOutputFolder(const std::string& folder, bool& made) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// What a value of the type must look like, for the refusal.
-const char* typeWords(ASCabValueType type) {
-    switch (type) {
-    case kASValueBool:
-        return "a boolean (1, 0, true or false)";
-    case kASValueInteger:
-        return "a whole number from -2147483648 to 2147483647";
-    case kASValueString:
-    case kASValueText:
-        return "a text";
-    default:
-        return "a value no parameters file can give";
-    }
-}
-
-// A decimal integer that fits 32 bits, nothing before or after it.
-bool readInteger(const std::string& value, ASInt32& out) {
-    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0])))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(value.c_str(), &end, 10);
-    if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX)
-        return false;
-    out = static_cast<ASInt32>(v);
-    return true;
-}
-
-std::string unquoted(const std::string& value) {
-    return value.size() >= 2 && value.front() == '"' && value.back() == '"'
-               ? value.substr(1, value.size() - 2)
-               : value;
-}
-
-void putString(ASCab cab, const std::string& key, const std::string& value) {
-    char* s = static_cast<char*>(ASmalloc(value.size() + 1));
-    std::memcpy(s, value.c_str(), value.size() + 1);
-    ASCabPutString(cab, key.c_str(), s); // the cabinet owns it
-}
-
-// Puts the value in the type the command gives the key; false when it cannot take it.
-bool putTyped(ASCab cab, const std::string& key, const std::string& value, ASCabValueType type) {
-    switch (type) {
-    case kASValueBool:
-        if (value != "1" && value != "0" && value != "true" && value != "false")
-            return false;
-        ASCabPutBool(cab, key.c_str(), value == "1" || value == "true");
-        return true;
-    case kASValueInteger: {
-        ASInt32 v = 0;
-        if (!readInteger(value, v))
-            return false;
-        ASCabPutInt(cab, key.c_str(), v);
-        return true;
-    }
-    case kASValueString:
-        putString(cab, key, unquoted(value));
-        return true;
-    case kASValueText:
-        ASCabPutText(cab, key.c_str(),
-                     ASTextFromScriptText(unquoted(value).c_str(), kASEUnicodeScript));
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A value typed by its spelling, for a key the command does not give a type.
-void putBySpelling(ASCab cab, const std::string& key, const std::string& value) {
-    ASInt32 iv = 0;
-    if (readInteger(value, iv))
-        ASCabPutInt(cab, key.c_str(), iv);
-    else if (value == "true" || value == "false")
-        ASCabPutBool(cab, key.c_str(), value == "true");
-    else if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        ASCabPutText(cab, key.c_str(),
-                     ASTextFromScriptText(unquoted(value).c_str(), kASEUnicodeScript));
-    else
-        putString(cab, key, value);
-}
-
 } // namespace
-
-ASCab readParamsFile(const std::string& path, ASCab types, std::string& error) {
-    // A folder opens as a stream that reads nothing: only a regular file is a parameters file.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) {
-        error = "cannot read " + path + ": there is no such file";
-        return nullptr;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = "cannot read " + path + ": it is " +
-                (std::filesystem::is_directory(status) ? "a folder" : "not a regular file");
-        return nullptr;
-    }
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
-    ASCab cab = ASCabNew();
-    auto refuse = [&](const std::string& why) {
-        error = why;
-        ASCabDestroy(cab);
-        return nullptr;
-    };
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        ++n;
-        std::string t = trim(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        size_t eq = t.find('=');
-        std::string key = eq == std::string::npos ? "" : trim(t.substr(0, eq));
-        const std::string where = path + ":" + std::to_string(n) + ": ";
-        if (key.empty())
-            return refuse(where + "expected key = value");
-        std::string value = trim(t.substr(eq + 1));
-        const ASCabValueType type =
-            types && ASCabKnown(types, key.c_str()) ? ASCabGetType(types, key.c_str())
-                                                    : kASValueUnknown;
-        if (type == kASValueUnknown)
-            putBySpelling(cab, key, value);
-        else if (!putTyped(cab, key, value, type))
-            return refuse(where + "\"" + key + "\" takes " +
-                          typeWords(type) + ", not " + value);
-    }
-    if (in.bad())
-        return refuse("cannot read " + path);
-    return cab;
-}
-
-ASCab readParamsFile(const std::string& path, std::string& error) {
-    return readParamsFile(path, nullptr, error);
-}
 
 std::string resultPath(const BatchOptions& o, const std::string& input) {
     std::filesystem::path in(input);
@@ -254,6 +113,34 @@ std::string resultPath(const BatchOptions& o, const std::string& input) {
 }
 
 namespace {
+
+// The parameters of a command that gives no key table: each value read in the type of the
+// command's own parameter of that key, so that none is dropped, and a key it does not have
+// refused (a misspelt key would otherwise leave the command's own value in force).
+ASCab readUndescribedParams(AVCommand cmd, const BatchOptions& o, std::string& error) {
+    ASCab current = commandParams(cmd);
+    ASCab params = readParamsFile(o.paramsFile, current, error);
+    const std::vector<std::string> known = cabinetKeys(current);
+    ASCabDestroy(current);
+    if (!params)
+        return nullptr;
+    std::vector<std::string> unknown;
+    for (const std::string& key : cabinetKeys(params))
+        if (std::find(known.begin(), known.end(), key) == known.end())
+            unknown.push_back(key);
+    if (unknown.empty())
+        return params;
+    std::string list, knownList;
+    for (const std::string& k : unknown)
+        list += (list.empty() ? "" : ", ") + std::string("\"") + k + "\"";
+    for (const std::string& k : known)
+        knownList += (knownList.empty() ? "" : ", ") + std::string("\"") + k + "\"";
+    error = o.paramsFile + ": " + list + (unknown.size() == 1 ? " is" : " are") +
+            " not a parameter of " + o.command + "; it has " +
+            (knownList.empty() ? "none" : knownList);
+    ASCabDestroy(params);
+    return nullptr;
+}
 
 // A refusal of the whole run: nothing was written, and the caller has something to mend.
 int refuse(FILE* err, const std::string& why) {
@@ -333,53 +220,68 @@ std::string resultClash(const BatchOptions& o) {
     return {};
 }
 
+// The registered commands: their list, each with what it does, or their man page, or the
+// exit codes' table.
+int printCommands(const BatchOptions& o, FILE* out, FILE* err) {
+    std::vector<BatchCommandSpec> specs;
+    for (const std::string& name : BatchCommands::instance().globalNames())
+        specs.push_back(describeBatchCommand(
+            AVAppFindGlobalCommandByName(Host::instance().atomFromString(name.c_str()))));
+    if (o.reference == "man") {
+        std::fputs((o.manHead + batchCommandsMan(specs) + o.manTail).c_str(), out);
+        return 0;
+    }
+    if (o.reference == "exit-codes") {
+        std::fputs(batchExitCodesMarkdown().c_str(), out);
+        return 0;
+    }
+    if (o.reference == "keys")
+        return refuse(err, "--reference keys wants the COMMAND whose keys it gives");
+    if (!o.reference.empty())
+        return refuse(err, "--reference takes man, keys or exit-codes, not " + o.reference);
+    size_t width = 0;
+    for (const BatchCommandSpec& s : specs)
+        width = std::max(width, s.name.size());
+    for (const BatchCommandSpec& s : specs)
+        if (s.summary.empty())
+            std::fprintf(out, "%s\n", s.name.c_str());
+        else
+            std::fprintf(out, "%-*s  %s\n", int(width), s.name.c_str(), s.summary.c_str());
+    if (specs.empty()) // the list stays empty for scripts; the note goes to the person
+        std::fprintf(err, "fphost batch: no commands are registered\n");
+    return 0;
+}
+
 } // namespace
 
 int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
-    BatchCommands& batch = BatchCommands::instance();
-    if (o.list) {
-        auto names = batch.globalNames();
-        for (const std::string& name : names)
-            std::fprintf(out, "%s\n", name.c_str());
-        if (names.empty()) // the list stays empty for scripts; the note goes to the person
-            std::fprintf(err, "fphost batch: no commands are registered\n");
-        return 0;
-    }
+    if (o.list || (!o.reference.empty() && o.command.empty()))
+        return printCommands(o, out, err);
     Host& host = Host::instance();
     AVCommand cmd = host.atomExists(o.command.c_str())
                         ? AVAppFindGlobalCommandByName(host.atomFromString(o.command.c_str()))
                         : nullptr;
     if (!cmd)
         return refuse(err, "no command named " + o.command + " (see fphost batch --list)");
+    const BatchCommandSpec spec = describeBatchCommand(cmd);
+    if (o.help) {
+        printBatchHelp(out, spec);
+        return 0;
+    }
+    if (o.reference == "keys") {
+        std::fputs(batchKeysMarkdown(spec).c_str(), out);
+        return 0;
+    }
+    if (!o.reference.empty())
+        return refuse(err, "--reference " + o.reference + " takes no command");
     if (o.files.empty())
         return refuse(err, "no input files given");
     if (!o.paramsFile.empty()) {
-        // Each value is read in the type the command's own parameter of that key has, so a
-        // value that type cannot take is refused here rather than dropped by the command.
-        ASCab current = commandParams(cmd);
         std::string error;
-        ASCab params = readParamsFile(o.paramsFile, current, error);
-        const std::vector<std::string> known = cabinetKeys(current);
-        ASCabDestroy(current);
+        ASCab params = spec.described ? readParamsFile(o.paramsFile, spec, error)
+                                      : readUndescribedParams(cmd, o, error);
         if (!params)
             return refuse(err, error);
-        // A key the command does not have is a slip (a misspelt key would otherwise leave the
-        // command's own value in force): refused, with the keys it has.
-        std::vector<std::string> unknown;
-        for (const std::string& key : cabinetKeys(params))
-            if (std::find(known.begin(), known.end(), key) == known.end())
-                unknown.push_back(key);
-        if (!unknown.empty()) {
-            std::string list, knownList;
-            for (const std::string& k : unknown)
-                list += (list.empty() ? "" : ", ") + std::string("\"") + k + "\"";
-            for (const std::string& k : known)
-                knownList += (knownList.empty() ? "" : ", ") + std::string("\"") + k + "\"";
-            ASCabDestroy(params);
-            return refuse(err, o.paramsFile + ": " + list + (unknown.size() == 1 ? " is" : " are") +
-                                   " not a parameter of " + o.command + "; it has " +
-                                   (knownList.empty() ? "none" : knownList));
-        }
         AVCommandStatus st = kAVCommandInError;
         std::string why = "the command refused the parameters in " + o.paramsFile;
         try {
@@ -390,6 +292,8 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         ASCabDestroy(params);
         if (st == kAVCommandInError)
             return refuse(err, why);
+    } else if (const std::string missing = missingRequiredKeys(spec); !missing.empty()) {
+        return refuse(err, missing);
     }
     if (const std::string clash = resultClash(o); !clash.empty())
         return refuse(err, clash);

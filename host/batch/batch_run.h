@@ -10,7 +10,12 @@
 namespace fphost {
 
 struct BatchOptions {
-    bool list = false;      // only list the registered commands
+    bool list = false; // only list the registered commands, each with what it does
+    bool help = false; // only print the command's help
+    // Only print a reference: "man" the whole man page (manHead, then the commands' section),
+    // "keys" the command's keys and "exit-codes" the exit codes as Markdown tables.
+    std::string reference;
+    std::string manHead, manTail;
     std::string command;    // the global command's name
     std::string paramsFile; // "key = value" lines; empty: the command's own parameters
     std::string outDir;     // empty: each result goes beside its input (see resultPath)
@@ -19,13 +24,14 @@ struct BatchOptions {
     bool progressBar = false; // draw a progress bar (on a terminal)
 };
 
-// Reads a parameter file into a new cabinet. Lines "key = value"; "#" starts a comment. A key
-// that `types` holds takes that entry's type: a boolean 1, 0, true or false; an integer a
-// decimal number of 32 bits; a string or text the value, without double quotes around it.
-// Other keys are typed by their spelling: integers, true/false, "text" in double quotes (a
-// text entry) or anything else (a string entry). Null when the path is not a readable regular
-// file, a line is not "key = value" or a value does not fit its key's type; `error` then says
-// where, naming the path or the line and the key.
+// Reads a parameter file into a new cabinet for a command that gives no key table (the key
+// table's reader is in batch_keys.h). Lines "key = value"; "#" starts a comment. A key that
+// `types` holds takes that entry's type: a boolean 1, 0, true or false; an integer a decimal
+// number of 32 bits; a string or text the value, without double quotes around it. Other keys
+// are typed by their spelling: integers, true/false, "text" in double quotes (a text entry) or
+// anything else (a string entry). Null when the path is not a readable regular file, a line is
+// not "key = value", a key is given twice, a line holds a NUL byte or a value does not fit its
+// key's type; `error` then says where, naming the path or the line and the key.
 ASCab readParamsFile(const std::string& path, ASCab types, std::string& error);
 ASCab readParamsFile(const std::string& path, std::string& error);
 
@@ -34,9 +40,10 @@ ASCab readParamsFile(const std::string& path, std::string& error);
 // temporary file in the target's folder and rename it only once it is whole.
 std::string resultPath(const BatchOptions& options, const std::string& input);
 
-// Runs the sequence with the plug-ins already loaded; returns the exit code: 0 all files done,
-// 1 a file failed, 2 bad usage (unknown command, unreadable parameters or keys the command does
-// not have, parameters the command cannot run with, a file whose password was missing or
+// Runs the sequence with the plug-ins already loaded (or lists the commands, or prints a help
+// or a reference); returns the exit code: 0 all files done, 1 a file failed, 2 refused (unknown
+// command, parameters its key table does not take, parameters the command cannot run with,
+// results that would replace inputs or each other, a file whose password was missing or
 // wrong).
 int runBatchSequence(const BatchOptions& options, FILE* out, FILE* err);
 

@@ -190,7 +190,8 @@ int runHost(const RunOptions& options) {
         return 2;
     }
     FILE* report = options.batch ? stderr : stdout;
-    if (!options.batch) {
+    const bool verbose = options.verbose && !options.batch;
+    if (verbose) {
         std::printf("fphost: %s mode\n", views.hasUI() ? "window" : "headless");
         std::printf("  application version %d.%d, language %s\n", config.appVersionMajor,
                     config.appVersionMinor, config.uiLanguage.c_str());
@@ -205,8 +206,9 @@ int runHost(const RunOptions& options) {
             exitCode = 1; // the host goes on without it
             continue;
         }
-        if (!options.batch) {
+        if (!options.batch)
             std::printf("plug-in loaded: %s\n", path.c_str());
+        if (verbose) {
             std::printf("  extension: %s\n", p.extensionName().c_str());
             std::printf("  handshake version: 0x%X\n", p.handshakeVersion());
             std::printf("  init: %s\n", p.initOk() ? "done" : "failed");
@@ -214,14 +216,14 @@ int runHost(const RunOptions& options) {
         plugins.push_back(std::move(p));
     }
     auto bound = boundTables(host);
-    if (!plugins.empty() && !options.batch) {
+    if (!plugins.empty() && verbose) {
         std::printf("tables bound: %zu\n", bound.size());
         for (auto& [name, version] : bound)
             std::printf("  %-15s 0x%X\n", name.c_str(), version);
     }
     // The host's own initialisation is done: plug-ins build their menus now.
     Notifications::instance().notify(AVAppDidInitializeNSEL);
-    if (!plugins.empty() && !options.batch)
+    if (!plugins.empty() && verbose)
         reportRegistrations(stdout, views, own);
 
     if (options.batch) {

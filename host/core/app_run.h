@@ -11,6 +11,9 @@ namespace fphost {
 
 struct RunOptions {
     bool headless = false; // forced; without a display the run is headless anyway
+    // The report names the plug-in's tables, handshake and registrations as well; without it
+    // a run says which plug-in it loaded and which documents it opened.
+    bool verbose = false;
     // A host code ("ENU", "DEU"); empty: the language of the user's locale.
     std::string language;
     int appVersionMajor = 21, appVersionMinor = 0; // what the application reports its version as

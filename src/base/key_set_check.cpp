@@ -54,6 +54,18 @@ bool checkLines(const std::string& bytes, std::string* fault) {
             blank = blank && isBlank(c);
         if (!blank) {
             const size_t eq = text.find('=');
+            // A value cut at a NUL byte would be read as something the file does not say.
+            if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+                size_t k = 0;
+                while (k < text.size() && isBlank(text[k]))
+                    ++k;
+                const std::string key =
+                    eq != std::string::npos && eq < nul ? text.substr(k, eq - k) : std::string();
+                setFault(fault,
+                         (key.empty() ? "line " + std::to_string(line) : keyText(key.c_str())) +
+                             ": a NUL byte inside the line");
+                return false;
+            }
             if (eq == std::string::npos) {
                 setFault(fault,
                          "line " + std::to_string(line) + " " + quoted(text) + " has no '='");
@@ -157,6 +169,18 @@ bool KeySetCheck::check(const ConfigFile& file, std::span<const KeyRule> rules,
     for (int32_t i = 0; i < file.Count(); ++i) {
         if (std::strpbrk(file.Key(i), "\r\n")) {
             setFault(fault, keyText(file.Key(i)) + ": a line without '=' runs into it");
+            return false;
+        }
+    }
+    // A key given twice: the readers take its first value, and what the second says would be
+    // taken without a word.
+    std::unordered_map<std::string, int> counts;
+    for (int32_t i = 0; i < file.Count(); ++i)
+        ++counts[file.Key(i)];
+    for (const KeyRule& rule : rules) {
+        if (const auto n = counts.find(rule.key); n != counts.end() && n->second > 1) {
+            setFault(fault, keyText(rule.key.c_str()) + " is given " + std::to_string(n->second) +
+                                " times");
             return false;
         }
     }

@@ -21,8 +21,9 @@ const KeyRule kRules[] = {
 } // namespace
 
 TEST(KeySetCheck, RefusesWhatTheRulesDoNotTakeNamingTheKey) {
+    using namespace std::string_literals;
     struct Case {
-        const char* bytes;
+        std::string bytes;
         bool ok;
         const char* fault; // part of the fault text
     };
@@ -68,6 +69,14 @@ TEST(KeySetCheck, RefusesWhatTheRulesDoNotTakeNamingTheKey) {
          "key \"LIMIT\": the file ends inside its line (cut short)"},
         {"VERS=1\nPROFILE=press.icc\nLIM", false, "line 3 \"LIM\" has no '='"},
         {"VERS=1\nPROFILE=press.icc\ngarbage\nFLAG=1\n", false, "line 3 \"garbage\" has no '='"},
+        // A key of a rule given twice, the second time with garbage; keys without rules may.
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=5\nLIMIT=junk\n", false,
+         "key \"LIMIT\" is given 2 times"},
+        {"VERS=1\nPROFILE=press.icc\nUNKNOWN=a\nUNKNOWN=b\n", true, ""},
+        // A NUL byte would cut the value short.
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=5\0junk\n"s, false,
+         "key \"LIMIT\": a NUL byte inside the line"},
+        {"VERS=1\nPROFILE=press.icc\n\0\n"s, false, "line 3: a NUL byte inside the line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -25,7 +25,7 @@ TEST_F(FphostRun, HeadlessItOpensDocumentsAndReportsTheOnesItCannot) {
     fphost_test::writeTestPdf((dir_ / "two.pdf").string(), 2);
     fptest::writeFile(dir_ / "bad.pdf", "no pdf");
     auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin",
-                                 (dir_ / "two.pdf").string()});
+                                 "--verbose", (dir_ / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("document opened: " + (dir_ / "two.pdf").string() + " (2 pages)"),
@@ -33,7 +33,8 @@ TEST_F(FphostRun, HeadlessItOpensDocumentsAndReportsTheOnesItCannot) {
         << r.out;
     // A display that cannot be opened is the same as none, and the run says why.
     r = fptest::runProgram({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:4711",
-                            fphostProgram(), "--no-plugin", (dir_ / "two.pdf").string()});
+                            fphostProgram(), "--no-plugin", "--verbose",
+                            (dir_ / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the window toolkit did not start: cannot open the display \":4711\""),
@@ -98,8 +99,9 @@ TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnH
     for (const std::string& module :
          {(dir_ / "missing.so").string(), (dir_ / "not_a_module.so").string()}) {
         SCOPED_TRACE(module);
-        auto r = fptest::runProgram({"/usr/bin/env", "FPHOST_WINDOW_MODULE=" + module,
-                                     fphostProgram(), "--no-plugin", (dir_ / "doc.pdf").string()});
+        auto r =
+            fptest::runProgram({"/usr/bin/env", "FPHOST_WINDOW_MODULE=" + module, fphostProgram(),
+                                "--no-plugin", "--verbose", (dir_ / "doc.pdf").string()});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_NE(r.out.find("fphost: cannot load the window module " + module + ": "),
                   std::string::npos)
@@ -108,16 +110,16 @@ TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnH
         EXPECT_NE(r.out.find("document opened: "), std::string::npos) << r.out;
     }
     // The module that was built loads, and the document opens in a window.
-    auto r = fptest::runProgram({fphostProgram(), "--no-plugin", "--exit-after-script", "--script",
-                                 "/dev/null", (dir_ / "doc.pdf").string()});
+    auto r = fptest::runProgram({fphostProgram(), "--no-plugin", "--verbose", "--exit-after-script",
+                                 "--script", "/dev/null", (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;
 }
 
 TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocuments) {
     fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 2);
-    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--plugin",
-                                 viewTestPlugin(), (dir_ / "doc.pdf").string()});
+    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--verbose",
+                                 "--plugin", viewTestPlugin(), (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     for (const std::string& expected : {
              std::string("plug-in loaded: ") + viewTestPlugin(),
@@ -138,14 +140,21 @@ TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocum
     // Registrations are listed once the plug-in has built its menus, before documents open.
     EXPECT_LT(r.out.find("commands registered"), r.out.find("document opened"));
     // Without a plug-in there is nothing to list.
-    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin"});
+    r = fptest::runProgram(
+        {"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--verbose", "--no-plugin"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("commands registered"), std::string::npos) << r.out;
+    // Without --verbose a run names the plug-in and the documents only.
+    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--plugin",
+                            viewTestPlugin(), (dir_ / "doc.pdf").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "plug-in loaded: " + std::string(viewTestPlugin()) +
+                         "\ndocument opened: " + (dir_ / "doc.pdf").string() + " (2 pages)\n");
 }
 
 TEST_F(FphostRun, TheApplicationVersionAndLanguageAreSetOnTheCommandLine) {
     auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin",
-                                 "--app-version", "9.1", "--language", "DEU"});
+                                 "--verbose", "--app-version", "9.1", "--language", "DEU"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("  application version 9.1, language DEU\n"), std::string::npos) << r.out;
     struct Case {
@@ -182,8 +191,8 @@ TEST_F(FphostRun, WithADisplayItPlaysAScriptIntoTheDocumentWindow) {
     fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 3);
     fptest::writeFile(dir_ / "ok.txt", "# page through with the hand tool\nkey right\n"
                                        "drag 10 10 60 40 4\nclick 5 5 shift\nzoom 150\npage 3\n");
-    auto r = fptest::runProgram({fphostProgram(), "--plugin", viewTestPlugin(), "--script",
-                                 (dir_ / "ok.txt").string(), "--exit-after-script",
+    auto r = fptest::runProgram({fphostProgram(), "--verbose", "--plugin", viewTestPlugin(),
+                                 "--script", (dir_ / "ok.txt").string(), "--exit-after-script",
                                  (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;

@@ -1,6 +1,6 @@
 // fphost loading the real plug-in module, and going on without a plug-in it cannot use.
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,12 +18,32 @@ std::string pluginPath() {
 } // namespace
 
 TEST(FphostPlugin, LoadsTheRealModuleAndReportsBoundTables) {
-    auto r = fptest::runProgram({fphostPath(), "--headless", "--plugin", pluginPath()});
+    auto r =
+        fptest::runProgram({fphostPath(), "--headless", "--verbose", "--plugin", pluginPath()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("plug-in loaded"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("extension: KRVS:Folioprep21"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("handshake version: 0x20000"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tables bound: 13"), std::string::npos) << r.out;
+}
+
+// Headless, the host says which plug-in it loaded and which document it opened, in two lines;
+// the tables, the handshake and the registrations come with --verbose.
+TEST(FphostPlugin, AHeadlessRunSaysTwoLinesAndTheRestWhenVerbose) {
+    fptest::TempDir dir;
+    const std::string document = (dir / "sample.pdf").string();
+    ASSERT_EQ(fptest::runProgram({(fptest::binaryDir() / "bin" / "fpsample").string(), document})
+                  .exitCode,
+              0);
+    auto r = fptest::runProgram({fphostPath(), "--headless", document});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "plug-in loaded: " + pluginPath() + "\ndocument opened: " + document +
+                         " (4 pages)\n");
+    r = fptest::runProgram({fphostPath(), "--headless", "--verbose", document});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (const char* line : {"fphost: headless mode", "plug-in loaded: ", "tables bound: 13",
+                             "batch command  KRVS_BATCH_CMM_21", "document opened: "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST(FphostPlugin, FindsThePluginInItsPlugInsFolder) {
@@ -46,7 +66,7 @@ TEST(FphostPlugin, MissingOrBrokenModuleLeavesTheHostRunning) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto r = fptest::runProgram({fphostPath(), "--headless", "--plugin", c.path});
+        auto r = fptest::runProgram({fphostPath(), "--headless", "--verbose", "--plugin", c.path});
         EXPECT_EQ(r.exitCode, 1) << r.out; // reported, not crashed
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos);
@@ -70,8 +90,8 @@ TEST(FphostPlugin, AStartWithoutADisplayLoadsNoWindowToolkit) {
     EXPECT_NE(windows.out.find("NEEDED               folioprep21.so"), std::string::npos)
         << windows.out;
 
-    auto loaded = fptest::runProgram({"/usr/bin/env", "LD_DEBUG=files", fphostPath(), "batch",
-                                      "--list"});
+    auto loaded =
+        fptest::runProgram({"/usr/bin/env", "LD_DEBUG=files", fphostPath(), "batch", "--list"});
     EXPECT_EQ(loaded.exitCode, 0) << loaded.out;
     EXPECT_NE(loaded.out.find("KRVS_BATCH_CMM_21"), std::string::npos) << loaded.out;
     EXPECT_NE(loaded.out.find("folioprep21.so"), std::string::npos) << loaded.out;
@@ -84,11 +104,11 @@ TEST(FphostPlugin, AStartWithoutADisplayLoadsNoWindowToolkit) {
 
     fptest::TempDir dir;
     std::filesystem::copy_file(pluginPath(), dir / "folioprep21.so");
-    auto alone = fptest::runProgram({fphostPath(), "batch", "--plugin",
-                                     (dir / "folioprep21.so").string(), "--list"});
+    auto alone = fptest::runProgram(
+        {fphostPath(), "batch", "--plugin", (dir / "folioprep21.so").string(), "--list"});
     EXPECT_EQ(alone.exitCode, 0) << alone.out;
-    for (const char* command : {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Spot_21", "KRVS_BATCH_Trap_21",
-                                "KRVS_BATCH_Varnish_21"})
+    for (const char* command :
+         {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Spot_21", "KRVS_BATCH_Trap_21", "KRVS_BATCH_Varnish_21"})
         EXPECT_NE(alone.out.find(command), std::string::npos) << alone.out;
 }
 
@@ -152,14 +172,13 @@ TEST(FphostPlugin, AStartThatReadsNoTicketLoadsNoXmlLibrary) {
 TEST(FphostPlugin, TheXmlModuleOpensWhenMasterDataIsFirstAskedFor) {
     fptest::TempDir dir;
     // A page filled with a spot colour, by Ghostscript.
-    fptest::writeFile(dir / "spot.ps",
-                      "%!PS\n[/Separation (PANTONE 123 C) /DeviceCMYK "
-                      "{dup 0 exch 0.24 mul exch 0.94 mul 0}] setcolorspace\n"
-                      "1 setcolor 100 100 200 200 rectfill showpage\n");
+    fptest::writeFile(dir / "spot.ps", "%!PS\n[/Separation (PANTONE 123 C) /DeviceCMYK "
+                                       "{dup 0 exch 0.24 mul exch 0.94 mul 0}] setcolorspace\n"
+                                       "1 setcolor 100 100 200 200 rectfill showpage\n");
     const std::string document = (dir / "spot.pdf").string();
-    auto made = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                    "-sDEVICE=pdfwrite", "-sOutputFile=" + document,
-                                    (dir / "spot.ps").string()});
+    auto made =
+        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                            "-sOutputFile=" + document, (dir / "spot.ps").string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
     // The installation without the XML module: everything else of the plug-in's folder.
     std::filesystem::create_directories(dir / "alone");
@@ -192,7 +211,7 @@ TEST(FphostPlugin, TheXmlModuleOpensWhenMasterDataIsFirstAskedFor) {
         EXPECT_NE(run.out.find("1 of 1 files done, 0 failed"), std::string::npos) << run.out;
         EXPECT_TRUE(std::filesystem::exists(out / "spot.pdf"));
         EXPECT_EQ(run.out.find("file=" + (fptest::binaryDir() / "plug_ins" / "folioprep21_xml.so")
-                                   .string()) != std::string::npos,
+                                             .string()) != std::string::npos,
                   c.xmlModule)
             << run.out;
         EXPECT_EQ(run.out.find("libxerces-c") != std::string::npos, c.xmlModule);

@@ -227,6 +227,22 @@ struct AVCommandHandlerRec {
 };
 inline constexpr ASUns32 kAVCommandHandlerMinSize = 72;
 
+// Properties this host asks a command for by name, beyond the published ones; a command that
+// gives none runs with its parameters typed as its current ones are.
+// "Summary" (text): what the command does, in one line (`fphost batch --list`).
+// "KeyTable" (cabinet): the command's parameters as its help, its reference and the host's
+// parameters reader take them; entries "1" to "n", one cabinet per key:
+//   "Name" (string), "Type" (string: "boolean", "integer" or "name"), "Text" (text: what it
+//   does), "Required" (boolean), "Default" (in the key's type; absent when required);
+//   integers: "Min", "Max", "AtMost" (string: a key this one may not exceed) and "Caps" ("1"
+//   to "n": cabinets of "Key" (string), "Names" and "Max": the bound while that key holds one
+//   of the names);
+//   names: "Names" (the only values taken; absent: any), "Choices" (text: where open names come
+//   from), "Found" (the names found now) and "MaxBytes" (the longest value).
+// A list of names is a cabinet of strings under "1" to "n".
+inline constexpr const char* kAVCommandSummaryProp = "Summary";
+inline constexpr const char* kAVCommandKeyTableProp = "KeyTable";
+
 // ---- File conversion ------------------------------------------------------------------------
 struct AVFileDescRec {
     char extension[32]; // without the dot

@@ -1,5 +1,6 @@
 #include "pdf/doc/pdf_batch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -8,6 +9,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/file_path.h"
+#include "base/file_sys.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {
@@ -189,6 +191,31 @@ std::string PDFBatch::readString(ASCab cab, const char* key) {
     return out;
 }
 
+void PDFBatch::addKeyHint(AnyInfo& info, const char* key) const {
+    const std::vector<std::string> names = foundNames(key);
+    std::string hint = std::string("Give ") + key;
+    if (names.empty()) {
+        hint += " the name of one that is there; none is.";
+    } else {
+        hint += " one of: ";
+        for (size_t i = 0; i < names.size(); ++i)
+            hint += (i ? ", " : "") + names[i];
+        hint += ".";
+    }
+    info.addMessageUTF8(kInfoError, 0, hint.c_str(), false);
+}
+
+std::vector<std::string> PDFBatch::listSetFiles(std::initializer_list<std::string> folders) {
+    std::vector<std::string> names;
+    for (const std::string& folder : folders)
+        if (!folder.empty())
+            for (std::string& name : FileSys::list(folder, true))
+                names.push_back(std::move(name));
+    std::sort(names.begin(), names.end(), &FileSys::compareNames);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 void PDFBatch::initCommand(const char* commandName, const char* groupTitle,
                            const char* genericTitle, const BatchHooks& hooks) {
     record_.RegisterCommands = ASCallbackCreateProto(&PDFBatch::registerGlobal);
@@ -294,6 +321,91 @@ ASCab PDFBatch::describeParams(AVCommand command) {
     return desc;
 }
 
+namespace {
+
+// A list of names as the key table holds them: strings under "1" to "n".
+template <typename Names>
+ASCab batchNameList(const Names& names) {
+    ASCab list = ASCabNew();
+    int n = 0;
+    for (const auto& name : names) {
+        const std::string text(name);
+        char* copy = static_cast<char*>(ASmalloc(text.size() + 1));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        ASCabPutString(list, std::to_string(++n).c_str(), copy);
+    }
+    return list;
+}
+
+const char* batchTypeName(BatchKey::Type type) {
+    switch (type) {
+    case BatchKey::Type::kBoolean:
+        return "boolean";
+    case BatchKey::Type::kInteger:
+        return "integer";
+    case BatchKey::Type::kName:
+        break;
+    }
+    return "name";
+}
+
+} // namespace
+
+ASCab PDFBatch::describeKeys() const {
+    ASCab table = ASCabNew();
+    int n = 0;
+    for (const BatchKey& key : keyTable()) {
+        ASCab entry = ASCabNew();
+        putString(entry, "Name", key.name);
+        putString(entry, "Type", batchTypeName(key.type));
+        ASCabPutText(entry, "Text", makeHostText(key.text));
+        ASCabPutBool(entry, "Required", key.required);
+        if (!key.required && defaults_ && ASCabKnown(defaults_, key.name)) {
+            switch (ASCabGetType(defaults_, key.name)) {
+            case kASValueBool:
+                ASCabPutBool(entry, "Default", ASCabGetBool(defaults_, key.name, false));
+                break;
+            case kASValueInteger:
+                ASCabPutInt(entry, "Default", ASCabGetInt(defaults_, key.name, 0));
+                break;
+            default:
+                putString(entry, "Default", readString(defaults_, key.name).c_str());
+                break;
+            }
+        }
+        if (key.type == BatchKey::Type::kInteger) {
+            ASCabPutInt(entry, "Min", key.min);
+            ASCabPutInt(entry, "Max", key.max);
+            if (key.atMost)
+                putString(entry, "AtMost", key.atMost);
+            if (!key.caps.empty()) {
+                ASCab caps = ASCabNew();
+                int k = 0;
+                for (const BatchKey::Cap& cap : key.caps) {
+                    ASCab one = ASCabNew();
+                    putString(one, "Key", cap.key);
+                    ASCabPutCab(one, "Names", batchNameList(cap.names));
+                    ASCabPutInt(one, "Max", cap.max);
+                    ASCabPutCab(caps, std::to_string(++k).c_str(), one);
+                }
+                ASCabPutCab(entry, "Caps", caps);
+            }
+        }
+        if (key.type == BatchKey::Type::kName) {
+            if (!key.names.empty())
+                ASCabPutCab(entry, "Names", batchNameList(key.names));
+            if (key.choices) {
+                ASCabPutText(entry, "Choices", makeHostText(key.choices));
+                ASCabPutCab(entry, "Found", batchNameList(foundNames(key.name)));
+            }
+            if (key.maxBytes > 0)
+                ASCabPutInt(entry, "MaxBytes", key.maxBytes);
+        }
+        ASCabPutCab(table, std::to_string(++n).c_str(), entry);
+    }
+    return table;
+}
+
 void PDFBatch::getProps(AVCommand command, ASCab props) {
     PDFBatch* batch = find(command);
     if (!batch || !props)
@@ -301,6 +413,12 @@ void PDFBatch::getProps(AVCommand command, ASCab props) {
     DURING
     const bool all = ASCabNumEntries(props) == 0;
     auto wanted = [&](const char* key) { return all || ASCabKnown(props, key); };
+    // Asked for by name only: a host that asks for everything gets the published properties.
+    if (!all && ASCabKnown(props, kAVCommandSummaryProp) && batch->summary())
+        ASCabPutText(props, kAVCommandSummaryProp, makeHostText(batch->summary()));
+    // A command without a table leaves the host to type its parameters as they are.
+    if (!all && ASCabKnown(props, kAVCommandKeyTableProp) && !batch->keyTable().empty())
+        ASCabPutCab(props, kAVCommandKeyTableProp, batch->describeKeys());
     for (const char* key : kProps) {
         if (!wanted(key))
             continue;

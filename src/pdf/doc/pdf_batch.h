@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,33 @@ struct BatchHooks {
     int32_t startUser = 0;
     StartEnd end = nullptr;
     int32_t endUser = 0;
+};
+
+// One parameter of a command as the host's help, its reference and its parameters reader take
+// it: its type, what it does, and the values it takes. Its default is the command's own (the
+// defaults cabinet); a required key has none that runs.
+struct BatchKey {
+    enum class Type : uint8_t { kBoolean, kInteger, kName };
+    // The integer's upper bound while another key holds one of the names.
+    struct Cap {
+        const char* key = nullptr;
+        std::vector<const char*> names{};
+        int32_t max = 0;
+    };
+    const char* name = nullptr;
+    Type type = Type::kName;
+    const char* text = nullptr;
+    bool required = false;
+    // Integers: the range, and a key whose value this one may not exceed.
+    int32_t min = 0;
+    int32_t max = 0;
+    const char* atMost = nullptr;
+    std::vector<Cap> caps{};
+    // Names: the only values taken (empty: any), else where the names come from; the longest
+    // value in bytes (0: no bound).
+    std::vector<const char*> names{};
+    const char* choices = nullptr;
+    int32_t maxBytes = 0;
 };
 
 class PDFBatch {
@@ -125,6 +153,12 @@ protected:
     virtual void adaptParams(ASCab) const {}
     virtual AVCommandStatus preflight(AVCommand) { return kAVCommandReady; }
     virtual AVCommandStatus postflight(AVCommand) { return kAVCommandReady; }
+    // What the command does in one line, and its parameters (BatchKey), for the host's
+    // "Summary" and "KeyTable" properties; the names an open name key finds now (the sets of
+    // its folders, the inks of its table).
+    virtual const char* summary() const { return nullptr; }
+    virtual std::vector<BatchKey> keyTable() const { return {}; }
+    virtual std::vector<std::string> foundNames(const char* /*key*/) const { return {}; }
 
     const BatchHooks& hooks() const { return hooks_; }
     ASCab defaults() const { return defaults_; }
@@ -133,6 +167,11 @@ protected:
     // A string or text entry as UTF-8 (a set name, an ink name); empty when the key is missing
     // or holds another type.
     static std::string readString(ASCab cab, const char* key);
+    // Adds to info which value of the key to give: the names it finds now (foundNames), as a
+    // refusal of the command's parameters says it.
+    void addKeyHint(AnyInfo& info, const char* key) const;
+    // The files of the folders (each ending with a separator, or empty), each name once, sorted.
+    static std::vector<std::string> listSetFiles(std::initializer_list<std::string> folders);
 
     AVCommandHandlerRec record_{};
 
@@ -147,6 +186,7 @@ private:
 
     void loadParams(AVCommand command);
     ASCab describeParams(AVCommand command);
+    ASCab describeKeys() const;
     bool runWork(AVCommand command);
 
     ASAtom name_ = ASAtomNull;

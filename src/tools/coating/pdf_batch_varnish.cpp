@@ -119,6 +119,83 @@ void PDFBatchVarnish::writeParams(ASCab params) const {
     writeRecord(params, params_);
 }
 
+const char* PDFBatchVarnish::summary() const {
+    return "adds coating forms in a coating ink to every page of each file";
+}
+
+std::vector<BatchKey> PDFBatchVarnish::keyTable() const {
+    using T = BatchKey::Type;
+    // The tint limits of a colour filter: 999.9 % for all colours, 400 % for the four process
+    // colours together, 100 % for one.
+    const std::vector<BatchKey::Cap> filterCaps = {
+        {.key = "VarnishSepName", .names = {"CMYK"}, .max = 4000},
+        {.key = "VarnishSepName", .names = {"Cyan", "Magenta", "Yellow", "Black"}, .max = 1000}};
+    return {
+        {.name = "VarnishCName",
+         .type = T::kName,
+         .text = "the coating ink",
+         .required = true,
+         .choices = "an ink of the coating table \"SCVarnish\" in the user's folder, else in "
+                    "the installation",
+         .maxBytes = int32_t(V::kNameSize - 1)},
+        {.name = "VarnishCValue",
+         .type = T::kInteger,
+         .text = "the coating's tint in thousandths (1000: 100 %)",
+         .min = 0,
+         .max = 1000},
+        {.name = "VarnishFPage",
+         .type = T::kInteger,
+         .text = "1: coat the whole page box; 0: the object kinds of VarnishLFlags",
+         .min = 0,
+         .max = 1},
+        {.name = "VarnishCBox",
+         .type = T::kName,
+         .text = "the page box the coating keeps to",
+         .names = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"}},
+        {.name = "VarnishLFlags",
+         .type = T::kInteger,
+         .text = "the object kinds coated while VarnishFPage is 0, added up: 1 and 4 graphics, "
+                 "2 text, 8 and 16 blends, 32 images, 64 bitmaps, 2048 the background",
+         .min = 0,
+         .max = 4095},
+        {.name = "VarnishSpread",
+         .type = T::kInteger,
+         .text = "the coating's edge in thousandths of a point: spread outward when positive, "
+                 "shrunk when negative, exact at 0",
+         .min = -15000,
+         .max = 15000},
+        {.name = "VarnishRJoin",
+         .type = T::kInteger,
+         .text = "1: round joins of a spread or shrunk edge; 0: mitred",
+         .min = 0,
+         .max = 1},
+        {.name = "VarnishSepName",
+         .type = T::kName,
+         .text = "the colours whose objects are coated: All every colour, CMYK the four process "
+                 "colours, else one of them",
+         .names = {"All", "CMYK", "Cyan", "Magenta", "Yellow", "Black"}},
+        {.name = "VarnishColMin",
+         .type = T::kInteger,
+         .text = "the lowest tint of the colour filter coated, in thousandths (1000: 100 %)",
+         .min = 0,
+         .max = 9999,
+         .atMost = "VarnishColMax",
+         .caps = filterCaps},
+        {.name = "VarnishColMax",
+         .type = T::kInteger,
+         .text = "the highest tint of the colour filter coated, in thousandths",
+         .min = 0,
+         .max = 9999,
+         .caps = filterCaps},
+    };
+}
+
+std::vector<std::string> PDFBatchVarnish::foundNames(const char*) const {
+    AnyInfo ignored;
+    const std::unique_ptr<SColTable> table = readInks(ignored);
+    return table ? table->getNames(false) : std::vector<std::string>();
+}
+
 const char* PDFBatchVarnish::logText(int language) const {
     return language == 1 ? "Lack-Erzeugung" : "Varnish creation";
 }
@@ -154,9 +231,11 @@ std::unique_ptr<SColTable> PDFBatchVarnish::readInks(AnyInfo& info) const {
 SColor* PDFBatchVarnish::findInk(SColTable& table, const VarnishBatchParams& params,
                                  AnyInfo& info) const {
     SColor* ink = params.colorName.empty() ? nullptr : table.find(params.colorName.c_str());
-    if (!ink)
+    if (!ink) {
         info.addMessage(kInfoError, kVarnishInkMissing,
                         params.colorName.empty() ? "-" : params.colorName.c_str(), true);
+        addKeyHint(info, "VarnishCName");
+    }
     return ink;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/doc/pdf_batch.h"
 
@@ -68,6 +69,9 @@ protected:
     // A table that is nowhere to be had, or a colour it lacks, stops the sequence before any
     // document is touched.
     AVCommandStatus preflight(AVCommand command) override;
+    const char* summary() const override;
+    std::vector<BatchKey> keyTable() const override;
+    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     // The coating inks of the user's table, else of the installed one; null (with the

@@ -85,6 +85,22 @@ void PDFBatchColM::adaptParams(ASCab params) const {
         putString(params, kKey, std::to_string(ASCabGetInt(params, kKey, 0)).c_str());
 }
 
+const char* PDFBatchColM::summary() const {
+    return "converts the colours of each file to the press's CMYK with a colour set";
+}
+
+std::vector<BatchKey> PDFBatchColM::keyTable() const {
+    return {{.name = kKey,
+             .type = BatchKey::Type::kName,
+             .text = "the colour set; none: an empty set, which converts nothing",
+             .choices = "a set of \"ColorSets\" in the user's folder, else in the installation",
+             .maxBytes = 255}};
+}
+
+std::vector<std::string> PDFBatchColM::foundNames(const char*) const {
+    return listSetFiles({setFolder_, factorySetFolder_});
+}
+
 const char* PDFBatchColM::logText(int language) const {
     logText_ = (language == 1 ? "Farbmanagement Parametersatz: " : "Colormanagement Setting: ");
     logText_ += name_;
@@ -173,6 +189,8 @@ bool PDFBatchColM::loadSet(AVCommand command) {
             if (!fault.empty())
                 info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
                                     KeySetCheck::refusal(name, fault).c_str(), false);
+            else
+                addKeyHint(info, kKey);
             hooks().report(-1, &info, hooks().runContext, target, command);
         }
         return false;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/doc/pdf_batch.h"
 
@@ -54,6 +55,9 @@ protected:
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
     AVCommandStatus preflight(AVCommand command) override;
     AVCommandStatus postflight(AVCommand command) override;
+    const char* summary() const override;
+    std::vector<BatchKey> keyTable() const override;
+    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     // Loads the set the command's parameters name unless it is loaded; reports 1019 on failure.

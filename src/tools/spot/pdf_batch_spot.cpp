@@ -74,6 +74,8 @@ bool PDFBatchSpot::findSet(const std::string& name, std::string& path, AnyInfo& 
     if (!fault.empty())
         info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
                             KeySetCheck::refusal(name, fault).c_str(), false);
+    else
+        addKeyHint(info, kSpotKey);
     return false;
 }
 
@@ -117,6 +119,22 @@ void PDFBatchSpot::adaptParams(ASCab params) const {
         writeName(params, readName(params));
     else if (type == kASValueInteger)
         putString(params, kSpotKey, std::to_string(ASCabGetInt(params, kSpotKey, 0)).c_str());
+}
+
+const char* PDFBatchSpot::summary() const {
+    return "converts the spot colours of each file by a spot set's table";
+}
+
+std::vector<BatchKey> PDFBatchSpot::keyTable() const {
+    return {{.name = kSpotKey,
+             .type = BatchKey::Type::kName,
+             .text = "the spot set, the table the inks are matched with; none: no table",
+             .choices = "a set of \"SpotSets\" in the user's folder, else in the installation",
+             .maxBytes = 255}};
+}
+
+std::vector<std::string> PDFBatchSpot::foundNames(const char*) const {
+    return listSetFiles({setFolder_, shippedFolder_});
 }
 
 const char* PDFBatchSpot::logText(int language) const {

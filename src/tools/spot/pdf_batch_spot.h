@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "pdf/doc/pdf_batch.h"
 
@@ -46,6 +47,9 @@ protected:
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
     // A set that is nowhere to be had stops the sequence before any document is touched.
     AVCommandStatus preflight(AVCommand command) override;
+    const char* summary() const override;
+    std::vector<BatchKey> keyTable() const override;
+    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     // True when the set name reads a file (an empty name needs none); else adds 1019.

@@ -109,6 +109,41 @@ void PDFBatchTrap::adaptParams(ASCab params) const {
     }
 }
 
+const char* PDFBatchTrap::summary() const {
+    return "traps every page of each file with a trap set";
+}
+
+std::vector<BatchKey> PDFBatchTrap::keyTable() const {
+    using T = BatchKey::Type;
+    return {
+        {.name = "TrapSet",
+         .type = T::kName,
+         .text = "the trap set",
+         .choices = "a set of \"TrappingSets\" in the user's folder, else in the installation",
+         .maxBytes = 127},
+        {.name = "SpotMap",
+         .type = T::kInteger,
+         .text = "spot colours before trapping: 0 kept, 1 all mapped to process colours, 2 those "
+                 "that are no inks of the trap set mapped",
+         .min = 0,
+         .max = 2},
+        {.name = "Retrap",
+         .type = T::kBoolean,
+         .text = "trap pages that are trapped already again, their old traps taken off first"},
+        {.name = "UseEmbJT",
+         .type = T::kBoolean,
+         .text = "trap the zones of the file's own job ticket with its trap sets, where it has "
+                 "them"},
+        {.name = "SheetFlat",
+         .type = T::kBoolean,
+         .text = "trap imposed sheets as flat pages, their sheet marks taken off first"},
+    };
+}
+
+std::vector<std::string> PDFBatchTrap::foundNames(const char*) const {
+    return listSetFiles({setFolder_, fallbackFolder_});
+}
+
 const char* PDFBatchTrap::logText(int language) const {
     logText_ = (language == 1 ? "Parametersatz: " : "Setting: ") + params_.setName;
     return logText_.c_str();
@@ -173,6 +208,8 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
             if (!fault.empty())
                 info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
                                     KeySetCheck::refusal(p.setName, fault).c_str(), false);
+            else
+                addKeyHint(info, "TrapSet");
         }
         hooks().report(page, &info, hooks().runContext, target, command);
     }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/doc/pdf_batch.h"
 
@@ -65,6 +66,9 @@ protected:
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
     AVCommandStatus preflight(AVCommand command) override;
     AVCommandStatus postflight(AVCommand command) override;
+    const char* summary() const override;
+    std::vector<BatchKey> keyTable() const override;
+    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     void reportPage(int page, AnyInfo& info, AVCommand command);

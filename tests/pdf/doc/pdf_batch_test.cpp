@@ -9,6 +9,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "batch/batch_keys.h"
 #include "batch/batch_run.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_log.h"
@@ -122,6 +123,27 @@ protected:
     }
 };
 
+// The same with a key table, for the host's help and parameters reader.
+class KeyedCommand : public TestCommand {
+public:
+    using TestCommand::TestCommand;
+
+protected:
+    const char* summary() const override { return "tests a table"; }
+    std::vector<BatchKey> keyTable() const override {
+        return {{.name = "Count",
+                 .type = BatchKey::Type::kInteger,
+                 .text = "how many",
+                 .min = 0,
+                 .max = 9},
+                {.name = "Label",
+                 .type = BatchKey::Type::kName,
+                 .text = "the label",
+                 .names = {"none", "one"}},
+                {.name = "Fail", .type = BatchKey::Type::kBoolean, .text = "fail the run"}};
+    }
+};
+
 // The host keeps a registered handler record for the life of the process, as it keeps the
 // plug-in's: the commands are made once and never deleted. Each stays held by a pointer of its
 // own, since the command map empties when static objects are destroyed.
@@ -137,7 +159,7 @@ TestCommand& theCommand() {
     }();
     // A second command with other folders keeps the first one's.
     static TestCommand* const other =
-        new TestCommand("/elsewhere", "/host/program", "KRVS_BATCH_Test2_21");
+        new KeyedCommand("/elsewhere", "/host/program", "KRVS_BATCH_Test2_21");
     (void)other;
     return *command;
 }
@@ -268,6 +290,33 @@ TEST_F(PDFBatchTest, PropertiesAndTheCachedDescription) {
     EXPECT_EQ(ASCabNumEntries(desc), 2);
     EXPECT_EQ(text(desc, "2"), "two");
     ASCabDestroy(props);
+}
+
+// The key table is a property asked for by name: the host reads each key's type, text, range or
+// names and the default from the command's defaults; a command without a table gives none.
+TEST_F(PDFBatchTest, TheKeyTableIsAPropertyAskedForByName) {
+    AVCommand keyed = AVAppFindGlobalCommandByName(ASAtomFromString("KRVS_BATCH_Test2_21"));
+    ASSERT_NE(keyed, nullptr);
+    ASCab props = ASCabNew();
+    AVCommandGetProps(keyed, props);
+    EXPECT_EQ(ASCabNumEntries(props), 7);
+    EXPECT_FALSE(ASCabKnown(props, kAVCommandKeyTableProp));
+    ASCabDestroy(props);
+    const fphost::BatchCommandSpec spec = fphost::describeBatchCommand(keyed);
+    EXPECT_TRUE(spec.described);
+    EXPECT_EQ(spec.summary, "tests a table");
+    ASSERT_EQ(spec.keys.size(), 3u);
+    EXPECT_EQ(spec.keys[0].name, "Count");
+    EXPECT_EQ(spec.keys[0].type, fphost::BatchKeySpec::Type::kInteger);
+    EXPECT_EQ(spec.keys[0].defaultValue, "3");
+    EXPECT_EQ(spec.keys[0].max, 9);
+    EXPECT_EQ(spec.keys[1].names, (std::vector<std::string>{"none", "one"}));
+    EXPECT_EQ(spec.keys[1].defaultValue, "none");
+    EXPECT_EQ(spec.keys[2].defaultValue, "0");
+    EXPECT_EQ(spec.keys[2].text, "fail the run");
+    const fphost::BatchCommandSpec plain = fphost::describeBatchCommand(cmd);
+    EXPECT_FALSE(plain.described);
+    EXPECT_TRUE(plain.summary.empty());
 }
 
 TEST_F(PDFBatchTest, WorkOutsideASequenceHasNoCancelOrProgress) {
