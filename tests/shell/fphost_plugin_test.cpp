@@ -225,7 +225,8 @@ TEST(FphostPlugin, TheXmlModuleOpensWhenMasterDataIsFirstAskedFor) {
 namespace {
 
 // fphost with the real plug-in and windows over the sample document, its own user folder, the
-// environment changed by `env` ("NAME=value" sets, "-NAME" unsets), ending after a short script.
+// environment changed by `env` ("NAME=value" sets, "-NAME" unsets), ending after a short script;
+// its report verbose (the mode, the language and the menu items the plug-in registered).
 fptest::RunResult runWithWindows(const fptest::TempDir& dir, const std::vector<std::string>& env,
                                  const std::vector<std::string>& options = {}) {
     const std::string document = (dir / "sample.pdf").string();
@@ -243,6 +244,7 @@ fptest::RunResult runWithWindows(const fptest::TempDir& dir, const std::vector<s
     }
     args.push_back("KV_STD_USERDATA=" + (dir / "user").string());
     args.push_back(fphostPath());
+    args.push_back("--verbose");
     args.insert(args.end(), options.begin(), options.end());
     for (const std::string& a : {std::string("--script"), (dir / "zoom.txt").string(),
                                  std::string("--exit-after-script"), document})
