@@ -29,6 +29,41 @@ constexpr EditCommand kEditCommands[] = {
     {10, "Help:KRVS", "IDS_STAT_HELP", '?', 2},
 };
 
+// The host's own Edit item of a command: while a panel's command is installed, the host's item
+// (its Undo and Redo, Ctrl+Z and Ctrl+Shift+Z) runs the panel's procedures too, and is off again
+// when the command is taken out.
+const char* hostItemName(int index) {
+    switch (index) {
+    case ToolEditMenu::kUndo:
+        return "Undo";
+    case ToolEditMenu::kRedo:
+        return "Redo";
+    case ToolEditMenu::kCopy:
+        return "Copy";
+    case ToolEditMenu::kPaste:
+        return "Paste";
+    case ToolEditMenu::kSelectAll:
+        return "SelectAll";
+    default:
+        return nullptr;
+    }
+}
+
+ASBool hostItemOff(void*) {
+    return false;
+}
+
+void giveHostItem(int index, AVExecuteProc execute, AVComputeEnabledProc enable, void* clientData) {
+    const char* name = hostItemName(index);
+    AVMenuItem item = name ? FindMenuItem(nullptr, name, nullptr) : nullptr;
+    if (!item)
+        return;
+    AVMenuItemSetExecuteProc(item, execute ? ASCallbackCreateProto(execute) : nullptr, clientData);
+    AVMenuItemSetComputeEnabledProc(item, ASCallbackCreateProto(enable ? enable : &hostItemOff),
+                                    clientData);
+    AVMenuItemRelease(item);
+}
+
 const EditCommand* editCommand(int index) {
     for (const EditCommand& c : kEditCommands)
         if (c.index == index)
@@ -103,6 +138,8 @@ void ToolEditMenu::Install(int index, AVExecuteProc execute, AVComputeEnabledPro
     AddHostMenuItem(target, GetItemTitle(index).c_str(), slots_[index].c_str(), separator, execute,
                     enable, mark, clientData, 0, GetShortcutKey(index),
                     GetShortcutModifiers(index));
+    if (menu_ == "Edit")
+        giveHostItem(index, execute, enable, clientData);
     if (submenu)
         AVMenuRelease(target);
     AVMenuRelease(menu);
@@ -121,6 +158,8 @@ void ToolEditMenu::Remove(int index) {
             AVMenuItemSetComputeEnabledProc(item, nullptr, nullptr);
             AVMenuItemRemove(item);
             AVMenuItemRelease(item);
+            if (menu_ == "Edit")
+                giveHostItem(i, nullptr, nullptr, nullptr);
         }
     }
     AVMenuRelease(menu);

@@ -637,6 +637,18 @@ private:
 
 // The host's Edit-menu command of the tool, executed as the menu bar would; false when the
 // command is not in the menu.
+// The host's own Edit item of that name: whether it is on, and run when asked.
+bool coatWinHostItem(const char* name, bool run) {
+    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+    if (!item)
+        return false;
+    const bool on = AVMenuItemIsEnabled(item);
+    if (run && on)
+        AVMenuItemExecute(item);
+    AVMenuItemRelease(item);
+    return on;
+}
+
 bool coatWinEditCommand(int index, bool run) {
     AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
     if (!item)
@@ -835,6 +847,13 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kRedo, true));
     EXPECT_EQ(inside(), 1);
     EXPECT_NEAR(plate("redone.pdf"), drawn, drawn * 0.01);
+    // The host's own Edit > Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) do the same.
+    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_EQ(inside(), 0);
+    EXPECT_EQ(plate("host_undone.pdf"), 0);
+    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_EQ(inside(), 1);
+    EXPECT_NEAR(plate("host_redone.pdf"), drawn, drawn * 0.01);
 
     // Entry 4 reshapes the form under the click: its outline is in the editor, a corner is
     // dragged outwards and the change accepted from the menu.
@@ -876,6 +895,9 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_EQ(p->quickStart(), nullptr);
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kUndo, false));
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kRedo, false));
+    // And the host's own items are off again.
+    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    EXPECT_FALSE(coatWinHostItem("Redo", false));
 }
 
 namespace {
