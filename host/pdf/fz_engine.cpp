@@ -27,6 +27,7 @@ char gLastMessage[256];
 
 std::atomic<long> gStreamDataLosses{0};
 std::atomic<long> gObjectLosses{0};
+std::atomic<long> gXrefSectionLosses{0};
 
 bool mentions(const char* text, const char* const* words) {
     for (; *words; ++words)
@@ -78,7 +79,7 @@ const char* fzLastMessage() {
 }
 
 EngineLosses engineLosses() {
-    return EngineLosses{gStreamDataLosses.load(), gObjectLosses.load()};
+    return EngineLosses{gStreamDataLosses.load(), gObjectLosses.load(), gXrefSectionLosses.load()};
 }
 
 // The engine's warnings, seen before it folds repeated ones into one report: the format tells
@@ -90,8 +91,11 @@ void countEngineWarning(const char* format) {
                                               nullptr};
     if (!format)
         return;
+    static const char* const xrefWords[] = {"xref", nullptr};
     if (mentions(format, objectWords))
         ++gObjectLosses;
+    else if (mentions(format, xrefWords))
+        ++gXrefSectionLosses;
     else if (mentions(format, streamWords))
         ++gStreamDataLosses;
 }

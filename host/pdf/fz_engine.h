@@ -39,12 +39,14 @@ void fzCall(ASErrorCode generic, F&& f) {
 const char* fzLastMessage();
 
 // Data the engine dropped with no more than a warning, counted since the process started:
-// stream data cut short or failing its check, and objects that could not be read (damaged, or
-// nested past the parser's limit) and were taken as null. Callers compare the counts before and
-// after an engine call to learn what it lost.
+// stream data cut short or failing its check, objects that could not be read (damaged, or
+// nested past the parser's limit) and were taken as null, and cross-reference sections it
+// passed over without rebuilding the table (one whose /Prev loops back, say). Callers compare
+// the counts before and after an engine call to learn what it lost.
 struct EngineLosses {
     long streamData = 0;
     long objects = 0;
+    long xrefSections = 0;
 };
 EngineLosses engineLosses();
 

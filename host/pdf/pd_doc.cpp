@@ -478,13 +478,24 @@ bool askOwnerPassword(PDDoc doc) {
 }
 
 // The checks of an unlocked document: its page tree, and what repair found.
-void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, long lostBefore) {
+void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, const EngineLosses& before) {
     fz_context* ctx = C();
     pdf_document* pdf = doc->cos->pdf;
     ASErrorCode code = 0;
     int engineRepaired = 0, pages = 0, hasTree = 0;
     PageTreeAtOpen tree;
     fz_var(tree);
+    // Sections passed over can leave the catalog out of reach (a section whose /Prev names
+    // itself, the others never read): the table is then rebuilt from a scan of the file.
+    if (engineLosses().xrefSections > before.xrefSections) {
+        fz_try(ctx) {
+            if (!pdf_is_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root))))
+                pdf_repair_xref(ctx, pdf);
+        }
+        fz_catch(ctx) {
+            // A rebuild that fails leaves what the checks below find.
+        }
+    }
     fz_try(ctx) {
         // The page tree holds damage that opening alone does not find. A large tree is
         // checked cheaply here and on the path to each page reached.
@@ -498,8 +509,11 @@ void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, long lostBe
     }
     if (code)
         raise(code);
-    const bool repaired =
-        cutShort || engineRepaired || tree.changes > 0 || streamLengthCorrections(pdf->file) > 0;
+    // Sections the engine passed over leave the file read otherwise than its bytes say: written
+    // back as read, it would stay so.
+    const bool xrefPassedOver = engineLosses().xrefSections > before.xrefSections;
+    const bool repaired = cutShort || engineRepaired || xrefPassedOver || tree.changes > 0 ||
+                          streamLengthCorrections(pdf->file) > 0;
     // A damaged file that gives back no page holds nothing to work on or to save.
     if (pages == 0 && (repaired || !hasTree))
         raise(pdErrDamaged);
@@ -511,13 +525,16 @@ void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, long lostBe
     if (engineRepaired) {
         doc->engineRepairSeen = true;
         noteRepair(doc, "cross-reference table rebuilt from a scan of the file");
+    } else if (xrefPassedOver) {
+        noteRepair(doc, "cross-reference sections that loop back (/Prev) or do not hold "
+                        "together passed over: each section read once");
     }
     if (tree.recovered > 0)
         noteRepair(doc, "catalog or page tree lost: " + std::to_string(tree.recovered) +
                             " pages recovered from the page objects in the file");
     else if (tree.changes > 0)
         noteRepair(doc, "page tree repaired");
-    if (long lost = engineLosses().objects - lostBefore; lost > 0)
+    if (long lost = engineLosses().objects - before.objects; lost > 0)
         noteRepair(doc, std::to_string(lost) + " objects that could not be read taken as null");
     noteLengthRepairs(doc);
 }
@@ -541,7 +558,7 @@ PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authPro
     fz_context* ctx = C();
     pdf_document* pdf = nullptr;
     const char* p = path.c_str();
-    const long lostBefore = engineLosses().objects;
+    const EngineLosses before = engineLosses();
     bool cutShort = false;
     try {
         fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
@@ -562,7 +579,7 @@ PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authPro
         doc->locked = locked != 0;
         if (doc->locked)
             unlockDocument(doc, authProc);
-        checkOpenedDocument(doc, allowRepair, cutShort, lostBefore);
+        checkOpenedDocument(doc, allowRepair, cutShort, before);
     } catch (...) {
         discardDocument(doc);
         throw;

@@ -10,9 +10,11 @@
 #include "base/any_info.h"
 #include "base/code_page.h"
 #include "base/config_file.h"
+#include "base/file_lookup.h"
 #include "base/key_set_check.h"
 #include "base/text_convert.h"
 #include "color/cmm_hdl.h"
+#include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -655,6 +657,12 @@ std::span<const KeyRule> CmmPara::configRules(KeySet set) {
 
 std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const char* folder,
                                              KeySet kind, std::string* fault) {
+    return readKeySet(path, FileLookup(folder ? folder : "", ""), kind, fault);
+}
+
+std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const FileLookup& profiles,
+                                             KeySet kind, std::string* fault) {
+    const char* folder = profiles.userFolder().c_str();
     // A key file is a set only when it says which set version it holds (any other text would
     // otherwise read as a set of defaults), and only when every value fits its field: a run
     // must not go on with a clamped or ignored value.
@@ -677,22 +685,39 @@ std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const char
     if (file.GetString("CMYK_PROFILE", &text) != ConfigFile::kOk || !text ||
         std::strcmp(text, "/") == 0)
         text = "";
-    set->keepProfilesIn(folder, text);
+    set->keepProfilesIn(profiles, text);
     return set;
 }
 
 void CmmPara::keepProfilesIn(const char* folder, const char* defaultName) {
-    const std::string dir = folder ? folder : "";
-    if (dir.empty())
+    keepProfilesIn(FileLookup(folder ? folder : "", ""), defaultName);
+}
+
+void CmmPara::keepProfilesIn(const FileLookup& profiles, const char* defaultName) {
+    if (profiles.userFolder().empty() && profiles.installFolder().empty())
         return;
     for (int slot = 0; slot < kSlots; ++slot)
         if (profileName[slot])
-            profilePath[slot] = dir + *profileName[slot];
+            profilePath[slot] = profiles.find(*profileName[slot]);
     // The default profile's path keeps the readers' limit: a longer one is none, as they drop it.
     if (defaultName && *defaultName) {
-        const std::string full = dir + defaultName;
+        const std::string full = profiles.find(defaultName);
         defaultProfile = full.size() <= 255 ? full : std::string();
     }
+}
+
+std::string CmmPara::unusableProfile() const {
+    std::vector<std::string> used;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (profilePath[slot] && !profilePath[slot]->empty() &&
+            (slot == kOutput || profileUse[slot]))
+            used.push_back(*profilePath[slot]);
+    if (!defaultProfile.empty())
+        used.push_back(defaultProfile);
+    for (const std::string& path : used)
+        if (std::string fault; !checkProfileFile(path, &fault))
+            return "profile " + path + ": " + fault;
+    return {};
 }
 
 bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {

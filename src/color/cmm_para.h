@@ -19,6 +19,7 @@
 
 class AnyInfo;
 class ConfigFile;
+class FileLookup;
 class JSONDict;
 class JSONObject;
 class PDFCSpace;
@@ -126,10 +127,20 @@ public:
     // the check refuses or of another version.
     static std::unique_ptr<CmmPara> readKeySet(const std::string& path, const char* folder,
                                                KeySet set, std::string* fault);
+    // The same with the profiles of a user's set found through the lookup (keepProfilesIn).
+    static std::unique_ptr<CmmPara> readKeySet(const std::string& path, const FileLookup& profiles,
+                                               KeySet set, std::string* fault);
     // Every profile path, and the default CMYK profile (defaultName, null for none), made from
     // the names inside folder: a name the folder lacks stays a missing file there, never a file
     // of the working folder by its bare name. Nothing changes for an empty folder.
     void keepProfilesIn(const char* folder, const char* defaultName);
+    // The same with each name found through the lookup: the user's profile of that name, else
+    // the installation's; a name neither holds stays a missing file of the user's folder.
+    void keepProfilesIn(const FileLookup& profiles, const char* defaultName);
+    // What keeps a profile the set uses (its output profile, and each other whose use flag is
+    // on, and the default CMYK profile) from converting: empty when every one can, else the
+    // file and its fault.
+    std::string unusableProfile() const;
     // The JSON form: a new dictionary holding "ColorMatch".
     std::unique_ptr<JSONDict> toJSON() const;
     bool readJSON(const JSONObject* json, const char* folder);

@@ -185,3 +185,78 @@ bool CMM_Hdl::getProfileColorants(const char* path, int* count, std::vector<std:
         names.push_back("Unknown" + std::to_string(*count <= 3 ? i : i - 4));
     return false;
 }
+
+namespace {
+
+std::string tagName(uint32_t sig) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((sig >> shift) & 0xFF);
+        name += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return "'" + name + "'";
+}
+
+// What is wrong with the structure of the bytes; empty when their sizes agree.
+std::string profileStructureFault(const std::vector<uint8_t>& bytes) {
+    const uint64_t have = bytes.size();
+    if (have < 132)
+        return "the file holds " + std::to_string(have) +
+               " bytes, less than a profile's header "
+               "and tag count";
+    const uint64_t size = iccBE32(bytes.data());
+    if (std::memcmp(bytes.data() + 36, "acsp", 4) != 0)
+        return "no ICC profile (no \"acsp\" signature)";
+    if (size > have)
+        return "cut short: its header gives " + std::to_string(size) + " bytes, the file holds " +
+               std::to_string(have);
+    if (size < 132)
+        return "its header gives " + std::to_string(size) + " bytes, less than a header";
+    const uint64_t tags = iccBE32(bytes.data() + 128);
+    if (132 + tags * 12 > size)
+        return "its tag table of " + std::to_string(tags) + " tags runs past its end (" +
+               std::to_string(size) + " bytes)";
+    for (uint64_t i = 0; i < tags; ++i) {
+        const uint8_t* entry = bytes.data() + 132 + i * 12;
+        const uint64_t offset = iccBE32(entry + 4), length = iccBE32(entry + 8);
+        if (offset + length > size || offset < 132 + tags * 12)
+            return "tag " + tagName(iccBE32(entry)) + " lies outside the profile (offset " +
+                   std::to_string(offset) + ", " + std::to_string(length) + " bytes of " +
+                   std::to_string(size) + ")";
+    }
+    return {};
+}
+
+} // namespace
+
+bool checkProfileFile(const std::string& path, std::string* fault) {
+    auto refuse = [&](std::string why) {
+        if (fault)
+            *fault = std::move(why);
+        return false;
+    };
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        const bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed)
+            return refuse("the file does not read");
+    } else {
+        return refuse("there is no such file, or it does not open");
+    }
+    if (std::string why = profileStructureFault(bytes); !why.empty())
+        return refuse(why);
+    CmmTransform* transform = nullptr;
+    const CmmProfileBytes profile{bytes.data(), iccBE32(bytes.data())};
+    const int32_t result =
+        cmmOpenProfileData(profile, 1, 0x01000000, profile.size, &transform, nullptr);
+    if (transform)
+        transform->release();
+    if (result != kCmmOk || !transform)
+        return refuse("the colour module builds no transform from it (result " +
+                      std::to_string(result) + ")");
+    return true;
+}

@@ -14,3 +14,10 @@ bool readICCProfileDesc(const char* path, const uint8_t* bytes, uint32_t size, c
                         double* whitePoint);
 // The names of the profile's colorant table when it holds exactly `expected` entries.
 bool readProfileColorantNames(const char* path, int expected, std::vector<std::string>& names);
+
+// Whether the profile at path can convert: a file whose header, tag table and tags lie within
+// it (the sizes its header gives and its bytes agree), with the "acsp" signature, that the
+// colour module builds a transform from (its device values to Lab, or the link it holds).
+// False with what is wrong in fault: the file does not read, is cut short, or names sizes or
+// tags past its end.
+bool checkProfileFile(const std::string& path, std::string* fault);

@@ -130,3 +130,62 @@ TEST(ProfileInspection, ColorantNamesByColourSpace) {
     std::vector<std::string> wrong;
     EXPECT_FALSE(readProfileColorantNames(profile("test_6CLR.icc").c_str(), 7, wrong));
 }
+
+// A profile that cannot convert is told apart from one that can before any run takes it: the
+// file, its header's size, its tag table and every tag within the file, the "acsp" signature,
+// and a transform the colour module builds from it. Made from a Debian profile and the press
+// profile by changing their bytes.
+TEST(ProfileInspection, AProfileThatCannotConvertIsToldWhatIsWrong) {
+    fptest::TempDir dir;
+    const std::string press = fptest::readFile(profile("FOGRA39_coated.icc"));
+    const std::string srgb = fptest::readFile("/usr/share/color/icc/sRGB.icc");
+    auto be32 = [](std::string& bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    auto tagCount = [](const std::string& bytes) {
+        return uint32_t(uint8_t(bytes[128])) << 24 | uint32_t(uint8_t(bytes[129])) << 16 |
+               uint32_t(uint8_t(bytes[130])) << 8 | uint8_t(bytes[131]);
+    };
+    std::string huge = press, many = press, past = press, sign = press, zeroed = srgb;
+    be32(huge, 0, 0x80000000u);
+    be32(many, 128, 1000000000u);
+    for (uint32_t i = 0; i < tagCount(past); ++i)
+        be32(past, 132 + 12 * i + 4, uint32_t(press.size()) + 1000);
+    sign[36] = 'x';
+    // Every tag's data made zero: its type signatures name no type.
+    for (uint32_t i = 0; i < tagCount(zeroed); ++i) {
+        const size_t at = 132 + 12 * i;
+        const uint32_t offset = uint32_t(uint8_t(zeroed[at + 4])) << 24 |
+                                uint32_t(uint8_t(zeroed[at + 5])) << 16 |
+                                uint32_t(uint8_t(zeroed[at + 6])) << 8 | uint8_t(zeroed[at + 7]);
+        std::fill(zeroed.begin() + offset, zeroed.begin() + offset + 4, '\0');
+    }
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: no file
+        const char* fault; // null: it converts
+    } cases[] = {
+        {"press profile", press, nullptr},
+        {"Debian sRGB", srgb, nullptr},
+        {"cut short", press.substr(0, 5000),
+         "cut short: its header gives 246936 bytes, the file holds 5000"},
+        {"header of 2^31 bytes", huge, "cut short: its header gives 2147483648 bytes"},
+        {"10^9 tags", many, "its tag table of 1000000000 tags runs past its end"},
+        {"offsets past the end", past, "lies outside the profile (offset 247936"},
+        {"no signature", sign, "no ICC profile (no \"acsp\" signature)"},
+        {"a header only", press.substr(0, 100), "less than a profile's header"},
+        {"tags of no type", zeroed, "the colour module builds no transform from it"},
+        {"missing", "", "there is no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / (std::string(c.name) + ".icc")).string();
+        if (!c.bytes.empty())
+            fptest::writeFile(path, c.bytes);
+        std::string fault;
+        EXPECT_EQ(checkProfileFile(path, &fault), c.fault == nullptr) << fault;
+        if (c.fault)
+            EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}

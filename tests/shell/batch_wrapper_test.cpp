@@ -200,3 +200,55 @@ TEST(BatchWrapper, TheListAndEachCommandsHelpSayWhatItDoes) {
     EXPECT_EQ(version.exitCode, 0) << version.out;
     EXPECT_EQ(version.out.rfind("fphost 21.0 (Folioprep 21.0), MuPDF ", 0), 0u) << version.out;
 }
+
+// A file whose cross-reference sections loop (/Prev back to a section read already) is read by
+// every command with the repair said, and written whole, the loop gone: qpdf --check finds
+// nothing to say of the result, as it does of the input ("loop detected").
+TEST(BatchWrapper, EveryCommandSaysTheRepairOfALoopOfCrossReferenceSections) {
+    fptest::TempDir dir;
+    const fs::path input = sample(dir.path());
+    // An update of the Info dictionary whose /Prev is the original table, whose /Prev is the
+    // update (a loop), and one whose /Prev names itself.
+    const char* const kMakeLoops = R"(
+import re, sys
+d = open(sys.argv[1] + '/sample.pdf', 'rb').read()
+info = int(re.search(rb'/Info (\d+) 0 R', d[d.rindex(b'trailer'):]).group(1))
+size = int(re.search(rb'/Size (\d+)', d[d.rindex(b'trailer'):]).group(1))
+first = int(d[d.rindex(b'startxref') + 9:].split()[0])
+def update(prefix, prev):
+    body = b'%d 0 obj\n<< /Producer (loop) >>\nendobj\n' % info
+    at = len(prefix) + len(body)
+    table = b'xref\n%d 1\n%010d 00000 n \ntrailer\n<< /Size %d /Root 1 0 R /Info %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n' % (info, len(prefix), size, info, prev if prev else at, at)
+    return prefix + body + table, at
+end = d.rindex(b'>>', 0, d.rindex(b'startxref'))
+looped = d[:end] + b' /Prev XXXXXXXXXX ' + d[end:]
+whole, at = update(looped, first)
+open(sys.argv[1] + '/loop.pdf', 'wb').write(whole.replace(b'XXXXXXXXXX', b'%010d' % at))
+open(sys.argv[1] + '/self.pdf', 'wb').write(update(d, None)[0])
+)";
+    fptest::writeFile(dir / "make.py", kMakeLoops);
+    auto made =
+        fptest::runProgram({"/usr/bin/python3", (dir / "make.py").string(), dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::string varnish = "VarnishCName = Varnish\n";
+    for (const char* file : {"loop.pdf", "self.pdf"}) {
+        const auto before = fptest::runProgram({"qpdf", "--check", (dir / file).string()});
+        ASSERT_NE(before.out.find("loop detected"), std::string::npos) << before.out;
+        for (const char* command : {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Spot_21", "KRVS_BATCH_Trap_21",
+                                    "KRVS_BATCH_Varnish_21"}) {
+            SCOPED_TRACE(std::string(file) + " " + command);
+            const fs::path out = dir / (std::string(command) + "-" + file);
+            const BatchRun r =
+                batch(dir.path(), command,
+                      std::string(command) == "KRVS_BATCH_Varnish_21" ? &varnish : nullptr,
+                      {"-o", out.string(), (dir / file).string()});
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_NE(r.out.find(std::string(file) + ": warning: repaired: "), std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("(unchanged)"), std::string::npos) << r.out;
+            const auto check = fptest::runProgram({"qpdf", "--check", (out / file).string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+        }
+    }
+}

@@ -9,7 +9,6 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/file_path.h"
-#include "base/file_sys.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {
@@ -203,17 +202,6 @@ void PDFBatch::addKeyHint(AnyInfo& info, const char* key) const {
         hint += ".";
     }
     info.addMessageUTF8(kInfoError, 0, hint.c_str(), false);
-}
-
-std::vector<std::string> PDFBatch::listSetFiles(std::initializer_list<std::string> folders) {
-    std::vector<std::string> names;
-    for (const std::string& folder : folders)
-        if (!folder.empty())
-            for (std::string& name : FileSys::list(folder, true))
-                names.push_back(std::move(name));
-    std::sort(names.begin(), names.end(), &FileSys::compareNames);
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
 }
 
 void PDFBatch::initCommand(const char* commandName, const char* groupTitle,

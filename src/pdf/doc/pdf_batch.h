@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,8 +169,6 @@ protected:
     // Adds to info which value of the key to give: the names it finds now (foundNames), as a
     // refusal of the command's parameters says it.
     void addKeyHint(AnyInfo& info, const char* key) const;
-    // The files of the folders (each ending with a separator, or empty), each name once, sorted.
-    static std::vector<std::string> listSetFiles(std::initializer_list<std::string> folders);
 
     AVCommandHandlerRec record_{};
 

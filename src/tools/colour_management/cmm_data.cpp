@@ -10,6 +10,7 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/file_lookup.h"
 #include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
@@ -154,8 +155,9 @@ PDFTool* CmmData::GetPDFTool() const {
     return tool_.get();
 }
 
-std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder,
+std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const FileLookup& profiles,
                                               std::string* fault) {
+    const char* folder = profiles.userFolder().c_str();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (fault)
@@ -185,17 +187,22 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
                     // The check took only a plain name, which the reader keeps bare when the
                     // working folder has a file of that name.
                     const std::string def = set->defaultProfile;
-                    set->keepProfilesIn(folder,
+                    set->keepProfilesIn(profiles,
                                         KeySetCheck::isPlainFileName(def) ? def.c_str() : nullptr);
                     return set;
                 }
             }
         }
     }
-    auto set = CmmPara::readKeySet(path, folder, CmmPara::KeySet::kUserSet, fault);
+    auto set = CmmPara::readKeySet(path, profiles, CmmPara::KeySet::kUserSet, fault);
     if (!set && fault && !jsonFault.empty() && fault->rfind("key \"CMM_VERS\": another", 0) != 0)
         *fault = jsonFault;
     return set;
+}
+
+std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder,
+                                              std::string* fault) {
+    return ReadSetFile(path, FileLookup(folder ? folder : "", ""), fault);
 }
 
 bool CmmData::SelectSet(int index) {
@@ -208,7 +215,7 @@ bool CmmData::SelectSet(int index) {
     const std::string folder = GetICCProfileFolder();
     if (currentSet_ >= 0 && currentSet_ < count) {
         name = setNames_[static_cast<size_t>(currentSet_)];
-        read = ReadSetFile(GetSettingsPath(), folder.c_str(), &fault);
+        read = ReadSetFile(GetSettingsPath(), FileLookup(folder, ""), &fault);
     }
     const bool loaded = read != nullptr;
     if (loaded) {

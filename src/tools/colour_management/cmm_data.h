@@ -18,6 +18,7 @@ class AnyAbort;
 class AnyProgress;
 class BatchLog;
 class CMMColInfo;
+class FileLookup;
 class CmmPara;
 class LayerColor;
 class FPStringTable;
@@ -168,10 +169,13 @@ public:
     // The name of a page-object kind of the colour statistics (0 graphics to 11 unknown).
     static std::string GetObjectKindText(int kind, FPStringTable* textTable);
 
-    // A set file read with the profile folder: JSON for a name ending in ".json" (in any
-    // case), else (or when that is no JSON set) a key file that names its version; null when
+    // A set file read with its profiles found through the lookup (the user's, then the
+    // installation's): JSON for a name ending in ".json" (in any case), else (or when that is no JSON set) a key file that names its version; null when
     // it is no set. A key file whose values do not fit their fields (CmmPara::configRules) is
     // no set either; fault, when given, then says which key and why.
+    static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const FileLookup& profiles,
+                                                std::string* fault = nullptr);
+    // The same with the profiles of one folder.
     static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const char* folder,
                                                 std::string* fault = nullptr);
     // Saves the set at path in the form its name gives (JSON for ".json" in any case, else a

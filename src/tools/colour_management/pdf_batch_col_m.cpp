@@ -4,6 +4,7 @@
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/file_lookup.h"
 #include "base/file_path.h"
 #include "base/key_set_check.h"
 #include "color/cmm_para.h"
@@ -98,7 +99,7 @@ std::vector<BatchKey> PDFBatchColM::keyTable() const {
 }
 
 std::vector<std::string> PDFBatchColM::foundNames(const char*) const {
-    return listSetFiles({setFolder_, factorySetFolder_});
+    return FileLookup(setFolder_, factorySetFolder_).names();
 }
 
 const char* PDFBatchColM::logText(int language) const {
@@ -174,11 +175,17 @@ bool PDFBatchColM::loadSet(AVCommand command) {
     bool ok = false;
     std::string path, profiles, fault;
     if (findSet(name, path, profiles)) {
-        // Read as the tool reads it, so that a set saved as JSON converts here as well.
-        if (auto set = CmmData::ReadSetFile(path, profiles.c_str(), &fault)) {
-            set_ = std::move(set);
-            loadedProfileFolder_ = profiles;
-            ok = true;
+        // Read as the tool reads it, so that a set saved as JSON converts here as well; its
+        // profiles are the user's, else the installation's, whichever folder the set is in.
+        const FileLookup lookup(profileFolder_, factoryProfileFolder_);
+        if (auto set = CmmData::ReadSetFile(path, lookup, &fault)) {
+            // A profile that cannot convert would fail every file: the set is refused now.
+            fault = set->unusableProfile();
+            if (fault.empty()) {
+                set_ = std::move(set);
+                loadedProfileFolder_ = profiles;
+                ok = true;
+            }
         }
     }
     if (!ok) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/any_info.h"
+#include "base/file_lookup.h"
 #include "base/file_path.h"
 #include "base/key_set_check.h"
 #include "color/s_col_table.h"
@@ -134,7 +135,7 @@ std::vector<BatchKey> PDFBatchSpot::keyTable() const {
 }
 
 std::vector<std::string> PDFBatchSpot::foundNames(const char*) const {
-    return listSetFiles({setFolder_, shippedFolder_});
+    return FileLookup(setFolder_, shippedFolder_).names();
 }
 
 const char* PDFBatchSpot::logText(int language) const {

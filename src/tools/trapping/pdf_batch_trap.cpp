@@ -8,6 +8,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/config_file.h"
+#include "base/file_lookup.h"
 #include "base/file_path.h"
 #include "base/key_set_check.h"
 #include "color/cmm_para.h"
@@ -141,7 +142,7 @@ std::vector<BatchKey> PDFBatchTrap::keyTable() const {
 }
 
 std::vector<std::string> PDFBatchTrap::foundNames(const char*) const {
-    return listSetFiles({setFolder_, fallbackFolder_});
+    return FileLookup(setFolder_, fallbackFolder_).names();
 }
 
 const char* PDFBatchTrap::logText(int language) const {
@@ -234,6 +235,12 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, 
                                   CmmPara::KeySet::kToolMatching, fault);
         if (!set)
             return nullptr;
+        // A profile that cannot convert would fail every page: the set is refused now.
+        if (std::string why = set->unusableProfile(); !why.empty()) {
+            if (fault)
+                *fault = why;
+            return nullptr;
+        }
         set->spotMap = mode != 0;
         // The set file leaves "USE_OUT_PROFILE" out while a named profile is in use: the
         // reader's in-use flag says it, as it does for the panel's run.

@@ -194,8 +194,8 @@ TEST(PDFBatchColM, JSONSetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun
         if (m.target)
             target += std::string(R"("ICC":)") + m.target + R"(,"Use":)" + m.use;
         target += "}";
-        return std::string(R"({"ColorMatch":{"CMM":{"Target":)") + target +
-               R"(,"DefaultIntent":)" + m.intent +
+        return std::string(R"({"ColorMatch":{"CMM":{"Target":)") + target + R"(,"DefaultIntent":)" +
+               m.intent +
                R"(},"Device":{"CMYK":{"Ima":{"KisK":1,"RI":"Perceptual","BPC":true},"Default":)" +
                m.other + R"(}},"Overprint":{"BlackLimit":)" + m.limit + R"(,"BlackType":)" +
                m.type + R"(},"General":{"Filter":)" + m.filter + R"(,"Quality":)" + m.quality +
@@ -228,16 +228,12 @@ TEST(PDFBatchColM, JSONSetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun
          "General/Quality"},
         {"unknown intent", set(with([](Members& m) { m.intent = R"("Sideways")"; })),
          "CMM/DefaultIntent"},
-        {"intent as a number", set(with([](Members& m) { m.intent = "77"; })),
-         "CMM/DefaultIntent"},
-        {"unknown filter", set(with([](Members& m) { m.filter = R"("Gif")"; })),
-         "General/Filter"},
+        {"intent as a number", set(with([](Members& m) { m.intent = "77"; })), "CMM/DefaultIntent"},
+        {"unknown filter", set(with([](Members& m) { m.filter = R"("Gif")"; })), "General/Filter"},
         {"use flag of 2", set(with([](Members& m) { m.use = "2"; })), "CMM/Target/Use"},
-        {"no output profile", set(with([](Members& m) { m.target = nullptr; })),
-         "CMM/Target/ICC"},
+        {"no output profile", set(with([](Members& m) { m.target = nullptr; })), "CMM/Target/ICC"},
         {"output profile up the folders",
-         set(with([](Members& m) { m.target = R"("../../../../etc/passwd")"; })),
-         "CMM/Target/ICC"},
+         set(with([](Members& m) { m.target = R"("../../../../etc/passwd")"; })), "CMM/Target/ICC"},
         {"output profile by its full path",
          set(with([&](Members& m) { m.target = fullPath.c_str(); })), "CMM/Target/ICC"},
         {"default profile in a folder",
@@ -270,9 +266,9 @@ TEST(PDFBatchColM, JSONSetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun
         const std::string named = std::string(c.key).find('/') == std::string::npos
                                       ? std::string(c.key)
                                       : "key \"" + std::string(c.key) + "\"";
-        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"Mine.json\", " +
-                             named),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find("The parameter set was refused before the run: \"Mine.json\", " + named),
+            std::string::npos)
             << r.out;
         EXPECT_FALSE(fs::exists(run.path() / "out")) << r.out;
     }
@@ -1036,6 +1032,78 @@ TEST(PDFBatchColM, TheNoteCarriesTheCommandTitleAndTheBrandFlagItsFirstLetters) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PDFBatchColM::brandFlag(c.text), c.flag);
+    }
+}
+
+// A user's set finds its profiles where the windows find them: the user's "ICCProfiles" first,
+// then the installation's. With none of its own it converts with the installation's (mutool
+// trace finds no RGB left); a profile of its own of the same name wins (the output intent the
+// run writes holds its bytes, mutool show). A profile that cannot convert (cut short, a header
+// of 2^31 bytes, 10^9 tags, every tag past the end) refuses the set before any file, naming the
+// profile's file and what is wrong with it: exit code 2, nothing written.
+TEST(PDFBatchColM, TheSetsProfilesAreTheUsersThenTheInstallationsAndAreCheckedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path sample = fptest::binaryDir() / "sample" / "sample.pdf";
+    const fs::path installed = fptest::binaryDir() / "plug_ins" / "profiles";
+    std::string standard =
+        fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" / "Standard EURO");
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "ColorSets");
+    fs::create_directories(user / "ICCProfiles");
+    fptest::writeFile(user / "ColorSets" / "Mine", standard);
+    const BatchRun own = batch(dir, sample, "ColMSet = Mine", user);
+    ASSERT_EQ(own.exitCode, 0) << own.out;
+    for (const std::set<std::string>& page : tracedSpaces(dir / "out" / "sample.pdf", 651.97))
+        EXPECT_FALSE(page.count("DeviceRGB"));
+    // The output intent's profile (mutool counts array entries from 1) is the file's bytes.
+    auto intentIs = [&](const fs::path& pdf, const fs::path& profile) {
+        return fptest::runProgram({"mutool", "show", "-b", pdf.string(),
+                                   "trailer/Root/OutputIntents/1/DestOutputProfile"})
+                   .out == fptest::readFile(profile);
+    };
+    EXPECT_TRUE(intentIs(dir / "out" / "sample.pdf", installed / "FOGRA39_coated.icc"));
+    // The user's own profile of the name: another press profile under it.
+    fs::copy_file(installed / "press" / "ECI Offset 2009" / "ISOcoated_v2_eci.icc",
+                  user / "ICCProfiles" / "FOGRA39_coated.icc");
+    ASSERT_EQ(batch(dir, sample, "ColMSet = Mine", user).exitCode, 0);
+    EXPECT_TRUE(intentIs(dir / "out" / "sample.pdf", user / "ICCProfiles" / "FOGRA39_coated.icc"));
+    fs::remove_all(dir / "out");
+
+    const std::string press = fptest::readFile(installed / "FOGRA39_coated.icc");
+    auto be32 = [](std::string bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string past = press;
+    const uint32_t tags = uint32_t(uint8_t(press[131])) | uint32_t(uint8_t(press[130])) << 8;
+    for (uint32_t i = 0; i < tags; ++i)
+        past = be32(past, 132 + 12 * i + 4, uint32_t(press.size()) + 1000);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    } cases[] = {
+        {"cut.icc", press.substr(0, 5000), "cut short: its header gives 246936 bytes"},
+        {"huge.icc", be32(press, 0, 0x80000000u), "cut short: its header gives 2147483648 bytes"},
+        {"tags.icc", be32(press, 128, 1000000000u), "its tag table of 1000000000 tags"},
+        {"past.icc", past, "tag 'desc' lies outside the profile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::writeFile(user / "ICCProfiles" / c.name, c.bytes);
+        std::string set = standard;
+        set.replace(set.find("OUT_PROFILE=FOGRA39_coated.icc"), 30,
+                    std::string("OUT_PROFILE=") + c.name);
+        fptest::writeFile(user / "ColorSets" / "Mine", set);
+        const BatchRun r = batch(dir, sample, "ColMSet = Mine", user);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("\"Mine\", profile " + (user / "ICCProfiles" / c.name).string() +
+                             ": " + c.fault),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("fphost batch: nothing was written"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out"));
     }
 }
 
