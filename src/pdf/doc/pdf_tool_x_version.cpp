@@ -213,7 +213,10 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     }
     if (ok && !base && options.option5 && !options.option4)
         ok = knockOutVersionInks();
-    if (ok && !base) {
+    // What is left of the removed inks' objects that changes no kept plate goes, from the base
+    // page as from the version page: the base holds no word of a version (pdftotext read them,
+    // and a viewer that does not simulate overprint painted them white).
+    if (ok) {
         std::vector<ASAtom> kept;
         for (const VersionInk& v : inks)
             if (v.keep)

@@ -7,7 +7,10 @@
 
 #include "base/any_info.h"
 #include "base/obj_trfm.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/page_graphics.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
@@ -298,6 +301,29 @@ bool knockOutMarkedLayers(PDFLayerList& list, PageGraphics& g, AnyInfo* info) {
     return true;
 }
 
+namespace {
+
+// The layer puts nothing on any plate: every side it paints is in the None colorant, or in
+// process CMYK at zero under overprint with OPM 1 (the plates keep what lies under it). What
+// the version transform leaves of an overprinting object of removed inks.
+bool paintsNothing(PDFLayer& l) {
+    const PDFColorState* c = l.findColorState();
+    if (!c || l.isClip() || l.innerList() || l.hasOwnColors())
+        return false;
+    const PDFGSExtParams* e = l.findGSExtParams();
+    auto blank = [&](PDFCSpace space, const ASFixed* v, bool fill) {
+        if (space.isAllNone())
+            return true;
+        return space.kind() == PDFCSpace::kDeviceCMYK && e && e->getOverprint(fill) &&
+               e->isOverprintMode1() && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0;
+    };
+    const bool fill = l.isFilled(), stroke = l.isStroked();
+    return (fill || stroke) && (!fill || blank(c->fillSpace, c->fill, true)) &&
+           (!stroke || blank(c->strokeSpace, c->stroke, false));
+}
+
+} // namespace
+
 int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count) {
     if (count <= 0)
         return 0;
@@ -320,7 +346,7 @@ int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* i
             // Without a box it may paint anywhere.
             painted.push_back(hasBox ? box : std::array<double, 4>{-1e9, -1e9, 1e9, 1e9});
             l = l->next;
-        } else if (l->isClip() || !hasBox || meets(box.data())) {
+        } else if (!paintsNothing(*l) && (l->isClip() || !hasBox || meets(box.data()))) {
             l = l->next;
         } else {
             l = list.remove(l);

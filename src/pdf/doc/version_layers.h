@@ -54,5 +54,7 @@ bool knockOutMarkedLayers(PDFLayerList& list, PageGraphics& graphics, AnyInfo* i
 // Removes the painting layers that put none of the inks on the plates (what the version
 // transform made of other inks' objects: the inks at zero) where no earlier layer paints one of
 // them: they change no plate of the inks, and in a view they would hide what lies under the
-// version part. Clips, forms and layers without a box stay. Returns the number removed.
+// version part; a layer that paints nothing on any plate (the None colorant, process zeros
+// under overprint with OPM 1) goes wherever it lies. Clips, forms and layers without a box
+// stay. Returns the number removed.
 int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count);

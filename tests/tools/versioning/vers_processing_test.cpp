@@ -349,3 +349,52 @@ TEST(VersProcessing, IsPdfFileName) {
     EXPECT_FALSE(IsPdfFileName(".pd"));
     EXPECT_FALSE(IsPdfFileName("a.pdfx"));
 }
+
+// A split's base file holds nothing painted only with version inks, for text in a spot ink over
+// white and for text in process Black overprinting the art, in each version mode, with the
+// version option of overprint on and off: pdftotext of the base reads none of a version's
+// words (the version files do), tiffsep finds no version plate on the base, and the base's
+// other plates are those of the language file.
+TEST(VersProcessing, TheBaseOfASplitHoldsNoObjectOfTheVersionInks) {
+    struct Case {
+        bool processText;
+        int mode, overprint;
+    };
+    const Case cases[] = {{false, 0, 0}, {false, 1, 1}, {false, 2, 0},
+                          {true, 0, 1},  {true, 1, 0},  {true, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.processText ? "process" : "spot") + " text, version mode " +
+                     std::to_string(c.mode) + ", overprint " + std::to_string(c.overprint));
+        ProcSetup s({{"Leaflet_EN.pdf", "EN", 1, 595.276, 841.89, false, c.processText},
+                     {"Leaflet_DE.pdf", "DE", 1, 595.276, 841.89, false, c.processText}},
+                    "Leaflet_EN.pdf");
+        const char* const versionInk = c.processText ? "Black" : "Text Black";
+        ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
+        ASSERT_EQ(s.inks.find(versionInk)->getLayer(), 1);
+        fs::create_directories(s.folder / "Split");
+        const VersionOptions options(static_cast<uint8_t>(c.mode),
+                                     static_cast<int8_t>(c.overprint), 1.0, 0, 0, 0, 0);
+        ASSERT_TRUE(s.engine.split("Leaflet_EN.Base.pdf", ".Vers", &s.inks, options, nullptr,
+                                   nullptr, "Split", false))
+            << doctest::messages(s.info);
+        const fs::path base = s.folder / "Split" / "Leaflet_EN.Base.pdf";
+        ASSERT_EQ(costest::qpdfCheck(base), "");
+        const std::string baseText = procText(base);
+        for (const char* lang : {"EN", "DE"}) {
+            SCOPED_TRACE(lang);
+            EXPECT_EQ(baseText.find(lang), std::string::npos) << baseText;
+            const fs::path version =
+                s.folder / "Split" / (std::string("Leaflet_") + lang + ".Vers.pdf");
+            EXPECT_NE(procText(version).find(std::string(lang) + " 1"), std::string::npos);
+        }
+        const auto basePlates = doctest::readTiffsepPlates(base, s.dir / "base", 36).at(0);
+        EXPECT_TRUE(procBlank(basePlates, versionInk));
+        const auto original =
+            doctest::readTiffsepPlates(s.folder / "Leaflet_EN.pdf", s.dir / "en", 36).at(0);
+        for (const char* ink : {"Cyan", "Magenta", "Yellow"}) {
+            SCOPED_TRACE(ink);
+            ASSERT_NE(procPlate(basePlates, ink), nullptr);
+            EXPECT_LE(doctest::maxDiff(*procPlate(basePlates, ink), original.at(ink)), 2);
+        }
+    }
+}
