@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/code_page.h"
 #include "base/text_convert.h"
 
 namespace {
@@ -103,7 +104,8 @@ void AnyInfo::addMessage(int severity, uint16_t code, const char* text, bool mer
         add(severity, code, nullptr, nullptr, merge, false);
         return;
     }
-    add(severity, code, copyNarrow(text), copyWide(ansiToWide(text)), merge, false);
+    // Narrow texts (ink names as read, paths) are UTF-8 when they are, else ANSI.
+    add(severity, code, copyNarrow(text), copyWide(nameToWide(text)), merge, false);
 }
 
 void AnyInfo::addMessageW(int severity, uint16_t code, const wchar_t* text, bool merge) {

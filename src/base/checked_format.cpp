@@ -229,6 +229,11 @@ bool formatMatches(const char* format, const char* kinds) {
 
 size_t checkedFormat(char* out, size_t size, const char* format,
                      std::initializer_list<FormatArg> args) {
+    return checkedFormat(out, size, format, args.begin(), args.size());
+}
+
+size_t checkedFormat(char* out, size_t size, const char* format, const FormatArg* args,
+                     size_t count) {
     if (!out || size == 0)
         return 0;
     out[0] = 0;
@@ -236,7 +241,7 @@ size_t checkedFormat(char* out, size_t size, const char* format,
         return 0;
     std::string kinds;
     std::vector<bool> isOne;
-    for (const FormatArg& a : args) {
+    for (const FormatArg& a : std::vector<FormatArg>(args, args + count)) {
         kinds.push_back(a.kind);
         isOne.push_back(a.kind == FormatArg::kInt ? a.i == 1 : a.kind == FormatArg::kText && checkedFormatIsOne(a.s));
     }
@@ -249,7 +254,7 @@ size_t checkedFormat(char* out, size_t size, const char* format,
         out[pos] = 0;
         return pos;
     }
-    const FormatArg* arg = args.begin();
+    const FormatArg* arg = args;
     size_t from = 0;
     for (size_t i = 0; i < conversions.size(); ++i) {
         const FormatConversion& c = conversions[i];

@@ -49,4 +49,6 @@ bool formatMatches(const char* format, const char* kinds);
 // Writes into out (size bytes, at least 1); returns the length written.
 size_t checkedFormat(char* out, size_t size, const char* format,
                      std::initializer_list<FormatArg> args);
+size_t checkedFormat(char* out, size_t size, const char* format, const FormatArg* args,
+                     size_t count);
 std::string checkedFormat(const char* format, std::initializer_list<FormatArg> args);

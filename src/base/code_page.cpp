@@ -446,6 +446,17 @@ bool hasMultiByteCharacters(const char* text) {
     return wide.size() != bytes.size();
 }
 
+std::wstring nameToWide(std::string_view name) {
+    if (isPlainAscii(name))
+        return std::wstring(name.begin(), name.end());
+    return isValidUTF8(name.data(), name.size()) ? utf8ToWide(name) : ansiToWide(name);
+}
+
+std::string wideToNameLike(std::wstring_view text, std::string_view like) {
+    const bool ansi = !isPlainAscii(like) && !isValidUTF8(like.data(), like.size());
+    return ansi ? wideToAnsi(text) : wideToUtf8(text);
+}
+
 void WStringAssignMultiByte(std::wstring& out, std::string_view text) {
     out.clear();
     if (iconvDecode("UTF-8", text, out))

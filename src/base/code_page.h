@@ -54,6 +54,14 @@ int bestSingleByteLanguage(const wchar_t* text, int length);
 // True when the text (length 0: up to the terminator) is well-formed UTF-8 holding at least one
 // multi-byte character.
 bool isValidUTF8(const char* text, size_t length);
+// A name as it was read (a PDF name, an ink name of a document or a table), whose bytes carry
+// no mark of their encoding: well-formed UTF-8 is read as UTF-8 (the current locale), any other
+// text in the ANSI code page. Wide text goes back into the encoding of the name it came from
+// (`like`): UTF-8 for a UTF-8 or plain name, the ANSI code page for the others, so a name that
+// a rule leaves as it was keeps its bytes.
+std::wstring nameToWide(std::string_view name);
+std::string wideToNameLike(std::wstring_view text, std::string_view like);
+
 // True when the text holds a character of more than one byte in the current locale (UTF-8), or
 // is not valid there.
 bool hasMultiByteCharacters(const char* text);

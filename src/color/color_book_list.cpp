@@ -176,7 +176,11 @@ std::unique_ptr<SColor> ColorBookList::findColorFiltered(const SColor& color, bo
     if (!best)
         return nullptr;
     best->setOutput(color.getOutput());
-    if (converted || color.getAlias())
+    // A match that reads as the ink's own name takes the ink's bytes: a UTF-8 name of a
+    // document is the book's entry, not a rename to the book's ANSI spelling.
+    const bool sameText = best->getName() && color.getName() &&
+                          nameToWide(best->getName()) == nameToWide(color.getName());
+    if (converted || color.getAlias() || sameText)
         best->setName(color.getName());
     if (color.getAlias()) {
         if (!best->getAlias())

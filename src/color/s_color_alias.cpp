@@ -48,8 +48,13 @@ bool SColor::escapeNonAscii() {
     return changed;
 }
 
+// The rules read a name in its own encoding (UTF-8 when it is UTF-8, else the ANSI code page,
+// as nameToWide says) and write their result back in it: a name read as Ghostscript writes a
+// UTF-8 name, or as an ANSI producer writes Latin-1, keeps its bytes wherever a rule leaves
+// its characters alone, and the plate keeps its name.
 bool SColor::escapeReservedChars() {
-    std::wstring wide = ansiToWide(workingText()), out;
+    const std::string text = workingText();
+    std::wstring wide = nameToWide(text), out;
     static const wchar_t kReserved[] = L"`\"&'*/:<>?\\^{|}";
     for (wchar_t c : wide) {
         if (c < 32 || (c && wcschr(kReserved, c))) {
@@ -63,7 +68,7 @@ bool SColor::escapeReservedChars() {
     }
     if (out.size() <= wide.size())
         return false;
-    std::string narrow = wideToAnsi(out);
+    std::string narrow = wideToNameLike(out, text);
     if (narrow.empty())
         return false;
     setAlias(narrow.c_str());
@@ -74,33 +79,31 @@ bool SColor::escapeUnmappable() {
     std::string text = workingText();
     if (isPlainText(text))
         return false;
-    if (wideToAnsi(ansiToWide(text)) == text)
+    // UTF-8, the current locale here, holds every character.
+    if (isValidUTF8(text.c_str(), text.size()) || wideToAnsi(ansiToWide(text)) == text)
         return false;
     return escapeNonAscii();
 }
 
+// UTF-8 is the code page of the program's narrow texts: a UTF-8 name is recognised and keeps
+// its bytes (re-encoded in Windows-1252 it named another separation, and the plate of the
+// name read was lost).
 bool SColor::convertUtf8() {
     std::string text = workingText();
-    if (!isPlainText(text) && !isValidUTF8(text.c_str(), text.size()))
+    if (text.empty() || (!isPlainText(text) && !isValidUTF8(text.c_str(), text.size())))
         return false;
-    if (text.empty())
-        return false;
-    std::string ansi = utf8ToAnsi(text);
-    if (ansi.size() > 512)
-        ansi.resize(512);
-    if (!ansi.empty())
-        setAlias(ansi.c_str());
     return true;
 }
 
 bool SColor::trimName() {
-    std::wstring wide = ansiToWide(workingText());
+    const std::string text = workingText();
+    std::wstring wide = nameToWide(text);
     size_t first = wide.find_first_not_of(L' ');
     size_t last = wide.find_last_not_of(L' ');
     std::wstring trimmed = first == std::wstring::npos ? L"" : wide.substr(first, last - first + 1);
     if (trimmed.size() == wide.size())
         return false;
-    setAlias(wideToAnsi(trimmed).c_str());
+    setAlias(wideToNameLike(trimmed, text).c_str());
     return true;
 }
 
@@ -170,8 +173,9 @@ bool SColor::makeShortAlias() {
 
 bool SColor::convertMacRoman() {
     const std::string text = workingText();
+    // A UTF-8 name is the current locale's multi-byte text, never Mac Roman.
     if (text.empty() || isPlainText(text) || isMultiByteText(text.c_str()) ||
-        !looksLikeMacRoman(text.c_str(), text.size()))
+        isValidUTF8(text.c_str(), text.size()) || !looksLikeMacRoman(text.c_str(), text.size()))
         return false;
     std::string out(text.size(), '\0');
     macRomanToAnsi(text.c_str(), out.data(), text.size());

@@ -650,7 +650,8 @@ std::string SColor::toXML(bool namesUnchanged) const {
     out.back() = '"';
     out += ' ';
     std::string name = getName() ? getName() : "";
-    if (!namesUnchanged && !isPlainAscii(std::string_view(name)))
+    if (!namesUnchanged && !isPlainAscii(std::string_view(name)) &&
+        !isValidUTF8(name.c_str(), name.size()))
         name = ansiToUtf8(name);
     out += "Name=\"" + xmlEscapeName(name) + "\" ";
     if (neutralDensity_ >= 0)

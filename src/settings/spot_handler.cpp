@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "base/code_page.h"
 #include "base/config_file.h"
 #include "base/key_set_check.h"
 #include "color/color_book_list.h"
@@ -147,6 +148,7 @@ bool SpotHandler::rescan(bool dropPage) {
         releasePage();
     rows_.clear();
     const bool inksRead = readDocumentInks();
+    adoptDocumentSpellings();
     if (tool_)
         keepKnownAliases();
     applyAliasRules();
@@ -163,6 +165,28 @@ bool SpotHandler::refresh() {
     matchBooks();
     buildRows();
     return true;
+}
+
+// An ink of the user's table that the document spells in another encoding (the table's
+// "Gr\xFCn" read in the ANSI code page, the document's UTF-8 "Gr\xC3\xBCn" as Ghostscript
+// writes it) is that ink: the entry takes the document's bytes, so its settings reach the
+// document's plate without renaming it. An entry whose own spelling the document has too
+// stays as it is.
+void SpotHandler::adoptDocumentSpellings() {
+    for (int i = 0; i < docInks_->getCount(); ++i) {
+        const char* name = docInks_->at(i)->getName();
+        if (!name || spotTable_->contains(name))
+            continue;
+        const std::wstring text = nameToWide(name);
+        for (int k = 0; k < spotTable_->getCount(); ++k) {
+            SColor* local = spotTable_->at(k);
+            const char* own = local->getName();
+            if (own && !docInks_->contains(own) && nameToWide(own) == text) {
+                local->setName(name);
+                break;
+            }
+        }
+    }
 }
 
 // A local ink whose alias names no known ink keeps its entry: only the alias goes. (The user's

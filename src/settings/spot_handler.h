@@ -172,6 +172,7 @@ private:
     void openTable(const char* tablePath, const SColTable* preset, DPartNode* records);
     void applyPreset(const SColTable* preset);
     bool readDocumentInks();
+    void adoptDocumentSpellings();
     void keepKnownAliases();
     void applyAliasRules();
     void matchBooks();

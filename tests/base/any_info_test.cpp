@@ -165,7 +165,7 @@ TEST(AnyInfo, AnIndexOutsideTheListGivesNoEntry) {
 
 TEST(AnyInfo, TextsConvertBetweenNarrowWideAndUtf8) {
     AnyInfo info;
-    info.addMessage(0, 1, "Gr\xfcn", false); // Windows-1252
+    info.addMessage(0, 1, "Gr\xfcn", false); // not UTF-8: Windows-1252
     info.addMessageW(0, 1, L"Gr\u00fcn \u4e2d", false);
     info.addMessageUTF8(0, 1, "Gr\xc3\xbcn", false);
     info.addMessageUTF8(0, 1, "plain", false);
@@ -179,6 +179,11 @@ TEST(AnyInfo, TextsConvertBetweenNarrowWideAndUtf8) {
     EXPECT_EQ(wideAt(info, 3), L"plain");
     EXPECT_EQ(info.getMessage(4, &severity, &code), nullptr);
     EXPECT_EQ(info.getMessageW(4, &severity, &code), nullptr);
+    // A narrow text that is UTF-8 (an ink name as Ghostscript writes it) reads as UTF-8, and
+    // keeps its bytes as the narrow text.
+    info.addMessage(0, 1, "Gr\xc3\xbcn \xd0\xa1", false);
+    EXPECT_EQ(wideAt(info, 5), L"Gr\u00fcn \u0421");
+    EXPECT_STREQ(info.getMessage(5, &severity, &code), "Gr\xc3\xbcn \xd0\xa1");
 }
 
 TEST(AnyInfo, FullListTakesNoMoreEntriesAndNothingWraps) {

@@ -36,9 +36,23 @@ TEST(SColorAlias, RulesWriteTheAliasAndKeepTheName) {
         {"nothing reserved", "Ink 1", &SColor::escapeReservedChars, false, "<none>"},
         {"trim", "  Spot 1 ", &SColor::trimName, true, "Spot 1"},
         {"nothing to trim", "Spot 1", &SColor::trimName, false, "<none>"},
-        {"utf-8 to ansi", "Gr\xc3\xbcn", &SColor::convertUtf8, true, "Gr\xfcn"},
+        // A UTF-8 name is recognised and keeps its bytes: UTF-8 is the program's narrow text.
+        {"utf-8 recognised", "Gr\xc3\xbcn", &SColor::convertUtf8, true, "<none>"},
+        {"plain recognised", "Gold", &SColor::convertUtf8, true, "<none>"},
         {"not utf-8", "Gr\xfcn", &SColor::convertUtf8, false, "<none>"},
         {"unmappable ansi stays", "Gr\xfcn", &SColor::escapeUnmappable, false, "<none>"},
+        // UTF-8 holds every character: Cyrillic bytes 0x81 and 0x8F (undefined in
+        // Windows-1252) are no reason to escape it.
+        {"utf-8 is mappable", "\xd0\xa1\xd0\x81\xd1\x81", &SColor::escapeUnmappable, false,
+         "<none>"},
+        {"undefined ansi byte escaped", "Gr\x81n", &SColor::escapeUnmappable, true, "Gr81n"},
+        // The other rules write their result in the name's own encoding.
+        {"reserved in utf-8", "Gr\xc3\xbcn/1", &SColor::escapeReservedChars, true,
+         "Gr\xc3\xbcn2F1"},
+        {"reserved in latin-1", "Gr\xfcn/1", &SColor::escapeReservedChars, true, "Gr\xfcn2F1"},
+        {"trim utf-8", " \xd0\xa1\xd0\x81 ", &SColor::trimName, true, "\xd0\xa1\xd0\x81"},
+        {"trim latin-1", " Gr\xfcn ", &SColor::trimName, true, "Gr\xfcn"},
+        {"utf-8 is no mac roman", "Gr\xc3\xbcn", &SColor::convertMacRoman, false, "<none>"},
         {"short pantone", "PANTONE 185 C", &SColor::makeShortAlias, true, "P185"},
         {"short process", "Process Cyan", &SColor::makeShortAlias, true, "PC"},
         {"short warm red", "Warm Red 2", &SColor::makeShortAlias, true, "WaR2"},

@@ -219,7 +219,7 @@ TEST(SpotHandler, ARescanKeepsLocalInksWhoseAliasNamesNothing) {
     EXPECT_TRUE(SpotHandler::readTableFile(path.c_str(), &ok)->contains("Copper"));
 }
 
-TEST(SpotHandler, NamesOfOtherEncodingsGetTheirAliases) {
+TEST(SpotHandler, AUtf8NameKeepsItsBytesAndOtherRulesGiveAliases) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
     fptest::TempDir dir;
@@ -232,16 +232,15 @@ TEST(SpotHandler, NamesOfOtherEncodingsGetTheirAliases) {
                   ["Tr", [1], [150, 50, 50, 50]], ["Rs", [1], [250, 50, 50, 50]]]}]})"));
     SpotDoc doc(file);
     ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
-    // The UTF-8 name prints as its Windows-1252 form, a row of the document's; the blank is
-    // trimmed and the slash escaped into aliases of rows of their own.
+    // The UTF-8 name is the program's own narrow text: it keeps its bytes and its plate, and
+    // no Windows-1252 row stands in for it. The blank is trimmed and the slash escaped into
+    // aliases of rows of their own.
     const int g = h->findColor("Gr\xc3\xbcn");
     ASSERT_GE(g, 0);
-    EXPECT_EQ(h->row(g)->source, SpotRow::kAlias);
-    EXPECT_STREQ(h->rowColor(g)->getAlias(), "Gr\xfcn");
-    const int target = h->findColor("Gr\xfcn");
-    ASSERT_GE(target, 0);
-    EXPECT_TRUE(h->row(target)->plate);
-    EXPECT_FALSE(h->row(g)->plate);
+    EXPECT_EQ(h->row(g)->source, SpotRow::kPDF);
+    EXPECT_EQ(h->rowColor(g)->getAlias(), nullptr);
+    EXPECT_TRUE(h->row(g)->plate);
+    EXPECT_LT(h->findColor("Gr\xfcn"), 0);
     EXPECT_STREQ(h->rowColor(h->findColor("Rose "))->getAlias(), "Rose");
     EXPECT_GE(h->findColor("A2FB"), 0);
     // With the trim rule off the blank stays.

@@ -1,9 +1,10 @@
 // The spot-colour engine's rows on documents of outside producers: Ghostscript (ps2pdf from
 // PostScript with Separation and DeviceN spaces) and cairo (pycairo pages whose colours pikepdf
 // turns into inks), with names that clash: in letter case only, in #xx escapes only (one ink),
-// Mac-encoded and UTF-8 forms of one name. Ghostscript's tiffsep is the oracle of the plates:
-// those of the file are the document's inks, those of the converted file the rows' plates.
-// Colour-book matches: Global rows, aliases onto matches of another name, row sources by hand.
+// Mac-encoded and UTF-8 forms of one name (each an ink of its own bytes). Ghostscript's tiffsep is
+// the oracle of the plates: those of the file are the document's inks, those of the converted file
+// the rows' plates. Colour-book matches: Global rows, aliases onto matches of another name, row
+// sources by hand.
 #include "settings/spot_handler.h"
 
 #include <gtest/gtest.h>
@@ -176,31 +177,32 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
         const char* firstPage;
         const char* secondPage;
     } cases[] = {
-        // Gold and gold are two inks with two plates; both forms of "Grün" print on one plate,
-        // an ink of its own since the document has no such name (the Mac form only with the
-        // Mac rule on). The rows in need of plates come first, swapped forward.
+        // Gold and gold are two inks with two plates; the UTF-8 "Grün" is an ink with a plate
+        // of its own, as Ghostscript wrote it; the Mac form is one too, unless the Mac rule
+        // prints it as the Windows-1252 "Grün" (an ink of its own, since the document has no
+        // such name). The rows in need of plates come first, swapped forward.
         {"ghostscript", gsFile, false,
-         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up Silver:0:up "
-         "gold:0:up Gr\xFCn:0:-p Gr\xC3\xBCn:3:u-",
-         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up gold:0:up "
-         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Silver:0:--",
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up "
+         "Gr\xC3\xBCn:0:up Silver:0:up gold:0:up",
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up "
+         "Gr\xC3\xBCn:0:up gold:0:up Silver:0:--",
          "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Silver:0:up "
-         "Gr\xC3\xBCn:3:-- Gr\x9Fn:0:-- gold:0:-- Gr\xFCn:0:--"},
+         "Gr\xC3\xBCn:0:-- Gr\x9Fn:0:-- gold:0:--"},
         {"ghostscript, Mac rule", gsFile, true,
-         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Silver:0:up gold:0:up "
-         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Gr\x9Fn:3:u-",
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\xC3\xBCn:0:up Silver:0:up "
+         "gold:0:up Gr\xFCn:0:-p Gr\x9Fn:3:u-",
          "", ""},
         // "G#6Fld" is Gold itself: one row. Spare is declared but never painted.
         {"cairo", cairoFile, false,
          "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:u- Copper:0:up GOLD:0:up Gold:0:up "
-         "Gr\x9Fn:0:up Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Spare:0:--",
+         "Gr\x9Fn:0:up Gr\xC3\xBCn:0:up Spare:0:--",
          "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:u- GOLD:0:up Gold:0:up Gr\x9Fn:0:up "
-         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Spare:0:-- Copper:0:--",
+         "Gr\xC3\xBCn:0:up Copper:0:-- Spare:0:--",
          "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Copper:0:up GOLD:0:-- Gold:0:-- "
-         "Gr\x9Fn:0:-- Gr\xC3\xBCn:3:-- Spare:0:-- Gr\xFCn:0:--"},
+         "Gr\x9Fn:0:-- Gr\xC3\xBCn:0:-- Spare:0:--"},
         {"cairo, Mac rule", cairoFile, true,
          "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:u- Copper:0:up GOLD:0:up Gold:0:up "
-         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Gr\x9Fn:3:u- Spare:0:--",
+         "Gr\xC3\xBCn:0:up Gr\xFCn:0:-p Gr\x9Fn:3:u- Spare:0:--",
          "", ""},
     };
     for (const Case& c : cases) {
@@ -249,8 +251,9 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
 }
 
 // A user's table of either form on the Ghostscript document: gold prints as Gold (the clash in
-// letter case settled by an alias), "Grün" goes to the process plates and takes its UTF-8 form
-// with it, Silver is ignored; the converted file keeps the plates of the rows only.
+// letter case settled by an alias), the table's "Grün" (read in Windows-1252) is the document's
+// UTF-8 "Grün" and takes it to the process plates, Silver is ignored; the converted file keeps
+// the plates of the rows only.
 TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
@@ -280,9 +283,11 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
             new SpotHandler(&doc.tool, nullptr, path.c_str(), 0, 1, nullptr, nullptr));
         EXPECT_EQ(producerRows(*h),
                   "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up "
-                  "Gr\xC3\xBCn:3:u- Silver:1:u- gold:3:u- Gr\xFCn:1:--");
+                  "Gr\xC3\xBCn:1:u- Silver:1:u- gold:3:u-");
         EXPECT_EQ(h->rowColor(h->findColor("Silver"))->getOutput(), kOutputIgnore);
-        EXPECT_STREQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getAlias(), "Gr\xFCn");
+        EXPECT_EQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getAlias(), nullptr);
+        EXPECT_EQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getOutput(), kOutputProcess);
+        EXPECT_LT(h->findColor("Gr\xFCn"), 0);
         ASSERT_TRUE(h->Execute(nullptr, nullptr));
         const fs::path converted = dir.path() / (std::string(name) + ".pdf");
         doc.tool.setTargetPath(FilePath(converted.c_str()));

@@ -23,6 +23,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_help.h"
 #include "toolui/host_menus.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/report_list.h"
@@ -194,7 +195,7 @@ void DlgCoating::FillColorChoice() {
     m_choiceVarnishColor->Clear();
     SColTable* inks = m->coatingInks();
     for (int i = 0; inks && i < inks->getCount(); ++i)
-        m_choiceVarnishColor->Append(wxString::FromUTF8(inks->at(i)->getName()));
+        m_choiceVarnishColor->Append(InkNameText(inks->at(i)->getName()));
     m_choiceVarnishColor->Append(coatText("IDS_CMM_Global") + "...");
     const int at = inks && !m->coatingInk().empty() ? inks->indexOf(m->coatingInk().c_str()) : -1;
     m_choiceVarnishColor->SetSelection(at >= 0 ? at : 0);
@@ -209,10 +210,10 @@ void DlgCoating::FillColorFilterChoice() {
     SColTable* inks = m->documentInks();
     for (int i = 0; inks && i < inks->getCount(); ++i)
         if (const char* name = inks->at(i)->getName())
-            m_choiceColors->Append(wxString::FromUTF8(name));
+            m_choiceColors->Append(InkNameText(name));
     int at = 0;
     if (!m->separation().empty()) {
-        const int found = m_choiceColors->FindString(wxString::FromUTF8(m->separation()), false);
+        const int found = m_choiceColors->FindString(InkNameText(m->separation().c_str()), false);
         at = found == wxNOT_FOUND ? 0 : found;
     }
     m_choiceColors->SetSelection(at);
@@ -228,7 +229,7 @@ void DlgCoating::AddNewFilterColor() {
     if (!inks || inks->getCount() == 0)
         return;
     if (static_cast<int>(m_choiceColors->GetCount()) < inks->getCount() + 2)
-        m_choiceColors->Append(wxString::FromUTF8(inks->at(inks->getCount() - 1)->getName()));
+        m_choiceColors->Append(InkNameText(inks->at(inks->getCount() - 1)->getName()));
 }
 
 void DlgCoating::UpdateSwatch() {
@@ -512,8 +513,10 @@ void DlgCoating::OnChoice(wxCommandEvent& event) {
         break;
     case 3018: {
         const int entry = m_choiceColors->GetSelection();
-        m->SetSeparationName(entry <= 0 ? nullptr
-                                        : m_choiceColors->GetString(entry).utf8_string().c_str());
+        const std::string chosen =
+            entry <= 0 ? std::string()
+                       : InkNameBytes(m_choiceColors->GetString(entry), m->documentInks());
+        m->SetSeparationName(entry <= 0 ? nullptr : chosen.c_str());
         const double limit = CoatingData::GetDefaultMaximum(m->separation().c_str()) * 100;
         for (KVUIPercentCtrl* range : {m_pctFrom, m_pctTo})
             range->SetRange(0, limit);

@@ -9,6 +9,7 @@
 #include "color/s_color.h"
 #include "settings/coating_data.h"
 #include "tools/coating/pdf_batch_varnish.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -91,7 +92,7 @@ void DlgCoatingBatch::ShowRecord() {
     const VarnishBatchParams record = params_ ? *params_ : VarnishBatchParams();
     SColTable* inks = model_->coatingInks();
     for (int i = 0; inks && i < inks->getCount(); ++i)
-        m_choiceVarnishColor->Append(wxString::FromUTF8(inks->at(i)->getName()));
+        m_choiceVarnishColor->Append(InkNameText(inks->at(i)->getName()));
     int ink = m_choiceVarnishColor->FindString(wxString::FromUTF8(record.colorName), true);
     m_choiceVarnishColor->SetSelection(ink == wxNOT_FOUND ? 0 : ink);
     ShowSwatch();

@@ -36,8 +36,9 @@ std::wstring cmpListText(const char* key) {
     return QVXDlgUtil().GetText(key).ToStdWstring();
 }
 
+// An ink name as it was read: UTF-8 when it is, else the ANSI code page.
 std::wstring cmpInkName(const char* name) {
-    return wxString::FromUTF8(name ? name : "").ToStdWstring();
+    return nameToWide(name ? name : "");
 }
 
 // Long ink-book names are cut to what the narrow point columns can show.

@@ -13,10 +13,11 @@
 #include "settings/geometry_data.h"
 #include "settings/grid_data.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -117,13 +118,12 @@ void PnlGeomMarks::FillColourChoice() {
     SColTable* inks = model->markColors();
     if (inks)
         for (int i = 0; i < inks->getCount(); ++i)
-            m_trimColorChoice->Append(wxString::FromUTF8(inks->at(i)->getName()));
+            m_trimColorChoice->Append(InkNameText(inks->at(i)->getName()));
     int selection = 0;
     const SColor* colour = model->markColor();
     if (model->documentView() && colour && colour->getName() &&
         std::strcmp(colour->getName(), "All") != 0) {
-        const int found = m_trimColorChoice->FindString(wxString::FromUTF8(colour->getName()),
-                                                        true);
+        const int found = m_trimColorChoice->FindString(InkNameText(colour->getName()), true);
         // Item 0 is the registration colour; a document ink of the same name follows it.
         if (found > 0)
             selection = found;
@@ -253,7 +253,9 @@ void PnlGeomMarks::OnChoiceEvent(wxCommandEvent& event) {
         if (event.GetSelection() <= 0)
             model->SetMarkColor("All");
         else
-            model->SetMarkColor(m_trimColorChoice->GetString(event.GetSelection()).utf8_string().c_str());
+            model->SetMarkColor(InkNameBytes(m_trimColorChoice->GetString(event.GetSelection()),
+                                             model->markColors())
+                                    .c_str());
         break;
     case 2392:
         model->regMarkSides = event.GetSelection();

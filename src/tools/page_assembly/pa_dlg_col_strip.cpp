@@ -14,6 +14,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/ink_name_text.h"
 #include "view/qvx_double_ctrl.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_system.h"
@@ -305,7 +306,7 @@ void PADlgColStrip::FillColourGrid() {
     for (int i = 0; i < n; ++i) {
         const SColor& ink = *inks_->at(i);
         ticks_[size_t(i)] = ink.getOutput() == kOutputSeparate ? 1 : 0;
-        g->SetCellValue(i, 1, wxString::FromUTF8(ink.getName() ? ink.getName() : ""));
+        g->SetCellValue(i, 1, InkNameText(ink.getName()));
         g->SetCellRenderer(i, 1, new CSSwatchRenderer(inks_.get()));
         g->SetReadOnly(i, 1, true);
         g->SetCellValue(i, 2, wxString::FromUTF8(csShortName(ink)));

@@ -110,7 +110,17 @@ std::string PDFReport::text(const char* key) {
 
 const char* PDFReport::format(const char* key, std::initializer_list<FormatArg> args) {
     const std::string fmt = text(key);
-    checkedFormat(textBuffer_, sizeof textBuffer_, fmt.c_str(), args);
+    // Texts given in UTF-8 (ink names as Ghostscript writes them) join the report's text in
+    // its language's code page; the others are that code page's already.
+    std::vector<std::string> converted;
+    converted.reserve(args.size());
+    std::vector<FormatArg> given(args);
+    for (FormatArg& a : given)
+        if (a.kind == FormatArg::kText && isValidUTF8(a.s, std::strlen(a.s))) {
+            converted.push_back(reportName(a.s));
+            a.s = converted.back().c_str();
+        }
+    checkedFormat(textBuffer_, sizeof textBuffer_, fmt.c_str(), given.data(), given.size());
     return textBuffer_;
 }
 
@@ -655,6 +665,9 @@ bool PDFReport::writeBoxSizes(PDFTool& doc, int pageCount, const char* box, cons
 
 std::string PDFReport::reportName(const char* name) const {
     std::string out = name ? name : "";
+    // A UTF-8 name is read as UTF-8 and written in the report language's code page.
+    if (isValidUTF8(out.c_str(), out.size()))
+        return wideToLanguage(languageIndexOfReportLanguage(language_), utf8ToWide(out));
     if (isDBCSLanguage(language_))
         return out;
     const bool plain = std::all_of(out.begin(), out.end(), [](char c) {

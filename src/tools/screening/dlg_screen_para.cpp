@@ -18,6 +18,7 @@
 #include "settings/screening_data.h"
 #include "settings/xml_screenings.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -467,7 +468,7 @@ void DlgScreenPara::ShowInkCells(int row) {
         m_gridAngles->SetCellRenderer(row, 0, new MyColRenderer(colour, std::wstring(), 0));
     if (renderer)
         renderer->DecRef();
-    m_gridAngles->SetCellValue(row, 1, wxString::FromUTF8(ink->getName() ? ink->getName() : ""));
+    m_gridAngles->SetCellValue(row, 1, InkNameText(ink->getName()));
 }
 
 void DlgScreenPara::ShowAngleCell(int row) {

@@ -7,6 +7,7 @@
 #include "pdf/cos/color_math.h"
 #include "settings/sep_colour_list.h"
 #include "settings/separation_data.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -16,9 +17,10 @@ wxString sepCreateText(const char* key) {
     return wxString::FromUTF8(AppText(key));
 }
 
-// Plate names are bytes of the ANSI code page.
+// A plate name as it was read (UTF-8 when it is UTF-8, else ANSI); new names are written in
+// the ANSI code page.
 wxString sepCreateShown(const std::string& name) {
-    return wxString(ansiToWide(name));
+    return InkNameText(name.c_str());
 }
 
 } // namespace
@@ -228,8 +230,13 @@ void DlgSepaCreate::TakeOver() {
     }
     for (int r = 0; r < kSpotRows && 4 + r < plates->count(); ++r) {
         const bool on = spots_[r].box->GetValue();
-        if (on != plates->getEntry(4 + r, name, cmyk) || on)
-            plates->setEntry(4 + r, on, StoredName(spots_[r].name->GetValue()).c_str(), nullptr);
+        if (on != plates->getEntry(4 + r, name, cmyk) || on) {
+            // A name left as it was shown keeps its bytes.
+            const wxString shown = spots_[r].name->GetValue();
+            const std::string stored =
+                on && !name.empty() && sepCreateShown(name) == shown ? name : StoredName(shown);
+            plates->setEntry(4 + r, on, stored.c_str(), nullptr);
+        }
     }
 }
 

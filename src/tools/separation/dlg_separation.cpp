@@ -13,10 +13,11 @@
 #include "pdf/cos/color_math.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/separation_data.h"
+#include "tools/separation/dlg_sepa_create.h"
 #include "toolui/color_dialogs.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_environment.h"
-#include "tools/separation/dlg_sepa_create.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -242,10 +243,10 @@ void DlgSeparation::UpdateValues(bool) {
                                             wxColour(static_cast<unsigned char>(rgb[0] * 255),
                                                      static_cast<unsigned char>(rgb[1] * 255),
                                                      static_cast<unsigned char>(rgb[2] * 255)));
-            text = wxString::Format("%d ", r->page + 1) + wxString(ansiToWide(r->text));
+            text = wxString::Format("%d ", r->page + 1) + InkNameText(r->text);
         } else {
             symbol = cmykSymbol;
-            text = wxString(ansiToWide(r->text));
+            text = InkNameText(r->text);
         }
         wxGridCellRenderer* renderer = grid->GetCellRenderer(i, 1);
         if (auto* existing = dynamic_cast<MyColRenderer*>(renderer)) {

@@ -12,6 +12,7 @@
 #include "settings/spot_handler.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -24,7 +25,7 @@ const char* const kCff2TypeKeys[7] = {"IDS_CFF2_Cutting",    "IDS_CFF2_Creasing"
                                       "IDS_DLG_MP_BLEED"};
 
 wxString cff2InkName(const SColor& c) {
-    wxString name = wxString::FromUTF8(c.getName() ? c.getName() : "");
+    wxString name = InkNameText(c.getName());
     if (!name.empty() && (name[0] == ' ' || name.Last() == ' '))
         name = "'" + name + "'";
     return name;

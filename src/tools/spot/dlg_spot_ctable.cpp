@@ -24,6 +24,7 @@
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_data.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
@@ -193,7 +194,7 @@ void DlgSpotCTable::InitTableChoice() {
                 const ColorBookFile* book = list->at(i);
                 if (mode_ == kColorTableExport && book->kind() != ColorBookFile::kPlain)
                     continue;
-                m_choiceTable->Append(wxString::FromUTF8(book->getName()));
+                m_choiceTable->Append(InkNameText(book->getName().c_str()));
             }
     }
     m_choiceProcess->Clear();
@@ -222,7 +223,7 @@ void DlgSpotCTable::SelectInitialTable() {
         // The choice lists user tables only: the one of the caller's index, else the first.
         const ColorBookFile* book = list->at(tableIndex_);
         entry = book && book->kind() == ColorBookFile::kPlain
-                    ? m_choiceTable->FindString(wxString::FromUTF8(book->getName()), true)
+                    ? m_choiceTable->FindString(InkNameText(book->getName().c_str()), true)
                     : wxNOT_FOUND;
         if (entry == wxNOT_FOUND && m_choiceTable->GetCount() > 0)
             entry = 0;
@@ -318,7 +319,7 @@ void DlgSpotCTable::UpdateControls(bool) {
         if (!editable_)
             m_choiceModel->Enable(true);
         colorDef_.SetColor(c, -1, process);
-        m_textName->ChangeValue(wxString::FromUTF8(c && c->getName() ? c->getName() : ""));
+        m_textName->ChangeValue(InkNameText(c ? c->getName() : nullptr));
         m_choiceType->SetSelection(c ? ctabTypeIndex(c->getType()) : wxNOT_FOUND);
         m_choiceOverprint->SetSelection(c ? ctabOverprintIndex(c->getOverprint()) : wxNOT_FOUND);
         m_textName->Enable(editable_);
@@ -365,7 +366,7 @@ void DlgSpotCTable::SetRowCells(int row) {
         imageList_->Replace(image, swatch);
     else
         image = imageList_->Add(swatch);
-    const wxString name = wxString::FromUTF8(c->getName() ? c->getName() : "");
+    const wxString name = InkNameText(c->getName());
     if (row >= m_listColors->GetItemCount())
         m_listColors->InsertItem(row, name, image);
     else
@@ -591,7 +592,7 @@ void DlgSpotCTable::ChangeTable() {
     tableIndex_ = -1;
     if (ColorBookList* list = bookList())
         for (int i = 0; i < list->count(); ++i)
-            if (wxString::FromUTF8(list->at(i)->getName()) == chosen) {
+            if (InkNameText(list->at(i)->getName().c_str()) == chosen) {
                 tableIndex_ = i;
                 break;
             }
@@ -809,7 +810,7 @@ void DlgSpotCTable::RenameColor(int row) {
     if (text.empty() || (c->getName() && text == c->getName()))
         return;
     if (table_->find(text.c_str())) {
-        m_textName->ChangeValue(wxString::FromUTF8(c->getName() ? c->getName() : ""));
+        m_textName->ChangeValue(InkNameText(c->getName()));
         return;
     }
     c->setName(text.c_str());

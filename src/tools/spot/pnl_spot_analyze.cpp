@@ -20,6 +20,7 @@
 #include "tools/spot/dlg_spot_exp_mrvlx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -289,7 +290,7 @@ void PnlSpotAnalyze::ShowProfileAndInks() {
         }
         const SColor* ink = inks->at(j);
         labels_[j]->SetBackgroundColour(analyzeColourOf(ink));
-        labels_[j]->SetToolTip(wxString::FromUTF8(ink && ink->getName() ? ink->getName() : ""));
+        labels_[j]->SetToolTip(InkNameText(ink ? ink->getName() : nullptr));
         labels_[j]->Refresh();
     }
     if (shown) {

@@ -12,6 +12,7 @@
 #include "color/s_color.h"
 #include "settings/spot_data.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -139,7 +140,7 @@ void PnlSpotAnalyze::ShowColorCell(int row) {
     c->getRGB(rgb);
     auto byte = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255); };
     const wxColour colour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
-    wxString name = wxString::FromUTF8(c->getName() ? c->getName() : "");
+    wxString name = InkNameText(c->getName());
     if (!name.empty() && (name[0] == ' ' || name.Last() == ' '))
         name = "'" + name + "'";
     const std::wstring text = name.ToStdWstring();

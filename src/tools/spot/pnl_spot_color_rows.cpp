@@ -13,11 +13,12 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
+#include "tools/spot/pnl_spot_color.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvfp_color_def.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/spot/pnl_spot_color.h"
 #include "trapping/layer_color.h"
 #include "view/qvx_dlg_util.h"
 
@@ -29,11 +30,7 @@ wxString inkRowsText(const char* key) {
 
 // Ink names are bytes; they are shown through the program's narrow-text rules.
 wxString inkRowsName(const char* name) {
-    return name ? wxString::FromUTF8(name) : wxString();
-}
-
-std::string inkRowsNarrow(const wxString& text) {
-    return text.utf8_string();
+    return InkNameText(name);
 }
 
 // Type codes of the type choice's positions (the die line is code 5; 4 is never offered).
@@ -502,13 +499,15 @@ void PnlSpotColor::SetName(int row, const wxString& text) {
     SColor* c = e ? e->rowColor(row) : nullptr;
     if (!c)
         return;
-    std::string name = inkRowsNarrow(text);
     // A name shown between apostrophes comes back with them.
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
-        const std::string inner = name.substr(1, name.size() - 2);
-        if (!inner.empty() && (inner.front() == ' ' || inner.back() == ' '))
-            name = inner;
+    wxString shown = text;
+    if (shown.size() >= 2 && shown[0] == '\'' && shown.Last() == '\'') {
+        const wxString inner = shown.Mid(1, shown.size() - 2);
+        if (!inner.empty() && (inner[0] == ' ' || inner.Last() == ' '))
+            shown = inner;
     }
+    // The name as it was shown keeps its bytes.
+    const std::string name = InkNameBytes(shown, c->getName());
     if (c->getName() && name == c->getName()) {
         ShowName(row);
         return;
@@ -553,7 +552,14 @@ void PnlSpotColor::SetOutput(int row, const wxString& text) {
     if (code < 0) {
         if (c->getOutput() == 2)
             c->setOutput(0);
-        c->setAlias(inkRowsNarrow(text).c_str());
+        // The plate chosen, by the bytes of its name.
+        std::string plate = text.utf8_string();
+        for (int k = 0; k < e->rowCount(); ++k)
+            if (const char* name = e->getPlateName(k); name && InkNameText(name) == text) {
+                plate = name;
+                break;
+            }
+        c->setAlias(plate.c_str());
     } else if (!(code == 1 && c->IsProcessColor())) {
         c->setAlias(nullptr);
         c->setOutput(code);

@@ -15,6 +15,7 @@
 #include "settings/spot_data.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
@@ -47,7 +48,7 @@ wxString prefsColorantNames(const SColTable& table) {
         if (i)
             out += "  -  ";
         if (const SColor* c = table.at(i))
-            out += wxString::FromUTF8(c->getName() ? c->getName() : "");
+            out += InkNameText(c->getName());
     }
     return out;
 }

@@ -13,14 +13,15 @@
 #include "color/s_col_table.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
+#include "tools/spot/dlg_spot_ctable.h"
+#include "tools/spot/dlg_spot_testchart.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/spot/dlg_spot_ctable.h"
-#include "tools/spot/dlg_spot_testchart.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -226,7 +227,7 @@ void PnlSpotTable::FillGrid(int start) {
     FPStringTable* texts = model_ && model_->runContext() ? GetStringTable() : nullptr;
     for (int r = start < 0 ? 0 : start; r < want && (start < 0 || r == start); ++r) {
         ColorBookFile* book = list->at(r);
-        m_gridTables->SetCellValue(r, 0, wxString::FromUTF8(book->getName()));
+        m_gridTables->SetCellValue(r, 0, InkNameText(book->getName().c_str()));
         m_gridTables->SetReadOnly(r, 0, book->kind() != ColorBookFile::kPlain || server);
         m_gridTables->SetCellValue(r, 1, usedTexts_[list->isEnabled(r) ? 1 : 0]);
         m_gridTables->SetReadOnly(r, 1, server);

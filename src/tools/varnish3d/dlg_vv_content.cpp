@@ -9,11 +9,12 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "infra/dbg_client.h"
+#include "tools/varnish3d/view3d_data.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_run_context.h"
-#include "tools/varnish3d/view3d_data.h"
 #include "view/qvx_system.h"
 
 wxBEGIN_EVENT_TABLE(DlgVVContent, RCVVContent)
@@ -270,7 +271,7 @@ void DlgVVContent::FillRows(int first, bool withInk) {
             double rgb[3] = {1, 1, 1};
             ink->getRGB(rgb);
             vvSetColourCell(grid, row, 1, vvWxColour(rgb[0], rgb[1], rgb[2]),
-                            wxString::FromUTF8(ink->getName() ? ink->getName() : ""));
+                            InkNameText(ink->getName()));
         }
         double r = 1, g = 1, b = 1;
         model_->GetInkDisplayColor(row, r, g, b);

@@ -66,13 +66,14 @@ std::string inkListPages() {
 // bound to the model, and the page in a dialog as the tool's notebook holds it.
 class InkListSetup {
 public:
-    InkListSetup() : own_(ToolEnvironment::Get()->PluginFolder()) {
+    explicit InkListSetup(const std::string& pages = inkListPages())
+        : own_(ToolEnvironment::Get()->PluginFolder()) {
         LoadStringTable("ENU");
         fs::create_directories(user_.path() / "Config");
         fs::create_directories(user_.path() / SpotData::kSetFolder);
         ReadSettings("Folioprep21.prefs");
         spottest::installPressProfile();
-        EXPECT_TRUE(spottest::writePages(file, inkListPages()));
+        EXPECT_TRUE(spottest::writePages(file, pages));
         view = std::make_unique<settingstest::HostView>(file);
         SetCurrentDocument(view->view());
         run.reportList = &list;
@@ -128,6 +129,36 @@ public:
 };
 
 } // namespace
+
+// An ink name keeps the bytes it was read as: a UTF-8 name (as Ghostscript writes one) and a
+// Latin-1 one show as the same letters, a name committed as it was shown stays the ink's, and
+// a plate chosen by its shown name is that plate, bytes and all.
+TEST(SpotInkList, NamesOfEitherEncodingShowAndKeepTheirBytes) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s(R"({"spaces": {"Un": ["Gr\u00c3\u00bcn 1", [0, 1, 0, 0]],
+                                  "La": ["Gr\u00fcn 2", [1, 0, 0, 0]],
+                                  "De": ["Bl\u00e4u 3", [0, 0, 1, 0]]},
+                       "pages": [{"res": ["Un", "La", "De"],
+                                  "paint": [["Un", [1], [40, 600, 100, 100]],
+                                            ["La", [1], [200, 600, 100, 100]]]}]})");
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    const int utf8 = s.rowOf("Gr\xc3\xbcn 1"), latin = s.rowOf("Gr\xfcn 2");
+    const int declared = s.rowOf("Bl\xe4u 3");
+    ASSERT_GE(utf8, 4);
+    ASSERT_GE(latin, 4);
+    ASSERT_GE(declared, 4);
+    EXPECT_EQ(s.cell(utf8, 1), "Gr\xc3\xbcn 1");
+    EXPECT_EQ(s.cell(latin, 1), "Gr\xc3\xbcn 2");
+    EXPECT_EQ(s.cell(declared, 1), "Bl\xc3\xa4u 3");
+    // The declared ink's name (editable) committed as shown stays its own.
+    p->SetName(declared, p->m_gridColors->GetCellValue(declared, 1));
+    EXPECT_STREQ(s.engine()->rowColor(s.rowOf("Bl\xe4u 3"))->getName(), "Bl\xe4u 3");
+    EXPECT_LT(s.rowOf("Bl\xc3\xa4u 3"), 0);
+    // The UTF-8 ink printed onto the Latin-1 plate, chosen by its shown name.
+    p->SetOutput(utf8, wxString::FromUTF8("Gr\xc3\xbcn 2"));
+    EXPECT_STREQ(s.engine()->rowColor(s.rowOf("Gr\xc3\xbcn 1"))->getAlias(), "Gr\xfcn 2");
+}
 
 TEST(SpotInkList, ThePagePassesTheWindowCheck) {
     WINDOWTEST_NEED_HOST();
