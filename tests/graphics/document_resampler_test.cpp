@@ -90,6 +90,20 @@ std::vector<ListedImage> listImages(const fs::path& file) {
     return out;
 }
 
+// The images of a saved result as pdfimages writes them, out-NNN.png in dir (those of an
+// earlier result removed first); false when pdfimages failed. warnings: what it said.
+bool extractPngImages(const fptest::TempDir& dir, const fs::path& result,
+                      std::string* warnings = nullptr) {
+    for (const auto& old : fs::directory_iterator(dir.path()))
+        if (old.path().filename().string().rfind("out-", 0) == 0)
+            fs::remove(old.path());
+    const auto r =
+        fptest::runProgram({"pdfimages", "-png", result.string(), (dir / "out").string()});
+    if (warnings)
+        *warnings = r.out;
+    return r.exitCode == 0;
+}
+
 double meanDifference(const doctest::Gray& a, const doctest::Gray& b) {
     if (a.width != b.width || a.height != b.height || a.pixels.empty())
         return 1e9;
@@ -1860,12 +1874,7 @@ for k, path in enumerate(outs):
         EXPECT_EQ(count, 2);
         doctest::saveCopy(*run.on.tool, result);
         EXPECT_EQ(doctest::checkAll(result), "");
-        for (const auto& old : fs::directory_iterator(dir.path()))
-            if (old.path().filename().string().rfind("out-", 0) == 0)
-                fs::remove(old.path());
-        const auto images =
-            fptest::runProgram({"pdfimages", "-png", result.string(), (dir / "out").string()});
-        ASSERT_EQ(images.exitCode, 0) << images.out;
+        ASSERT_TRUE(extractPngImages(dir, result));
         const auto r = rasteroracle::runScript(
             dir, judge, {dir.path().string(), std::to_string(method)});
         ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -1900,12 +1909,9 @@ for k, path in enumerate(outs):
     ASSERT_GE(file.size(), 12u);
     EXPECT_EQ(file.substr(0, 12), std::string("\0\0\0\x0CjP  \r\n\x87\n", 12));
     EXPECT_NE(file.find("jp2h"), std::string::npos);
-    for (const auto& old : fs::directory_iterator(dir.path()))
-        if (old.path().filename().string().rfind("out-", 0) == 0)
-            fs::remove(old.path());
-    const auto png = fptest::runProgram({"pdfimages", "-png", jp2.string(), (dir / "out").string()});
-    EXPECT_EQ(png.exitCode, 0);
-    EXPECT_EQ(png.out, "") << "pdfimages warned";
+    std::string warnings;
+    EXPECT_TRUE(extractPngImages(dir, jp2, &warnings));
+    EXPECT_EQ(warnings, "") << "pdfimages warned";
     const auto r = rasteroracle::runScript(dir, judge, {dir.path().string(), "3"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::istringstream rows(r.out);
@@ -2006,12 +2012,7 @@ for k, path in enumerate(outs):
             << doctest::messages(run.on.info);
         EXPECT_EQ(count, 3);
         doctest::saveCopy(*run.on.tool, result);
-        for (const auto& old : fs::directory_iterator(dir.path()))
-            if (old.path().filename().string().rfind("out-", 0) == 0)
-                fs::remove(old.path());
-        const auto images =
-            fptest::runProgram({"pdfimages", "-png", result.string(), (dir / "out").string()});
-        ASSERT_EQ(images.exitCode, 0) << images.out;
+        ASSERT_TRUE(extractPngImages(dir, result));
         const auto r =
             rasteroracle::runScript(dir, judge, {dir.path().string(), std::to_string(c.mode)});
         ASSERT_EQ(r.exitCode, 0) << r.out;
