@@ -36,7 +36,9 @@ public:
         kBridged = 0x0080,
         kCoversNo = 0x0100,
         kCoversYes = 0x0200,
-        kLowerEdge = 0x0400,
+        // The trap is written clip outline first (the lower layer's visible edge, or the
+        // inked layers black text may spread over), then its outline.
+        kClipFirst = 0x0400,
     };
 
     ContMod(const TrapDecision& decision, int32_t inkCount, Layer* upper, Layer* lower);

@@ -23,6 +23,7 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
 #include "graphics/obj_stroke.h"
+#include "graphics/obj_text.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/layer_util.h"
@@ -64,40 +65,55 @@ ObjGraphic* contModAreaOf(ObjMask* m) {
 
 namespace {
 
-// A band spread around text, kept to what is painted under it: over paper an overprinted
-// black band is ink of its own, and the text would print bolder. The band as it is when one
-// inked layer below lies under all of it; the glyphs' own side is kept in any case. Code 0 on
-// success, else the kernel's code.
-int keepBandToLayersBelow(Layer* upper, ObjGraphic* glyphs, ObjRef<ObjGraphic>& band) {
+// What a spread around text may cover: over paper an overprinted black band is ink of its own,
+// and the text would print bolder. The glyphs and the inked layers below near the reach, in
+// `cover`; null when one inked layer below lies under all of the reach (the band stays as it
+// is). Code 0 on success, else the kernel's code.
+int coverOfLayersBelow(Layer* upper, ObjGraphic* glyphs, const ObjRect& reach,
+                       ObjRef<ObjGraphic>& cover) {
+    cover = ObjRef<ObjGraphic>();
     TrapInfo* ti = upper->trapInfo();
-    const ObjRect* reach = band ? band->bounds() : nullptr;
-    if (!ti || !reach)
+    if (!ti)
         return 0;
-    ObjRef<ObjGraphic> cover = ObjRef<ObjGraphic>::retain(glyphs);
+    ObjRef<ObjGraphic> joined = ObjRef<ObjGraphic>::retain(glyphs);
     for (Layer* l : itemsOf<Layer>(&ti->below)) {
         ObjRect box;
-        if (l->isWhite() || !l->boxInto(box) || !box.overlapsBy(*reach, 0.001, 0.001))
+        if (l->isWhite() || !l->boxInto(box) || !box.overlapsBy(reach, 0.001, 0.001))
             continue;
         ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
         if (!shape)
             continue;
-        if (shape->containsRect(*reach, 0.001))
+        if (shape->containsRect(reach, 0.001))
             return 0;
         ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(shape.get()));
         if (!area)
             continue;
-        ObjGraphic* joined = nullptr;
-        const int code = cover->booleanOp(*area, 0, &joined, false, false, false, true);
+        ObjGraphic* out = nullptr;
+        const int code = joined->booleanOp(*area, 0, &out, false, false, false, true);
         if (code != 0) {
-            Object::Release(joined);
+            Object::Release(out);
             return code;
         }
-        cover = ObjRef<ObjGraphic>::adopt(joined);
-        if (!cover)
+        joined = ObjRef<ObjGraphic>::adopt(out);
+        if (!joined)
             return 1;
     }
+    cover = joined;
+    return 0;
+}
+
+// A band spread around text, kept to the cover of coverOfLayersBelow; the glyphs' own side is
+// kept in any case.
+int keepBandToLayersBelow(Layer* upper, ObjGraphic* glyphs, ObjRef<ObjGraphic>& band) {
+    const ObjRect* reach = band ? band->bounds() : nullptr;
+    if (!reach)
+        return 0;
+    ObjRef<ObjGraphic> cover;
+    int code = coverOfLayersBelow(upper, glyphs, *reach, cover);
+    if (code != 0 || !cover)
+        return code;
     ObjGraphic* kept = nullptr;
-    const int code = band->booleanOp(*cover, 1, &kept, false, false, false, true);
+    code = band->booleanOp(*cover, 1, &kept, false, false, false, true);
     band = ObjRef<ObjGraphic>::adopt(code == 0 ? kept : nullptr);
     if (code != 0)
         Object::Release(kept);
@@ -1049,7 +1065,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     }
     // Whether the outline is a stroke, and held to the lower layer's edge, is this computation's
     // to say.
-    flags = uint16_t(flags & ~(kStroke | kLowerEdge));
+    flags = uint16_t(flags & ~(kStroke | kClipFirst));
     // 1. The search rectangle.
     ObjRef<ObjRect> ub = ObjRef<ObjRect>::adopt(upper->getBBox());
     ObjRect R = ub ? *ub : ObjRect(-5000, -5000, -4990, -4990);
@@ -1128,9 +1144,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         upper->markPartnersOver(lower, *table, P, limit);
         const bool checkOutline = dir != 0 && upper->isText() && !upper->isType3Text();
         ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
-        // Text keeps the pair construction: the band around glyph outlines cannot be cut to
-        // one side of them.
-        if (!upper->isText() && lowerShape && lowerShape->containsRect(R, 0.001)) {
+        if (lowerShape && lowerShape->containsRect(R, 0.001)) {
             markBetween();
             if (upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
                 pair = false;
@@ -1148,7 +1162,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         edgeMissing = !edge;
         if (edge) {
             setClipShape(edge.get());
-            flags |= kLowerEdge;
+            flags |= kClipFirst;
         }
     }
     if (pair) {
@@ -1236,64 +1250,59 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             (lower && dir == 1 && (decision.mode == 0 || decision.mode == 3) &&
              upper->trapInfo() && upper->trapInfo()->tints.kind == 0);
         const ObjTrfm* t = own ? own->pendingTransform() : nullptr;
-        // Text keeps a band cut from the glyph outlines (below): its writer paints it as an
-        // area.
-        const bool strokeLike =
-            own && wantsStroke && !upper->isText() && (dir != 1 || !upper->parent()) &&
-            keepsAxes(t) &&
-            std::fabs(widthX - widthY) < 0.001f && !zone && own->hasOutline() &&
-            !(dir == 2 && area && own->hasOverlappingGlyphs());
+        // Type 3 glyphs paint as their procedures say whatever the text's render mode: they
+        // cannot be stroked.
+        const bool canStroke = own && own->hasOutline() && !(own->isText() && upper->isType3Text());
+        const bool strokeLike = wantsStroke && canStroke && (dir != 1 || !upper->parent()) &&
+                                keepsAxes(t) && std::fabs(widthX - widthY) < 0.001f && !zone &&
+                                !(dir == 2 && area && own->hasOverlappingGlyphs());
+        // Text whose glyphs its font draws is stroked as text (the glyphs in stroke mode);
+        // text written as its outlines, and every other object, along its area outline (a
+        // stroked object's own path is its centre line, not its edge).
+        ObjMask* along = own && own->isText() && !static_cast<ObjText*>(own.get())->shouldOutline()
+                             ? own.get()
+                             : area.get();
         if (thin && area) {
             result = area;
-        } else if (strokeLike) {
+        } else if (strokeLike && along) {
             // A stroke along the object's own outline; its writer keeps it to the trap's side.
             double w = dir == 2 ? widthX : double(widthX) + widthY;
             const int style = P.Cangle ? 1 : 0;
-            // It runs along the object's area outline: a stroked object's own path is its
-            // centre line, not its edge.
             ObjRef<ObjStroke> stroke;
             if (!t || keepsLengths(*t)) {
-                if (area)
-                    stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(*area, w, m, style, true));
+                stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(*along, w, m, style, true));
             } else {
                 ObjRef<ObjMask> plain = ObjRef<ObjMask>::adopt(own->clone());
                 if (plain)
                     plain->dropTransform();
-                ObjRef<ObjGraphic> edge = ObjRef<ObjGraphic>::adopt(contModAreaOf(plain.get()));
-                if (edge) {
+                ObjRef<ObjMask> base;
+                if (plain && along == own.get())
+                    base = plain;
+                else
+                    base = ObjRef<ObjMask>::adopt(contModAreaOf(plain.get()));
+                if (base) {
                     stroke = ObjRef<ObjStroke>::adopt(
-                        new ObjStroke(*edge, w / t->getScale(), m, style, true));
+                        new ObjStroke(*base, w / t->getScale(), m, style, true));
                     stroke->transform(*t, false);
                 }
             }
-            if (stroke) {
+            // Text that spreads its own black over whatever lies below (no partner) is held
+            // to the inked layers there by a clip (a choke keeps to the glyphs anyway).
+            if (stroke && !lower && decision.blackTrap && dir == 1 && own->isText()) {
+                stroke->updateBounds();
+                ObjRef<ObjRect> reach = ObjRef<ObjRect>::adopt(stroke->getOutputBounds());
+                ObjRef<ObjGraphic> cover;
+                if (area && reach)
+                    code = coverOfLayersBelow(upper, area.get(), *reach, cover);
+                if (code == 0 && cover) {
+                    setClipShape(cover.get());
+                    flags |= kClipFirst;
+                }
+            }
+            if (stroke && code == 0) {
                 stroke->updateBounds();
                 setShape(stroke.get());
                 flags |= kStroke;
-            }
-        } else if (area && wantsStroke && upper->isText() && (dir != 1 || !upper->parent()) &&
-                   std::fabs(widthX - widthY) < 0.001f && !zone) {
-            // The band a stroke of the width would paint around the glyphs.
-            double w = dir == 2 ? widthX : double(widthX) + widthY;
-            ObjGraphic* out = nullptr;
-            code = area->offset(join, 2, &w, &w, &m, true, false, &out);
-            result = ObjRef<ObjGraphic>::adopt(out);
-            // Type 3 glyphs are often bitmaps traced sample by sample: a band outside them
-            // fills the gaps of a dotted tint, so their spread keeps to the glyphs.
-            const bool wholeBand = !lower && decision.blackTrap && !upper->isType3Text();
-            if (code == 0 && result && dir != 2 && wholeBand)
-                code = keepBandToLayersBelow(upper, area.get(), result);
-            if (code == 0 && result && dir != 2 && !wholeBand) {
-                // The stroke's half on the side the trap does not take is left out, as the
-                // clip to the object (or the object painted over it) would leave it out; a
-                // band on both sides of a glyph would trap the text both ways. Text that
-                // spreads its own black over whatever lies below keeps the whole band.
-                ObjGraphic* side = nullptr;
-                code = result->booleanOp(*area, dir == 0 ? 1 : 2, &side, false, false, false,
-                                         true);
-                result = ObjRef<ObjGraphic>::adopt(code == 0 ? side : nullptr);
-                if (code != 0)
-                    Object::Release(side);
             }
         } else if (area) {
             ObjGraphic* out = nullptr;
@@ -1311,6 +1320,11 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                     band = grown.release();
                 result = ObjRef<ObjGraphic>::adopt(band);
             }
+            // Black text spreading over whatever lies below keeps its band to the inked layers
+            // there, as its stroke does.
+            if (code == 0 && result && !lower && decision.blackTrap && dir == 1 &&
+                upper->isText() && !upper->isType3Text())
+                code = keepBandToLayersBelow(upper, area.get(), result);
         }
     }
     // 10. Zone and result.

@@ -82,7 +82,7 @@ void TrapParse::releaseTrap() {
 
 void TrapParse::takeOutline(ObjMask* outline, bool clip) {
     outline->updateBounds();
-    if ((current_->flags & ContMod::kLowerEdge) && clip && !current_->clipShape)
+    if ((current_->flags & ContMod::kClipFirst) && clip && !current_->clipShape)
         current_->setClipShape(outline);
     else
         current_->setShape(outline);
@@ -121,7 +121,7 @@ bool TrapParse::endPath(ASInt32 flags) {
         }
     }
     // A clip-first trap stays open until its outline follows the clip.
-    if (!((current_->flags & ContMod::kLowerEdge) && !current_->shape))
+    if (!((current_->flags & ContMod::kClipFirst) && !current_->shape))
         releaseTrap();
     return PDFParse::endPath(flags);
 }
@@ -176,10 +176,15 @@ void TrapParse::finishText() {
     } else {
         ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
             new ObjStroke(*text, textState_.line, false, int32_t(params_.Reso), true));
+        // The glyphs are on the page already; the line width is in the text's user space.
+        const double* m = textState_.matrix;
+        const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+        if (s > 0 && std::fabs(s - 1) > 1e-6)
+            line->scaleStroke(s);
         line->updateBounds();
         current_->setShape(line.get());
     }
-    if (!((current_->flags & ContMod::kLowerEdge) && !current_->shape))
+    if (!((current_->flags & ContMod::kClipFirst) && !current_->shape))
         releaseTrap();
 }
 

@@ -19,6 +19,7 @@
 #include "base/file_path.h"
 #include "base/obj_rect.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_stroke.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -617,6 +618,207 @@ TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
                 lines >> rest;
         }
     }
+}
+
+namespace {
+
+// A 300 x 200 point page: magenta text on yellow (a choke), yellow text on cyan (a spread), a
+// magenta image mask on yellow (400 x 300 pixels, every pixel painted) and black text half over
+// a cyan tint and half over paper, the text in the standard Helvetica.
+fs::path makeMixedTrapPage(const fs::path& dir) {
+    const fs::path file = dir / "mixed.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 300, 200}));
+    CosObj font = dict(cos, true);
+    pdfDictPut(font, "Type", name(cos, "Font"));
+    pdfDictPut(font, "Subtype", name(cos, "Type1"));
+    pdfDictPut(font, "BaseFont", name(cos, "Helvetica"));
+    CosObj fonts = dict(cos);
+    pdfDictPut(fonts, "F1", font);
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+    pdfDictPut(attrs, "Width", integer(cos, 400));
+    pdfDictPut(attrs, "Height", integer(cos, 300));
+    pdfDictPut(attrs, "BitsPerComponent", integer(cos, 1));
+    pdfDictPut(attrs, "ImageMask", CosNewBoolean(cos, false, true));
+    CosObj xobjects = dict(cos);
+    pdfDictPut(xobjects, "Mk0", stream(cos, std::string(50 * 300, '\0'), attrs));
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "Font", fonts);
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos,
+                      "0 0 1 0 k 10 110 135 80 re f 0 1 0 0 k BT /F1 30 Tf 20.013 140 Td (Mag) Tj "
+                      "ET 1 0 0 0 k 155 110 135 80 re f 0 0 1 0 k BT /F1 30 Tf 165.013 140 Td "
+                      "(Yel) Tj ET 0 0 1 0 k 10 10 135 80 re f 0 1 0 0 k q 80 0 0 60 30 20 cm "
+                      "/Mk0 Do Q 0.4 0 0 0 k 155 10 55 80 re f 0 g BT /F1 20 Tf 165.013 40 Td "
+                      "(type package) Tj ET\n",
+                      CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+// Reads the page's traps back (no mark may be broken), writes the page again from what was read
+// into `again`, and compares the trap sections of both files (pikepdf: every point within 10 um)
+// and their plates (tiffsep, 1200 dpi).
+void expectWrittenAgainAsBefore(TestDoc& doc, const fs::path& trapped, const fs::path& again,
+                                const fs::path& work, TrapColor& table, TrapParams& params,
+                                int32_t layers, const std::vector<std::string>& made) {
+    AnyInfo readInfo;
+    ObjRef<Page> back = readBack(doc.pd(), readInfo, table, params, layers);
+    ASSERT_TRUE(back->root());
+    EXPECT_FALSE(hasCode(readInfo, 1107)) << messagesOf(readInfo);
+    EXPECT_EQ(trapEntries(*back), made);
+    ASSERT_TRUE(back->writePDF(table, false, false, false)) << messagesOf(readInfo);
+    doc.save(again);
+    EXPECT_EQ(qpdfCheck(again), "");
+    const auto sections = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_sections.py").string(),
+         trapped.string(), again.string(), std::to_string(10 * 72 / 25400.0)});
+    ASSERT_EQ(sections.exitCode, 0) << sections.out;
+    EXPECT_EQ(sections.out.find("differs"), std::string::npos) << sections.out;
+    std::istringstream counts(sections.out);
+    std::string word;
+    size_t first = 0, second = 1;
+    counts >> word >> first >> second;
+    EXPECT_EQ(first, made.size()) << sections.out;
+    EXPECT_EQ(second, first) << sections.out;
+    const auto same = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+         trapped.string(), again.string(), (work / "plates").string(), "1200"});
+    ASSERT_EQ(same.exitCode, 0) << same.out;
+    std::istringstream lines(same.out);
+    std::string ink;
+    double a = 0, b = 0, rest = 0;
+    while (lines >> ink >> a >> b) {
+        EXPECT_EQ(a, 0) << ink << " gains ink when written from what was read";
+        EXPECT_EQ(b, 0) << ink << " loses ink when written from what was read";
+        for (int k = 0; k < 6; ++k)
+            lines >> rest;
+    }
+}
+
+} // namespace
+
+// The traps that are written other than as a filled band, read back from a trapped page and
+// written again from what was read: text stroked as text (the spread of light text, painted as
+// its glyphs in stroke mode; the choke of dark text, its glyphs painted inside the stroke's
+// outline, as the Parts paint a choked stroke), and an image mask's choked mask. Nothing is
+// lost (every trap comes back, no mark is broken), the outlines come back within 10 um of the
+// run's (their boxes, and every point of the trap sections pikepdf reads from the page written
+// again), and the plates (tiffsep, 1200 dpi) are those of the first writing.
+TEST(TrapReadBack, TextAndMaskTrapsComeBackAsWritten) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "gs missing";
+    bindHost();
+    fptest::TempDir work;
+    const fs::path source = makeMixedTrapPage(work.path());
+    const fs::path trapped = work / "trapped.pdf", again = work / "again.pdf";
+    TestDoc doc(source);
+    AnyInfo info;
+    PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+    TrapColor table;
+    TrapParams params;
+    params.BitmapGra = false;
+    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+    ASSERT_TRUE(tool.pageModel());
+    const std::vector<std::string> made = trapEntries(*tool.pageModel());
+    int bitmaps = 0, textStrokes = 0;
+    for (Layer* l = tool.pageModel()->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            for (ContMod* e : itemsOf<ContMod>(&l->trapInfo()->traps->traps())) {
+                bitmaps += (e->flags & ContMod::kBitmap) ? 1 : 0;
+                textStrokes += (e->flags & ContMod::kStroke) && e->shape && e->shape->isStroke() &&
+                                       e->upper->isText()
+                                   ? 1
+                                   : 0;
+            }
+    EXPECT_EQ(textStrokes, 3) << "the two pairs of text and the black text";
+    EXPECT_EQ(bitmaps, 1);
+    doc.save(trapped);
+    EXPECT_EQ(qpdfCheck(trapped), "");
+    const auto kinds = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_sections.py").string(),
+         trapped.string(), trapped.string(), "0"});
+    ASSERT_EQ(kinds.exitCode, 0) << kinds.out;
+    EXPECT_NE(kinds.out.find("text-stroke"), std::string::npos) << "a spread stroked as text\n"
+                                                                << kinds.out;
+    EXPECT_NE(kinds.out.find("image"), std::string::npos) << kinds.out;
+    // The outlines as the model reads them: boxes within 10 um.
+    const int32_t layers = CosIntegerValue(
+        pdfDictGet(pdfDictGet(pdfDictGet(doc.page(0), "KRVS_Tools"), "TrapInfo"), "NL"));
+    {
+        AnyInfo readInfo;
+        ObjRef<Page> back = readBack(doc.pd(), readInfo, table, params, layers);
+        ASSERT_TRUE(back->root());
+        const std::vector<ObjRect> before = trapBoxes(*tool.pageModel()), after = trapBoxes(*back);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(after[i].x0, before[i].x0, 10);
+            EXPECT_NEAR(after[i].y0, before[i].y0, 10);
+            EXPECT_NEAR(after[i].x1, before[i].x1, 10);
+            EXPECT_NEAR(after[i].y1, before[i].y1, 10);
+        }
+    }
+    expectWrittenAgainAsBefore(doc, trapped, again, work.path(), table, params, layers, made);
+}
+
+// A trap whose clip outline is written before its outline (flag 0x0400: a stroke trap held to
+// the lower layer's edge), as a trapped page holds it: the first clip comes back as the trap's
+// clip outline and the stroke after it as its outline, and the page written again from what was
+// read paints the same (sections within 10 um, the same plates).
+TEST(TrapReadBack, AClipFirstTrapComesBackWithItsClipOutline) {
+    if (!fptest::haveProgram("gs"))
+        GTEST_SKIP() << "gs missing";
+    bindHost();
+    fptest::TempDir work;
+    const fs::path trapped = work / "trapped.pdf", again = work / "again.pdf";
+    {
+        TrapDoc d("1 0 0 0 k 10 10 180 80 re f\n"
+                  "q /KRVS_Trap << /W 0.250 /D 1 /M 1 /T 1 /B 0 /S [ 1 0 1 0 ] /Z 1027 >> BDC\n"
+                  "40 20 60 60 re W n 0.5 w 1 0 1 0 K 60 30 80 40 re S EMC Q\n"
+                  "0 0 1 0 k 60 30 80 40 re f\n");
+        d.doc.save(trapped);
+    }
+    TestDoc doc(trapped);
+    TrapColor table;
+    TrapParams params;
+    AnyInfo info;
+    ObjRef<Page> back = readBack(doc.pd(), info, table, params, -1);
+    ASSERT_TRUE(back->root());
+    EXPECT_FALSE(hasCode(info, 1107)) << messagesOf(info);
+    const std::vector<std::string> made = trapEntries(*back);
+    ASSERT_EQ(made.size(), 1u) << messagesOf(info);
+    ContMod* trap = nullptr;
+    for (Layer* l = back->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps && l->trapInfo()->traps->count() > 0)
+            trap = l->trapInfo()->traps->at(0);
+    ASSERT_NE(trap, nullptr);
+    EXPECT_TRUE(trap->flags & ContMod::kClipFirst);
+    ASSERT_NE(trap->clipShape, nullptr);
+    ASSERT_NE(trap->shape, nullptr);
+    EXPECT_TRUE(trap->shape->isStroke());
+    // The clip's box (40 20 100 80 pt), the stroke's path (60 30 140 70 pt) and width.
+    ObjRef<ObjRect> clip = ObjRef<ObjRect>::adopt(trap->clipShape->getBounds());
+    ASSERT_TRUE(clip);
+    const double um = 25400 / 72.0;
+    EXPECT_NEAR(clip->x0, 40 * um, 10);
+    EXPECT_NEAR(clip->y0, 20 * um, 10);
+    EXPECT_NEAR(clip->x1, 100 * um, 10);
+    EXPECT_NEAR(clip->y1, 80 * um, 10);
+    auto* line = static_cast<ObjStroke*>(trap->shape);
+    EXPECT_NEAR(line->width(), 0.5, 0.01);
+    ObjRef<ObjRect> path = ObjRef<ObjRect>::adopt(line->stroked()->getBounds());
+    ASSERT_TRUE(path);
+    EXPECT_NEAR(path->x0, 60 * um, 10);
+    EXPECT_NEAR(path->y0, 30 * um, 10);
+    EXPECT_NEAR(path->x1, 140 * um, 10);
+    EXPECT_NEAR(path->y1, 70 * um, 10);
+    expectWrittenAgainAsBefore(doc, trapped, again, work.path(), table, params, -1, made);
 }
 
 TEST(TrapReadBack, BrokenMarksAreCountedAndStayPlainContent) {
