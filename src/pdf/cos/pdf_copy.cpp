@@ -551,12 +551,32 @@ bool pdfObjEqual(CosObj a, CosObj b) {
     return result;
 }
 
-bool pdfDictsEqual(CosObj a, CosObj b) {
+namespace {
+
+const ASAtom& lengthKey() {
+    static const ASAtom key = ASAtomFromString("Length");
+    return key;
+}
+
+// skip: a key left out on both sides (ASAtomNull: none).
+bool dictsEqualBut(CosObj a, CosObj b, ASAtom skip) {
     const auto ea = pdfEntries(a);
-    for (const auto& e : ea)
+    int compared = 0;
+    for (const auto& e : ea) {
+        if (CosNameValue(e.key) == skip)
+            continue;
         if (!pdfObjEqual(e.value, CosDictGet(b, CosNameValue(e.key))))
             return false;
-    return static_cast<int>(ea.size()) == pdfDictSize(b);
+        ++compared;
+    }
+    const int others = pdfDictSize(b) - (skip != ASAtomNull && CosDictKnown(b, skip) ? 1 : 0);
+    return compared == others;
+}
+
+} // namespace
+
+bool pdfDictsEqual(CosObj a, CosObj b) {
+    return dictsEqualBut(a, b, ASAtomNull);
 }
 
 bool pdfArraysEqual(CosObj a, CosObj b) {
@@ -570,9 +590,9 @@ bool pdfArraysEqual(CosObj a, CosObj b) {
 }
 
 bool pdfStreamsEqual(CosObj a, CosObj b) {
-    if (CosStreamLength(a) != CosStreamLength(b))
-        return false;
-    if (!pdfDictsEqual(CosStreamDict(a), CosStreamDict(b)))
+    // The stored lengths may differ for the same bytes (AES encryption adds 16 to 32 to what
+    // it stores): the bytes themselves decide.
+    if (!dictsEqualBut(CosStreamDict(a), CosStreamDict(b), lengthKey()))
         return false;
     ASStm sa = pdfOpenRawStream(a);
     ASStm sb = nullptr;
@@ -649,7 +669,7 @@ public:
         case CosDict:
             return put("<", 1) && entries(obj, depth);
         case CosStream: {
-            if (!put("S", 1) || !entries(CosStreamDict(obj), depth))
+            if (!put("S", 1) || !entries(CosStreamDict(obj), depth, lengthKey()))
                 return false;
             const std::vector<char> data = rawBytes(obj);
             return sized(data.data(), data.size());
@@ -683,10 +703,12 @@ private:
     bool text(const char* t) { return sized(t ? t : "", t ? std::strlen(t) : 0); }
 
     // Keys in the order of their texts: atoms number names in the order they were first met.
-    bool entries(CosObj dict, int depth) {
+    // skip: a key left out (a stream's stored length, which its raw bytes give).
+    bool entries(CosObj dict, int depth, ASAtom skip = ASAtomNull) {
         std::vector<std::pair<std::string_view, CosObj>> sorted;
         for (const PDFEntry& e : pdfEntries(dict))
-            sorted.emplace_back(ASAtomGetString(CosNameValue(e.key)), e.value);
+            if (CosNameValue(e.key) != skip)
+                sorted.emplace_back(ASAtomGetString(CosNameValue(e.key)), e.value);
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         const uint64_t n = sorted.size();

@@ -152,8 +152,9 @@ ASInt64 pdfStreamLengthEx(CosObj stream, bool store) {
         return 0;
     CosObj dict = CosStreamDict(stream);
     const ASInt64 encoded = CosStreamLength(stream);
-    // Unfiltered data is as long as the stored bytes, whatever Length claims.
-    if (!CosDictKnownKeyString(dict, "Filter"))
+    // Unfiltered data is as long as the stored bytes, unless AES encrypted them: that stores
+    // an initial vector and pads to whole blocks of 16 bytes.
+    if (!CosDictKnownKeyString(dict, "Filter") && encoded % 16 != 0)
         return encoded;
     // The cache holds only while the data it was counted from is unchanged.
     CosObj cached = CosDictGetKeyString(dict, "KRVSLen");
@@ -233,6 +234,25 @@ bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit) {
     return false;
     END_HANDLER
     return true;
+}
+
+bool pdfStreamDataIs(CosObj stream, const char* text) {
+    const size_t want = std::strlen(text);
+    // Stored far longer, even a compressed and encrypted copy of a few bytes is more than text.
+    if (CosObjGetType(stream) != CosStream || CosStreamLength(stream) > 256)
+        return false;
+    std::vector<char> data;
+    if (!pdfReadStreamData(stream, data, want + 64))
+        return false;
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    };
+    size_t from = 0, to = data.size();
+    while (from < to && blank(data[from]))
+        ++from;
+    while (to > from && blank(data[to - 1]))
+        --to;
+    return to - from == want && std::memcmp(data.data() + from, text, want) == 0;
 }
 
 void byteBufferInit(ByteBuffer* buffer, ASUns32 capacity) {

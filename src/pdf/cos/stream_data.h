@@ -26,6 +26,10 @@ int pdfFilterText(CosObj filter, char* buffer, size_t size);
 ASInt64 pdfStreamLength(CosObj stream);
 ASInt64 pdfStreamLengthEx(CosObj stream, bool store);
 
+// Whether a stream's decoded data is text, blanks around it aside (the "q" that brackets an
+// enclosed page). The stored length alone cannot tell: AES encryption adds 16 to 32 bytes.
+bool pdfStreamDataIs(CosObj stream, const char* text);
+
 // Reads an open host byte stream to its end. False (out emptied) when memory runs out or the
 // stream exceeds 511 pieces of 4 MB.
 bool pdfReadWholeStream(ASStm stm, std::vector<char>& out);

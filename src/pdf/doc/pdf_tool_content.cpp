@@ -11,6 +11,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -391,7 +392,7 @@ bool PDFTool::encloseContents(int32_t page) {
         return true;
     if (type == CosArray && CosArrayLength(old) > 2) {
         CosObj first = CosArrayGet(old, 0);
-        if (CosObjGetType(first) == CosStream && CosStreamLength(first) == 2)
+        if (pdfStreamDataIs(first, "q"))
             return true;
     }
     CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", false), old, 2);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 
 using namespace costest;
+namespace fs = std::filesystem;
 
 TEST(StreamData, FilterChoicesAndDisplayNames) {
     TestDoc d;
@@ -88,6 +90,58 @@ TEST(StreamData, DecodedLengthsTrustTheStreamOverTheCache) {
     EXPECT_EQ(std::string(b.data, b.length), "hello world");
     EXPECT_GE(b.capacity, 11u);
     byteBufferFree(&b);
+}
+
+// Encryption stores a stream's bytes in another length: RC4 in the same, AES with an initial
+// vector and padding to whole blocks. What is asked of the data (its decoded length, whether
+// it is a bracket "q", whether two streams hold the same) is answered by the data, for every
+// encryption qpdf writes.
+TEST(StreamData, EncryptedStreamsAreJudgedByTheirDataNotTheirStoredLength) {
+    fptest::TempDir dir;
+    const std::string plainData(500, 'x');
+    {
+        TestDoc d;
+        CosDoc c = d.cos();
+        CosDictPutKeyString(d.page(0), "Plain", stream(c, plainData, CosNewDict(c, false, 1)));
+        CosDictPutKeyString(d.page(0), "Q", stream(c, "q\n", CosNewDict(c, false, 1)));
+        d.save(dir / "plain.pdf");
+    }
+    struct Case {
+        const char* label;
+        std::vector<std::string> bits;
+        bool storedAsLong; // the stored length is the data's
+    };
+    const Case cases[] = {
+        {"RC4 40", {"40"}, true},
+        {"RC4 128", {"128", "--use-aes=n"}, true},
+        {"AES-128", {"128", "--use-aes=y"}, false},
+        {"AES-256", {"256"}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        const fs::path file = dir / (std::string(k.label) + ".pdf");
+        std::vector<std::string> argv = {
+            "qpdf", "--compress-streams=n", "--allow-weak-crypto", "--encrypt", "", "owner"};
+        argv.insert(argv.end(), k.bits.begin(), k.bits.end());
+        argv.insert(argv.end(), {"--", (dir / "plain.pdf").string(), file.string()});
+        const auto made = fptest::runProgram(argv);
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        TestDoc d(file);
+        CosObj plain = CosDictGetKeyString(d.page(0), "Plain");
+        CosObj q = CosDictGetKeyString(d.page(0), "Q");
+        EXPECT_EQ(CosStreamLength(plain) == 500, k.storedAsLong);
+        EXPECT_EQ(pdfStreamLength(plain), 500);
+        EXPECT_TRUE(pdfStreamDataIs(q, "q"));
+        EXPECT_FALSE(pdfStreamDataIs(plain, "q"));
+        // A stream made anew with the same bytes is the same stream.
+        CosObj again = stream(d.cos(), plainData, CosNewDict(d.cos(), false, 1));
+        EXPECT_TRUE(pdfObjEqual(plain, again));
+        std::string a, b;
+        ASSERT_TRUE(pdfObjDigest(plain, a));
+        ASSERT_TRUE(pdfObjDigest(again, b));
+        EXPECT_EQ(a, b);
+        EXPECT_FALSE(pdfObjEqual(plain, q));
+    }
 }
 
 TEST(PdfWriter, ObjectsAsContentText) {
