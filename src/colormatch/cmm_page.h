@@ -129,6 +129,12 @@ public:
     // colorants in their order, then only spots that stay. It then stays as it is; its process
     // values convert in place where CMYK converts.
     bool isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int* classes) const;
+    // Whether a DeviceN whose converted colorants are process colorants, each named once,
+    // beside spots that stay, stays as it is: where the set converts no CMYK (a CMYK target
+    // without a source profile for CMYK) and maps no colorant, each colorant already paints its
+    // own plate.
+    bool keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const int* classes,
+                               bool image) const;
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
@@ -394,8 +400,18 @@ protected:
     // Converts a form (a pattern cell, a glyph, an appearance) drawn from the parent's content;
     // one drawn while it is being converted, or nested too deep, fails the page with the same
     // text the page's walk gives.
-    bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where);
-    bool convertFormContent(StreamRun& parent, CosObj form, ASAtom name);
+    // What a form's content inherits where it is drawn. kAsDocument: the overprint pair and
+    // text render mode the output has in force there are the document's own, so its content
+    // may leave them to the drawing, as the document's does; its conversion is kept apart
+    // (documentContextForms_), the form itself standing where it needs no change. kAsWritten:
+    // the output may have others in force (lines of ours before the drawing, a conversion that
+    // does not know its drawings): the converted copy writes its first pair and mode itself.
+    enum class FormContext { kAsDocument, kAsWritten };
+    bool convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where,
+                     FormContext context = FormContext::kAsWritten);
+    bool convertFormContent(StreamRun& parent, CosObj form, ASAtom name, FormContext context);
+    // The context of a form drawn from this point of the content.
+    static FormContext formContextAt(const StreamRun& run);
     // The Type 3 font a Tf selects: glyphs that paint in colours of their own (begun with d0)
     // convert as forms do, and the font's entry names a copy of the font with the converted
     // glyphs (the font itself stays for pages outside the run). False on a failed stream.
@@ -582,6 +598,20 @@ protected:
     // content drawing it.
     std::vector<CosObj> paintsInTarget_;
     bool paintsInTarget(CosObj obj) const;
+    // Forms converted for drawings in FormContext::kAsDocument, by the form's handle: the
+    // converted copy (null: the form needed no change) and the process plates it paints.
+    struct DocumentContextForm {
+        CosObj copy;
+        bool plates[4];
+    };
+    std::unordered_map<ASUns64, DocumentContextForm> documentContextForms_;
+    // Their copies, by the copy's handle: the form each was made from. A drawing in
+    // FormContext::kAsWritten that finds one under the form's name (an earlier drawing put it
+    // there) takes the form's own converted copy instead, which serves every drawing.
+    std::unordered_map<ASUns64, CosObj> documentContextOriginals_;
+    // The key under which dict holds value, entered under a fresh key made from name when it
+    // holds it under none.
+    ASAtom nameBeside(CosObj dict, ASAtom name, CosObj value);
     // Whether an image or shading painting in this space stays in a process family other than
     // the target's (an RGB image the set does not convert).
     bool staysInOtherFamily(const PDFCSpace& painted, bool image);

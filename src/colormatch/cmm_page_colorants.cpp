@@ -158,6 +158,31 @@ bool CMMPage::isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int*
            beginsWith(own, std::min(target_->components(), PDFCSpace::kMaxComponents));
 }
 
+bool CMMPage::keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const int* classes,
+                                    bool image) const {
+    // A colorant map prints process colorants on other plates.
+    if (space.kind() != PDFCSpace::kDeviceN || !target_ ||
+        target_->kind() != PDFCSpace::kDeviceCMYK || para_->colorantMap || !splits_.empty())
+        return false;
+    PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+    bool viaCMYK = false;
+    if (para_->getSourceProfile(cmyk, image, &viaCMYK, cmykOverride()))
+        return false;
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    bool seen[4] = {};
+    for (int i = 0; i < n; ++i) {
+        if (classes[i] < 0 || classes[i] >= 32)
+            continue;
+        int p = 0;
+        while (p < 4 && names[i] != atom(kProcess[p]))
+            ++p;
+        if (p == 4 || seen[p])
+            return false;
+        seen[p] = true;
+    }
+    return true;
+}
+
 void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
                                  bool targetColorants, PDFCSpace& result) {
     const int n = std::min(source.components(), PDFCSpace::kMaxComponents);
@@ -338,7 +363,8 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     plan.components = std::min(space.components(), PDFCSpace::kMaxComponents);
     bool labSpots = false;
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
-    if (mode == 0 || (mode == 2 && isPartialDeviceN(space, names, plan.classes)))
+    if (mode == 0 || (mode == 2 && (isPartialDeviceN(space, names, plan.classes) ||
+                                    keepsProcessColorants(space, names, plan.classes, image))))
         return true;
     if (planRecipe(names, mode, space, plan)) {
         plan.mode = mode;

@@ -766,30 +766,68 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 4095))
                 return false;
             PDFTokenList saved(operands_);
-            CosObj copy = pdfDictGet(obj, "KRVSCMM");
-            // A screened raster held as a form, or PostScript, is drawn as it is.
+            // A screened raster held as a form, or PostScript, is drawn as it is, as is a copy
+            // this run made or a form it found needing nothing (both carry their plates).
             PDFXObject xobject(objName, obj);
-            if (CosObjGetType(pdfDictGet(obj, "KRVSCMYK")) != CosArray &&
-                CosObjGetType(copy) != CosStream && !xobject.isRasterImageForm() &&
-                !xobject.isPostScript()) {
-                if (!convertForm(run, obj, objName, where))
-                    return false;
+            const bool drawnAsItIs = xobject.isRasterImageForm() || xobject.isPostScript();
+            auto ours = [](CosObj form) {
+                return CosObjGetType(pdfDictGet(form, "KRVSCMYK")) == CosArray;
+            };
+            CosObj copy = CosNewNull();
+            const DocumentContextForm* asDocument = nullptr;
+            const FormContext context = formContextAt(run);
+            // The name holds the copy made for the document's state (drawings before this one
+            // paint it): this drawing names the form's own copy beside it.
+            bool besideDocumentCopy = false;
+            if (drawnAsItIs || (context == FormContext::kAsDocument && ours(obj))) {
+                // Drawn as it is: a copy of ours serves where the document's state is in force.
+            } else if (context == FormContext::kAsDocument) {
+                auto kept = documentContextForms_.find(obj.id);
+                if (kept == documentContextForms_.end()) {
+                    if (!convertForm(run, obj, objName, where, FormContext::kAsDocument))
+                        return false;
+                    kept = documentContextForms_.find(obj.id);
+                }
+                if (kept != documentContextForms_.end()) {
+                    asDocument = &kept->second;
+                    copy = asDocument->copy;
+                }
+            } else {
+                const auto original = documentContextOriginals_.find(obj.id);
+                if (original != documentContextOriginals_.end()) {
+                    obj = original->second;
+                    besideDocumentCopy = true;
+                }
                 copy = pdfDictGet(obj, "KRVSCMM");
+                if (!ours(obj) && CosObjGetType(copy) != CosStream) {
+                    if (!convertForm(run, obj, objName, where))
+                        return false;
+                    copy = pdfDictGet(obj, "KRVSCMM");
+                }
             }
             if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, obj) &&
                 CosObjGetType(where) == CosDict) {
-                putForPage(editPage_, where, objName, copy);
+                if (besideDocumentCopy)
+                    saved.at(0).text =
+                        std::string("/") + pdfNameString(nameBeside(where, objName, copy));
+                else
+                    putForPage(editPage_, where, objName, copy);
                 ++run.changes;
             }
             if (paintsInTarget(obj))
                 run.inTarget = true;
             CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
-            if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
+            if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4) {
                 for (int i = 0; i < 4; ++i) {
                     CosObj e = CosArrayGet(used, i);
                     if (CosObjGetType(e) == CosBoolean && CosBooleanValue(e))
                         run.plates[i] = 1;
                 }
+            } else if (run.plates && asDocument) {
+                for (int i = 0; i < 4; ++i)
+                    if (asDocument->plates[i])
+                        run.plates[i] = 1;
+            }
             operands_.count = 0;
             operands_.append(saved);
             return writeTokens(buf, operands_);
@@ -809,6 +847,17 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         return writeTokens(buf, operands_);
     }
     return writeTokens(buf, operands_);
+}
+
+ASAtom CMMPage::nameBeside(CosObj dict, ASAtom name, CosObj value) {
+    for (const PDFEntry& e : pdfEntries(dict))
+        if (CosObjEqual(e.value, value))
+            return CosNameValue(e.key);
+    const char* text = pdfNameString(name);
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(dict, (std::string(text ? text : "X") + "_").c_str(), counter);
+    putForPage(editPage_, dict, key, value);
+    return key;
 }
 
 CosObj CMMPage::findXObject(StreamRun& run, ASAtom name, CosObj* where) {
@@ -924,9 +973,18 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
         mapSeparationColor(run, false);
     if (stroke)
         mapSeparationColor(run, true);
-    if (run.fillOP == fillStart)
+    // A side whose colour is not written keeps the overprint its colour went out with: decided
+    // anew (under a blend mode set since, say) it would change how that colour prints, and a
+    // later run, reading the pair, would write the colour again. Before a form's first pair
+    // that overprint is not known.
+    const bool pairKnown = !conv.formPair;
+    if (!fill && pairKnown)
+        run.fillOP = conv.writtenFillOP;
+    else if (run.fillOP == fillStart)
         run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
-    if (run.strokeOP == strokeStart)
+    if (!stroke && pairKnown)
+        run.strokeOP = conv.writtenStrokeOP;
+    else if (run.strokeOP == strokeStart)
         run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
     ok = writeOverprintPair(run, run.fillOP, run.strokeOP);
     if (ok && fill)

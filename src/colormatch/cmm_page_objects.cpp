@@ -315,7 +315,8 @@ void CMMPage::replaceIgnoredSpace(PDFCSpace& space, int32_t page) {
 
 // ---- Forms ----
 
-bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where) {
+bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj where,
+                          FormContext context) {
     (void)where;
     const char* text = pdfNameString(name);
     if (!formNesting_.enter(form, "/" + std::string(text ? text : ""))) {
@@ -325,12 +326,25 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
         addError(kInfoError, 200, said.c_str(), false);
         return false;
     }
-    const bool ok = convertFormContent(parent, form, name);
+    const bool ok = convertFormContent(parent, form, name, context);
     formNesting_.leave();
     return ok;
 }
 
-bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name) {
+CMMPage::FormContext CMMPage::formContextAt(const StreamRun& run) {
+    const ConvState& conv = run.extras[0];
+    const PDFGState& state = run.stack.current();
+    // Nothing written yet in a page's content leaves its initial mode, the document's 0; a
+    // form's, that of wherever it is drawn.
+    const int writtenMode = conv.writtenTextMode >= 0 ? conv.writtenTextMode : run.form ? -1 : 0;
+    const bool asDocument =
+        !conv.formPair && conv.suppress == 0 && conv.writtenFillOP == state.ext.fillOverprint &&
+        conv.writtenStrokeOP == state.ext.strokeOverprint && writtenMode == conv.textMode;
+    return asDocument ? FormContext::kAsDocument : FormContext::kAsWritten;
+}
+
+bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, FormContext context) {
+    const bool asDocument = context == FormContext::kAsDocument;
     CosObj own = pdfDictGet(form, "Resources");
     const bool hasOwn = CosObjGetType(own) == CosDict;
     if (!hasOwn)
@@ -345,10 +359,11 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name) {
     // overprint pair are known.
     extras[0].pending = parent.initialState ? 3 : 0;
     extras[0].own = parent.initialState ? 3 : 0;
-    extras[0].formPair = !parent.initialState;
+    extras[0].formPair = !parent.initialState && !asDocument;
     // The text render mode in force is likewise that of wherever the form is drawn (a page
-    // may have written a suppressing mode before a later drawing): its first text writes its own.
-    extras[0].writtenTextMode = -1;
+    // may have written a suppressing mode before a later drawing): its first text writes its
+    // own, unless the drawing gives it the document's.
+    extras[0].writtenTextMode = asDocument ? parent.extras[0].textMode : -1;
     extras[0].textModeGiven = false;
     StreamRun run{buffer, stack, extras};
     run.pageResources = parent.pageResources;
@@ -417,7 +432,17 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name) {
         return true;
     }
     marked_.push_back(form);
+    auto keepForDocumentContext = [&](CosObj copy) {
+        DocumentContextForm& kept = documentContextForms_[form.id];
+        kept.copy = copy;
+        for (int i = 0; i < 4; ++i)
+            kept.plates[i] = plates[i] != 0;
+    };
     if (run.changes == 0 && run.stateLines == 0) {
+        if (asDocument) {
+            keepForDocumentContext(CosNewNull());
+            return true;
+        }
         pdfDictPut(form, "KRVSCMYK", platesArray());
         return true;
     }
@@ -440,7 +465,12 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name) {
     retargetAfterContent(run, hasOwn ? own : CosNewNull(), fresh);
     if (run.inTarget)
         paintsInTarget_.push_back(fresh);
-    pdfDictPut(form, "KRVSCMM", fresh);
+    if (asDocument) {
+        keepForDocumentContext(fresh);
+        documentContextOriginals_[fresh.id] = form;
+    } else {
+        pdfDictPut(form, "KRVSCMM", fresh);
+    }
     objectCount_ += run.changes + run.stateLines;
     // Its own colour-space entries that the new content no longer names go later, as a page's
     // do (a form that pages outside the run share was copied for the run's pages first).
@@ -495,8 +525,11 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blende
     // An appearance takes the page's default spaces; a pattern those where it is painted.
     if (page >= 0)
         readDefaultColorSpaces(pageResources);
+    // A pattern's cell inherits the state its parent content begins with, which a run leaves
+    // as the document has it; an appearance begins in the initial state.
+    const FormContext context = page >= 0 ? FormContext::kAsWritten : FormContext::kAsDocument;
     const bool ok = convertForm(parent, stream, atom(page >= 0 ? "Annotation" : "Pattern"),
-                                CosNewNull());
+                                CosNewNull(), context);
     readDefaultColorSpaces(defaults);
     if (!ok)
         return false;
@@ -507,6 +540,10 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blende
         answers->keptForeign = parent.keptForeign;
     }
     CosObj copy = pdfDictGet(stream, "KRVSCMM");
+    if (context == FormContext::kAsDocument) {
+        const auto kept = documentContextForms_.find(stream.id);
+        copy = kept != documentContextForms_.end() ? kept->second.copy : CosNewNull();
+    }
     if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, stream))
         *out = copy;
     return true;

@@ -212,11 +212,9 @@ TEST(CMMContentRules, PagesMarkedS2CKeepOverprintingWhites) {
             } else {
                 fills = fillOverprints(resources, contentText(page));
             }
-            // A form sets its own pair at its first painting (it may be drawn again after
-            // other overprint lines of the page); page content keeps the document's.
-            const std::vector<bool> overprints =
-                inForm ? std::vector<bool>{true} : std::vector<bool>{};
-            EXPECT_EQ(fills, c.knocksOut ? std::vector<bool>{false} : overprints)
+            // A form drawn where the page has the document's pair in force keeps it, as page
+            // content does.
+            EXPECT_EQ(fills, c.knocksOut ? std::vector<bool>{false} : std::vector<bool>{})
                 << contentText(page);
             if (c.mark != Mark::None && c.mark != Mark::True)
                 continue;

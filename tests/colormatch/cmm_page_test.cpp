@@ -704,6 +704,33 @@ const std::vector<std::string> kPartial = {"Cyan", "Magenta", "Yellow", "Black",
 
 } // namespace
 
+// Process colorants beside a kept spot, where the set converts no CMYK, already paint the
+// press's own plates: the space stays as it is (its tint transform, the look without those
+// plates, is no part of what prints), each plate with its value.
+TEST(CMMPageSpots, ProcessColorantsBesideAKeptSpotStayWhereNoCMYKConverts) {
+    Engine e;
+    CosDoc d = e.doc.cos();
+    e.para.spotNames = {"Gold"};
+    CosObj space = spotSpace(d, {"Cyan", "Magenta", "Gold"},
+                             {{0.9, 0.1, 0, 0}, {0, 0.8, 0.1, 0}, {0, 0.3, 0.9, 0.1}});
+    resourcesWith(e.doc, 0, "ColorSpace", "CS0", space);
+    const std::string content = "/CS0 cs 0.5 0.2 0.7 scn 36 36 144 144 re f\n";
+    setContents(e.doc, 0, content);
+    ASSERT_TRUE(e.run()) << messages(e.info);
+    EXPECT_EQ(e.content(), content);
+    const fs::path file = e.dir / "kept.pdf";
+    e.doc.save(file);
+    ASSERT_EQ(checkAll(file), "");
+    const auto p = cmmtest::platesAt(file, e.dir.path(), {{54, 342}});
+    for (const auto& [plate, value] : std::vector<std::pair<std::string, double>>{
+             {"Cyan", 0.5}, {"Magenta", 0.2}, {"Gold", 0.7}}) {
+        ASSERT_EQ(p.count(plate), 1u) << plate;
+        EXPECT_NEAR(p.at(plate)[0], value, 2.5 / 255) << plate;
+    }
+    ASSERT_EQ(p.count("Yellow"), 1u);
+    EXPECT_NEAR(p.at("Yellow")[0], 0, 2.5 / 255);
+}
+
 TEST(CMMPageSpots, KeptSpotsTravelInAPartialDeviceN) {
     struct Case {
         const char* label;
@@ -714,8 +741,6 @@ TEST(CMMPageSpots, KeptSpotsTravelInAPartialDeviceN) {
         std::vector<double> converted;
     };
     const Case cases[] = {
-        // Process colorants convert into the target's own; the spot stays.
-        {"process and spot", false, {"Cyan", "Magenta", "Gold"}, {0.5, 0.2, 0.7}, {0.5, 0.2, 0}},
         // A spot the set maps converts; the one it names stays.
         {"mapped and kept", true, {"Orange", "Gold"}, {0.6, 0.7}, {0.6, 0}},
     };

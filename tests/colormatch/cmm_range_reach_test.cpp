@@ -163,8 +163,11 @@ TEST(CMMRangeReach, APageOutsideTheRangeKeepsTheSpacesItShares) {
         e.doc.save(after);
         EXPECT_EQ(checkAll(after), "");
         EXPECT_TRUE(pageTree(after, 2) == outside) << "the outside page changed";
+        // A shared form whose content needs nothing (a spot that stays) stays the form the
+        // outside page draws too: its space is not completed in a copy of its own.
+        const bool untouched = c.inForm && c.space == Space::kGoldOverLab;
         for (int p = 0; p < 2; ++p)
-            EXPECT_FALSE(pageTree(after, p) == pageTree(before, p)) << "page " << p + 1;
+            EXPECT_EQ(pageTree(after, p) == pageTree(before, p), untouched) << "page " << p + 1;
         EXPECT_FALSE(completedInPlace(b, c.space));
         // The two pages of the range that shared the profile share its one copy.
         EXPECT_LE(profileStreams(after), 2);
