@@ -22,7 +22,7 @@ TEST_PKGS=(
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
     imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils libopenjp2-tools
     groff-base
-    texlive-extra-utils texlive-latex-recommended
+    texlive-extra-utils texlive-latex-recommended img2pdf
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
