@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
@@ -392,6 +393,7 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
     ASInt32 offset = 0;
     size_t at = 0;
+    run.pathEnd = nullptr;
     bool ok = true;
     std::string collector;
     const Ops& o = ops();
@@ -424,7 +426,10 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
             operands_.count -= 1;
             ok = rewriteInlineImage(run, source, &offset);
         } else {
+            run.next = block.data() + offset;
+            run.end = block.data() + block.size() - 1;
             ok = rewriteOperator(run);
+            run.next = run.end = nullptr;
         }
         if (!ok)
             break;
@@ -450,6 +455,51 @@ bool CMMPage::operatorFailed(StreamRun& run) {
 }
 
 namespace {
+
+// What the painting operator that ends the path begun just before p paints, read from the
+// content's bytes: 1 the fill, 2 the stroke, 3 both, 0 nothing (a clip's "n"); 3 too where the
+// bytes hold more than a plain path (an operand of another kind, an operator no path holds).
+// *stop is where the reading ended.
+int pathPaints(const char* p, const char* end, const char** stop) {
+    *stop = p;
+    auto white = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    };
+    auto regular = [&](char c) { return !white(c) && !std::strchr("()<>[]{}/%", c); };
+    while (p && p < end) {
+        const char c = *p;
+        if (white(c)) {
+            ++p;
+        } else if (c == '%') {
+            while (p < end && *p != '\n' && *p != '\r')
+                ++p;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.'))
+                ++p;
+        } else if (regular(c)) {
+            const char* start = p;
+            while (p < end && regular(*p))
+                ++p;
+            const std::string_view op(start, static_cast<size_t>(p - start));
+            *stop = p;
+            if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h" ||
+                op == "re" || op == "W" || op == "W*")
+                continue;
+            if (op == "f" || op == "F" || op == "f*")
+                return 1;
+            if (op == "S" || op == "s")
+                return 2;
+            if (op == "n")
+                return 0;
+            return 3;
+        } else {
+            *stop = p;
+            return 3;
+        }
+    }
+    *stop = p;
+    return 3;
+}
 
 bool writeTokens(PDFContentBuf& buf, PDFTokenList& list) {
     // Kept for the thread: every operator written back passes through here.
@@ -665,9 +715,20 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     if (a == o.m || a == o.re || text) {
         const int objectClass = text ? 6 : 5;
         refreshBlack(run, objectClass);
-        if (conv.pending &&
-            !writePendingColors(run, conv.pending & 1, conv.pending & 2, objectClass))
+        // A colour pending only to be decided anew waits for a painting that uses it: the
+        // colour in force is what the document has, and a path that does not paint it gains
+        // nothing from it (a later run would write it again).
+        int waiting = text ? 0 : conv.redecide & conv.pending;
+        if (waiting) {
+            if (!(run.next && run.next < run.pathEnd))
+                run.pathPaint = pathPaints(run.next, run.end, &run.pathEnd);
+            waiting &= ~run.pathPaint;
+        }
+        const int writing = conv.pending & ~waiting;
+        if (writing && !writePendingColors(run, writing & 1, writing & 2, objectClass))
             return false;
+        conv.pending |= waiting;
+        conv.redecide |= waiting;
         if (text) {
             const int mode = conv.textMode;
             if (run.plates) {
@@ -702,10 +763,15 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     }
     if (a == o.F || a == o.f || a == o.fstar || a == o.s || a == o.S || a == o.b || a == o.bstar ||
         a == o.B || a == o.Bstar) {
-        if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 5))
-            return false;
         const bool strokes = !(a == o.F || a == o.f || a == o.fstar);
         const bool fills = !(a == o.s || a == o.S);
+        // A side the path does not paint, waiting to be decided anew, goes on waiting.
+        const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
+        const int writing = conv.pending & ~waiting;
+        if (writing && !writePendingColors(run, writing & 1, writing & 2, 5))
+            return false;
+        conv.pending |= waiting;
+        conv.redecide |= waiting;
         if (run.plates) {
             if (fills)
                 noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);

@@ -105,6 +105,13 @@ struct CMMPage::StreamRun {
     // A form without resources whose names resolve in the page's: converted once, it draws
     // on other pages too.
     bool sharedForm = false;
+    // The content's bytes after the operator being rewritten (to the end of its stream).
+    const char* next = nullptr;
+    const char* end = nullptr;
+    // What the path being built paints (see pathPaints), read once for all its subpaths: the
+    // bytes up to pathEnd hold no painting operator.
+    const char* pathEnd = nullptr;
+    int pathPaint = 3;
     // The content of a form or pattern (drawn in a state the conversion does not know).
     bool form = false;
     // Content drawn from the initial graphics state (an annotation's appearance) is converted

@@ -4,10 +4,11 @@
 // overprint, tiling and shading patterns, transparency groups, blend modes and soft masks, a
 // 200-page file of mixed outlines, text in several render modes, images, annotations, and each
 // encryption qpdf writes (RC4 40 and 128, AES-128, AES-256). A spot set that keeps every spot
-// gives every file back as it was read; each command's second run over its own output gives
-// that output back. The oracle is sha256sum of the files read and written; qpdf --check reads
-// every output and says which encryption it keeps, and Ghostscript's tiffsep shows the coating
-// the first run adds over the plates it leaves as they were.
+// gives every file back as it was read, and every file another command wrote (converted,
+// coated, trapped); each command's second run over its own output gives that output back. The
+// oracle is sha256sum of the files read and written; qpdf --check reads every output and says
+// which encryption it keeps, and Ghostscript's tiffsep shows the coating the first run adds
+// over the plates it leaves as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,8 @@ gs('gs_text_modes', '''<< /PageSize [300 200] >> setpagedevice /Helvetica findfo
 setfont 0 0 0 1 setcmykcolor 10 150 moveto (Fill) show 1 0 0 0 setcmykcolor 10 100 moveto
 (Stroke) false charpath 1 setlinewidth stroke %s setcolorspace 1 setcolor 10 50 moveto (Spot)
 show''' % gold)
+gs('gs_trap_art', '''<< /PageSize [200 200] >> setpagedevice
+0 1 1 0 setcmykcolor 20 20 160 160 rectfill 1 0 0 0 setcmykcolor 60 60 80 80 rectfill''')
 gs('gs_image', '''<< /PageSize [200 200] >> setpagedevice gsave 20 20 translate 160 160 scale
 8 8 8 [8 0 0 8 0 0] {<''' + ''.join('%02x%02x%02x' % (i * 30 % 256, i * 7 % 256, 255 - i * 3)
                                   for i in range(64)) + '''>} false 3 colorimage grestore''')
@@ -359,6 +362,11 @@ TEST(BatchSecondRun, EveryCommandsSecondRunGivesItsOwnOutputBack) {
         const auto second = batch(m, c, base / "twice", once);
         ASSERT_EQ(second.exitCode, 0) << second.out;
         expectGivenBack(second, once, outputsOf(base / "twice", m.files));
+        // What the command wrote (converted, coated, trapped) holds no spot to change either.
+        const auto spot =
+            batch(m, {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"}, base / "spot", once);
+        ASSERT_EQ(spot.exitCode, 0) << spot.out;
+        expectGivenBack(spot, once, outputsOf(base / "spot", m.files));
     }
 }
 
