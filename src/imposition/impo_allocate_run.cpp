@@ -312,6 +312,38 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
         }
     }
 
+    // Cut and stack: the places of the sheets, leaf after leaf, take their pages stack by stack
+    // (the press-sheet layout of the folding sheets is not stacked again).
+    if (stackDepth >= 0 && phase != 3 && !layoutGiven) {
+        // A one-sided sheet takes the front of a scheme that has a back (the one-up leaf has).
+        const int64_t places = int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY;
+        const int64_t perFolding = sides == 2 || cellsPerMapSheet <= places
+                                       ? std::max(pagesPerMapSheet, 1)
+                                       : std::max(pagesPerMapSheet / 2, 1);
+        const int32_t S = perFolding % std::max(sides, 1) == 0 ? std::max(sides, 1) : 1;
+        const int64_t perSheet = perFolding / S * stackCells;
+        const std::vector<int32_t> order = impoStackOrder(pageCount, S, perSheet, stackDepth);
+        std::vector<int32_t> map;
+        map.reserve(order.size());
+        for (const int32_t o : order) {
+            if (o >= 0) {
+                map.push_back(pageMap.empty() ? o : pageMap[static_cast<std::size_t>(o)]);
+                continue;
+            }
+            // A place no page reaches is a virtual blank page of its own: a folding sheet of
+            // blanks keeps its place in the stacks instead of being left out.
+            if (!pagesSaved) {
+                savedPages = pages;
+                pagesSaved = true;
+            }
+            map.push_back(static_cast<int32_t>(pages.vPages.size()));
+            pages.vPages.push_back(runBlankPage());
+            ++addedVirtualPages;
+        }
+        pageMap = std::move(map);
+        pageCount = static_cast<int32_t>(pageMap.size());
+    }
+
     // Where the grid lies on the sheet. On the press-sheet layout the cells are laid out in the
     // exposing window, whose width the right margin is measured against, while the medium sits
     // at the window's media offset: the fronts move by that offset and the backs are mirrored

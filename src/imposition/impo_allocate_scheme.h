@@ -223,6 +223,10 @@ public:
     int32_t pagesPerMapSheet = 1;
     int32_t markerCell = 0;       // the 1-based ordinal that records the creep markers
     std::vector<int32_t> pageMap; // ordinal -> page index, -1 a virtual blank page
+    // Cut and stack of the current layout: the sheets of a stack (0 all), -1 when the job is
+    // not stacked, and the folding sheets of a press sheet that the stacks run through.
+    int64_t stackDepth = -1;
+    int64_t stackCells = 1;
 
     bool repeatPermission = true; // off: a page appears at most once on a surface
     int32_t selectedVariant = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "imposition/impo_layout_modification.h"
+#include "imposition/impo_standard_layout.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "jobticket/layout_modification_params.h"
@@ -59,6 +60,16 @@ void refuseFrontOnlySaddle(const ImpoLayoutParams& L) {
         std::to_string(schema.numberUpX) + " x " + std::to_string(schema.numberUpY) + " has " +
         std::to_string(schema.pages.size()) +
         " pages, one side only; two-sided saddle stitching needs its back too)";
+    DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, DBG::narrow(text));
+    throw UPException(UPException::JDF_ERROR, text, kImpoReadGet, __LINE__,
+                      UPException::typeNameOf(UPException::JDF_ERROR));
+}
+
+// A value of the ticket the engine cannot impose: the job is refused with it, and why.
+[[noreturn]] void refuseImpoValue(const std::string& attribute, const std::string& value,
+                                  const std::string& why) {
+    const std::string text = "Unsupported '" + attribute + "' attribute found: " + value +
+                             (why.empty() ? "" : " (" + why + ")");
     DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, DBG::narrow(text));
     throw UPException(UPException::JDF_ERROR, text, kImpoReadGet, __LINE__,
                       UPException::typeNameOf(UPException::JDF_ERROR));
@@ -332,6 +343,9 @@ void ImpoDataParser::readSpreadAndSignature(KvPDF_Reader& reader, ImpoDataRec& r
     reader.getJT_SignatureGutter(gutter[0], gutter[1], L.stepDocsGutter[0], L.stepDocsGutter[1]);
 
     reader.getJT_PageDistributionType(L.pageDistributionType);
+    reader.getJT_StackDepth(L.stackDepth);
+    if (L.pageDistributionType == 5 && L.stackDepth < 0)
+        refuseImpoValue("StackDepth", std::to_string(L.stackDepth), "");
     reader.getJT_PageDistributionMode(L.pageDistributionMode);
     bool repeatY = L.stepRepeatY, repeatX = L.stepRepeatX, sequential = L.sequentialStepRepeat,
          backOnFront = L.backOnFront;
@@ -512,6 +526,7 @@ void ImpoDataParser::readMarks(KvPDF_Reader& reader, ImpoDataRec& record, const 
 
 void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec& record) {
     ImpoLayoutParams& L = record.PrintLayout;
+    ImpoStandardLayout standard;
     FoldingSchemaRec& schema = L.FoldingSchema;
     WString name(schema.name);
     double gaps[2] = {0, 0};
@@ -535,20 +550,11 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
             schema.pages[number] = cell;
         }
         refuseFrontOnlySaddle(L);
+    } else if (schema.name.empty() && buildImpoStandardLayout(reader, record, standard)) {
+        // The ticket's own grid, folding and page order in the public JDF terms.
     } else if (schema.name.empty()) {
-        // No schema: a one-up signature of the job's pages, repeated over the sheet. Cut and
-        // stack (a StackDepth other than 1) would be imposed as that other work, each page
-        // repeated over the sheet: the job is refused with the value instead.
-        if (L.pageDistributionType == 5) {
-            int depth = 1;
-            reader.getJT_StackDepth(depth);
-            const std::string text =
-                "Unsupported 'StackDepth' attribute found: " + std::to_string(depth) +
-                " (cut and stack needs a folding scheme)";
-            DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, DBG::narrow(text));
-            throw UPException(UPException::JDF_ERROR, text, kImpoReadGet, __LINE__,
-                              UPException::typeNameOf(UPException::JDF_ERROR));
-        }
+        // No schema and no imposition asked for: a page proof, a one-up signature of the job's
+        // pages repeated over a sheet cut to them.
         record.optionsFlags |= 0x80;
         L.pageProofer = 1;
         L.vMasterPages.clear();
@@ -621,6 +627,7 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
             page.sizeName = L"Custom";
         L.vMasterPages.push_back(page);
     }
+    finishImpoStandardLayout(reader, record, standard);
 }
 
 } // namespace RIRI

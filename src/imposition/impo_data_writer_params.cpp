@@ -169,6 +169,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_PageDistributionMode(dMode); });
         row("setJT_PageDistributionType", rowValues(dType, dMode),
             [=](KvPDF_Writer& w) { w.setJT_PageDistributionType(dType, dMode); });
+        if (dType == 5) {
+            const int depth = L.stackDepth;
+            row("setJT_StackDepth", rowValues(depth),
+                [=](KvPDF_Writer& w) { w.setJT_StackDepth(depth); });
+        }
         const bool ry = L.stepRepeatY, rx = L.stepRepeatX, seq = L.sequentialStepRepeat,
                    bof = L.backOnFront;
         row("setJT_PageDistributionRepeatRows", rowValues(ry, rx, seq, bof),

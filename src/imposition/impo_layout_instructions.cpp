@@ -106,7 +106,14 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     const ImpoLayoutParams& L0 = P.PrintLayout;
     const bool grouped = P.impoMethod == 1 && (L0.stepDocsX > 0 || L0.stepDocsY > 0);
     int32_t result = 1;
+    struct Unstacked {
+        int64_t& depth;
+        ~Unstacked() { depth = -1; }
+    } unstacked{stackDepth};
     if (!grouped) {
+        stackDepth =
+            P.impoMethod == 1 && L0.pageDistributionType == 5 ? std::max(L0.stackDepth, 0) : -1;
+        stackCells = 1;
         result = run(input, output) ? 1 : 0;
         std::vector<ImpoSignatureRec*> toFinish;
         if (!output.PrintLayout.Sig.vSheets.empty())

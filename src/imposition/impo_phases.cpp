@@ -536,15 +536,22 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
         mediaFitPasses = 0;
 
     const int32_t T = L.pageDistributionType;
+    stackDepth = T == 5 ? std::max(L.stackDepth, 0) : -1;
     if (T == 0 || T == 1 || T == 4 || T == 5) {
-        L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
         L.pageDistributionType = 2;
-        L.FoldingSchema.pages.clear();
-        FoldingPagePos front, back;
-        front.index = 0;
-        back.index = 1;
-        L.FoldingSchema.pages[1] = front;
-        L.FoldingSchema.pages[2] = back;
+        // The sheets take the job's pages one after another into the cells of the folding
+        // scheme; without one (or with a single cell) each folding sheet is one leaf. A scheme
+        // of several cells replaced by the one-up leaf put a single page on every sheet.
+        if (int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY <= 1 ||
+            L.FoldingSchema.pages.size() <= 1) {
+            L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
+            L.FoldingSchema.pages.clear();
+            FoldingPagePos front, back;
+            front.index = 0;
+            back.index = 1;
+            L.FoldingSchema.pages[1] = front;
+            L.FoldingSchema.pages[2] = back;
+        }
     }
 
     const ExposingWindowRec keptWindow = L.ExposingWindow;
@@ -616,6 +623,9 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
 
     double w = 0, h = 0;
     runCalculateFoldingSheetSize(input, output, w, h);
+    // The stacks run through every folding sheet the press sheet holds.
+    stackCells = int64_t(L.stepRepeatX ? 1 : std::max(L.stepDocsX, 1)) *
+                 (L.stepRepeatY ? 1 : std::max(L.stepDocsY, 1));
     int32_t n = 0;
     runCreateFoldingSheets(input, output, w, h, n);
     if (output.outputScope == 2 && printRange.mode != 2)

@@ -204,7 +204,9 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     // by the formed ones at the end: moved, not copied, which would double the job's peak).
     const int32_t count = static_cast<int32_t>(sheets.size());
     const int32_t Nx = std::max(L.stepDocsX, 1), Ny = std::max(L.stepDocsY, 1);
-    const bool fill = !L.pageProofer && L.pageProoferFlag;
+    // Stacked folding sheets are in their order already; a stack's last places stay blank.
+    const bool stacked = stackDepth >= 0;
+    const bool fill = !L.pageProofer && L.pageProoferFlag && !stacked;
     std::vector<ImpoSheetRec> formed;
     auto keep = [&](ImpoSheetRec& sheet) {
         sheetCounter = ++pressSheetCounter;
@@ -245,7 +247,7 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         PressForm form;
         form.Nx = Nx;
         form.Ny = Ny;
-        form.sequential = L.sequentialStepRepeat != 0;
+        form.sequential = L.sequentialStepRepeat != 0 && !stacked;
         if (repeatX) {
             form.kind = 1;
             form.units = form.group = Ny;

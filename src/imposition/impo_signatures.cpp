@@ -231,7 +231,8 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
             lowestSecondHalf_ = slots - 1;
             lastSheetIndex_ = 0;
         }
-        if (sheetCount < 0 || sheetCount > total + 1)
+        // The places of the job (its pages, and the blanks its page map adds) bound the sheets.
+        if (sheetCount < 0 || sheetCount > std::max<int64_t>(total, pageCount) + 1)
             throwEngineError(kInvalidTicketParameters, kName, __LINE__);
         checkMedia();
         // Room for the sub-job's sheets at once (a sheet record is large: growing by doubling

@@ -71,6 +71,28 @@ void throwEngineError(const std::wstring& message, const char* function, int lin
                       "RIRI::UPException::VIZIVEZCL_ERROR");
 }
 
+std::vector<int32_t> impoStackOrder(int64_t pages, int32_t sides, int64_t perSheet, int64_t depth) {
+    std::vector<int32_t> order;
+    if (pages <= 0 || sides < 1 || perSheet < 1)
+        return order;
+    const int64_t leaves = (pages + sides - 1) / sides;
+    const int64_t sheets = (leaves + perSheet - 1) / perSheet;
+    const int64_t D = depth <= 0 ? sheets : std::min(depth, sheets);
+    order.reserve(static_cast<std::size_t>(sheets * perSheet * sides));
+    for (int64_t place = 0; place < sheets * perSheet; ++place) {
+        const int64_t sheet = place / perSheet, k = place % perSheet;
+        const int64_t block = sheet / D;
+        // The last block may hold fewer sheets: its stacks are as deep as it is.
+        const int64_t deep = std::min(D, sheets - block * D);
+        const int64_t leaf = block * D * perSheet + k * deep + sheet % D;
+        for (int32_t s = 0; s < sides; ++s) {
+            const int64_t page = leaf * sides + s;
+            order.push_back(page < pages ? static_cast<int32_t>(page) : -1);
+        }
+    }
+    return order;
+}
+
 void checkImpoSheetGrids(const ImpoLayoutParams& layout, bool stepDocs, const char* function) {
     const struct {
         const wchar_t* name;

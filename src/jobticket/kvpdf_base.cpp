@@ -523,7 +523,7 @@ int KvPDF_Base::closeJDF() {
     documentRunList = documentRunListOut = pagePoolRunList = marksRunList = JDFRunList();
     colorantControl = colorSpaceConversionParams = interpretingParams = renderingParams =
         screeningParams = fontPolicy = foldingSchema = masterPage = sheetInfoResource =
-            JDFResource();
+            strippingParams = assembly = JDFResource();
     sheetInfoLeaves.reset();
     rendererFontPolicy = rendererRenderingParams = rendererImageSetterParams =
         rendererInterpretingParams = rendererColorantControl = rendererColorSpaceConversionParams =

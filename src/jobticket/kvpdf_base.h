@@ -327,7 +327,10 @@ public:
     JDF::JDFResource screeningParams;
     JDF::JDFResource fontPolicy;
     JDF::JDFResource foldingSchema; // "KVX:FoldingSchema"
-    JDF::JDFResource masterPage;    // "KVX:MasterPage"
+    // StrippingParams and Assembly of a ticket without LayoutPreparationParams (reader only).
+    JDF::JDFResource strippingParams;
+    JDF::JDFResource assembly;
+    JDF::JDFResource masterPage; // "KVX:MasterPage"
     JDF::JDFResource sheetInfoResource;
     std::unique_ptr<JDF::vElement> sheetInfoLeaves;
 

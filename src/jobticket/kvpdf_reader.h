@@ -22,6 +22,7 @@
 #include "jobticket/impo_info_line_rec.h"
 #include "jobticket/kvpdf_base.h"
 #include "jobticket/referenced_file_rec.h"
+#include "jobticket/standard_layout_rec.h"
 
 namespace KJDF {
 class GetText;
@@ -128,6 +129,12 @@ public:
     // Leaf index of the schema: page number, order, matrix a..f, master-page index; true.
     bool getJT_FoldingSchemaPage(int index, int& pageNumber, int& order, double matrix[6],
                                  int& masterPageIndex);
+    // The public JDF imposition values of a ticket (LayoutPreparationParams, else the first
+    // StrippingParams with its BinderySignature, Position and Assembly); false, the record
+    // untouched, when the ticket has neither. Malformed numbers throw the JDF layer's error.
+    bool getJT_StandardLayout(StandardLayoutRec& layout);
+    // The SizePolicy of the LayoutPreparationParams' PageCell FitPolicy; empty without.
+    JDF::WString getJT_PageCellSizePolicy();
     // Master pages ("KVX:MasterPage"); size policy 1 clip, 2 fit, 3 scale, 4 error, 5 centre.
     bool hasJT_MasterPages();
     int getJT_NumMasterPages();
@@ -311,6 +318,8 @@ private:
     void adoptMedia(const JDF::JDFResource& resource, bool& combined, JDF::JDFResource& fallback);
     // False for a name that is no parameter resource of the reader.
     bool adoptParameters(const JDF::WString& name, const JDF::JDFResource& resource);
+    // The Media the StrippingParams hold or reference; null without.
+    JDF::KElement strippingMedia() const;
     // Enters one page; a position outside the table stores nothing.
     int32_t enterPage(bool marks, int32_t position, int32_t fileIndex, int32_t page);
 };

@@ -121,6 +121,16 @@ void KvPDF_Reader::walkResourceLinks() {
         mediaLinks = std::make_unique<JDF::vElement>();
         mediaLinks->push_back(fallback);
     }
+    // A stripping ticket may name its sheet only inside the StrippingParams.
+    if (!mediaLinks && layoutPreparationParams.isNull()) {
+        const JDF::KElement sheet = strippingMedia();
+        if (!sheet.isNull()) {
+            mediaLinks = std::make_unique<JDF::vElement>();
+            mediaLinks->push_back(sheet);
+            if (media.isNull())
+                media = JDFResource(sheet);
+        }
+    }
 }
 
 void KvPDF_Reader::adoptLayout(const JDFResourceLink& link, const JDFResource& resource) {
@@ -204,6 +214,8 @@ bool KvPDF_Reader::adoptParameters(const WString& name, const JDFResource& resou
         {"FontPolicy", &fontPolicy, nullptr, kFirst},
         {"KVX:FoldingSchema", &foldingSchema, nullptr, kFirst},
         {"KVX:MasterPage", &masterPage, nullptr, kFirst},
+        {"StrippingParams", &strippingParams, nullptr, kFirst},
+        {"Assembly", &assembly, nullptr, kFirst},
     };
     for (const Entry& e : table) {
         if (name != e.name)

@@ -72,6 +72,23 @@ void KvPDF_Reader::readSpreadSides(int32_t* type, int32_t* axis) {
         else
             refuseSides(kName, sides);
     }
+    // A stripping ticket says it by its work style; the engine refuses one it cannot print.
+    if (layoutPreparationParams.isNull() && !strippingParams.isNull()) {
+        const std::vector<JDFResource> leaves = strippingParams.GetLeaves(false);
+        const KElement s = leaves.empty() ? KElement(strippingParams) : KElement(leaves.front());
+        if (s.HasAttribute("WorkStyle")) {
+            const WString style = s.GetAttribute("WorkStyle");
+            if (style == "Simplex")
+                t = 1, a = 0;
+            else if (style == "WorkAndBack" || style == "Perfecting" || style == "WorkAndTurn")
+                t = 2, a = 0;
+            else if (style == "WorkAndTumble")
+                t = 2, a = 1;
+            if (style == "Simplex" || style == "WorkAndBack" || style == "Perfecting" ||
+                style == "WorkAndTurn" || style == "WorkAndTumble")
+                deliver();
+        }
+    }
     // The proofing extension's own text keeps the layout's sides when it is not known.
     const JDFResource proofing =
         jdfDoc ? KvJDF_GetResource(*jdfDoc, "ProofingParams", WString(), "Input") : JDFResource();

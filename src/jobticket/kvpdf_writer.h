@@ -225,6 +225,8 @@ public:
                                double docsGutterY);
     bool setJT_PageDistributionMode(int mode);
     bool setJT_PageDistributionType(int type, int mode);
+    // The sheets of a stack of cut and stack work (0: the whole job), after the type.
+    bool setJT_StackDepth(int depth);
     bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
                                           bool backOnFront);
     // Codes 1, 2, 4, 5 are written, 3 writes nothing; any other code throws the JDF layer's

@@ -282,6 +282,13 @@ bool KvPDF_Writer::setJT_PageDistributionType(int type, int mode) {
     return true;
 }
 
+bool KvPDF_Writer::setJT_StackDepth(int depth) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_StackDepth");
+    if (!layoutPreparationParams.isNull())
+        layoutPreparationParams.SetAttribute("StackDepth", wint(depth));
+    return true;
+}
+
 bool KvPDF_Writer::setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
                                                     bool backOnFront) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PageDistributionRepeatRows");

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -225,36 +227,6 @@ TEST_F(HandTickets, StandardSidesValues) {
         for (size_t k = 0; k < page.size() && k < words[0].size(); ++k)
             EXPECT_NEAR(page[k].x, words[0][k].x, 0.5);
 
-    // Cut and stack from a ticket without a folding scheme: the one-up build repeats each page
-    // over the sheet (P1 P1 P2 P2), so the job is refused with the value; a stack of one is
-    // plain sequential work and is imposed.
-    for (const char* depth : {"4", "2"}) {
-        SCOPED_TRACE(depth);
-        const fs::path t =
-            ticket(dir_.path() / (std::string("stack") + depth),
-                   withContent("{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
-                               "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\","
-                               "\"StackDepth\":\"" +
-                                   std::string(depth) + "\"}",
-                               pdf_.string()));
-        const Outcome o = run(t);
-        EXPECT_FALSE(o.opened);
-        EXPECT_EQ(DBG::toNarrow(o.message),
-                  std::string("Unsupported 'StackDepth' attribute found: ") + depth +
-                      " (cut and stack needs a folding scheme)");
-        EXPECT_FALSE(fs::exists(t.parent_path() / "out"));
-    }
-    {
-        const fs::path t =
-            ticket(dir_.path() / "stack1",
-                   withContent("{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
-                               "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\","
-                               "\"StackDepth\":\"1\"}",
-                               pdf_.string()));
-        const Outcome o = run(t);
-        EXPECT_TRUE(o.ok) << DBG::toNarrow(o.message);
-    }
-
     for (const char* sides : {"OneSidedBackFlipX", "OneSidedBackFlipY"}) {
         SCOPED_TRACE(sides);
         const fs::path t = ticket(dir_.path() / sides, withContent(params(sides), pdf_.string()));
@@ -324,6 +296,24 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
 } // namespace
 
 namespace {
+
+// The page numbers in the four quarters of each sheet page: top row first, left to right
+// (pdftotext's y runs down the sheet).
+std::vector<std::vector<int>> twoByTwoCells(const fs::path& pdf, double w, double h) {
+    std::vector<std::vector<int>> out;
+    for (const std::vector<impotest::Word>& page : impotest::wordsPerPage(pdf)) {
+        std::vector<std::tuple<int, int, int>> cells;
+        for (const impotest::Word& word : page)
+            if (word.text.size() > 1 && word.text[0] == 'P')
+                cells.emplace_back(word.y < h / 2 ? 0 : 1, word.x < w / 2 ? 0 : 1,
+                                   std::stoi(word.text.substr(1)));
+        std::sort(cells.begin(), cells.end());
+        out.emplace_back();
+        for (const auto& cell : cells)
+            out.back().push_back(std::get<2>(cell));
+    }
+    return out;
+}
 
 // A 2 x 2 folding scheme, one-sided and two-sided, over eight pages of 350 x 480 pt on a sheet
 // of 1417 x 992 pt. The scheme of eight cells puts its front and its back on the two sides of a
@@ -418,23 +408,437 @@ TEST_F(HandTickets, TwoByTwoFoldingSchemes) {
             EXPECT_NEAR(b[2] - b[0], 1417.32, 0.01);
             EXPECT_NEAR(b[3] - b[1], 992.13, 0.01);
         }
-        // The page numbers in their cells: top row first, left to right (pdftotext's y runs
-        // down the sheet).
-        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(o.files[0]);
-        ASSERT_EQ(words.size(), c.pages.size());
-        for (size_t i = 0; i < words.size(); ++i) {
-            std::vector<std::tuple<int, int, int>> cells;
-            for (const impotest::Word& w : words[i])
-                if (w.text.size() > 1 && w.text[0] == 'P')
-                    cells.emplace_back(w.y < 992.13 / 2 ? 0 : 1, w.x < 1417.32 / 2 ? 0 : 1,
-                                       std::stoi(w.text.substr(1)));
-            std::sort(cells.begin(), cells.end());
-            std::vector<int> numbers;
-            for (const auto& cell : cells)
-                numbers.push_back(std::get<2>(cell));
-            EXPECT_EQ(numbers, c.pages[i]) << "sheet page " << i + 1;
-        }
+        EXPECT_EQ(twoByTwoCells(o.files[0], 1417.32, 992.13), c.pages);
+    }
+}
+
+// Sixteen pages on one-sided schemes of a side only and on stacks, each sheet page's cells
+// against the order a hand count gives: a 2 x 2 scheme's cells take four pages a sheet in
+// sequence (it was one centred page a sheet, the scheme dropped); cut and stack (StackDepth,
+// "zXY") cuts the sheets into stacks of that many, each stack reading on into the next cell's,
+// the scheme's Ords naming the cells in stack order and a leaf's back (Ord 2k + 1) behind its
+// front (Ord 2k) (it was the sequential order).
+TEST_F(HandTickets, OneSidedSchemesAndStacksAgainstCountedOrders) {
+    const char* const kFront = "[[0,0],[1,0],[2,0],[3,0]]";
+    const char* const kBoth = "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]";
+    struct Case {
+        const char* name;
+        const char* cells;
+        const char* sides;
+        const char* params;
+        const char* file;
+        std::vector<std::vector<int>> pages; // each sheet page's numbers, top row first
+    } cases[] = {
+        {"one-sided, in sequence",
+         kFront,
+         "OneSided",
+         "{}",
+         "T-F.pdf",
+         {{3, 4, 1, 2}, {7, 8, 5, 6}, {11, 12, 9, 10}, {15, 16, 13, 14}}},
+        {"stacks of four sheets",
+         kFront,
+         "OneSided",
+         R"({"PageDistributionScheme":"Sequential","PresentationDirection":"zXY","StackDepth":"4"})",
+         "T-F.pdf",
+         // Cell Ord o of sheet s takes page 4 o + s.
+         {{9, 13, 1, 5}, {10, 14, 2, 6}, {11, 15, 3, 7}, {12, 16, 4, 8}}},
+        {"stacks of two sheets",
+         kFront,
+         "OneSided",
+         R"({"PageDistributionScheme":"Sequential","PresentationDirection":"zXY","StackDepth":"2"})",
+         "T-F.pdf",
+         // Sheets 1 and 2 hold pages 1 to 8, cell Ord o page 2 o + s; sheets 3 and 4 the rest.
+         {{5, 7, 1, 3}, {6, 8, 2, 4}, {13, 15, 9, 11}, {14, 16, 10, 12}}},
+        {"two-sided stacks of two sheets",
+         kBoth,
+         "TwoSidedFlipY",
+         R"({"PageDistributionScheme":"Sequential","PresentationDirection":"zXY","StackDepth":"2"})",
+         "T-FB.pdf",
+         // Leaf k of sheet s (Ords 2k, 2k + 1) is the job's leaf 2 k + s: pages 4 k + 2 s + 1
+         // and + 2.
+         {{9, 6, 14, 1}, {5, 10, 2, 13}, {11, 8, 16, 3}, {7, 12, 4, 15}}},
+    };
+    const fs::path pdf = dir_.path() / "Sixteen.pdf";
+    impotest::makeNumberedPdf(pdf, 16, 350, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("scheme" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path t = folder / "T.jdf";
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/fold_ticket.py").string(),
+             t.string(), pdf.string(), "Sequential", "350", "480", "1417.3228", "992.126", "F2x2",
+             "2", "2", c.cells, "", c.sides, c.params});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const Outcome o = run(t);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        EXPECT_EQ(o.files[0].filename().string(), c.file);
+        EXPECT_EQ(twoByTwoCells(o.files[0], 1417.32, 992.13), c.pages);
     }
 }
 
 } // namespace
+
+namespace {
+
+// pdfjam's sheets of the pages of pdf in order (0 a blank page), across x down on a sheet of
+// w x h points: each page in the middle of its cell, unscaled (scaled to fit the cell with
+// fit), the cells gap points apart.
+fs::path pdfjamSheets(const fs::path& out, const fs::path& pdf, const std::vector<int>& order,
+                      int across, int down, double w, double h, bool fit = false,
+                      const double gap[2] = nullptr) {
+    std::string pages;
+    for (const int p : order)
+        pages += (pages.empty() ? "" : ",") + (p > 0 ? std::to_string(p) : std::string("{}"));
+    std::vector<std::string> cmd = {
+        "pdfjam",        "--quiet",
+        "--outfile",     out.string(),
+        "--nup",         std::to_string(across) + "x" + std::to_string(down),
+        "--papersize",   "{" + std::to_string(w) + "bp," + std::to_string(h) + "bp}",
+        "--noautoscale", fit ? "false" : "true"};
+    if (gap)
+        cmd.insert(cmd.end(),
+                   {"--delta", std::to_string(gap[0]) + "bp " + std::to_string(gap[1]) + "bp"});
+    cmd.insert(cmd.end(), {pdf.string(), pages});
+    const fptest::RunResult r = fptest::runProgram(cmd);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return out;
+}
+
+// Every surface's page numbers with the middle of each, read by pdftotext -bbox, sorted.
+std::vector<std::vector<impotest::Word>> placedPages(const fs::path& pdf) {
+    std::vector<std::vector<impotest::Word>> out;
+    for (std::vector<impotest::Word> page : impotest::wordsPerPage(pdf)) {
+        std::erase_if(page, [](const impotest::Word& w) {
+            return w.text.size() < 2 || w.text[0] != 'P' ||
+                   w.text.find_first_not_of("0123456789", 1) != std::string::npos;
+        });
+        std::sort(page.begin(), page.end(), [](const impotest::Word& a, const impotest::Word& b) {
+            return std::stoi(a.text.substr(1)) < std::stoi(b.text.substr(1));
+        });
+        out.push_back(page);
+    }
+    return out;
+}
+
+// The writing directions of every surface's text lines as mutool reads them ("1 0" upright,
+// "-1 0" on its head), sorted.
+std::vector<std::vector<std::string>> lineDirections(const fs::path& pdf) {
+    const fptest::RunResult r =
+        fptest::runProgram({"mutool", "draw", "-F", "stext", "-o", "-", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::vector<std::string>> out;
+    const std::regex page("<page "), line("<line [^>]*dir=\"([^\"]*)\"");
+    std::istringstream in(r.out);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_search(text, page))
+            out.emplace_back();
+        else if (std::regex_search(text, m, line) && !out.empty())
+            out.back().push_back(m[1]);
+    }
+    for (auto& dirs : out)
+        std::sort(dirs.begin(), dirs.end());
+    return out;
+}
+
+// The same pages on the same surfaces, each page's middle within 1 pt of the peer's and
+// standing the same way, and sheets of the same size.
+void expectSamePlaces(const fs::path& ours, const fs::path& theirs) {
+    EXPECT_EQ(lineDirections(ours), lineDirections(theirs));
+    const auto a = placedPages(ours), b = placedPages(theirs);
+    ASSERT_EQ(a.size(), b.size()) << "surfaces";
+    for (std::size_t s = 0; s < a.size(); ++s) {
+        SCOPED_TRACE("surface " + std::to_string(s + 1));
+        std::string ta, tb;
+        for (const auto& w : a[s])
+            ta += w.text + " ";
+        for (const auto& w : b[s])
+            tb += w.text + " ";
+        ASSERT_EQ(ta, tb);
+        for (std::size_t k = 0; k < a[s].size(); ++k) {
+            EXPECT_NEAR(a[s][k].x, b[s][k].x, 1.0) << a[s][k].text;
+            EXPECT_NEAR(a[s][k].y, b[s][k].y, 1.0) << a[s][k].text;
+        }
+    }
+    const auto ma = impotest::mediaBoxes(ours), mb = impotest::mediaBoxes(theirs);
+    ASSERT_EQ(ma.size(), mb.size());
+    for (std::size_t s = 0; s < ma.size(); ++s) {
+        EXPECT_NEAR(ma[s][2] - ma[s][0], mb[s][2] - mb[s][0], 0.01);
+        EXPECT_NEAR(ma[s][3] - ma[s][1], mb[s][3] - mb[s][1], 0.01);
+    }
+}
+
+// The pages 1 to n.
+std::vector<int> inSequence(int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<std::size_t>(i)] = i + 1;
+    return v;
+}
+
+} // namespace
+
+// Tickets of the public JDF structure alone, as an MIS writes them (LayoutPreparationParams
+// with NumberUp, Sides, BindingEdge, FinishingOrder, StackDepth, StepRepeat, Gutter and the
+// page cell's fit, or StrippingParams with their BinderySignature and the Assembly's Order),
+// imposed on their Media as pdfjam places the same job: its pages, in the order the binding
+// gives them (psbook's for saddle stitching and perfect binding, the stacks' for cut and
+// stack, counted by hand), in the cells of the same surfaces, each page's middle within 1 pt.
+// Such tickets once gave one page a sheet, the sheet the page with its marks, reported as
+// done.
+TEST_F(HandTickets, PlainLayoutsPlaceTheirPagesAsPdfjamDoes) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kA5W = 419.5276, kA5H = 595.2756;
+    enum Order { kSequence, kBook, kBookRight, kFourPageBook, kBookTwoFoliosDown, kGiven };
+    struct Case {
+        const char* name;
+        std::string json; // the ticket's parts besides its content (see jdf_ticket.py)
+        int pages;
+        double pageW, pageH, sheetW, sheetH;
+        int across, down; // pdfjam's cells
+        Order order;
+        std::vector<int> given = {}; // kGiven: pdfjam's page list, 0 a blank page
+        bool fit = false;
+        std::vector<double> gap = {};
+    } cases[] = {
+        {"n-up 2 x 2, one-sided, a last sheet half full",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 2"})", 10, kA4W, kA4H, 2 * kA4W, 2 * kA4H, 2,
+         2, kSequence},
+        {"n-up 2 x 2, two-sided: each surface reads on",
+         R"("params":{"PageDistributionScheme":"Sequential","Sides":"TwoSidedFlipY","NumberUp":"2 2"})",
+         16, kA4W, kA4H, 2 * kA4W, 2 * kA4H, 2, 2, kSequence},
+        {"n-up 3 x 2, work and tumble", R"("params":{"Sides":"TwoSidedFlipX","NumberUp":"3 2"})",
+         12, kA5W, kA5H, 3 * kA5W, 2 * kA5H, 3, 2, kSequence},
+        {"n-up 3 x 2 with a Gutter",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 2","Gutter":"10 20"})",
+         6,
+         kA5W,
+         kA5H,
+         3 * kA5W + 20,
+         2 * kA5H + 20,
+         3,
+         2,
+         kSequence,
+         {},
+         false,
+         {10, 20}},
+        {"n-up 2 x 2, pages fitted into cells half their size",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 2"},"cell":"300 420","fit":"FitToPage")",
+         4,
+         600,
+         840,
+         600,
+         840,
+         2,
+         2,
+         kSequence,
+         {},
+         true},
+        {"saddle 2 x 1, bound at the left",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})",
+         16, kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kBook},
+        {"saddle 2 x 1, 18 pages: psbook's blanks",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})",
+         18, kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kBook},
+        {"saddle 2 x 1, bound at the right",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1","BindingEdge":"Right"})",
+         8, kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kBookRight},
+        {"saddle by FinishingOrder FoldCollect alone",
+         R"("params":{"FinishingOrder":"FoldCollect","Sides":"TwoSidedFlipY","NumberUp":"2 1"})", 8,
+         kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kBook},
+        {"saddle 1 x 2, bound at the top, work and tumble",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipX","NumberUp":"1 2","BindingEdge":"Top"})",
+         8, kA4H, kA4W, kA4H, 2 * kA4W, 1, 2, kBook},
+        {"saddle 2 x 2: two folded sheets one above the other",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 2"})",
+         16, kA5W, kA5H, 2 * kA5W, 2 * kA5H, 2, 2, kBookTwoFoliosDown},
+        {"perfect 2 x 1, FinishingOrder FoldGather",
+         R"("params":{"PageDistributionScheme":"Perfect","FinishingOrder":"FoldGather","Sides":"TwoSidedFlipY","NumberUp":"2 1"})",
+         12, kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kFourPageBook},
+        {"same-up 2 x 2 (StepRepeat)",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 2","StepRepeat":"2 2 1"})",
+         2,
+         kA5W,
+         kA5H,
+         2 * kA5W,
+         2 * kA5H,
+         2,
+         2,
+         kGiven,
+         {1, 1, 1, 1, 2, 2, 2, 2}},
+        // Cut and stack: the sheets cut, each place's stack of StackDepth sheets reads on into
+        // the next place's.
+        {"cut and stack 2 x 1, StackDepth 4",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 1","PresentationDirection":"zXY","StackDepth":"4"})",
+         16,
+         kA4W,
+         kA4H,
+         2 * kA4W,
+         kA4H,
+         2,
+         1,
+         kGiven,
+         {1, 5, 2, 6, 3, 7, 4, 8, 9, 13, 10, 14, 11, 15, 12, 16}},
+        {"cut and stack 2 x 2, every sheet one stack",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 2","PresentationDirection":"zXY","StackDepth":"0"})",
+         10,
+         kA5W,
+         kA5H,
+         2 * kA5W,
+         2 * kA5H,
+         2,
+         2,
+         kGiven,
+         {1, 4, 7, 10, 2, 5, 8, 0, 3, 6, 9, 0}},
+        {"cut and stack 2 x 1 two-sided, StackDepth 2: each leaf's back behind it",
+         R"("params":{"Sides":"TwoSidedFlipY","NumberUp":"2 1","StackDepth":"2"})",
+         16,
+         kA4W,
+         kA4H,
+         2 * kA4W,
+         kA4H,
+         2,
+         1,
+         kGiven,
+         {1, 5, 6, 2, 3, 7, 8, 4, 9, 13, 14, 10, 11, 15, 16, 12}},
+        {"stripping: a Simplex grid 2 x 2 on the Media it references",
+         R"("medialink":false,"resources":[{"tag":"StrippingParams","attrs":{"WorkStyle":"Simplex"},
+            "children":[{"tag":"BinderySignature","attrs":{"NumberUp":"2 2","BinderySignatureType":"Grid"}},
+                        {"tag":"MediaRef","attrs":{"rRef":"r2"}}]}])",
+         8, kA5W, kA5H, 2 * kA5W, 2 * kA5H, 2, 2, kSequence},
+        {"stripping: work and back, folded once, collected",
+         R"("resources":[{"tag":"StrippingParams","attrs":{"WorkStyle":"WorkAndBack"},
+            "children":[{"tag":"BinderySignature","attrs":{"NumberUp":"2 1","FoldCatalog":"F4-1"}}]},
+           {"tag":"Assembly","attrs":{"Order":"Collecting"}}])",
+         8, kA4W, kA4H, 2 * kA4W, kA4H, 2, 1, kBook},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("plain" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Job.pdf";
+        impotest::makeNumberedPdf(pdf, c.pages, c.pageW, c.pageH);
+        const std::string json = "{" + c.json + ",\"media\":\"" + std::to_string(c.sheetW) + " " +
+                                 std::to_string(c.sheetH) + "\",\"content\":\"" + pdf.string() +
+                                 "\",\"pages\":" + std::to_string(c.pages) + "}";
+        const Outcome o = run(ticket(folder, json));
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+
+        std::vector<int> order;
+        const int rounded = (c.pages + 3) / 4 * 4;
+        switch (c.order) {
+        case kSequence:
+            order = inSequence(c.pages);
+            break;
+        case kBook:
+            order = impotest::psbookOrder(folder, c.pages, rounded);
+            break;
+        case kBookRight: // read from the right: each pair of psbook's the other way round
+            order = impotest::psbookOrder(folder, c.pages, rounded);
+            for (std::size_t k = 0; k + 1 < order.size(); k += 2)
+                std::swap(order[k], order[k + 1]);
+            break;
+        case kFourPageBook:
+            order = impotest::psbookOrder(folder, c.pages, 4);
+            break;
+        case kBookTwoFoliosDown: {
+            // Folded sheet f of psbook's signature (its surfaces are pages 4f to 4f + 3) lies
+            // in row f % 2 of press sheet f / 2, its back behind it.
+            const std::vector<int> book = impotest::psbookOrder(folder, c.pages, rounded);
+            for (std::size_t f = 0; f + 1 < book.size() / 4; f += 2)
+                for (const std::size_t side : {0u, 2u})
+                    for (const std::size_t row : {0u, 1u})
+                        for (const std::size_t k : {0u, 1u})
+                            order.push_back(book[4 * (f + row) + side + k]);
+            break;
+        }
+        case kGiven:
+            order = c.given;
+            break;
+        }
+        const fs::path theirs =
+            pdfjamSheets(folder / "pdfjam.pdf", pdf, order, c.across, c.down, c.sheetW, c.sheetH,
+                         c.fit, c.gap.empty() ? nullptr : c.gap.data());
+        expectSamePlaces(o.files[0], theirs);
+    }
+}
+
+// What a plain ticket asks for that the engine cannot impose refuses the job with the
+// attribute and its value (and why), before anything is written; such tickets once gave
+// sheets of one page each, reported as done.
+TEST_F(HandTickets, PlainLayoutValuesTheEngineCannotImposeAreNamed) {
+    struct Case {
+        const char* params; // the LayoutPreparationParams, or "" with resources
+        const char* message;
+        const char* resources = "";
+    } cases[] = {
+        {R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"3 1"})",
+         "Unsupported 'NumberUp' attribute found: 3 1 (BindingEdge Left folds pairs of pages "
+         "across: an even number across)"},
+        {R"({"PageDistributionScheme":"Saddle","NumberUp":"2 1","BindingEdge":"Top"})",
+         "Unsupported 'NumberUp' attribute found: 2 1 (BindingEdge Top folds pairs of pages "
+         "down: an even number down)"},
+        {R"({"PageDistributionScheme":"Perfect","NumberUp":"2 1","BindingEdge":"None"})",
+         "Unsupported 'BindingEdge' attribute found: None (folded work is bound at one edge)"},
+        {R"({"PageDistributionScheme":"Saddle","NumberUp":"2 1","FinishingOrder":"FoldGather"})",
+         "Unsupported 'FinishingOrder' attribute found: FoldGather (saddle stitching collects "
+         "its folded sheets: FoldCollect or GatherFold)"},
+        {R"({"PageDistributionScheme":"Saddle","NumberUp":"2 2","FoldCatalog":"F8-7"})",
+         "Unsupported 'FoldCatalog' attribute found: F8-7 (without a folding scheme a sheet is "
+         "folded once, F4-1)"},
+        {R"({"PageDistributionScheme":"Saddle","NumberUp":"2 1","StackDepth":"4"})",
+         "Unsupported 'StackDepth' attribute found: 4 (cut and stack is sequential work)"},
+        {R"({"PageDistributionScheme":"Manual","NumberUp":"2 1"})",
+         "Unsupported 'PageDistributionScheme' attribute found: Manual (pages are imposed in "
+         "sequence, saddle-stitched or perfect-bound)"},
+        {R"({"NumberUp":"0 2"})",
+         "Unsupported 'NumberUp' attribute found: 0 2 (the pages across and down are whole "
+         "numbers of at least 1)"},
+        {R"({"NumberUp":"2.5 1"})",
+         "Unsupported 'NumberUp' attribute found: 2.5 1 (the pages across and down are whole "
+         "numbers of at least 1)"},
+        {R"({"NumberUp":"101 1"})",
+         "The job ticket's NumberUp of 101 x 1 puts more pages on a sheet than a press sheet "
+         "holds (at most 100 along an edge)."},
+        {R"({"NumberUp":"2 1","StackDepth":"-1"})",
+         "Unsupported 'StackDepth' attribute found: -1 (the sheets of a stack, 0 for all)"},
+        {R"({"NumberUp":"2 2","PresentationDirection":"yXz"})",
+         "Unsupported 'PresentationDirection' attribute found: yXz (the pages are read in rows, "
+         "x before y)"},
+        {R"({"NumberUp":"2 2","StepRepeat":"3 1 1"})",
+         "Unsupported 'StepRepeat' attribute found: 3 1 1 (a page is repeated over whole rows "
+         "or columns of NumberUp 2 2)"},
+        {R"({"NumberUp":"2 1","FoldCatalog":"F4-1"})",
+         "Unsupported 'FoldCatalog' attribute found: F4-1 (sequential work is not folded: F2-1)"},
+        {R"({"Sides":"OneSidedBackFlipY","NumberUp":"2 1"})",
+         "Unsupported 'Sides' attribute found: OneSidedBackFlipY"},
+        {"", "Unsupported 'WorkStyle' attribute found: WorkAndTwist",
+         R"([{"tag":"StrippingParams","attrs":{"WorkStyle":"WorkAndTwist"},
+             "children":[{"tag":"BinderySignature","attrs":{"NumberUp":"2 1"}}]}])"},
+        {"",
+         "Unsupported 'Position' attribute found: 2 elements (one signature is placed on "
+         "the whole sheet)",
+         R"([{"tag":"StrippingParams","attrs":{"WorkStyle":"Simplex"},
+             "children":[{"tag":"BinderySignature","attrs":{"NumberUp":"1 1"}},
+                         {"tag":"Position","attrs":{"RelativeBox":"0 0 0.5 1"}},
+                         {"tag":"Position","attrs":{"RelativeBox":"0.5 0 1 1"}}]}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fs::path folder = dir_.path() / ("refused" + std::to_string(&c - cases));
+        std::string json = "{";
+        if (*c.params)
+            json += "\"params\":" + std::string(c.params) + ",";
+        if (*c.resources)
+            json += "\"resources\":" + std::string(c.resources) + ",";
+        json += "\"media\":\"1300 950\",\"content\":\"" + pdf_.string() + "\",\"pages\":8}";
+        const fs::path t = ticket(folder, json);
+        const Outcome o = run(t);
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(DBG::toNarrow(o.message), c.message);
+        EXPECT_FALSE(fs::exists(folder / "out") && !fs::is_empty(folder / "out"));
+    }
+}

@@ -268,6 +268,23 @@ protected:
               "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\",\"StackDepth\":\"1\"},"
               "\"media\":\"1300 950\",\"content\":\"" +
                   pdf.string() + "\",\"pages\":8}"}},
+            {"cut and stack of four",
+             {"jdf_ticket.py",
+              "{\"params\":{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
+              "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\",\"StackDepth\":\"4\"},"
+              "\"media\":\"1300 950\",\"content\":\"" +
+                  pdf.string() + "\",\"pages\":8}"},
+             "Sequential"},
+            {"two-sided n-up 2 x 2",
+             {"jdf_ticket.py", "{\"params\":{\"Sides\":\"TwoSidedFlipY\",\"NumberUp\":\"2 2\"},"
+                               "\"media\":\"1250 1750\",\"content\":\"" +
+                                   pdf.string() + "\",\"pages\":8}"}},
+            {"saddle 2 x 2",
+             {"jdf_ticket.py",
+              "{\"params\":{\"PageDistributionScheme\":\"Saddle\",\"Sides\":\"TwoSidedFlipY\","
+              "\"NumberUp\":\"2 2\"},\"media\":\"1250 1750\",\"content\":\"" +
+                  pdf.string() + "\",\"pages\":8}"},
+             "Saddle"},
             {"fixed layout",
              {"template_ticket.py", pdf.string(), "8", marks.string(), "1250", "900",
               "[{\"Front\":[{\"ord\":0,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
@@ -361,9 +378,8 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
 // neither a Component nor a content run list when the job's values are written: both were lost,
 // and a reopened result printed every sheet. The ticket's numbers count from 0 and were taken
 // as the engine's, which count from 1: the second sheet printed the first. A sheet range (the
-// second sheet; the four-up job
-// has one), the same with fronts only, and a range of pages (the sheets carrying page 5),
-// 0-based as a ticket holds them.
+// second sheet; the four-up jobs have one), the same with fronts only, and a range of pages (the
+// sheets carrying page 5), 0-based as a ticket holds them.
 TEST_F(SaveReopen, SavedAndResultTicketsKeepTheJobsCopiesAndPrintRange) {
     struct Range {
         const char* attribute;
@@ -382,7 +398,9 @@ TEST_F(SaveReopen, SavedAndResultTicketsKeepTheJobsCopiesAndPrintRange) {
         fs::create_directories(folder);
         ASSERT_NO_FATAL_FAILURE(make(k, folder / "Job.jdf"));
         const Sheets all = submit(folder / "Job.jdf", folder / "all");
-        const bool oneSheet = std::string(k.name) == "four-up perfect";
+        const std::string name = k.name;
+        const bool oneSheet =
+            name == "four-up perfect" || name == "two-sided n-up 2 x 2" || name == "saddle 2 x 2";
         const Range ranges[] = {
             {"KVX:SheetsSN", oneSheet ? "0~0" : "1~1", oneSheet ? std::pair{1, 1} : std::pair{2, 2},
              2, nullptr},

@@ -74,11 +74,11 @@ std::vector<int> psbookOrder(const fs::path& folder, int pages, int signature) {
     std::vector<int> order;
     std::istringstream text(fptest::readFile(out));
     std::string line;
-    const std::regex label("^%%Page: \\(?([0-9]+)\\)? ");
+    const std::regex label("^%%Page: \\(?([0-9]+|\\*)\\)? ");
     while (std::getline(text, line)) {
         std::smatch m;
         if (std::regex_search(line, m, label))
-            order.push_back(std::stoi(m[1]));
+            order.push_back(m[1] == "*" ? 0 : std::stoi(m[1]));
     }
     return order;
 }

@@ -20,7 +20,7 @@ std::vector<std::vector<double>> mediaBoxes(const std::filesystem::path& pdf);
 // pdftotext's text of one page (1-based), words separated by blanks.
 std::string pageText(const std::filesystem::path& pdf, int page);
 // The page order psbook gives a document of that many pages folded in signatures of that many
-// (written as a PostScript file of empty pages in folder).
+// (written as a PostScript file of empty pages in folder); 0 for a blank page psbook adds.
 std::vector<int> psbookOrder(const std::filesystem::path& folder, int pages, int signature);
 
 } // namespace impotest

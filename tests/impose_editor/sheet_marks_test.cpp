@@ -226,9 +226,9 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
          "CutMark JobField ColorControlStrip", kA4W + 6, kA4H + 6, 3, 2},
         {"1000x700 A5 perfect, all, bleed", "1000 700", "Perfect",
          "JobField ColorControlStrip CutMark", kA5W + 6, kA5H + 6, 3, 2},
-        // Sequential work places one page a sheet side, whatever the scheme.
+        // Sequential work fills the scheme's cells too, the pages one after another.
         {"1300x950 sequential, all", "1300 950", "Sequential",
-         "CutMark JobField ColorControlStrip", kA4W, kA4H, 0, 1},
+         "CutMark JobField ColorControlStrip", kA4W, kA4H, 0, 2},
         {"1100x1450 four-up perfect, all, bleed", "1100 1450", "Perfect",
          "CutMark JobField ColorControlStrip", kA5W + 6, kA5H + 6, 3, 4, "F8-7 2x2", "2", "2",
          "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]"},

@@ -98,13 +98,12 @@ TEST_F(ImpoParser, ParametersInTheirReadingOrder) {
         media, "<MediaLink rRef=\"m0\" Usage=\"Input\" CombinedProcessIndex=\"0\"/>")));
     const ImpoLayoutParams& L = layout();
     EXPECT_EQ(rec().impoMethod, 1);
-    EXPECT_EQ(L.numberUpX, 2);
-    EXPECT_EQ(L.numberUpY, 2);
     EXPECT_EQ(L.pageDistributionType, 2);
     EXPECT_EQ(L.pageDistributionMode, 1);
     EXPECT_EQ(L.spreadType, 2);
     EXPECT_EQ(L.signatureBleed, 8.5);
     EXPECT_EQ(L.stepDocsGutter[0], 3);
+    EXPECT_EQ(L.stepDocsGutter[1], 4);
     ASSERT_EQ(L.Media.theMConfigInfo.vMediaTypes.size(), 1u);
     EXPECT_EQ(L.Media.numMediaTypes, 1);
     EXPECT_EQ(L.Media.theMConfigInfo.vMediaTypes[0].Resource.name, L"Plate A");
@@ -113,20 +112,30 @@ TEST_F(ImpoParser, ParametersInTheirReadingOrder) {
     EXPECT_EQ(L.spreadBox[3], 1000);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(L.Media.theMAssign[i], 0);
-    // No folding schema: a one-up signature of a page and its back, repeated over the sheet.
-    EXPECT_NE(rec().optionsFlags & 0x80, 0);
-    EXPECT_EQ(L.pageProofer, 1);
-    EXPECT_EQ(L.signatureMarginMode, L"custom");
-    ASSERT_EQ(L.FoldingSchema.pages.size(), 2u);
-    EXPECT_EQ(L.FoldingSchema.pages.at(1).index, 0);
-    EXPECT_EQ(L.FoldingSchema.pages.at(2).index, 1);
-    EXPECT_EQ(L.stepDocsFlag, 1);
-    EXPECT_EQ(L.customNumberUp[0], 2);
-    // The master page: built anew (none in the ticket), centred at scale 1, sized by the trim.
+    // No folding schema of the editor: perfect binding of NumberUp 2 2 folds each half of the
+    // sheet once at its left edge, two such sheets one above the other on the Media.
+    EXPECT_EQ(rec().optionsFlags & 0x80, 0);
+    EXPECT_EQ(L.pageProofer, 0);
+    EXPECT_EQ(L.signatureMarginMode, L"customBottom");
+    EXPECT_EQ(L.FoldingSchema.numberUpX, 2);
+    EXPECT_EQ(L.FoldingSchema.numberUpY, 1);
+    ASSERT_EQ(L.FoldingSchema.pages.size(), 4u);
+    const int32_t ords[4] = {3, 0, 1, 2};
+    for (int32_t cell = 1; cell <= 4; ++cell)
+        EXPECT_EQ(L.FoldingSchema.pages.at(cell).index, ords[cell - 1]) << cell;
+    EXPECT_EQ(L.numberUpX, 1);
+    EXPECT_EQ(L.numberUpY, 1);
+    EXPECT_EQ(L.stepDocsX, 1);
+    EXPECT_EQ(L.stepDocsY, 2);
+    EXPECT_EQ(L.stepDocsFlag, 0);
+    // The master page: built anew (none in the ticket), centred at scale 1, sized by the trim,
+    // the Gutter shared out around it.
     ASSERT_EQ(L.vMasterPages.size(), 1u);
     EXPECT_EQ(L.vMasterPages[0].pagePositionMode, 5);
     EXPECT_EQ(L.vMasterPages[0].sizeName, L"Custom");
     EXPECT_DOUBLE_EQ(L.vMasterPages[0].size[0], 595.276);
+    EXPECT_DOUBLE_EQ(L.vMasterPages[0].extraSpace[0], 3);
+    EXPECT_DOUBLE_EQ(L.vMasterPages[0].extraSpace[2], 4);
     // Without a parameter template the run's private folder stands in.
     EXPECT_EQ(L.markDocumentDirectory.getPath(), RIRI::ImpoDataParser::privateFolder().getPath());
     EXPECT_FALSE(RIRI::ImpoDataParser::privateFolder().getPath().empty());
@@ -198,14 +207,14 @@ TEST_F(ImpoParser, AlternativeSetsAreReadFromTheirFiles) {
     ASSERT_EQ(alt.size(), 2u); // the missing file is skipped
     EXPECT_EQ(alt[0].LayoutRef.name, L"Eight up");
     EXPECT_EQ(alt[0].LayoutRef.identifier, L"a");
-    EXPECT_EQ(alt[0].numberUpX, 4);
+    EXPECT_EQ(alt[0].FoldingSchema.numberUpX, 4); // its NumberUp, the pages in sequence
     EXPECT_EQ(alt[0].LayoutRef.path.getPath(), eight.wstring());
     EXPECT_EQ(alt[0].LayoutRef.Details.texts[1], L"eight");
     EXPECT_EQ(alt[0].LayoutRef.Details.texts[2], L"eight.jdf");
     EXPECT_EQ(alt[0].LayoutRef.pageRanges, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
-    EXPECT_EQ(alt[1].numberUpX, 2);
+    EXPECT_EQ(alt[1].FoldingSchema.numberUpX, 2);
     EXPECT_EQ(alt[1].LayoutRef.identifier, L"b");
-    EXPECT_EQ(layout().numberUpX, 1);
+    EXPECT_EQ(layout().FoldingSchema.numberUpX, 1);
 }
 
 // A set read from its own ticket lies on a press: the exposing window its ticket gives it (its
@@ -255,7 +264,7 @@ TEST_F(ImpoParser, ExternalTemplatesAndTemplatesNamingThemselves) {
     ASSERT_TRUE(read(impoTicket("NumberUp=\"1 1\"",
                                 "<PageCell/><KVX:ExternalImpositionTemplate><FileSpec URL=\"" +
                                     url + "/params.jdf\"/></KVX:ExternalImpositionTemplate>")));
-    EXPECT_EQ(layout().numberUpX, 3);
+    EXPECT_EQ(layout().FoldingSchema.numberUpX, 3);
     EXPECT_EQ(layout().ContentRef.name, L"params");
     EXPECT_EQ(in_.jobData().jobTicketPath.getPath(), (dir_.path() / "job.jdf").wstring());
 
@@ -273,7 +282,7 @@ TEST_F(ImpoParser, ExternalTemplatesAndTemplatesNamingThemselves) {
         read(impoTicket("NumberUp=\"1 1\"", "<PageCell/><KVX:TOXTemplate Content=\"" + escaped +
                                                 "\"/><KVX:ExternalImpositionTemplate/>"),
              "inline.jdf"));
-    EXPECT_EQ(layout().numberUpX, 2);
+    EXPECT_EQ(layout().FoldingSchema.numberUpX, 2);
     EXPECT_EQ(layout().ContentRef.name, L"TOXTemplate");
 
     // A template that names itself, and two that name each other, are refused.

@@ -4,11 +4,12 @@ the content document, the sheet, the page size and a folding scheme, and nothing
 would add of its own.
 
 Usage: fold_ticket.py OUT CONTENT.pdf DISTRIBUTION PAGEWIDTH PAGEHEIGHT SHEETWIDTH SHEETHEIGHT
-                      NAME COLUMNS ROWS CELLS [FRONTMARKLIST [SIDES]]
+                      NAME COLUMNS ROWS CELLS [FRONTMARKLIST [SIDES [PARAMS]]]
 DISTRIBUTION is the page distribution scheme ("Saddle", "Perfect"); CELLS is JSON: the scheme's
 pages in order, each [ord, turned] (turned: the page stands on its head). FRONTMARKLIST, when
 given and not empty, is the LayoutPreparationParams' list of the marks to print ("JobField
-CutMark"); SIDES its Sides (default "TwoSidedFlipY").
+CutMark"); SIDES its Sides (default "TwoSidedFlipY"); PARAMS, JSON, further attributes of the
+LayoutPreparationParams that replace those written here ({"StackDepth": "4"}).
 """
 import json
 import pathlib
@@ -47,7 +48,11 @@ def nums(*vs):
  cells) = sys.argv[1:12]
 cells = json.loads(cells)
 marks = {"FrontMarkList": sys.argv[12]} if len(sys.argv) > 12 and sys.argv[12] else {}
-sides = sys.argv[13] if len(sys.argv) > 13 else "TwoSidedFlipY"
+sides = sys.argv[13] if len(sys.argv) > 13 and sys.argv[13] else "TwoSidedFlipY"
+params = dict(PageDistributionScheme=distribution, Sides=sides, NumberUp="1 1",
+              StepRepeat="2 2 1", PresentationDirection="zYx", **marks)
+if len(sys.argv) > 14:
+    params.update(json.loads(sys.argv[14]))
 root = etree.Element(q("JDF"), nsmap={None: JDF, "KVX": KVX})
 for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "J1",
              "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
@@ -55,8 +60,7 @@ for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "J1",
 pool = add(root, "ResourcePool")
 links = add(root, "ResourceLinkPool")
 prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter", Status="Available",
-           PageDistributionScheme=distribution, Sides=sides, NumberUp="1 1",
-           StepRepeat="2 2 1", PresentationDirection="zYx", **marks)
+           **params)
 cell = add(prep, "PageCell", DescriptiveName="FromPDF", TrimSize=nums(page_w, page_h))
 add(cell, "FitPolicy", SizePolicy="Tile")
 add(links, "LayoutPreparationParamsLink", rRef="r1", Usage="Input",

@@ -9,7 +9,13 @@ JSON holds:
   "content": the content file as the ticket names it (an absolute path is written as a file
              URL; any other text stands as it is, a relative URL), or null for no RunList;
   "pages": the content's page count (RunList Pages and NPage), 0 for all pages ("-1");
-  "cell": the PageCell TrimSize ("W H"), optional.
+  "cell": the PageCell TrimSize ("W H"), optional; "fit": its FitPolicy's SizePolicy, optional;
+  "medialink": false when the Media is not linked (a StrippingParams names it), optional;
+  "root": further attributes of the JDF root (an object), optional: they replace the defaults
+          of the same name (ID "n0", JobID "H1");
+  "resources": further resources, optional: a list of elements {"tag": NAME, "attrs": {...},
+               "children": [elements]}, each linked as an input; a child element with the tag
+               "MediaRef" names the ticket's Media (rRef "r2").
 """
 import json
 import pathlib
@@ -27,23 +33,41 @@ def add(parent, name, **attrs):
     return e
 
 
+def build(parent, spec):
+    e = add(parent, spec["tag"], **spec.get("attrs", {}))
+    for child in spec.get("children", []):
+        build(e, child)
+    return e
+
+
 out, job = sys.argv[1], json.loads(sys.argv[2])
 root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF})
-for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "H1",
-             "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
+attrs = {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "H1",
+         "Type": "Combined", "Types": "LayoutPreparation Imposition"}
+attrs.update(job.get("root") or {})
+for k, v in attrs.items():
     root.set(k, v)
 pool = add(root, "ResourcePool")
 links = add(root, "ResourceLinkPool")
 if job.get("params") is not None:
     prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter",
                Status="Available", **job["params"])
-    if job.get("cell"):
-        add(prep, "PageCell", TrimSize=job["cell"])
+    if job.get("cell") or job.get("fit"):
+        cell = add(prep, "PageCell", **({"TrimSize": job["cell"]} if job.get("cell") else {}))
+        if job.get("fit"):
+            add(cell, "FitPolicy", SizePolicy=job["fit"])
     add(links, "LayoutPreparationParamsLink", rRef="r1", Usage="Input")
 if job.get("media") is not None:
     add(pool, "Media", ID="r2", Class="Consumable", Status="Available",
         Dimension=job["media"])
-    add(links, "MediaLink", rRef="r2", Usage="Input")
+    if job.get("medialink", True):
+        add(links, "MediaLink", rRef="r2", Usage="Input")
+for n, spec in enumerate(job.get("resources") or [], 1):
+    spec = dict(spec)
+    spec["attrs"] = dict({"ID": "x%d" % n, "Class": "Parameter", "Status": "Available"},
+                         **spec.get("attrs", {}))
+    build(pool, spec)
+    add(links, spec["tag"] + "Link", rRef=spec["attrs"]["ID"], Usage="Input")
 if job.get("content") is not None:
     url = job["content"]
     if url.startswith("/"):
