@@ -58,7 +58,15 @@ public:
 class IllegalArgumentException : public Exception {
 public:
     using Exception::Exception;
+    // A value that does not convert: the whole text, which a caller can find in the document.
+    IllegalArgumentException(const WString& message, const WString& value)
+        : Exception(message), value_(value) {}
     WString getClassName() const override { return "IllegalArgumentException"; }
+    // The text that failed to convert; empty when the exception is about something else.
+    const WString& getValue() const { return value_; }
+
+private:
+    WString value_;
 };
 
 // Malformed input of the XML or MIME parsers.

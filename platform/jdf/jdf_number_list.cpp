@@ -45,7 +45,8 @@ JDFNumberList::JDFNumberList(const WString& text) {
             ++j;
         double v = 0;
         if (!WString::parseNumber(t.substr(i, j - i), v))
-            throw IllegalArgumentException("not a number: \"" + WString(t.substr(i, j - i)) + "\"");
+            throw IllegalArgumentException("not a number: \"" + WString(t.substr(i, j - i)) + "\"",
+                                           text);
         v_.push_back(v);
         i = j;
     }
@@ -59,7 +60,7 @@ JDFNumberList::JDFNumberList(std::vector<double> values) : v_(std::move(values))
 JDFNumberList::JDFNumberList(const WString& text, std::size_t count, const char* kind)
     : JDFNumberList(text) {
     if (v_.size() != count)
-        throw IllegalArgumentException(WString("not a ") + kind + ": \"" + text + "\"");
+        throw IllegalArgumentException(WString("not a ") + kind + ": \"" + text + "\"", text);
 }
 
 void JDFNumberList::Append(double v) {

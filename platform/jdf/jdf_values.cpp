@@ -33,7 +33,7 @@ bool JDFToStrictBoolean(const WString& text) {
         return true;
     if (text == "false")
         return false;
-    throw IllegalArgumentException("not a boolean: \"" + text + "\"");
+    throw IllegalArgumentException("not a boolean: \"" + text + "\"", text);
 }
 
 JDFEnumeration::JDFEnumeration(std::initializer_list<const char*> values) {
@@ -63,7 +63,7 @@ JDFNumberRange::JDFNumberRange(const WString& text) {
         return;
     }
     if (s.find(u'~', tilde + 1) != std::u16string::npos)
-        throw IllegalArgumentException("not a number range: \"" + text + "\"");
+        throw IllegalArgumentException("not a number range: \"" + text + "\"", text);
     left_ = JDFToDouble(WString(s.substr(0, tilde)));
     right_ = JDFToDouble(WString(s.substr(tilde + 1)));
 }

@@ -306,7 +306,7 @@ bool KElement::GetBoolAttribute(const WString& name, const WString& nsURI, bool 
         return true;
     if (v == "false")
         return false;
-    throw IllegalArgumentException("attribute " + name + " is not a boolean: \"" + v + "\"");
+    throw IllegalArgumentException("attribute " + name + " is not a boolean: \"" + v + "\"", v);
 }
 
 double KElement::GetRealAttribute(const WString& name, const WString& nsURI, double def) const {
@@ -315,7 +315,7 @@ double KElement::GetRealAttribute(const WString& name, const WString& nsURI, dou
     try {
         return GetAttribute(name, nsURI).toDouble();
     } catch (const IllegalArgumentException& e) {
-        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage());
+        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage(), e.getValue());
     }
 }
 
@@ -325,7 +325,7 @@ int KElement::GetIntAttribute(const WString& name, const WString& nsURI, int def
     try {
         return GetAttribute(name, nsURI).toIntegerStrict();
     } catch (const IllegalArgumentException& e) {
-        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage());
+        throw IllegalArgumentException("attribute " + name + ": " + e.getMessage(), e.getValue());
     }
 }
 

@@ -209,7 +209,7 @@ double WString::toDouble() const {
     const WString t = trim();
     double v = 0;
     if (!parseNumber(t.str(), v))
-        throw IllegalArgumentException("not a number: \"" + *this + "\"");
+        throw IllegalArgumentException("not a number: \"" + *this + "\"", *this);
     return v;
 }
 
@@ -222,7 +222,7 @@ int WString::toIntegerStrict() const {
     int v = 0;
     auto r = std::from_chars(b, e, v);
     if (b == e || r.ec != std::errc() || r.ptr != e)
-        throw IllegalArgumentException("not an integer: \"" + *this + "\"");
+        throw IllegalArgumentException("not an integer: \"" + *this + "\"", *this);
     return v;
 }
 

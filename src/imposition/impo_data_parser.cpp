@@ -7,6 +7,7 @@
 #include "imposition/impo_data_sets.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/up_exception.h"
 
 using JDF::WString;
 
@@ -58,9 +59,37 @@ std::unique_ptr<ImpoDataParser> ImpoDataParser::child() const {
     return parser;
 }
 
+namespace {
+
+// A value the JDF layer cannot convert ends the read with the element and the value named
+// (looked up while the ticket is still open), and the ticket closed.
+[[noreturn]] void throwUnreadableValue(KvPDF_Reader& reader,
+                                       const JDF::IllegalArgumentException& e) {
+    const std::string text = reader.describeUnreadableValue(e);
+    reader.closeJT();
+    DBG_TRACE(DBG::LEVEL_ERROR, kImpoParserGet, DBG::narrow(text));
+    throw UPException(UPException::JDF_ERROR, text, kImpoParserGet, __LINE__,
+                      UPException::typeNameOf(UPException::JDF_ERROR));
+}
+
+template <class F> bool namingUnreadableValues(KvPDF_Reader& reader, F read) {
+    try {
+        return read();
+    } catch (const JDF::IllegalArgumentException& e) {
+        throwUnreadableValue(reader, e);
+    }
+}
+
+} // namespace
+
 bool ImpoDataParser::get(OSPath jtPath, ImpoDataRec& record, JobDataRec& job, int32_t option,
                          JDF::JDFDoc* jdfDocument) {
     DBG_TRACE_SCOPE(kImpoParserGet);
+    return namingUnreadableValues(reader(), [&] { return open(jtPath, record, job, option, jdfDocument); });
+}
+
+bool ImpoDataParser::open(OSPath jtPath, ImpoDataRec& record, JobDataRec& job, int32_t option,
+                          JDF::JDFDoc* jdfDocument) {
     job.jobTicketPath = jtPath;
     KvPDF_Reader& r = reader();
     if (jdfDocument) {
@@ -92,9 +121,12 @@ bool ImpoDataParser::get(std::wstring text, ImpoDataRec& record, JobDataRec& job
     if (text.empty())
         throwEngineError(L"No XML Data specified", kImpoParserGet, __LINE__);
     DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoParserGet, "Reading imposition parameters from XML String");
-    if (!reader().openJT(OSPath(), WString(text)))
-        throwEngineError(L"Unable to get input data from job ticket", kImpoParserGet, __LINE__);
-    return finishOpened(record, job, option, text);
+    return namingUnreadableValues(reader(), [&] {
+        if (!reader().openJT(OSPath(), WString(text)))
+            throwEngineError(L"Unable to get input data from job ticket", kImpoParserGet,
+                             __LINE__);
+        return finishOpened(record, job, option, text);
+    });
 }
 
 bool ImpoDataParser::finishOpened(ImpoDataRec& record, JobDataRec& job, int32_t option,
@@ -115,6 +147,8 @@ bool ImpoDataParser::finishOpened(ImpoDataRec& record, JobDataRec& job, int32_t 
         r.closeJT();
         if (!job.flag && external.empty())
             getImpoTemplateData(record, job, templateText);
+    } catch (const JDF::IllegalArgumentException& e) {
+        throwUnreadableValue(r, e);
     } catch (...) {
         r.closeJT();
         throw;

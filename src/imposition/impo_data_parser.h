@@ -82,6 +82,9 @@ private:
     // A parser for an alternative or an external template: same engine, same working
     // folder, and the chain of the templates being read.
     std::unique_ptr<ImpoDataParser> child() const;
+    // Form 1 without the naming of unreadable values.
+    bool open(OSPath jtPath, ImpoDataRec& record, JobDataRec& job, int32_t option,
+              JDF::JDFDoc* jdfDocument);
     bool finishOpened(ImpoDataRec& record, JobDataRec& job, int32_t option,
                       const std::wstring& templateText);
     void readAlternatives(int n, ImpoDataRec& record, const JobDataRec& job);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "infra/os_path.h"
+#include "jdf/exception.h"
 #include "jobticket/dynamic_marks_contents.h"
 #include "jobticket/impo_info_line_rec.h"
 #include "jobticket/kvpdf_base.h"
@@ -133,6 +134,10 @@ public:
     // StrippingParams with its BinderySignature, Position and Assembly); false, the record
     // untouched, when the ticket has neither. Malformed numbers throw the JDF layer's error.
     bool getJT_StandardLayout(StandardLayoutRec& layout);
+    // What a value of the open ticket that the JDF layer could not convert is: the element that
+    // holds it (its name and ID), the attribute and the value, and the layer's reason; the
+    // layer's message alone when no attribute of the ticket has that value.
+    std::string describeUnreadableValue(const JDF::IllegalArgumentException& e) const;
     // The SizePolicy of the LayoutPreparationParams' PageCell FitPolicy; empty without.
     JDF::WString getJT_PageCellSizePolicy();
     // Master pages ("KVX:MasterPage"); size policy 1 clip, 2 fit, 3 scale, 4 error, 5 centre.

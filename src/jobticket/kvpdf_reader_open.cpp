@@ -248,6 +248,33 @@ bool KvPDF_Reader::adoptParameters(const WString& name, const JDFResource& resou
     return false;
 }
 
+std::string KvPDF_Reader::describeUnreadableValue(const JDF::IllegalArgumentException& e) const {
+    const JDF::WString value = e.getValue().trim();
+    const std::string reason = e.getMessage().getUTF8();
+    if (jdfDoc && !value.empty()) {
+        std::vector<JDF::KElement> open = {jdfDoc->GetRoot()};
+        while (!open.empty()) {
+            const JDF::KElement element = open.back();
+            open.pop_back();
+            if (element.isNull())
+                continue;
+            for (const JDF::WString& name : element.GetAttributeNames()) {
+                if (element.GetAttribute(name).trim() != value)
+                    continue;
+                JDF::WString id = element.GetAttribute("ID");
+                if (id.empty())
+                    id = element.GetAttribute("DescriptiveName");
+                return "The job ticket's " + element.GetNodeName().getUTF8() +
+                       (id.empty() ? "" : " " + id.getUTF8()) + " has a " + name.getUTF8() +
+                       " of \"" + value.getUTF8() + "\" that cannot be read (" + reason + ")";
+            }
+            const std::vector<JDF::KElement> children = element.GetChildElements();
+            open.insert(open.end(), children.rbegin(), children.rend());
+        }
+    }
+    return "The job ticket has a value that cannot be read (" + reason + ")";
+}
+
 bool KvPDF_Reader::MyPath2URLCB(const WString& path, WString& url, void*) {
     DBG_TRACE_SCOPE("MyPath2URLCB");
     url = KvJDF_Path2URL(path);

@@ -129,8 +129,24 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
          withContent(params(), pdf_.string(), "1300 0"),
          false,
          {L"Media r2", L"Dimension \"1300 0\""}},
+        // Values that are no numbers: the element, the attribute and the value are named (it
+        // was "Error while parsing the JobTicket").
+        {"a Media of NaN inf",
+         withContent(params(), pdf_.string(), "NaN inf"),
+         false,
+         {L"The job ticket's Media r2 has a Dimension of \"NaN inf\" that cannot be read"}},
+        {"a Gutter of 2 x",
+         withContent(params("TwoSidedFlipY", ",\"Gutter\":\"2 x\""), pdf_.string()),
+         false,
+         {L"LayoutPreparationParams r1 has a Gutter of \"2 x\" that cannot be read",
+          L"not a number: \"x\""}},
+        {"a StackDepth of four",
+         withContent(params("OneSided", ",\"StackDepth\":\"four\""), pdf_.string()),
+         false,
+         {L"LayoutPreparationParams r1 has a StackDepth of \"four\""}},
     };
-    const char* folders[] = {"missing", "no-runlist", "nothing", "media-0", "media-height"};
+    const char* folders[] = {"missing", "no-runlist", "nothing", "media-0", "media-height",
+                             "media-nan", "gutter", "stack"};
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
