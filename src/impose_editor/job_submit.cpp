@@ -215,6 +215,18 @@ std::wstring JobSubmit::MarkOrdOutOfRange(const JobRes& job) {
     if (job.impoData.impoMethod != 2)
         return {};
     const std::vector<ImpoFileRef>& files = job.impoData.Template.Data.vFiles;
+    // An Ord past the pages the marks RunList gives of its file.
+    for (const ImpoMarkOrdOutside& o : job.impoData.Template.Data.vMarksOutside) {
+        std::wstring name;
+        if (o.fileIndex >= 0 && static_cast<size_t>(o.fileIndex) < job.markDocs.size() &&
+            job.markDocs[static_cast<size_t>(o.fileIndex)])
+            name = JobResDocumentPath(job.markDocs[static_cast<size_t>(o.fileIndex)]);
+        if (o.fileIndex >= 0 && static_cast<size_t>(o.fileIndex) < files.size() &&
+            !files[static_cast<size_t>(o.fileIndex)].source.getPath().empty())
+            name = files[static_cast<size_t>(o.fileIndex)].source.getPath();
+        return filledText("IDS_ERR_SUBMIT_MARKORD",
+                          {std::to_wstring(o.ord), name, std::to_wstring(o.runListPages)});
+    }
     for (const ImpoSheetRec& sheet : job.impoData.Template.Data.Sig.vSheets)
         for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
             for (const PlacedObjectRec& o : surface->vPlacedObjects) {

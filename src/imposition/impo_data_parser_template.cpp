@@ -164,6 +164,7 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
                                orientation, layoutContentsFlag != 0, skipMarkDocuments != 0);
         L.spreadOrientation = orientation;
         T.Data.vFiles = contents.vMarkDocuments;
+        T.Data.vMarksOutside = std::move(contents.vMarksOutside);
         T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
         T.Data.maxOrd = contents.maxOrd;
         T.Data.Sig.vSheets = std::move(contents.vSheets);

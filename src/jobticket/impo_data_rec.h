@@ -331,8 +331,18 @@ struct ImpoMarksParams {
     std::wstring marksColor; // "All" or "Black" during an output run
 };
 
+// A mark object of the layout whose Ord lies past the pages of its marks RunList: its Ord, the
+// RunList's pages and the index of the mark document of its last page.
+struct ImpoMarkOrdOutside {
+    int32_t ord = 0;
+    int32_t runListPages = 0;
+    int32_t fileIndex = -1;
+};
+
 struct ImpoTemplateData {
     std::vector<ImpoFileRef> vFiles; // the template's mark documents
+    // Mark objects of the layout that name no page of the marks RunList: they place nothing.
+    std::vector<ImpoMarkOrdOutside> vMarksOutside;
     int32_t numFiles = 0;
     int32_t maxOrd = 0;
     ImpoSignatureRec Sig;

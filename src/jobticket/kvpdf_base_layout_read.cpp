@@ -502,8 +502,16 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
         P.sourceClipPath = sourceClip.getWide();
         P.rectGiven = P.rect[0] >= 0 || P.rect[1] >= 0 || P.rect[2] >= 0 || P.rect[3] >= 0;
         std::copy(P.rect, P.rect + 4, P.clipRect);
-        if (P.markFlag && P.fileIndex < 0)
+        if (P.markFlag && P.fileIndex < 0) {
+            // An Ord past the pages the marks RunList gives places nothing: kept to be named,
+            // as an Ord past its file's pages is.
+            const PageDocTable* marksTable = tableFor(pageDocTables.get(), true);
+            if (marksTable && marksTable->count() > 0 && P.Details.templateOrd >= marksTable->count())
+                contents.vMarksOutside.push_back(
+                    {P.Details.templateOrd, marksTable->count(),
+                     marksTable->getDocument(marksTable->count() - 1)});
             continue;
+        }
         // Only objects that carry a clip box take part in the unions of the surface.
         if (P.rectGiven) {
             if (!anyClip)

@@ -65,6 +65,8 @@ struct LayoutModificationParams {
 // The layout contents of a job as the layout reader fills them, one ImpoSheetRec per sheet.
 struct ImpoLayoutContents {
     std::vector<ImpoFileRef> vMarkDocuments; // set by the caller, read by the reader
+    // The layout's mark objects that name no page of the marks RunList (they place nothing).
+    std::vector<ImpoMarkOrdOutside> vMarksOutside;
     int32_t numMarkDocuments = 0;
     int32_t maxOrd = 0; // the largest Ord of all signatures
     std::vector<ImpoSheetRec> vSheets;

@@ -259,9 +259,11 @@ TEST_F(HandTickets, StandardSidesValues) {
 namespace {
 
 // A fixed layout whose content Ord names no page of the job (past its pages or below 0), or
-// whose mark Ord names no page of its mark file. Such places came out blank on sheets reported
-// as done; now the Ord and the page count (and the mark file) are named, and nothing is
-// written. The same layout with its Ords in range gives its sheet.
+// whose mark Ord names no page of its mark file, whether the marks RunList gives the file's
+// Pages (as an MIS writes it, 0~3 for four pages: the mark was left out and the sheets reported
+// done), names more Pages than the file has, or gives none. Such places came out blank on
+// sheets reported as done; now the Ord and the page count (and the mark file) are named, and
+// nothing is written. The same layout with its Ords in range gives its sheet.
 TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
     const fs::path marks = dir_.path() / "marks.pdf";
     impotest::makeNumberedPdf(marks, 4, 1250, 900);
@@ -269,11 +271,28 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
         const char* what;
         int contentOrd, markOrd;
         std::vector<std::wstring> named; // empty: the sheets are written
+        const char* markPages = nullptr; // the marks RunList's page count; null: Ord + 1
     } cases[] = {
         {"in range", 7, 0, {}},
+        {"in range, the file's Pages", 7, 3, {}, "4"},
         {"content Ord 999", 999, 0, {L"Ord 999", L"8 pages"}},
         {"content Ord -5", -5, 0, {L"Ord -5", L"8 pages"}},
         {"mark Ord past the mark file", 7, 9, {L"mark page Ord 9", marks.wstring(), L"4 pages"}},
+        {"mark Ord past the file's Pages",
+         7,
+         9,
+         {L"mark page Ord 9", marks.wstring(), L"4 pages"},
+         "4"},
+        {"mark Ord past Pages shorter than the file",
+         7,
+         3,
+         {L"mark page Ord 3", marks.wstring(), L"2 pages"},
+         "2"},
+        {"mark Ord past the file, no Pages",
+         7,
+         9,
+         {L"mark page Ord 9", marks.wstring(), L"4 pages"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,14 +310,19 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
         const fptest::RunResult w = fptest::runProgram(
             {fptest::python3(),
              (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
-             t.string(), pdf_.string(), "8", marks.string(), "1250", "900", placements});
+             t.string(), pdf_.string(), "8", marks.string(), "1250", "900", placements,
+             c.markPages ? c.markPages : std::to_string(c.markOrd + 1)});
         ASSERT_EQ(w.exitCode, 0) << w.out;
         const Outcome o = run(t);
         ASSERT_TRUE(o.opened) << DBG::toNarrow(o.message);
         if (c.named.empty()) {
             ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
             ASSERT_EQ(o.files.size(), 1u);
-            EXPECT_EQ(numbers(o.files[0]), (std::vector<std::set<int>>{{1, 8}}));
+            EXPECT_EQ(numbers(o.files[0]), (std::vector<std::set<int>>{{1, 8, c.markOrd + 1}}));
+            // The mark page the Ord names is on the sheet: the marks file's numbers are P1 to
+            // P4 too, on pages of the sheet's size.
+            EXPECT_NE(impotest::pageText(o.files[0], 1).find("P" + std::to_string(c.markOrd + 1)),
+                      std::string::npos);
             continue;
         }
         EXPECT_FALSE(o.ok);

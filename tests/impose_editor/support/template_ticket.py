@@ -2,9 +2,11 @@
 """A job ticket whose imposition is a fixed layout (a template), written with lxml.
 
 Usage: template_ticket.py OUT CONTENT.pdf PAGES MARKS.pdf SHEETWIDTH SHEETHEIGHT PLACEMENTS
+                          [MARKPAGES]
 PLACEMENTS is JSON: a list of sheets, each {"Front": [...], "Back": [...]} and optionally its
 "name" (else FB001, FB002, ...), a surface a list of objects {"ord": N, "ctm": [a, b, c, d, e,
-f], "clip": [x1, y1, x2, y2], "mark": bool}.
+f], "clip": [x1, y1, x2, y2], "mark": bool}. MARKPAGES is the marks RunList's page count (its
+Pages and NPage), "" for none; by default the highest mark Ord + 1.
 """
 import json
 import pathlib
@@ -54,8 +56,11 @@ element(element(run, "LayoutElement"), "FileSpec", URL=pathlib.Path(content).as_
 element(links, "RunListLink", rRef="RL1", Usage="Input", ProcessUsage="Document")
 mark_pages = 1 + max([o["ord"] for sheet in sheets for key, side in sheet.items()
                       if key != "name" for o in side if o.get("mark")] + [0])
+if len(sys.argv) > 8:
+    mark_pages = int(sys.argv[8]) if sys.argv[8] else 0
 mark_runs = element(pool, "RunList", ID="RL2", Class="Parameter", Status="Available",
-                    Pages="0~%d" % (mark_pages - 1), NPage=str(mark_pages))
+                    **({"Pages": "0~%d" % (mark_pages - 1), "NPage": str(mark_pages)}
+                       if mark_pages else {}))
 element(element(mark_runs, "LayoutElement"), "FileSpec", URL=pathlib.Path(marks).as_uri(),
         MimeType="application/pdf")
 element(links, "RunListLink", rRef="RL2", Usage="Input", ProcessUsage="Marks")
