@@ -437,6 +437,8 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
     KvPDF_Writer& w = writer();
     if (!openTicketForWriting(w, path, true, kPutName))
         return 0;
+    // Before the writer adds resources, whose new IDs then keep clear of the root's.
+    w.keepJT_RootAttributes(job.vRootAttributes);
     // Without a caller to move them, the alternatives' tickets move once this one is saved.
     StagedFiles own;
     struct Restore {

@@ -85,6 +85,7 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
     openResultTicket(w, path, job, openTicket, 1, kName,
                      "Writing imposition result to JDF Document reference",
                      "Writing imposition result to file: ");
+    w.keepJT_RootAttributes(job.vRootAttributes);
     marksFolder = markFolder.empty() ? OSPath::getTempPath() : OSPath(markFolder);
     const std::wstring ticketFolder = w.getJT_MarkDocumentDirectory().getWide();
     // A folder the ticket names is taken only as a plain folder: no ".." step, not the root.

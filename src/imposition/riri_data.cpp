@@ -45,6 +45,7 @@ void DataIn::invalidate() {
     r.tiffContent = 0;
     r.copies = -1;
     r.jobName.clear();
+    r.vRootAttributes.clear();
     r.vColorantOrder.clear();
     r.vColorantAliases.clear();
     r.printRangeMode = -1;
@@ -61,6 +62,7 @@ void DataIn::setDefault() {
     r.reference = 0;
     r.copies = -1;
     r.jobName.clear();
+    r.vRootAttributes.clear();
     r.vColorantOrder.clear();
     r.vColorantAliases.clear();
     r.printRangeMode = 0;
@@ -183,6 +185,7 @@ int DataParser::get(KvPDF_Reader& reader, JobDataRec& record, bool readDocuments
     reader.getJT_NumCopies(copies);
     record.copies = static_cast<int32_t>(copies);
     record.jobName = reader.getJT_JobName().getWide();
+    record.vRootAttributes = reader.getJT_RootAttributes();
     reader.getJT_Renderer_JDFParams(record.Renderer);
     std::vector<std::wstring> order = reader.getJT_ColorantOrder(record.vColorantAliases);
     if (!order.empty())

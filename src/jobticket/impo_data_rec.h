@@ -491,4 +491,8 @@ struct JobDataRec {
     int32_t printRangeSurfaces = 2; // 0 front only, 1 back only, 2 both
     uint8_t flag = 0;
     RendererParamsRec Renderer;
+    // The job ticket's root attributes that the engine does not write (ID, JobID, JobPartID,
+    // ProjectID, DescriptiveName, a foreign namespace's, ...), qualified names as read; the
+    // tickets written for the job keep them.
+    std::vector<std::pair<std::wstring, std::wstring>> vRootAttributes;
 };

@@ -296,6 +296,26 @@ bool KvJDF_NamesOtherHost(const JDF::WString& url) {
     return s.compare(7, 10, u"localhost/") != 0;
 }
 
+KElement KvJDF_FindElementByID(const KElement& anywhere, const WString& id) {
+    if (anywhere.isNull() || id.empty())
+        return KElement();
+    std::vector<KElement> open = {anywhere.GetDocRoot()};
+    while (!open.empty()) {
+        const KElement e = open.back();
+        open.pop_back();
+        if (e.GetAttribute("ID") == id)
+            return e;
+        for (const KElement& child : e.GetChildElements())
+            open.push_back(child);
+    }
+    return KElement();
+}
+
+bool KvJDF_IsEngineRootAttribute(const WString& name) {
+    return name == "Type" || name == "Types" || name == "Status" || name == "Version" ||
+           name == "MaxVersion" || name == "xmlns" || name == "xmlns:KVX";
+}
+
 void KvJDF_CheckMediaDimension(const JDF::KElement& medium, const JDF::WString& dimension,
                                double width, double height) {
     // Roll material has no length.

@@ -88,5 +88,12 @@ bool KvJDF_NamesOtherHost(const JDF::WString& url);
 // A sheet medium whose Dimension is given but is no size (0 0, a side of 0 or less; roll
 // material aside) would give sheets of nothing: refused with a UPException (JDF_ERROR) naming
 // the medium and the value.
+// The element of the document that carries the ID (found from anywhere in it); null when none.
+JDF::KElement KvJDF_FindElementByID(const JDF::KElement& anywhere, const JDF::WString& id);
+
+// A root attribute of a job ticket that the engine writes itself: Type, Types, Status,
+// Version, MaxVersion and the declarations of the JDF (default) and KVX namespaces.
+bool KvJDF_IsEngineRootAttribute(const JDF::WString& name);
+
 void KvJDF_CheckMediaDimension(const JDF::KElement& medium, const JDF::WString& dimension,
                                double width, double height);

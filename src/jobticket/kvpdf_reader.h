@@ -130,6 +130,10 @@ public:
     // Leaf index of the schema: page number, order, matrix a..f, master-page index; true.
     bool getJT_FoldingSchemaPage(int index, int& pageNumber, int& order, double matrix[6],
                                  int& masterPageIndex);
+    // The root element's attributes that the engine does not write itself (all but Type,
+    // Types, Status, Version, MaxVersion and the JDF and KVX namespace declarations), by
+    // qualified name, in document order.
+    std::vector<std::pair<std::wstring, std::wstring>> getJT_RootAttributes();
     // The public JDF imposition values of a ticket (LayoutPreparationParams, else the first
     // StrippingParams with its BinderySignature, Position and Assembly); false, the record
     // untouched, when the ticket has neither. Malformed numbers throw the JDF layer's error.

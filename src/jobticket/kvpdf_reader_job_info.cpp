@@ -41,6 +41,20 @@ WString jobInfoFileName(const WString& url) {
 
 } // namespace
 
+std::vector<std::pair<std::wstring, std::wstring>> KvPDF_Reader::getJT_RootAttributes() {
+    DBG_TRACE_SCOPE("KvPDF_Reader::getJT_RootAttributes");
+    std::vector<std::pair<std::wstring, std::wstring>> out;
+    if (!jdfDoc)
+        return out;
+    const KElement root = jdfDoc->GetRoot();
+    if (root.isNull())
+        return out;
+    for (const WString& name : root.GetAttributeNames())
+        if (!KvJDF_IsEngineRootAttribute(name))
+            out.emplace_back(name.getWide(), root.GetAttribute(name).getWide());
+    return out;
+}
+
 WString KvPDF_Reader::getJT_JobName() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_JobName");
     if (!jdfDoc)

@@ -225,6 +225,10 @@ public:
                                double docsGutterY);
     bool setJT_PageDistributionMode(int mode);
     bool setJT_PageDistributionType(int type, int mode);
+    // Gives the ticket's root the job's own attributes (getJT_RootAttributes of the ticket the
+    // job was read from) in place of any others but the engine's; an ID another element of this
+    // ticket carries is left as it is. Nothing changes for a job read from no ticket (none).
+    bool keepJT_RootAttributes(const std::vector<std::pair<std::wstring, std::wstring>>& attributes);
     // The sheets of a stack of cut and stack work (0: the whole job), after the type.
     bool setJT_StackDepth(int depth);
     bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,

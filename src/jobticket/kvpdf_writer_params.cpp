@@ -282,6 +282,49 @@ bool KvPDF_Writer::setJT_PageDistributionType(int type, int mode) {
     return true;
 }
 
+bool KvPDF_Writer::keepJT_RootAttributes(
+    const std::vector<std::pair<std::wstring, std::wstring>>& attributes) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::keepJT_RootAttributes");
+    if (!jdfDoc)
+        return true;
+    KElement root = jdfDoc->GetRoot();
+    if (root.isNull() || attributes.empty())
+        return true;
+    // What the writer gave a new ticket's root of its own (its DescriptiveName) is not the
+    // job's: the job's ticket had none. The root's ID stays, whoever gave it.
+    for (const WString& name : root.GetAttributeNames()) {
+        if (KvJDF_IsEngineRootAttribute(name) || name == "ID" || name.startsWith("xmlns:"))
+            continue;
+        bool job = false;
+        for (const auto& kept : attributes)
+            job = job || WString(kept.first) == name;
+        if (!job)
+            root.RemoveAttribute(name);
+    }
+    // The namespace declarations first, then the attributes that may need them.
+    for (const bool declarations : {true, false})
+    for (const auto& [qualified, value] : attributes) {
+        const WString name(qualified);
+        if (KvJDF_IsEngineRootAttribute(name) || name.startsWith("xmlns:") != declarations)
+            continue;
+        if (name == "ID" && root.GetAttribute("ID") != WString(value) &&
+            !KvJDF_FindElementByID(root, WString(value)).isNull())
+            continue;
+        const std::u16string& n = name.str();
+        const size_t colon = n.find(u':');
+        if (n.rfind(u"xmlns:", 0) == 0) {
+            root.SetAttribute(name, WString(value), "http://www.w3.org/2000/xmlns/");
+        } else if (colon != std::u16string::npos) {
+            // A prefixed attribute takes its namespace from the declaration kept beside it.
+            const WString uri = root.GetNamespaceURIFromPrefix(WString(n.substr(0, colon)));
+            root.SetAttribute(name, WString(value), uri);
+        } else {
+            root.SetAttribute(name, WString(value));
+        }
+    }
+    return true;
+}
+
 bool KvPDF_Writer::setJT_StackDepth(int depth) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_StackDepth");
     if (!layoutPreparationParams.isNull())

@@ -276,9 +276,12 @@ protected:
                   pdf.string() + "\",\"pages\":8}"},
              "Sequential"},
             {"two-sided n-up 2 x 2",
-             {"jdf_ticket.py", "{\"params\":{\"Sides\":\"TwoSidedFlipY\",\"NumberUp\":\"2 2\"},"
-                               "\"media\":\"1250 1750\",\"content\":\"" +
-                                   pdf.string() + "\",\"pages\":8}"}},
+             {"jdf_ticket.py",
+              "{\"root\":{\"JobID\":\"R1\",\"JobPartID\":\"cover\",\"ProjectID\":\"P-77\","
+              "\"DescriptiveName\":\"Spring catalogue\",\"ICSVersions\":\"Base_L1-1.3\"},"
+              "\"params\":{\"Sides\":\"TwoSidedFlipY\",\"NumberUp\":\"2 2\"},"
+              "\"media\":\"1250 1750\",\"content\":\"" +
+                  pdf.string() + "\",\"pages\":8}"}},
             {"saddle 2 x 2",
              {"jdf_ticket.py",
               "{\"params\":{\"PageDistributionScheme\":\"Saddle\",\"Sides\":\"TwoSidedFlipY\","
@@ -314,9 +317,38 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
         const fs::path saved = folder / "Saved.jdf", result = folder / "Result.jdf";
         const Sheets first = submit(ticket, folder / "first", nullptr, saved, result);
         ASSERT_FALSE(first.boxes.empty());
+        const fs::path again = folder / "SavedAgain.jdf";
         {
             SCOPED_TRACE("saved as the editor saves it");
-            expectSame(first, submit(saved, folder / "saved"));
+            expectSame(first, submit(saved, folder / "saved", nullptr, again));
+        }
+        {
+            // The job's identity: the root's ID, JobID and the attributes the engine does not
+            // write stay as the job's ticket gave them, in the saved ticket, in it reopened and
+            // saved again, and in the result ticket (none of them kept an ID or a JobID).
+            SCOPED_TRACE("the root's attributes");
+            auto root = [](const fs::path& f) {
+                const fptest::RunResult r = fptest::runProgram(
+                    {fptest::python3(), "-c",
+                     "import sys\nfrom lxml import etree\n"
+                     "r = etree.parse(sys.argv[1]).getroot()\n"
+                     "print(' '.join('%s=%s' % kv for kv in sorted(r.attrib.items())\n"
+                     "      if kv[0] not in ('Type', 'Types', 'Status', 'Version')))\n",
+                     f.string()});
+                EXPECT_EQ(r.exitCode, 0) << r.out;
+                return r.out;
+            };
+            const std::string given = root(ticket);
+            if (k.args[0] != "editor") {
+                EXPECT_NE(given.find("ID=n0"), std::string::npos) << given;
+                EXPECT_NE(given.find("JobID="), std::string::npos) << given;
+            }
+            for (const fs::path& written : {saved, again, result}) {
+                EXPECT_EQ(root(written), given) << written;
+                const fptest::RunResult lint =
+                    fptest::runProgram({"xmllint", "--noout", written.string()});
+                EXPECT_EQ(lint.exitCode, 0) << lint.out;
+            }
         }
         if (k.scheme) {
             // The job's own distribution (a sequential job was saved as "Perfect").
