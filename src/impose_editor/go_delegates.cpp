@@ -192,8 +192,18 @@ bool GOMarkDlgt::MoveMark(const PlacedObjectRec& placed, double dx, double dy) {
         return false;
     ImpoMarksParams& marks = params_->GetImpoData()->PrintLayout.Marks;
     if (placed.Details.markKind == kInfoTextMark) {
+        // The position counts from the line's own edge (the foot, along it from the left); a
+        // line its code keeps at another edge moves with that edge's turn.
+        const std::wstring& code = marks.InfoText.positionCode;
+        double along = dx, across = dy;
+        if (code == L"UR")
+            across = -dy;
+        else if (code == L"UL")
+            along = dy, across = dx;
+        else if (code == L"LR")
+            along = -dy, across = -dx;
         double* p = marks.InfoText.position;
-        p[0] += dx, p[1] += dy, p[2] += dx, p[3] += dy;
+        p[0] += along, p[1] += across, p[2] += along, p[3] += across;
         return true;
     }
     ImpoMarkRec& mark = marks.vPDFMarks[size_t(placed.Details.pdfMarkIndex)];

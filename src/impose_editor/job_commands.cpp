@@ -256,6 +256,8 @@ void Job::ToggleInfoText(const GEVPoint& p) {
     TextMarkParams& info = jobRes_->impoData.PrintLayout.Marks.InfoText;
     const double position[4] = {at.x * 72, at.y * 72, at.x * 72, at.y * 72};
     std::copy(position, position + 4, info.position);
+    // Put where the user clicked, not at an edge.
+    info.positionCode = L"custom";
     info.infoTextMethod = info.infoTextMethod.empty() ? L"InfoLine" : L"";
     jobRes_->modified = 1;
     RefreshMarks();

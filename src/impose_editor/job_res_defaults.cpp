@@ -158,7 +158,7 @@ void setMarks(ImpoMarksParams& marks) {
     const double at[4] = {36, 19, 36, 19};
     std::copy(at, at + 4, info.position);
     info.rotation = 0;
-    info.positionCode = L"LR";
+    info.positionCode = L"LL";
     TextMarkContent& text = info.Content;
     text.vLines = {L"<<KVX Job Information Line from System>>",
                    L"<<JobName>> <<InstanceNo>><<SheetNo>><<Surface>> <<Date>> <<Time>> "
@@ -175,7 +175,7 @@ void setMarks(ImpoMarksParams& marks) {
     bar.position[0] = 36;
     bar.position[1] = 19;
     bar.rotation = 0;
-    bar.positionCode = L"LL";
+    bar.positionCode = L"UR";
     bar.Bar.vRects.clear();
     bar.Bar.scale = 1.0;
     std::vector<ColorBarSetting> bars;

@@ -170,7 +170,8 @@ void setImpoLayoutDefaults(ImpoLayoutParams& L) {
     strip.position[0] = 36;
     strip.position[1] = 21;
     strip.rotation = 0;
-    strip.positionCode = L"LL";
+    // The strip's place without a code: the top of the sheet, the information line's its foot.
+    strip.positionCode = L"UR";
     strip.Bar.name = L"ZUD_DensityStrip";
     strip.Bar.secondName.clear(); // the strip's mark file
     strip.Bar.vRects.clear();

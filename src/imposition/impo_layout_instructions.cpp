@@ -251,21 +251,26 @@ bool instrFitStripMark(const ImpoDataRec& P, ImpoSurfaceRec& surface, PlacedObje
     if (kind == 5 || kind == 7) {
         if (L.Marks.ColorBar.Bar.secondName.empty())
             return true;
-        r[0] = std::max(r[0], cb[0]);
-        r[2] = std::min(r[2], cb[2]);
-        if (r[2] - r[0] <= 0)
+        // A strip along a side of the sheet (its placement code turned it) runs up the sheet:
+        // it is fitted to the content's height as a strip along the top or foot is to its width.
+        const bool upright = r[3] - r[1] > r[2] - r[0];
+        const int lo = upright ? 1 : 0, hi = lo + 2;
+        const double origin = upright ? SCB[1] + oy : SCB[0] + ox;
+        r[lo] = std::max(r[lo], cb[lo]);
+        r[hi] = std::min(r[hi], cb[hi]);
+        if (r[hi] - r[lo] <= 0)
             return false;
         if (kind == 5 && L.pageProofer)
             return true;
         const double w = L.Marks.ColorBar.Bar.fieldSize[0];
         if (!(w > 0) || !std::isfinite(w))
             return true;
-        double d = cb[0] - SCB[0] - ox;
-        double k = std::trunc(d / w) + (cb[0] - IA[0] < w ? 1 : 0);
-        r[0] -= d - k * w;
-        d = cb[2] - SCB[0] - ox;
-        k = IA[2] - cb[2] >= w ? std::trunc(d / w) + 1 : std::trunc(d / w) - 1;
-        r[2] -= d - k * w + 0.2;
+        double d = cb[lo] - origin;
+        double k = std::trunc(d / w) + (cb[lo] - IA[lo] < w ? 1 : 0);
+        r[lo] -= d - k * w;
+        d = cb[hi] - origin;
+        k = IA[hi] - cb[hi] >= w ? std::trunc(d / w) + 1 : std::trunc(d / w) - 1;
+        r[hi] -= d - k * w + 0.2;
         return true;
     }
     const ImpoMarkRec& m = impoAt(L.Marks.vPDFMarks, po.Details.pdfMarkIndex);

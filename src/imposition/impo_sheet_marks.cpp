@@ -45,6 +45,96 @@ void placeMarkAt(PlacedObjectRec& po, double x1, double y1, double w, double h) 
     po.ctm[5] = y1;
 }
 
+// The edges a placement code names: "LL" the bottom, "UR" the top, "UL" the left, "LR" the
+// right; any other code ("custom", empty) keeps the mark where the engine sets it.
+enum class MarkEdge { kKeep, kBottom, kTop, kLeft, kRight };
+
+MarkEdge markEdgeOf(const std::wstring& code) {
+    return code == L"LL"   ? MarkEdge::kBottom
+           : code == L"UR" ? MarkEdge::kTop
+           : code == L"UL" ? MarkEdge::kLeft
+           : code == L"LR" ? MarkEdge::kRight
+                           : MarkEdge::kKeep;
+}
+
+// The marks of one kind that this surface got last (the information line, or the control strip
+// with its copies), set along the sheet's top or bottom edge, moved to the edge their placement
+// code names: as far from that edge as they were from their own (at least inset), starting
+// as far along it, turned a quarter for the sides (reading up the left edge, down the right
+// one) and cut to the sheet's length there. Returns how far they reach in from the edge.
+double moveMarksToEdge(std::vector<PlacedObjectRec>& objects, std::size_t from, int32_t kind,
+                       MarkEdge natural, MarkEdge wanted, const double media[4], double inset) {
+    if (wanted == MarkEdge::kKeep)
+        wanted = natural;
+    double R[4] = {0, 0, 0, 0};
+    bool any = false;
+    for (std::size_t i = from; i < objects.size(); ++i) {
+        const PlacedObjectRec& o = objects[i];
+        if (o.markFlag != 1 || o.Details.markKind != kind)
+            continue;
+        const double* r = o.rect;
+        if (!any)
+            std::copy(r, r + 4, R);
+        R[0] = std::min(R[0], r[0]);
+        R[1] = std::min(R[1], r[1]);
+        R[2] = std::max(R[2], r[2]);
+        R[3] = std::max(R[3], r[3]);
+        any = true;
+    }
+    if (!any)
+        return 0;
+    const double mx1 = media[0], my1 = media[1], mx2 = media[2], my2 = media[3];
+    const double h = R[3] - R[1];
+    const double own = natural == MarkEdge::kTop ? my2 - R[3] : R[1] - my1;
+    const double d = std::max(own, inset);
+    const double s = R[0] - mx1;
+    if (wanted == natural && d == own)
+        return d + h;
+    double T[6] = {1, 0, 0, 1, 0, 0};
+    switch (wanted) {
+    case MarkEdge::kBottom:
+        T[5] = my1 + d - R[1];
+        break;
+    case MarkEdge::kTop:
+        T[5] = my2 - d - R[3];
+        break;
+    case MarkEdge::kLeft: // a quarter turn counter-clockwise
+        T[0] = 0, T[1] = 1, T[2] = -1, T[3] = 0;
+        T[4] = mx1 + d + h + R[1];
+        T[5] = my1 + s - R[0];
+        break;
+    case MarkEdge::kRight: // a quarter turn clockwise
+        T[0] = 0, T[1] = -1, T[2] = 1, T[3] = 0;
+        T[4] = mx2 - d - h - R[1];
+        T[5] = my2 - s + R[0];
+        break;
+    default:
+        return 0;
+    }
+    for (std::size_t i = from; i < objects.size();) {
+        PlacedObjectRec& o = objects[i];
+        if (o.markFlag != 1 || o.Details.markKind != kind) {
+            ++i;
+            continue;
+        }
+        _concat(o.ctm, T);
+        for (double* r : {o.rect, o.clipRect, o.rect2})
+            _transRect(r, T, true);
+        // A copy of the strip past the sheet's end along the new edge is left out, the last
+        // one cut there.
+        double cut[4];
+        if (!_intersectRects(cut, o.clipRect, media) || cut[2] - cut[0] <= 0.01 ||
+            cut[3] - cut[1] <= 0.01) {
+            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        std::copy(cut, cut + 4, o.clipRect);
+        std::copy(cut, cut + 4, o.rect);
+        ++i;
+    }
+    return d + h;
+}
+
 } // namespace
 
 void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const PagesMetaDataRec& pages,
@@ -62,6 +152,9 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
     if (sideNo == 1 && sides != 2)
         return;
     const bool back = sideNo == 1;
+    std::vector<PlacedObjectRec>& surfaceObjects =
+        back ? sheet.Back.vPlacedObjects : sheet.Front.vPlacedObjects;
+    const std::size_t marksFrom = surfaceObjects.size();
 
     const double* mb = sheet.Front.mediaBox;
     const double mx1 = mb[0], my1 = mb[1], mx2 = mb[2], my2 = mb[3];
@@ -442,6 +535,28 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
         default:
             break;
         }
+    }
+
+    // The information line and the control strip at the edges their placement codes name
+    // ("KVX:Mode"): set at the foot and the top of the sheet, unturned, they are moved there. A
+    // mark the ticket turns keeps its own place, and a page proof the arrangement around its page.
+    // Asked for at the same edge, the line stays outside and the strip lies within it.
+    if (runPhase == 3 && !P) {
+        const MarkEdge lineEdge = marks.InfoText.rotation == 0
+                                      ? markEdgeOf(marks.InfoText.positionCode)
+                                      : MarkEdge::kKeep;
+        const MarkEdge stripEdge = marks.ColorBar.rotation == 0
+                                       ? markEdgeOf(marks.ColorBar.positionCode)
+                                       : MarkEdge::kKeep;
+        const MarkEdge line = lineEdge == MarkEdge::kKeep ? MarkEdge::kBottom : lineEdge;
+        const MarkEdge strip = stripEdge == MarkEdge::kKeep ? MarkEdge::kTop : stripEdge;
+        double reach = 0;
+        if (marks.InfoText.rotation == 0)
+            reach = moveMarksToEdge(surfaceObjects, marksFrom, 4, MarkEdge::kBottom, lineEdge,
+                                    mb, 0);
+        if (marks.ColorBar.rotation == 0)
+            moveMarksToEdge(surfaceObjects, marksFrom, 5, MarkEdge::kTop, stripEdge, mb,
+                            line == strip && reach > 0 ? reach : 0);
     }
 }
 

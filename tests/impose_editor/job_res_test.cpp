@@ -61,8 +61,9 @@ TEST_F(JobResources, DefaultsAreTheEditorsStartingImposition) {
     EXPECT_EQ(layout.Marks.PullLay.offset, 144.0);
     ASSERT_EQ(layout.Marks.InfoText.Content.vLines.size(), 2u);
     EXPECT_EQ(layout.Marks.InfoText.Content.vLines[0], L"<<KVX Job Information Line from System>>");
-    EXPECT_EQ(layout.Marks.InfoText.positionCode, L"LR");
-    EXPECT_EQ(layout.Marks.ColorBar.positionCode, L"LL");
+    // The line at the foot of the sheet, the strip at its top: where they stand without a code.
+    EXPECT_EQ(layout.Marks.InfoText.positionCode, L"LL");
+    EXPECT_EQ(layout.Marks.ColorBar.positionCode, L"UR");
     EXPECT_EQ(layout.Marks.ColorBar.Bar.name, L"ZUD_DensityStrip");
     EXPECT_EQ(layout.Marks.ColorBar.flags[0], 1);
     EXPECT_EQ(impo.Template.Data.templateType, L"FromT");

@@ -408,3 +408,130 @@ TEST_F(SheetMarks, APageRunningOffTheSheetIsNamedWithItsOverrun) {
         EXPECT_NE(std::find(offPages.begin(), offPages.end(), page), offPages.end()) << text;
     }
 }
+
+namespace {
+
+// The box of a mark's words on one sheet page (y down, as pdftotext gives it): the control
+// strip's patch numbers and colour letters, or the information line's other words.
+Rect markWords(const std::vector<impotest::Word>& words, bool strip) {
+    Rect r{1e9, 1e9, -1e9, -1e9};
+    for (const impotest::Word& w : words) {
+        const bool pageNumber = w.text.size() > 1 && w.text[0] == 'P' &&
+                                w.text.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (pageNumber)
+            continue;
+        const bool patch = w.text.find_first_not_of("0123456789") == std::string::npos ||
+                           (w.text.size() == 1 && std::string("CMYK").find(w.text) != std::string::npos);
+        if (patch != strip)
+            continue;
+        r = {std::min(r.x1, w.box[0]), std::min(r.y1, w.box[1]), std::max(r.x2, w.box[2]),
+             std::max(r.y2, w.box[3])};
+    }
+    return r;
+}
+
+// The writing directions of the sheet page's text lines, as mutool reads them.
+std::vector<std::string> directions(const fs::path& pdf, int page) {
+    const fptest::RunResult r = fptest::runProgram(
+        {"mutool", "draw", "-F", "stext", "-o", "-", pdf.string(), std::to_string(page)});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> out;
+    for (std::size_t at = r.out.find("dir=\""); at != std::string::npos;
+         at = r.out.find("dir=\"", at + 5))
+        out.push_back(r.out.substr(at + 5, r.out.find('"', at + 5) - at - 5));
+    return out;
+}
+
+} // namespace
+
+// The information line (JobField) and the control strip where the ticket's KVX:Mode puts them:
+// along the bottom, the top, the left or the right edge of the sheet (the sides turned a
+// quarter, the line reading up the left edge and down the right one), within 60 pt of that
+// edge, off every page's trim (mutool trace of the green pages) and off each other; without
+// MarkParams the strip stands at the top and the line at the foot, 36 pt in. The strip asked
+// for at the foot and the line at the top once came the other way round, and Left gave the
+// places Right did.
+TEST_F(SheetMarks, MarksStandAtTheEdgesTheirModesName) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kW = 1300, kH = 950;
+    enum Edge { kBottom, kTop, kLeft, kRight };
+    struct Case {
+        const char* line;  // the JobField's KVX:Mode; "" no MarkParams for it
+        const char* strip; // the ColorControlStrip's
+        Edge lineAt, stripAt;
+    } cases[] = {
+        {"", "", kBottom, kTop},
+        {"Top", "Bottom", kTop, kBottom},
+        {"Bottom", "Bottom", kBottom, kBottom},
+        {"Top", "Top", kTop, kTop},
+        {"Left", "Right", kLeft, kRight},
+        {"Right", "Left", kRight, kLeft},
+        {"Left", "Left", kLeft, kLeft},
+        {"Right", "Right", kRight, kRight},
+    };
+    const fs::path pdf = dir_.path() / "Book.pdf";
+    makeGreenPages(pdf, 4, kA4W, kA4H, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("line ") + c.line + ", strip " + c.strip);
+        const fs::path folder = dir_.path() / ("mode" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        std::string children;
+        for (const auto& [type, mode] : {std::pair{"JobField", c.line},
+                                         std::pair{"ColorControlStrip", c.strip}})
+            if (*mode)
+                children += std::string(children.empty() ? "" : ",") +
+                            "{\"tag\":\"KVX:MarkParams\",\"attrs\":{\"KVX:Type\":\"" + type +
+                            "\",\"KVX:Mode\":\"" + mode + "\"}}";
+        const std::string json =
+            "{\"params\":{\"PageDistributionScheme\":\"Saddle\",\"Sides\":\"TwoSidedFlipY\","
+            "\"NumberUp\":\"2 1\",\"FrontMarkList\":\"JobField ColorControlStrip\"},"
+            "\"children\":[" + children + "],\"media\":\"1300 950\",\"content\":\"" +
+            pdf.string() + "\",\"pages\":4}";
+        const fs::path t = folder / "T.jdf";
+        const fptest::RunResult w = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
+             t.string(), json});
+        ASSERT_EQ(w.exitCode, 0) << w.out;
+        const fs::path sheets = submitted(t, folder / "out");
+        ASSERT_FALSE(sheets.empty());
+        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+        ASSERT_FALSE(words.empty());
+        for (size_t p = 0; p < words.size(); ++p) {
+            SCOPED_TRACE("sheet page " + std::to_string(p + 1));
+            const Rect line = markWords(words[p], false), strip = markWords(words[p], true);
+            ASSERT_LT(line.x1, line.x2);
+            ASSERT_LT(strip.x1, strip.x2);
+            // Within 60 pt of its edge (y runs down the sheet), lying along it.
+            auto atEdge = [&](const Rect& r, Edge e) {
+                const double wide = r.x2 - r.x1, high = r.y2 - r.y1;
+                switch (e) {
+                case kBottom:
+                    return r.y2 > kH - 60 && wide > high;
+                case kTop:
+                    return r.y1 < 60 && wide > high;
+                case kLeft:
+                    return r.x1 < 60 && high > wide;
+                case kRight:
+                    return r.x2 > kW - 60 && high > wide;
+                }
+                return false;
+            };
+            EXPECT_TRUE(atEdge(line, c.lineAt)) << text(line);
+            EXPECT_TRUE(atEdge(strip, c.stripAt)) << text(strip);
+            EXPECT_FALSE(overlaps(line, strip)) << text(line) << " " << text(strip);
+            const SheetInk ink = readInk(sheets, static_cast<int>(p + 1));
+            ASSERT_EQ(ink.trims.size(), 2u);
+            for (const Rect& trim : ink.trims) {
+                EXPECT_FALSE(overlaps(line, trim)) << text(line) << " over " << text(trim);
+                EXPECT_FALSE(overlaps(strip, trim)) << text(strip) << " over " << text(trim);
+            }
+            if (!*c.line) // the line 36 pt in from the left
+                EXPECT_NEAR(line.x1, 36, 1);
+            // The line reads up the left edge, down the right one.
+            const std::vector<std::string> dirs = directions(sheets, static_cast<int>(p + 1));
+            const char* turned = c.lineAt == kLeft ? "0 -1" : c.lineAt == kRight ? "0 1" : "";
+            if (*turned)
+                EXPECT_NE(std::find(dirs.begin(), dirs.end(), turned), dirs.end());
+        }
+    }
+}

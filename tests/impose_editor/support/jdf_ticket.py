@@ -15,7 +15,10 @@ JSON holds:
           of the same name (ID "n0", JobID "H1");
   "resources": further resources, optional: a list of elements {"tag": NAME, "attrs": {...},
                "children": [elements]}, each linked as an input; a child element with the tag
-               "MediaRef" names the ticket's Media (rRef "r2").
+               "MediaRef" names the ticket's Media (rRef "r2");
+  "children": child elements of the LayoutPreparationParams, optional, in the same form.
+Names beginning "KVX:" (elements and attributes) are the editor's extension namespace, which an
+MIS writes for the marks it asks for.
 """
 import json
 import pathlib
@@ -24,12 +27,17 @@ import sys
 from lxml import etree
 
 JDF = "http://www.CIP4.org/JDFSchema_1_1"
+KVX = "http://www.korvantis.com/schema/KVX"
+
+
+def q(name):
+    return "{%s}%s" % ((KVX, name[4:]) if name.startswith("KVX:") else (JDF, name))
 
 
 def add(parent, name, **attrs):
-    e = etree.SubElement(parent, "{%s}%s" % (JDF, name))
+    e = etree.SubElement(parent, q(name))
     for k, v in attrs.items():
-        e.set(k, v)
+        e.set("{%s}%s" % (KVX, k[4:]) if k.startswith("KVX:") else k, v)
     return e
 
 
@@ -41,7 +49,7 @@ def build(parent, spec):
 
 
 out, job = sys.argv[1], json.loads(sys.argv[2])
-root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF})
+root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF, "KVX": KVX})
 attrs = {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "H1",
          "Type": "Combined", "Types": "LayoutPreparation Imposition"}
 attrs.update(job.get("root") or {})
@@ -52,6 +60,8 @@ links = add(root, "ResourceLinkPool")
 if job.get("params") is not None:
     prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter",
                Status="Available", **job["params"])
+    for child in job.get("children") or []:
+        build(prep, child)
     if job.get("cell") or job.get("fit"):
         cell = add(prep, "PageCell", **({"TrimSize": job["cell"]} if job.get("cell") else {}))
         if job.get("fit"):
