@@ -1,12 +1,15 @@
 // Entries of the "ASExtra" table for files: the default file system, path objects, files,
 // host text and byte streams.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -65,12 +68,49 @@ char* hostCopy(const std::string& s) {
     return p;
 }
 
-// Both separators are accepted on input; paths are kept with "/".
+// Both separators are accepted on input; paths are kept with "/". A relative path is taken
+// from the working folder when the path object is made, as the file it names is opened: kept
+// relative, its file URL ("file:///name") and its text named another file once the working
+// folder changed. Drive letters and UNC forms stay text.
 std::string normalisePathText(std::string s) {
     for (char& c : s)
         if (c == '\\')
             c = '/';
-    return s;
+    const bool drive = s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
+                       s[1] == ':';
+    if (s.empty() || s[0] == '/' || drive)
+        return s;
+    std::string folder;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        folder = cwd;
+        std::free(cwd);
+    }
+    if (folder.empty())
+        return s;
+    // "./" and "../" steps are resolved in the text, so the path reads as the file's.
+    std::vector<std::string> parts;
+    auto add = [&](const std::string& text) {
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            const std::size_t next = std::min(text.find('/', at), text.size());
+            const std::string part = text.substr(at, next - at);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            at = next + 1;
+        }
+    };
+    add(folder);
+    add(s);
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    if (!s.empty() && s.back() == '/')
+        out += '/';
+    return out.empty() ? "/" : out;
 }
 
 bool isUnreservedUrlByte(unsigned char c) {

@@ -1,6 +1,7 @@
 // The host's core tables: atoms, errors and exception frames, fixed point, tables and entry
 // replacement, files, paths, host text, streams and cabinets.
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -287,6 +288,46 @@ TEST_F(HostFixture, PathsFromTextAndHostText) {
     EXPECT_THROW(
         fphost::ASFileSysCreatePathName(fs, fphost::ASAtomFromString("Bogus"), "x", nullptr),
         ASHostError);
+}
+
+// A relative path names the file in the working folder of the moment it is made, as opening it
+// does: its text, its file URL and a copy of it say so, also after the folder changes (its URL
+// was "file:///booklet.pdf", another file). Steps "." and ".." are taken in the text; drive and
+// UNC forms stay text.
+TEST_F(HostFixture, RelativePathsNameTheFileInTheWorkingFolder) {
+    fptest::TempDir dir;
+    const std::filesystem::path work = std::filesystem::canonical(dir.path());
+    std::filesystem::create_directories(work / "sub");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work / "sub");
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{before};
+    ASFileSys fs = fphost::ASGetDefaultFileSys();
+    struct Case {
+        const char* given;
+        std::string path, url;
+    } cases[] = {
+        {"booklet.pdf", (work / "sub/booklet.pdf").string(), ""},
+        {"./a\\b.pdf", (work / "sub/a/b.pdf").string(), ""},
+        {"../up.pdf", (work / "up.pdf").string(), ""},
+        {"C:/Jobs/x.pdf", "C:/Jobs/x.pdf", "file:///C%3A/Jobs/x.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        ASPathName p = fphost::ASFileSysCreatePathName(fs, fphost::ASAtomFromString("Cstring"),
+                                                       c.given, nullptr);
+        std::filesystem::current_path("/");
+        ASPathName copy = fphost::ASFileSysCopyPath(fs, p);
+        EXPECT_EQ(takeString(fphost::ASFileSysDisplayStringFromPath(fs, p)), c.path);
+        EXPECT_EQ(takeString(fphost::ASFileSysDisplayStringFromPath(fs, copy)), c.path);
+        const std::string url = takeString(fphost::ASFileSysURLFromPath(fs, p));
+        EXPECT_EQ(url, c.url.empty() ? "file://" + c.path : c.url);
+        fphost::ASFileSysReleasePath(fs, p);
+        fphost::ASFileSysReleasePath(fs, copy);
+        std::filesystem::current_path(work / "sub");
+    }
 }
 
 TEST_F(HostFixture, FilesWriteReadRemove) {

@@ -23,6 +23,8 @@
 #include "impose_editor/job_submit.h"
 #include "infra/os_path.h"
 #include "jobticket/renderer_params_rec.h"
+#include "pdf/cos/acr_util.h"
+#include "pdf/doc/pdf_tool.h"
 #include "shell/in_process_session.h"
 #include "support/test_support.h"
 #include "toolui/host_menus.h"
@@ -359,4 +361,102 @@ TEST(ImpositionEditorMenu, ASubmittedOrFailedJobLeavesNoPrivateFolderBehind) {
         EXPECT_FALSE(r["folder"].empty());
         EXPECT_FALSE(fs::exists(r["folder"]));
     }
+}
+
+// The host started on a file named relative to its working folder ("fphost booklet.pdf", as
+// the user's guide gives it): Assign Standard Layout writes the sheets of that file without
+// asking for it (the question once asked for "/booklet.pdf", the host making the file URL
+// "file:///booklet.pdf"), and the document's path that the other tools read (the document
+// services' host path of the compare, report, versioning, assembly and 3D tools and the
+// processing log, the URL and the path the imposition editor takes) names the file, also once
+// the working folder has changed.
+TEST(ImpositionEditorMenu, ARelativeArgumentNamesTheFileInTheWorkingFolder) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const fs::path work = fs::canonical(user.path()) / "work";
+    fs::create_directories(work);
+    const std::string booklet = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(419.5276, 595.2756))
+for i in range(1, 9):
+    c.setFont("Helvetica", 40)
+    c.drawCentredString(210, 298, "P%d" % i)
+    c.showPage()
+c.save()
+)";
+    ASSERT_EQ(fptest::runProgram(
+                  {fptest::python3(), "-c", booklet, (work / "booklet.pdf").string()})
+                  .exitCode,
+              0);
+    const fs::path out = fs::canonical(user.path()) / "out";
+    fs::create_directories(out);
+    const fs::path exe = fs::canonical("/proc/self/exe").parent_path();
+    std::error_code ec;
+    fs::create_symlink(fptest::binaryDir() / "plug_ins" / "TOXSettings21.xml",
+                       exe / "TOXSettings21.xml", ec);
+    const std::string file = (work / "booklet.pdf").string();
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), "", [&](std::ostream& report, AVDoc) {
+            // Opened by its name in the working folder, as the host opens its argument; the
+            // session's own files are found from the test's folder, which is given back.
+            const fs::path testFolder = fs::current_path();
+            fs::current_path(work);
+            AVDoc doc = fphost::openDocumentThroughTable("booklet.pdf");
+            shelltest::pump();
+            fs::current_path(testFolder);
+            report << "doc=" << (doc != nullptr) << "\n";
+            if (!doc)
+                return;
+            int asked = 0;
+            ImpoAlert::SetMissingFilePrompt([&](const std::wstring& name, std::wstring&,
+                                                std::wstring&) {
+                report << "asked=" << fs::path(name).string() << "\n";
+                ++asked;
+                return 1006;
+            });
+            ImpoAlert::SetChoiceSink([](const std::wstring&, const std::wstring&,
+                                        const std::wstring&, const std::wstring&) { return 2; });
+            // The paths the tools read, now that the working folder has changed.
+            PDDoc pd = AVDocGetPDDoc(doc);
+            FilePath hostPath;
+            report << "hostPath=" << (getHostDocPath(pd, hostPath) ? hostPath.narrow() : "")
+                   << "\n";
+            ASPathName name = ASFileAcquirePathName(PDDocGetFile(pd));
+            char* url = ASFileSysURLFromPath(ASGetDefaultFileSys(), name);
+            report << "url=" << (url ? url : "") << "\n";
+            if (url)
+                ASfree(url);
+            OSPath editorPath;
+            ACRUtil::GetOSPathFromASPathName(ASGetDefaultFileSys(), name, editorPath);
+            report << "editorPath=" << editorPath.toString() << "\n";
+            ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+
+            runMenuItem("KRVS:AssignStdLayout21");
+            Job* job = shownJob();
+            report << "shown=" << (job != nullptr) << "\n";
+            if (job)
+                submitInto(job, out);
+            report << "asked.count=" << asked << "\n";
+            fphost::requestQuit();
+            waitFor([] { return frames().empty(); });
+            ImpoAlert::SetMissingFilePrompt({});
+            ImpoAlert::SetChoiceSink({});
+        });
+    ASSERT_EQ(r["exit"], "0");
+    ASSERT_EQ(r["doc"], "1");
+    EXPECT_EQ(r["hostPath"], file);
+    EXPECT_EQ(r["url"], "file://" + file);
+    EXPECT_EQ(r["editorPath"], file);
+    EXPECT_EQ(r["shown"], "1");
+    EXPECT_EQ(r["asked.count"], "0") << r["asked"];
+    // The sheets hold the file's eight pages (pdftotext), on sheets of their own size.
+    std::vector<fs::path> sheets;
+    for (const auto& e : fs::directory_iterator(out))
+        sheets.push_back(e.path());
+    ASSERT_EQ(sheets.size(), 1u);
+    const fptest::RunResult text = fptest::runProgram({"pdftotext", sheets[0].string(), "-"});
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_NE(text.out.find("P" + std::to_string(i)), std::string::npos) << i;
 }
