@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -354,9 +355,14 @@ TEST(CosAccess, HostPathForms) {
     char narrow[64];
     EXPECT_TRUE(pdfPathToString(fs, p, narrow, sizeof narrow));
     ASFileSysReleasePath(fs, p);
+    // A relative name is the file in the working folder; a text longer than the buffer is
+    // refused, the buffer left empty.
     ASPathName one = pdfPathFromCString(fs, "a");
-    EXPECT_FALSE(pdfPathToString(fs, one, narrow, sizeof narrow));
-    EXPECT_STREQ(narrow, "");
+    EXPECT_TRUE(pdfPathToString(fs, one, narrow, sizeof narrow) ||
+                std::filesystem::current_path().string().size() + 2 >= sizeof narrow);
+    char tiny[4];
+    EXPECT_FALSE(pdfPathToString(fs, one, tiny, sizeof tiny));
+    EXPECT_STREQ(tiny, "");
     ASFileSysReleasePath(fs, one);
 }
 
