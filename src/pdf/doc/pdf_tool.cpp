@@ -2,6 +2,7 @@
 // handling, permissions and the document-wide tests.
 #include "pdf/doc/pdf_tool.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -107,6 +108,8 @@ void PDFTool::initFields(const FilePath& source, const FilePath& target, const F
                          AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
                          const FilePath& resourceFolder) {
     doc_ = nullptr;
+    static std::atomic<uint64_t> tools{0};
+    serial_ = ++tools;
     source_ = source;
     target_ = target;
     flag_ = 0;

@@ -821,6 +821,9 @@ protected:
     int pdfxContentLevel(bool* conforms);
 
     PDDoc doc_ = nullptr;
+    // This tool's number among the process's tools, which tells apart documents that have no
+    // file (the form cache's keys).
+    uint64_t serial_ = 0;
     PageReach* pageReach_ = nullptr;
     FilePath source_;
     FilePath target_;

@@ -412,6 +412,8 @@ uint64_t PDFTool::formCacheKey(int32_t m) {
     std::string path;
     if (getPathText(path))
         bytes += path;
+    else // documents made in memory hold the same objects and dates: the tool tells them apart
+        appendFormat(bytes, "#%llu", static_cast<unsigned long long>(serial_));
     std::string creation, modification;
     getInfoDates(creation, &modification);
     bytes += creation;

@@ -192,6 +192,37 @@ TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
     EXPECT_EQ(r.out, "3\n");
 }
 
+// Two documents made in memory hold the same objects under the same numbers and no file or
+// dates: each placement from the cache draws its own source (the marks of an imposed sheet, a
+// job line and a control strip, came out as the first mark twice).
+TEST(PDFToolPlace, CachedPlacementsOfDocumentsWithoutAFileKeepEachSource) {
+    Pair p;
+    AnyInfo info;
+    TestDoc other(2);
+    setContents(other, 0, "0 g 300 400 200 300 re f\n");
+    PDFTool second(other.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    ASSERT_NE(p.source->formCacheKey(0), second.formCacheKey(0));
+    const double rect[4] = {0, 0, 612, 792};
+    const double one = 1;
+    for (int n = 0; n < 2; ++n)
+        for (PDFTool* source : {p.source.get(), &second})
+            ASSERT_TRUE(p.target->placePage(n, source, 0, rect, nullptr, nullptr, nullptr,
+                                            nullptr, n == 0 && source == p.source.get(),
+                                            n == 1 && source == &second, &one, true, nullptr,
+                                            nullptr, true));
+    fptest::TempDir dir;
+    const fs::path out = dir / "placed.pdf";
+    p.dst.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const Gray g = renderGray(out, page, 72);
+        EXPECT_LT(g.at(200, 792 - 250), 10); // the first source's rectangle
+        EXPECT_LT(g.at(400, 792 - 550), 10); // the second's
+        EXPECT_EQ(g.at(550, 792 - 50), 255);
+    }
+}
+
 // Two pages of one source sharing their translucent state, font and transparency group, placed
 // in one copy run: the placed forms share the copies of the state and the font, each keeps a
 // group of its own that the placement marks isolated, the source stays as it was, and the
