@@ -3,12 +3,17 @@
 // 16-page brochure and for a variable-data job of 500 four-page records (2,000 pages); and the
 // submit command's output of that job's 500 sheets into one file, beside podofoimpose placing
 // the same pages on the same sheets (a plan written from the editor's result) in the same run.
-// Wall time per run; peak resident memory of the timed step (this process) or of podofoimpose.
+// And the submit command on the editor's whole road over a ticket as an MIS writes it (opened as
+// the frame opens it, its sheets written into one file) for 1,000 and 10,000 A4 pages, n-up 2 x 2
+// and a saddle-stitched booklet, beside pdfjam's --nup 2x2 and --booklet on the same file.
+// Wall time per run; peak resident memory of the timed step (this process: run one benchmark per
+// process, e.g. --benchmark_filter='Submit/NUp/10000', for a clean figure) or of the peer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,8 +206,159 @@ void BM_Podofoimpose500Sheets(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
 }
 
+// The numbered A4 document of that many pages and the tickets over it, made once per run.
+struct SubmitJob {
+    fptest::TempDir dir;
+    fs::path pdf, nup, booklet;
+    bool ok = false;
+};
+
+SubmitJob& submitJob(int pages) {
+    static std::map<int, std::unique_ptr<SubmitJob>> made;
+    std::unique_ptr<SubmitJob>& j = made[pages];
+    if (j)
+        return *j;
+    j = std::make_unique<SubmitJob>();
+    j->pdf = j->dir / "Job.pdf";
+    j->ok = fptest::writeNumberedRunsPdf(j->pdf, {pages}, false).exitCode == 0;
+    auto ticket = [&](const fs::path& out, const std::string& params, const char* media) {
+        const std::string json = "{\"root\":{\"JobID\":\"B1\"},\"params\":" + params +
+                                 ",\"media\":\"" + media + "\",\"content\":\"" + j->pdf.string() +
+                                 "\",\"pages\":" + std::to_string(pages) + "}";
+        return fptest::runProgram(
+                   {fptest::python3(),
+                    (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
+                    out.string(), json})
+                   .exitCode == 0;
+    };
+    j->nup = j->dir / "NUp.jdf";
+    j->booklet = j->dir / "Booklet.jdf";
+    j->ok =
+        j->ok &&
+        ticket(j->nup, R"({"Sides":"TwoSidedFlipY","NumberUp":"2 2"})", "1190.55 1683.78") &&
+        ticket(j->booklet,
+               R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})",
+               "1190.55 841.89");
+    return *j;
+}
+
+// The ticket opened as the frame opens it (its content, the view's run) and submitted: every
+// sheet, both sides, into one file.
+void submit(benchmark::State& state, bool booklet) {
+    Environment& env = environment();
+    SubmitJob& job = submitJob(static_cast<int>(state.range(0)));
+    if (!env.ok || !job.ok) {
+        state.SkipWithError("the documents could not be made");
+        return;
+    }
+    int round = 0;
+    size_t sheets = 0;
+    fpbench::resetPeakMemory();
+    for (auto _ : state) {
+        const fs::path out = job.dir / ("out" + std::to_string(round++));
+        fs::create_directories(out);
+        JobResStd res(
+            {OSPath((booklet ? job.booklet : job.nup).wstring()), 1, JobResStd::kJobTicket});
+        JobContent content;
+        content.Init(&res);
+        ImpoCalc calc;
+        {
+            // As the frame reads them: the list goes once the job has the pages.
+            std::vector<PageMetaData> pages;
+            content.GetPagesmetaData(pages);
+            calc.ConvertPagesMetaData(pages, res);
+        }
+        calc.UpdateResultData(res, {}, 0, 1, 1, 3);
+        SubmitSettings settings;
+        settings.outputFolder = OSPath(out.wstring());
+        SubmitChoices choices;
+        choices.oneFile = true;
+        std::wstring error;
+        std::vector<OSPath> written;
+        if (!JobSubmit::Run(res, content, {}, settings, choices, {}, error, &written) ||
+            written.size() != 1) {
+            state.SkipWithError("the submit failed");
+            return;
+        }
+        state.PauseTiming();
+        sheets = countSheets(*calc.GetResultData());
+        fs::remove_all(out);
+        state.ResumeTiming();
+    }
+    state.counters["sheets"] = static_cast<double>(sheets);
+    state.counters["peak_MiB"] = fpbench::peakMemoryMiB();
+}
+
+void BM_SubmitNUp(benchmark::State& state) {
+    submit(state, false);
+}
+void BM_SubmitBooklet(benchmark::State& state) {
+    submit(state, true);
+}
+
+// pdfjam on the same file: --nup 2x2 on A3 portrait, --booklet on A3 landscape.
+void pdfjamPeer(benchmark::State& state, bool booklet) {
+    SubmitJob& job = submitJob(static_cast<int>(state.range(0)));
+    if (!job.ok || !fptest::haveProgram("pdfjam")) {
+        state.SkipWithError("no documents or no pdfjam");
+        return;
+    }
+    const fs::path out = job.dir / "pdfjam.pdf";
+    std::vector<std::string> cmd = {"pdfjam", "--quiet", "--outfile", out.string()};
+    if (booklet)
+        cmd.insert(cmd.end(),
+                   {"--booklet", "true", "--nup", "2x1", "--papersize", "{1190.55bp,841.89bp}"});
+    else
+        cmd.insert(cmd.end(), {"--nup", "2x2", "--papersize", "{1190.55bp,1683.78bp}"});
+    cmd.push_back(job.pdf.string());
+    double peak = 0;
+    for (auto _ : state) {
+        std::string text;
+        if (fpbench::runPeerWithPeak(cmd, peak, text) != 0) {
+            state.SkipWithError("pdfjam failed");
+            return;
+        }
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_PdfjamNUp(benchmark::State& state) {
+    pdfjamPeer(state, false);
+}
+void BM_PdfjamBooklet(benchmark::State& state) {
+    pdfjamPeer(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_SubmitNUp)
+    ->Name("Submit/NUp")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_SubmitBooklet)
+    ->Name("Submit/Booklet")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_PdfjamNUp)
+    ->Name("Pdfjam/NUp")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_PdfjamBooklet)
+    ->Name("Pdfjam/Booklet")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ReimposeAfterEdit16Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReimposeAfterEdit500Records)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Output500Sheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -2,6 +2,7 @@
 #include "impose_editor/impo_calc.h"
 
 #include <string>
+#include <utility>
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
@@ -52,6 +53,11 @@ ImpoCalc::~ImpoCalc() {
 ImpoOutputRec* ImpoCalc::GetResultData() {
     DBG_TRACE_SCOPE("ImpoCalc::GetResultData");
     return &output_->result();
+}
+
+void ImpoCalc::ReleaseResultData() {
+    DBG_TRACE_SCOPE("ImpoCalc::ReleaseResultData");
+    output_->result() = ImpoOutputRec();
 }
 
 size_t ImpoCalc::CountSheets() {
@@ -110,7 +116,14 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
         RIRI::ImpoParameterDataIn input;
         input.parameters.params() = job.impoData;
         input.parameters.jobData() = job.jobData;
-        input.content.pages() = job.pagesMetaData;
+        // The pages are lent to the run, which gives them back as it took them (a copy of a
+        // long job's records is not held beside them), and come back also when it throws.
+        input.content.pages() = std::move(job.pagesMetaData);
+        struct PagesBack {
+            PagesMetaDataRec& job;
+            PagesMetaDataRec& lent;
+            ~PagesBack() { job = std::move(lent); }
+        } pagesBack{job.pagesMetaData, input.content.pages()};
         output_->invalidate();
         {
             RIRI::ImpoAllocateScheme scheme;
@@ -122,7 +135,7 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
         const ImpoLayoutParams& own = job.impoData.PrintLayout;
         const int32_t type = own.pageDistributionType;
         const FoldingSchemaRec schema = own.FoldingSchema;
-        job.impoData = input.parameters.params();
+        job.impoData = std::move(input.parameters.params());
         if (type == 0 || type == 1 || type == 4 || type == 5) {
             ImpoLayoutParams& back = job.impoData.PrintLayout;
             back.pageDistributionType = type;
@@ -130,8 +143,7 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
             back.FoldingSchema.numberUpY = schema.numberUpY;
             back.FoldingSchema.pages = schema.pages;
         }
-        job.jobData = input.parameters.jobData();
-        job.pagesMetaData = input.content.pages();
+        job.jobData = std::move(input.parameters.jobData());
     } catch (const RIRI::UPException& e) {
         runFailure("IDS_ERR_CALCIMPOSITION", runEngineText(e));
     } catch (...) {

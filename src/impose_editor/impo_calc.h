@@ -28,6 +28,8 @@ public:
     ImpoCalc& operator=(const ImpoCalc&) = delete;
 
     ImpoOutputRec* GetResultData();
+    // Lets the result go (an empty one stays), its memory given back.
+    void ReleaseResultData();
     // The sheets of all signatures of the result.
     size_t CountSheets();
     // The delivered pages into the job's page metadata: print-range mode 1 keeps only pages in

@@ -77,6 +77,15 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
     };
     int32_t fileNumber = 0;
     try {
+        // The placements take their room at once (grown by doubling, the list held up to twice
+        // what it needs when the document starts to take the pages).
+        size_t placements = 0;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                placements +=
+                    (sheet.Front.vPlacedObjects.size() + sheet.Back.vPlacedObjects.size()) *
+                    (proofColor ? 2 : 1);
+        marks_.reserve(sheetIndex >= 0 ? 0 : placements);
         int32_t counter = 0;
         bool done = false;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures) {
@@ -98,6 +107,8 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
             if (done)
                 break;
         }
+        if (resultRead)
+            resultRead();
         const size_t n = marks_.size();
         // One copy run for all placements: what placed pages take from the same source objects
         // (fonts, images, colour spaces) is copied once and shared, as their source pages share
@@ -114,8 +125,10 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                 // The sheet's own record of its placements, by which the layout-pages
                 // command takes the sheet apart.
                 AddSheetEntry(doc, m.targetPage, m.mark, static_cast<int32_t>(k));
+                // A mark page placed on every sheet is one form of the document; each content
+                // page keeps a form of its own, which the layout-pages command takes apart.
                 output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
-                                        k == first, k == last);
+                                        k == first, k == last, m.mark);
                 output_->CopyOutputIntents(*m.source);
             } else {
                 output_->AddProofRect(m.targetPage, m.proofRect, nullptr, 1.0, 1.0, 0.0);

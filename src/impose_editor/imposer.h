@@ -47,6 +47,9 @@ public:
     bool Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                 const ImpoOutputRec& result, double maxSize, const ImposerProgress& progress,
                 bool showInHost, int32_t sheetIndex);
+    // Called once Create has read all placements from the result, before the sheets take their
+    // pages: the result may then be let go (Create reads it no more).
+    std::function<void()> resultRead;
     bool CreateSheet(const ImpoSheetRec& sheet, int32_t sides, double maxSize);
     void CreateMark(const PlacedObjectRec& object, int32_t sourceIndex);
     void AddProofColorMarks(const ImpoSurfaceRec& surface);

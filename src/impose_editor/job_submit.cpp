@@ -321,6 +321,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     const int32_t contentCount = static_cast<int32_t>(content.GetNumDocuments());
     const ImpoOutputRec& result = *calc.GetResultData();
+    // Read before the output lets the result go.
+    const std::wstring off = trimsOffSheet(result, sources, contentCount);
     bool ok = true;
     auto one = [&](int32_t index) {
         ok =
@@ -329,6 +331,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
             written->push_back(imposer.GetWrittenFile());
     };
     if (choices.oneFile) {
+        // All sheets go into one document: the result is let go once its placements are read,
+        // so it is not held beside the whole document while that is built and saved.
+        imposer.resultRead = [&calc] { calc.ReleaseResultData(); };
         one(-1);
     } else {
         for (size_t s = 0; ok && s < calc.CountSheets(); ++s)
@@ -336,7 +341,7 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     if (!ok)
         error = imposer.GetErrorText();
-    else if (const std::wstring off = trimsOffSheet(result, sources, contentCount); !off.empty())
+    else if (!off.empty())
         ImpoAlert::Error(off);
     // A damaged stream is found only when the output reads it: the sheets are written, but
     // the user hears which file lost part of its pages.

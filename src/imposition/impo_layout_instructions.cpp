@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "imposition/impo_data_sets.h"
 #include "imposition/impo_engine.h"
@@ -67,7 +68,18 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     DBG_TRACE_SCOPE(kName);
     ImpoDataRec& P = input.parameters.params();
     PagesMetaDataRec& pages = input.content.pages();
-    const PagesMetaDataRec keptPages = pages;
+    // The run adds virtual pages; the pages come back as they were (kept by template creation
+    // alone), also when the run throws.
+    struct PagesBack {
+        PagesMetaDataRec& pages;
+        PagesMetaDataRec kept;
+        const ImpoDataRec& P;
+        bool done = false;
+        ~PagesBack() {
+            if (!done || !P.templateCreationMode)
+                pages = std::move(kept);
+        }
+    } pagesBack{pages, pages, P};
     commonInit(input);
 
     // Page groups by the page ranges of the alternative parameter sets.
@@ -191,8 +203,7 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     output.resultState = 2;
     const int32_t selection = printRange.surfaces;
     output.sidesCode = selection == 0 ? 1 : selection == 1 ? 2 : (sides == 2 ? 3 : 1);
-    if (!P.templateCreationMode)
-        pages = keptPages;
+    pagesBack.done = true;
     return result;
 }
 
@@ -457,6 +468,9 @@ int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
                 return;
             }
             surface.vPlacedObjects = std::move(contents);
+            // The surface's objects take their room at once: grown by doubling, a sheet's lists
+            // held up to half of it unused, for as long as the result is kept.
+            surface.vPlacedObjects.reserve(surface.vPlacedObjects.size() + marks.size());
             for (const PlacedObjectRec& po : marks) {
                 const int32_t kind = po.Details.markKind;
                 if (kind != 5 && kind != 6 && kind != 7)

@@ -50,11 +50,12 @@ int32_t VNQRDoc::CreatePage(const double media[4], int32_t after) {
 }
 
 bool VNQRDoc::AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t targetPage,
-                             const double* rect, const double* matrix, int beginCache,
-                             int endCache) {
+                             const double* rect, const double* matrix, int beginCache, int endCache,
+                             bool shareForm) {
     const double scale = 1.0;
-    return tool_->placePageDefault(targetPage, source.tool(), sourcePage, rect, matrix, nullptr,
-                                   nullptr, nullptr, beginCache != 0, endCache != 0, &scale);
+    return tool_->placePage(targetPage, source.tool(), sourcePage, rect, matrix, nullptr, nullptr,
+                            nullptr, beginCache != 0, endCache != 0, &scale, true, nullptr, nullptr,
+                            shareForm);
 }
 
 bool VNQRDoc::AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,
