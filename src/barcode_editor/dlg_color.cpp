@@ -12,6 +12,7 @@
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dlg_bkg_color.h"
+#include "toolui/ink_name_text.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_system.h"
 
@@ -40,7 +41,7 @@ ColorEntry colorBlackEntry() {
 
 ColorEntry colorEntryOf(const MarkColor& c, bool transparent) {
     ColorEntry e;
-    e.name = DlgColor::WideName(c.GetName());
+    e.name = ColorEntryName(c.GetName());
     e.cyan = c.cyan();
     e.magenta = c.magenta();
     e.yellow = c.yellow();
@@ -54,7 +55,7 @@ ColorEntry colorEntryOf(const MarkColor& c, bool transparent) {
 // own tint from the colour dialog.
 MarkColor colorMarkOf(const ColorEntry& e, bool ownTint) {
     const double cmyk[4] = {e.cyan, e.magenta, e.yellow, e.black};
-    return MarkColor(DlgColor::NarrowName(e.name).c_str(), cmyk, ownTint ? e.tint : 1.0);
+    return MarkColor(ColorEntryBytes(e.name).c_str(), cmyk, ownTint ? e.tint : 1.0);
 }
 
 // The same colour as the panel shows it: a pure process colour counts as named by its ink, so
@@ -136,32 +137,23 @@ DlgColor::DlgColor(wxWindow* parent, GEVNotify* notify)
 
 DlgColor::~DlgColor() = default;
 
-std::string DlgColor::NarrowName(const std::wstring& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (wchar_t c : name)
-        out += c >= 0 && c < 0x100 ? char(static_cast<unsigned char>(c)) : '?';
-    return out;
-}
-
-std::wstring DlgColor::WideName(const char* name) {
-    std::wstring out;
-    for (const char* p = name; p && *p; ++p)
-        out += wchar_t(static_cast<unsigned char>(*p));
-    return out;
-}
-
 void DlgColor::send(const wchar_t* name, int value, int code) {
     if (notify_)
         notify_->Event(name, value, 0, code);
 }
 
-const ColorEntry* DlgColor::FindEntry(const wxString& name) const {
-    const std::wstring n = name.ToStdWstring();
+const ColorEntry* DlgColor::FindEntry(const wxString& shown) const {
     for (const ColorEntry& e : list_)
-        if (e.name == n)
+        if (InkEntryText(e.name) == shown)
             return &e;
     return nullptr;
+}
+
+bool DlgColor::HasEntry(const std::wstring& name) const {
+    for (const ColorEntry& e : list_)
+        if (e.name == name)
+            return true;
+    return false;
 }
 
 bool DlgColor::IsGlobalItem(const wxString& item) {
@@ -212,16 +204,17 @@ void DlgColor::SetColorList(const std::vector<ColorEntry>& list, bool refresh) {
     const wxString cmyk = util_.GetText("IDS_DLG_CMYK");
     int lineDefault = wxNOT_FOUND;
     for (const ColorEntry& e : list_) {
-        const bool spot = !colorIsStandardName(e.name) && wxString(e.name) != cmyk;
+        const wxString shown = InkEntryText(e.name);
+        const bool spot = !colorIsStandardName(e.name) && shown != cmyk;
         if (!device || !spot) {
-            m_choiceBar->Append(e.name);
-            m_choiceText->Append(e.name);
-            m_choiceLine->Append(e.name);
+            m_choiceBar->Append(shown);
+            m_choiceText->Append(shown);
+            m_choiceLine->Append(shown);
         }
-        m_choiceBackground->Append(e.name);
+        m_choiceBackground->Append(shown);
         if (e.selected && lineDefault == wxNOT_FOUND) {
             line_ = e;
-            lineDefault = m_choiceLine->FindString(e.name, true);
+            lineDefault = m_choiceLine->FindString(shown, true);
         }
     }
     if (!device) {
@@ -246,7 +239,7 @@ void DlgColor::SetColorList(const std::vector<ColorEntry>& list, bool refresh) {
         m_choiceLine->SetSelection(lineDefault);
     } else {
         line_ = lineBefore;
-        const int same = m_choiceLine->FindString(line_.name, true);
+        const int same = m_choiceLine->FindString(InkEntryText(line_.name), true);
         m_choiceLine->SetSelection(line_.markFlag ? 0 : same);
     }
     if (refresh)
@@ -256,7 +249,7 @@ void DlgColor::SetColorList(const std::vector<ColorEntry>& list, bool refresh) {
 void DlgColor::SelectColor(const ColorEntry& entry, wxChoice* choice) {
     const int item = entry.name.empty() || entry.tint < 0.99
                          ? wxNOT_FOUND
-                         : choice->FindString(entry.name, true);
+                         : choice->FindString(InkEntryText(entry.name), true);
     if (item != wxNOT_FOUND) {
         choice->SetSelection(item);
         return;
@@ -268,7 +261,7 @@ void DlgColor::SelectColor(const ColorEntry& entry, wxChoice* choice) {
 
 void DlgColor::ValidateColor(ColorEntry& entry, bool clear) {
     if (entry.markFlag || entry.name.empty() || wxString(entry.name) == util_.GetText("IDS_DLG_CMYK") ||
-        FindEntry(entry.name))
+        HasEntry(entry.name))
         return;
     if (clear) {
         entry.cyan = entry.magenta = entry.yellow = entry.black = 0;
@@ -376,7 +369,7 @@ void DlgColor::RebuildBodyChoice() {
     m_choiceBody->Append(util_.GetText("IDS_DLG_COL_TRANSPARENT"));
     m_choiceBody->Append(util_.GetText("IDS_DLG_COL_KNOCKOUT"));
     for (const ColorEntry& e : list_) {
-        const wxString n(e.name);
+        const wxString n = InkEntryText(e.name);
         if ((!barText.empty() && n == barText) || (!textText.empty() && n == textText) ||
             n == "ProofColor" || (device && !colorIsStandardName(e.name)))
             continue;
@@ -391,7 +384,7 @@ void DlgColor::RebuildBodyChoice() {
         m_choiceBody->SetSelection(1);
         return;
     }
-    const int item = m_choiceBody->FindString(WideName(body.GetName()), true);
+    const int item = m_choiceBody->FindString(InkNameText(body.GetName()), true);
     if (item != wxNOT_FOUND) {
         m_choiceBody->SetSelection(item);
         return;
@@ -414,17 +407,17 @@ bool DlgColor::TextFollowsBar() const {
 
 bool DlgColor::NewColor(ColorEntry& entry) {
     const double cmyk[4] = {entry.cyan, entry.magenta, entry.yellow, entry.black};
-    SColor colour(NarrowName(entry.name).c_str(), kColorNormal, 4, cmyk, 0);
+    SColor colour(ColorEntryBytes(entry.name).c_str(), kColorNormal, 4, cmyk, 0);
     SColTable names(20);
     for (const ColorEntry& e : list_)
-        names.add(std::make_unique<SColor>(NarrowName(e.name).c_str(), kColorNormal, 0, nullptr, 0));
+        names.add(std::make_unique<SColor>(ColorEntryBytes(e.name).c_str(), kColorNormal, 0, nullptr, 0));
     DialogChangeColor dialog(this, colour, true, &names, false);
     if (ShowModalDialog(&dialog) != wxID_OK)
         return false;
     const SColor& chosen = dialog.workColour();
     double values[4] = {0, 0, 0, 0};
     chosen.getCMYK(values);
-    entry.name = WideName(chosen.getName());
+    entry.name = ColorEntryName(chosen.getName());
     entry.cyan = values[0];
     entry.magenta = values[1];
     entry.yellow = values[2];
@@ -443,12 +436,12 @@ bool DlgColor::PickGlobalColor(ColorEntry& entry) {
     const SColor& chosen = *taken.at(0);
     double values[4] = {0, 0, 0, 0};
     chosen.getCMYK(values);
-    entry.name = WideName(chosen.getName());
+    entry.name = ColorEntryName(chosen.getName());
     entry.cyan = values[0];
     entry.magenta = values[1];
     entry.yellow = values[2];
     entry.black = values[3];
-    if (!FindEntry(entry.name)) {
+    if (!HasEntry(entry.name)) {
         list_.push_back(entry);
         SetColorList(list_, false);
     }
@@ -474,11 +467,11 @@ void DlgColor::OnBarChoice(const wxString& item) {
         if (ok) {
             mark_->SetBarColor(colorMarkOf(bar_, false), true);
             if (follows) {
-                m_choiceText->SetStringSelection(bar_.name);
+                m_choiceText->SetStringSelection(InkEntryText(bar_.name));
                 text_ = bar_;
             }
         }
-        m_choiceBar->SetStringSelection(bar_.name);
+        m_choiceBar->SetStringSelection(InkEntryText(bar_.name));
         if (!ok)
             return;
     } else if (const ColorEntry* e = FindEntry(item)) {
@@ -514,7 +507,7 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
             text_.name.clear();
         } else if (item == util_.GetText("IDS_BUTT_NEW_PT") || IsGlobalItem(item)) {
             const bool ok = IsGlobalItem(item) ? PickGlobalColor(text_) : NewColor(text_);
-            m_choiceText->SetStringSelection(text_.name);
+            m_choiceText->SetStringSelection(InkEntryText(text_.name));
             if (!ok)
                 return;
         } else if (const ColorEntry* e = FindEntry(item)) {
@@ -588,7 +581,7 @@ void DlgColor::OnDialogButton(int id) {
         } else {
             mark_->SetBackgroundColor(c, false);
         }
-        entry.name = WideName(c.GetName());
+        entry.name = ColorEntryName(c.GetName());
         SelectColor(entry, choice);
         if (follows) {
             m_choiceText->SetStringSelection(m_choiceBar->GetStringSelection());

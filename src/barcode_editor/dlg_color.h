@@ -29,10 +29,6 @@ public:
     void OnChoice(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);
 
-    // Ink names are bytes as the PDF gives them; the list holds them one byte to a character.
-    static std::string NarrowName(const std::wstring& name);
-    static std::wstring WideName(const char* name);
-
     const ColorEntry& lineEntry() const { return line_; }
     const ColorEntry& barEntry() const { return bar_; }
     const ColorEntry& textEntry() const { return text_; }
@@ -51,7 +47,9 @@ private:
     void OnBarChoice(const wxString& item);
     void OnDialogButton(int id);
     void EnableTextControls(bool on);
-    const ColorEntry* FindEntry(const wxString& name) const;
+    // The first entry whose name shows as the text (a choice's item).
+    const ColorEntry* FindEntry(const wxString& shown) const;
+    bool HasEntry(const std::wstring& name) const;
     bool IsGlobalItem(const wxString& item);
     void send(const wchar_t* name, int value, int code);
 

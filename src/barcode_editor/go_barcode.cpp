@@ -17,6 +17,7 @@
 #include "marks/barcode_pdf_manager.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/doc/pdf_tool.h"
+#include "toolui/color_entry.h"
 #include "toolui/tool_run_context.h"
 #include "view/cached_bitmap.h"
 #include "view/gev_align_helper.h"
@@ -668,7 +669,7 @@ GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)
         e.yellow = cmyk[2];
         e.black = cmyk[3];
         std::string n = c->getName();
-        e.name.assign(n.begin(), n.end());
+        e.name = ColorEntryName(n.c_str());
         e.selected = n == "Black";
         colors_.push_back(e);
     }

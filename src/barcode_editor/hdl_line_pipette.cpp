@@ -28,7 +28,7 @@ bool HdlLinePipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
         return true;
     const ColorEntry& line = panel_->lineColor();
     const double cmyk[4] = {line.cyan, line.magenta, line.yellow, line.black};
-    const MarkColor color(DlgColor::NarrowName(line.name).c_str(), cmyk, line.tint);
+    const MarkColor color(ColorEntryBytes(line.name).c_str(), cmyk, line.tint);
     bool changed = false;
     GEVDeviceContext& dc = view_->get_DC();
     // Every barcode under the point takes the colour, overlapping ones too.

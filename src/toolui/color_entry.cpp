@@ -13,6 +13,21 @@ ColorEntry* CopyColorEntries(const ColorEntry* first, const ColorEntry* last,
     return destination;
 }
 
+std::wstring ColorEntryName(const char* bytes) {
+    std::wstring out;
+    for (const char* p = bytes; p && *p; ++p)
+        out += wchar_t(static_cast<unsigned char>(*p));
+    return out;
+}
+
+std::string ColorEntryBytes(const std::wstring& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (wchar_t c : name)
+        out += c >= 0 && c < 0x100 ? char(static_cast<unsigned char>(c)) : '?';
+    return out;
+}
+
 std::wstring& IntToWString(std::wstring& text, int c) {
     const char narrow[2] = {static_cast<char>(c), 0};
     std::wstring wide;

@@ -11,7 +11,9 @@ struct ColorEntry {
     double yellow = 0;
     double black = 0;
     // The ink's name; empty for a colour given only by its four parts. The process inks are
-    // "Cyan", "Magenta", "Yellow" and "Black".
+    // "Cyan", "Magenta", "Yellow" and "Black". It holds the name's bytes one to a character
+    // (ColorEntryName), so a name of any encoding comes back as it was read; windows show it
+    // through InkEntryText.
     std::wstring name;
     double tint = 1.0;
     // The entry a colour list shows as its current one when it is filled (the barcode editor's
@@ -29,6 +31,10 @@ struct ColorEntry {
 struct NamedColor {
     static std::wstring GetName(const ColorEntry& entry) { return entry.name; }
 };
+
+// An ink name's bytes as an entry holds them, and back (a character above 255 becomes '?').
+std::wstring ColorEntryName(const char* bytes);
+std::string ColorEntryBytes(const std::wstring& name);
 
 // Assigns the entries [first, last) in order onto those from destination on (which must hold
 // as many) and answers the position after the last one written.

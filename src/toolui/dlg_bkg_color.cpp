@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "pdf/cos/color_math.h"
+#include "toolui/ink_name_text.h"
 #include "view/qvx_percent_ctrl.h"
 
 namespace {
@@ -49,7 +50,7 @@ DlgBkgColor::DlgBkgColor(wxWindow* parent, const std::vector<ColorEntry>& colour
     for (const ColorEntry& entry : colourList_) {
         if (entry.isProcessInk())
             continue;
-        const int n = m_choiceColor->Append(wxString(entry.name));
+        const int n = m_choiceColor->Append(InkEntryText(entry.name));
         if (NamedColor::GetName(entry) == currentColour_.name)
             m_choiceColor->SetSelection(n);
     }
@@ -155,9 +156,9 @@ void DlgBkgColor::OnChoice(wxCommandEvent& /*event*/) {
     if (ShowsMix()) {
         currentColour_.tint = 1;
     } else {
-        const std::wstring name = m_choiceColor->GetStringSelection().ToStdWstring();
+        const wxString shown = m_choiceColor->GetStringSelection();
         for (const ColorEntry& entry : colourList_)
-            if (NamedColor::GetName(entry) == name)
+            if (InkEntryText(entry.name) == shown)
                 currentColour_ = entry;
         currentColour_.tint = m_sliderDensity->GetValue() / 100.0;
         ShowInks();

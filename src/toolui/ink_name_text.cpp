@@ -3,9 +3,14 @@
 #include "base/code_page.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "toolui/color_entry.h"
 
 wxString InkNameText(const char* name) {
     return name ? wxString(nameToWide(name)) : wxString();
+}
+
+wxString InkEntryText(const std::wstring& entryName) {
+    return InkNameText(ColorEntryBytes(entryName).c_str());
 }
 
 std::string InkNameBytes(const wxString& text, const SColTable* inks) {

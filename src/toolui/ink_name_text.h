@@ -12,6 +12,8 @@ class SColTable;
 
 // The name as a window shows it; a null name is empty.
 wxString InkNameText(const char* name);
+// A colour entry's name (ColorEntryName) as a window shows it.
+wxString InkEntryText(const std::wstring& entryName);
 // The bytes of the first ink of `inks` whose name shows as the text; else the text in UTF-8.
 std::string InkNameBytes(const wxString& text, const SColTable* inks);
 // The bytes of `name` when it shows as the text; else the text in UTF-8.

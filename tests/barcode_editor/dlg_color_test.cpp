@@ -393,6 +393,42 @@ TEST_F(DlgColorTest, EachChoiceWritesItsColourAndSendsItsCode) {
     EXPECT_EQ(d->m_choiceText->GetStringSelection(), "Magenta");
 }
 
+// Ink names as producers write them: Ghostscript's in UTF-8, an older producer's in Latin-1.
+// The choices show both as their letters, a mark's ink is found in the list by its bytes, and a
+// pick writes the bytes of the ink it shows, so the mark prints on the document's own plate.
+TEST_F(DlgColorTest, InkNamesShowAsTheirLettersAndKeepTheirBytes) {
+    ColorPage p;
+    DlgColor* d = p.page;
+    const char* utf8 = "Gr\xc3\xbcn UTF-8";
+    const char* latin1 = "Rot \xe9t\xe9";
+    std::vector<ColorEntry> list = colorPageList();
+    for (const char* name : {utf8, latin1}) {
+        ColorEntry e = colorOf(L"", 0, 0.5, 0.5, 0);
+        e.name = ColorEntryName(name);
+        list.push_back(e);
+    }
+    p.bind(6, list, [&](BarcodeData& b) {
+        b.SetBarColor(colorNamed(utf8, 0), true);
+        b.SetBackgroundColor(colorNamed(latin1, 0), false);
+    });
+    for (wxChoice* c : {d->m_choiceBar, d->m_choiceText, d->m_choiceLine, d->m_choiceBackground}) {
+        EXPECT_TRUE(colorOffers(c, L"Gr\u00fcn UTF-8"));
+        EXPECT_TRUE(colorOffers(c, L"Rot \u00e9t\u00e9"));
+    }
+    // The mark's inks are the list's: neither is replaced by the default ink.
+    EXPECT_STREQ(p.data->GetBarColor().GetName(), utf8);
+    EXPECT_EQ(d->m_choiceBar->GetStringSelection(), wxString(L"Gr\u00fcn UTF-8"));
+    EXPECT_STREQ(p.data->GetBackgroundColor().GetName(), latin1);
+    EXPECT_EQ(d->m_choiceBackground->GetStringSelection(), wxString(L"Rot \u00e9t\u00e9"));
+    EXPECT_TRUE(p.recorder.events.empty());
+    p.pick(d->m_choiceBar, L"Rot \u00e9t\u00e9");
+    EXPECT_STREQ(p.data->GetBarColor().GetName(), latin1);
+    p.pick(d->m_choiceBackground, L"Gr\u00fcn UTF-8");
+    EXPECT_STREQ(p.data->GetBackgroundColor().GetName(), utf8);
+    p.pick(d->m_choiceLine, L"Gr\u00fcn UTF-8");
+    EXPECT_EQ(ColorEntryBytes(d->lineEntry().name), utf8);
+}
+
 TEST_F(DlgColorTest, PipetteButtonsAskForTheirPipette) {
     ColorPage p;
     DlgColor* d = p.page;

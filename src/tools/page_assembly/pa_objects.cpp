@@ -14,6 +14,7 @@
 #include "marks/forms_pdf_manager.h"
 #include "pdf/cos/acr_util.h"
 #include "pdf/doc/pdf_tool.h"
+#include "toolui/color_entry.h"
 #include "view/cached_bitmap.h"
 #include "view/gev_device_context.h"
 
@@ -411,7 +412,7 @@ GoPADestPage::GoPADestPage(const GEVPoint& position, FormsPDFManager* manager)
         entry.black = cmyk[3];
         const char* name = ink->getName();
         const std::string narrow = name ? name : "";
-        entry.name.assign(narrow.begin(), narrow.end());
+        entry.name = ColorEntryName(narrow.c_str());
         entry.isBlack = narrow == "Black";
         inks_.push_back(entry);
     }

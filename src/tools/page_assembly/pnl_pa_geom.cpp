@@ -3,7 +3,6 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 
-#include "barcode_editor/dlg_color.h"
 #include "infra/dbg_client.h"
 #include "toolui/dlg_bkg_color.h"
 #include "toolui/report_wx_list.h"
@@ -260,7 +259,7 @@ void PnlPAGeom::OnButton(wxCommandEvent& event) {
         break;
     case 1010: {
         ColorEntry current;
-        current.name = wxString::FromUTF8(colour_.GetName()).ToStdWstring();
+        current.name = ColorEntryName(colour_.GetName());
         current.cyan = colour_.cyan();
         current.magenta = colour_.magenta();
         current.yellow = colour_.yellow();
@@ -271,7 +270,7 @@ void PnlPAGeom::OnButton(wxCommandEvent& event) {
             m_choiceColor->SetSelection(1);
             const ColorEntry chosen = dialog->GetColor();
             const double cmyk[4] = {chosen.cyan, chosen.magenta, chosen.yellow, chosen.black};
-            colour_ = MarkColor(DlgColor::NarrowName(chosen.name).c_str(), cmyk, chosen.tint);
+            colour_ = MarkColor(ColorEntryBytes(chosen.name).c_str(), cmyk, chosen.tint);
             dialog->Destroy();
             send(L"ColorDidChange");
             break;
