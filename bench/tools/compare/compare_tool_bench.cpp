@@ -9,6 +9,7 @@
 // per benchmark in the order run); for the peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -111,6 +112,7 @@ void BM_ToolRenderAndDifference(benchmark::State& state) {
     GoCompPage page({0.5, 0.5}, &set, nullptr);
     const double zoom = double(state.range(0)) / 72;
     int changed = 0;
+    uint64_t print = 0;
     for (auto _ : state) {
         page.ClearCache();
         const uint8_t* raster = page.RenderDifference(zoom);
@@ -119,13 +121,18 @@ void BM_ToolRenderAndDifference(benchmark::State& state) {
             return;
         }
         changed = 0;
+        print = 0;
         const size_t n = size_t(page.RasterWidth()) * size_t(page.RasterHeight());
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
             changed += raster[i] != 0;
+            // The map's values by their place, to compare builds (equal maps, equal prints).
+            print = print * 1099511628211ull + raster[i];
+        }
         benchmark::DoNotOptimize(changed);
     }
     // The blocks are 80 x 60 and 120 x 90 points: about that many pixels differ.
     state.counters["changed_pixels"] = changed;
+    state.counters["map_print"] = double(print % 1000000007);
     state.counters["pixels"] = double(page.RasterWidth()) * page.RasterHeight();
     state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }

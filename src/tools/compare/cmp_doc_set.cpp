@@ -514,16 +514,42 @@ bool CMPDocSet::ComputeDeltaE(int width, int height, const uint8_t* rgbA, const 
         }
     }
     const size_t pixels = size_t(width) * size_t(height);
-    std::vector<uint8_t> labA(pixels * 3), labB(pixels * 3);
-    if (rgbToLab_->transformBuffer(width, height, rgbA, labA.data()) != 0 ||
-        rgbToLab_->transformBuffer(width, height, rgbB, labB.data()) != 0)
-        return false;
+    const size_t row = size_t(width) * 3;
+    // Equal colours are equal in Lab: only the pixels that differ (a few per cent of a page
+    // pair, most rows none) go through the transform, in runs of a bounded size.
+    std::vector<size_t> differing;
+    for (size_t y = 0; y < size_t(height); ++y) {
+        const uint8_t* a = rgbA + y * row;
+        const uint8_t* b = rgbB + y * row;
+        if (std::memcmp(a, b, row) == 0)
+            continue;
+        for (size_t x = 0; x < size_t(width); ++x)
+            if (std::memcmp(a + 3 * x, b + 3 * x, 3) != 0)
+                differing.push_back(y * size_t(width) + x);
+    }
+    constexpr size_t kRun = size_t{1} << 16;
+    const size_t run = std::min(differing.size(), kRun);
+    std::vector<uint8_t> rgb(run * 6), lab(run * 6);
+    std::vector<uint8_t> values(differing.size());
+    for (size_t first = 0; first < differing.size(); first += kRun) {
+        const size_t n = std::min(kRun, differing.size() - first);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = differing[first + k];
+            std::memcpy(&rgb[3 * k], rgbA + 3 * i, 3);
+            std::memcpy(&rgb[3 * (n + k)], rgbB + 3 * i, 3);
+        }
+        if (rgbToLab_->transformBuffer(int(2 * n), 1, rgb.data(), lab.data()) != 0)
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            values[first + k] = labDifferenceByte(&lab[3 * k], &lab[3 * (n + k)]);
+    }
     deltaWidth_ = width;
     deltaHeight_ = height;
     if (deltaE_.size() < pixels)
         deltaE_.resize(pixels);
-    for (size_t i = 0; i < pixels; ++i)
-        deltaE_[i] = labDifferenceByte(labA.data() + 3 * i, labB.data() + 3 * i);
+    std::fill(deltaE_.begin(), deltaE_.begin() + std::ptrdiff_t(pixels), uint8_t{0});
+    for (size_t k = 0; k < differing.size(); ++k)
+        deltaE_[differing[k]] = values[k];
     return true;
 }
 
