@@ -49,7 +49,7 @@ StandardDirection standardDirection(const std::wstring& d) {
         return out;
     const auto at = [&](wchar_t c) {
         for (std::size_t i = 0; i < d.size(); ++i)
-            if (std::towlower(d[i]) == c)
+            if (std::towlower(static_cast<wint_t>(d[i])) == static_cast<wint_t>(c))
                 return static_cast<int>(i);
         return -1;
     };
