@@ -145,6 +145,36 @@ bool streamListsNull(fz_context* ctx, pdf_document* pdf, int stream, int num) {
     return listsNull;
 }
 
+// Whether the engine reads object num; its errors (but running out of memory) answer false.
+// The error frames sit in functions of their own: a longjmp back into the frame leaves the
+// locals of the function that set it undefined unless they are volatile.
+bool objectReads(fz_context* ctx, pdf_document* pdf, int num) {
+    bool readable = false;
+    fz_var(readable);
+    fz_try(ctx) {
+        pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
+        readable = true;
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    }
+    return readable;
+}
+
+// streamListsNull, with a stream that does not read (but for running out of memory) answering
+// false.
+bool readableStreamListsNull(fz_context* ctx, pdf_document* pdf, int stream, int num) {
+    bool listed = false;
+    fz_var(listed);
+    fz_try(ctx) {
+        listed = streamListsNull(ctx, pdf, stream, num);
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+    }
+    return listed;
+}
+
 // Frees the objects that object streams list but the engine cannot read from them (a literal
 // null, or an object of a damaged stream): its writer stops at the first of them, and a
 // reference to a free object reads as null, as it read before. Answers how many were not a
@@ -155,27 +185,11 @@ int freeUnreadableStreamObjects(fz_context* ctx, pdf_document* pdf) {
         pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx, pdf, num);
         if (!x || x->type != 'o' || x->obj)
             continue;
+        // Before the load: a failed load may repair the document and move its table.
         const int stream = int(x->ofs);
-        bool readable = false;
-        fz_var(readable);
-        fz_try(ctx) {
-            pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
-            readable = true;
-        }
-        fz_catch(ctx) {
-            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-        }
-        if (readable)
+        if (objectReads(ctx, pdf, num))
             continue;
-        bool listed = false;
-        fz_var(listed);
-        fz_try(ctx) {
-            listed = streamListsNull(ctx, pdf, stream, num);
-        }
-        fz_catch(ctx) {
-            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
-        }
-        lost += !listed;
+        lost += !readableStreamListsNull(ctx, pdf, stream, num);
         pdf_delete_object(ctx, pdf, num);
     }
     return lost;
