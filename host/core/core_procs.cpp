@@ -213,8 +213,9 @@ void ASFixedToCString(ASFixed f, char* buffer, ASSize_t bufferSize, ASInt16 deci
     int n = std::snprintf(tmp, sizeof tmp, "%s%lld", (f < 0 && scaled != 0) ? "-" : "",
                           static_cast<long long>(ip));
     if (d > 0 && fp != 0) {
-        char frac[24];
-        std::snprintf(frac, sizeof frac, "%0*lld", d, static_cast<long long>(fp));
+        char frac[8];
+        for (int i = d; i-- > 0; fp /= 10)
+            frac[i] = static_cast<char>('0' + fp % 10);
         int len = d;
         while (len > 0 && frac[len - 1] == '0')
             --len;

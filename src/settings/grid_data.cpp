@@ -26,7 +26,7 @@ constexpr double kGridMinStepPt = 0.5;
 constexpr double kGridEdgeTolerancePt = 0.1;
 
 std::string gridKey(char axis, int n) {
-    char key[8];
+    char key[16];
     snprintf(key, sizeof key, "%c%d", axis, n + 1);
     return key;
 }

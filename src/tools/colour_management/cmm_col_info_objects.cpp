@@ -316,7 +316,7 @@ LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerCompone
             if (space.readProfile(bytes) && !bytes.empty() &&
                 readICCProfileDesc(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), desc,
                                    nullptr))
-                std::snprintf(text, sizeof text, "%s", desc);
+                std::snprintf(text, sizeof text, "%.*s", int(sizeof text - 1), desc);
             break;
         }
         case PDFCSpace::kSeparation:
