@@ -8,14 +8,39 @@
 
 #include <string>
 
+class ColorBookList;
 class ConfigFile;
-class MDColorBookCache;
+
+// The master-data server's colour books (MDColorBookCache) as the modules outside the XML part
+// call them. Wholly abstract with an inline destructor: a module that calls it needs neither
+// the part's code nor its type information (the sanitizers' type checks read the latter).
+class ColorBookServer {
+public:
+    virtual ~ColorBookServer() = default;
+    virtual bool hasService() const = 0;
+    // Which books the list holds (MDColorBookCache::Kind).
+    virtual int kind() const = 0;
+    // The books read from the cache files; null before any were read.
+    virtual ColorBookList* list() const = 0;
+    virtual bool checkForChanges(int kind) = 0;
+    virtual bool refresh(int kind, bool force) = 0;
+    virtual void markListChanged() = 0;
+    virtual void save(ConfigFile& settings) = 0;
+    // Edits written back to the server; indices are list positions.
+    virtual bool setActiveFlags(const int* indices, int count, bool active) = 0;
+    virtual bool uploadBook(int index) = 0;
+    virtual bool swapBooks(int first, int second) = 0;
+    virtual bool removeBook(int index) = 0;
+    virtual bool updateBook(int index) = 0;
+    virtual bool addToOrder(int index, bool active) = 0;
+};
 
 struct XmlPart {
     // Starts the XML library (once; later calls do nothing); throws when it cannot start.
     void (*start)();
-    // The master-data server's colour books (MDColorBookCache); null when it cannot be made.
-    MDColorBookCache* (*makeColorBookCache)(const std::string& serverName,
+    // The master-data server's colour books; null when they cannot be made. The caller owns
+    // the result.
+    ColorBookServer* (*makeColorBookCache)(const std::string& serverName,
                                             const std::string& baseFolder,
                                             const ConfigFile* settings, int kind);
 };

@@ -17,8 +17,8 @@ class MDColorBookOrder;
 class MDElement;
 class SColTable;
 
-// Its operations are virtual: the tool set's colour-table list calls them from the plug-in's
-// module, which does not link the master-data code (base/xml_part.h makes the cache).
+// The plug-in's module, which does not link the master-data code, reaches it as a
+// ColorBookServer (base/xml_part.h).
 class MDColorBookCache {
 public:
     // Which books the cache holds.
@@ -29,31 +29,31 @@ public:
     // when hasService() is false afterwards. settings may be null (every book is then used).
     MDColorBookCache(const std::string& serverName, const std::string& baseFolder,
                      const ConfigFile* settings, int kind);
-    virtual ~MDColorBookCache();
+    ~MDColorBookCache();
     MDColorBookCache(const MDColorBookCache&) = delete;
     MDColorBookCache& operator=(const MDColorBookCache&) = delete;
 
     // True when the next refresh should export again (asks the server once after construction
     // or a failed refresh).
-    virtual bool checkForChanges(int kind);
+    bool checkForChanges(int kind);
     // True when the cache holds kind afterwards.
-    virtual bool refresh(int kind, bool force);
+    bool refresh(int kind, bool force);
     // The list changed on the server's side (a tool's edit): the next check asks again.
     void markListChanged() { checkPending_ = true; }
     // Stores the used flags ("MDS_NCOL", "MDS_UCOL") and rewrites the files after edits.
-    virtual void save(ConfigFile& settings);
+    void save(ConfigFile& settings);
 
     // Edits written back to the server; indices are list positions. False without a service,
     // true with a service but no list (nothing done).
-    virtual bool setActiveFlags(const int* indices, int count, bool active);
-    virtual bool uploadBook(int index);
-    virtual bool swapBooks(int first, int second);
-    virtual bool removeBook(int index);
-    virtual bool updateBook(int index);
+    bool setActiveFlags(const int* indices, int count, bool active);
+    bool uploadBook(int index);
+    bool swapBooks(int first, int second);
+    bool removeBook(int index);
+    bool updateBook(int index);
     // The server book named like list entry index takes position index of the tool set's
     // order (the items from there on move one down), with the active value; an order without
     // it would drop the book from every later list.
-    virtual bool addToOrder(int index, bool active);
+    bool addToOrder(int index, bool active);
 
     bool hasService() const { return static_cast<bool>(service_); }
     int kind() const { return kind_; }
@@ -62,7 +62,7 @@ public:
     // "<base>/Tovanex/<server>/"; empty when the folders could not be made.
     const std::string& basePath() const { return basePath_; }
     // The cache folder of a kind, "ColorTables1/" to "ColorTables3/" under the base path.
-    virtual std::string cacheFolder(int kind) const;
+    std::string cacheFolder(int kind) const;
     const std::vector<std::uint8_t>& storedFlags() const { return flags_; }
 
 private:

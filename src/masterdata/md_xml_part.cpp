@@ -8,9 +8,35 @@
 
 namespace {
 
-MDColorBookCache* makeColorBookCache(const std::string& serverName, const std::string& baseFolder,
-                                     const ConfigFile* settings, int kind) {
-    return new (std::nothrow) MDColorBookCache(serverName, baseFolder, settings, kind);
+class ServerColorBooks final : public ColorBookServer {
+public:
+    ServerColorBooks(const std::string& serverName, const std::string& baseFolder,
+                     const ConfigFile* settings, int kind)
+        : cache_(serverName, baseFolder, settings, kind) {}
+
+    bool hasService() const override { return cache_.hasService(); }
+    int kind() const override { return cache_.kind(); }
+    ColorBookList* list() const override { return cache_.list(); }
+    bool checkForChanges(int kind) override { return cache_.checkForChanges(kind); }
+    bool refresh(int kind, bool force) override { return cache_.refresh(kind, force); }
+    void markListChanged() override { cache_.markListChanged(); }
+    void save(ConfigFile& settings) override { cache_.save(settings); }
+    bool setActiveFlags(const int* indices, int count, bool active) override {
+        return cache_.setActiveFlags(indices, count, active);
+    }
+    bool uploadBook(int index) override { return cache_.uploadBook(index); }
+    bool swapBooks(int first, int second) override { return cache_.swapBooks(first, second); }
+    bool removeBook(int index) override { return cache_.removeBook(index); }
+    bool updateBook(int index) override { return cache_.updateBook(index); }
+    bool addToOrder(int index, bool active) override { return cache_.addToOrder(index, active); }
+
+private:
+    MDColorBookCache cache_;
+};
+
+ColorBookServer* makeColorBookCache(const std::string& serverName, const std::string& baseFolder,
+                                    const ConfigFile* settings, int kind) {
+    return new (std::nothrow) ServerColorBooks(serverName, baseFolder, settings, kind);
 }
 
 const XmlPart kXmlPart{&JDF::xmlInitialize, &makeColorBookCache};

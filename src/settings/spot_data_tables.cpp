@@ -17,10 +17,10 @@
 #include "base/any_info.h"
 #include "base/checked_format.h"
 #include "base/file_path.h"
+#include "base/xml_part.h"
 #include "color/color_book_file.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
-#include "masterdata/md_color_book_cache.h"
 #include "toolui/color_table_list.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
@@ -195,7 +195,7 @@ bool SpotData::MoveTable(int from, int to) {
 }
 
 bool SpotData::ServerStoreTables(const int* positions, int count, bool flag) {
-    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+    ColorBookServer* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
     if (!server)
@@ -209,7 +209,7 @@ bool SpotData::ServerStoreTables(const int* positions, int count, bool flag) {
 }
 
 bool SpotData::ServerInsertTable(int position) {
-    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+    ColorBookServer* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
     // The book and its place in the order: the server's list is its order.
@@ -220,14 +220,14 @@ bool SpotData::ServerInsertTable(int position) {
 }
 
 bool SpotData::ServerUpdateTable(int position) {
-    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+    ColorBookServer* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
     return (server && server->updateBook(position)) || serverFailed();
 }
 
 bool SpotData::ServerMoveTable(int from, int to) {
-    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+    ColorBookServer* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
     bool ok = server != nullptr;
@@ -245,12 +245,12 @@ bool SpotData::ServerMoveTable(int from, int to) {
 }
 
 void SpotData::MarkServerListChanged() {
-    if (MDColorBookCache* server = IsMasterDataUsed() ? MasterDataSource() : nullptr)
+    if (ColorBookServer* server = IsMasterDataUsed() ? MasterDataSource() : nullptr)
         server->markListChanged();
 }
 
 bool SpotData::ServerDeleteTable(int position) {
-    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+    ColorBookServer* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
     return (server && server->removeBook(position)) || serverFailed();

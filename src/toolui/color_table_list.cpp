@@ -22,7 +22,7 @@ namespace {
 std::unique_ptr<ColorBookList> g_colorTables;
 // The pool the list was read from; empty until first use.
 std::string g_colorPool;
-std::unique_ptr<MDColorBookCache> g_masterData;
+std::unique_ptr<ColorBookServer> g_masterData;
 bool g_masterDataLoadFailed = false;
 
 // The master-data server's colour-table set the tools show.
@@ -326,7 +326,7 @@ void CloseMasterData() {
     g_masterData.reset();
 }
 
-MDColorBookCache* MasterDataSource() {
+ColorBookServer* MasterDataSource() {
     return g_masterData.get();
 }
 

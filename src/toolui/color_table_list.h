@@ -10,7 +10,7 @@
 #include <string>
 
 class ColorBookList;
-class MDColorBookCache;
+class ColorBookServer;
 
 inline constexpr const char* kColorTableSettingsFile = "ColorTable21.prefs";
 
@@ -44,6 +44,6 @@ bool SetMasterDataServerSetting(const char* name);
 // Stores the master-data list's flags and the source's own state, and deletes the source.
 void CloseMasterData();
 // The master-data source while there is one (tests and the colour-table operations).
-MDColorBookCache* MasterDataSource();
+ColorBookServer* MasterDataSource();
 // Whether the last load of the source failed (a new connection is announced again).
 bool MasterDataLoadFailed();

@@ -10,10 +10,13 @@
 class GEVDeviceContext;
 class GOLine;
 
-class GEVAlignHelper {
+// No base of anything: a virtual destructor would make every module that reads a request (the
+// headless part's snapping among them) need the type information of the windows' part, where
+// its code is.
+class GEVAlignHelper final {
 public:
     GEVAlignHelper();
-    virtual ~GEVAlignHelper();
+    ~GEVAlignHelper();
     GEVAlignHelper(const GEVAlignHelper&) = delete;
     GEVAlignHelper& operator=(const GEVAlignHelper&) = delete;
 

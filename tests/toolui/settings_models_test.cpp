@@ -24,6 +24,7 @@
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
+#include "base/xml_part.h"
 #include "color/color_book_file.h"
 #include "color/color_book_list.h"
 #include "color/s_color.h"
@@ -626,7 +627,7 @@ TEST(ColorTableList, SwitchingToAServerThatAnswersAndBackToThePool) {
 
     EXPECT_TRUE(model.SetMasterDataUse(true));
     EXPECT_EQ(settingsValue("MDSUSE"), "1");
-    MDColorBookCache* source = MasterDataSource();
+    ColorBookServer* source = MasterDataSource();
     ASSERT_TRUE(source);
     EXPECT_EQ(MasterDataPeer::tables(model.LoadColorTable()), served);
     EXPECT_TRUE(model.SetMasterDataServer("LOCALHOST"));
