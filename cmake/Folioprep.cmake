@@ -287,7 +287,11 @@ function(fp_add_test name)
     if(NOT A_OPTIMIZE)
         set(A_OPTIMIZE ${FP_TEST_OPTIMIZE})
     endif()
-    target_compile_options(${name} PRIVATE ${A_OPTIMIZE})
+    # GoogleTest's assertions are an if-else of their own, written so that an unbraced `if`
+    # around one is safe; GCC warns about each such `if` all the same. A table of cases leaves
+    # the fields a case does not need at their defaults.
+    target_compile_options(${name} PRIVATE ${A_OPTIMIZE} -Wno-dangling-else
+                                            -Wno-missing-field-initializers)
     if(FP_TEST_UNITY)
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()

@@ -2689,7 +2689,7 @@ TEST_F(BarcodeEditorTest, TheTemplateCommandAsksThroughTheFileDialogAndKeepsItsF
             a.paths.push_back(templ.wstring());
             return a;
         });
-        fphost::Views::instance().modifiers = c.shift ? AV_SHIFT : 0;
+        fphost::Views::instance().modifiers = c.shift ? ASUns32(AV_SHIFT) : 0;
         s.frame->DoTemplate();
         fphost::Views::instance().modifiers = 0;
         DialogWxFile::SetAnswerSeam(nullptr);

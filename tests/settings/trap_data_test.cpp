@@ -207,7 +207,7 @@ TEST(TrapData, KeysAndTheColourMatchingAreWrittenAndReadBackEqual) {
     // A "TrapColSet" of another version, one cut short, or one with a value its field cannot
     // hold gives the default matching and stays as it was.
     const fs::path colourSet = settings.config() / TrapData::kColourSetFile;
-    for (const std::string damaged :
+    for (const std::string& damaged :
          {std::string("CMM_VERS=7\nIGN_RGBEP=1\n"), std::string("CMM_VERS=", 9), std::string(),
           std::string("CMM_VERS=1\nIGN_RGB=1\nBLACKLM=99999999999999999999\n"),
           std::string("CMM_VERS=1\nIGN_RGB=1\nRI_DEFAULT=77\n")}) {

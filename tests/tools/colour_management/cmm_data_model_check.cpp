@@ -464,7 +464,7 @@ TEST(CmmDataModel, ProfileNamesAtTheLimitAndInLatin1ReadTheSameAfterEitherSave) 
         ASSERT_STREQ(model.paraSet()->profileNameOf(CmmPara::kOutput), c.name.c_str());
         EXPECT_EQ(std::string(model.paraSet()->profilePathOf(CmmPara::kOutput)), folder + c.name);
         const CmmPara read = *model.paraSet();
-        for (const std::string saved :
+        for (const std::string& saved :
              {std::string(c.set) + " saved", std::string(c.set) + " saved.json"}) {
             SCOPED_TRACE(saved);
             const bool json = saved.size() > 5 && saved.compare(saved.size() - 5, 5, ".json") == 0;

@@ -107,11 +107,6 @@ std::vector<fptest::LayoutConnection> geomMainConnections(wxWindow* w) {
         {d->m_applyButton, wxEVT_BUTTON, "OnButtonClick"}};
 }
 
-std::vector<fptest::EntryWidth> geomMainEntries(wxWindow* w) {
-    auto* d = static_cast<RCGeomMain*>(w);
-    return {{d->m_pageFromCtrl, 36}, {d->m_pageToCtrl, 36}};
-}
-
 struct RecGeomBleed : RCGeomBleed {
     using RCGeomBleed::RCGeomBleed;
     void OnKillFocus(wxFocusEvent& event) override { geomLayoutCall("OnKillFocus", event); }

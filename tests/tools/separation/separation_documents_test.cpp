@@ -226,7 +226,7 @@ public:
     void click(int row, bool ctrl) {
         wxGrid* grid = panel->m_gridSeparations;
         wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, 1, -1, -1, true,
-                          ctrl, false);
+                          wxKeyboardState(ctrl));
         grid->GetEventHandler()->ProcessEvent(event);
         const wxArrayInt rows = panel->selectedRows();
         grid->ClearSelection();

@@ -138,7 +138,7 @@ public:
     void click(int row, bool ctrl, bool shift) {
         wxGrid* grid = panel->m_gridSeparations;
         wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, 1, -1, -1, true,
-                          ctrl, shift);
+                          wxKeyboardState(ctrl, shift));
         grid->GetEventHandler()->ProcessEvent(event);
         // The grid's own handling: it shows the page's selection (and reports the ranges,
         // from which the page reads the rows back).

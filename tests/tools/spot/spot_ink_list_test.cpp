@@ -781,7 +781,7 @@ TEST(SpotInkList, ClicksKeysAndCellEditsSelectAndChangeRows) {
     wxGrid* grid = p->m_gridColors;
     auto click = [&](int row, int modifiers) {
         wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, 0, -1, -1, true,
-                          (modifiers & 2) != 0, (modifiers & 1) != 0);
+                          wxKeyboardState((modifiers & 2) != 0, (modifiers & 1) != 0));
         grid->GetEventHandler()->ProcessEvent(event);
         fptest::pumpWindows();
         // The grid's own handling of the click: it shows the page's selection.
