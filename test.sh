@@ -14,7 +14,10 @@ args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OFF -DFP_DEBUG_INFO=-g1
 ctest_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --sanitize) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DFP_SANITIZE=ON -DFP_BUILD_BENCH=OFF) ;;
+        # Line tables only here too: what the sanitizers' reports read, a fraction of the disk.
+        --sanitize) dir=build-asan
+                    args=(-DCMAKE_BUILD_TYPE=Debug -DFP_SANITIZE=ON -DFP_BUILD_BENCH=OFF
+                          -DFP_DEBUG_INFO=-g1 "-DFP_TEST_OPTIMIZE=-O0;-g1") ;;
         -R) ctest_args+=(-R "$2"); shift ;;
         -h|--help) sed -n 2,4p "$0"; exit 0 ;;
         *) echo "unknown option: $1" >&2; exit 2 ;;
