@@ -87,8 +87,10 @@ inline void lexContents(PDDoc doc, PDPage page) {
             t.size = sizeof t;
             try {
                 CosLexReadToken(s, 1, nullptr, nullptr, &t);
-            } catch (const ASHostError&) {
-                continue; // a refused number; the stream stands behind it
+            } catch (const ASHostError& e) {
+                if (e.code() == cosSynErrNumberRange)
+                    continue; // a refused number; the stream stands behind it
+                break;        // the data end in damage: every later read would say so again
             }
             if (t.kind == kPDFLexNone)
                 break;
