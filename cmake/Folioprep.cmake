@@ -203,6 +203,14 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug")
 else()
     set(fp_test_optimize_default -O0 -g0)
 endif()
+# A test's time limit is a hang guard: FP_TEST_TIMEOUT seconds, or a test's own; the
+# sanitizers run the same work four to ten times slower, and their build scales every limit.
+if(FP_SANITIZE)
+    set(FP_TEST_TIMEOUT_SCALE 4)
+else()
+    set(FP_TEST_TIMEOUT_SCALE 1)
+endif()
+math(EXPR FP_TEST_TIMEOUT "600 * ${FP_TEST_TIMEOUT_SCALE}")
 set(FP_TEST_OPTIMIZE "${fp_test_optimize_default}" CACHE STRING
     "Optimisation (and debug information) of the test executables' own code")
 # What every test translation unit includes, precompiled once for all test executables (the
@@ -309,8 +317,10 @@ function(fp_add_test name)
     else()
         target_precompile_headers(${name} REUSE_FROM ${pch_target})
     endif()
-    if(NOT A_TIMEOUT)
-        set(A_TIMEOUT 600)
+    if(A_TIMEOUT)
+        math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${FP_TEST_TIMEOUT_SCALE}")
+    else()
+        set(A_TIMEOUT ${FP_TEST_TIMEOUT})
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
