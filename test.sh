@@ -37,7 +37,26 @@ cmake --build "$dir" -j "$jobs"
 export XDG_CONFIG_HOME="$top/$dir/test_config"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# The sanitizers' reports go to files as well as failing their process: a child program that a
+# test expects to fail (exit 1, as a sanitizer's report ends it) is not let off.
+reports="$top/$dir/sanitizer_reports"
+if [ "$dir" = build-asan ]; then
+    rm -rf "$reports" && mkdir -p "$reports"
+    export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan"
+    export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan"
+fi
 cd "$dir"
 # -noreset: the server otherwise resets whenever its last client leaves, and a window test that
 # connects meanwhile finds no display.
-xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"
+status=0
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" ctest --output-on-failure -j "$jobs" \
+    "${ctest_args[@]}" || status=$?
+if [ -d "$reports" ] && [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer reports in $reports:" >&2
+    for f in "$reports"/*; do
+        echo "--- $f" >&2
+        head -30 "$f" >&2
+    done
+    status=1
+fi
+exit $status

@@ -17,6 +17,13 @@ volatile bool keepGoing = true;
 
 extern "C" {
 
+// Its faults are the point: in a sanitizer build (whose runtime asks for these options; the
+// helper itself is built without checks) they end it as they end the plain build's, by the
+// signal or through our handler, not through the sanitizer's report.
+const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
+
 __attribute__((noinline)) void crashReadNull() {
     const volatile int* p = reinterpret_cast<const volatile int*>(nullAddress);
     std::printf("%d\n", *p);

@@ -31,14 +31,9 @@ Crash runHelper(const std::string& mode) {
     return c;
 }
 
-// How the helper ends when our handler is not installed: by the signal, or, in sanitizer
-// builds, through the sanitizer's own report.
+// How the helper ends when our handler is not installed: by the signal.
 void expectDefaultDeath(const Crash& crash, int signal) {
-#if defined(__SANITIZE_ADDRESS__)
-    EXPECT_NE(crash.status, 0) << crash.output;
-#else
     EXPECT_EQ(crash.status, 128 + signal) << crash.output;
-#endif
 }
 
 class CrashHandler : public ::testing::Test {
