@@ -19,7 +19,8 @@ readers="key_file colour_set trap_set ink_table preflight_profile version_descri
          dynamic_marks coating_record"
 all="json_parser_fuzz pdf_open_fuzz content_lexer_fuzz content_page_fuzz mesh_view_fuzz
      screen_catalogue_fuzz path_combine_fuzz prd_file_fuzz editor_settings_fuzz job_ticket_fuzz
-     vpdf_records_fuzz $(for r in $readers; do printf '%s_fuzz ' "$r"; done)"
+     vpdf_records_fuzz $(for r in $readers; do printf '%s_fuzz ' "$r"; done)
+     colour_run_fuzz trap_run_fuzz spot_run_fuzz coating_run_fuzz batch_params_fuzz"
 targets=${*:-$all}
 
 # The seeds of a target into its corpus folder; also sets dict, extra options and leak checking
@@ -41,6 +42,12 @@ prepare() {
         job_ticket) kind=ticket ;; vpdf_records) kind=vpdf ;; esac
         "$here/impose_editor/make_corpus.py" "$kind" "$out"
         dict=$here/impose_editor/${t%_fuzz}.dict ;;
+    colour_run_fuzz | trap_run_fuzz | spot_run_fuzz | coating_run_fuzz)
+        "$here/runs/make_corpus.py" page "$out"
+        dict=$here/runs/page.dict extra="-max_len=65536" ;;
+    batch_params_fuzz)
+        "$here/runs/make_corpus.py" params "$out"
+        dict=$here/runs/params.dict extra="-max_len=4096" ;;
     *)
         "$here/readers/make_corpus.py" "${t%_fuzz}" "$out"
         dict=$here/readers/${t%_fuzz}.dict

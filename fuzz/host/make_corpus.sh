@@ -30,10 +30,11 @@ cat > "$work/image.ps" <<'PS'
 << /ImageType 1 /Width 8 /Height 8 /BitsPerComponent 1 /Decode [0 1]
    /ImageMatrix [8 0 0 8 0 0] /DataSource <AA55AA55AA55AA55> >> image showpage
 PS
-# A catalogue of many short pages: its page tree is too large to walk at open.
+# A catalogue of many short pages: its page tree is too large to walk at open (more than the
+# host's 64), and no larger: every input the fuzzer makes of it is read whole.
 cat > "$work/pages.ps" <<'PS'
 /Helvetica findfont 10 scalefont setfont
-1 1 120 { 72 700 moveto 4 string cvs show showpage } for
+1 1 70 { 72 700 moveto 4 string cvs show showpage } for
 PS
 for f in text vector image pages; do
     gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o "$out/$f.pdf" "$work/$f.ps"

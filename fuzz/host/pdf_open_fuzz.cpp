@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,25 +35,22 @@ void exercise(const std::string& path) {
     PDDocClose(doc);
 }
 
-std::string scratchPath() {
-    char name[] = "/tmp/fp_pdf_fuzz_XXXXXX";
-    int fd = mkstemp(name);
+// The input is a file in memory, opened by its path like any other: writing and closing a
+// file on disk took a tenth of each input's time.
+int inputFile() {
+    const int fd = memfd_create("pdf_open_fuzz", MFD_CLOEXEC);
     if (fd < 0)
         std::abort();
-    close(fd);
-    return name;
+    return fd;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = scratchPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    static const int fd = inputFile();
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != ssize_t(size)))
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
     exercise(path);
     return 0;
 }
