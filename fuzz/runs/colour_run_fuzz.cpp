@@ -1,6 +1,6 @@
-// The colour conversion over any page, as `fphost batch KRVS_BATCH_CMM_21` runs it with the default set ("Standard EURO"): the input
-// is a page's content drawn over resources of every kind, or a whole file (run_page.h). The run
-// must pass the checks of batch_session.h.
+// The colour conversion over any page, as `fphost batch KRVS_BATCH_CMM_21` runs it with the default
+// set ("Standard EURO"): the input is a page's content drawn over resources of every kind, or a
+// whole file (run_page.h). The run must pass the checks of batch_session.h.
 #include <cstddef>
 #include <cstdint>
 
