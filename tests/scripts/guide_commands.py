@@ -6,11 +6,12 @@ usage: guide_commands.py BUILD_DIR PAGE.md
 Every ```sh block of the page runs in order, each in its own bash (-e -u -o pipefail), all in
 one fresh folder with a fresh user data folder, `fphost` of BUILD_DIR first on the PATH and
 FP_BUILD naming BUILD_DIR. A block whose fence says `exit=N` must end with that code. A ```text
-block right after a command block is what the reader is told to expect: each of its lines must
-end a line of the command's output, in that order (the output may name the file before it); a
-line ending in "..." is the part of a line the reader is shown, which goes on, and must appear in
-a line of the output. The page fails at its first block that does not do as
-the guide says, with the block and its output. A fence indented (inside a list item, say) is
+block right after a command block is the command's whole output as the reader is told to
+expect it: line for line, each of its lines ends the output's line (the output may name the file
+before it), and no output line is left over; a line ending in "..." is the part of a line the
+reader is shown, which goes on, and must appear in that line; a line of "..." alone is where the
+page leaves output lines out (none or any number). Empty lines count on neither side. The page
+fails at its first block that does not do as the guide says, with the block and its output. A fence indented (inside a list item, say) is
 refused: it would look like a command to the reader and never run.
 """
 import os
@@ -50,22 +51,31 @@ def expected_exit(options):
     return int(m.group(1)) if m else 0
 
 
+GAP = '...'
+
+
+def line_matches(line, want):
+    if want.endswith('...'):
+        return want[:-3].rstrip() in line
+    return line.endswith(want)
+
+
 def output_matches(output, expected):
-    """Whether each expected line is found in the output, in order."""
-    out = output.split('\n')
-    at = 0
-    for want in (w.strip() for w in expected.split('\n')):
-        if not want:
+    """None when the output is the expected text whole (gaps where it shows "..."), else what
+    differs: the first expected line no output line answers, or the output left over."""
+    out = [line.strip() for line in output.split('\n') if line.strip()]
+    want = [line.strip() for line in expected.split('\n') if line.strip()]
+    # Every position the expected lines so far can end at in the output; a gap widens it.
+    reach = {0}
+    for w in want:
+        if w == GAP:
+            reach = set(range(min(reach), len(out) + 1))
             continue
-        prefix = want.endswith('...')
-        needle = want[:-3].rstrip() if prefix else want
-        while at < len(out):
-            line = out[at].strip()
-            at += 1
-            if (needle in line if prefix else line.endswith(needle)):
-                break
-        else:
-            return want
+        reach = {at + 1 for at in reach if at < len(out) and line_matches(out[at], w)}
+        if not reach:
+            return f'the output lacks the line the guide shows: {w!r}'
+    if len(out) not in reach:
+        return f'the output goes on where the guide shows no more: {out[max(reach)]!r}'
     return None
 
 
@@ -91,12 +101,12 @@ def main():
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                  timeout=600)
             want = expected_exit(options)
-            missing = None
+            differs = None
             if n + 1 < len(items) and items[n + 1][0] == 'text':
-                missing = output_matches(run.stdout, items[n + 1][2])
-            if run.returncode != want or missing is not None:
+                differs = output_matches(run.stdout, items[n + 1][2])
+            if run.returncode != want or differs is not None:
                 why = (f'exit {run.returncode}, the guide says {want}' if run.returncode != want
-                       else f'the output lacks the line the guide shows: {missing!r}')
+                       else differs)
                 print(f'{page}:{line}: {why}\n--- block\n{body}--- output\n{run.stdout}',
                       file=sys.stderr)
                 return 1
