@@ -434,6 +434,83 @@ TEST(PDFToolXSeparations, ARefusedRunLeavesTheDocumentAsItWas) {
     }
 }
 
+// argv[1]: folder, argv[2]: the space of the one small object. Three pages of process squares;
+// the last also paints a 1 x 1 pt square in that space.
+const char* const kOneObjectPages = R"(import sys
+folder, kind = sys.argv[1], sys.argv[2]
+icc = "/usr/share/color/icc/ghostscript/"
+spaces = {
+    "DeviceRGB": (b"", b"1 0 0 rg"),
+    "Lab": (b"/ColorSpace << /CS0 [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>] >>",
+            b"/CS0 cs 50 60 40 scn"),
+    "ICCBased RGB": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 1 0 0 scn"),
+    "ICCBased CMYK": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 0 1 1 0 scn"),
+    "ICCBased Gray": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 0.5 scn"),
+}
+res, paint = spaces[kind]
+profile = {"ICCBased RGB": ("default_rgb.icc", 3), "ICCBased CMYK": ("default_cmyk.icc", 4),
+           "ICCBased Gray": ("default_gray.icc", 1)}.get(kind)
+def stream(d, data):
+    return d + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+square = b"0.6 0 0 0.1 k 20 20 100 100 re f"
+objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"}
+for n, r, content in ((3, b"", 6), (4, b"", 6), (5, res, 8)):
+    objs[n] = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " + r + \
+        b" >> /Contents %d 0 R >>" % content
+objs[6] = stream(b"<<", square)
+objs[8] = stream(b"<<", square + b" " + paint + b" 150 150 1 1 re f")
+objs[7] = stream(b"<< /N %d" % profile[1], open(icc + profile[0], "rb").read()) if profile else \
+    b"<< >>"
+out, offs = b"%PDF-1.5\n", {}
+for n in sorted(objs):
+    offs[n] = len(out)
+    out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
+x, m = len(out), max(objs)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (m + 1)
+for n in range(1, m + 1):
+    out += b"%010d 00000 n \n" % offs[n]
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (m + 1, x)
+open(folder + "/in.pdf", "wb").write(out)
+)";
+
+// One 1 x 1 pt square in RGB, Lab or an ICC-based RGB or CMYK space on the last of three pages
+// refuses the whole run (message 229): no page is separated, the document keeps its three pages
+// as they were. An ICC-based gray square is separated as gray is.
+TEST(PDFToolXSeparations, OneSmallDeviceIndependentObjectRefusesTheWholeDocument) {
+    struct Case {
+        const char* space;
+        bool refused;
+    };
+    const Case cases[] = {{"DeviceRGB", true},     {"Lab", true},
+                          {"ICCBased RGB", true},  {"ICCBased CMYK", true},
+                          {"ICCBased Gray", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        fptest::TempDir dir;
+        fptest::writeFile(dir / "pages.py", kOneObjectPages);
+        const auto made = fptest::runProgram(
+            {fptest::python3(), (dir / "pages.py").string(), dir.path().string(), c.space});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        ASSERT_EQ(checkAll(dir / "in.pdf"), "");
+        ToolOnFile open(dir / "in.pdf");
+        PDFToolX tool(*open.tool);
+        const int plates = tool.CompDocToSeps(nullptr, nullptr);
+        EXPECT_EQ(hasMessage(open.info, 229), c.refused) << messages(open.info);
+        if (!c.refused) {
+            EXPECT_GT(plates, 0);
+            continue;
+        }
+        EXPECT_EQ(plates, 0);
+        EXPECT_EQ(tool.numPages(), 3);
+        saveCopy(tool, dir / "out.pdf");
+        for (int p = 1; p <= 3; ++p)
+            EXPECT_EQ(renderGray(dir / "out.pdf", p, 36).pixels,
+                      renderGray(dir / "in.pdf", p, 36).pixels)
+                << p;
+    }
+}
+
 // A page whose Flate content is damaged part-way: the run ends with the page's error at once
 // (the content is not read for ever) and leaves the page.
 TEST(PDFToolXSeparations, DamagedFlatePageEndsTheRunWithItsError) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -133,6 +134,61 @@ TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
         }
         EXPECT_EQ(job.differenceRaster()->width(), 340);
         EXPECT_EQ(job.differenceRaster()->height(), 200);
+    }
+}
+
+// argv[1], argv[2]: the two documents, argv[3]: what differs. A 200 x 200 page with a 100 x 100
+// square: "tint N" makes B's square N % cyan more than A's 40 %, "move N" moves B's black square
+// N pt to the right.
+const char* kCompareSizeScript =
+    "import pikepdf,sys\n"
+    "def doc(path, content):\n"
+    "    pdf = pikepdf.new()\n"
+    "    p = pdf.add_blank_page(page_size=(200, 200))\n"
+    "    p.obj.Contents = pdf.make_stream(content.encode())\n"
+    "    pdf.save(path)\n"
+    "what, size = sys.argv[3].split()\n"
+    "size = float(size)\n"
+    "if what == 'move':\n"
+    "    doc(sys.argv[1], '0 0 0 1 k 50 50 100 100 re f')\n"
+    "    doc(sys.argv[2], '0 0 0 1 k %g 50 100 100 re f' % (50 + size))\n"
+    "else:\n"
+    "    doc(sys.argv[1], '0.4 0 0 0 k 50 50 100 100 re f')\n"
+    "    doc(sys.argv[2], '%g 0 0 0 k 50 50 100 100 re f' % (0.4 + size / 100))\n";
+
+// What the highest strength ("Maximal": a warning from 20 of 255 on the difference scale, an
+// error from 64) cannot see at 72 dpi, as the guide's page gives it: a 40 % cyan made 5, 10 or
+// 20 % stronger (4, 8 and 15 on the scale) is not reported, 30 % (21) only as a warning; a
+// square moved by 1 pt is not reported at all (the difference allows a pixel's misregister), by
+// 2 pt, or by 1 pt at 144 dpi, it is an error at both edges.
+TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
+    struct Case {
+        const char* what;
+        double resolution;
+        int errors;
+        int warnings;
+    };
+    const Case cases[] = {{"tint 5", 72, 0, 0},  {"tint 10", 72, 0, 0}, {"tint 20", 72, 0, 0},
+                          {"tint 30", 72, 0, 1}, {"move 1", 72, 0, 0},  {"move 2", 72, 2, 0},
+                          {"move 1", 144, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(c.resolution)) + " dpi");
+        fptest::TempDir dir;
+        const auto made = python(kCompareSizeScript,
+                                 {(dir / "a.pdf").string(), (dir / "b.pdf").string(), c.what});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
+        CompareJob settings, job;
+        settings.init(4, 1, c.resolution, false, false);
+        ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr))
+            << doctest::messages(a.info);
+        const SepRaster* d = job.differenceRaster();
+        int most = 0;
+        for (int i = 0; i < d->width() * d->height(); ++i)
+            most = std::max(most, int(d->data()[i]));
+        EXPECT_EQ(job.errorAreas().count(), c.errors) << "greatest difference " << most;
+        EXPECT_EQ(job.warningAreas().count(), c.warnings) << "greatest difference " << most;
     }
 }
 
