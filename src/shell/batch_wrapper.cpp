@@ -38,7 +38,7 @@ public:
         // The installation's sets (and the profiles they name) stand in for a set the user's
         // folder lacks.
         const std::string& plugin = ToolEnvironment::Get()->PluginFolder();
-        const std::string factoryProfiles = plugin.empty() ? std::string() : plugin + "profiles/";
+        const std::string factoryProfiles = ToolEnvironment::Get()->InstalledICCProfileFolder();
         const std::string factorySets =
             plugin.empty() ? std::string() : plugin + "ColorManagement/";
         // The commands' messages go through the module's batch run context to the host's
@@ -47,7 +47,7 @@ public:
         // The sequence's settings dialog of the command: its parameter set.
         if (windows_)
             windows_->RegisterBatchDialogs(true);
-        RegisterColorBatchCommand(&ShowCmmBatchDialog, 0, factorySets, factoryProfiles);
+        RegisterColorBatchCommand(&ShowCmmBatchDialog, 0, factorySets);
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);

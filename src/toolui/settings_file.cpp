@@ -221,6 +221,10 @@ std::string GetICCProfileFolder(const char* key) {
     return IsExistingFolder(value) ? WithFolderSeparator(value) : fallback;
 }
 
+FileLookup ProfileLookup(const char* key) {
+    return FileLookup(GetICCProfileFolder(key), ToolEnvironment::Get()->InstalledICCProfileFolder());
+}
+
 void SetICCProfileFolder(const char* path, const char* key) {
     if (!key)
         key = "CMM_ICC";

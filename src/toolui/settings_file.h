@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/file_lookup.h"
+
 class ConfigFile;
 
 // Reads the named settings file once (a second call only renames it); false when the plug-in's
@@ -35,6 +37,10 @@ int GetJpegQuality();
 // The folder of the value of key (when given and present) or of "CMM_ICC", when that folder
 // exists; else the environment's ICC profile folder. Ends with a separator.
 std::string GetICCProfileFolder(const char* key = nullptr);
+// Where a profile of a name is read from, for the windows and the batch commands alike: the
+// folder GetICCProfileFolder gives, then the profiles shipped with the plug-in, so that a fresh
+// user folder converts with what the installation ships.
+FileLookup ProfileLookup(const char* key = nullptr);
 // Stores an existing folder under key (none: "CMM_ICC") with a separator at its end; the
 // default folder removes the key so that the default follows the installation. A missing folder
 // or missing settings change nothing.

@@ -32,6 +32,11 @@ public:
     const std::string& SettingsRoot() const { return settingsRoot_; }
     const std::string& ConfigFolder() const { return configFolder_; }
     const std::string& ICCProfileFolder() const { return iccFolder_; }
+    // The profiles shipped with the plug-in ("<plug-in folder>profiles/"); empty without a
+    // plug-in folder.
+    std::string InstalledICCProfileFolder() const {
+        return pluginFolder_.empty() ? std::string() : pluginFolder_ + "profiles/";
+    }
     const std::string& LogFolder() const { return logFolder_; }
     const std::string& IconDocument() const { return iconDocument_; }
     // Relative to the ICC profile folder ("rgb/ECI_RGB.icc", or the sub-folder's first profile);

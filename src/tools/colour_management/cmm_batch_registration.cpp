@@ -46,8 +46,7 @@ void CloseBatchLog(int32_t) {
 }
 
 PDFBatchColM* RegisterColorBatchCommand(BatchHooks::Dialog editSettings, int32_t value,
-                                        const std::string& factorySets,
-                                        const std::string& factoryProfiles) {
+                                        const std::string& factorySets) {
     gColorBatchCommand.reset();
     // The tool's own set folder (made when missing), as the model lists and writes it.
     std::string sets;
@@ -57,7 +56,8 @@ PDFBatchColM* RegisterColorBatchCommand(BatchHooks::Dialog editSettings, int32_t
         std::error_code made;
         std::filesystem::create_directories(sets, made);
     }
-    const std::string profiles = GetICCProfileFolder();
+    // The profiles are found as the windows find them.
+    const FileLookup profiles = ProfileLookup();
     std::error_code ec;
     const std::string temp = std::filesystem::temp_directory_path(ec).string();
     BatchHooks hooks;
@@ -71,8 +71,9 @@ PDFBatchColM* RegisterColorBatchCommand(BatchHooks::Dialog editSettings, int32_t
     // The command's title names the tool as the tool palette and the menu do.
     const std::string feature = AppText("IDS_LIC_CMM_KRVS");
     gColorBatchCommand =
-        createCmmBatchCommand(temp.c_str(), profiles.c_str(), sets.c_str(),
-                              feature.c_str(), hooks, factorySets.c_str(), factoryProfiles.c_str());
+        createCmmBatchCommand(temp.c_str(), profiles.userFolder().c_str(), sets.c_str(),
+                              feature.c_str(), hooks, factorySets.c_str(),
+                              profiles.installFolder().c_str());
     return gColorBatchCommand.get();
 }
 

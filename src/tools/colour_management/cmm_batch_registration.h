@@ -14,11 +14,11 @@ class PDFBatchColM;
 
 // Makes the command (replacing one made before). editSettings shows the batch dialog over the
 // command's set name and answers whether it was confirmed (may be null), value is its user
-// value. factorySets and factoryProfiles: the sets shipped with the plug-in and the profiles
-// they name, which stand in for a set the user's folder lacks.
+// value. factorySets: the sets shipped with the plug-in, which stand in for a set the user's
+// folder lacks. The profiles a set names are found through ProfileLookup, as the windows find
+// them.
 PDFBatchColM* RegisterColorBatchCommand(BatchHooks::Dialog editSettings, int32_t value,
-                                        const std::string& factorySets,
-                                        const std::string& factoryProfiles);
+                                        const std::string& factorySets);
 // Deletes the processing log and the command (at unload).
 void ReleaseColorBatchCommand();
 PDFBatchColM* ColorBatchCommand();

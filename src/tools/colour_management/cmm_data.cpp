@@ -212,10 +212,13 @@ bool CmmData::SelectSet(int index) {
     AnyInfo* info = context_ ? context_->info() : nullptr;
     std::unique_ptr<CmmPara> read;
     std::string name, fault;
-    const std::string folder = GetICCProfileFolder();
+    // The profiles are found as the batch command finds them: the user's, then the
+    // installation's.
+    const FileLookup profiles = ProfileLookup();
+    const std::string& folder = profiles.userFolder();
     if (currentSet_ >= 0 && currentSet_ < count) {
         name = setNames_[static_cast<size_t>(currentSet_)];
-        read = ReadSetFile(GetSettingsPath(), FileLookup(folder, ""), &fault);
+        read = ReadSetFile(GetSettingsPath(), profiles, &fault);
     }
     const bool loaded = read != nullptr;
     if (loaded) {
@@ -231,9 +234,9 @@ bool CmmData::SelectSet(int index) {
                 const char* path = paraSet_->profilePathOf(slot);
                 if (!path || !*path)
                     continue;
-                // A profile the folder lacks keeps its bare name: the message names the file
-                // the folder should hold.
-                const std::string full = path[0] == '/' ? std::string(path) : folder + path;
+                // A profile neither folder has keeps its bare name: the message names the file
+                // the user's folder should hold.
+                const std::string full = profiles.find(path);
                 if (!std::filesystem::exists(full, ec))
                     info->addMessageUTF8(kInfoError, kCmmMissingProfile, full.c_str(), false);
             }

@@ -296,16 +296,16 @@ const char* CmmData::CheckProfile(const char* path, int wantedKind, bool* isDevi
     std::string file = path ? path : "";
     if (file.empty() || !std::filesystem::exists(file, ec)) {
         // A bare name is looked for below the set's profile root, then below the ICC profile
-        // folder, relative to which the editor's pages store the names they take.
+        // folder, relative to which the editor's pages store the names they take, then among
+        // the installation's profiles.
         if (file.empty())
             return "IDS_CMM_ICC_PROFILE_RD_ERR";
         std::string root;
         std::string found;
         if (paraSet_ && paraSet_->getProfileRoot(root) && std::filesystem::exists(root + file, ec))
             found = root + file;
-        else if (std::string icc = GetICCProfileFolder();
-                 !icc.empty() && std::filesystem::exists(icc + file, ec))
-            found = icc + file;
+        else if (std::string icc = ProfileLookup().find(file); std::filesystem::exists(icc, ec))
+            found = icc;
         if (found.empty())
             return "IDS_CMM_ICC_PROFILE_RD_ERR";
         file = found;

@@ -906,7 +906,7 @@ TEST(CmmDataModel, TheBatchCommandIsRegisteredWithTheToolsSetsAndLog) {
     fptest::TempDir logs;
     Settings settings(cmmSettingsText("CMM_WRITELOG=1\nCMM_LOGDIR=" + logs.path().string() + "\n"));
     CreateBatchRunContext(cmmModelEnglish());
-    PDFBatchColM* command = RegisterColorBatchCommand(nullptr, 0, std::string(), std::string());
+    PDFBatchColM* command = RegisterColorBatchCommand(nullptr, 0, std::string());
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(ColorBatchCommand(), command);
     // The tool's set folder is made when missing.

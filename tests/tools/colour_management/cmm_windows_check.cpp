@@ -409,6 +409,91 @@ TEST(CmmWindows, ApplyOnThePagesPageConvertsAsTheBatchCommandDoes) {
     EXPECT_EQ(same, "same\n");
 }
 
+// A new user: an empty user folder (no settings file, no profile, no set of the user's). The
+// installation's set is listed and Apply converts with the profiles the installation ships,
+// as the batch command over the same folder does; mutool's trace finds no RGB left.
+TEST(CmmWindows, ApplyForANewUserConvertsWithTheInstallationsProfiles) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path input = cmmWinDoc(dir, "families");
+    const fs::path panelOut = dir / "panel.pdf";
+    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
+    // The page's own content: the note both roads leave draws in RGB.
+    auto families = [&](const fs::path& file) {
+        const fs::path bare = dir / ("bare-" + file.filename().string());
+        const auto strip = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import pikepdf, sys\npdf = pikepdf.open(sys.argv[1])\nfor p in pdf.pages:\n"
+             "    if '/Annots' in p.obj: del p.obj['/Annots']\npdf.save(sys.argv[2])\n",
+             file.string(), bare.string()});
+        EXPECT_EQ(strip.exitCode, 0) << strip.out;
+        const auto r = fptest::runProgram({fptest::python3(), tracer.string(), bare.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::string out;
+        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
+            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
+                out += std::string(family) + " ";
+        return out;
+    };
+    ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
+    fs::path user;
+    {
+        // The installation the build makes, as fphost loads it.
+        fptest::UserData fresh;
+        fptest::OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+        user = fresh.path();
+        LoadStringTable("ENU");
+        ReadSettings("Folioprep21.prefs");
+        ASSERT_TRUE(fs::is_directory(user / "ICCProfiles"));
+        ASSERT_TRUE(fs::is_empty(user / "ICCProfiles"));
+        {
+            settingstest::HostView view(input);
+            SetCurrentDocument(view.view());
+            ToolRunContext run{nullptr};
+            auto* host = new CmmPageHost(&run);
+            ASSERT_TRUE(fptest::showAndSettle(host->dialog));
+            host->panel->EnterPage();
+            PnlCmmPages* page = host->panel->pagesPage();
+            CmmData* model = host->panel->GetData();
+            fptest::pickChoice(page->m_choiceSets, page->m_choiceSets->FindString("Standard EURO"));
+            ASSERT_EQ(model->GetCurrentSetName(), "Standard EURO");
+            const CmmPara* set = model->paraSet();
+            ASSERT_NE(set, nullptr);
+            const std::string installed = ToolEnvironment::Get()->InstalledICCProfileFolder();
+            ASSERT_NE(set->profilePathOf(CmmPara::kOutput), nullptr);
+            EXPECT_EQ(set->profilePathOf(CmmPara::kOutput), installed + "FOGRA39_coated.icc");
+            fptest::pickChoice(page->m_choiceRange, 1);
+            // The batch command always leaves its note on the page; the panel does when its
+            // preference (off in a new user's settings) says so.
+            model->annotations = true;
+            ASSERT_TRUE(page->m_btnApply->IsEnabled());
+            fptest::clickButton(page->m_btnApply);
+            view.saveCopy(panelOut);
+            host->panel->LeavePage();
+            host->dialog->Destroy();
+            delete host;
+            fptest::pumpWindows();
+            SetCurrentDocument(nullptr);
+        }
+        WriteSettings();
+        CmmData::ReleaseProcessLog();
+    }
+    EXPECT_EQ(families(panelOut), "DeviceCMYK ");
+    // The batch command over the same user folder converts alike.
+    const fs::path params = dir / "params.txt";
+    std::ofstream(params) << "ColMSet = \"Standard EURO\"\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + user.string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_CMM_21", "--params",
+         params.string(), "-o", (dir / "out").string(), input.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(families(dir / "out" / input.filename()), "DeviceCMYK ");
+    const std::string same = settingstest::runPython(
+        fptest::readFile(fptest::sourceDir() / "tests/tools/colour_management/same_conversion.py"),
+        {panelOut.string(), (dir / "out" / input.filename()).string()});
+    EXPECT_EQ(same, "same\n");
+}
+
 namespace {
 
 // The bound document's image encodings as pdfimages lists them, one per line.
