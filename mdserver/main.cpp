@@ -2,8 +2,8 @@
 // in masterdata.sqlite in the data folder (both its owner's only), prints "listening on PORT"
 // once it serves and runs until it is signalled or an administrator shuts it down; SIGTERM and
 // SIGINT end it within a second, also in the middle of requests. Its options are kOptions
-// below: what `mdserver --help` prints and what its man page (`mdserver --man`, made by the
-// build) says.
+// below: what it takes, what `mdserver --help` prints and what its man page (`mdserver --man`,
+// made by the build) says.
 #include "md_log.h"
 #include "md_server.h"
 
@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,64 +45,230 @@ std::filesystem::path defaultDataFolder() {
     return std::filesystem::path(home ? home : ".") / ".local" / "share" / "Folioprep" / "mdserver";
 }
 
-struct OptionDoc {
-    const char* option;
+// What the command line sets.
+struct Settings {
+    MDServerOptions options;
+    std::filesystem::path data = defaultDataFolder();
+    std::string users, log;
+    int passwordWork = 0;
+};
+
+// What an option did: went on, refused its value (why), or asked for an answer and the end.
+enum class Took { kOn, kRefused, kHelp, kMan, kVersion };
+
+// One option: its spelling, the value it takes ("" none, "[...]" optional), what the help says,
+// and what it does with its value (throwing std::exception on a value that does not read). The
+// parser, the help and the man page read this one table, so no option is taken unsaid.
+struct Option {
+    const char* name;
+    const char* value;
     const char* text;
+    Took (*take)(Settings& s, const std::string& value, std::string& why);
 };
-constexpr OptionDoc kOptions[] = {
-    {"--port N", "listen on port N (default 6321); 0 takes a free port, which the line printed "
-                 "names"},
-    {"--bind ADDR", "listen on the address ADDR (default 127.0.0.1)"},
-    {"--data DIR", "keep the data, masterdata.sqlite, in DIR (default $KV_STD_USERDATA/mdserver, "
-                   "else $XDG_DATA_HOME/Folioprep/mdserver, else "
-                   "~/.local/share/Folioprep/mdserver)"},
-    {"--users FILE", "the roll of users: a file only its owner may read, of lines "
-                     "\"name:password\", or \"admin name:password\" for an administrator (\"#\" "
-                     "starts a comment). Users it no longer names are removed; a password changed "
-                     "on the server holds until the file gives a new one. There are no built-in "
-                     "users: without a users file nobody logs on"},
-    {"--log FILE", "append the log to FILE (default: standard error)"},
-    {"--workers N", "serve requests with N threads (default 16)"},
-    {"--connections N", "hold at most N connections (default 4096)"},
-    {"--peer-connections N", "hold at most N connections of one peer address (default 1024)"},
-    {"--head-timeout MS", "close a connection whose request head has not come whole MS "
-                          "milliseconds after its first byte (default 10000)"},
-    {"--logon-delay MS:MAXMS[:GRACE]", "how failed logons slow down: the first delay, the "
-                                       "longest, and the failures a peer address may have in a "
-                                       "row before it waits as well (default 250:8000:4)"},
-    {"--session-idle S", "end a session unused for S seconds (default 28800)"},
-    {"--user-sessions N", "hold at most N sessions of one user (default 256); a logon past "
-                          "it ends the user's least recently used session"},
-    {"--password-work N", "the work factor of the password keys, 2^N (10 to 20; the store "
-                          "keeps it, 15 for a new store); keys are made anew to it at their "
-                          "next logon"},
-    {"--max-ids N", "the IDs one getByIDList may name (default 10000)"},
-    {"--version MAJOR.MINOR", "the interface version the server reports (default 1.3)"},
-    {"--impl-namespace URI", "the namespace of the server's own types (default "
-                             "urn:folioprep:masterdata)"},
-    {"--omit-type TYPE", "for tests: leave the data type TYPE out of the \"Meta\" items; may be "
-                         "given again"},
-    {"--fault OP:CALL:NUMBER", "for tests: answer call CALL of the operation OP (counted from "
-                               "1; 0 every call) with the server error NUMBER (0: a fault "
-                               "without detail); may be given again"},
-    {"--drop OP:CALL", "for tests: drop the connection after call CALL of OP unanswered; may be "
-                       "given again"},
-    {"--slow OP:MS", "for tests: wait MS milliseconds before answering OP; may be given again"},
-    {"-h, --help", "show this help"},
-    {"--man", "print the man page"},
+
+// The value's parts between ":"; why says the form when their count is not low to high.
+std::vector<std::string> parts(const std::string& value, size_t low, size_t high,
+                               const char* form, std::string& why) {
+    std::vector<std::string> v = split(value, ':');
+    if (v.size() < low || v.size() > high)
+        why = form;
+    return v;
+}
+
+const Option kOptions[] = {
+    {"--port", "N",
+     "listen on port N (default 6321); 0 takes a free port, which the line printed names",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.port = std::stoi(v);
+         return Took::kOn;
+     }},
+    {"--bind", "ADDR", "listen on the address ADDR (default 127.0.0.1)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.bindAddress = v;
+         return Took::kOn;
+     }},
+    {"--data", "DIR",
+     "keep the data, masterdata.sqlite, in DIR (default $KV_STD_USERDATA/mdserver, else "
+     "$XDG_DATA_HOME/Folioprep/mdserver, else ~/.local/share/Folioprep/mdserver)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.data = v;
+         return Took::kOn;
+     }},
+    {"--users", "FILE",
+     "the roll of users: a file only its owner may read, of lines \"name:password\", or "
+     "\"admin name:password\" for an administrator (\"#\" starts a comment). Users it no longer "
+     "names are removed; a password changed on the server holds until the file gives a new one. "
+     "There are no built-in users: without a users file nobody logs on",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.users = v;
+         return Took::kOn;
+     }},
+    {"--log", "FILE", "append the log to FILE (default: standard error)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.log = v;
+         return Took::kOn;
+     }},
+    {"--workers", "N", "serve requests with N threads (default 16)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.front.workers = std::stoi(v);
+         return Took::kOn;
+     }},
+    {"--connections", "N", "hold at most N connections (default 4096)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.front.maxConnections = std::stoul(v);
+         return Took::kOn;
+     }},
+    {"--peer-connections", "N", "hold at most N connections of one peer address (default 1024)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.front.maxPerPeer = std::stoul(v);
+         return Took::kOn;
+     }},
+    {"--head-timeout", "MS",
+     "close a connection whose request head has not come whole MS milliseconds after its first "
+     "byte (default 10000)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.front.headTimeoutMs = std::stoi(v);
+         return Took::kOn;
+     }},
+    {"--logon-delay", "MS:MAXMS[:GRACE]",
+     "how failed logons slow down: the first delay, the longest, and the failures a peer "
+     "address may have in a row before it waits as well (default 250:8000:4)",
+     [](Settings& s, const std::string& value, std::string& why) {
+         const auto v = parts(value, 2, 3, "--logon-delay wants MS:MAXMS[:GRACE]", why);
+         if (!why.empty())
+             return Took::kRefused;
+         s.options.logonDelay = std::chrono::milliseconds(std::stoi(v[0]));
+         s.options.logonDelayMax = std::chrono::milliseconds(std::stoi(v[1]));
+         if (v.size() == 3)
+             s.options.logonPeerGrace = std::stoi(v[2]);
+         return Took::kOn;
+     }},
+    {"--session-idle", "S", "end a session unused for S seconds (default 28800)",
+     [](Settings& s, const std::string& v, std::string& why) {
+         s.options.sessionIdle = std::chrono::seconds(std::stol(v));
+         if (s.options.sessionIdle.count() < 1)
+             why = "--session-idle wants seconds, at least 1";
+         return why.empty() ? Took::kOn : Took::kRefused;
+     }},
+    {"--user-sessions", "N",
+     "hold at most N sessions of one user (default 256); a logon past it ends the user's least "
+     "recently used session",
+     [](Settings& s, const std::string& v, std::string& why) {
+         if (std::stol(v) < 1)
+             why = "--user-sessions wants at least 1";
+         else
+             s.options.maxSessionsPerUser = std::stoul(v);
+         return why.empty() ? Took::kOn : Took::kRefused;
+     }},
+    {"--password-work", "N",
+     "the work factor of the password keys, 2^N (10 to 20; the store keeps it, 15 for a new "
+     "store); keys are made anew to it at their next logon",
+     [](Settings& s, const std::string& v, std::string& why) {
+         s.passwordWork = std::stoi(v);
+         if (s.passwordWork < MDStore::kMinPasswordWork ||
+             s.passwordWork > MDStore::kMaxPasswordWork)
+             why = "--password-work wants " + std::to_string(MDStore::kMinPasswordWork) + " to " +
+                   std::to_string(MDStore::kMaxPasswordWork);
+         return why.empty() ? Took::kOn : Took::kRefused;
+     }},
+    {"--max-ids", "N", "the IDs one getByIDList may name (default 10000)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.maxIDsPerRequest = std::stoul(v);
+         return Took::kOn;
+     }},
+    // Alone it answers as every program does; with a value it keeps its older meaning.
+    {"--version", "[MAJOR.MINOR]",
+     "with MAJOR.MINOR: the interface version the server reports (default 1.3); alone: print "
+     "the program's version and exit",
+     [](Settings& s, const std::string& value, std::string& why) {
+         if (value.empty())
+             return Took::kVersion;
+         const auto v = split(value, '.');
+         if (v.size() != 2) {
+             why = "--version wants MAJOR.MINOR";
+             return Took::kRefused;
+         }
+         s.options.versionMajor = std::stoi(v[0]);
+         s.options.versionMinor = std::stoi(v[1]);
+         return Took::kOn;
+     }},
+    {"--impl-namespace", "URI",
+     "the namespace of the server's own types (default urn:folioprep:masterdata)",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.implNamespace = v;
+         return Took::kOn;
+     }},
+    {"--omit-type", "TYPE",
+     "for tests: leave the data type TYPE out of the \"Meta\" items; may be given again",
+     [](Settings& s, const std::string& v, std::string&) {
+         s.options.omitTypes.insert(v);
+         return Took::kOn;
+     }},
+    {"--fault", "OP:CALL:NUMBER",
+     "for tests: answer call CALL of the operation OP (counted from 1; 0 every call) with the "
+     "server error NUMBER (0: a fault without detail); may be given again",
+     [](Settings& s, const std::string& value, std::string& why) {
+         const auto v = parts(value, 3, 3, "--fault wants OP:CALL:NUMBER", why);
+         if (!why.empty())
+             return Took::kRefused;
+         s.options.faults[v[0]][std::stoi(v[1])] = std::stoi(v[2]);
+         return Took::kOn;
+     }},
+    {"--drop", "OP:CALL",
+     "for tests: drop the connection after call CALL of OP unanswered; may be given again",
+     [](Settings& s, const std::string& value, std::string& why) {
+         const auto v = parts(value, 2, 2, "--drop wants OP:CALL", why);
+         if (!why.empty())
+             return Took::kRefused;
+         s.options.drops[v[0]].insert(std::stoi(v[1]));
+         return Took::kOn;
+     }},
+    {"--slow", "OP:MS", "for tests: wait MS milliseconds before answering OP; may be given again",
+     [](Settings& s, const std::string& value, std::string& why) {
+         const auto v = parts(value, 2, 2, "--slow wants OP:MS", why);
+         if (!why.empty())
+             return Took::kRefused;
+         s.options.slowMs[v[0]] = std::stoi(v[1]);
+         return Took::kOn;
+     }},
+    {"-h, --help", "", "show this help and exit",
+     [](Settings&, const std::string&, std::string&) { return Took::kHelp; }},
+    {"--man", "", "print the man page and exit",
+     [](Settings&, const std::string&, std::string&) { return Took::kMan; }},
 };
+
+// The exit codes, for the help and the man page alike.
+constexpr std::pair<int, const char*> kExitCodes[] = {
+    {0, "stopped on a signal or by an administrator; or the help, man page or version printed"},
+    {1, "the store, the users file or the port could not be used"},
+    {2, "an unknown option or a value an option does not take"},
+};
+
+std::string optionLine(const Option& o) {
+    return *o.value ? std::string(o.name) + " " + o.value : std::string(o.name);
+}
+
+// The option an argument names ("-h, --help" is two spellings of one), or null.
+const Option* findOption(const std::string& argument) {
+    for (const Option& o : kOptions)
+        for (std::string spelling : split(o.name, ',')) {
+            spelling.erase(0, spelling.find_first_not_of(' '));
+            if (spelling == argument)
+                return &o;
+        }
+    return nullptr;
+}
 
 void printUsage(std::ostream& out) {
     out << "usage: mdserver [options]\n\nRuns the master-data server until it is signalled "
            "(SIGTERM, SIGINT) or an\nadministrator shuts it down; prints \"listening on PORT\" "
            "once it serves.\n\noptions:\n";
-    for (const OptionDoc& o : kOptions) {
-        std::string line = std::string("  ") + o.option;
-        constexpr size_t kColumn = 34, kWidth = 79;
+    constexpr size_t kColumn = 34, kWidth = 79;
+    auto entry = [&](std::string line, const std::string& text) {
         line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ')
                                       : "\n" + std::string(kColumn, ' ');
         size_t used = kColumn;
-        std::istringstream words(o.text);
+        std::istringstream words(text);
         for (std::string word; words >> word;) {
             if (used > kColumn && used + 1 + word.size() > kWidth) {
                 line += "\n" + std::string(kColumn, ' ');
@@ -111,7 +278,12 @@ void printUsage(std::ostream& out) {
             used += (used > kColumn ? 1 : 0) + word.size();
         }
         out << line << "\n";
-    }
+    };
+    for (const Option& o : kOptions)
+        entry("  " + optionLine(o), o.text);
+    out << "\nexit codes:\n";
+    for (const auto& [code, text] : kExitCodes)
+        entry("  " + std::to_string(code), text);
 }
 
 std::string manText(const std::string& text) {
@@ -122,19 +294,19 @@ std::string manText(const std::string& text) {
 }
 
 void printManPage(std::ostream& out) {
-    out << ".TH MDSERVER 1 \"\" \"Folioprep\" \"User Commands\"\n"
+    out << ".TH MDSERVER 1 \"\" \"Folioprep " FP_VERSION "\" \"User Commands\"\n"
            ".SH NAME\nmdserver \\- the master-data server of Folioprep\n"
            ".SH SYNOPSIS\n.B mdserver\n[options]\n"
            ".SH DESCRIPTION\nRuns the master-data SOAP server over its SQLite store until it is "
            "signalled (SIGTERM, SIGINT: it ends within a second, also in the middle of "
            "requests) or an administrator shuts it down. It prints \"listening on PORT\" once it "
            "serves.\n.SH OPTIONS\n";
-    for (const OptionDoc& o : kOptions)
-        out << ".TP\n.B " << manText(o.option) << "\n" << manText(o.text) << ".\n";
-    out << ".SH EXIT STATUS\n.TP\n.B 0\nstopped on a signal or by an administrator.\n"
-           ".TP\n.B 1\nthe store, the users file or the port could not be used.\n"
-           ".TP\n.B 2\nan unknown option or a value an option does not take.\n"
-           ".SH SEE ALSO\n.BR fphost (1)\n";
+    for (const Option& o : kOptions)
+        out << ".TP\n.B " << manText(optionLine(o)) << "\n" << manText(o.text) << ".\n";
+    out << ".SH EXIT STATUS\n";
+    for (const auto& [code, text] : kExitCodes)
+        out << ".TP\n.B " << code << "\n" << manText(text) << ".\n";
+    out << ".SH SEE ALSO\n.BR fphost (1)\n";
 }
 
 int usage(const std::string& why) {
@@ -190,95 +362,49 @@ void raiseDescriptorLimit() {
 } // namespace
 
 int main(int argc, char** argv) {
-    MDServerOptions options;
-    std::filesystem::path data = defaultDataFolder();
-    std::string users, log;
-    int passwordWork = 0;
+    Settings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        const Option* option = findOption(a);
+        if (!option)
+            return usage("unknown argument " + a);
+        std::string value, why;
+        if (*option->value == '[') {
+            // An optional value: the next argument, when it is no option.
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                value = argv[++i];
+        } else if (*option->value) {
+            if (i + 1 >= argc)
+                return usage(a + " wants " + option->value);
+            value = argv[++i];
+        }
+        Took took = Took::kRefused;
         try {
-            if (a == "-h" || a == "--help") {
-                printUsage(std::cout);
-                return 0;
-            } else if (a == "--man") {
-                printManPage(std::cout);
-                return 0;
-            } else if (a == "--port") {
-                options.port = std::stoi(next());
-            } else if (a == "--bind") {
-                options.bindAddress = next();
-            } else if (a == "--data") {
-                data = next();
-            } else if (a == "--users") {
-                users = next();
-            } else if (a == "--log") {
-                log = next();
-            } else if (a == "--workers") {
-                options.front.workers = std::stoi(next());
-            } else if (a == "--connections") {
-                options.front.maxConnections = std::stoul(next());
-            } else if (a == "--peer-connections") {
-                options.front.maxPerPeer = std::stoul(next());
-            } else if (a == "--head-timeout") {
-                options.front.headTimeoutMs = std::stoi(next());
-            } else if (a == "--logon-delay") {
-                auto v = split(next(), ':');
-                if (v.size() != 2 && v.size() != 3)
-                    return usage("--logon-delay wants MS:MAXMS[:GRACE]");
-                options.logonDelay = std::chrono::milliseconds(std::stoi(v[0]));
-                options.logonDelayMax = std::chrono::milliseconds(std::stoi(v[1]));
-                if (v.size() == 3)
-                    options.logonPeerGrace = std::stoi(v[2]);
-            } else if (a == "--session-idle") {
-                options.sessionIdle = std::chrono::seconds(std::stol(next()));
-                if (options.sessionIdle.count() < 1)
-                    return usage("--session-idle wants seconds, at least 1");
-            } else if (a == "--user-sessions") {
-                options.maxSessionsPerUser = std::stoul(next());
-                if (options.maxSessionsPerUser < 1)
-                    return usage("--user-sessions wants at least 1");
-            } else if (a == "--password-work") {
-                passwordWork = std::stoi(next());
-                if (passwordWork < MDStore::kMinPasswordWork ||
-                    passwordWork > MDStore::kMaxPasswordWork)
-                    return usage("--password-work wants " +
-                                 std::to_string(MDStore::kMinPasswordWork) + " to " +
-                                 std::to_string(MDStore::kMaxPasswordWork));
-            } else if (a == "--version") {
-                auto v = split(next(), '.');
-                if (v.size() != 2)
-                    return usage("--version wants MAJOR.MINOR");
-                options.versionMajor = std::stoi(v[0]);
-                options.versionMinor = std::stoi(v[1]);
-            } else if (a == "--omit-type") {
-                options.omitTypes.insert(next());
-            } else if (a == "--fault") {
-                auto v = split(next(), ':');
-                if (v.size() != 3)
-                    return usage("--fault wants OP:CALL:NUMBER");
-                options.faults[v[0]][std::stoi(v[1])] = std::stoi(v[2]);
-            } else if (a == "--drop") {
-                auto v = split(next(), ':');
-                if (v.size() != 2)
-                    return usage("--drop wants OP:CALL");
-                options.drops[v[0]].insert(std::stoi(v[1]));
-            } else if (a == "--slow") {
-                auto v = split(next(), ':');
-                if (v.size() != 2)
-                    return usage("--slow wants OP:MS");
-                options.slowMs[v[0]] = std::stoi(v[1]);
-            } else if (a == "--impl-namespace") {
-                options.implNamespace = next();
-            } else if (a == "--max-ids") {
-                options.maxIDsPerRequest = std::stoul(next());
-            } else {
-                return usage("unknown argument " + a);
-            }
+            took = option->take(settings, value, why);
         } catch (const std::exception&) {
             return usage("bad value for " + a);
         }
+        switch (took) {
+        case Took::kOn:
+            break;
+        case Took::kRefused:
+            return usage(why);
+        case Took::kHelp:
+            printUsage(std::cout);
+            return 0;
+        case Took::kMan:
+            printManPage(std::cout);
+            return 0;
+        case Took::kVersion:
+            std::cout << "mdserver " FP_VERSION "\n";
+            return 0;
+        }
     }
+    MDServerOptions& options = settings.options;
+    const std::filesystem::path& data = settings.data;
+    const std::string& users = settings.users;
+    const std::string& log = settings.log;
+    const int passwordWork = settings.passwordWork;
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);

@@ -2,8 +2,10 @@
 // option it does not know is refused with exit code 2 and a pointer to the help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -23,8 +25,9 @@ TEST(MDServerMain, TheHelpAndTheManPageNameEveryOption) {
     EXPECT_EQ(man.exitCode, 0) << man.out;
     for (const char* option :
          {"--port", "--bind", "--data", "--users", "--log", "--workers", "--connections",
-          "--peer-connections", "--head-timeout", "--logon-delay", "--max-ids", "--version",
-          "--impl-namespace", "--omit-type", "--fault", "--drop", "--slow", "--help", "--man"}) {
+          "--peer-connections", "--head-timeout", "--logon-delay", "--session-idle",
+          "--user-sessions", "--password-work", "--max-ids", "--version", "--impl-namespace",
+          "--omit-type", "--fault", "--drop", "--slow", "--help", "--man"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.out.find(std::string(" ") + option + " "), std::string::npos) << help.out;
         std::string roff;
@@ -42,10 +45,50 @@ TEST(MDServerMain, TheHelpAndTheManPageNameEveryOption) {
         EXPECT_EQ(lint.exitCode, 0) << lint.out;
         EXPECT_EQ(lint.out, "");
     }
+    // The exit codes in both.
+    EXPECT_NE(help.out.find("\nexit codes:\n"), std::string::npos) << help.out;
+    for (const char* code : {"0", "1", "2"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + code + "   "), std::string::npos) << code;
+    EXPECT_NE(man.out.find(".SH EXIT STATUS\n.TP\n.B 0\n"), std::string::npos) << man.out;
+    // --version alone answers as programs do; with a value it sets the interface version, which
+    // the session tests read.
+    const auto version = fptest::runProgram({mdserverPath(), "--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.out;
+    EXPECT_EQ(version.out.rfind("mdserver ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+    const auto badVersion = fptest::runProgram({mdserverPath(), "--version", "1"});
+    EXPECT_EQ(badVersion.exitCode, 2) << badVersion.out;
+    EXPECT_NE(badVersion.out.find("--version wants MAJOR.MINOR"), std::string::npos);
     const auto wrong = fptest::runProgram({mdserverPath(), "--nope"});
     EXPECT_EQ(wrong.exitCode, 2) << wrong.out;
     EXPECT_NE(
         wrong.out.find("mdserver: unknown argument --nope (mdserver --help lists the options)"),
         std::string::npos)
         << wrong.out;
+}
+
+// A value an option does not take is refused before the server starts, naming what it takes.
+TEST(MDServerMain, ValuesTheOptionsDoNotTakeAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--port"}, "--port wants N"},
+        {{"--port", "eighty"}, "bad value for --port"},
+        {{"--session-idle", "0"}, "--session-idle wants seconds, at least 1"},
+        {{"--user-sessions", "0"}, "--user-sessions wants at least 1"},
+        {{"--user-sessions", "-3"}, "--user-sessions wants at least 1"},
+        {{"--password-work", "9"}, "--password-work wants 10 to 20"},
+        {{"--password-work", "21"}, "--password-work wants 10 to 20"},
+        {{"--logon-delay", "250"}, "--logon-delay wants MS:MAXMS[:GRACE]"},
+        {{"--fault", "getByID:1"}, "--fault wants OP:CALL:NUMBER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> command{mdserverPath()};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const auto r = fptest::runProgram(command);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find(std::string("mdserver: ") + c.said), std::string::npos) << r.out;
+    }
 }
