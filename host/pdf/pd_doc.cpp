@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,9 @@
 #include "pdf/cos_doc.h"
 #include "pdf/page_tree_repair.h"
 #include "pdf/stream_length_repair.h"
+
+// MuPDF exports the seeding of its number generator without declaring it.
+extern "C" void fz_srand48(fz_context* ctx, uint32_t seed);
 
 namespace fphost {
 
@@ -206,6 +210,32 @@ bool canBeAppendedTo(PDDoc doc) {
            pdf->file && !doc->savedWhole && streamLengthCorrections(pdf->file) == 0;
 }
 
+// The engine's random numbers (the second file identifier it writes anew on every save, the
+// AES initialisation vectors of an encrypted file) come from a generator seeded with the clock
+// when the context is made, so two runs over one file wrote different bytes. Seeded before each
+// save from the document's identifier, the size of the file it was read from, its object and
+// page counts, a run writes the same bytes for the same input, alone or beside other runs.
+void seedSaveNumbers(pdf_document* pdf, int pages) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](const unsigned char* data, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            hash = (hash ^ data[i]) * 1099511628211ull;
+    };
+    auto mixNumber = [&](int64_t v) { mix(reinterpret_cast<const unsigned char*>(&v), sizeof v); };
+    fzCall(pdErrSaveFailed, [&] {
+        pdf_obj* id = pdf_dict_get(C(), pdf_trailer(C(), pdf), PDF_NAME(ID));
+        for (int i = 0; i < pdf_array_len(C(), id); ++i) {
+            pdf_obj* part = pdf_array_get(C(), id, i);
+            mix(reinterpret_cast<const unsigned char*>(pdf_to_str_buf(C(), part)),
+                pdf_to_str_len(C(), part));
+        }
+        mixNumber(pdf_xref_len(C(), pdf));
+    });
+    mixNumber(pdf->file_size);
+    mixNumber(pages);
+    fz_srand48(C(), static_cast<uint32_t>(hash ^ (hash >> 32)));
+}
+
 // Reads back a file just written: it must open without repair and hold the pages saved (its
 // pages are not counted when it needs a password). Raises pdErrSaveFailed otherwise.
 void checkSavedFile(const std::string& path, int pages) {
@@ -301,6 +331,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         int unreadable = 0;
         if (!incremental)
             fzCall(pdErrSaveFailed, [&] { unreadable = freeUnreadableStreamObjects(C(), pdf); });
+        seedSaveNumbers(pdf, pages);
         fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
         progress(90);
         checkSavedFile(temp, pages);

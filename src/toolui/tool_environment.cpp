@@ -35,16 +35,31 @@ std::string toolEnvSubFolder(const std::string& parent, const char* name) {
     return out;
 }
 
+// A name of this process beside a file or folder it writes: runs that start at once over one
+// fresh user folder each write their own copy, and the copy that lands first is whole.
+std::string toolEnvPartName(const std::filesystem::path& target) {
+    return target.string() + ".part-" + std::to_string(getpid());
+}
+
 // The sets the plug-in ships in a folder become the user's own when the user has no such folder
-// yet; once it exists, sets the user deleted stay deleted.
+// yet; once it exists, sets the user deleted stay deleted. The folder is copied under a name of
+// this process and then put in place whole, so a run beside it never finds it half full.
 void toolEnvInstallSets(const std::string& pluginFolder, const std::string& userFolder,
                         const char* name) {
     std::error_code ec;
+    const std::filesystem::path target = std::filesystem::path(userFolder) / name;
     if (pluginFolder.empty() || userFolder.empty() ||
         !std::filesystem::is_directory(std::filesystem::path(pluginFolder) / name, ec) ||
-        std::filesystem::exists(std::filesystem::path(userFolder) / name, ec))
+        std::filesystem::exists(target, ec))
         return;
-    FileSys::copyTree(pluginFolder, userFolder, name, nullptr, false);
+    const std::string part = toolEnvPartName(std::filesystem::path(userFolder) / ".install");
+    std::filesystem::create_directories(part, ec);
+    if (!ec) {
+        FileSys::copyTree(pluginFolder, part + "/", name, nullptr, false);
+        // Another run's copy that landed first stays.
+        std::filesystem::rename(std::filesystem::path(part) / name, target, ec);
+    }
+    std::filesystem::remove_all(part, ec);
 }
 
 // The files the plug-in ships for the configuration folder (the logo document, sample
@@ -64,9 +79,9 @@ void toolEnvInstallConfigFiles(const std::string& pluginFolder, const std::strin
             std::filesystem::path(configFolder) / entry.path().filename();
         if (std::filesystem::exists(target, ec))
             continue;
-        // Copied whole under a temporary name first: an interrupted copy leaves no half file.
-        std::filesystem::path part = target;
-        part += ".part";
+        // Copied whole under a name of this process first: an interrupted copy leaves no half
+        // file, and runs starting beside each other never write into one another's copy.
+        const std::filesystem::path part = toolEnvPartName(target);
         if (std::filesystem::copy_file(entry.path(), part,
                                        std::filesystem::copy_options::overwrite_existing, ec))
             std::filesystem::rename(part, target, ec);

@@ -896,3 +896,54 @@ TEST_F(PDDocs, TheOwnerPasswordLiftsRestrictionsAndAWrongOneChangesNothing) {
         }
     }
 }
+
+// A document saved twice, from two openings of one file, is written as the same bytes: the
+// file identifier the save writes anew and the initialisation vectors of an encrypted file
+// do not come from the clock. Files with an identifier and encrypted with AES and RC4, saved
+// whole and appended to; qpdf reads every result.
+TEST_F(PDDocs, OneDocumentSavedTwiceIsTheSameBytes) {
+    fptest::TempDir t;
+    const std::string plain = (t / "plain.pdf").string();
+    PDDoc made = makeDoc(2);
+    saveAs(made, plain);
+    PDDocClose(made);
+    const std::string withId = (t / "with-id.pdf").string();
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--deterministic-id", plain, withId}).exitCode, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> encrypt; // qpdf's --encrypt arguments; empty: none
+        PDSaveFlags flags;
+    } cases[] = {
+        {"an identifier, saved whole", {}, PDSaveFull},
+        {"an identifier, appended to", {}, PDSaveIncremental},
+        {"AES 256", {"", "owner pw", "256"}, PDSaveFull},
+        {"RC4 128", {"", "owner pw", "128", "--use-aes=n"}, PDSaveFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string input = withId;
+        if (!c.encrypt.empty()) {
+            input = (t / "locked.pdf").string();
+            std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
+            argv.insert(argv.end(), c.encrypt.begin(), c.encrypt.end());
+            for (const std::string& a : {std::string("--"), withId, input})
+                argv.push_back(a);
+            ASSERT_EQ(fptest::runProgram(argv).exitCode, 0);
+        }
+        std::string saved[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string copy = (t / ("copy" + std::to_string(i) + ".pdf")).string();
+            std::filesystem::copy_file(input, copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            PDDoc doc = open(copy);
+            // A change, so that the save writes objects of its own.
+            PDDocSetInfo(doc, "Title", "Seen twice", 10);
+            saveAs(doc, copy, c.flags);
+            PDDocClose(doc);
+            EXPECT_TRUE(qpdfChecks(copy));
+            saved[i] = fptest::readFile(copy);
+        }
+        EXPECT_EQ(saved[0].size(), saved[1].size());
+        EXPECT_TRUE(saved[0] == saved[1]);
+    }
+}
