@@ -5,6 +5,7 @@
 #include "infra/dbg_client.h"
 #include "jdf/jdf_number_list.h"
 #include "jdf/jdf_values.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 
 using JDF::JDFResource;
@@ -13,34 +14,13 @@ using JDF::WString;
 
 namespace {
 
-// The resource of the ticket's pools with that ID; null when none has it.
-KElement standardResourceByID(const KElement& anywhere, const WString& id) {
-    if (anywhere.isNull() || id.empty())
-        return KElement();
-    std::vector<KElement> open = {anywhere.GetDocRoot()};
-    while (!open.empty()) {
-        const KElement node = open.back();
-        open.pop_back();
-        for (const KElement& child : node.GetChildElements()) {
-            if (child.GetLocalName() == "ResourcePool") {
-                for (const KElement& r : child.GetChildElements())
-                    if (r.GetAttribute("ID") == id)
-                        return r;
-            } else if (child.GetLocalName() == "JDF") {
-                open.push_back(child);
-            }
-        }
-    }
-    return KElement();
-}
-
 // A child element, or the resource its NameRef element references.
 KElement standardChildOrRef(const KElement& parent, const char* name) {
     const KElement child = parent.GetElement(name);
     if (!child.isNull())
         return child;
     const KElement ref = parent.GetElement(WString(name) + "Ref");
-    return ref.isNull() ? KElement() : standardResourceByID(parent, ref.GetAttribute("rRef"));
+    return ref.isNull() ? KElement() : KvJDF_FindElementByID(parent, ref.GetAttribute("rRef"));
 }
 
 void standardText(const KElement& e, const char* name, std::wstring& out) {
