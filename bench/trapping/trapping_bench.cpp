@@ -1,10 +1,12 @@
 // Trapping by stage: parsing and tidying into layers, then the trap run's relations and
 // per-layer decisions, then the whole run of the document tool (outlines, the page written
-// with its traps and its record), on a text-heavy page, a graphics-heavy page and pages of
-// 1,000, 10,000 and 50,000 overlapping fills in process and spot colours; and 200 such pages
+// with its traps and its record), on a text-heavy page, a graphics-heavy page, pages of
+// 1,000, 10,000 and 50,000 overlapping fills in process and spot colours and pages of as many
+// objects mixing fills, strokes, text and images; and 200 pages of fills
 // through `fphost batch`; and Ghostscript documents of 200 and 2,000 simple pages through the
 // batch command beside `mutool draw` of the same pages (the cost per page must stay flat); and
-// the single pages of fills through `fphost batch` beside `mutool draw -r 300` of them, by turns.
+// the single pages of fills and of mixed objects through `fphost batch` beside `mutool draw -r
+// 300` of them, by turns.
 // Reports time per painted object and the peak resident size so far.
 // Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
 // `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -42,27 +45,89 @@ struct Made {
     int objects = 0;
 };
 
+// Where the i-th object of a page lies and how large it is: overlapping its neighbours.
+struct Spot {
+    double x, y, s;
+    explicit Spot(int i) : x((i * 37) % 560 + 10), y((i * 53 / 7) % 760 + 10), s(8 + i % 23) {}
+};
+
+// The i-th fill of a page: 0 a box in the spot colour, 1 a disc of curves in CMYK, 2 a CMYK box.
+std::string fill(int i, int kind) {
+    const Spot p(i);
+    const double x = p.x, y = p.y, s = p.s;
+    char line[256];
+    if (kind == 0)
+        std::snprintf(line, sizeof line, "/CS0 cs %.2f scn %.1f %.1f %.1f %.1f re f\n",
+                      0.2 + (i % 8) / 10.0, x, y, s, s * 0.7);
+    else if (kind == 1)
+        std::snprintf(line, sizeof line,
+                      "%.2f %.2f %.2f 0 k %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c "
+                      "%.1f %.1f %.1f %.1f %.1f %.1f c h f\n",
+                      (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, x, y, x + s, y, x + s,
+                      y + s, x, y + s, x - s / 2, y + s, x - s / 2, y, x, y);
+    else
+        std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f k %.1f %.1f %.1f %.1f re f\n",
+                      (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, (i % 3) / 3.0, x, y, s, s);
+    return line;
+}
+
 // n fills: rectangles and circles in CMYK and a spot colour, overlapping their neighbours.
 Made fills(int n) {
     Made m;
     m.objects = n;
+    for (int i = 0; i < n; ++i)
+        m.content += fill(i, i % 5 == 4 ? 0 : i % 3 == 0 ? 1 : 2);
+    return m;
+}
+
+// n objects of every kind a crowded page mixes: of each twenty, twelve fills (boxes and discs in
+// CMYK and a spot colour), three strokes, three runs of text and two placed images, overlapping
+// their neighbours.
+Made mixed(int n) {
+    Made m;
+    m.objects = n;
     char line[256];
     for (int i = 0; i < n; ++i) {
-        const double x = (i * 37) % 560 + 10, y = (i * 53 / 7) % 760 + 10, s = 8 + i % 23;
-        if (i % 5 == 4)
-            std::snprintf(line, sizeof line, "/CS0 cs %.2f scn %.1f %.1f %.1f %.1f re f\n",
-                          0.2 + (i % 8) / 10.0, x, y, s, s * 0.7);
-        else if (i % 3 == 0)
+        const Spot p(i);
+        const double x = p.x, y = p.y, s = p.s;
+        const double c = (i % 10) / 10.0, mg = (i % 7) / 7.0, ye = (i % 4) / 4.0;
+        switch (i % 20) {
+        case 3:
+        case 11:
+        case 17:
             std::snprintf(line, sizeof line,
-                          "%.2f %.2f %.2f 0 k %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c "
-                          "%.1f %.1f %.1f %.1f %.1f %.1f c h f\n",
-                          (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, x, y, x + s, y, x + s,
-                          y + s, x, y + s, x - s / 2, y + s, x - s / 2, y, x, y);
-        else
-            std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f k %.1f %.1f %.1f %.1f re f\n",
-                          (i % 10) / 10.0, (i % 7) / 7.0, (i % 4) / 4.0, (i % 3) / 3.0, x, y, s,
-                          s);
-        m.content += line;
+                          "%.1f w %.2f %.2f %.2f 0 K %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f "
+                          "c S\n",
+                          0.5 + i % 4, c, mg, ye, x, y, x + s, y + s * 1.5, x + 2 * s, y - s / 2,
+                          x + 3 * s, y + s / 2);
+            m.content += line;
+            break;
+        case 5:
+        case 9:
+        case 15:
+            std::snprintf(line, sizeof line,
+                          "%.2f %.2f %.2f %.2f k BT /F1 %d Tf %.1f %.1f Td (word) Tj ET\n", c, mg,
+                          ye, i % 3 == 0 ? 1.0 : 0.0, 6 + i % 9, x, y);
+            m.content += line;
+            break;
+        case 7:
+        case 13:
+            std::snprintf(line, sizeof line, "q %.1f 0 0 %.1f %.1f %.1f cm /Im0 Do Q\n", s * 1.3,
+                          s, x, y);
+            m.content += line;
+            break;
+        case 4:
+        case 19:
+            m.content += fill(i, 0);
+            break;
+        case 0:
+        case 6:
+        case 12:
+            m.content += fill(i, 1);
+            break;
+        default:
+            m.content += fill(i, 2);
+        }
     }
     return m;
 }
@@ -107,9 +172,10 @@ const Made& page(const std::string& which) {
     auto it = made.find(which);
     if (it != made.end())
         return it->second;
-    Made m = which == "text"       ? texts()
-             : which == "graphics" ? graphics()
-                                   : fills(std::stoi(which));
+    Made m = which == "text"                 ? texts()
+             : which == "graphics"           ? graphics()
+             : which.rfind("mixed", 0) == 0 ? mixed(std::stoi(which.substr(5)))
+                                             : fills(std::stoi(which));
     return made.emplace(which, std::move(m)).first->second;
 }
 
@@ -127,6 +193,20 @@ std::unique_ptr<costest::TestDoc> document(const Made& m) {
     CosObj res = costest::dict(cd);
     pdfDictPut(res, "Font", fonts);
     pdfDictPut(res, "ColorSpace", spaces);
+    // A 16 x 16 CMYK image for the mixed pages to place.
+    CosObj attrs = costest::dict(cd);
+    pdfDictPut(attrs, "Type", costest::name(cd, "XObject"));
+    pdfDictPut(attrs, "Subtype", costest::name(cd, "Image"));
+    pdfDictPut(attrs, "Width", costest::integer(cd, 16));
+    pdfDictPut(attrs, "Height", costest::integer(cd, 16));
+    pdfDictPut(attrs, "BitsPerComponent", costest::integer(cd, 8));
+    pdfDictPut(attrs, "ColorSpace", costest::name(cd, "DeviceCMYK"));
+    std::string samples;
+    for (int k = 0; k < 16 * 16; ++k)
+        samples += {char(k * 7), char(255 - k), char((k * 13) & 255), char(k % 16 * 4)};
+    CosObj images = costest::dict(cd);
+    pdfDictPut(images, "Im0", costest::stream(cd, samples, attrs));
+    pdfDictPut(res, "XObject", images);
     pdfDictPut(doc->page(0), "Resources", res);
     pdfDictPut(doc->page(0), "Contents", costest::stream(cd, m.content, CosNewNull()));
     return doc;
@@ -141,6 +221,10 @@ const std::filesystem::path& saved(const std::string& which) {
     auto doc = document(page(which));
     const auto file = dir / (which + ".pdf");
     doc->save(file);
+    // FP_BENCH_KEEP names a folder that keeps each page, to compare the traps of two builds.
+    if (const char* keep = std::getenv("FP_BENCH_KEEP"))
+        std::filesystem::copy_file(file, std::filesystem::path(keep) / file.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     return files.emplace(which, file).first->second;
 }
 
@@ -366,7 +450,8 @@ void peer(benchmark::State& state, const std::string& which, int kind) {
 }
 
 void registerAll() {
-    for (const char* which : {"text", "graphics", "1000", "10000", "50000"}) {
+    for (const char* which :
+         {"text", "graphics", "1000", "10000", "50000", "mixed1000", "mixed10000", "mixed50000"}) {
         const std::string w = which;
         benchmark::RegisterBenchmark(("Model/parse_tidy/" + w).c_str(),
                                      [w](benchmark::State& s) { buildModel(s, w, false); })
@@ -390,12 +475,13 @@ void registerAll() {
                                      [w](benchmark::State& s) { peer(s, w, 2); })
             ->Unit(benchmark::kMillisecond);
     }
-    for (const char* which : {"1000", "10000", "50000"}) {
+    for (const char* which : {"1000", "10000", "50000", "mixed1000", "mixed10000",
+                              "mixed50000"}) {
         const std::string w = which;
         benchmark::RegisterBenchmark(("Page/fphost_batch_beside_mutool_draw_300dpi/" + w).c_str(),
                                      [w](benchmark::State& s) { besideDraw(s, w); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(w == "50000" ? 3 : 5);
+            ->Iterations(w.find("50000") != std::string::npos ? 3 : 5);
     }
     benchmark::RegisterBenchmark("Batch/fphost_200_pages_of_1000", batchRun)
         ->Unit(benchmark::kMillisecond)

@@ -1006,6 +1006,99 @@ bool ContMod::isThinFor(Layer* upper, double lineSplit, float widthX, float widt
     return upper->isThin(t1, t2);
 }
 
+namespace {
+
+// The legs of one outline (its lines, and each curve's control polygon), in points, each with
+// whether it starts on the outline (where a corner can be).
+struct OutlineLeg {
+    double x, y;
+    bool onOutline;
+};
+struct OutlineLegs {
+    std::vector<OutlineLeg> legs;
+    double fx = 0, fy = 0, lx = 0, ly = 0;
+    bool started = false;
+    void from(double x, double y) {
+        if (!started) {
+            fx = x, fy = y, started = true;
+        }
+    }
+    void to(double x0, double y0, double x1, double y1, bool onOutline) {
+        legs.push_back({x1 - x0, y1 - y0, onOutline});
+        lx = x1, ly = y1;
+    }
+};
+
+// At most how much of an area an inward offset by d (micrometres) takes: the band within d of
+// the outline is at most d times the outline's length plus d squared halves of its total
+// turning (the normals fan out at bends and corners), and a Bezier curve is no longer and
+// turns no more than its control polygon. Each corner also gets the room a mitred join may
+// take beyond the round one. In square millimetres, as ObjGraphic::area answers. Only for one
+// outline that turns once around: the area the caller compares with is then the outline's own
+// (overlapping outlines, or one winding twice, count some parts twice); infinity otherwise.
+double chokeTakesAtMost(ObjGraphic& area, double d) {
+    const double inf = std::numeric_limits<double>::infinity();
+    double length = 0, turning = 0, around = 0;
+    int64_t corners = 0;
+    if (area.itemCount() != 1)
+        return inf;
+    for (int32_t i = 0; i < area.itemCount(); ++i) {
+        OutlineLegs o;
+        area.itemAt(i)->walkOutline(
+            [](double* x0, double* y0, double* x1, double* y1, void* data) {
+                auto* w = static_cast<OutlineLegs*>(data);
+                w->from(*x0, *y0);
+                w->to(*x0, *y0, *x1, *y1, true);
+            },
+            [](double* x0, double* y0, double* x1, double* y1, double* x2, double* y2,
+               double* x3, double* y3, void* data) {
+                auto* w = static_cast<OutlineLegs*>(data);
+                w->from(*x0, *y0);
+                w->to(*x0, *y0, *x1, *y1, true);
+                w->to(*x1, *y1, *x2, *y2, false);
+                w->to(*x2, *y2, *x3, *y3, false);
+            },
+            &o, nullptr);
+        if (o.legs.empty())
+            return inf;
+        if (o.lx != o.fx || o.ly != o.fy)
+            o.legs.push_back({o.fx - o.lx, o.fy - o.ly, true});
+        // Legs of no length are left out; the next one then starts where they started.
+        std::vector<OutlineLeg> kept;
+        kept.reserve(o.legs.size());
+        bool on = false;
+        for (const OutlineLeg& g : o.legs) {
+            on = on || g.onOutline;
+            const double l = std::sqrt(g.x * g.x + g.y * g.y);
+            if (!std::isfinite(l))
+                return inf;
+            if (l > 0) {
+                length += l;
+                kept.push_back({g.x, g.y, on});
+                on = false;
+            }
+        }
+        if (on && !kept.empty())
+            kept.front().onOutline = true;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const OutlineLeg& a = kept[k];
+            const OutlineLeg& b = kept[(k + 1) % kept.size()];
+            const double signedTurn = std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+            const double turn = std::fabs(signedTurn);
+            around += signedTurn;
+            turning += turn;
+            // A joint inside a curve's control polygon is no corner of the outline.
+            corners += b.onOutline && turn > 1e-3 ? 1 : 0;
+        }
+    }
+    if (std::fabs(std::fabs(around) - 2 * M_PI) > 1)
+        return inf;
+    const double l = length / POINTS_PER_MICRON;
+    return (d * l + d * d * (turning / 2 + 1.45 * double(corners))) * 1e-6;
+}
+
+} // namespace
+
 bool ContMod::chokeTakesWhole(Layer* upper, const TrapParams& P, float widthX, float widthY) {
     return chokeTakesWhole(upper, P.LineSplit, widthX, widthY);
 }
@@ -1036,6 +1129,11 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
         return false;
     const double whole = area->area(true);
     if (!(whole > 0))
+        return false;
+    // Most objects keep far more than half, which a bound on what the choke takes tells
+    // without offsetting the outline (a few micrometres more than the widths for the fitted
+    // curves of the offset, and a tenth of the area to spare).
+    if (whole - chokeTakesAtMost(*area, std::max(widthX, widthY) + 10.0) >= 0.55 * whole)
         return false;
     const double dx = widthX, dy = widthY, mitre = 1.45;
     ObjGraphic* out = nullptr;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -694,5 +696,51 @@ TEST(TrapShapes, AStrokeOfMorePointsThanALayerHoldsIsSplitAndTrapped) {
     for (const auto& [where, g] : gain.at("Magenta")) {
         SCOPED_TRACE(where);
         EXPECT_LT(g.gained + g.lost, 0.01 * band);
+    }
+}
+
+// Whether a choke would take a stroke whole (less than half of it keeping its colour), against
+// the rectangle a butt-capped straight stroke is: W x L choked by d on every side keeps
+// (W - 2d)(L - 2d). A 600 um stroke choked by 100 um keeps less than half up to 800 um of length:
+// short dashes are taken, long lines (told without offsetting their outline) keep their colour.
+TEST(TrapShapes, AChokeTakesAStrokeWholeOnlyWhereLessThanHalfKeepsItsColour) {
+    const double k = 72 / 25400.0, W = 600, d = 100;
+    const double lengths[] = {400, 700, 900, 1600, 5000, 50000};
+    std::string content = "0 J ";
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%.4f w 0 0 0 %.2f K 10 %.1f m %.5f %.1f l S\n", W * k,
+                      0.5 + 0.05 * double(i), 10 + 15.0 * double(i), 10 + lengths[i] * k,
+                      10 + 15.0 * double(i));
+        content += line;
+    }
+    fptest::TempDir work;
+    const fs::path source = work / "strokes.pdf";
+    {
+        TestDoc doc(1);
+        pdfDictPut(doc.page(0), "MediaBox", numbers(doc.cos(), {0, 0, 200, 100}));
+        pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), content, CosNewNull()));
+        doc.save(source);
+    }
+    bindHost();
+    TestDoc doc(source);
+    AnyInfo info;
+    Page::TrapOptions o;
+    ObjRef<Page> page = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+    ASSERT_TRUE(page->root()) << messagesOf(info);
+    std::vector<Layer*> strokes;
+    for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->isStroke())
+            strokes.push_back(l);
+    ASSERT_EQ(strokes.size(), std::size(lengths));
+    for (Layer* l : strokes) {
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(l->getBBox());
+        ASSERT_TRUE(box);
+        const double L = box->x1 - box->x0;
+        SCOPED_TRACE(L);
+        ASSERT_NEAR(box->y1 - box->y0, W, 2);
+        const bool taken = (W - 2 * d) * (L - 2 * d) < W * L / 2;
+        EXPECT_EQ(ContMod::chokeTakesWhole(l, 2.0, float(d), float(d)), taken);
     }
 }
