@@ -75,7 +75,9 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
     const bool foreign = run && (!tool_ || run->getPDDoc() != tool_->getPDDoc());
     SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
     int32_t result = 0;
-    if (run && context_ && CheckRun(run) && ink && range.count() > 0) {
+    // A damaged page refuses the run before any page is coated.
+    if (run && context_ && CheckRun(run) && ink && range.count() > 0 &&
+        run->checkPagesRead(range)) {
         std::unique_ptr<AnyAbort> ownAbort;
         std::unique_ptr<AnyProgress> ownProgress;
         if (!file) {

@@ -354,7 +354,8 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
     PDFColMatch* document = OpenRunTool(file, range, keepRange, opened);
     const bool foreign = document && (!tool_ || document->getPDDoc() != tool_->getPDDoc());
     bool result = false;
-    if (document && context_ && CheckRun(document)) {
+    // A damaged page refuses the run before any page is changed.
+    if (document && context_ && CheckRun(document) && document->checkPagesRead(range)) {
         if (range.count() <= 0) {
             result = true;
         } else {

@@ -279,12 +279,13 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
     const bool onFile = opened != nullptr;
     if (!setColors_ && currentSet_ >= 0 && currentSet_ < static_cast<int>(setNames_.size()))
         loadTrapSet(GetSettingsPath(), setColors_, setParams_);
-    const bool mayRun = tool && context_ && CheckRun(tool) && setColors_ && setParams_;
+    // A damaged page refuses the run before any page is changed.
+    const bool mayRun = tool && context_ && CheckRun(tool) && setColors_ && setParams_ &&
+                        tool->checkPagesRead(selection);
     if (logOn && !gTrapLog)
         OpenProcessingLog();
     if (gTrapLog && tool) {
-        const std::string setName =
-            isFromPdfSet() ? uiText("IDS_FromFile") : GetCurrentSetName();
+        const std::string setName = isFromPdfSet() ? uiText("IDS_FromFile") : GetCurrentSetName();
         const std::string text = uiText("IDS_STAT_LOCAL_SET") + ": " + setName;
         gTrapLog->writeStart(tool->getPDDoc(), text.c_str());
         if (context_)

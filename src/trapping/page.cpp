@@ -11,8 +11,9 @@
 #include "base/obj_trfm.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_font.h"
-#include "pdf/content/parse_error_report.h"
 #include "graphics/obj_graphic.h"
+#include "pdf/content/page_contents_read.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -467,6 +468,14 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
     END_HANDLER
     if (fromSaved && CosObjGetType(contents) == CosNull)
         return false;
+    // The page's walk first: a damaged page is refused with the text every run gives it,
+    // before the parser enters resources into the page or fonts are embedded for it.
+    if (!fromSaved) {
+        int32_t number = -1;
+        pdfTry([&] { number = PDPageGetNumber(pdPage_); });
+        if (!PageContentsRead::checkPages(PDPageGetDoc(pdPage_), number, number, info_))
+            return false;
+    }
     bool result = false;
     try {
         if (!parser_->setPage(pdPage_)) {

@@ -27,6 +27,7 @@
 #include "toolui/settings_file.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
+#include "trapping/layer_color.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;

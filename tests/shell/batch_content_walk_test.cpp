@@ -1,13 +1,12 @@
-// The four batch commands that read page content (colour conversion, trapping, spot colours,
-// coating) over hand-made hostile files: a form that paints itself, A paints B paints A, a
-// tiling pattern whose cell paints with itself, a Type 3 glyph that shows itself, a soft mask
-// that sets itself, an annotation appearance that draws itself, fifty nested forms, 20,000
-// nested saves (the interpreter holds 10,000 open; tests/support/hostile_pages.py, as the
-// document services meet them). Every
-// command refuses each such file with exit code 1 and one text, naming the page and the cycle;
-// none writes anything for it and each input stays as it was. Thirty-nine nested forms, and
-// shared resources that name the form that uses them, are done by every command, and what they
-// write passes qpdf --check and draws in mutool without a complaint.
+// The four batch commands that read page content (colour conversion, trapping with and without
+// its spot mapping, spot colours, coating) over hand-made hostile files: a form that paints itself,
+// A paints B paints A, a tiling pattern whose cell paints with itself, a Type 3 glyph that shows
+// itself, a soft mask that sets itself, an annotation appearance that draws itself, fifty nested
+// forms, 20,000 nested saves (the interpreter holds 10,000 open; tests/support/hostile_pages.py, as
+// the document services meet them). Every command refuses each such file with exit code 1 and one
+// text, naming the page and the cycle; none writes anything for it and each input stays as it was.
+// Thirty-nine nested forms, and shared resources that name the form that uses them, are done by
+// every command, and what they write passes qpdf --check and draws in mutool without a complaint.
 // Damaged content gets one verdict from every command too: arrays nested 10,000 deep, a form
 // whose colour space resource is missing, garbled Flate data of a page, a form's Flate data cut
 // short, a file of object streams cut at 90 % (a page's content lost) are refused with exit
@@ -43,22 +42,7 @@ bool complaint(const std::string& said) {
     return false;
 }
 
-struct Verdict {
-    const char* file;
-    std::string says;      // what the refusal says after "The page content could not be read: "
-                           // (the page and the damage); empty: done
-    bool repaired = false; // done, with a repair said
-};
-
-const Verdict kDamaged[] = {
-    {"arrays.pdf", "page 1: [ (an array inside an array)"},
-    {"missingcs.pdf", "page 1: ColorSpace Resource /CS0 missing"},
-    {"flate.pdf", "page 1: A stream's data is damaged"},
-    {"formflate.pdf", "page 1: A stream's data is damaged"},
-    {"cut90.pdf", "page 136: A stream's data is damaged"},
-    {"xref.pdf", "", true},
-    {"cut90small.pdf", "", true},
-};
+using Verdict = fptest::DamagedPage;
 
 // Runs the four commands over the files in dir, each into a folder of its own, and checks each
 // file's verdict: refused naming what it says, nothing written, the input as it was; or done,
@@ -67,6 +51,7 @@ void expectVerdicts(const fs::path& dir, const std::vector<Verdict>& verdicts) {
     const fs::path user = dir / "user";
     fs::create_directories(user);
     fptest::writeFile(dir / "coating.txt", "VarnishCName = Varnish\n");
+    fptest::writeFile(dir / "unmapped.txt", "SpotMap = 0\n");
     std::vector<std::string> files, before;
     for (const Verdict& v : verdicts) {
         files.push_back((dir / v.file).string());
@@ -79,12 +64,14 @@ void expectVerdicts(const fs::path& dir, const std::vector<Verdict>& verdicts) {
     const Command commands[] = {
         {"KRVS_BATCH_CMM_21", {}},
         {"KRVS_BATCH_Trap_21", {}},
+        // Trapping without the spot mapping, whose colour conversion reads the page first.
+        {"KRVS_BATCH_Trap_21", {"--params", (dir / "unmapped.txt").string()}},
         {"KRVS_BATCH_Spot_21", {}},
         {"KRVS_BATCH_Varnish_21", {"--params", (dir / "coating.txt").string()}},
     };
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
-        const fs::path out = dir / c.name;
+        const fs::path out = dir / (std::string(c.name) + std::to_string(c.params.size()));
         std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
                                          (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
                                          c.name};
@@ -142,7 +129,7 @@ TEST(BatchContentWalk, EveryCommandGivesDamagedContentOneVerdict) {
     fptest::TempDir dir;
     const auto made = fptest::makeHostilePages(dir.path(), true);
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    for (const Verdict& v : kDamaged) {
+    for (const Verdict& v : fptest::kDamagedPages) {
         if (v.says.empty())
             continue;
         // An independent reader finds the damage too.
@@ -150,5 +137,6 @@ TEST(BatchContentWalk, EveryCommandGivesDamagedContentOneVerdict) {
             {"mutool", "draw", "-o", (dir / "input.png").string(), (dir / v.file).string()});
         EXPECT_TRUE(complaint(draw.out)) << v.file << ": " << draw.out;
     }
-    expectVerdicts(dir.path(), std::vector<Verdict>(std::begin(kDamaged), std::end(kDamaged)));
+    expectVerdicts(dir.path(), std::vector<Verdict>(std::begin(fptest::kDamagedPages),
+                                                    std::end(fptest::kDamagedPages)));
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
 
 namespace fptest {
@@ -30,6 +32,25 @@ inline const HostilePage kHostilePages[] = {
     {"shared.pdf", ""},
 };
 
+// The damaged files of hostile_pages.py ("damaged") and the one verdict every run gives each:
+// refused, saying after "The page content could not be read: " the page and the damage; or
+// done, the repair said.
+struct DamagedPage {
+    const char* file;
+    std::string says;      // empty: done
+    bool repaired = false; // done, with a repair said
+};
+
+inline const DamagedPage kDamagedPages[] = {
+    {"arrays.pdf", "page 1: [ (an array inside an array)"},
+    {"missingcs.pdf", "page 1: ColorSpace Resource /CS0 missing"},
+    {"flate.pdf", "page 1: A stream's data is damaged"},
+    {"formflate.pdf", "page 1: A stream's data is damaged"},
+    {"cut90.pdf", "page 136: A stream's data is damaged"},
+    {"xref.pdf", "", true},
+    {"cut90small.pdf", "", true},
+};
+
 // Writes the hostile pages (or, with damaged, the damaged ones) into dir.
 inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged = false) {
     std::vector<std::string> argv = {
@@ -37,6 +58,36 @@ inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged
     if (damaged)
         argv.push_back("damaged");
     return runProgram(argv);
+}
+
+// What qpdf reads of a saved file, its stream data as stored (damaged data too) and the
+// trailer's /ID left out: equal for a document no run changed.
+inline std::string qpdfState(const std::filesystem::path& file) {
+    return runProgram({python3(), "-c",
+                       "import json, subprocess, sys\n"
+                       "r = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline',\n"
+                       "    '--decode-level=none', sys.argv[1]], capture_output=True)\n"
+                       "j = json.loads(r.stdout)\n"
+                       "for part in j['qpdf']:\n"
+                       "    t = part.get('trailer') if isinstance(part, dict) else None\n"
+                       "    if t and 'value' in t:\n"
+                       "        t['value'].pop('/ID', None)\n"
+                       "print(json.dumps(j, sort_keys=True))\n",
+                       file.string()})
+        .out;
+}
+
+// Equal texts, else where they part (a long text would bury the failure).
+inline ::testing::AssertionResult sameText(const std::string& before, const std::string& after) {
+    if (before == after)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at])
+        ++at;
+    const size_t from = at > 100 ? at - 100 : 0;
+    return ::testing::AssertionFailure()
+           << "the texts part at " << at << ": before ..." << before.substr(from, 240)
+           << "... after ..." << after.substr(from, 240) << "...";
 }
 
 } // namespace fptest

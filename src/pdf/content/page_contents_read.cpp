@@ -437,9 +437,21 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
 }
 
 bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info) {
+    std::vector<int32_t> pages;
+    const int32_t count = doc ? PDDocGetNumPages(doc) : 0;
+    for (int32_t j = std::max(first, 0); j <= last && j < count; ++j)
+        pages.push_back(j);
+    return checkPageList(doc, pages, info);
+}
+
+bool PageContentsRead::checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info) {
+    // One reader for all: what the pages share is read once.
     PageContentsRead reader;
     bool ok = true;
-    for (int32_t j = std::max(first, 0); doc && j <= last && j < PDDocGetNumPages(doc); ++j) {
+    const int32_t count = doc ? PDDocGetNumPages(doc) : 0;
+    for (const int32_t j : pages) {
+        if (j < 0 || j >= count)
+            continue;
         bool read = false;
         ASErrorCode error = 0;
         const bool had = pdfTry(

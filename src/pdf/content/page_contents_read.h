@@ -57,6 +57,8 @@ public:
     // Reads pages first to last (0-based) of the document; each that does not read whole adds
     // error 200 with "page N: reason". False when one did not (also when a page cannot be had).
     static bool checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info);
+    // The same over the pages listed (0-based; pages the document lacks are passed over).
+    static bool checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info);
     // The nesting alone of one page (0-based), for the runs that hand the page to a renderer
     // or read it by roads of their own: false, with error 200 "page N: reason", when what it
     // draws cycles or nests too deep.

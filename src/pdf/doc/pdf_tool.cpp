@@ -7,9 +7,11 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "base/any_info.h"
 #include "color/s_col_table.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -20,6 +22,7 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool_private_open.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -368,6 +371,15 @@ bool PDFTool::raiseVersionTo(PDFTool& other) {
     return false;
     END_HANDLER
     return true;
+}
+
+bool PDFTool::checkPagesRead(const PageRange& pages) {
+    if (!doc_)
+        return false;
+    std::vector<int32_t> list;
+    for (int32_t k = 0; k < pages.count(); ++k)
+        list.push_back(pages.pageAt(k));
+    return PageContentsRead::checkPageList(doc_, list, info_);
 }
 
 bool PDFTool::checkPermissions(bool modify, bool print, bool save) {

@@ -145,6 +145,11 @@ public:
     // A walker that failed (ok false) with its code and text: message 204 for what the host
     // could not read, else 200, severity 2, merged.
     void reportWalkerError(bool ok, const PDFParse& walker);
+    // The page's walk (PageContentsRead) over each selected page, made before a run changes
+    // any: false, with error 200 "page N: ..." for every page whose content does not read
+    // whole, so a run over a damaged page refuses it as every command does and leaves the
+    // document as it was.
+    bool checkPagesRead(const PageRange& pages);
     int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);

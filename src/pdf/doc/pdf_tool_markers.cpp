@@ -288,9 +288,8 @@ bool PDFTool::getPDFXVersion(char text[32]) {
     if (!doc_)
         return false;
     DURING
-    CosObj v = dictGet(CosDocGetInfoDict(PDDocGetCosDoc(doc_)), "GTS_PDFXVersion");
-    if (CosObjGetType(v) == CosString || CosObjGetType(v) == CosName)
-        pdfGetText(v, text, 32);
+    // Read through the host, which makes no information dictionary where there is none.
+    PDDocGetInfo(doc_, "GTS_PDFXVersion", text, 32);
     HANDLER
     reportPDFLibError(ERRORCODE);
     text[0] = 0;

@@ -245,10 +245,11 @@ int PDFTool::getTrapped() {
         return 2;
     int value = 2;
     DURING
-    CosObj trapped = dictGet(CosDocGetInfoDict(PDDocGetCosDoc(doc_)), "Trapped");
-    if (pdfNameIs(trapped, "False"))
+    // Read through the host, which makes no information dictionary where there is none.
+    const ASAtom trapped = PDDocGetTrapped(doc_);
+    if (trapped == atom("False"))
         value = 0;
-    else if (pdfNameIs(trapped, "True"))
+    else if (trapped == atom("True"))
         value = 1;
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -11,6 +11,7 @@
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/parse_error_report.h"
 #include "pdf/content/walker_resources.h"
 #include "pdf/cos/cos_access.h"
@@ -154,9 +155,12 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                         continue;
                     std::string separation;
                     const bool separated = getPageSeparation(page, separation);
+                    // A damaged page is named with its damage, as every run names it.
+                    const bool read = PageContentsRead::checkPages(doc_, p, p, info_);
                     PDFPtrnSet patterns(20);
-                    patterns.readPage(page, false, false);
-                    ok = collectPageInks(page) && parser.setPage(page);
+                    if (read)
+                        patterns.readPage(page, false, false);
+                    ok = read && collectPageInks(page) && parser.setPage(page);
                     if (ok) {
                         readDefaultColorSpaces(pdfPageResources(cos_, PDPageGetCosObj(page)));
                         ok = parser.parseContents(
@@ -168,7 +172,7 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                             ok = parser.walkTilingPattern(pattern->object());
                     }
                     patterns.clear();
-                    if (!ok)
+                    if (!ok && read)
                         reportParseError(parser);
                     parser.reset();
                     if (separated) {

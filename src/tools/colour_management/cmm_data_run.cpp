@@ -266,7 +266,9 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
     std::unique_ptr<PDFColMatch> opened;
     PDFColMatch* document = OpenColorRunDocument(path, range, keepRange, opened);
     const bool otherDocument = document && (!tool_ || document->getPDDoc() != tool_->getPDDoc());
-    const bool mayStart = document && context_ && CheckRun(document);
+    // A damaged page refuses the run before any page is converted.
+    const bool mayStart =
+        document && context_ && CheckRun(document) && document->checkPagesRead(range);
     if (logOn && !g_cmmProcessLog)
         OpenLog();
     PDFLog* log = g_cmmProcessLog.get();

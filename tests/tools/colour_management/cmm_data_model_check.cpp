@@ -23,6 +23,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/doc/pdf_log.h"
+#include "settings/damaged_runs.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -928,4 +929,26 @@ TEST(CmmDataModel, TheBatchCommandIsRegisteredWithTheToolsSetsAndLog) {
     EXPECT_EQ(ColorBatchCommand(), nullptr);
     EXPECT_EQ(CmmData::ProcessLog(), nullptr);
     DeleteBatchRunContext();
+}
+
+// The panel's run over the damaged files gives each the verdict the batch command gives it (the
+// driver and its oracles: tests/settings/damaged_runs.h).
+TEST(CmmDataModel, ThePanelGivesDamagedContentTheBatchCommandsVerdict) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    settingstest::expectDamagedVerdicts(cmmModelEnglish(), [](ToolRunContext& run, AVDoc view,
+                                                              const std::string& file,
+                                                              std::string& said) {
+        CmmData model;
+        if (!model.AttachDocument(&run, view)) {
+            said = settingstest::shownMessages(run);
+            return false;
+        }
+        model.SetPageRangeText(("1-" + std::to_string(model.GetNumPages())).c_str());
+        const bool ok = model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+        said = settingstest::shownMessages(run);
+        model.DetachDocument();
+        return ok;
+    });
 }
