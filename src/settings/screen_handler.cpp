@@ -567,6 +567,11 @@ int ScreenHandler::apply(const PageRange& range, int defaultIndex, int image, in
                          AnyProgress* progress) {
     if (!tool_)
         return 0;
+    // A damaged page of the selection refuses the run before any page changes: the range is
+    // screened in pieces below, and a refusal found by a later piece would leave the earlier
+    // ones screened.
+    if (range.count() > 0 && !tool_->checkPagesRead(range))
+        return 0;
     const int indices[6] = {defaultIndex, image, bitmap, blend, graphic, text};
     const ScreeningParams* params[6] = {};
     const SColTable* tables[6] = {};

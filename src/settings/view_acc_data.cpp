@@ -160,6 +160,13 @@ void ViewAccData::Run(uint32_t modifierKeys) {
     const double thr = thresholdPerInch();
     const int32_t n = tool_->numPages();
     int32_t count = 0;
+    const bool timing = res == thr && (modifierKeys & AV_SHIFT) != 0;
+    // Both runs read every page's content: a damaged page refuses the run before any page
+    // changes, as every run that reads content refuses it.
+    if ((timing || (createAlternates && context_)) && n > 0 && !tool_->checkPagesRead(0, n - 1)) {
+        ShowMessages(true, -1);
+        return;
+    }
     // A document shown as wire frame or with its low-resolution images gets its real pages
     // back first, so that the alternates are made from the full images.
     if (tool_->isWireFrame())
@@ -168,7 +175,7 @@ void ViewAccData::Run(uint32_t modifierKeys) {
         tool_->restoreHighResImages(0, n - 1, &count, true);
     if (removeAlternates)
         tool_->removeViewAlternates(0, n - 1, &count);
-    if (res == thr && (modifierKeys & AV_SHIFT) != 0) {
+    if (timing) {
         runTimingMode(res);
         return;
     }

@@ -60,6 +60,19 @@ inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged
     return runProgram(argv);
 }
 
+// Both sets in dir, and every file of them with its verdict ("page 1: " before a hostile page's
+// text): what every run that reads page content gives.
+inline std::vector<DamagedPage> makeEveryHostilePage(const std::filesystem::path& dir) {
+    const RunResult hostile = makeHostilePages(dir), damaged = makeHostilePages(dir, true);
+    EXPECT_EQ(hostile.exitCode, 0) << hostile.out;
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.out;
+    std::vector<DamagedPage> all;
+    for (const HostilePage& h : kHostilePages)
+        all.push_back({h.file, h.says.empty() ? "" : "page 1: " + h.says});
+    all.insert(all.end(), std::begin(kDamagedPages), std::end(kDamagedPages));
+    return all;
+}
+
 // What qpdf reads of a saved file, its stream data as stored (damaged data too) and the
 // trailer's /ID left out: equal for a document no run changed.
 inline std::string qpdfState(const std::filesystem::path& file) {

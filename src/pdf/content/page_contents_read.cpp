@@ -472,6 +472,20 @@ bool PageContentsRead::checkPageList(PDDoc doc, const std::vector<int32_t>& page
     return ok;
 }
 
+bool PageContentsRead::reportDamage(PDPage page, AnyInfo* info) {
+    if (!page)
+        return false;
+    PDDoc doc = nullptr;
+    int32_t number = -1;
+    if (!pdfTry([&] {
+            doc = PDPageGetDoc(page);
+            number = PDPageGetNumber(page);
+        }) ||
+        !doc || number < 0)
+        return false;
+    return !checkPages(doc, number, number, info);
+}
+
 bool PageContentsRead::checkNesting(CosObj page, int32_t index, AnyInfo* info) {
     PageContentsRead walk;
     walk.judgeNestingOnly();

@@ -63,6 +63,11 @@ public:
     // or read it by roads of their own: false, with error 200 "page N: reason", when what it
     // draws cycles or nests too deep.
     static bool checkNesting(CosObj page, int32_t index, AnyInfo* info);
+    // After a walker failed on the page: when the page's walk finds the page damaged (or
+    // nesting too deep), adds its error 200 "page N: reason" and answers true, so every walker
+    // names a damaged page as every run does; false (nothing added) when the page reads whole
+    // and the walker's own reason stands.
+    static bool reportDamage(PDPage page, AnyInfo* info);
 
     // A content stream of the page itself as the check read it whole: its decoded data (with
     // the NUL the reader puts after them) and each token with the characters it took. The

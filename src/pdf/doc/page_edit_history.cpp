@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -101,9 +102,8 @@ bool PageEditHistory::selectPage(int32_t n) {
         std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), test_, testValue_, 0);
     ok = model_->setPage(page.get()) &&
          model_->parseContents(CosDictGetKeyString(page.obj(), "Contents"));
-    if (!ok && model_->errorCode() != 0 && tool_->getInfo())
-        tool_->getInfo()->addMessage(2, model_->errorCode() == 11 ? 204 : 200, model_->errorText(),
-                                     true);
+    if (!ok && model_->errorCode() != 0)
+        reportWalkerFailure(*model_, tool_->getInfo());
     model_->reset();
     if (!ok)
         model_.reset();

@@ -2,6 +2,7 @@
 // handling, permissions and the document-wide tests.
 #include "pdf/doc/pdf_tool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "pdf/content/page_contents_read.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -208,9 +210,8 @@ void PDFTool::keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font,
 }
 
 void PDFTool::reportWalkerError(bool ok, const PDFParse& walker) {
-    if (!ok && info_ && walker.errorCode() != 0)
-        info_->addMessage(kInfoError, walker.errorCode() == 11 ? 204 : 200, walker.errorText(),
-                          true);
+    if (!ok)
+        reportParseError(walker, info_);
 }
 
 void PDFTool::reportPDFLibError(ASErrorCode code) {
@@ -380,6 +381,31 @@ bool PDFTool::checkPagesRead(const PageRange& pages) {
     for (int32_t k = 0; k < pages.count(); ++k)
         list.push_back(pages.pageAt(k));
     return PageContentsRead::checkPageList(doc_, list, info_);
+}
+
+bool PDFTool::checkPagesRead(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    std::vector<int32_t> list;
+    for (int32_t n = std::max(first, 0); n <= last; ++n)
+        list.push_back(n);
+    return PageContentsRead::checkPageList(doc_, list, info_);
+}
+
+bool PDFTool::checkPagesNesting(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool ok = true;
+    DURING
+    for (int32_t n = std::max(first, 0); n <= last && n < PDDocGetNumPages(doc_); ++n) {
+        PageHolder page(doc_, n);
+        ok = PageContentsRead::checkNesting(page.obj(), n, info_) && ok;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return ok;
 }
 
 bool PDFTool::checkPermissions(bool modify, bool print, bool save) {

@@ -142,14 +142,20 @@ public:
     bool checkPermissions(bool modify, bool print, bool save);
     // Turns the host error into message 204 (severity 2, merged).
     void reportPDFLibError(ASErrorCode code);
-    // A walker that failed (ok false) with its code and text: message 204 for what the host
-    // could not read, else 200, severity 2, merged.
+    // A walker that failed (ok false): a damaged page as the page's walk names it, else the
+    // walker's code and text (reportParseError).
     void reportWalkerError(bool ok, const PDFParse& walker);
     // The page's walk (PageContentsRead) over each selected page, made before a run changes
     // any: false, with error 200 "page N: ..." for every page whose content does not read
     // whole, so a run over a damaged page refuses it as every command does and leaves the
     // document as it was.
     bool checkPagesRead(const PageRange& pages);
+    // The same over pages first to last.
+    bool checkPagesRead(int32_t first, int32_t last);
+    // The nesting alone of pages first to last (PageContentsRead::checkNesting), made before a
+    // run that hands them to the renderer changes any: false, with error 200 "page N: ...",
+    // when what one draws cycles or nests too deep.
+    bool checkPagesNesting(int32_t first, int32_t last);
     int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);

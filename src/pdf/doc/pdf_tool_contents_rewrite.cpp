@@ -15,6 +15,7 @@
 #include "base/fixed_point.h"
 #include "base/obj_trfm.h"
 #include "pdf/content/bbox_parse.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
@@ -52,8 +53,8 @@ const char* folderArg(const std::string& folder) {
 bool readPage(PDFPage& model, PDPage page, AnyInfo* info) {
     const bool ok =
         model.setPage(page) && model.parseContents(dictGet(PDPageGetCosObj(page), "Contents"));
-    if (!ok && info)
-        info->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(), true);
+    if (!ok)
+        reportWalkerFailure(model, info);
     return ok;
 }
 

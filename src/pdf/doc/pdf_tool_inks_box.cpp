@@ -9,6 +9,7 @@
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_form_layer.h"
@@ -126,7 +127,7 @@ bool PDFTool::getInksInBox(int32_t first, int32_t last, SColTable* table, bool* 
             model.layers()) {
             goesOn = collectInksInRect(model.pageResources(), *model.layers(), walk);
         } else {
-            addMessage(kInfoError, 200, model.errorText());
+            reportWalkerFailure(model, info_);
             allRead = false;
         }
         HANDLER

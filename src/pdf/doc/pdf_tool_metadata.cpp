@@ -15,6 +15,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/content/info_parse.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -253,7 +254,7 @@ int PDFTool::pdfxContentLevel(bool* conforms) {
         InfoParse parser(false);
         if (!parser.setPage(page.get()) || !parser.parseContents(dictGet(page.obj(), "Contents")) ||
             parser.errorCode() != 0) {
-            addMessage(kInfoError, parser.errorCode() == 11 ? 204 : 200, parser.errorText());
+            reportWalkerFailure(parser, info_);
             *conforms = false;
             break;
         }

@@ -7,6 +7,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -248,7 +249,7 @@ bool PDFTool::removePageOCMarkings(int32_t n) {
     PageHolder page(doc_, n);
     PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
     if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
-        addMessage(kInfoError, 200, model.errorText());
+        reportWalkerFailure(model, info_);
         return false;
     }
     // Removing the page's Properties alone is no reason to rewrite its content.

@@ -11,6 +11,7 @@
 #include "base/any_progress.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_halftone.h"
@@ -66,6 +67,9 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
                             AnyProgress* progress) {
     if (!doc_ || last < first)
         return 0;
+    // A damaged page refuses the run before any page changes, its old screens included.
+    if (!checkPagesRead(first, last))
+        return 0;
     removeScreening(first, last, false);
     const ScreeningParams* p[kScreenGroups];
     const SColTable* t[kScreenGroups];
@@ -102,7 +106,11 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
     ProgressSpan span(progress, last - first + 1);
     int total = 0;
     for (int32_t n = first; n <= last; ++n) {
-        total += screenPage(n, group);
+        const int screened = screenPage(n, group);
+        // The page's record says how it is screened: a page that was not is left without one.
+        if (hasErrors())
+            break;
+        total += screened;
         const bool written = writeScreeningInfo(n, p, t);
         if (progress)
             progress->setProgress(span.valueAt(n - first + 1));
@@ -121,7 +129,7 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
     PageHolder page(doc_, n);
     PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
     if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
-        addMessage(kInfoError, 200, model.errorText());
+        reportWalkerFailure(model, info_);
         return 0;
     }
     count = model.setHalftones(page.get(), group, false);

@@ -9,7 +9,6 @@
 
 #include "base/any_info.h"
 #include "color/s_color.h"
-#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_sep_writer.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -38,6 +37,11 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
         int32_t n = PDDocGetNumPages(doc_);
         std::vector<int32_t> list(static_cast<size_t>(n) + 1);
         std::vector<double> colours(4 * (static_cast<size_t>(n) + 1));
+        // A plate whose content the page's walk refuses (damaged, cycling, nesting too deep)
+        // refuses the run before any set is made composite.
+        for (int32_t p = 0; p < n; ++p)
+            if (isSeparatedPage(p) && !checkPagesRead(p, p))
+                E_RETURN(false);
         bool found = false;
         for (int32_t p = 0; p < n && ok; ++p) {
             if (!isSeparatedPage(p))
@@ -77,11 +81,6 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
                 space->setName(atom(numbered("csp", s).c_str()));
                 createThumbnails(s, s, false, nullptr, nullptr);
                 PageHolder page(doc_, s);
-                // The plate is rewritten by a reader of its own.
-                if (!PageContentsRead::checkNesting(page.obj(), s, info_)) {
-                    ok = false;
-                    break;
-                }
                 bool hasView = false;
                 auto view = std::make_unique<PDFViewImage>(page.obj(), &hasView, false);
                 if (hasView)

@@ -48,6 +48,10 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
         bool own = false;
     };
     std::vector<KeptCrop> crops;
+    // A page the renderer must not be handed refuses the run before the boxes, the tools' data
+    // and the reset states of the pages change.
+    if (!checkPagesNesting(first, last))
+        return false;
     bool ok = true;
     DURING
     for (int32_t n = first; n <= last && ok; ++n) {

@@ -10,7 +10,6 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/fixed_point.h"
-#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/page_boxes.h"
@@ -166,6 +165,9 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
     const int32_t from = progress ? progress->spanBegin : 0;
     const int32_t to = progress ? progress->spanEnd : 100;
     const int64_t total = static_cast<int64_t>(last) - first + 1;
+    // A page the renderer must not be handed refuses the run before any page is changed.
+    if (!checkPagesNesting(first, last))
+        return false;
     bool result = true;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
@@ -181,8 +183,7 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
                     if (CosObjEqual(dictGet(next.obj(), "KRVS_Tools"), tools))
                         CosDictPutKeyString(page.obj(), "KRVS_Tools", pdfCopyDict(cos, tools));
                 }
-                if (PageContentsRead::checkNesting(page.obj(), o, info_) &&
-                    pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
+                if (pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
                                        true)) {
                     if (count)
                         ++*count;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -131,8 +132,8 @@ bool PDFTool::makeWireFrame(int32_t n, bool notify) {
         } else {
             PDFPage model(fonts.empty() ? nullptr : fonts.c_str(), 1, 0);
             ok = model.setPage(page.get()) && model.parseContents(contents);
-            if (!ok && info_)
-                info_->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(), true);
+            if (!ok)
+                reportWalkerFailure(model, info_);
             model.reset();
             ok = ok && putWireFrameOn(n, model, notify);
         }

@@ -17,6 +17,7 @@
 #include "base/obj_trfm.h"
 #include "color/neutral_density.h"
 #include "color/s_col_table.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -155,8 +156,7 @@ CosObj storeMask(CosDoc cos, CosObj resources, const PageMaskBits& bits, int& co
 bool parsePage(PDFPage& model, PageHolder& page, AnyInfo* info) {
     if (model.setPage(page.get()) && model.parseContents(dictGet(page.obj(), "Contents")))
         return true;
-    if (info)
-        info->addMessage(kInfoError, 200, model.errorText(), true);
+    reportWalkerFailure(model, info);
     model.reset();
     return false;
 }

@@ -128,6 +128,11 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
     double begin = progress ? progress->spanBegin : 0;
     const double end = progress ? progress->spanEnd : 100;
 
+    // The steps that read the pages' content: a damaged page refuses the run before any step
+    // changes the document, as every run that reads content refuses it.
+    if (ok && (contentStep || anyImages || textStep || bitmapStep || restrictStep) &&
+        last >= first && !checkPagesRead(first, last))
+        return false;
     if (para.removeOutputIntent && hasOutputIntents()) {
         announce(kStepIntent);
         removeOutputIntents();

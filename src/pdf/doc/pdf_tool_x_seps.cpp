@@ -98,6 +98,9 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
     CatalogEntries catalog(getCosDoc());
     try {
         const int32_t n = numPages();
+        // A damaged page refuses the run before any page changes.
+        if (n > 0 && !checkPagesRead(0, n - 1))
+            return 0;
         // Each page of the document as it was gets its share of the span.
         ProgressSpan span(progress, n);
         if (n > 0)

@@ -12,6 +12,7 @@
 #include "base/any_progress.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -54,6 +55,9 @@ bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& op
                            SColTable& table, bool base, const char* versionName, int order,
                            AnyAbort* abort, AnyProgress* progress) {
     if (!getPDDoc() || last < first)
+        return false;
+    // A damaged page refuses the run before the pages' resources are made their own.
+    if (!checkPagesRead(first, last))
         return false;
     bool ok = true;
     try {
@@ -150,10 +154,7 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     PDFPage model(getResourceFolder().osPath().c_str(), 1, 1);
     if (ok &&
         (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents")))) {
-        if (model.errorCode() == 11)
-            addMessage(kInfoError, 204, model.errorText());
-        else
-            addMessage(kInfoError, 200, model.errorText());
+        reportWalkerFailure(model, info_);
         ok = false;
     }
     // The page's layers decide whether holes may be cut into what lies under removed objects.

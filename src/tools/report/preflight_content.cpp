@@ -13,6 +13,7 @@
 #include "base/any_info.h"
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
+#include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -215,8 +216,7 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
         changed = walkPageObjects(doc, *model.layers(), page, fix, scratch, model.pageResources(),
                                   border.get(), checks, counts, lineFixed);
     } else if (doc.getInfo()) {
-        doc.getInfo()->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(),
-                                  false);
+        reportWalkerFailure(model, doc.getInfo());
     }
 
     // 5. Empty page.

@@ -178,6 +178,13 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                                  item(kGroupPage, Check::PEmpty).severity != kSevIgnore ||
                                  (profile_.reportFlags & PreflightProfile::kFlagInkCov) != 0;
         contentWalked_ = false;
+        // A page whose content the page's walk refuses ends the run before either document
+        // changes, with the text every run that reads content gives; nothing is found.
+        if (contentWalk && checked.numPages() > 0 &&
+            !checked.checkPagesRead(0, checked.numPages() - 1)) {
+            newStore(checked.numPages());
+            return false;
+        }
 
         DURING
         // 2. The shared content buffer.

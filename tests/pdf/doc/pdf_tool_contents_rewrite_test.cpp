@@ -947,23 +947,28 @@ TEST(PageContentsRewrite, PageWithoutBarcodesBecomesASingleFormCall) {
 
 } // namespace
 // Numbers are written back as they stood; those beyond what the page model holds make the page
-// fail with its message and stay as they were, never written as another number.
+// fail with its message and stay as they were, never written as another number. A number beyond
+// PDF's range is named by the page's walk as every run names it; one within it that the model
+// cannot hold (a line width of 2e16) by the model.
 TEST(PageContentsRewrite, LargeNumbersStandOrFailThePage) {
     struct Case {
         const char* content;
-        const char* written; // null: the page fails and stays as it was
+        const char* written;        // null: the page fails and stays as it was
+        const char* says = nullptr; // the start of its message
     };
+    const char* const walk = "page 1: a number beyond the range of PDF: ";
+    const char* const model = "Number beyond the range of page content: ";
     const Case cases[] = {
         {"BT /F1 40000.5 Tf 10 10 Td (x) Tj ET\n", "/F1 40000.5 Tf"},
         {"5000000000.25 0 0 1 0 0 cm 0 g 0 0 1 1 re f\n", "5000000000.25 0 0 1 0 0 cm"},
         {"BT /F1 12 Tf 10 10 Td [(x) 900000 (y)] TJ ET\n", "[(x)900000(y)] TJ"},
         {"0 G [40000 3] 0 d 0 0 m 10 10 l S\n", "[40000 3 ]0 d"},
         {"BT /F1 -1.5e3 Tf 10 10 Td (x) Tj ET\n", "/F1 -1500 Tf"},
-        {"BT /F1 1e40 Tf 10 10 Td (x) Tj ET\n", nullptr},
-        {"BT /F1 10000000000000000000000000000000000000000 Tf 10 10 Td (x) Tj ET\n", nullptr},
-        {"BT /F1 12 Tf 10 10 Td [(x) -1e40 (y)] TJ ET\n", nullptr},
-        {"1e40 0 0 1 0 0 cm 0 g 0 0 1 1 re f\n", nullptr},
-        {"0 G 20000000000000000 w 0 0 m 10 10 l S\n", nullptr},
+        {"BT /F1 1e40 Tf 10 10 Td (x) Tj ET\n", nullptr, walk},
+        {"BT /F1 10000000000000000000000000000000000000000 Tf 10 10 Td (x) Tj ET\n", nullptr, walk},
+        {"BT /F1 12 Tf 10 10 Td [(x) -1e40 (y)] TJ ET\n", nullptr, walk},
+        {"1e40 0 0 1 0 0 cm 0 g 0 0 1 1 re f\n", nullptr, walk},
+        {"0 G 20000000000000000 w 0 0 m 10 10 l S\n", nullptr, model},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.content);
@@ -980,8 +985,8 @@ TEST(PageContentsRewrite, LargeNumbersStandOrFailThePage) {
             EXPECT_EQ(out, k.content);
             EXPECT_EQ(codes(f.info), std::vector<int>{200});
             ASSERT_FALSE(messageTexts(f.info, 200).empty());
-            EXPECT_NE(messageTexts(f.info, 200)[0].find("Number beyond the range"),
-                      std::string::npos);
+            EXPECT_EQ(messageTexts(f.info, 200)[0].rfind(k.says, 0), 0u)
+                << messageTexts(f.info, 200)[0];
         }
     }
 }

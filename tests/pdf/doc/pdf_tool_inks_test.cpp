@@ -318,7 +318,9 @@ TEST(PDFToolInks, InksInABoxOfAnUnreadablePageFail) {
 }
 
 // A Ghostscript page whose Flate content is damaged part-way: the listing ends with the page's
-// error instead of asking the failing stream for tokens for ever.
+// error instead of asking the failing stream for tokens for ever, the page and the damage named
+// by the page's walk (message 200 "page 1: ...") whether the data fail or what they decode to is
+// no content.
 TEST(PDFToolInks, DamagedFlateContentEndsTheListingWithAnError) {
     fptest::TempDir dir;
     ASSERT_TRUE(ghostscriptPdf(kGhostscriptInks, dir / "in.pdf"));
@@ -326,12 +328,11 @@ TEST(PDFToolInks, DamagedFlateContentEndsTheListingWithAnError) {
         const char* label;
         double at;
         char byte;
-        int code; // 204: the stream's data fail; 200: what they decode to is no content
     };
     const Case cases[] = {
-        {"zeros early on", 0.1, '\0', 204},
-        {"0xFF early on", 0.1, '\xff', 204},
-        {"0xFF half-way", 0.5, '\xff', 200},
+        {"zeros early on", 0.1, '\0'},
+        {"0xFF early on", 0.1, '\xff'},
+        {"0xFF half-way", 0.5, '\xff'},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -340,7 +341,9 @@ TEST(PDFToolInks, DamagedFlateContentEndsTheListingWithAnError) {
         SColTable table;
         bool op = false, ko = false;
         EXPECT_FALSE(open.tool->getUsedColors(&table, 0, 0, &op, &ko, 0));
-        EXPECT_EQ(codes(open.info), std::vector<int>{k.code}) << messages(open.info);
+        EXPECT_EQ(codes(open.info), std::vector<int>{200}) << messages(open.info);
+        ASSERT_FALSE(messageTexts(open.info, 200).empty());
+        EXPECT_EQ(messageTexts(open.info, 200)[0].rfind("page 1: ", 0), 0u) << messages(open.info);
         bool process[4];
         EXPECT_FALSE(open.tool->getPageProcessInks(0, process));
     }

@@ -23,7 +23,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/doc/pdf_log.h"
-#include "settings/damaged_runs.h"
+#include "settings/panel_verdicts.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -931,15 +931,15 @@ TEST(CmmDataModel, TheBatchCommandIsRegisteredWithTheToolsSetsAndLog) {
     DeleteBatchRunContext();
 }
 
-// The panel's run over the damaged files gives each the verdict the batch command gives it (the
-// driver and its oracles: tests/settings/damaged_runs.h).
-TEST(CmmDataModel, ThePanelGivesDamagedContentTheBatchCommandsVerdict) {
+// The panel's run over the hostile and damaged files gives each the verdict the batch command
+// gives it (the driver and its oracles: tests/settings/panel_verdicts.h).
+TEST(CmmDataModel, ThePanelGivesHostileAndDamagedContentTheBatchCommandsVerdict) {
     WINDOWTEST_NEED_HOST();
     Settings settings(cmmSettingsText());
     cmmCopyEuro(settings);
-    settingstest::expectDamagedVerdicts(cmmModelEnglish(), [](ToolRunContext& run, AVDoc view,
-                                                              const std::string& file,
-                                                              std::string& said) {
+    settingstest::expectPanelVerdicts(cmmModelEnglish(), [](ToolRunContext& run, AVDoc view,
+                                                            const std::string& file,
+                                                            std::string& said) {
         CmmData model;
         if (!model.AttachDocument(&run, view)) {
             said = settingstest::shownMessages(run);

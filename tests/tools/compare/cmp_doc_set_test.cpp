@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 
@@ -21,6 +22,7 @@
 #include "toolui/compare_report_service.h"
 #include "trapping/layer_color.h"
 #include "tools/report/support/report_fixture.h"
+#include "support/hostile_pages.h"
 #include "support/window_check.h"
 
 namespace fs = std::filesystem;
@@ -564,5 +566,47 @@ TEST_F(CMPDocSetTest, PickingFindsTheTopmostShownLayerOfEachPageAlsoOnTurnedPage
         EXPECT_EQ(PDDocGetFlags(pdOf(b)), flagsB);
         closeInHost(b);
         closeInHost(a);
+    }
+}
+
+// The hostile and damaged files of tests/support/hostile_pages.py compared with a copy of
+// themselves on the page their verdict names: the inks and the picked layers of a page the
+// batch commands refuse are refused with their text (message 200 naming the page and the cycle
+// or the damage) and both documents stay as they were (qpdf --json of copies saved before and
+// after); the pages they do are compared whole.
+TEST_F(CMPDocSetTest, HostileAndDamagedPagesGetTheVerdictEveryRunGives) {
+    for (const fptest::DamagedPage& d : fptest::makeEveryHostilePage(pair_.dir.path())) {
+        SCOPED_TRACE(d.file);
+        const fs::path file = pair_.dir / d.file;
+        AVDoc a = open(file);
+        AVDoc b = open(copyOf(file, std::string("B-") + d.file));
+        ASSERT_TRUE(a && b);
+        const int page = d.says.rfind("page ", 0) == 0 ? std::atoi(d.says.c_str() + 5) - 1 : 0;
+        auto state = [&](AVDoc doc, const char* name) {
+            const fs::path copy = pair_.dir / name;
+            doctest::saveCopy(pdOf(doc), copy);
+            return fptest::qpdfState(copy);
+        };
+        const std::string beforeA = state(a, "a-before.pdf"), beforeB = state(b, "b-before.pdf");
+        std::string said;
+        {
+            CMPDocSet set(3, a);
+            set.PairWith(pdOf(b), page);
+            set.SetPageA(page);
+            set.GetColors();
+            set.PickLayers(50, 50, false);
+            said = doctest::messages(set.info());
+        }
+        if (d.says.empty()) {
+            EXPECT_EQ(said.find(" 200 "), std::string::npos) << said;
+        } else {
+            EXPECT_NE(said.find("200 " + d.says), std::string::npos) << said;
+            EXPECT_TRUE(fptest::sameText(beforeA, state(a, "a-after.pdf")));
+            EXPECT_TRUE(fptest::sameText(beforeB, state(b, "b-after.pdf")));
+        }
+        closeInHost(b);
+        closeInHost(a);
+        opened_.clear();
+        fptest::pumpWindows();
     }
 }

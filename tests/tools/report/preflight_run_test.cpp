@@ -22,6 +22,7 @@
 #include "pdf/doc/page_graphics.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/hostile_pages.h"
 #include "tools/report/support/report_fixture.h"
 
 namespace fs = std::filesystem;
@@ -824,13 +825,10 @@ TEST(PreflightRun, DamagedContentEndsTheRunWithAMessage) {
     run.check(kGroupContent, Check::ONumBytes, kSevInfo, 0, {0.000001});
     const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
     EXPECT_FALSE(run.go(file, saved, &reportFile, false));
-    // The host's reading error is the checked document's message; the page that could not be
-    // read is not called empty but its content size is still judged.
-    EXPECT_TRUE(has(run.checkedMessages, "2 200 ")) << run.checkedMessages;
-    const std::string found = joinedLines(run.found());
-    EXPECT_FALSE(has(found, "Page is empty")) << found;
-    EXPECT_EQ(run.maker.store()->pageList(1).count(), 1) << found;
-    // The failed run stores nothing in the checked document.
+    // The page's walk names the page as every run that reads content does, before any check:
+    // nothing is found, and the failed run stores nothing in the checked document.
+    EXPECT_TRUE(has(run.checkedMessages, "2 200 page 2: ")) << run.checkedMessages;
+    EXPECT_EQ(joinedLines(run.found()), "");
     EXPECT_TRUE(has(readRun(saved, nullptr), "stored 0\n"));
 }
 
@@ -1766,4 +1764,40 @@ TEST(PreflightRun, EachFactIsOneTrueFinding) {
     // twice through the general overprint check.
     EXPECT_EQ(count(4, "Process ink Black set to overprint"), 1) << joinedLines(pages[3]);
     EXPECT_EQ(countHaving(4, "Overprint in"), 0) << joinedLines(pages[3]);
+}
+
+// The hostile and damaged files of tests/support/hostile_pages.py: a page the batch commands
+// refuse ends the run with their text (message 200 naming the page and the cycle or the
+// damage), the checked document stays as it was (qpdf --json of a copy saved before and after,
+// no finding stored) and the report gets no page; the files they do are checked whole, their
+// reports passing qpdf --check and drawing in mutool.
+TEST(PreflightRun, HostileAndDamagedPagesGetTheVerdictEveryRunGives) {
+    fptest::TempDir dir;
+    for (const fptest::DamagedPage& d : fptest::makeEveryHostilePage(dir.path())) {
+        SCOPED_TRACE(d.file);
+        const fs::path file = dir / d.file, before = dir / "before.pdf";
+        {
+            doctest::ToolOnFile input(file);
+            doctest::saveCopy(*input.tool, before);
+        }
+        RunOf run(silentProfile());
+        run.check(kGroupPage, Check::PEmpty, kSevWarning);
+        run.check(kGroupColor, Check::CDevRGB, kSevWarning);
+        run.check(kGroupContent, Check::ONumBytes, kSevInfo, 0, {0.000001});
+        const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+        const bool ok = run.go(file, saved, &reportFile, false);
+        if (d.says.empty()) {
+            EXPECT_TRUE(ok) << run.checkedMessages;
+            EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+            const auto draw = fptest::runProgram(
+                {"mutool", "draw", "-q", "-o", (dir / "report.png").string(), reportFile.string()});
+            EXPECT_EQ(draw.exitCode, 0) << draw.out;
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        // Nothing is written into the report either.
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--show-npages", reportFile.string()}).out, "0\n");
+        EXPECT_TRUE(has(run.checkedMessages, "200 " + d.says)) << run.checkedMessages;
+        EXPECT_TRUE(fptest::sameText(fptest::qpdfState(before), fptest::qpdfState(saved)));
+    }
 }

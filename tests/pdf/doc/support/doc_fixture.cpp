@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/pdf_tool_x.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -80,6 +81,10 @@ bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, do
 }
 
 void saveCopy(PDFTool& tool, const fs::path& file) {
+    saveCopy(tool.getPDDoc(), file);
+}
+
+void saveCopy(PDDoc doc, const fs::path& file) {
     ASFileSys fs = ASGetDefaultFileSys();
     ASPathName path =
         ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
@@ -88,7 +93,7 @@ void saveCopy(PDFTool& tool, const fs::path& file) {
     params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
     params.newPath = path;
     params.fileSys = fs;
-    PDDocSaveWithParams(tool.getPDDoc(), &params);
+    PDDocSaveWithParams(doc, &params);
     ASFileSysReleasePath(fs, path);
 }
 
@@ -358,6 +363,51 @@ bool blank(const std::vector<unsigned char>& plate) {
         if (v < 250)
             return false;
     return true;
+}
+
+namespace {
+
+const char* const kGraftPlates = R"PY(
+import os, sys, pikepdf
+d = sys.argv[1]
+for name in sys.argv[2:]:
+    plates = pikepdf.open(os.path.join(d, 'plates.pdf'))
+    try:
+        source = pikepdf.open(os.path.join(d, name))
+    except pikepdf.PdfError:
+        continue  # too damaged to take apart: no plates
+    page = source.pages[0].obj
+    def graft(o):
+        return plates.copy_foreign(o if o.is_indirect else source.make_indirect(o))
+    for plate in plates.pages:
+        plate.obj.Resources = graft(page.get('/Resources', pikepdf.Dictionary()))
+        plate.obj.Contents = graft(page.Contents)
+        if '/Annots' in page:
+            plate.obj.Annots = graft(page.Annots)
+    plates.save(os.path.join(d, name[:-4] + '-plates.pdf'))
+print('ok')
+)PY";
+
+} // namespace
+
+std::string makeGraftedPlates(const fs::path& dir, const std::vector<std::string>& names) {
+    const fs::path clean = dir / "clean.pdf";
+    makePdf(clean, 1);
+    {
+        ToolOnFile t(clean);
+        PDFToolX x(*t.tool);
+        if (x.CompDocToSeps(nullptr, nullptr) <= 0 || t.info.hasErrors())
+            return "the separation run failed: " + messages(t.info);
+        saveCopy(x, dir / "plates.pdf");
+    }
+    std::vector<std::string> args = {dir.string()};
+    args.insert(args.end(), names.begin(), names.end());
+    const fptest::RunResult r = fptest::runPythonScript(kGraftPlates, args);
+    return r.out == "ok\n" ? "" : r.out;
+}
+
+fs::path graftedPlates(const fs::path& dir, const std::string& name) {
+    return dir / (name.substr(0, name.size() - 4) + "-plates.pdf");
 }
 
 } // namespace doctest

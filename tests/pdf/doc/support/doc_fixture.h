@@ -33,6 +33,7 @@ struct ToolOnFile {
 
 // Saves the tool's document fully to the file (a copy; the document stays on its own file).
 void saveCopy(PDFTool& tool, const std::filesystem::path& file);
+void saveCopy(PDDoc doc, const std::filesystem::path& file);
 // Places page `from` of the tool's document (a mark just drawn on a page of its own) as a form
 // at (x, y) on page 0, drawn by name (null: the first free "BC<n>"), and deletes that page.
 bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, double y);
@@ -44,6 +45,16 @@ bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, do
 // same caption, and "two" writes its fonts directly in its page's resources. False, with what
 // the script said, when it failed.
 bool makePhotoMarks(const std::filesystem::path& dir, int width, int height, std::string* failure);
+
+// Separated pages as the separation run makes them, each set drawing another page's content: a
+// clean page of makePdf separated by PDFToolX::CompDocToSeps ("plates.pdf" in dir), then for each
+// named one-page file of dir a copy of those plates whose pages draw that page's content under
+// its resources and annotations ("<name>-plates.pdf", by pikepdf; none for a file pikepdf
+// cannot open). "" when that worked, else what failed.
+std::string makeGraftedPlates(const std::filesystem::path& dir,
+                              const std::vector<std::string>& names);
+// The plates made for the named file.
+std::filesystem::path graftedPlates(const std::filesystem::path& dir, const std::string& name);
 
 // "" when qpdf --check, mutool draw and Ghostscript all accept the file; else what they said.
 std::string checkAll(const std::filesystem::path& file);

@@ -1,6 +1,6 @@
-// The panels' runs over the damaged files of tests/support/hostile_pages.py, one driver for
-// every tool: each file gets the verdict the batch commands give it. Run on the document the
-// window is bound to, a refused file leaves that document as it was (qpdf --json of a copy
+// The panels' runs over the hostile and damaged files of tests/support/hostile_pages.py, one
+// driver for every tool: each file gets the verdict the batch commands give it. Run on the document
+// the window is bound to, a refused file leaves that document as it was (qpdf --json of a copy
 // saved before and after); run on files, a refused file stays byte for byte; either way the
 // run's messages name the page and the damage. A repaired file is done, and what a file run
 // writes passes qpdf --check.
@@ -30,13 +30,13 @@ inline std::string shownMessages(const ToolRunContext& run) {
     return static_cast<const fptest::MessageLines*>(run.reportList)->all();
 }
 
-inline void expectDamagedVerdicts(FPStringTable* texts, const PanelRun& runTool) {
+// files false: the tool has no run on files; the bound document alone.
+inline void expectPanelVerdicts(FPStringTable* texts, const PanelRun& runTool, bool files = true) {
     fptest::TempDir dir;
-    const auto made = fptest::makeHostilePages(dir.path(), true);
-    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::vector<fptest::DamagedPage> pages = fptest::makeEveryHostilePage(dir.path());
     const std::filesystem::path boundFile = dir / "bound.pdf";
     ASSERT_TRUE(makeNumberedPages(boundFile, 1));
-    for (const fptest::DamagedPage& d : fptest::kDamagedPages) {
+    for (const fptest::DamagedPage& d : pages) {
         SCOPED_TRACE(d.file);
         const std::filesystem::path file = dir / d.file;
         const std::string bytes = fptest::readFile(file);
@@ -61,6 +61,8 @@ inline void expectDamagedVerdicts(FPStringTable* texts, const PanelRun& runTool)
                 EXPECT_TRUE(fptest::sameText(fptest::qpdfState(before), fptest::qpdfState(after)));
             }
         }
+        if (!files)
+            continue;
         const std::filesystem::path copy = dir / "copy.pdf";
         std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
         HostView bound(boundFile);
