@@ -1,10 +1,12 @@
 // Bounded work on hostile content: the four batch commands (`fphost batch`, as a user runs them)
 // beside `mutool draw` of the same file in the same run, on a page drawing a Flate bomb (an RGB
-// image of 18,919 x 18,919 pixels, 1.07 GB of samples in 1 MB of Flate data) and on a page
-// nesting 200,000 saves (q). Reported per run: wall time, the child's processor time and its
-// peak memory (each child's own, by wait4). The commands convert the bomb (the colour
-// conversion; the others have nothing to do with an RGB image) and refuse the nesting at the
-// interpreter's 10,000 saves with the page's walk, mutool drawing both.
+// image of 18,919 x 18,919 pixels, 1.07 GB of samples in 1 MB of Flate data), on a page whose
+// content is a Flate bomb (1 GB of blanks and a fill in 1 MB) and on a page nesting 200,000
+// saves (q). Reported per run: wall time, the child's processor time and its peak memory (each
+// child's own, by wait4). The commands convert the image bomb (the colour conversion; the others
+// have nothing to do with an RGB image), refuse the content bomb with the page's walk once its
+// data pass 64 MB, and refuse the nesting at the interpreter's 10,000 saves with the walk,
+// mutool drawing all three.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -69,16 +71,17 @@ std::vector<Obj> onePage(const std::string& resources, const std::string& conten
             {"", content, true}};
 }
 
-// Flate data of rows x copies of one row, compressed as it goes.
-std::string deflateRows(const std::string& row, int rows) {
+// Flate data of rows x copies of one row and the tail, compressed as it goes.
+std::string deflateRows(const std::string& row, int rows, const std::string& tail = "") {
     z_stream z{};
     deflateInit(&z, 9);
     std::string out;
     std::vector<unsigned char> buffer(1 << 20);
     for (int r = 0; r <= rows; ++r) {
         const bool last = r == rows;
-        z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        const std::string& in = last ? tail : row;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
         do {
             z.next_out = buffer.data();
             z.avail_out = static_cast<uInt>(buffer.size());
@@ -94,6 +97,7 @@ struct Files {
     fptest::TempDir dir;
     fs::path bomb = dir / "bomb.pdf";
     fs::path saves = dir / "saves.pdf";
+    fs::path content = dir / "content.pdf";
     fs::path user = dir / "user";
     fs::path coating = dir / "coating.txt";
     Files() {
@@ -115,6 +119,11 @@ struct Files {
         for (int i = 0; i < 200000; ++i)
             nested += "Q ";
         writePdf(saves, onePage("", nested));
+        std::vector<Obj> contentObjs = onePage("", "");
+        contentObjs.back() = {
+            "/Filter /FlateDecode",
+            deflateRows(std::string(1 << 20, ' '), 1024, "0 0 1 0 k 10 10 80 80 re f"), true};
+        writePdf(content, contentObjs);
         fs::create_directories(user);
         fptest::writeFile(coating, "VarnishCName = Varnish\n");
     }
@@ -162,39 +171,45 @@ void timed(benchmark::State& state, const std::vector<std::string>& argv) {
     state.counters["peak_MiB"] = peak;
 }
 
-void batchCommand(benchmark::State& state, const char* command, bool bomb) {
+// The hostile files, by the name the figures give them.
+struct Hostile {
+    const char* name;
+    fs::path Files::*file;
+};
+const Hostile kFiles[] = {
+    {"FlateBomb", &Files::bomb}, {"ContentBomb", &Files::content}, {"NestedSaves", &Files::saves}};
+
+void batchCommand(benchmark::State& state, const char* command, const Hostile& h) {
     Files& f = files();
-    const fs::path out = f.dir / (std::string(command) + (bomb ? "-bomb" : "-saves"));
+    const fs::path out = f.dir / (std::string(command) + "-" + h.name);
     std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + f.user.string(),
                                      (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
                                      command};
     if (std::string(command) == "KRVS_BATCH_Varnish_21")
         argv.insert(argv.end(), {"--params", f.coating.string()});
-    argv.insert(argv.end(), {"-o", out.string(), (bomb ? f.bomb : f.saves).string()});
+    argv.insert(argv.end(), {"-o", out.string(), (f.*h.file).string()});
     timed(state, argv);
 }
 
-void mutoolDraw(benchmark::State& state, bool bomb) {
+void mutoolDraw(benchmark::State& state, const Hostile& h) {
     Files& f = files();
-    timed(state, {"mutool", "draw", "-q", "-o", (f.dir / "page.png").string(),
-                  (bomb ? f.bomb : f.saves).string()});
+    timed(state,
+          {"mutool", "draw", "-q", "-o", (f.dir / "page.png").string(), (f.*h.file).string()});
 }
 
 const char* const kCommands[] = {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Trap_21", "KRVS_BATCH_Spot_21",
                                  "KRVS_BATCH_Varnish_21"};
 
 int registerAll() {
-    for (bool bomb : {true, false}) {
-        const std::string file = bomb ? "FlateBomb" : "NestedSaves";
-        benchmark::RegisterBenchmark(("MutoolDraw/" + file).c_str(),
-                                     [bomb](benchmark::State& s) { mutoolDraw(s, bomb); })
+    for (const Hostile& h : kFiles) {
+        benchmark::RegisterBenchmark((std::string("MutoolDraw/") + h.name).c_str(),
+                                     [&h](benchmark::State& s) { mutoolDraw(s, h); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);
         for (const char* c : kCommands)
-            benchmark::RegisterBenchmark(
-                (std::string(c) + "/" + file).c_str(),
-                [c, bomb](benchmark::State& s) { batchCommand(s, c, bomb); })
+            benchmark::RegisterBenchmark((std::string(c) + "/" + h.name).c_str(),
+                                         [c, &h](benchmark::State& s) { batchCommand(s, c, h); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(3);

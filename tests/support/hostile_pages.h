@@ -28,6 +28,8 @@ inline const HostilePage kHostilePages[] = {
     {"annot.pdf", kTooDeepText + " (the appearance of annotation 1 draws itself)"},
     {"deep50.pdf", kTooDeepText},
     {"saves.pdf", "q (limit reached)"},
+    {"bomb.pdf", "a content stream decodes to more than 64 MB and more than 50 times its stored "
+                 "size (a compression bomb)"},
     {"deep39.pdf", ""},
     {"shared.pdf", ""},
 };

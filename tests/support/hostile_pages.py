@@ -3,7 +3,8 @@
 # (pattern.pdf), a Type 3 glyph that shows itself (type3.pdf), a soft mask that sets itself
 # (smask.pdf), an annotation appearance that draws itself (annot.pdf), fifty and thirty-nine
 # nested forms (deep50.pdf, deep39.pdf) and resources that name the form using them while it
-# draws another (shared.pdf), and 20,000 nested saves (saves.pdf). With "damaged" as argv[2],
+# draws another (shared.pdf), 20,000 nested saves (saves.pdf) and content of 96 MB of blanks in
+# 96 KB of Flate data (bomb.pdf). With "damaged" as argv[2],
 # damaged pages instead: arrays nested 10,000 deep (arrays.pdf), a form whose colour space is
 # missing (missingcs.pdf), garbled Flate data of a page (flate.pdf), a form's Flate data cut
 # short (formflate.pdf), a wrong cross-reference offset (xref.pdf), and files of object streams
@@ -82,6 +83,10 @@ def hostile():
                         b'1 0 0 0 k 100 100 50 50 re f /Fy Do'),
                        (form, b'0 1 0 0 k 120 120 10 10 re f')])
     pdf('saves.pdf', [cat, pages, page(b''), (b'', b'q ' * 20000 + art + b'Q ' * 20000)])
+    bomb = zlib.compressobj(9)
+    z = b''.join(bomb.compress(b' ' * (1 << 20)) for _ in range(96))
+    pdf('bomb.pdf', [cat, pages, page(b''),
+                     (b'/Filter /FlateDecode', z + bomb.compress(art) + bomb.flush())])
 
 def damage():
     from reportlab.pdfgen import canvas

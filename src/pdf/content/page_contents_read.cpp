@@ -58,12 +58,68 @@ bool readOpensString(const char* p, const char* end) {
 
 void readDropInlineData(const char*, ASInt32, void*) {}
 
+// Reads the decoded data to their end, or until they pass limit bytes (more set, data empty):
+// in pieces that are joined once the end is reached, so data past the limit are never decoded
+// and what is held while reading stays within the limit and a piece. False (data emptied) when
+// memory runs out.
+bool readStreamUpTo(ASStm stm, std::vector<char>& data, size_t limit, bool* more) {
+    // Pieces grow from 64 KB to 4 MB: a small stream is not read into a buffer of megabytes.
+    constexpr size_t kLargestPiece = 4194304;
+    *more = false;
+    data.clear();
+    try {
+        std::vector<std::vector<char>> pieces;
+        size_t total = 0;
+        for (size_t size = 65536;; size = std::min(size * 2, kLargestPiece)) {
+            std::vector<char> piece(size);
+            const ASTArraySize n = ASStmRead(piece.data(), 1, static_cast<ASTArraySize>(size), stm);
+            const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+            total += got;
+            if (total > limit) {
+                *more = true;
+                return true;
+            }
+            piece.resize(got);
+            pieces.push_back(std::move(piece));
+            if (got < size)
+                break;
+        }
+        if (pieces.size() == 1) {
+            data = std::move(pieces.front());
+            data.shrink_to_fit();
+            return true;
+        }
+        data.reserve(total);
+        for (std::vector<char>& piece : pieces) {
+            data.insert(data.end(), piece.begin(), piece.end());
+            std::vector<char>().swap(piece);
+        }
+    } catch (const std::bad_alloc&) {
+        data.clear();
+        data.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
 // The entry of a dictionary or stream; null for anything else.
 CosObj readEntryOf(CosObj dict, const char* key) {
     return pdfIsDictOrStream(dict) ? pdfDictGet(dict, key) : CosNewNull();
 }
 
 } // namespace
+
+size_t PageContentsRead::decodedLimit(int64_t stored) {
+    const uint64_t bytes = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+    return static_cast<size_t>(std::max<uint64_t>(
+        kDecodedFloor, std::min<uint64_t>(bytes, SIZE_MAX / kDecodedRatio / 2) * kDecodedRatio));
+}
+
+std::string PageContentsRead::decodedLimitText() {
+    return "a content stream decodes to more than " + std::to_string(kDecodedFloor >> 20) +
+           " MB and more than " + std::to_string(kDecodedRatio) +
+           " times its stored size (a compression bomb)";
+}
 
 bool PageContentsRead::fail(const std::string& why) {
     reason_ = why;
@@ -181,13 +237,14 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
     Extent inner{0, drawn ? 1 : 0};
     if (!pdfNameIs(pdfDictGet(stream, "Subtype2"), "PS") && CosStreamLength(stream) > 0) {
         std::vector<char> data;
-        bool whole = false;
+        bool whole = false, more = false;
         ASErrorCode error = 0;
+        const size_t limit = decodedLimit(CosStreamLength(stream));
         const bool opened = pdfTry(
             [&] {
                 ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
                 DURING
-                whole = pdfReadWholeStream(stm, data);
+                whole = readStreamUpTo(stm, data, limit, &more) && !more;
                 // Damaged data hand out their good bytes first: only a read past them tells.
                 char probe = 0;
                 if (whole)
@@ -199,6 +256,12 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
                 ASStmClose(stm);
             },
             &error);
+        // Data that decode to far more than they store (a compression bomb) are refused
+        // before they are held: every reader of the page would hold them whole.
+        if (opened && more) {
+            nestingExceeded_ = true;
+            return fail(decodedLimitText());
+        }
         if (!opened) {
             dataDamaged_ = true;
             fail(readHostErrorText(error));

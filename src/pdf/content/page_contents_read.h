@@ -4,7 +4,8 @@
 // of its annotations, each under the resources it is drawn with. It keeps one bound
 // (`ContentNesting`): a stream drawn while it is being drawn is a cycle, and at most 39 forms nest
 // inside the page; past either the page is refused with the same text wherever it is read, and
-// so it is past the 10,000 saves (q) the interpreter holds open at once.
+// so it is past the 10,000 saves (q) the interpreter holds open at once, and past a stream that
+// decodes to far more than it stores (decodedLimit).
 // Each stream is read once per resources it is drawn with, however often it is drawn, so the
 // walk's work follows the size of the file, not the number of times its forms are painted.
 // A page is damaged when the data of one of its content streams cannot be decoded to its end, a
@@ -39,6 +40,14 @@ public:
     // interpreter holds them (PDFParseLimits), and the text past them, the interpreter's own.
     static constexpr int kMaxSaves = 10000;
     static constexpr const char* kSavesText = "q (limit reached)";
+    // A content stream may decode to kDecodedFloor bytes, and past them to kDecodedRatio times
+    // the bytes it stores: real content stays far below that ratio, a compression bomb
+    // (Flate's own limit is about 1,000) does not. Past the limit the page is refused with
+    // decodedLimitText() before the data are held, in every mode of the walk.
+    static constexpr size_t kDecodedFloor = size_t{64} << 20;
+    static constexpr size_t kDecodedRatio = 50;
+    static size_t decodedLimit(int64_t stored);
+    static std::string decodedLimitText();
 
     // True when the page's content reads whole; else false and reason() says what stopped it.
     bool readPage(CosObj page);
@@ -48,8 +57,8 @@ public:
     const std::string& reason() const { return reason_; }
     // The last failure was data that cannot be decoded (not what the data say).
     bool dataDamaged() const { return dataDamaged_; }
-    // The last failure was the nesting bound, a cycle or the saves open at once (the content
-    // itself reads whole).
+    // The last failure was the nesting bound, a cycle, the saves open at once or the decoded
+    // size of a stream (the content itself reads whole, or was not decoded past the bound).
     bool nestingExceeded() const { return nestingExceeded_; }
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;

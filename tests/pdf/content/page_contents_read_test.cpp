@@ -1,12 +1,14 @@
 // The page's walk: everything a page draws (forms, tiling pattern cells, Type 3 glyphs, soft
 // masks, annotation appearances) under one bound. A stream drawn while it is being drawn is a
 // cycle, at most 39 forms nest inside the page, and each stream is read once per resources
-// however often it is drawn. The interpreter's walkers give the same verdict at setPage.
+// however often it is drawn, and a stream decoding to far more than it stores is refused before
+// it is held. The interpreter's walkers give the same verdict at setPage.
 #include "pdf/content/page_contents_read.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdf/content/support/content_page.h"
 
@@ -320,8 +322,7 @@ TEST(PageContentsRead, SavesOpenAtOnceStopWhereTheInterpreterStops) {
     const Case cases[] = {
         {"10,000 saves", saves(10000), "", true},
         {"10,001 saves", saves(10001), "", false},
-        {"saves closed as they go", saves(5000) + "Q Q " + saves(5001),
-         "", true},
+        {"saves closed as they go", saves(5000) + "Q Q " + saves(5001), "", true},
         // The form's own save and two of its content: 10,001.
         {"saves inside a form", saves(9998) + "/Fx Do", "q q", false},
         {"a form's Q closes none outside", saves(9997) + "/Fx Do", "Q Q Q q", true},
@@ -351,4 +352,74 @@ TEST(PageContentsRead, SavesOpenAtOnceStopWhereTheInterpreterStops) {
     PageContentsRead walk;
     EXPECT_FALSE(walk.readPage(page.pageObj()));
     EXPECT_EQ(walk.reason(), PageContentsRead::kSavesText);
+}
+
+namespace {
+
+// Flate data of blanks (megabytes of them) and a fill, stored in a small part of their size.
+std::string blanksDeflated(int megabytes) {
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    const std::string blanks(1 << 20, ' '), fill = " 0 0 1 1 re f";
+    std::string out(1 << 16, '\0');
+    std::string data;
+    auto pour = [&](const std::string& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            data.append(out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    for (int i = 0; i < megabytes; ++i)
+        pour(blanks, Z_NO_FLUSH);
+    pour(fill, Z_FINISH);
+    deflateEnd(&z);
+    return data;
+}
+
+} // namespace
+
+TEST(PageContentsRead, ContentDecodingFarBeyondItsStoredSizeIsRefusedInEveryMode) {
+    struct Case {
+        const char* name;
+        int megabytes;
+        bool inForm;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"8 MB of blanks", 8, false, true},
+        {"80 MB of blanks", 80, false, false},
+        {"a form of 80 MB of blanks", 80, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.inForm ? "/Fb Do" : "");
+        CosObj attrs = CosNewDict(page.cos(), false, 4);
+        CosDictPutKeyString(attrs, "Filter", costest::name(page.cos(), "FlateDecode"));
+        if (c.inForm) {
+            CosDictPutKeyString(attrs, "Type", costest::name(page.cos(), "XObject"));
+            CosDictPutKeyString(attrs, "Subtype", costest::name(page.cos(), "Form"));
+            CosDictPutKeyString(attrs, "BBox", CosNewArray(page.cos(), false, 0));
+        }
+        CosObj data = costest::stream(page.cos(), blanksDeflated(c.megabytes), attrs);
+        if (c.inForm)
+            CosDictPutKeyString(page.category("XObject"), "Fb", data);
+        else
+            CosDictPutKeyString(page.pageObj(), "Contents", data);
+        const std::string says = c.ok ? "" : PageContentsRead::decodedLimitText();
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.ok);
+        EXPECT_EQ(walk.reason(), says);
+        PageContentsRead nesting;
+        nesting.judgeNestingOnly();
+        EXPECT_EQ(nesting.readPage(page.pageObj()), c.ok);
+        EXPECT_EQ(nesting.reason(), says);
+        RecordingParse parse;
+        EXPECT_EQ(parse.setPage(page.page()), c.ok);
+        if (!c.ok)
+            EXPECT_EQ(parse.errorText(), says);
+    }
 }
