@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "colormatch/gs_pdfwrite.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
@@ -203,10 +204,7 @@ const std::string& sourceFile() {
     return path;
 }
 
-double seconds(const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using cmmbench::cpuSeconds;
 
 long peakKiB() {
     rusage usage{};
@@ -247,7 +245,7 @@ void BM_EngineConvert(benchmark::State& state) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     // Every thread's processor time: what the run costs a loaded machine.
-    state.counters["cpu_s"] = seconds(after) - seconds(before);
+    state.counters["cpu_s"] = cpuSeconds(after) - cpuSeconds(before);
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
@@ -257,32 +255,14 @@ BENCHMARK(BM_EngineConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void BM_GhostscriptConvert(benchmark::State& state) {
     const std::string source = sourceFile();
     const int pages = pageCount();
-    const fs::path icc = folder() / "icc";
-    fs::create_directories(icc);
-    for (const auto& f : fs::directory_iterator("/usr/share/color/icc/ghostscript"))
-        fs::copy_file(f.path(), icc / f.path().filename(), fs::copy_options::overwrite_existing);
-    fs::copy_file(fogra(), icc / "default_cmyk.icc", fs::copy_options::overwrite_existing);
-    fs::copy_file(kSRGB, icc / "default_rgb.icc", fs::copy_options::overwrite_existing);
+    const fs::path icc = cmmbench::ghostscriptProfiles(
+        folder().path(), fptest::binaryDir() / "resources/profiles", kSRGB);
     long peak = 0;
     double cpu = 0;
-    for (auto _ : state) {
-        const std::string out = (folder() / "gs.pdf").string();
-        const std::string dir = "-sICCProfilesDir=" + icc.string() + "/";
-        const pid_t child = fork();
-        if (child == 0) {
-            execlp("gs", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", dir.c_str(),
-                   "-sDEVICE=pdfwrite", "-sColorConversionStrategy=CMYK", "-dRenderIntent=1",
-                   "-dBlackPtComp=0", "-o", out.c_str(), source.c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    for (auto _ : state)
+        if (!cmmbench::ghostscriptConvert(icc, source, (folder() / "gs.pdf").string(), &peak,
+                                          &cpu))
             state.SkipWithError("gs failed");
-        peak = std::max(peak, usage.ru_maxrss);
-        cpu += seconds(usage);
-    }
     keep(folder() / "gs.pdf");
     state.counters["cpu_s"] = cpu;
     state.counters["pages_per_s"] = benchmark::Counter(
@@ -309,7 +289,7 @@ bool runGhostscript(const std::vector<std::string>& args, long* peak, double* cp
     rusage usage{};
     wait4(child, &status, 0, &usage);
     *peak = std::max(*peak, usage.ru_maxrss);
-    *cpu += seconds(usage);
+    *cpu += cpuSeconds(usage);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -332,7 +312,7 @@ void BM_ColourUsageScan(benchmark::State& state) {
     }
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    state.counters["cpu_s"] = seconds(after) - seconds(before);
+    state.counters["cpu_s"] = cpuSeconds(after) - cpuSeconds(before);
     state.counters["pages_per_s"] = benchmark::Counter(
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -435,6 +436,13 @@ protected:
     void makeViewAlternate(CosObj image, CosObj made, PDFCSpace& space,
                            const std::vector<uint8_t>& samples, int width, int height);
     void convertMatte(CosObj image, int components, int transform);
+    // A one-component image of fewer than 8 bits as an Indexed image over output, each of its
+    // values converted once by convertRows (source, width, rows, result); false where the image
+    // takes the whole road.
+    bool lowBitImageAsIndexed(
+        CosObj image, PDFCSpace& output,
+        const std::function<bool(const uint8_t*, int, int, std::vector<uint8_t>&)>& convertRows,
+        CosObj* out);
     bool tintScaledDecode(PDFCSpace& space, const ImageAttrs& rec, double* decode) const;
     void scaleImageTints(CosObj image, CosObj* out, bool* changed);
     bool grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec, CosObj* out,

@@ -927,19 +927,6 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         addError(kInfoWarning, 1007, imageLabel());
         return true;
     }
-    // A colour-key mask keys the old samples: it becomes a stencil mask of the same pixels
-    // before they change. The source image keeps its own key.
-    CosObj stencil = CosNewNull();
-    if (CosObjGetType(rec.mask) == CosArray) {
-        const CosObj key = pdfDictGet(image, "Mask");
-        if (!ximage.colorKeyToMask()) {
-            addError(kInfoWarning, 1007,
-                     "Color conversion for image with color key masking not supported");
-            return true;
-        }
-        stencil = ximage.attrs().mask;
-        pdfDictPut(image, "Mask", key);
-    }
     double decode[2 * PDFCSpace::kMaxComponents];
     const double* decodePtr = nullptr;
     if (rec.hasDecode) {
@@ -955,34 +942,56 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     const int64_t outRow = int64_t(rec.width) * output.components();
     const int64_t total = outRow * rec.height;
     // Rows of source samples into rows of 8-bit samples of the output space.
-    auto convertRows = [&](const uint8_t* source, int rows, std::vector<uint8_t>& result) {
+    auto convertRows = [&](const uint8_t* source, int width, int rows,
+                           std::vector<uint8_t>& result) {
         bool done = true;
         result.clear();
         if (plan.mode != 0)
-            done = convertSeparationSamples(plan, bits, rec.width, rows, decodePtr, source, result);
+            done = convertSeparationSamples(plan, bits, width, rows, decodePtr, source, result);
         else if (t >= 0 && throughCMYK)
-            done = convertGrayThroughCMYK(t, bits, rec.width, rows, decodePtr, source, result);
+            done = convertGrayThroughCMYK(t, bits, width, rows, decodePtr, source, result);
         else if (t >= 0)
-            done = convertSamples(space, t, bits, rec.width, rows, decodePtr, source, result);
+            done = convertSamples(space, t, bits, width, rows, decodePtr, source, result);
         if (done && split) {
             std::vector<uint8_t> parted;
-            done =
-                converts
-                    ? split->convertSamples(result.data(), 8, rec.width, rows, nullptr, parted) > 0
-                    : split->convertSamples(source, bits, rec.width, rows, decodePtr, parted) > 0;
+            done = converts
+                       ? split->convertSamples(result.data(), 8, width, rows, nullptr, parted) > 0
+                       : split->convertSamples(source, bits, width, rows, decodePtr, parted) > 0;
             result = std::move(parted);
         }
         if (done && plateChannel) {
             // The plate's ink, stored as gray (1 - ink) as the page's other content is.
-            const size_t pixels = size_t(rec.width) * size_t(rows);
+            const size_t pixels = size_t(width) * size_t(rows);
             if (result.size() < pixels * 4)
                 return false;
             for (size_t i = 0; i < pixels; ++i)
                 result[i] = static_cast<uint8_t>(255 - result[4 * i + size_t(plate)]);
             result.resize(pixels);
         }
-        return done && int64_t(result.size()) == outRow * rows;
+        return done && int64_t(result.size()) == int64_t(width) * output.components() * rows;
     };
+    // An image of one component below 8 bits holds at most 16 values: each is converted once,
+    // and the image names them as an Indexed space over the output, its samples, their encoding
+    // (CCITT fax among them) and a colour key as they are. The pixels are those the samples'
+    // conversion gives; nothing is decoded or encoded again.
+    if (n == 1 && bits < 8 && (para_->filter == 0 || para_->filter == 4) &&
+        lowBitImageAsIndexed(image, output, convertRows, out)) {
+        *changed = true;
+        return true;
+    }
+    // A colour-key mask keys the old samples: it becomes a stencil mask of the same pixels
+    // before they change. The source image keeps its own key.
+    CosObj stencil = CosNewNull();
+    if (CosObjGetType(rec.mask) == CosArray) {
+        const CosObj key = pdfDictGet(image, "Mask");
+        if (!ximage.colorKeyToMask()) {
+            addError(kInfoWarning, 1007,
+                     "Color conversion for image with color key masking not supported");
+            return true;
+        }
+        stencil = ximage.attrs().mask;
+        pdfDictPut(image, "Mask", key);
+    }
     std::vector<uint8_t> converted;
     // Beyond the whole-image limit the converted rows go, Flate-encoded on worker threads (the
     // bytes of the in-memory road), to a temporary file of the run's folder (made exclusively,
@@ -1015,7 +1024,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             const int rows = std::min(rowsPerChunk, rec.height - y);
             chunk.resize(static_cast<size_t>(rowBytes * rows));
             if (!reader.readFull(chunk.data(), chunk.size()) ||
-                !convertRows(chunk.data(), rows, result)) {
+                !convertRows(chunk.data(), rec.width, rows, result)) {
                 addError(kInfoWarning, 1007, imageLabel());
                 return true;
             }
@@ -1041,7 +1050,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     } else {
         std::vector<ASUns8> samples(rec.length);
         if (!ximage.readSamples(samples.data()) ||
-            !convertRows(samples.data(), rec.height, converted)) {
+            !convertRows(samples.data(), rec.width, rec.height, converted)) {
             addError(kInfoWarning, 1007, imageLabel());
             return true;
         }
@@ -1138,6 +1147,61 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     makeViewAlternate(image, made.object(), output, converted, rec.width, rec.height);
     *out = made.object();
     *changed = true;
+    return true;
+}
+
+bool CMMPage::lowBitImageAsIndexed(
+    CosObj image, PDFCSpace& output,
+    const std::function<bool(const uint8_t*, int, int, std::vector<uint8_t>&)>& convertRows,
+    CosObj* out) {
+    // A view alternate holds its own samples, and a Matte is a colour of the image's space
+    // (an index here): those images take the whole road.
+    for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate", "Alternates"})
+        if (pdfDictKnown(image, key))
+            return false;
+    const CosObj smask = pdfDictGet(image, "SMask");
+    if (CosObjGetType(smask) == CosStream && pdfDictKnown(smask, "Matte"))
+        return false;
+    // A JPEG 2000 stream carries its own space and depth.
+    CosObj filter = pdfDictGet(image, "Filter");
+    if (CosObjGetType(filter) == CosArray)
+        filter = CosArrayLength(filter) > 0 ? CosArrayGet(filter, CosArrayLength(filter) - 1)
+                                            : CosNewNull();
+    if (pdfNameIs(filter, "JPXDecode"))
+        return false;
+    if (output.kind() == PDFCSpace::kIndexed || output.kind() == PDFCSpace::kPattern ||
+        output.components() <= 0)
+        return false;
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    const int bits = ximage.attrs().bits;
+    // Every sample value, in order, as one row of the image's depth.
+    const int values = 1 << bits;
+    std::vector<uint8_t> row(static_cast<size_t>((values * bits + 7) / 8), 0);
+    for (int v = 0; v < values; ++v)
+        row[size_t(v * bits / 8)] |= static_cast<uint8_t>(v << (8 - bits - (v * bits) % 8));
+    std::vector<uint8_t> lookup;
+    if (!convertRows(row.data(), values, 1, lookup) ||
+        lookup.size() != size_t(values) * size_t(output.components()))
+        return false;
+    CosObj made = CosNewNull();
+    if (!pdfTry([&] {
+            CosObj indexed = CosNewArray(cos_, false, 4);
+            CosArrayPut(indexed, 0, CosNewName(cos_, false, atom("Indexed")));
+            CosArrayPut(indexed, 1,
+                        output.isDevice() ? deviceName(cos_, output.kind()) : output.object());
+            CosArrayPut(indexed, 2, CosNewInteger(cos_, false, values - 1));
+            CosArrayPut(indexed, 3,
+                        CosNewString(cos_, false, reinterpret_cast<const char*>(lookup.data()),
+                                     static_cast<ASTArraySize>(lookup.size())));
+            made = pdfCopyStream(cos_, image);
+            pdfDictPut(made, "ColorSpace", indexed);
+            // The lookup holds the decoded colours; the run's marks stay on the source.
+            for (const char* key : {"Decode", "KRVS_BM", "KRVS_OP", "KRVS_RI"})
+                pdfDictRemove(made, key);
+        }) ||
+        CosObjGetType(made) != CosStream)
+        return false;
+    *out = made;
     return true;
 }
 

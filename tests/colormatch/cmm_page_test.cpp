@@ -1560,7 +1560,8 @@ TEST(CMMPageObjects, GrayImagesPaintTheBlackPlate) {
 }
 
 // With gray converted through the CMYK profile, gray images (XObject and inline, 8 and 4 bits,
-// with a Decode array) become the CMYK of the profile's black 1 - gray.
+// with a Decode array) become the CMYK of the profile's black 1 - gray: the 4-bit image as an
+// Indexed space over CMYK of its sixteen values, its samples as they were.
 TEST(CMMPageObjects, GrayImagesConvertThroughTheCMYKProfile) {
     const std::string cmykProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
     Engine e;
@@ -1584,14 +1585,23 @@ TEST(CMMPageObjects, GrayImagesConvertThroughTheCMYKProfile) {
         double gray;
     };
     const std::string im0 = streamData(convertedXObject(e, "Im0"));
-    const std::string im1 = streamData(convertedXObject(e, "Im1"));
-    EXPECT_EQ(atomText(CosDictGetKeyString(convertedXObject(e, "Im1"), "ColorSpace")),
-              "DeviceCMYK");
-    // Im1: 4-bit samples 3 and 12 through Decode [1 0]: gray 1 - 3/15 and 1 - 12/15.
+    const CosObj made = convertedXObject(e, "Im1");
+    EXPECT_EQ(streamData(made), "\x3c");
+    EXPECT_FALSE(pdfDictKnown(made, "Decode"));
+    const CosObj indexed = CosDictGetKeyString(made, "ColorSpace");
+    ASSERT_EQ(CosObjGetType(indexed), CosArray);
+    EXPECT_EQ(atomText(CosArrayGet(indexed, 0)), "Indexed");
+    EXPECT_EQ(atomText(CosArrayGet(indexed, 1)), "DeviceCMYK");
+    EXPECT_EQ(pdfGetInt(CosArrayGet(indexed, 2)), 15);
+    ASTArraySize len = 0;
+    const char* lookup = CosStringValue(CosArrayGet(indexed, 3), &len);
+    const std::string im1(lookup, static_cast<size_t>(len));
+    // Im1: 4-bit samples 3 and 12 through Decode [1 0]: gray 1 - 3/15 and 1 - 12/15, the
+    // lookup's entries 3 and 12.
     const Pixel pixels[] = {{im0, 0, 0x40 / 255.0},
                             {im0, 1, 0xc0 / 255.0},
-                            {im1, 0, 1 - 3 / 15.0},
-                            {im1, 1, 1 - 12 / 15.0}};
+                            {im1, 3, 1 - 3 / 15.0},
+                            {im1, 12, 1 - 12 / 15.0}};
     for (const Pixel& p : pixels) {
         SCOPED_TRACE(p.gray);
         ASSERT_GE(p.data.size(), 4 * (p.index + 1));

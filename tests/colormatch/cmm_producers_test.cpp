@@ -701,3 +701,125 @@ TEST(CMMProducerDecimals, NeutralsAreWrittenAsASecondRunLeavesThem) {
         }
     }
 }
+
+namespace {
+
+// A 1-bit scan (text and a black block, 600 x 400 at 150 dpi) as img2pdf (a G4 TIFF), Pillow and
+// Ghostscript's rewrite of img2pdf's file store it, CCITT fax encoded; and the same pixels as an
+// 8-bit gray image (img2pdf of a PNG), which converts as every 8-bit image does.
+const char* const kMakeScans = R"(
+import subprocess, sys
+from PIL import Image, ImageDraw, ImageFont
+d = sys.argv[1]
+im = Image.new('1', (600, 400), 1)
+g = ImageDraw.Draw(im)
+font = ImageFont.truetype('/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf', 24)
+for y in range(20, 360, 30):
+    g.text((20, y), 'the quick brown fox %d jumps' % y, fill=0, font=font)
+g.rectangle((380, 150, 560, 330), fill=0)
+im.save(d + '/scan.tif', compression='group4', dpi=(150, 150))
+def run(*a):
+    subprocess.run(list(a), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+run('tiffcp', '-c', 'g4', '-r', '10000', d + '/scan.tif', d + '/strip.tif')
+run('img2pdf', '-o', d + '/img2pdf.pdf', d + '/strip.tif')
+im.save(d + '/pillow.pdf', resolution=150)
+run('gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
+    '-o', d + '/gs.pdf', d + '/img2pdf.pdf')
+im.convert('L').save(d + '/gray.png', dpi=(150, 150))
+run('img2pdf', '-o', d + '/gray.pdf', d + '/gray.png')
+)";
+
+// Whether the CMYK renders of two files, by mutool draw and by Ghostscript at the images' own
+// resolution, are equal pixel for pixel, and paint two colours (white and the black's colour);
+// "" when so, else what differs.
+const char* const kSameRenders = R"(
+import subprocess, sys
+import numpy as np
+from PIL import Image
+def mutool(pdf, out):
+    subprocess.run(['mutool', 'draw', '-q', '-r', '150', '-c', 'cmyk', '-o', out, pdf], check=True,
+                   stderr=subprocess.DEVNULL)
+    raw = open(out, 'rb').read()
+    end = raw.index(b'ENDHDR\n') + 7
+    head = dict(l.split(b' ', 1) for l in raw[:end].split(b'\n')[1:-2])
+    w, h = int(head[b'WIDTH']), int(head[b'HEIGHT'])
+    return np.frombuffer(raw[end:end + w * h * 4], np.uint8).reshape(h, w, 4)
+def gs(pdf, out):
+    subprocess.run(['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=tiff32nc', '-r150',
+                    '-o', out, pdf], check=True)
+    return np.array(Image.open(out))
+a, b, tmp = sys.argv[1], sys.argv[2], sys.argv[3]
+for name, render, kind in (('mutool', mutool, 'pam'), ('gs', gs, 'tif')):
+    x = render(a, tmp + '/a.' + kind)
+    y = render(b, tmp + '/b.' + kind)
+    if x.shape != y.shape:
+        print(name, 'sizes', x.shape, y.shape)
+        continue
+    differ = int((x != y).any(axis=2).sum())
+    colours = np.unique(x.reshape(-1, 4), axis=0)
+    if differ or len(colours) != 2 or colours[-1][3] < 128:
+        print(name, differ, 'pixels differ; colours', colours.tolist()[:4])
+)";
+
+// pdfimages -list's colour, bits and encoding of the file's first image.
+std::string listedImage(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::istringstream lines(r.out);
+    std::string line;
+    for (int row = 0; std::getline(lines, line);)
+        if (++row == 3) {
+            std::istringstream cols(line);
+            std::string c[9];
+            for (auto& s : c)
+                cols >> s;
+            return c[5] + " " + c[7] + " " + c[8];
+        }
+    return "(no image) " + r.out;
+}
+
+// The fax data of the file's first image and its parameters, as pdfimages -ccitt writes them.
+std::string faxData(const fs::path& file, const fs::path& dir) {
+    const fs::path prefix = dir / (file.stem().string() + "-fax");
+    const auto r = fptest::runProgram({"pdfimages", "-ccitt", file.string(), prefix.string()});
+    const fs::path data = prefix.string() + "-000.ccitt";
+    const fs::path params = prefix.string() + "-000.params";
+    if (r.exitCode != 0 || !fs::exists(data) || !fs::exists(params))
+        return "(no fax data) " + r.out;
+    return fptest::readFile(params) + fptest::readFile(data);
+}
+
+} // namespace
+
+// A 1-bit image holds two values: each is converted once and the image keeps its samples and
+// their fax encoding, naming the two colours; it paints the pixels the 8-bit road gives the same
+// scan, in mutool's and in Ghostscript's rendering.
+TEST(CMMProducers, OneBitScansKeepTheirFaxDataAndPaintTheConvertedColours) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram(
+        {fptest::python3(), "-c", kMakeScans, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    auto set = loadSet(SetKind::Shipped, dir.path());
+    ASSERT_TRUE(set);
+    const fs::path grayOut = dir / "gray-converted.pdf";
+    Converted gray;
+    convert(dir / "gray.pdf", grayOut, *set, dir.path(), gray);
+    ASSERT_TRUE(gray.ok) << gray.messages;
+    ASSERT_EQ(listedImage(grayOut), "cmyk 8 image");
+    for (const char* producer : {"img2pdf", "pillow", "gs"}) {
+        SCOPED_TRACE(producer);
+        const fs::path source = dir / (std::string(producer) + ".pdf");
+        const fs::path out = dir / (std::string(producer) + "-converted.pdf");
+        ASSERT_EQ(listedImage(source), "gray 1 ccitt");
+        Converted run;
+        convert(source, out, *set, dir.path(), run);
+        ASSERT_TRUE(run.ok) << run.messages;
+        EXPECT_TRUE(hasMessage(run.info, 1005)) << run.messages;
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(listedImage(out), "index 1 ccitt");
+        EXPECT_TRUE(faxData(out, dir.path()) == faxData(source, dir.path()));
+        const auto same = fptest::runProgram({fptest::python3(), "-c", kSameRenders, out.string(),
+                                              grayOut.string(), dir.path().string()});
+        EXPECT_EQ(same.exitCode, 0) << same.out;
+        EXPECT_EQ(same.out, "");
+    }
+}

@@ -2,13 +2,13 @@
 // (Ghostscript, cairo, ReportLab, pdfTeX, Pillow, img2pdf, qpdf, MuPDF) hold what such runs
 // once rewrote: forms drawn several times, spots and DeviceN spaces beside process colorants,
 // overprint, tiling and shading patterns, transparency groups, blend modes and soft masks, a
-// 200-page file of mixed outlines, text in several render modes, images, annotations, and each
-// encryption qpdf writes (RC4 40 and 128, AES-128, AES-256). A spot set that keeps every spot
-// gives every file back as it was read, and every file another command wrote (converted,
-// coated, trapped); each command's second run over its own output gives that output back. The
-// oracle is sha256sum of the files read and written; qpdf --check reads every output and says
-// which encryption it keeps, and Ghostscript's tiffsep shows the coating the first run adds
-// over the plates it leaves as they were.
+// 200-page file of mixed outlines, text in several render modes, images (a 1-bit fax-encoded
+// scan among them), annotations, and each encryption qpdf writes (RC4 40 and 128, AES-128,
+// AES-256). A spot set that keeps every spot gives every file back as it was read, and every
+// file another command wrote (converted, coated, trapped); each command's second run over its
+// own output gives that output back. The oracle is sha256sum of the files read and written;
+// qpdf --check reads every output and says which encryption it keeps, and Ghostscript's tiffsep
+// shows the coating the first run adds over the plates it leaves as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,7 +170,13 @@ for mode in ('RGB', 'L', 'CMYK'):
         im.save(d + '/img_%s.jpg' % mode.lower(), quality=90)
     if mode != 'CMYK':
         im.save(d + '/img_%s.png' % mode.lower())
-for f in ('img_rgb.jpg', 'img_cmyk.jpg', 'img_rgb.png', 'img_l.png'):
+# A 1-bit scan, CCITT fax encoded (a G4 TIFF of one strip).
+scan = Image.new('1', (96, 64), 1)
+ImageDraw.Draw(scan).rectangle([20, 10, 70, 50], fill=0)
+scan.save(d + '/scan.tif', compression='group4')
+run('tiffcp', '-c', 'g4', '-r', '1000', d + '/scan.tif', d + '/img_fax.tif')
+os.remove(d + '/scan.tif')
+for f in ('img_rgb.jpg', 'img_cmyk.jpg', 'img_rgb.png', 'img_l.png', 'img_fax.tif'):
     run('img2pdf', d + '/' + f, '-o', d + '/img2pdf_' + f.replace('.', '_') + '.pdf')
     os.remove(d + '/' + f)
 
