@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -110,7 +111,17 @@ protected:
                 ++all;
                 white += img.at(x, y) == 0xFFFFFF ? 1 : 0;
             }
-        return all ? double(white) / double(all) : 0;
+        return all ? double(white) / double(all) : -1;
+    }
+    // The window's drawing settles on a share of white that passes; before GTK has allocated
+    // the view, a drawing of it comes out blank.
+    static bool whiteShareComesTo(VersFrame* f, const std::function<bool(double)>& holds) {
+        return fptest::waitForWindows([&] {
+            f->View()->RedrawAll();
+            f->View()->Update();
+            fptest::pumpWindows();
+            return holds(whiteShare(f));
+        });
     }
     // Where the page's orange shows, as fractions of the page's width and height from its top
     // left corner (-1 without orange).
@@ -188,7 +199,7 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     ASSERT_GT(page->DiffWidth(), 0);
     const size_t n = size_t(page->DiffWidth()) * size_t(page->DiffHeight());
     EXPECT_EQ(*std::max_element(page->Difference(), page->Difference() + n), 0);
-    EXPECT_EQ(whiteShare(f), 1.0);
+    EXPECT_TRUE(whiteShareComesTo(f, [](double s) { return s == 1.0; })) << whiteShare(f);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("versioning_frame_type7")));
     // Page up on the first page changes nothing; page down goes to page 2, whose moved box
     // shows in the difference.
@@ -206,7 +217,7 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
         return page->ShownType() == 7 && m > 0 &&
                *std::max_element(page->Difference(), page->Difference() + m) > 6;
     }));
-    EXPECT_LT(whiteShare(f), 0.99);
+    EXPECT_TRUE(whiteShareComesTo(f, [](double s) { return s > 0 && s < 0.99; })) << whiteShare(f);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("versioning_frame_page2")));
     // Type 8 shows the same difference through the highlight palette.
     pressKey(f, '8');
