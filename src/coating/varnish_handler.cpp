@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,10 +22,12 @@
 #include "color/s_color.h"
 #include "graphics/obj_graphic.h"
 #include "base/obj_rect.h"
+#include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/cos_snapshot.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
@@ -53,6 +56,127 @@ bool varnishIsCoatingInk(const SColor& ink) {
 
 bool varnishIsWholeBox(const char* box) {
     return !box || !*box || std::strcmp(box, "MediaBox") == 0 || std::strcmp(box, "CropBox") == 0;
+}
+
+// The resource categories a coating stream names its resources in.
+constexpr const char* kVarnishCategories[] = {"ColorSpace", "ExtGState", "Font", "XObject",
+                                              "Pattern",    "Shading",   "Properties"};
+
+// False when the stream's names could not all be read.
+bool varnishNamesOf(CosDoc doc, CosObj stream, std::set<std::string>& names) {
+    std::vector<char> data;
+    if (CosObjGetType(stream) != CosStream)
+        return true;
+    return pdfReadStreamData(stream, data) && pdfContentNames(doc, data, names);
+}
+
+bool varnishStreamIs(CosObj stream, const char* text) {
+    std::vector<char> data;
+    return CosObjGetType(stream) == CosStream && CosStreamLength(stream) == 2 &&
+           pdfReadStreamData(stream, data) && data.size() == 2 &&
+           std::memcmp(data.data(), text, 2) == 0;
+}
+
+} // namespace
+
+std::set<std::string> varnishResourceKeys(CosObj page) {
+    std::set<std::string> keys;
+    CosObj resources = dictGet(page, "Resources");
+    for (const char* category : kVarnishCategories)
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, category)))
+            if (CosObjGetType(e.key) == CosName)
+                keys.insert(std::string(category) + "/" + ASAtomGetString(CosNameValue(e.key)));
+    return keys;
+}
+
+void varnishDropUnnamedAdditions(CosDoc doc, CosObj page, const std::set<std::string>& before) {
+    CosObj contents = dictGet(page, "Contents");
+    std::set<std::string> named;
+    if (CosObjGetType(contents) == CosArray) {
+        for (const PDFEntry& e : pdfEntries(contents))
+            if (!varnishNamesOf(doc, e.key, named))
+                return;
+    } else if (!varnishNamesOf(doc, contents, named)) {
+        return;
+    }
+    CosObj resources = dictGet(page, "Resources");
+    for (const char* category : kVarnishCategories) {
+        CosObj dict = dictGet(resources, category);
+        if (CosObjGetType(dict) != CosDict)
+            continue;
+        const int left = pdfDictRemoveKeysIf(dict, [&](ASAtom key) {
+            const std::string name = ASAtomGetString(key);
+            return before.count(std::string(category) + "/" + name) == 0 && named.count(name) == 0;
+        });
+        if (left == 0 && before.lower_bound(std::string(category) + "/") ==
+                             before.lower_bound(std::string(category) + "0"))
+            pdfDictRemove(resources, category);
+    }
+}
+
+namespace {
+
+// After the ink's coating streams left the page: with no coating stream left, the q and Q
+// streams the coating put round the page's content go (one stream left stands alone again);
+// the resources that only the removed streams named leave the page's own resources; the ink
+// leaves the page's coating record and its description, and what empties goes with it.
+void varnishDropTraces(CosDoc doc, CosObj page, const char* ink,
+                       const std::set<std::string>& removedNames) {
+    CosObj contents = dictGet(page, "Contents");
+    std::set<std::string> kept;
+    bool readable = true;
+    bool coated = false;
+    if (CosObjGetType(contents) == CosArray) {
+        for (const PDFEntry& e : pdfEntries(contents)) {
+            coated = coated || (CosObjGetType(e.key) == CosStream &&
+                                dictKnown(e.key, VarnishHandler::kLabelKey));
+            readable = varnishNamesOf(doc, e.key, kept) && readable;
+        }
+        const ASTArraySize n = CosArrayLength(contents);
+        if (!coated && n >= 3 && varnishStreamIs(CosArrayGet(contents, 0), "q\n") &&
+            varnishStreamIs(CosArrayGet(contents, n - 1), "Q\n")) {
+            CosArrayRemoveNth(contents, n - 1);
+            CosArrayRemoveNth(contents, 0);
+            if (CosArrayLength(contents) == 1)
+                pdfDictPut(page, "Contents", CosArrayGet(contents, 0));
+        }
+    } else {
+        readable = varnishNamesOf(doc, contents, kept);
+    }
+    // A content whose names cannot all be read may name any resource: all stay.
+    CosObj resources = dictGet(page, "Resources");
+    for (const char* category : kVarnishCategories) {
+        if (!readable)
+            break;
+        CosObj dict = dictGet(resources, category);
+        if (CosObjGetType(dict) != CosDict)
+            continue;
+        const int left = pdfDictRemoveKeysIf(dict, [&](ASAtom key) {
+            const std::string name = ASAtomGetString(key);
+            return removedNames.count(name) > 0 && kept.count(name) == 0;
+        });
+        if (left == 0)
+            pdfDictRemove(resources, category);
+    }
+    CosObj tools = dictGet(page, "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict)
+        return;
+    CosObj record = dictGet(tools, "Varnish");
+    CosObj inks = dictGet(record, "Inks");
+    if (CosObjGetType(inks) == CosArray) {
+        pdfArrayRemoveAll(inks, cosnames::newName(doc, ink));
+        if (CosArrayLength(inks) == 0) {
+            pdfDictRemove(tools, "Varnish");
+            CosObj cd = dictGet(tools, "CD");
+            if (CosObjGetType(cd) == CosDict) {
+                CosDictRemove(cd, atom(ink));
+                if (pdfDictSize(cd) == 0)
+                    pdfDictRemove(tools, "CD");
+            }
+        }
+    }
+    if (pdfDictSize(tools) == 0)
+        pdfDictRemove(page, "KRVS_Tools");
 }
 
 // One entry of a page's resource category (ColorSpace, ExtGState, ...).
@@ -742,12 +866,14 @@ int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropB
     CosDoc cos = tool_->getCosDoc();
     PageHolder page(tool_->getPDDoc(), pageIndex_);
     CosObj contents = dictGet(page.obj(), "Contents");
+    std::set<std::string> removedNames;
     if (CosObjGetType(contents) == CosArray) {
         for (ASTArraySize i = 0; i < CosArrayLength(contents);) {
             CosObj s = CosArrayGet(contents, i);
             CosObj label = CosObjGetType(s) == CosStream ? dictGet(s, kLabelKey) : CosNewNull();
             if (CosObjGetType(label) == CosName) {
                 if (cosnames::atomIs(CosNameValue(label), name.c_str())) {
+                    varnishNamesOf(cos, s, removedNames);
                     CosArrayRemoveNth(contents, i);
                     ++count;
                     continue;
@@ -765,6 +891,9 @@ int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropB
             ++i;
         }
     }
+    // The traces go before the ink is renamed away, while the record still names it.
+    if (count > 0)
+        varnishDropTraces(cos, page.obj(), name.c_str(), removedNames);
     if (removeInk || count == 0) {
         const char* from[1] = {name.c_str()};
         const char* to[1] = {"None"};

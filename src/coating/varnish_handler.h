@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/object.h"
+#include "fpsdk/pd_types.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -167,3 +169,10 @@ private:
 
 // A tint fraction as a 16.16 component, clamped to -32767..32767, halves away from zero.
 int32_t varnishFixedTint(double tint);
+
+// The page's resource keys a coating stream may add, each as "Category/Name".
+std::set<std::string> varnishResourceKeys(CosObj page);
+// Takes out of the page's resources the keys not in before that none of its content streams
+// names, so that a coating adds only what it paints with. Nothing goes when a stream's names
+// cannot all be read.
+void varnishDropUnnamedAdditions(CosDoc doc, CosObj page, const std::set<std::string>& before);

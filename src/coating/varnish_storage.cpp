@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "color/neutral_density.h"
@@ -120,6 +121,7 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, boo
     PageHolder holder(tool_->getPDDoc(), pageIndex_);
     pageObj = holder.obj();
     old = dictGet(pageObj, "Contents");
+    const std::set<std::string> keysBefore = varnishResourceKeys(pageObj);
     pdfDictRemove(pageObj, "Contents");
     taken = true;
     if (page->writeContents(false)) {
@@ -147,6 +149,8 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, boo
             pdfDictPut(pageObj, "Contents", both);
         }
         taken = false;
+        // The writer keeps every space and state it may paint with: those no stream names go.
+        varnishDropUnnamedAdditions(doc, pageObj, keysBefore);
         CosObj tools = dictGet(pageObj, "KRVS_Tools");
         if (CosObjGetType(tools) != CosDict) {
             tools = CosNewDict(doc, true, 1);

@@ -240,6 +240,18 @@ std::string withKeyValue(const std::string& keyFile, const std::string& key,
         .substr(1);
 }
 
+std::string qpdfPages(const fs::path& file, bool drawn, const std::string& withoutToolsKeys) {
+    std::vector<std::string> argv = {python3(),
+                                     (sourceDir() / "tests/support/qpdf_pages.py").string(),
+                                     file.string()};
+    if (drawn)
+        argv.push_back("--drawn");
+    if (!withoutToolsKeys.empty())
+        argv.push_back("--without-tools-keys=" + withoutToolsKeys);
+    const RunResult r = runProgram(argv);
+    return r.exitCode == 0 ? r.out : std::string();
+}
+
 std::map<std::string, std::string> pdffontsEmbedded(const fs::path& file) {
     const RunResult r = runProgram({"pdffonts", file.string()});
     std::map<std::string, std::string> out;

@@ -70,6 +70,13 @@ void writeFile(const std::filesystem::path& p, const std::string& data);
 std::string withKeyValue(const std::string& keyFile, const std::string& key,
                          const std::string& value);
 
+// Each page as qpdf --json reads it (tests/support/qpdf_pages.py), one line a page: its
+// dictionary with references followed, its content as one text or, with drawn, as mutool draws
+// it; empty when qpdf cannot read the file. withoutToolsKeys ("/CD,/TO")
+// leaves those keys out of each page's "KRVS_Tools" record, and the record when it empties.
+std::string qpdfPages(const std::filesystem::path& file, bool drawn = false,
+                      const std::string& withoutToolsKeys = {});
+
 // The "emb" column of pdffonts per font name.
 std::map<std::string, std::string> pdffontsEmbedded(const std::filesystem::path& file);
 

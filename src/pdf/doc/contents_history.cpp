@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool.h"
@@ -11,6 +12,15 @@
 namespace {
 
 constexpr int kContentsRefreshMargin = 5;
+
+// The page's keys a state holds and how deep below each the containers are held: the Contents
+// array's streams; the Resources and their categories' keys (their values' insides are the
+// ink spaces' part); the record's dictionaries and arrays.
+struct HeldKey {
+    const char* key;
+    int depth;
+};
+constexpr HeldKey kHeldKeys[] = {{"Contents", 0}, {"Resources", 1}, {"KRVS_Tools", 3}};
 
 // Puts each space's kept array back into every resource dictionary that names it.
 void restoreSpaces(PDFCSpaceSet* spaces) {
@@ -37,6 +47,7 @@ void ContentsHistory::clearStack(std::vector<Entry>& stack) {
         e.contents = CosNewNull();
         e.colorant = ASAtomNull;
         e.spaces.reset();
+        e.page = PageState{};
         std::fill(e.rect, e.rect + 4, 0.0);
     }
 }
@@ -79,10 +90,72 @@ std::unique_ptr<PDFCSpaceSet> ContentsHistory::inkSpaces(PDPage page, ASAtom col
     return set;
 }
 
+void ContentsHistory::holdTree(PageState& state, CosObj obj, int depth) {
+    const CosType type = CosObjGetType(obj);
+    if (type != CosDict && type != CosArray)
+        return;
+    if (CosObjIsIndirect(obj))
+        for (const Held& h : state.held)
+            if (CosObjEqual(h.container, obj))
+                return;
+    const bool array = type == CosArray;
+    Held held;
+    held.container = obj;
+    held.array = array;
+    const std::vector<PDFEntry> entries = pdfEntries(obj);
+    for (const PDFEntry& e : entries) {
+        if (array)
+            held.items.push_back(e.key);
+        else
+            held.entries.emplace_back(CosNameValue(e.key), e.value);
+    }
+    state.held.push_back(std::move(held));
+    if (depth > 0)
+        for (const PDFEntry& e : entries)
+            holdTree(state, array ? e.key : e.value, depth - 1);
+}
+
+ContentsHistory::PageState ContentsHistory::pageState(CosObj page) {
+    PageState state;
+    for (const HeldKey& k : kHeldKeys) {
+        const CosObj value = CosDictGetKeyString(page, k.key);
+        state.keys.emplace_back(ASAtomFromString(k.key), value);
+        holdTree(state, value, k.depth);
+    }
+    return state;
+}
+
+void ContentsHistory::restorePageState(CosObj page, const PageState& state) {
+    for (const Held& h : state.held) {
+        if (h.array) {
+            while (CosArrayLength(h.container) > 0)
+                CosArrayRemoveNth(h.container, CosArrayLength(h.container) - 1);
+            for (const CosObj& item : h.items)
+                CosArrayInsert(h.container, CosArrayLength(h.container), item);
+        } else {
+            pdfDictRemoveKeysIf(h.container, [&](ASAtom key) {
+                for (const auto& e : h.entries)
+                    if (e.first == key)
+                        return false;
+                return true;
+            });
+            for (const auto& e : h.entries)
+                CosDictPut(h.container, e.first, e.second);
+        }
+    }
+    for (const auto& k : state.keys) {
+        if (CosObjGetType(k.second) == CosNull)
+            CosDictRemove(page, k.first);
+        else
+            CosDictPut(page, k.first, k.second);
+    }
+}
+
 void ContentsHistory::snapshot(const char* colorant) {
     pending_ = CosNewNull();
     pendingColorant_ = colorant && *colorant ? ASAtomFromString(colorant) : ASAtomNull;
     pendingSpaces_.reset();
+    pendingPage_ = PageState{};
     if (!tool_ || !tool_->getPDDoc())
         return;
     DURING
@@ -92,10 +165,12 @@ void ContentsHistory::snapshot(const char* colorant) {
     if (CosObjGetType(pending_) == CosNull)
         pending_ = CosNewArray(cos, false, 0);
     pendingSpaces_ = inkSpaces(page.get(), pendingColorant_);
+    pendingPage_ = pageState(page.obj());
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     pending_ = CosNewNull();
     pendingSpaces_.reset();
+    pendingPage_ = PageState{};
     END_HANDLER
 }
 
@@ -106,6 +181,7 @@ void ContentsHistory::push(bool discard, const double rect[4]) {
         entry.contents = pending_;
         entry.colorant = pendingColorant_;
         entry.spaces = std::move(pendingSpaces_);
+        entry.page = std::move(pendingPage_);
         if (rect)
             std::copy(rect, rect + 4, entry.rect);
         pushFront(undo_, std::move(entry));
@@ -113,6 +189,7 @@ void ContentsHistory::push(bool discard, const double rect[4]) {
     pending_ = CosNewNull();
     pendingColorant_ = ASAtomNull;
     pendingSpaces_.reset();
+    pendingPage_ = PageState{};
 }
 
 bool ContentsHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to, AVPageView view) {
@@ -129,7 +206,9 @@ bool ContentsHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     // The spaces as this state has them, so the opposite step can put them back.
     current.colorant = from.front().colorant;
     current.spaces = inkSpaces(page.get(), current.colorant);
+    current.page = pageState(page.obj());
     CosDictPutKeyString(page.obj(), "Contents", from.front().contents);
+    restorePageState(page.obj(), from.front().page);
     restoreSpaces(from.front().spaces.get());
     PDPageNotifyContentsDidChangeEx(page.get(), false);
     HANDLER

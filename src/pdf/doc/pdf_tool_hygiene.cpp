@@ -4,8 +4,13 @@
 #include "pdf/doc/pdf_tool.h"
 
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/any_info.h"
+#include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
@@ -17,6 +22,56 @@
 using namespace cosnames;
 
 namespace {
+
+// Whether a graphics state sets nothing (no key but its Type).
+bool hygieneStateIsEmpty(CosObj gs) {
+    for (const PDFEntry& e : pdfEntries(gs))
+        if (CosNameValue(e.key) != atom("Type"))
+            return false;
+    return true;
+}
+
+// Takes "/name gs" of the listed states out of the page's content streams, each changed stream
+// written anew with its attributes; the states leave the page's graphics states, and those
+// leave the resources when none is left. A stream that cannot be read to its end keeps the
+// page as it is: its states may still be named there.
+void hygieneDropStates(CosDoc cos, CosObj page, const std::set<std::string>& names) {
+    if (names.empty())
+        return;
+    CosObj contents = dictGet(page, "Contents");
+    const bool array = CosObjGetType(contents) == CosArray;
+    const ASTArraySize count = array ? CosArrayLength(contents) : 1;
+    std::vector<std::pair<ASTArraySize, std::vector<char>>> changed;
+    for (ASTArraySize i = 0; i < count; ++i) {
+        CosObj s = array ? CosArrayGet(contents, i) : contents;
+        std::vector<char> data;
+        if (CosObjGetType(s) != CosStream)
+            continue;
+        if (!pdfReadStreamData(s, data))
+            return;
+        const int removed = pdfRemoveGStateOps(cos, data, names);
+        if (removed < 0)
+            return;
+        if (removed > 0)
+            changed.emplace_back(i, std::move(data));
+    }
+    for (const auto& [i, data] : changed) {
+        CosObj s = array ? CosArrayGet(contents, i) : contents;
+        CosObj attrs = pdfStreamAttrsForRewrite(cos, CosStreamDict(s), 2);
+        pdfDictPut(attrs, "Filter", newName(cos, "FlateDecode"));
+        CosObj written = pdfNewStreamFromBytes(cos, data.data(), data.size(), true, attrs);
+        if (array)
+            CosArrayPut(contents, i, written);
+        else
+            pdfDictPut(page, "Contents", written);
+    }
+    CosObj resources = dictGet(page, "Resources");
+    CosObj states = dictGet(resources, "ExtGState");
+    for (const std::string& name : names)
+        CosDictRemove(states, atom(name.c_str()));
+    if (CosObjGetType(states) == CosDict && pdfDictSize(states) == 0)
+        pdfDictRemove(resources, "ExtGState");
+}
 
 } // namespace
 
@@ -114,23 +169,37 @@ void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
         PageHolder page(doc_, p);
         PDFExtGSObjSet states(20);
         states.readPage(page.get(), false, true);
+        std::vector<CosObj> emptied;
         for (int i = 0; i < states.count(); ++i) {
             CosObj gs = states.at(i)->object();
             if (CosObjGetType(gs) != CosDict)
                 continue;
             CosObj ht = dictGet(gs, "HT");
             const CosType t = CosObjGetType(ht);
+            bool removed = false;
             if (t != CosNull) {
                 bool remove;
                 if (keepOwn && (t == CosDict || t == CosStream))
                     remove = !PDFHalftone(ASAtomNull, ht).hasScreenInfo();
                 else
                     remove = !pdfNameIs(ht, "Default");
-                if (remove)
+                if (remove) {
                     pdfDictRemove(gs, "HT");
+                    removed = true;
+                }
             }
+            removed = pdfDictKnown(gs, "HTP") || removed;
             pdfDictRemove(gs, "HTP");
+            if (removed && hygieneStateIsEmpty(gs))
+                emptied.push_back(gs);
         }
+        // A state of the page's own that held nothing but the screen goes, with its gs.
+        std::set<std::string> names;
+        for (const PDFEntry& e : pdfEntries(dictGet(dictGet(page.obj(), "Resources"), "ExtGState")))
+            for (CosObj gs : emptied)
+                if (CosObjEqual(e.value, gs))
+                    names.insert(ASAtomGetString(CosNameValue(e.key)));
+        hygieneDropStates(PDDocGetCosDoc(doc_), page.obj(), names);
         if (!keepOwn) {
             CosObj tools = dictGet(page.obj(), "KRVS_Tools");
             if (CosObjGetType(tools) == CosDict && dictKnown(tools, "Screening")) {

@@ -1023,3 +1023,87 @@ TEST(CoatingWindows, GesturesPlayedIntoThePageViewAreSeenInItsDrawing) {
     EXPECT_EQ(gold(), goldBefore);
     p->LeavePage();
 }
+
+// Apply on the current page, then Undo from the panel's button, and Apply then Remove: each
+// time the saved page is the input's again as qpdf reads it (its content, its resources without
+// the coating ink's space, no "KRVS_Tools" record); Redo gives the coated page back. The host's
+// own Edit > Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) are on only while there is a step to take.
+// A run over more pages than the current one keeps no history: Undo stays off.
+TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    const fs::path input = dir / "shapes.pdf";
+    const fs::path bound = dir / "bound.pdf";
+    fs::copy_file(input, bound);
+    const std::string original = fptest::qpdfPages(input);
+    ASSERT_FALSE(original.empty());
+    CoatPageSetup s(bound);
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    DlgCoating* p = host.panel;
+    auto saved = [&](const char* name) {
+        const fs::path out = dir / name;
+        s.view->saveCopy(out);
+        return fptest::qpdfPages(out);
+    };
+    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    EXPECT_FALSE(coatWinHostItem("Redo", false));
+    fptest::pickChoice(p->m_choicePageRange, 0);
+    fptest::clickButton(p->m_btnApply);
+    const std::string coated = saved("coated.pdf");
+    EXPECT_NE(coated, original);
+    EXPECT_GT(coatWinPlate(dir / "coated.pdf", dir.path()), 0);
+    ASSERT_TRUE(p->m_btnUndo->IsEnabled()) << s.list.all();
+    EXPECT_FALSE(p->m_btnRedo->IsEnabled());
+    EXPECT_TRUE(coatWinHostItem("Undo", false));
+    EXPECT_FALSE(coatWinHostItem("Redo", false));
+    fptest::clickButton(p->m_btnUndo);
+    EXPECT_EQ(saved("undone.pdf"), original);
+    EXPECT_FALSE(p->m_btnUndo->IsEnabled());
+    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    ASSERT_TRUE(p->m_btnRedo->IsEnabled());
+    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_EQ(saved("redone.pdf"), coated);
+    // A second Apply over the coated page, undone twice from the host's item.
+    fptest::clickButton(p->m_btnApply);
+    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_EQ(saved("undone_second.pdf"), coated);
+    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_EQ(saved("undone_both.pdf"), original);
+
+    // Remove of the coating takes out what Apply added.
+    fptest::clickButton(p->m_btnApply);
+    ASSERT_TRUE(p->m_btnRemove->IsEnabled());
+    fptest::clickButton(p->m_btnRemove);
+    EXPECT_EQ(saved("removed.pdf"), original);
+    EXPECT_EQ(coatWinPlate(dir / "removed.pdf", dir.path()), 0);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", (dir / "removed.pdf").string()}).exitCode, 0);
+    p->LeavePage();
+}
+
+TEST(CoatingWindows, ARunOverAllPagesKeepsNoHistory) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    const fs::path input = dir / "five.pdf";
+    const fs::path bound = dir / "bound.pdf";
+    fs::copy_file(input, bound);
+    CoatPageSetup s(bound);
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    DlgCoating* p = host.panel;
+    fptest::pickChoice(p->m_choicePageRange, 1);
+    fptest::clickButton(p->m_btnApply);
+    EXPECT_TRUE(p->m_btnRemove->IsEnabled()) << s.list.all();
+    EXPECT_FALSE(p->m_btnUndo->IsEnabled());
+    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    // Remove over all pages gives every page back.
+    fptest::clickButton(p->m_btnRemove);
+    const fs::path removed = dir / "removed.pdf";
+    s.view->saveCopy(removed);
+    const std::string original = fptest::qpdfPages(input);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(fptest::qpdfPages(removed), original);
+    p->LeavePage();
+}

@@ -700,3 +700,47 @@ TEST(ScreeningWindows, DetailsOfASetInUseAreReadOnly) {
     EXPECT_TRUE(other.m_btnOK->IsEnabled());
     model->DetachDocument();
 }
+
+// Apply over the pages from the edit page's button, then Remove: each saved page is the
+// input's again as qpdf reads it (its drawing, its resources and no "KRVS_Tools" record): no
+// graphics state that held only the screen is left, nor a "gs" naming it. The content is compared as
+// mutool draws it, as Apply writes the page's content anew.
+TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    const std::string original = fptest::qpdfPages(s.file, true);
+    ASSERT_FALSE(original.empty());
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    PnlScreenEdit* edit = host.panel->editPage();
+    fptest::pickChoice(edit->m_choiceDefault, 1);
+    ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+    fptest::clickButton(edit->m_btnApply);
+    const fs::path applied = s.dir.path() / "applied.pdf";
+    s.view->saveCopy(applied);
+    const std::string screened = winWalk(applied);
+    EXPECT_EQ(winCount(screened, "norecord"), 0) << screened;
+    EXPECT_NE(fptest::qpdfPages(applied, true), original);
+    ASSERT_TRUE(edit->m_btnRemove->IsEnabled());
+    fptest::clickButton(edit->m_btnRemove);
+    const fs::path removed = s.dir.path() / "removed.pdf";
+    s.view->saveCopy(removed);
+    EXPECT_EQ(fptest::qpdfPages(removed, true), original);
+    const auto states = [](const std::string& pages) {
+        size_t n = 0;
+        for (size_t at = pages.find(" gs"); at != std::string::npos; at = pages.find(" gs", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GT(states(fptest::qpdfPages(applied)), states(fptest::qpdfPages(s.file)));
+    EXPECT_EQ(states(fptest::qpdfPages(removed)), states(fptest::qpdfPages(s.file)));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", removed.string()}).exitCode, 0);
+    // A second Apply after the Remove screens the pages as the first did.
+    fptest::clickButton(edit->m_btnApply);
+    const fs::path again = s.dir.path() / "again.pdf";
+    s.view->saveCopy(again);
+    EXPECT_EQ(winWalk(again), screened);
+    host.panel->ShowTool(false);
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+}

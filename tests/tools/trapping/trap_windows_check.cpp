@@ -2,7 +2,7 @@
 // its default, smallest and a large size and with longer texts; the ink grid and the set and
 // page-range controls drive the model through the toolkit's events; Apply traps the bound
 // document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
-// same set, and Remove gives the page streams back byte for byte; the batch dialog writes the
+// same set, and Remove gives the pages back as qpdf reads them; the batch dialog writes the
 // command's record only on OK; the trap editor follows clicks and drags played into the page
 // view as real events.
 #include <cairo.h>
@@ -615,6 +615,12 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     ASSERT_FALSE(original.empty());
     EXPECT_NE(trapWinStreams(panelOut), original);
     EXPECT_EQ(trapWinStreams(removed), original);
+    // Remove gives every page back as qpdf reads it: content, resources (no trap colour
+    // spaces, forms or graphics states) and records, but for the inks' descriptions and order
+    // ("CD", "TO"), which untrapping keeps in the page's record for the other tools.
+    const std::string removedPages = fptest::qpdfPages(removed, false, "/CD,/TO");
+    EXPECT_EQ(removedPages, fptest::qpdfPages(input));
+    EXPECT_NE(fptest::qpdfPages(removed), removedPages) << "the inks' descriptions stay";
 }
 
 // Apply on pages with images from cairo (RGB, converted into CMYK before trapping) and
