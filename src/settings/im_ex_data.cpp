@@ -216,11 +216,17 @@ bool ImExData::Export(ToolRunContext* context) {
         lastCopy_ = CopyReport{Outcome::kNoFolder, 0, 0, exchangeFolder_};
         return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(exchangeFolder_, ec);
     std::string target = WithFolderSeparator(exchangeFolder_);
     if (imExLastName(target).rfind(kImExExchangeName, 0) != 0)
         target += std::string(kImExExchangeName) + "/";
+    // A folder inside the user's own is refused before anything is made there.
+    const std::string user = ToolEnvironment::Get()->UserDataFolder();
+    if (user.empty() || imExRootsOverlap(user, target)) {
+        lastCopy_ = CopyReport{Outcome::kOverlap, 0, 0, target};
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(exchangeFolder_, ec);
     const bool ok = CopySetFolders(ToolEnvironment::Get()->UserDataFolder(), target, context);
     lastCopy_.folder = target;
     return ok;
