@@ -304,6 +304,10 @@ void onDocSaved(PDDoc doc, ASInt32, void* data) {
     static_cast<LayoutPagesHooks*>(data)->OnDocSaved(doc);
 }
 
+void onDocWillSave(PDDoc doc, void* data) {
+    static_cast<LayoutPagesHooks*>(data)->OnDocSaved(doc);
+}
+
 void onPagesChanged(PDDoc doc, PDOperation op, ASInt32 first, ASInt32 last, ASInt32,
                     void* data) {
     static_cast<LayoutPagesHooks*>(data)->OnPagesChanged(doc, op, first, last);
@@ -337,6 +341,9 @@ LayoutPagesHooks::LayoutPagesHooks()
     };
     add(AVDocDidActivateNSEL, ASCallbackCreateProto(&onActiveDoc));
     add(PDPageContentsDidChangeNSEL, ASCallbackCreateProto(&onPageContents));
+    // The sheets go back before the file is written: a save of the layout pages would keep
+    // the loose pages, and a save that drops unused objects the sheets they go back into.
+    add(PDDocWillSaveNSEL, ASCallbackCreateProto(&onDocWillSave));
     add(PDDocDidSaveNSEL, ASCallbackCreateProto(&onDocSaved));
     add(PDDocDidChangePagesNSEL, ASCallbackCreateProto(&onPagesChanged));
     add(PDDocDidMovePagesNSEL, ASCallbackCreateProto(&onPagesMoved));

@@ -86,6 +86,7 @@ public:
     // Notification handlers (also called directly by tests).
     void OnActiveDocChanged();
     void OnPageContentsChanged(PDPage page);
+    // Before and after a save: a converted record puts the sheets back.
     void OnDocSaved(PDDoc doc);
     void OnPagesChanged(PDDoc doc, int32_t op, int32_t first, int32_t last);
     void OnPagesMoved(PDDoc doc, int32_t after, int32_t first, int32_t last);

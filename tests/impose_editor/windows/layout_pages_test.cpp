@@ -1,7 +1,8 @@
 // The layout-pages command over sheets the editor wrote, opened in the in-process host: taken
 // apart into one page per placed page and put back, untouched sheets equal to the written ones
 // in qpdf --json; a page-count change in between keeps the record and every page's place, and
-// moved pages are flagged; documents that are no imposed sheets are not taken.
+// moved pages are flagged; a save in between writes the sheets; documents that are no imposed
+// sheets are not taken.
 #include "impose_editor/layout_pages_hooks.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,66 @@ TEST_F(LayoutPages, AChangedLayoutPageGoesBackIntoItsSheet) {
         }
     }
     EXPECT_EQ(showing, 1);
+}
+
+// A save while the sheets are taken apart, as the host's Save (appended onto the file) and
+// Save As (another file, written whole without objects nothing uses) do it: the sheets go back
+// first, so the file holds the sheets with the changed page in its place (pdftotext; the other
+// sheets as written, qpdf --json), and the document can be taken apart again and put back.
+// (A Save As once wrote the loose pages and dropped the sheets they belong into.)
+TEST_F(LayoutPages, ASaveInBetweenWritesTheSheets) {
+    const fs::path written = writeSheets();
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        const fs::path sheets = dir_.path() / (saveAs ? "sheets_as.pdf" : "sheets_own.pdf");
+        fs::copy_file(written, sheets, fs::copy_options::overwrite_existing);
+        const std::vector<std::string> before = pagesJson(sheets);
+        ASSERT_FALSE(before.empty());
+        AVDoc view = show(sheets);
+        ASSERT_NE(view, nullptr);
+        PDDoc doc = AVDocGetPDDoc(view);
+        LayoutPagesHooks::Execute();
+        ASSERT_TRUE(LayoutPagesHooks::IsMarked());
+        ASSERT_EQ(PDDocGetNumPages(doc), placed_);
+        writeOnPage(doc, 1, "SAVED");
+        const fs::path out = saveAs ? dir_.path() / "saved_as.pdf" : sheets;
+        ASFileSys fsys = ASGetDefaultFileSys();
+        ASPathName name =
+            ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"), out.c_str(), nullptr);
+        PDDocSaveParams params{};
+        params.size = sizeof params;
+        params.saveFlags = saveAs ? PDSaveFull | PDSaveCollectGarbage : PDSaveIncremental;
+        params.newPath = name;
+        params.fileSys = fsys;
+        PDDocSaveWithParams(doc, &params);
+        ASFileSysReleasePath(fsys, name);
+        EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+        EXPECT_EQ(PDDocGetNumPages(doc), static_cast<int32_t>(before.size()));
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        const std::vector<std::string> after = pagesJson(out);
+        ASSERT_EQ(after.size(), before.size());
+        const std::vector<std::string> texts = pageTexts(out, static_cast<int>(before.size()));
+        int showing = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const bool has = texts[i].find("SAVED") != std::string::npos;
+            showing += has;
+            if (!has)
+                EXPECT_EQ(after[i], before[i]) << i;
+        }
+        EXPECT_EQ(showing, 1);
+        // The saved document is taken apart and put back again as any sheet file.
+        LayoutPagesHooks::Instance()->OnActiveDocChanged();
+        LayoutPagesHooks::Execute();
+        EXPECT_TRUE(LayoutPagesHooks::IsMarked());
+        EXPECT_EQ(PDDocGetNumPages(doc), placed_);
+        LayoutPagesHooks::Execute();
+        EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+        EXPECT_EQ(PDDocGetNumPages(doc), static_cast<int32_t>(before.size()));
+        AVDocClose(view, true);
+        fptest::pumpWindows();
+        LayoutPagesHooks::Instance()->OnActiveDocChanged();
+    }
 }
 
 // Every word of every page of a file with its box, as pdftotext -bbox reads them: one line per
