@@ -95,6 +95,22 @@ bool makeOutputFolder(const std::string& folder, bool& made) {
     return std::filesystem::is_directory(folder, ec);
 }
 
+// Runs side by side may share one output folder, and a run that wrote nothing takes away the
+// folder it made: a result is written into a folder made anew should it have gone meanwhile.
+// Only a run that made the folder takes it away, once, so the tries end.
+template <typename Write>
+bool writeResult(const std::string& folder, Write&& write) {
+    for (int attempt = 0;; ++attempt) {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ec);
+        if (write())
+            return true;
+        if (folder.empty() || attempt == 3 || std::filesystem::is_directory(folder, ec))
+            return false;
+    }
+}
+
 } // namespace
 
 std::string resultPath(const BatchOptions& o, const std::string& input) {
@@ -432,7 +448,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                                     repairNotes(pd).empty() && pd->saveNotes.empty();
                 if (asRead) {
                     std::string target = resultPath(o, file);
-                    if (copyAsRead(file, target)) {
+                    if (writeResult(o.outDir, [&] { return copyAsRead(file, target); })) {
                         ++done;
                         clearBar();
                         std::fprintf(out, "%s: done -> %s (unchanged)\n", file.c_str(),
@@ -444,8 +460,19 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                     std::string target = resultPath(o, file);
                     try {
                         const std::unique_ptr<_t_ASPathName> name(newPathName(target));
-                        PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, name.get(),
-                                  ASGetDefaultFileSys(), nullptr, nullptr);
+                        ASErrorCode saveError = 0;
+                        const auto save = [&] {
+                            try {
+                                PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, name.get(),
+                                          ASGetDefaultFileSys(), nullptr, nullptr);
+                                return true;
+                            } catch (const ASHostError& e) {
+                                saveError = e.code();
+                                return false;
+                            }
+                        };
+                        if (!writeResult(o.outDir, save))
+                            throw ASHostError(saveError);
                         logRepairs();
                         ++done;
                         clearBar();

@@ -106,6 +106,23 @@ TEST_F(Batch, ARunDoesEachFileReportsAndFailsWhenOneFileFailed) {
     EXPECT_EQ(test_.linesStarting("open ").size(), 2u);
 }
 
+// Runs side by side share one output folder, and one that wrote nothing takes the folder it
+// made away again: a run whose folder went while it worked still writes its result.
+TEST_F(Batch, AResultIsWrittenWhenARunBesideItTookTheOutputFolderAway) {
+    fphost_test::writeTestPdf((dir_ / "a.pdf").string(), 1);
+    const std::filesystem::path folder = dir_ / "out";
+    fptest::writeFile(dir_ / "params.txt", "removeFolder = \"" + folder.string() + "\"\n");
+    BatchOptions o;
+    o.command = "FPTEST_BATCH";
+    o.paramsFile = (dir_ / "params.txt").string();
+    o.outDir = folder.string();
+    o.files = {(dir_ / "a.pdf").string()};
+    std::string printed;
+    EXPECT_EQ(run(o, printed), 0) << printed;
+    EXPECT_NE(printed.find("1 of 1 files done, 0 failed"), std::string::npos) << printed;
+    EXPECT_EQ(info((folder / "a.pdf").string(), "Subject"), "batched");
+}
+
 TEST_F(Batch, FilesThatCannotBeOpenedFailWithoutStoppingTheRun) {
     fphost_test::writeTestPdf((dir_ / "good.pdf").string(), 1);
     fptest::writeFile(dir_ / "bad.pdf", "%PDF-garbage");

@@ -221,12 +221,16 @@ void idleProc(void* data) {
 }
 
 // ---- A batch-sequence command: sets the document's Subject; fails documents whose page
-// count equals the parameter "failPages" ----
+// count equals the parameter "failPages"; takes away the empty folder "removeFolder" names
+// while it works, as a run beside it that wrote nothing does ----
 AVCommandHandlerRec gHandler;
 
 void cmdCreated(AVCommand cmd) {
     ASCab params = ASCabNew();
     ASCabPutInt(params, "failPages", 0);
+    char* none = static_cast<char*>(ASmalloc(1));
+    none[0] = '\0';
+    ASCabPutString(params, "removeFolder", none); // the cabinet owns it
     AVCommandSetParams(cmd, params);
     ASCabDestroy(params);
 }
@@ -267,6 +271,9 @@ AVCommandStatus cmdWork(AVCommand cmd) {
         }
         return kAVCommandInError;
     }
+    const char* removeFolder = ASCabGetString(params, "removeFolder");
+    if (removeFolder && *removeFolder)
+        std::remove(removeFolder);
     PDDocSetInfo(doc, "Subject", "batched", 7);
     if (report) {
         ASText t =
