@@ -54,13 +54,13 @@ std::string joined(const std::vector<std::string>& names, const char* last = " o
     return out;
 }
 
-BatchKeySpec readKey(ASCab entry) {
-    BatchKeySpec key;
+BatchKeyDescription readKey(ASCab entry) {
+    BatchKeyDescription key;
     key.name = stringEntry(entry, "Name");
     const std::string type = stringEntry(entry, "Type");
-    key.type = type == "boolean"   ? BatchKeySpec::Type::kBoolean
-               : type == "integer" ? BatchKeySpec::Type::kInteger
-                                   : BatchKeySpec::Type::kName;
+    key.type = type == "boolean"   ? BatchKeyDescription::Type::kBoolean
+               : type == "integer" ? BatchKeyDescription::Type::kInteger
+                                   : BatchKeyDescription::Type::kName;
     key.text = stringEntry(entry, "Text");
     key.required = ASCabGetBool(entry, "Required", false);
     if (!key.required && ASCabKnown(entry, "Default")) {
@@ -240,41 +240,41 @@ void putBySpelling(ASCab cab, const std::string& key, const std::string& value) 
         putString(cab, key, value);
 }
 
-ASCabValueType cabinetType(BatchKeySpec::Type type) {
+ASCabValueType cabinetType(BatchKeyDescription::Type type) {
     switch (type) {
-    case BatchKeySpec::Type::kBoolean:
+    case BatchKeyDescription::Type::kBoolean:
         return kASValueBool;
-    case BatchKeySpec::Type::kInteger:
+    case BatchKeyDescription::Type::kInteger:
         return kASValueInteger;
-    case BatchKeySpec::Type::kName:
+    case BatchKeyDescription::Type::kName:
         break;
     }
     return kASValueString;
 }
 
 // The refusal of one value against its key's table entry; empty when it is taken.
-std::string checkValue(const BatchKeySpec& key, const std::string& value) {
+std::string checkValue(const BatchKeyDescription& key, const std::string& value) {
     const std::string says = "\"" + key.name + "\" takes " + key.takes();
     if (value.empty())
         return "\"" + key.name + "\" takes " +
-               (key.type == BatchKeySpec::Type::kName && key.names.empty() ? std::string("a name")
+               (key.type == BatchKeyDescription::Type::kName && key.names.empty() ? std::string("a name")
                                                                            : key.takes()) +
                ", not an empty value" +
                (key.defaultValue
                     ? "; leave the key out for its default \"" + *key.defaultValue + "\""
                     : std::string());
     switch (key.type) {
-    case BatchKeySpec::Type::kBoolean:
+    case BatchKeyDescription::Type::kBoolean:
         if (value != "1" && value != "0" && value != "true" && value != "false")
             return says + ", not " + value;
         break;
-    case BatchKeySpec::Type::kInteger: {
+    case BatchKeyDescription::Type::kInteger: {
         ASInt32 v = 0;
         if (!readInteger(value, v) || v < key.min || v > key.max)
             return says + ", not " + value;
         break;
     }
-    case BatchKeySpec::Type::kName: {
+    case BatchKeyDescription::Type::kName: {
         const std::string name = unquoted(value);
         if (!key.names.empty() &&
             std::find(key.names.begin(), key.names.end(), name) == key.names.end())
@@ -291,7 +291,7 @@ std::string checkValue(const BatchKeySpec& key, const std::string& value) {
 
 } // namespace
 
-std::string BatchKeySpec::takes() const {
+std::string BatchKeyDescription::takes() const {
     switch (type) {
     case Type::kBoolean:
         return "a boolean (1, 0, true or false)";
@@ -306,16 +306,16 @@ std::string BatchKeySpec::takes() const {
            (maxBytes > 0 ? " of at most " + std::to_string(maxBytes) + " bytes" : std::string());
 }
 
-const BatchKeySpec* BatchCommandSpec::key(const std::string& keyName) const {
-    for (const BatchKeySpec& k : keys)
+const BatchKeyDescription* BatchCommandDescription::key(const std::string& keyName) const {
+    for (const BatchKeyDescription& k : keys)
         if (k.name == keyName)
             return &k;
     return nullptr;
 }
 
-BatchCommandSpec describeBatchCommand(AVCommand command) {
-    BatchCommandSpec spec;
-    spec.name = Host::instance().atomString(AVCommandGetName(command));
+BatchCommandDescription describeBatchCommand(AVCommand command) {
+    BatchCommandDescription cmdDesc;
+    cmdDesc.name = Host::instance().atomString(AVCommandGetName(command));
     ASCab props = ASCabNew();
     ASCabPutBool(props, kAVCommandSummaryProp, false);
     ASCabPutBool(props, kAVCommandKeyTableProp, false);
@@ -324,17 +324,17 @@ BatchCommandSpec describeBatchCommand(AVCommand command) {
     } catch (const ASHostError&) {
         ASCabMakeEmpty(props);
     }
-    spec.summary = ASCabGetType(props, kAVCommandSummaryProp) == kASValueText
+    cmdDesc.summary = ASCabGetType(props, kAVCommandSummaryProp) == kASValueText
                        ? textOf(ASCabGetText(props, kAVCommandSummaryProp))
                        : std::string();
     if (ASCabGetType(props, kAVCommandKeyTableProp) == kASValueCabinet) {
-        spec.described = true;
+        cmdDesc.described = true;
         ASCab table = ASCabGetCab(props, kAVCommandKeyTableProp);
         for (int i = 1; ASCabKnown(table, std::to_string(i).c_str()); ++i)
-            spec.keys.push_back(readKey(ASCabGetCab(table, std::to_string(i).c_str())));
+            cmdDesc.keys.push_back(readKey(ASCabGetCab(table, std::to_string(i).c_str())));
     }
     ASCabDestroy(props);
-    return spec;
+    return cmdDesc;
 }
 
 ASCab readParamsFile(const std::string& path, ASCab types, std::string& error) {
@@ -362,7 +362,7 @@ ASCab readParamsFile(const std::string& path, std::string& error) {
     return readParamsFile(path, nullptr, error);
 }
 
-ASCab readParamsFile(const std::string& path, const BatchCommandSpec& spec, std::string& error) {
+ASCab readParamsFile(const std::string& path, const BatchCommandDescription& cmdDesc, std::string& error) {
     std::vector<ParamLine> lines;
     if (!readParamLines(path, lines, error))
         return nullptr;
@@ -370,37 +370,37 @@ ASCab readParamsFile(const std::string& path, const BatchCommandSpec& spec, std:
     // command's own value in force): refused, with the keys it has.
     std::vector<std::string> unknown, known;
     for (const ParamLine& l : lines)
-        if (!spec.key(l.key))
+        if (!cmdDesc.key(l.key))
             unknown.push_back("\"" + l.key + "\"");
-    for (const BatchKeySpec& k : spec.keys)
+    for (const BatchKeyDescription& k : cmdDesc.keys)
         known.push_back("\"" + k.name + "\"");
     if (!unknown.empty()) {
         error = path + ": " + joined(unknown, ", ") + (unknown.size() == 1 ? " is" : " are") +
-                " not a parameter of " + spec.name + "; it has " +
+                " not a parameter of " + cmdDesc.name + "; it has " +
                 (known.empty() ? std::string("none") : joined(known, ", "));
         return nullptr;
     }
     std::map<std::string, const ParamLine*> given;
     for (const ParamLine& l : lines) {
-        if (const std::string refusal = checkValue(*spec.key(l.key), l.value); !refusal.empty()) {
+        if (const std::string refusal = checkValue(*cmdDesc.key(l.key), l.value); !refusal.empty()) {
             error = path + ":" + std::to_string(l.line) + ": " + refusal;
             return nullptr;
         }
         given[l.key] = &l;
     }
-    auto valueOf = [&](const BatchKeySpec& k) -> std::optional<std::string> {
+    auto valueOf = [&](const BatchKeyDescription& k) -> std::optional<std::string> {
         if (auto it = given.find(k.name); it != given.end())
             return unquoted(it->second->value);
         return k.defaultValue;
     };
     for (const ParamLine& l : lines) {
-        const BatchKeySpec& k = *spec.key(l.key);
-        if (k.type != BatchKeySpec::Type::kInteger)
+        const BatchKeyDescription& k = *cmdDesc.key(l.key);
+        if (k.type != BatchKeyDescription::Type::kInteger)
             continue;
         const ASInt32 v = std::atoi(l.value.c_str());
         const std::string where = path + ":" + std::to_string(l.line) + ": \"" + k.name + "\"";
-        for (const BatchKeySpec::Cap& cap : k.caps) {
-            const BatchKeySpec* other = spec.key(cap.key);
+        for (const BatchKeyDescription::Cap& cap : k.caps) {
+            const BatchKeyDescription* other = cmdDesc.key(cap.key);
             const std::optional<std::string> holds = other ? valueOf(*other) : std::nullopt;
             if (holds && v > cap.max &&
                 std::find(cap.names.begin(), cap.names.end(), *holds) != cap.names.end()) {
@@ -409,7 +409,7 @@ ASCab readParamsFile(const std::string& path, const BatchCommandSpec& spec, std:
                 return nullptr;
             }
         }
-        if (const BatchKeySpec* bound = k.atMost.empty() ? nullptr : spec.key(k.atMost)) {
+        if (const BatchKeyDescription* bound = k.atMost.empty() ? nullptr : cmdDesc.key(k.atMost)) {
             const std::optional<std::string> limit = valueOf(*bound);
             if (limit && v > std::atoi(limit->c_str())) {
                 error = where + " (" + l.value + ") is above \"" + bound->name + "\" (" + *limit +
@@ -420,32 +420,32 @@ ASCab readParamsFile(const std::string& path, const BatchCommandSpec& spec, std:
     }
     // A bound given alone against the other key's default.
     for (const ParamLine& l : lines)
-        for (const BatchKeySpec& k : spec.keys)
+        for (const BatchKeyDescription& k : cmdDesc.keys)
             if (k.atMost == l.key && !given.count(k.name) && k.defaultValue &&
                 std::atoi(k.defaultValue->c_str()) > std::atoi(l.value.c_str())) {
                 error = path + ":" + std::to_string(l.line) + ": \"" + l.key + "\" (" + l.value +
                         ") is below \"" + k.name + "\" (" + *k.defaultValue + ", its default)";
                 return nullptr;
             }
-    for (const BatchKeySpec& k : spec.keys)
+    for (const BatchKeyDescription& k : cmdDesc.keys)
         if (k.required && !given.count(k.name)) {
-            error = path + ": " + missingRequiredKeys(spec);
+            error = path + ": " + missingRequiredKeys(cmdDesc);
             return nullptr;
         }
     ASCab cab = ASCabNew();
     for (const ParamLine& l : lines)
-        putTyped(cab, l.key, l.value, cabinetType(spec.key(l.key)->type));
+        putTyped(cab, l.key, l.value, cabinetType(cmdDesc.key(l.key)->type));
     return cab;
 }
 
-std::string missingRequiredKeys(const BatchCommandSpec& spec) {
-    for (const BatchKeySpec& k : spec.keys) {
+std::string missingRequiredKeys(const BatchCommandDescription& cmdDesc) {
+    for (const BatchKeyDescription& k : cmdDesc.keys) {
         if (!k.required)
             continue;
         std::string found;
         if (!k.found.empty())
             found = "; found: " + joined(k.found);
-        return spec.name + " needs \"" + k.name + "\", " + k.text + " (" + k.choices + found +
+        return cmdDesc.name + " needs \"" + k.name + "\", " + k.text + " (" + k.choices + found +
                "): give it in a --params file, as " + k.name + " = " +
                (k.found.empty() ? "NAME" : k.found.front());
     }

@@ -14,7 +14,7 @@
 
 namespace fphost {
 
-struct BatchKeySpec {
+struct BatchKeyDescription {
     enum class Type { kBoolean, kInteger, kName };
     struct Cap {
         std::string key;
@@ -40,29 +40,29 @@ struct BatchKeySpec {
     std::string takes() const;
 };
 
-struct BatchCommandSpec {
+struct BatchCommandDescription {
     std::string name;
     std::string summary;
     // False when the command gives no table: its parameters are then typed as its current
     // parameters are, and nothing else is checked.
     bool described = false;
-    std::vector<BatchKeySpec> keys;
+    std::vector<BatchKeyDescription> keys;
 
-    const BatchKeySpec* key(const std::string& name) const;
+    const BatchKeyDescription* key(const std::string& name) const;
 };
 
 // The command's table, asked for through its properties.
-BatchCommandSpec describeBatchCommand(AVCommand command);
+BatchCommandDescription describeBatchCommand(AVCommand command);
 
 // Reads a parameters file against the command's table into a new cabinet: "key = value" lines,
 // "#" starting a comment line. Each value must be what its key takes; a key given twice, a
 // value holding a NUL byte or an empty value, a key the command does not have, a bound that
 // another key sets (a cap, "not above") and a required key left out are refused. Null, with
 // the refusal naming the path, the line and the key in `error`, when the file is not taken.
-ASCab readParamsFile(const std::string& path, const BatchCommandSpec& spec, std::string& error);
+ASCab readParamsFile(const std::string& path, const BatchCommandDescription& cmdDesc, std::string& error);
 // The refusal of a run that gives no parameters file to a command with a required key; empty
 // when it needs none.
-std::string missingRequiredKeys(const BatchCommandSpec& spec);
+std::string missingRequiredKeys(const BatchCommandDescription& cmdDesc);
 
 // What the exit codes of `fphost batch` mean: code and text.
 struct BatchExitCode {
@@ -72,14 +72,14 @@ struct BatchExitCode {
 const std::vector<BatchExitCode>& batchExitCodes();
 
 // The command's help (`fphost batch COMMAND --help`): usage, what it does, its keys, exit codes.
-void printBatchHelp(FILE* out, const BatchCommandSpec& spec);
+void printBatchHelp(FILE* out, const BatchCommandDescription& cmdDesc);
 // The command's keys as a Markdown table, and the exit codes as one: the reference pages'
 // generated parts.
-std::string batchKeysMarkdown(const BatchCommandSpec& spec);
+std::string batchKeysMarkdown(const BatchCommandDescription& cmdDesc);
 std::string batchExitCodesMarkdown();
 // The commands' section of the man page (roff, from ".SH BATCH COMMANDS" on), and a text with
 // roff's special characters escaped.
-std::string batchCommandsMan(const std::vector<BatchCommandSpec>& specs);
+std::string batchCommandsMan(const std::vector<BatchCommandDescription>& cmdDescs);
 std::string manEscape(const std::string& text);
 
 } // namespace fphost

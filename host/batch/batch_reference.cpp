@@ -8,13 +8,13 @@ namespace fphost {
 
 namespace {
 
-const char* typeName(BatchKeySpec::Type type) {
+const char* typeName(BatchKeyDescription::Type type) {
     switch (type) {
-    case BatchKeySpec::Type::kBoolean:
+    case BatchKeyDescription::Type::kBoolean:
         return "boolean";
-    case BatchKeySpec::Type::kInteger:
+    case BatchKeyDescription::Type::kInteger:
         return "integer";
-    case BatchKeySpec::Type::kName:
+    case BatchKeyDescription::Type::kName:
         break;
     }
     return "name";
@@ -28,20 +28,20 @@ std::string listed(const std::vector<std::string>& names) {
 }
 
 // What the key takes, in the words of its help and its reference.
-std::string rangeText(const BatchKeySpec& k) {
+std::string rangeText(const BatchKeyDescription& k) {
     std::string text;
     switch (k.type) {
-    case BatchKeySpec::Type::kBoolean:
+    case BatchKeyDescription::Type::kBoolean:
         return "1, 0, true or false";
-    case BatchKeySpec::Type::kInteger:
+    case BatchKeyDescription::Type::kInteger:
         text = std::to_string(k.min) + " to " + std::to_string(k.max);
-        for (const BatchKeySpec::Cap& cap : k.caps)
+        for (const BatchKeyDescription::Cap& cap : k.caps)
             text += "; at most " + std::to_string(cap.max) + " while " + cap.key + " is " +
                     listed(cap.names);
         if (!k.atMost.empty())
             text += "; not above " + k.atMost;
         return text;
-    case BatchKeySpec::Type::kName:
+    case BatchKeyDescription::Type::kName:
         break;
     }
     if (!k.names.empty())
@@ -52,7 +52,7 @@ std::string rangeText(const BatchKeySpec& k) {
     return text;
 }
 
-std::string defaultText(const BatchKeySpec& k) {
+std::string defaultText(const BatchKeyDescription& k) {
     return k.required ? std::string("(required)") : k.defaultValue ? *k.defaultValue : "(none)";
 }
 
@@ -88,21 +88,21 @@ std::string sentence(std::string text) {
 
 } // namespace
 
-void printBatchHelp(FILE* out, const BatchCommandSpec& spec) {
+void printBatchHelp(FILE* out, const BatchCommandDescription& cmdDesc) {
     std::fprintf(out,
                  "usage: fphost batch %s [--params FILE] [--password-file FILE]\n"
                  "                    [-o OUTDIR | --in-place] IN.pdf...\n",
-                 spec.name.c_str());
-    if (!spec.summary.empty())
-        std::fprintf(out, "\n%s", wrapped(sentence(spec.summary), 0, 79).c_str());
-    if (!spec.described) {
+                 cmdDesc.name.c_str());
+    if (!cmdDesc.summary.empty())
+        std::fprintf(out, "\n%s", wrapped(sentence(cmdDesc.summary), 0, 79).c_str());
+    if (!cmdDesc.described) {
         std::fprintf(out, "\nThe command does not describe its keys.\n");
-    } else if (spec.keys.empty()) {
+    } else if (cmdDesc.keys.empty()) {
         std::fprintf(out, "\nThe command has no keys.\n");
     } else {
         std::fprintf(out, "\nKeys of the --params file, one \"key = value\" line each (\"#\" "
                           "starts a comment line):\n");
-        for (const BatchKeySpec& k : spec.keys) {
+        for (const BatchKeyDescription& k : cmdDesc.keys) {
             std::fprintf(out, "\n  %s (%s, %s)\n", k.name.c_str(), typeName(k.type),
                          k.required ? "required" : ("default " + defaultText(k)).c_str());
             std::fprintf(out, "%s", wrapped(k.text, 6, 79).c_str());
@@ -116,9 +116,9 @@ void printBatchHelp(FILE* out, const BatchCommandSpec& spec) {
     }
 }
 
-std::string batchKeysMarkdown(const BatchCommandSpec& spec) {
+std::string batchKeysMarkdown(const BatchCommandDescription& cmdDesc) {
     std::string out = "| key | type | default | takes | what it does |\n|---|---|---|---|---|\n";
-    for (const BatchKeySpec& k : spec.keys)
+    for (const BatchKeyDescription& k : cmdDesc.keys)
         out += "| `" + k.name + "` | " + typeName(k.type) + " | " +
                (k.required ? std::string("(required)") : "`" + markdownCell(defaultText(k)) + "`") +
                " | " + markdownCell(rangeText(k)) + " | " + markdownCell(k.text) + " |\n";
@@ -148,17 +148,17 @@ std::string manEscape(const std::string& text) {
     return out;
 }
 
-std::string batchCommandsMan(const std::vector<BatchCommandSpec>& specs) {
+std::string batchCommandsMan(const std::vector<BatchCommandDescription>& cmdDescs) {
     std::string out = ".SH BATCH COMMANDS\n";
-    for (const BatchCommandSpec& spec : specs) {
-        out += ".SS " + manEscape(spec.name) + "\n";
-        if (!spec.summary.empty())
-            out += manEscape(sentence(spec.summary)) + "\n";
-        if (!spec.described) {
+    for (const BatchCommandDescription& cmdDesc : cmdDescs) {
+        out += ".SS " + manEscape(cmdDesc.name) + "\n";
+        if (!cmdDesc.summary.empty())
+            out += manEscape(sentence(cmdDesc.summary)) + "\n";
+        if (!cmdDesc.described) {
             out += ".PP\nThe command does not describe its keys.\n";
             continue;
         }
-        for (const BatchKeySpec& k : spec.keys) {
+        for (const BatchKeyDescription& k : cmdDesc.keys) {
             out += ".TP\n.B " + manEscape(k.name) + "\n" + manEscape(typeName(k.type)) +
                    ", default " +
                    (k.required ? std::string("none (required)")

@@ -239,12 +239,12 @@ std::string resultClash(const BatchOptions& o) {
 // The registered commands: their list, each with what it does, or their man page, or the
 // exit codes' table.
 int printCommands(const BatchOptions& o, FILE* out, FILE* err) {
-    std::vector<BatchCommandSpec> specs;
+    std::vector<BatchCommandDescription> cmdDescs;
     for (const std::string& name : BatchCommands::instance().globalNames())
-        specs.push_back(describeBatchCommand(
+        cmdDescs.push_back(describeBatchCommand(
             AVAppFindGlobalCommandByName(Host::instance().atomFromString(name.c_str()))));
     if (o.reference == "man") {
-        std::fputs((o.manHead + batchCommandsMan(specs) + o.manTail).c_str(), out);
+        std::fputs((o.manHead + batchCommandsMan(cmdDescs) + o.manTail).c_str(), out);
         return 0;
     }
     if (o.reference == "exit-codes") {
@@ -256,14 +256,14 @@ int printCommands(const BatchOptions& o, FILE* out, FILE* err) {
     if (!o.reference.empty())
         return refuse(err, "--reference takes man, keys or exit-codes, not " + o.reference);
     size_t width = 0;
-    for (const BatchCommandSpec& s : specs)
+    for (const BatchCommandDescription& s : cmdDescs)
         width = std::max(width, s.name.size());
-    for (const BatchCommandSpec& s : specs)
+    for (const BatchCommandDescription& s : cmdDescs)
         if (s.summary.empty())
             std::fprintf(out, "%s\n", s.name.c_str());
         else
             std::fprintf(out, "%-*s  %s\n", int(width), s.name.c_str(), s.summary.c_str());
-    if (specs.empty()) // the list stays empty for scripts; the note goes to the person
+    if (cmdDescs.empty()) // the list stays empty for scripts; the note goes to the person
         std::fprintf(err, "fphost batch: no commands are registered\n");
     return 0;
 }
@@ -279,13 +279,13 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
                         : nullptr;
     if (!cmd)
         return refuse(err, "no command named " + o.command + " (see fphost batch --list)");
-    const BatchCommandSpec spec = describeBatchCommand(cmd);
+    const BatchCommandDescription cmdDesc = describeBatchCommand(cmd);
     if (o.help) {
-        printBatchHelp(out, spec);
+        printBatchHelp(out, cmdDesc);
         return 0;
     }
     if (o.reference == "keys") {
-        std::fputs(batchKeysMarkdown(spec).c_str(), out);
+        std::fputs(batchKeysMarkdown(cmdDesc).c_str(), out);
         return 0;
     }
     if (!o.reference.empty())
@@ -294,7 +294,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         return refuse(err, "no input files given");
     if (!o.paramsFile.empty()) {
         std::string error;
-        ASCab params = spec.described ? readParamsFile(o.paramsFile, spec, error)
+        ASCab params = cmdDesc.described ? readParamsFile(o.paramsFile, cmdDesc, error)
                                       : readUndescribedParams(cmd, o, error);
         if (!params)
             return refuse(err, error);
@@ -308,7 +308,7 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         ASCabDestroy(params);
         if (st == kAVCommandInError)
             return refuse(err, why);
-    } else if (const std::string missing = missingRequiredKeys(spec); !missing.empty()) {
+    } else if (const std::string missing = missingRequiredKeys(cmdDesc); !missing.empty()) {
         return refuse(err, missing);
     }
     if (const std::string clash = resultClash(o); !clash.empty())

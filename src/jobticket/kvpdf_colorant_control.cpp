@@ -264,14 +264,14 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                         part.HasAttribute("Separation"))
                         filter.push_back(part.GetAttribute("Separation"));
             rec.vColorantOrderSeparationSpecs.clear();
-            std::vector<KElement> specs;
+            std::vector<KElement> separationSpecs;
             for (const KElement& separation : order.GetChildElements("SeparationSpec"))
                 if (separation.HasAttribute("Name"))
-                    specs.push_back(separation);
+                    separationSpecs.push_back(separation);
             // "ProofColor" goes out in black only when no other pool colour but "Black" is
             // printed beside it.
             bool loneProofColor = true;
-            for (const KElement& separation : specs) {
+            for (const KElement& separation : separationSpecs) {
                 const std::wstring name = separation.GetAttribute("Name").getWide();
                 for (const ColorRec& c : rec.ColorPool.vColors)
                     if (c.name == name && name != L"Black" && name != L"ProofColor")
@@ -280,7 +280,7 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                     break;
             }
             std::vector<SeparationSpecRec> kept, dropped;
-            for (const KElement& separation : specs) {
+            for (const KElement& separation : separationSpecs) {
                 SeparationSpecRec s;
                 s.valid = 1;
                 s.name = separation.GetAttribute("Name").getWide();

@@ -76,10 +76,10 @@ int KvPDF_Base::getJT_Renderer_JDFTrappingDetails(TrappingDetailsRec& rec,
             v.readBool("Trapping", rec.trapping);
             v.readInteger("TrappingType", rec.trappingType);
             if (const KElement order = v.element("TrappingOrder"); !order.isNull()) {
-                const std::vector<KElement> specs = order.GetChildElements("SeparationSpec");
-                if (!specs.empty()) {
+                const std::vector<KElement> separationSpecs = order.GetChildElements("SeparationSpec");
+                if (!separationSpecs.empty()) {
                     rec.vTrappingOrder.clear();
-                    for (const KElement& s : specs)
+                    for (const KElement& s : separationSpecs)
                         if (s.HasAttribute("Name"))
                             rec.vTrappingOrder.push_back(s.GetAttribute("Name").getWide());
                 }

@@ -13,9 +13,9 @@ MDS_SERVICE_ERROR& MDDeviceNSpace::addSeparationSpec(MDS_SERVICE_ERROR& error,
     if (separation)
         setNumber(separation, last + 1);
     if (error.ok()) {
-        std::vector<MDElementPtr> specs;
-        getSeparationSpecs(error, specs);
-        setSeparationCount(static_cast<int>(specs.size()));
+        std::vector<MDElementPtr> separationSpecs;
+        getSeparationSpecs(error, separationSpecs);
+        setSeparationCount(static_cast<int>(separationSpecs.size()));
     }
     return error;
 }

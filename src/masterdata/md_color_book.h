@@ -36,8 +36,8 @@ public:
     // A new "SeparationSpec" numbered after the last one; "N" follows the count.
     MDS_SERVICE_ERROR& addSeparationSpec(MDS_SERVICE_ERROR& error, MDElementPtr& separation);
     MDS_SERVICE_ERROR& getSeparationSpecs(MDS_SERVICE_ERROR& error,
-                                          std::vector<MDElementPtr>& specs) {
-        return getElements(error, "SeparationSpec", specs);
+                                          std::vector<MDElementPtr>& separationSpecs) {
+        return getElements(error, "SeparationSpec", separationSpecs);
     }
     void setSeparationCount(int count) { setIntAttribute("N", count); }
 };

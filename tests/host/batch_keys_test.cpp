@@ -15,14 +15,14 @@ using namespace fphost;
 namespace {
 
 // A table with a key of each kind and each bound, as the plug-in's commands give them.
-BatchCommandSpec sampleSpec() {
-    using T = BatchKeySpec::Type;
-    BatchCommandSpec spec;
-    spec.name = "SAMPLE";
-    spec.summary = "does a sample thing";
-    spec.described = true;
+BatchCommandDescription sampleDesc() {
+    using T = BatchKeyDescription::Type;
+    BatchCommandDescription cmdDesc;
+    cmdDesc.name = "SAMPLE";
+    cmdDesc.summary = "does a sample thing";
+    cmdDesc.described = true;
     auto key = [](const char* name, T type, const char* value) {
-        BatchKeySpec k;
+        BatchKeyDescription k;
         k.name = name;
         k.type = type;
         k.text = std::string("what ") + name + " does";
@@ -30,29 +30,29 @@ BatchCommandSpec sampleSpec() {
             k.defaultValue = value;
         return k;
     };
-    BatchKeySpec ink = key("Ink", T::kName, nullptr);
+    BatchKeyDescription ink = key("Ink", T::kName, nullptr);
     ink.required = true;
     ink.choices = "an ink of the table";
     ink.found = {"Varnish", "Gloss"};
     ink.maxBytes = 7;
-    BatchKeySpec box = key("Box", T::kName, "TrimBox");
+    BatchKeyDescription box = key("Box", T::kName, "TrimBox");
     box.names = {"MediaBox", "TrimBox"};
-    BatchKeySpec filter = key("Filter", T::kName, "All");
+    BatchKeyDescription filter = key("Filter", T::kName, "All");
     filter.names = {"All", "Cyan"};
-    BatchKeySpec tint = key("Tint", T::kInteger, "1000");
+    BatchKeyDescription tint = key("Tint", T::kInteger, "1000");
     tint.min = 0;
     tint.max = 1000;
-    BatchKeySpec low = key("Low", T::kInteger, "3");
+    BatchKeyDescription low = key("Low", T::kInteger, "3");
     low.min = 0;
     low.max = 9999;
     low.atMost = "High";
     low.caps = {{"Filter", {"Cyan"}, 1000}};
-    BatchKeySpec high = key("High", T::kInteger, "9999");
+    BatchKeyDescription high = key("High", T::kInteger, "9999");
     high.min = 0;
     high.max = 9999;
     high.caps = low.caps;
-    spec.keys = {ink, box, filter, tint, low, high, key("Flag", T::kBoolean, "0")};
-    return spec;
+    cmdDesc.keys = {ink, box, filter, tint, low, high, key("Flag", T::kBoolean, "0")};
+    return cmdDesc;
 }
 
 } // namespace
@@ -61,7 +61,7 @@ TEST(BatchKeys, ParametersFilesAreReadAgainstTheKeyTable) {
     using namespace std::string_literals;
     Host::reset();
     fptest::TempDir dir;
-    const BatchCommandSpec spec = sampleSpec();
+    const BatchCommandDescription cmdDesc = sampleDesc();
     struct Case {
         std::string lines;
         const char* refusal; // null: taken
@@ -98,7 +98,7 @@ TEST(BatchKeys, ParametersFilesAreReadAgainstTheKeyTable) {
         SCOPED_TRACE(c.lines);
         fptest::writeFile(dir / "p.txt", c.lines);
         std::string error;
-        ASCab cab = readParamsFile((dir / "p.txt").string(), spec, error);
+        ASCab cab = readParamsFile((dir / "p.txt").string(), cmdDesc, error);
         if (!c.refusal) {
             ASSERT_NE(cab, nullptr) << error;
             EXPECT_EQ(ASCabGetType(cab, "Ink"), kASValueString);
@@ -112,28 +112,28 @@ TEST(BatchKeys, ParametersFilesAreReadAgainstTheKeyTable) {
     }
     fptest::writeFile(dir / "p.txt", "Ink = Gloss\nTint = 250\nFlag = 1\n");
     std::string error;
-    ASCab cab = readParamsFile((dir / "p.txt").string(), spec, error);
+    ASCab cab = readParamsFile((dir / "p.txt").string(), cmdDesc, error);
     ASSERT_NE(cab, nullptr) << error;
     EXPECT_EQ(ASCabGetInt(cab, "Tint", -1), 250);
     EXPECT_TRUE(ASCabGetBool(cab, "Flag", false));
     EXPECT_EQ(ASCabNumEntries(cab), 3); // the defaults stay the command's
     ASCabDestroy(cab);
-    EXPECT_EQ(missingRequiredKeys(spec).rfind("SAMPLE needs \"Ink\"", 0), 0u);
+    EXPECT_EQ(missingRequiredKeys(cmdDesc).rfind("SAMPLE needs \"Ink\"", 0), 0u);
 }
 
 // The help, the Markdown table and the man page say the same of each key: its type, default
 // and what it takes; groff reads the man page without a warning.
 TEST(BatchKeys, HelpMarkdownAndManPageAreMadeFromTheTable) {
-    const BatchCommandSpec spec = sampleSpec();
+    const BatchCommandDescription cmdDesc = sampleDesc();
     FILE* f = std::tmpfile();
-    printBatchHelp(f, spec);
+    printBatchHelp(f, cmdDesc);
     std::rewind(f);
     std::string help;
     for (int c; (c = std::fgetc(f)) != EOF;)
         help.push_back(char(c));
     std::fclose(f);
-    const std::string markdown = batchKeysMarkdown(spec);
-    const std::string man = batchCommandsMan({spec});
+    const std::string markdown = batchKeysMarkdown(cmdDesc);
+    const std::string man = batchCommandsMan({cmdDesc});
     for (const char* says : {"Does a sample thing.", "  Ink (name, required)",
                              "  Low (integer, default 3)", "takes: 0 to 9999; at most 1000 while",
                              "Filter is Cyan; not above High", "  0  every file done"})

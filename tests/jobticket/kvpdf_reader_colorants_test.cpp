@@ -58,7 +58,7 @@ std::vector<std::wstring> orderNames(const ColorantControlRec& rec) {
     return out;
 }
 
-std::string specs(std::initializer_list<const char*> names) {
+std::string separationSpecs(std::initializer_list<const char*> names) {
     std::string out;
     for (const char* n : names)
         out += std::string("<SeparationSpec Name=\"") + n + "\"/>";
@@ -200,12 +200,12 @@ TEST_F(ReaderColorants, PartitionsAndTheirInheritance) {
     // aliases are inherited from the enclosing levels.
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\" PartIDKeys=\"SignatureName SheetName "
          "Side\" ProcessColorModel=\"DeviceCMYK\"><ColorPool><Color Name=\"Spot\"/></ColorPool>"
-         "<ColorantOrder>" + specs({"Cyan", "Magenta", "Yellow", "Black"}) + "</ColorantOrder>"
+         "<ColorantOrder>" + separationSpecs({"Cyan", "Magenta", "Yellow", "Black"}) + "</ColorantOrder>"
          "<ColorantControl SignatureName=\"S1\" ProcessColorModel=\"DeviceN\">"
-         "<ColorantAlias ReplacementColorantName=\"Spot\">" + specs({"Spot A", "Spot B"}) +
+         "<ColorantAlias ReplacementColorantName=\"Spot\">" + separationSpecs({"Spot A", "Spot B"}) +
          "</ColorantAlias>"
          "<ColorantControl SheetName=\"A\"><ColorantControl Side=\"Front\"><ColorantOrder>" +
-         specs({"Black", "Spot"}) + "</ColorantOrder></ColorantControl></ColorantControl>"
+         separationSpecs({"Black", "Spot"}) + "</ColorantOrder></ColorantControl></ColorantControl>"
          "</ColorantControl></ColorantControl>");
     struct Case {
         const char* label;
@@ -238,9 +238,9 @@ TEST_F(ReaderColorants, PartitionsAndTheirInheritance) {
     // The job level has no aliases of its own: those of every leaf, together.
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\" PartIDKeys=\"SignatureName\">"
          "<ColorantControl SignatureName=\"S1\"><ColorantAlias ReplacementColorantName=\"R1\">" +
-         specs({"a"}) + "</ColorantAlias></ColorantControl>"
+         separationSpecs({"a"}) + "</ColorantAlias></ColorantControl>"
          "<ColorantControl SignatureName=\"S2\"><ColorantAlias ReplacementColorantName=\"R2\">" +
-         specs({"b", "c"}) + "</ColorantAlias><ColorantAlias/></ColorantControl>"
+         separationSpecs({"b", "c"}) + "</ColorantAlias><ColorantAlias/></ColorantControl>"
          "</ColorantControl>");
     const ColorantControlRec job = read();
     ASSERT_EQ(job.vColorantAliases.size(), 2u);
@@ -253,11 +253,11 @@ TEST_F(ReaderColorants, PartVersionsAndSeparationsOfTheLink) {
         "<ColorantControl ID=\"cc\" Class=\"Parameter\" PartIDKeys=\"SignatureName SheetName "
         "Side PartVersion\"><ColorantControl SignatureName=\"S1\"><ColorantControl "
         "SheetName=\"A\"><ColorantControl Side=\"Front\"><ColorantOrder>" +
-        specs({"Cyan", "Black"}) + "</ColorantOrder>"
+        separationSpecs({"Cyan", "Black"}) + "</ColorantOrder>"
         "<ColorantControl PartVersion=\"English\"><ColorantOrder>" +
-        specs({"Black", "English Text"}) + "</ColorantOrder></ColorantControl>"
+        separationSpecs({"Black", "English Text"}) + "</ColorantOrder></ColorantControl>"
         "<ColorantControl PartVersion=\"German Swiss\"><ColorantOrder>" +
-        specs({"Black", "German Text"}) + "</ColorantOrder></ColorantControl>"
+        separationSpecs({"Black", "German Text"}) + "</ColorantOrder></ColorantControl>"
         "</ColorantControl></ColorantControl></ColorantControl></ColorantControl>";
     struct Case {
         const char* label;
@@ -306,7 +306,7 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
         "ColorType=\"Transparent\"/><Color Name=\"ProofColor\" CMYK=\"0.1 0.2 0.3 0\"/>"
         "<Color Name=\"Black\"/></ColorPool>";
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\">" + pool + "<ColorantOrder>" +
-         specs({"Black", "Die", "Glass", "ProofColor"}) + "</ColorantOrder></ColorantControl>");
+         separationSpecs({"Black", "Die", "Glass", "ProofColor"}) + "</ColorantOrder></ColorantControl>");
     struct Case {
         int mode;
         bool dropped;
@@ -337,7 +337,7 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
     }
     // "Black" and "ProofColor" alone: the proof colour goes out in black.
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\">" + pool + "<ColorantOrder>" +
-         specs({"Black", "ProofColor", "NotInPool"}) + "</ColorantOrder></ColorantControl>");
+         separationSpecs({"Black", "ProofColor", "NotInPool"}) + "</ColorantOrder></ColorantControl>");
     TraceCapture trace;
     ColorantControlRec rec = read(L"", L"", L"", 0, true, false);
     const double* cmyk = rec.ColorPool.vColors[2].cmyk;
@@ -353,7 +353,7 @@ TEST_F(ReaderColorants, FailuresAndMissingResources) {
     // half-read record never counts as read.
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceGray\">"
          "<ColorantParams><SeparationSpec Name=\"A\" KVX:Binarization=\"yes\"/></ColorantParams>"
-         "<ColorantOrder>" + specs({"Black"}) + "</ColorantOrder></ColorantControl>");
+         "<ColorantOrder>" + separationSpecs({"Black"}) + "</ColorantOrder></ColorantControl>");
     ColorantControlRec rec = read();
     EXPECT_EQ(rec.present, 0);
     EXPECT_EQ(rec.processColorModel, L"");
@@ -436,24 +436,24 @@ TEST_F(ReaderColorants, QueriesAgreeWithLxml) {
     const Case cases[] = {
         {"raw names of the resource's pool",
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceCMYK\">" +
-             pool + "<ColorantOrder>" + specs({"Gold", "Cyan", "Black"}) +
+             pool + "<ColorantOrder>" + separationSpecs({"Gold", "Cyan", "Black"}) +
              "</ColorantOrder><ColorantAlias ReplacementColorantName=\"Gold\">" +
-             specs({"Gold 1", "Gold 2"}) + "</ColorantAlias></ColorantControl>",
+             separationSpecs({"Gold 1", "Gold 2"}) + "</ColorantAlias></ColorantControl>",
          "", "", {L"Cyan", L"Magenta", L"Yellow", L"Black"}, {L"476F6C64", L"Cyan", L"Black"}},
         {"the job's ColorPool resource",
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceGray\">"
-         "<ColorantOrder>" + specs({"Gold"}) + "</ColorantOrder></ColorantControl>",
+         "<ColorantOrder>" + separationSpecs({"Gold"}) + "</ColorantOrder></ColorantControl>",
          "<ColorPool ID=\"cp\" Class=\"Parameter\"><Color Name=\"Gold\" RawName=\"AB\"/>"
          "</ColorPool>",
          "<ColorPoolLink rRef=\"cp\" Usage=\"Output\"/>", {L"Black"}, {L"AB"}},
         {"no pool anywhere",
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceRGB\">"
-         "<ColorantOrder>" + specs({"Gold"}) + "</ColorantOrder></ColorantControl>",
+         "<ColorantOrder>" + separationSpecs({"Gold"}) + "</ColorantOrder></ColorantControl>",
          "", "", {L"Red", L"Green", L"Blue"}, {L"Gold"}},
         {"DeviceN names, each once",
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceN\">"
-         "<DeviceNSpace>" + specs({"Orange", "Green", "Orange"}) + "</DeviceNSpace>"
-         "<DeviceNSpace>" + specs({"Other"}) + "</DeviceNSpace></ColorantControl>",
+         "<DeviceNSpace>" + separationSpecs({"Orange", "Green", "Orange"}) + "</DeviceNSpace>"
+         "<DeviceNSpace>" + separationSpecs({"Other"}) + "</DeviceNSpace></ColorantControl>",
          "", "", {L"Orange", L"Green"}, {}},
         {"DeviceN without a space", "<ColorantControl ID=\"cc\" Class=\"Parameter\" "
                                     "ProcessColorModel=\"DeviceN\"/>",
@@ -465,13 +465,13 @@ TEST_F(ReaderColorants, QueriesAgreeWithLxml) {
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" PartIDKeys=\"SignatureName\">"
          "<ColorantAlias ReplacementColorantName=\"Own\"/>"
          "<ColorantControl SignatureName=\"S1\"><ColorantAlias ReplacementColorantName=\"P1\">" +
-             specs({"x"}) + "</ColorantAlias><ColorantAlias/></ColorantControl>"
+             separationSpecs({"x"}) + "</ColorantAlias><ColorantAlias/></ColorantControl>"
              "<ColorantControl SignatureName=\"S2\"><ColorantAlias "
              "ReplacementColorantName=\"P2\"/></ColorantControl></ColorantControl>",
          "", "", {}, {}},
         {"partitions without aliases: the resource's own",
          "<ColorantControl ID=\"cc\" Class=\"Parameter\" PartIDKeys=\"SignatureName\">"
-         "<ColorantAlias ReplacementColorantName=\"Own\">" + specs({"y"}) +
+         "<ColorantAlias ReplacementColorantName=\"Own\">" + separationSpecs({"y"}) +
              "</ColorantAlias><ColorantControl SignatureName=\"S1\"/></ColorantControl>",
          "", "", {}, {}},
     };

@@ -377,15 +377,15 @@ TEST_F(ColorBookCache, EditsShowOnTheServer) {
               (std::vector<std::pair<std::string, std::string>>{
                   {b, "true"}, {a, "false"}, {hexa, "false"}}));
     MDS_SERVICE_ERROR e;
-    std::vector<MDElementPtr> spaces, specs, colors;
+    std::vector<MDElementPtr> spaces, separationSpecs, colors;
     up[0]->getElements(e, "DeviceNSpace", spaces);
     ASSERT_EQ(spaces.size(), 1u);
     std::string text;
     EXPECT_TRUE(spaces[0]->getAttribute("Name", text));
     EXPECT_EQ(text, "Hexachrome");
-    spaces[0]->getElements(e, "SeparationSpec", specs);
-    ASSERT_EQ(specs.size(), 6u);
-    EXPECT_TRUE(specs[4]->getAttribute("Name", text));
+    spaces[0]->getElements(e, "SeparationSpec", separationSpecs);
+    ASSERT_EQ(separationSpecs.size(), 6u);
+    EXPECT_TRUE(separationSpecs[4]->getAttribute("Name", text));
     EXPECT_EQ(text, "Orange");
     up[0].as<MDColorBook>()->getColors(e, colors);
     ASSERT_EQ(colors.size(), 2u);

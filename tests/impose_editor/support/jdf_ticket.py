@@ -41,9 +41,9 @@ def add(parent, name, **attrs):
     return e
 
 
-def build(parent, spec):
-    e = add(parent, spec["tag"], **spec.get("attrs", {}))
-    for child in spec.get("children", []):
+def build(parent, node):
+    e = add(parent, node["tag"], **node.get("attrs", {}))
+    for child in node.get("children", []):
         build(e, child)
     return e
 
@@ -72,12 +72,12 @@ if job.get("media") is not None:
         Dimension=job["media"])
     if job.get("medialink", True):
         add(links, "MediaLink", rRef="r2", Usage="Input")
-for n, spec in enumerate(job.get("resources") or [], 1):
-    spec = dict(spec)
-    spec["attrs"] = dict({"ID": "x%d" % n, "Class": "Parameter", "Status": "Available"},
-                         **spec.get("attrs", {}))
-    build(pool, spec)
-    add(links, spec["tag"] + "Link", rRef=spec["attrs"]["ID"], Usage="Input")
+for n, node in enumerate(job.get("resources") or [], 1):
+    node = dict(node)
+    node["attrs"] = dict({"ID": "x%d" % n, "Class": "Parameter", "Status": "Available"},
+                         **node.get("attrs", {}))
+    build(pool, node)
+    add(links, node["tag"] + "Link", rRef=node["attrs"]["ID"], Usage="Input")
 if job.get("content") is not None:
     url = job["content"]
     if url.startswith("/"):

@@ -25,14 +25,14 @@ namespace {
 // by "/"; pages 200 x 100 pt.
 const char* kVersionDocScript =
     "import pikepdf,sys,zlib\n"
-    "out=sys.argv[1]; n=int(sys.argv[2]); specs=sys.argv[3:]\n"
+    "out=sys.argv[1]; n=int(sys.argv[2]); pageParts=sys.argv[3:]\n"
     "pdf=pikepdf.new()\n"
     "for i in range(n):\n"
     "    p=pdf.add_blank_page(page_size=(200,100))\n"
     "    p.obj.CropBox=pikepdf.Array([0,0,200,100])\n"
     "    p.obj.Contents=pdf.make_stream(b'0.2 0.4 0.8 rg 10 10 %d 30 re f' % (20+10*i))\n"
     "    tools=pikepdf.Dictionary()\n"
-    "    for part in (specs[i].split('/') if i < len(specs) else []):\n"
+    "    for part in (pageParts[i].split('/') if i < len(pageParts) else []):\n"
     "        f=part.split(':')\n"
     "        if f[0]=='view':\n"
     "            w,h=map(int,f[1].split('x'))\n"
@@ -57,9 +57,9 @@ const char* kVersionDocScript =
     "    if len(tools): p.obj.KRVS_Tools=tools\n"
     "pdf.save(out)\n";
 
-void makeVersionDoc(const fs::path& file, int pages, const std::vector<std::string>& specs) {
+void makeVersionDoc(const fs::path& file, int pages, const std::vector<std::string>& pageParts) {
     std::vector<std::string> args = {file.string(), std::to_string(pages)};
-    args.insert(args.end(), specs.begin(), specs.end());
+    args.insert(args.end(), pageParts.begin(), pageParts.end());
     const auto made = python(kVersionDocScript, args);
     ASSERT_EQ(made.exitCode, 0) << made.out;
 }
@@ -160,9 +160,9 @@ TEST(VersionReport, PairsSharesAreasAndLinksOfTwoDocuments) {
 TEST(VersionReport, OneDocumentPairsVersionPagesWithTheirBasePage) {
     fptest::TempDir dir;
     const fs::path doc = dir / "book.pdf";
-    std::vector<std::string> specs(8, "view:100x50");
-    specs[5] = "view:100x50/diff:40:0-3:0-9"; // page 6 against base page 2
-    makeVersionDoc(doc, 8, specs);
+    std::vector<std::string> pageParts(8, "view:100x50");
+    pageParts[5] = "view:100x50/diff:40:0-3:0-9"; // page 6 against base page 2
+    makeVersionDoc(doc, 8, pageParts);
     doctest::ToolOnFile t(doc);
     const VersionOptions options(1, 0, 0, 0, 0, 0, 0);
     VersionJob job(*t.tool, 4, PageRange(8, 1, 4, 7, 4), options, 0, 150, false);
