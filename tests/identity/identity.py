@@ -1,0 +1,313 @@
+"""Identity of the batch commands' outputs between two builds, for changes that must not move
+behaviour (a refactor, a split of a file).
+
+Usage: /usr/bin/python3 tests/identity/identity.py BEFORE AFTER [--inputs DIR]... [--work DIR]
+                                                    [--keep] [--no-fixtures]
+
+BEFORE and AFTER are build folders (each with bin/fphost and plug_ins/). Both run the same jobs
+over the same input files, made once here: the files of eight independent producers
+(tests/support/producer_files.py), the conversion tests' producer pages
+(tests/colormatch/producers.py), the hostile and damaged pages (tests/support/hostile_pages.py),
+the coating's pages (tests/coating/coating_pages.py), the sample document and the PDF fixtures the
+suite keeps in BEFORE/test_fixtures/ (after a suite run there), and the PDF files of each
+--inputs folder. The jobs are the four batch commands: colour conversion with the installed
+"Standard EURO" and with sets that turn its black, spot, overprint and gray rules; trapping with
+the installed set and its spot and retrap keys; spot colours with the installed empty set and with
+a set that maps, ignores and keeps inks; coating of the page box and of object kinds.
+
+Each build runs from a copy of its programs and installation (bin/, plug_ins/) in the same folder,
+with a fresh user folder, so paths in outputs and messages are alike. Every output file is compared byte for byte, the file IDs and the dates of the Info
+dictionary and of XMP aside; every job's messages (times aside) and exit code too. What differs is
+printed (the objects that differ, as qpdf's QDF form of both files shows them); the exit code is 0
+when all is identical, 1 otherwise. Run it with one build folder twice to see the masking hold.
+"""
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PASSWORD = 'user'
+PYTHON = '/usr/bin/python3'
+
+# Colour sets made from the installed "Standard EURO": each turns a group of its rules.
+CMM_VARIANTS = {
+    'spots-to-process': {'SPOT_MAP': '1', 'SpotCMYKMode': '2'},
+    'keep-black': {'BLACK_GRA': '1', 'BLACK_IMA': '1', 'BLACK2K': '1', 'FATK2K': '1',
+                   'BLACKLM': '8000'},
+    'knockout-overprint': {'ALLKO': '1', 'BLACKOP': '0', 'CMYKOPCMM': '1', 'CMYKPartCMM': '1',
+                           'CMYKBldCMM': '1', 'OPW2KO': '0', 'GRAY2CMYK': '0', 'CMYKOP': '3'},
+    'gray-rules': {'RGB2GRAY': '0', 'CMY2GRAY': '1', 'CMMG_IMA': '1', 'CMMG_GRA': '1',
+                   'FORCEZERO': '500', 'RGBDELTA': '0', 'BLACK_GRA': '3'},
+    'keep-process': {'IGN_EP': '1', 'IGN_RGB': '1', 'PaperBG': '1', 'SpotCMYKMode': '0',
+                     'BLACK_GRA': '2', 'RI_RGB_GRAFIK': '3', 'BPC_RGB_GRAFIK': '0'},
+}
+
+# A spot set: Gold and Silver to process, PANTONE 151 C ignored, Spot2 kept on its plate.
+SPOT_SET = '''SCT_VERS=1
+SCT_NUM=4
+SCT_NAME0=Gold
+SCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0
+SCT_NAME1=Silver
+SCT_VAL1=0 1 1 4 -1 0 0 0 0.3 0 0 0 0
+SCT_NAME2=PANTONE 151 C
+SCT_VAL2=0 0 2 4 -1 0 0.6 1 0 0 0 0 0
+SCT_NAME3=Spot2
+SCT_VAL3=0 0 0 4 -1 0.5 0 0 0 0 0 0 0
+'''
+
+
+def jobs():
+    """(name, command, parameters file's text) of every job."""
+    out = [('cmm-standard-euro', 'KRVS_BATCH_CMM_21', 'ColMSet = Standard EURO\n')]
+    for name in CMM_VARIANTS:
+        out.append(('cmm-' + name, 'KRVS_BATCH_CMM_21', 'ColMSet = %s\n' % name))
+    out += [
+        ('trap-default', 'KRVS_BATCH_Trap_21', ''),
+        ('trap-spots-kept-retrap', 'KRVS_BATCH_Trap_21', 'SpotMap = 0\nRetrap = 1\n'),
+        ('trap-spots-mapped', 'KRVS_BATCH_Trap_21', 'SpotMap = 1\nSheetFlat = 1\n'),
+        ('spot-default', 'KRVS_BATCH_Spot_21', 'SpotSet = Default\n'),
+        ('spot-table', 'KRVS_BATCH_Spot_21', 'SpotSet = identity-press\n'),
+        ('varnish-box', 'KRVS_BATCH_Varnish_21', 'VarnishCName = Varnish\n'),
+        ('varnish-kinds', 'KRVS_BATCH_Varnish_21',
+         'VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 39\nVarnishSpread = 1500\n'
+         'VarnishCValue = 600\n'),
+    ]
+    return out
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+
+
+def is_pdf(path):
+    with open(path, 'rb') as f:
+        return f.read(5) == b'%PDF-'
+
+
+def make_inputs(inputs, before, extra, fixtures):
+    """The input folders by group name; each group runs as one batch (names are unique in it)."""
+    groups = {}
+
+    def group(name):
+        d = os.path.join(inputs, name)
+        os.makedirs(d, exist_ok=True)
+        groups[name] = d
+        return d
+
+    archive = os.path.join(inputs, 'producers.tar')
+    r = run([PYTHON, os.path.join(TOP, 'tests/support/producer_files.py'), archive])
+    if r.returncode != 0:
+        sys.exit('the producers failed:\n' + r.stdout.decode(errors='replace'))
+    with tarfile.open(archive) as t:
+        t.extractall(group('producers'))
+    os.remove(archive)
+    if fixtures:
+        d = group('colour-pages')
+        for kind in ('cairo', 'pil', 'inherited', 'split', 'splittoken', 'type3'):
+            run([PYTHON, os.path.join(TOP, 'tests/colormatch/producers.py'), kind,
+                 os.path.join(d, kind + '.pdf')])
+        run([PYTHON, os.path.join(TOP, 'tests/support/hostile_pages.py'), group('hostile')])
+        run([PYTHON, os.path.join(TOP, 'tests/support/hostile_pages.py'), group('damaged'),
+             'damaged'])
+        run([PYTHON, os.path.join(TOP, 'tests/coating/coating_pages.py'), 'make',
+             group('coating-pages')])
+        suite = group('suite-fixtures')
+        sample = os.path.join(before, 'sample', 'sample.pdf')
+        if os.path.isfile(sample):
+            shutil.copy(sample, os.path.join(suite, 'sample.pdf'))
+        cache = os.path.join(before, 'test_fixtures')
+        if os.path.isdir(cache):
+            for f in sorted(os.listdir(cache)):
+                p = os.path.join(cache, f)
+                if f.endswith('.pdf') and os.path.isfile(p) and is_pdf(p):
+                    shutil.copy(p, os.path.join(suite, f))
+    for i, folder in enumerate(extra):
+        d = group('inputs-%d-%s' % (i, os.path.basename(os.path.normpath(folder))))
+        for root, _, files in os.walk(folder):
+            for f in sorted(files):
+                p = os.path.join(root, f)
+                if f.lower().endswith('.pdf') and is_pdf(p):
+                    rel = os.path.relpath(p, folder).replace(os.sep, '__')
+                    shutil.copy(p, os.path.join(d, rel))
+    for name in list(groups):
+        pdfs = [f for f in os.listdir(groups[name]) if f.endswith('.pdf')]
+        if not pdfs:
+            del groups[name]
+    return groups
+
+
+def make_user_folder(user, build):
+    """A fresh user folder with the harness's own sets."""
+    shutil.rmtree(user, ignore_errors=True)
+    os.makedirs(os.path.join(user, 'ColorSets'))
+    os.makedirs(os.path.join(user, 'SpotSets'))
+    with open(os.path.join(build, 'plug_ins', 'ColorManagement', 'Standard EURO')) as f:
+        euro = f.read().splitlines()
+    for name, changes in CMM_VARIANTS.items():
+        lines, seen = [], set()
+        for line in euro:
+            key = line.split('=', 1)[0]
+            if key in changes:
+                line = key + '=' + changes[key]
+                seen.add(key)
+            lines.append(line)
+        lines += [k + '=' + v for k, v in changes.items() if k not in seen]
+        with open(os.path.join(user, 'ColorSets', name), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+    with open(os.path.join(user, 'SpotSets', 'identity-press'), 'w') as f:
+        f.write(SPOT_SET)
+
+
+def run_build(build, groups, place, password):
+    """Every job of one build into place/out; its messages into place/messages."""
+    user = os.path.join(place, 'user')
+    make_user_folder(user, build)
+    env = dict(os.environ, KV_STD_USERDATA=user, XDG_CONFIG_HOME=os.path.join(place, 'xdg'))
+    os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
+    # The build's programs and installation at one path for both builds: the installation's
+    # path is written into some outputs (the profiles a record names).
+    here = os.path.join(place, 'build')
+    for part in ('bin', 'plug_ins'):
+        shutil.copytree(os.path.join(build, part), os.path.join(here, part), symlinks=True)
+    fphost = os.path.join(here, 'bin', 'fphost')
+    for name, command, params in jobs():
+        pfile = os.path.join(place, 'messages', name + '.params')
+        with open(pfile, 'w') as f:
+            f.write(params)
+        for g, folder in sorted(groups.items()):
+            out = os.path.join(place, 'out', name, g)
+            files = sorted(os.path.join(folder, f) for f in os.listdir(folder)
+                           if f.endswith('.pdf'))
+            try:
+                r = run([fphost, 'batch', command, '--params', pfile, '--password-file',
+                         password, '-o', out] + files, env=env, timeout=900)
+                said, code = r.stdout, r.returncode
+            except subprocess.TimeoutExpired as e:
+                said, code = (e.stdout or b'') + b'\n(timed out)\n', 'timeout'
+            with open(os.path.join(place, 'messages', '%s.%s.txt' % (name, g)), 'wb') as f:
+                f.write(b'exit code %s\n' % str(code).encode() + said)
+
+
+# Masks: the file IDs, the Info dictionary's dates and XMP's dates and document IDs.
+MASKS = [
+    (re.compile(rb'/ID\s*\[\s*<[0-9A-Fa-f\s]*>\s*<[0-9A-Fa-f\s]*>\s*\]'), b'/ID[<ID><ID>]'),
+    (re.compile(rb'/(CreationDate|ModDate)\s*\((?:\\.|[^\\)])*\)'), rb'/\1(DATE)'),
+    (re.compile(rb'<(xmp:CreateDate|xmp:ModifyDate|xmp:MetadataDate|xmpMM:DocumentID|'
+                rb'xmpMM:InstanceID)>[^<]*</'), rb'<\1>MASKED</'),
+    (re.compile(rb'(xmp:CreateDate|xmp:ModifyDate|xmp:MetadataDate|xmpMM:DocumentID|'
+                rb'xmpMM:InstanceID)=(["\'])[^"\']*\2'), rb'\1="MASKED"'),
+]
+# Times in the messages ("(0:01 min)", "time: 0:00").
+TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
+
+
+def masked(data):
+    for pattern, replacement in MASKS:
+        data = pattern.sub(replacement, data)
+    return data
+
+
+def qdf_lines(path):
+    r = run(['qpdf', '--password=' + PASSWORD, '--qdf', '--object-streams=disable',
+             '--decode-level=generalized', path, '-'])
+    return masked(r.stdout).decode('latin-1').splitlines()
+
+
+def what_differs(a, b, limit=40):
+    diff = list(difflib.unified_diff(qdf_lines(a), qdf_lines(b), 'before', 'after', n=1,
+                                     lineterm=''))
+    if not diff:
+        return ['    (the same objects in QDF form: the files differ in layout or offsets)']
+    shown = ['    ' + line[:160] for line in diff[:limit]]
+    if len(diff) > limit:
+        shown.append('    ... %d more lines' % (len(diff) - limit))
+    return shown
+
+
+def files_under(folder):
+    out = []
+    for root, _, files in os.walk(folder):
+        for f in files:
+            out.append(os.path.relpath(os.path.join(root, f), folder))
+    return sorted(out)
+
+
+def compare(before, after):
+    differs = []
+    out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
+    names_a, names_b = files_under(out_a), files_under(out_b)
+    for n in sorted(set(names_a) ^ set(names_b)):
+        differs.append('%s: only %s' % (n, 'before' if n in names_a else 'after'))
+    same = 0
+    for n in sorted(set(names_a) & set(names_b)):
+        with open(os.path.join(out_a, n), 'rb') as f:
+            a = f.read()
+        with open(os.path.join(out_b, n), 'rb') as f:
+            b = f.read()
+        if a == b or masked(a) == masked(b):
+            same += 1
+            continue
+        differs.append('%s: differs' % n)
+        differs += what_differs(os.path.join(out_a, n), os.path.join(out_b, n))
+    msg_a, msg_b = os.path.join(before, 'messages'), os.path.join(after, 'messages')
+    for n in files_under(msg_a):
+        with open(os.path.join(msg_a, n), 'rb') as f:
+            a = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
+        with open(os.path.join(msg_b, n), 'rb') as f:
+            b = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
+        if a != b:
+            differs.append('messages of %s differ:' % n)
+            differs += ['    ' + line for line in
+                        difflib.unified_diff(a, b, 'before', 'after', n=0, lineterm='')][:40]
+    return same, len(names_a), differs
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    ap.add_argument('before')
+    ap.add_argument('after')
+    ap.add_argument('--inputs', action='append', default=[], help='a folder of more PDF files')
+    ap.add_argument('--work', help='the working folder (default: a new one in /tmp)')
+    ap.add_argument('--keep', action='store_true', help='keep the working folder')
+    ap.add_argument('--no-fixtures', action='store_true',
+                    help="the producers' files and --inputs only")
+    a = ap.parse_args()
+    for b in (a.before, a.after):
+        if not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
+            sys.exit('%s: no bin/fphost (a build folder is needed)' % b)
+    work = a.work or tempfile.mkdtemp(prefix='fp-identity-')
+    os.makedirs(work, exist_ok=True)
+    inputs = os.path.join(work, 'inputs')
+    groups = make_inputs(inputs, a.before, a.inputs, not a.no_fixtures)
+    password = os.path.join(work, 'password.txt')
+    with open(password, 'w') as f:
+        f.write(PASSWORD + '\n')
+    place = os.path.join(work, 'run')
+    for side, build in (('before', a.before), ('after', a.after)):
+        shutil.rmtree(place, ignore_errors=True)
+        run_build(build, groups, place, password)
+        shutil.rmtree(os.path.join(work, side), ignore_errors=True)
+        shutil.rmtree(os.path.join(place, 'build'))
+        os.rename(place, os.path.join(work, side))
+    same, total, differs = compare(os.path.join(work, 'before'), os.path.join(work, 'after'))
+    count = sum(len([f for f in os.listdir(d) if f.endswith('.pdf')]) for d in groups.values())
+    print('%d input files in %d groups (%s), %d jobs: %d of %d outputs identical' %
+          (count, len(groups), ', '.join(sorted(groups)), len(jobs()), same, total))
+    for line in differs:
+        print(line)
+    print('identical' if not differs else 'DIFFERENT')
+    # Kept when something differs, so that it can be read.
+    if a.keep or differs:
+        print('working folder kept: ' + work)
+    elif a.work is None:
+        shutil.rmtree(work)
+    return 0 if not differs else 1
+
+if __name__ == '__main__':
+    sys.exit(main())
