@@ -148,7 +148,8 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
 
 // Damage the rewrite would carry over (a number beyond the range of PDF, a token no operator
 // takes, a string the data end inside, data that cannot be decoded) is named as every run names
-// it, and the page keeps its content as it does when its rewrite fails.
+// it, once, with the page and the cause; the page keeps its content as it does when its rewrite
+// fails.
 bool CMMPage::contentsRead(int32_t index, CosObj page) {
     PageContentsRead reader;
     reader.keepPageStreams(true);
@@ -158,7 +159,6 @@ bool CMMPage::contentsRead(int32_t index, CosObj page) {
         return true;
     checkedStreams_.clear();
     reader.report(index, info_);
-    addError(kInfoWarning, 1007, "Contents");
     return false;
 }
 

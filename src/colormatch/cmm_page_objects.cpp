@@ -1015,27 +1015,55 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
                 addError(kInfoWarning, 57, spill->path().c_str());
             return true;
         };
+        auto encodeRows = [&](const uint8_t* data, size_t size) {
+            bool encoded = false;
+            try {
+                encoded = flate.write(data, size);
+            } catch (const std::bad_alloc&) {
+            }
+            if (!encoded)
+                flateFailed();
+            return encoded;
+        };
         ImageStreamReader reader(image);
         const int64_t chunkBytes = std::min(kChunkBytes, wholeImageLimit);
         const int rowsPerChunk = static_cast<int>(
             std::clamp<int64_t>(chunkBytes / std::max(rowBytes, outRow), 1, rec.height));
-        std::vector<uint8_t> chunk, result;
-        for (int y = 0; y < rec.height; y += rowsPerChunk) {
-            const int rows = std::min(rowsPerChunk, rec.height - y);
-            chunk.resize(static_cast<size_t>(rowBytes * rows));
-            if (!reader.readFull(chunk.data(), chunk.size()) ||
-                !convertRows(chunk.data(), rec.width, rows, result)) {
+        // A row that repeats the row before it takes that row's converted bytes: flat images
+        // (a bomb of one colour among them) convert one row, and hold a row, not a chunk.
+        std::vector<uint8_t> chunk, result, row(static_cast<size_t>(rowBytes)), previous,
+            previousResult;
+        int waiting = 0;
+        auto convertWaiting = [&] {
+            if (waiting == 0)
+                return true;
+            if (!convertRows(chunk.data(), rec.width, waiting, result)) {
+                addError(kInfoWarning, 1007, imageLabel());
+                return false;
+            }
+            previousResult.assign(result.end() - outRow, result.end());
+            waiting = 0;
+            chunk.clear();
+            return encodeRows(result.data(), result.size());
+        };
+        for (int y = 0; y < rec.height; ++y) {
+            if (!reader.readFull(row.data(), row.size())) {
                 addError(kInfoWarning, 1007, imageLabel());
                 return true;
             }
-            bool encoded = false;
-            try {
-                encoded = flate.write(result.data(), result.size());
-            } catch (const std::bad_alloc&) {
+            if (y > 0 && row == previous) {
+                if (!convertWaiting() || !encodeRows(previousResult.data(), previousResult.size()))
+                    return true;
+                continue;
             }
-            if (!encoded)
-                return flateFailed();
+            chunk.insert(chunk.end(), row.begin(), row.end());
+            previous.swap(row);
+            row.resize(static_cast<size_t>(rowBytes));
+            if (++waiting == rowsPerChunk && !convertWaiting())
+                return true;
         }
+        if (!convertWaiting())
+            return true;
         bool ended = false;
         try {
             ended = flate.finish();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -88,42 +89,107 @@ bool deflateRun(const uint8_t* data, size_t from, size_t length, bool last,
     return ok;
 }
 
+// The bytes a run's encoding depends on: the window before it and its own.
+struct RunSpan {
+    const uint8_t* begin;
+    size_t size;
+};
+
+RunSpan runSpan(const uint8_t* data, size_t from, size_t length) {
+    const size_t window = std::min(kWindow, from);
+    return {data + from - window, window + length};
+}
+
+bool sameSpan(const uint8_t* begin, size_t size, RunSpan b) {
+    return size == b.size && size > 0 && std::memcmp(begin, b.begin, size) == 0;
+}
+
+using RunSink = std::function<bool(const std::vector<uint8_t>& bytes, uLong sum, size_t length)>;
+
+// The runs of data[first, end), cmmFlateRunBytes each (the last shorter), encoded on up to
+// threads threads and handed to emit in order. A run whose window and bytes equal those of the
+// run before it (previous: the run encoded before data[first], if any) is not encoded again: its
+// encoding depends on nothing else, so flat samples cost a comparison, not a compression, and
+// give the same bytes. previous becomes the last run unless last ends the stream.
+bool encodeRuns(const uint8_t* data, size_t first, size_t end, bool last, int threads,
+                CMMFlateRun& previous, const RunSink& emit) {
+    const size_t runs =
+        std::max<size_t>(1, (end - first + cmmFlateRunBytes - 1) / cmmFlateRunBytes);
+    if (runs > size_t(INT32_MAX))
+        return false;
+    // Each run's source of bytes: itself, an earlier run of this call, or -1 for previous.
+    std::vector<ptrdiff_t> source(runs);
+    std::vector<size_t> fresh;
+    auto lengthOf = [&](size_t r) {
+        return std::min(cmmFlateRunBytes, end - first - r * cmmFlateRunBytes);
+    };
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t from = first + r * cmmFlateRunBytes;
+        const bool finishing = last && r + 1 == runs;
+        const RunSpan span = runSpan(data, from, lengthOf(r));
+        bool same = false;
+        if (!finishing && r == 0)
+            same = sameSpan(previous.span.data(), previous.span.size(), span);
+        else if (!finishing) {
+            const RunSpan before = runSpan(data, from - cmmFlateRunBytes, cmmFlateRunBytes);
+            same = sameSpan(before.begin, before.size, span);
+        }
+        source[r] = !same ? ptrdiff_t(r) : r == 0 ? -1 : source[r - 1];
+        if (!same)
+            fresh.push_back(r);
+    }
+    std::vector<std::vector<uint8_t>> parts(runs);
+    std::vector<uLong> sums(runs);
+    std::atomic<bool> ok{true};
+    cmmRunBands(static_cast<int>(fresh.size()), threads, [&](int band) {
+        const size_t r = fresh[static_cast<size_t>(band)];
+        const size_t from = first + r * cmmFlateRunBytes;
+        const size_t length = lengthOf(r);
+        if (!deflateRun(data, from, length, last && r + 1 == runs, parts[r]))
+            ok = false;
+        sums[r] = adler32(adler32(0, nullptr, 0), data + from, static_cast<uInt>(length));
+    });
+    if (!ok)
+        return false;
+    for (size_t r = 0; r < runs; ++r) {
+        const ptrdiff_t s = source[r];
+        if (!emit(s < 0 ? previous.out : parts[size_t(s)], s < 0 ? previous.sum : sums[size_t(s)],
+                  lengthOf(r)))
+            return false;
+    }
+    if (!last) {
+        const size_t r = runs - 1;
+        const ptrdiff_t s = source[r];
+        if (s >= 0) {
+            previous.out = std::move(parts[size_t(s)]);
+            previous.sum = sums[size_t(s)];
+        }
+        const RunSpan span = runSpan(data, first + r * cmmFlateRunBytes, lengthOf(r));
+        previous.span.assign(span.begin, span.begin + span.size);
+    }
+    return true;
+}
+
 } // namespace
 
 bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<uint8_t>& out) {
     out.clear();
     if (!data && size > 0)
         return false;
-    const size_t runs = std::max<size_t>(1, (size + cmmFlateRunBytes - 1) / cmmFlateRunBytes);
-    if (runs > size_t(INT32_MAX))
-        return false;
-    std::vector<std::vector<uint8_t>> parts(runs);
-    std::vector<uLong> sums(runs);
-    std::atomic<bool> ok{true};
-    cmmRunBands(static_cast<int>(runs), threads, [&](int band) {
-        const size_t r = static_cast<size_t>(band);
-        const size_t from = r * cmmFlateRunBytes;
-        const size_t length = std::min(cmmFlateRunBytes, size - from);
-        if (!deflateRun(data, from, length, r + 1 == runs, parts[r]))
-            ok = false;
-        sums[r] = adler32(adler32(0, nullptr, 0), data + from, static_cast<uInt>(length));
-    });
-    if (!ok)
-        return false;
-    size_t total = 6;
-    for (const auto& part : parts)
-        total += part.size();
-    out.reserve(total);
     // The zlib header of level 6 with a 32 KiB window.
     out.push_back(0x78);
     out.push_back(0x9C);
-    uLong sum = sums[0];
-    for (size_t r = 0; r < runs; ++r) {
-        out.insert(out.end(), parts[r].begin(), parts[r].end());
-        if (r > 0) {
-            const size_t length = std::min(cmmFlateRunBytes, size - r * cmmFlateRunBytes);
-            sum = adler32_combine(sum, sums[r], static_cast<z_off_t>(length));
-        }
+    uLong sum = 1;
+    CMMFlateRun previous;
+    const bool ok = encodeRuns(data, 0, size, true, threads, previous,
+                               [&](const std::vector<uint8_t>& bytes, uLong runSum, size_t length) {
+                                   out.insert(out.end(), bytes.begin(), bytes.end());
+                                   sum = adler32_combine(sum, runSum, static_cast<z_off_t>(length));
+                                   return true;
+                               });
+    if (!ok) {
+        out.clear();
+        return false;
     }
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(sum >> shift));
@@ -142,7 +208,27 @@ bool CMMFlateStream::write(const uint8_t* data, size_t size) {
         return false;
     pending_.insert(pending_.end(), data, data + size);
     // Whole runs go once a few per thread are here; one byte at least stays for the last run,
-    // which ends the stream.
+    // which ends the stream. A run that repeats the one before it goes at once (the one encoded
+    // last: its bytes again), or has the runs before it encoded now: flat samples never gather.
+    for (;;) {
+        const size_t whole = (pending_.size() - window_ - 1) / cmmFlateRunBytes;
+        if (pending_.size() == window_ || checked_ >= whole)
+            break;
+        const size_t from = window_ + checked_ * cmmFlateRunBytes;
+        const RunSpan span = runSpan(pending_.data(), from, cmmFlateRunBytes);
+        bool same = false;
+        if (checked_ == 0)
+            same = sameSpan(previous_.span.data(), previous_.span.size(), span);
+        else {
+            const RunSpan before =
+                runSpan(pending_.data(), from - cmmFlateRunBytes, cmmFlateRunBytes);
+            same = sameSpan(before.begin, before.size, span);
+        }
+        if (!same)
+            ++checked_;
+        else if (checked_ == 0 ? !emitRepeat() : !encode(false))
+            return false;
+    }
     const size_t batch = cmmFlateRunBytes * size_t(4 * threads_);
     if (pending_.size() - window_ > batch)
         return encode(false);
@@ -159,47 +245,43 @@ bool CMMFlateStream::finish() {
     return !failed_;
 }
 
-bool CMMFlateStream::encode(bool last) {
-    const size_t fresh = pending_.size() - window_;
-    size_t runs = last ? std::max<size_t>(1, (fresh + cmmFlateRunBytes - 1) / cmmFlateRunBytes)
-                       : (fresh - 1) / cmmFlateRunBytes;
-    if (runs == 0)
-        return true;
-    if (runs > size_t(INT32_MAX)) {
+bool CMMFlateStream::emitRepeat() {
+    if (!previous_.out.empty() && !sink_(previous_.out.data(), previous_.out.size())) {
         failed_ = true;
         return false;
     }
-    std::vector<std::vector<uint8_t>> parts(runs);
-    std::vector<uLong> sums(runs);
-    std::atomic<bool> ok{true};
-    cmmRunBands(static_cast<int>(runs), threads_, [&](int band) {
-        const size_t r = static_cast<size_t>(band);
-        const size_t from = window_ + r * cmmFlateRunBytes;
-        const size_t length = std::min(cmmFlateRunBytes, pending_.size() - from);
-        if (!deflateRun(pending_.data(), from, length, last && r + 1 == runs, parts[r]))
-            ok = false;
-        sums[r] =
-            adler32(adler32(0, nullptr, 0), pending_.data() + from, static_cast<uInt>(length));
-    });
-    if (!ok) {
-        failed_ = true;
-        return false;
-    }
-    size_t used = 0;
-    for (size_t r = 0; r < runs; ++r) {
-        const size_t length = std::min(cmmFlateRunBytes, fresh - used);
-        sum_ = adler32_combine(sum_, sums[r], static_cast<z_off_t>(length));
-        used += length;
-        if (!parts[r].empty() && !sink_(parts[r].data(), parts[r].size())) {
-            failed_ = true;
-            return false;
-        }
-    }
+    sum_ = adler32_combine(sum_, previous_.sum, static_cast<z_off_t>(cmmFlateRunBytes));
+    slide(cmmFlateRunBytes);
+    return true;
+}
+
+void CMMFlateStream::slide(size_t used) {
     // The next runs are primed with the 32 KiB before them.
     const size_t end = window_ + used;
     const size_t keep = std::min<size_t>(kWindow, end);
     pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(end - keep));
     window_ = keep;
+    checked_ = 0;
+}
+
+bool CMMFlateStream::encode(bool last) {
+    const size_t fresh = pending_.size() - window_;
+    const size_t runs = last
+                            ? std::max<size_t>(1, (fresh + cmmFlateRunBytes - 1) / cmmFlateRunBytes)
+                            : (fresh - 1) / cmmFlateRunBytes;
+    if (runs == 0)
+        return true;
+    const size_t used = last ? fresh : runs * cmmFlateRunBytes;
+    const bool ok = encodeRuns(pending_.data(), window_, window_ + used, last, threads_, previous_,
+                               [&](const std::vector<uint8_t>& bytes, uLong sum, size_t length) {
+                                   sum_ = adler32_combine(sum_, sum, static_cast<z_off_t>(length));
+                                   return bytes.empty() || sink_(bytes.data(), bytes.size());
+                               });
+    if (!ok) {
+        failed_ = true;
+        return false;
+    }
+    slide(used);
     return true;
 }
 

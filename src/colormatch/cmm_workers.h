@@ -24,9 +24,17 @@ void cmmRunBands(int bands, int threads, const std::function<void(int)>& work);
 constexpr size_t cmmFlateRunBytes = size_t(256) << 10;
 bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<uint8_t>& out);
 
+// The run encoded last: its window and bytes, their encoding and adler32.
+struct CMMFlateRun {
+    std::vector<uint8_t> span;
+    std::vector<uint8_t> out;
+    unsigned long sum = 0;
+};
+
 // cmmFlateEncode of data that comes in pieces (an image too large to hold whole): the same
 // bytes as cmmFlateEncode of all the pieces joined, handed to sink as runs are encoded, a few
-// runs per thread at a time. After a false answer (zlib or the sink failed) it takes nothing
+// runs per thread at a time; a run repeating the one before it goes at once, so flat data holds
+// a run or two, not a batch. After a false answer (zlib or the sink failed) it takes nothing
 // more.
 class CMMFlateStream {
 public:
@@ -38,11 +46,17 @@ public:
 
 private:
     bool encode(bool last);
+    // The first run waiting repeats the run encoded last: its bytes again.
+    bool emitRepeat();
+    // Drops the used bytes, keeping the window before the next.
+    void slide(size_t used);
 
     int threads_;
     Sink sink_;
     std::vector<uint8_t> pending_; // the window before the first byte not yet encoded, then it
     size_t window_ = 0;
+    size_t checked_ = 0; // whole runs waiting that repeat neither the run before nor previous_
+    CMMFlateRun previous_;
     unsigned long sum_ = 1; // adler32 of those bytes
     bool failed_ = false;
 };

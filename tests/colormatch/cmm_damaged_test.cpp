@@ -1,7 +1,7 @@
 // Damaged content and images: a stream that ends early or whose filter fails, an image whose
 // data is short, badly encoded or of the wrong size or depth. Content whose data cannot be
 // decoded, the page's or a form's it draws, refuses the page as every run refuses it (200 with
-// the page and the damage, then 1007 with "Contents"), the page and the form left as they were;
+// the page and the damage, said once), the page and the form left as they were;
 // a damaged image is named (1007 with its resource name) and left as it was, the rest of the page
 // still converting.
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ TEST(CMMDamaged, ContentThatEndsEarlyOrFailsItsFilterRefusesThePage) {
                                "page 1: A stream's data is damaged: it ends early or fails its "
                                "check."))
             << messages(e.info);
-        EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+        EXPECT_EQ(e.info.count(), 1) << messages(e.info);
         CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
         EXPECT_TRUE(CosObjEqual(now, contents));
         if (c.inForm) {
@@ -127,8 +127,11 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         const char* label;
         std::string content;
         int fills; // converted fills, -1: the page keeps its content
-        // The reader's failure is reported as such (204 "Contents") before the 1007.
+        // The reader's failure is reported as such (204 "Contents").
         bool readerFails = false;
+        // The page's walk refuses it (said once); otherwise the rewrite names the operator and
+        // that the content could not be converted.
+        bool walkRefuses = true;
     };
     const std::string two = "1 0 0 rg 0 0 10 10 re f\n0 1 0 rg 20 20 5 5 re f\n";
     const Case cases[] = {
@@ -144,7 +147,7 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         {"inline image shorter than its size",
          "1 0 0 rg 0 0 10 10 re f\nBI /W 4 /H 4 /BPC 8 /CS /RGB ID xyz EI\n0 1 0 rg 20 20 5 5 re "
          "f\n",
-         -1},
+         -1, false, false},
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
         {"number beyond the host's range",
          "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n", 2},
@@ -168,7 +171,8 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         e.run();
         CosObj now = CosDictGetKeyString(e.doc.page(0), "Contents");
         if (c.fills < 0) {
-            EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+            EXPECT_TRUE(hasMessage(e.info, 200)) << messages(e.info);
+            EXPECT_EQ(hasMessage(e.info, 1007, "Contents"), !c.walkRefuses) << messages(e.info);
             EXPECT_EQ(hasMessage(e.info, 204, "Contents"), c.readerFails) << messages(e.info);
             EXPECT_TRUE(CosObjEqual(now, contents));
             EXPECT_EQ(streamData(now), c.content);

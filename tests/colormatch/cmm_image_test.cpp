@@ -492,19 +492,33 @@ std::vector<std::string> leftFiles(const fs::path& dir) {
 } // namespace
 
 // A converted image beyond the whole-image limit is built through a temporary file in runs of
-// rows: the same samples as in memory (view alternate included), and no file stays behind.
-// A file that cannot be made leaves the image as it was, with the write error.
+// rows: the same samples as in memory (view alternate included), and no file stays behind; rows
+// that repeat the row before them (stretches of them between single rows) take its converted
+// bytes, the same as converted each. A file that cannot be made leaves the image as it was,
+// with the write error.
 TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
     struct Case {
         const char* label;
         bool platePage;
+        bool repeatedRows;
     };
-    const Case cases[] = {{"composite page", false}, {"cyan plate page", true}};
-    // 64 x 48 RGB pixels in a pattern of their own, and a 16 x 12 view alternate.
+    const Case cases[] = {{"composite page", false, false},
+                          {"cyan plate page", true, false},
+                          {"rows repeated, composite page", false, true},
+                          {"rows repeated, cyan plate page", true, true}};
+    // 64 x 48 RGB pixels in a pattern of their own (or rows repeated in stretches of 1 to 9),
+    // and a 16 x 12 view alternate.
     std::string rgb;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            rgb += {static_cast<char>(x * 4), static_cast<char>(y * 5), static_cast<char>(x * y)};
+    auto pattern = [&](bool repeatedRows) {
+        rgb.clear();
+        for (int y = 0; y < 48; ++y) {
+            const int r = repeatedRows ? (y < 9 ? 0 : y < 10 ? 9 : y < 30 ? 10 : y) : y;
+            for (int x = 0; x < 64; ++x)
+                rgb +=
+                    {static_cast<char>(x * 4), static_cast<char>(r * 5), static_cast<char>(x * r)};
+        }
+    };
+    pattern(false);
     auto convert = [&](bool platePage, int64_t limit, Engine& e) {
         CosDoc d = e.doc.cos();
         CosObj image = imageStream(d, 64, 48, name(d, "DeviceRGB"), rgb);
@@ -521,6 +535,7 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        pattern(c.repeatedRows);
         Engine inMemory, throughFile;
         ASSERT_TRUE(convert(c.platePage, 0, inMemory)) << messages(inMemory.info);
         // 1000 bytes: every run of a few rows goes to the file.
@@ -549,6 +564,7 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
     }
 
     // The run's folder does not exist: no file is made, the image stays, with warning 57.
+    pattern(false);
     Engine e;
     CosDoc d = e.doc.cos();
     CosObj image = imageStream(d, 64, 48, name(d, "DeviceRGB"), rgb);

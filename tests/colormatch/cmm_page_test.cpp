@@ -252,8 +252,9 @@ TEST(CMMPage, DamagedContentKeepsThePage) {
     setContents(e.doc, 0, "1 0 0 rg /Missing cs 0 0 10 10 re f\n");
     const std::string before = e.content();
     e.run();
+    // The refusal is said once, with the page and the cause.
     EXPECT_TRUE(hasMessage(e.info, 200)) << messages(e.info);
-    EXPECT_TRUE(hasMessage(e.info, 1007, "Contents"));
+    EXPECT_EQ(e.info.count(), 1) << messages(e.info);
     EXPECT_EQ(before, e.content());
 }
 

@@ -544,7 +544,8 @@ TEST(CMMProducers, ContentsSplitInsideTokensAreReportedAndLeftAsTheyWere) {
         Converted run;
         convert(source, out, *set, dir.path(), run);
         EXPECT_FALSE(run.ok);
-        EXPECT_TRUE(hasMessage(run.info, 1007, "Contents")) << run.messages;
+        EXPECT_TRUE(hasMessage(run.info, 200)) << run.messages;
+        EXPECT_FALSE(hasMessage(run.info, 1007, "Contents")) << run.messages;
         EXPECT_FALSE(hasMessage(run.info, 1005)) << run.messages;
         EXPECT_EQ(fptest::readFile(source), before);
         if (fs::exists(out)) {

@@ -290,3 +290,85 @@ TEST(CMMWorkers, FlateStreamWritesTheWholeEncodingPieceByPiece) {
     EXPECT_FALSE(refused.write(data.data(), 10));
     EXPECT_FALSE(refused.finish());
 }
+
+namespace {
+
+// The encoding as its contract gives it, run by run: raw deflate of each run at level 6 primed
+// with the 32 KiB before it, a sync flush after all runs but the last, in a zlib frame.
+std::vector<uint8_t> runByRun(const std::vector<uint8_t>& data) {
+    const size_t run = cmmFlateRunBytes;
+    std::vector<uint8_t> out = {0x78, 0x9C};
+    const size_t runs = std::max<size_t>(1, (data.size() + run - 1) / run);
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t from = r * run, length = std::min(run, data.size() - from);
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        const size_t window = std::min<size_t>(32768, from);
+        if (window > 0)
+            deflateSetDictionary(&z, data.data() + from - window, uInt(window));
+        std::vector<uint8_t> part(deflateBound(&z, uLong(length)) + 64);
+        z.next_in = const_cast<Bytef*>(data.data() + from);
+        z.avail_in = uInt(length);
+        z.next_out = part.data();
+        z.avail_out = uInt(part.size());
+        deflate(&z, r + 1 == runs ? Z_FINISH : Z_SYNC_FLUSH);
+        out.insert(out.end(), part.begin(), part.begin() + ptrdiff_t(z.total_out));
+        deflateEnd(&z);
+    }
+    const uLong sum = adler32(adler32(0, nullptr, 0), data.data(), uInt(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(sum >> shift));
+    return out;
+}
+
+} // namespace
+
+// Flat data (one pixel over and over, as a flat image's samples) is encoded once per distinct
+// run: the bytes are those of every run encoded, whole or in pieces, with a period that divides
+// the run (every run the same) and one that does not (runs differing in phase), and with flat
+// stretches broken by changes.
+TEST(CMMWorkers, FlateRunsThatRepeatGiveTheBytesOfEveryRunEncoded) {
+    const size_t run = cmmFlateRunBytes;
+    struct Case {
+        const char* label;
+        size_t period;
+        size_t size;
+        std::vector<size_t> changes; // offsets of single changed bytes
+    };
+    const Case cases[] = {
+        {"CMYK pixels, whole runs", 4, 12 * run, {}},
+        {"CMYK pixels and a tail", 4, 12 * run + 77, {}},
+        {"RGB pixels, runs out of phase", 3, 9 * run + 5, {}},
+        {"changes in the window and the run", 4, 14 * run + 1, {3 * run - 100, 7 * run + 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> data(c.size);
+        const uint8_t pixel[4] = {0, 244, 227, 41};
+        for (size_t i = 0; i < c.size; ++i)
+            data[i] = pixel[i % c.period];
+        for (size_t at : c.changes)
+            data[at] ^= 0x55;
+        const std::vector<uint8_t> want = runByRun(data);
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(cmmFlateEncode(data.data(), data.size(), 4, whole));
+        EXPECT_TRUE(whole == want) << whole.size() << " bytes, " << want.size() << " wanted";
+        for (size_t piece : {size_t(75676), run, 5 * run + 3}) {
+            SCOPED_TRACE(piece);
+            std::vector<uint8_t> got;
+            CMMFlateStream flate(4, [&](const uint8_t* bytes, size_t n) {
+                got.insert(got.end(), bytes, bytes + n);
+                return true;
+            });
+            for (size_t at = 0; at < data.size(); at += piece)
+                ASSERT_TRUE(flate.write(data.data() + at, std::min(piece, data.size() - at)));
+            ASSERT_TRUE(flate.finish());
+            EXPECT_TRUE(got == want) << got.size() << " bytes, " << want.size() << " wanted";
+        }
+        std::vector<uint8_t> back(data.size() + 1);
+        uLongf length = uLongf(back.size());
+        ASSERT_EQ(uncompress(back.data(), &length, want.data(), uLong(want.size())), Z_OK);
+        back.resize(length);
+        EXPECT_TRUE(back == data);
+    }
+}

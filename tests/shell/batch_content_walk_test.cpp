@@ -108,6 +108,15 @@ void expectVerdicts(const fs::path& dir, const std::vector<Verdict>& verdicts) {
             EXPECT_NE(line.find("The page content could not be read: " + v.says), std::string::npos)
                 << line;
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
+            // The refusal is said once (a repair beside it is a fact of its own).
+            size_t said = 0;
+            for (size_t p = r.out.find(file + ": error: "); p != std::string::npos;
+                 p = r.out.find(file + ": error: ", p + 1))
+                ++said;
+            EXPECT_EQ(said, 1u) << r.out;
+            EXPECT_EQ(r.out.find(file + ": warning: An object could not be converted"),
+                      std::string::npos)
+                << r.out;
             EXPECT_FALSE(fs::exists(out / v.file));
         }
     }
@@ -139,4 +148,93 @@ TEST(BatchContentWalk, EveryCommandGivesDamagedContentOneVerdict) {
     }
     expectVerdicts(dir.path(), std::vector<Verdict>(std::begin(fptest::kDamagedPages),
                                                     std::end(fptest::kDamagedPages)));
+}
+
+namespace {
+
+// Reads the converted images of imagebomb.pdf with qpdf and numpy, row by row: the bomb's size
+// and space, and every row's pixels those of its row in the reference image of the same colours
+// (converted whole, as any small image is). Prints what differs; nothing when all agree.
+const char* const kImageBombCheck = R"(
+import json, subprocess, sys
+import numpy as np
+f = sys.argv[1]
+info = json.loads(subprocess.run(['qpdf', '--json', '--json-key=pages', f], check=True,
+                                  capture_output=True).stdout)
+images = {i['name']: i for i in info['pages'][0]['images']}
+def data(name):
+    obj = images[name]['object'].split()[0]
+    return subprocess.Popen(['qpdf', '--show-object=' + obj, '--filtered-stream-data', f],
+                            stdout=subprocess.PIPE)
+bomb, ref = images['/Im'], images['/Ref']
+for i in (bomb, ref):
+    if i['colorspace'] != '/DeviceCMYK' or i['bitspercomponent'] != 8:
+        print(i['name'], 'is', i['colorspace'], i['bitspercomponent'])
+if (bomb['width'], bomb['height']) != (5400, 5400):
+    print('bomb size', bomb['width'], bomb['height'])
+r = data('/Ref')
+rows = np.frombuffer(r.stdout.read(), dtype=np.uint8).reshape(3, 256, 4)
+want = [np.tile(rows[0][:1], (5400, 1)), rows[1][np.arange(5400) % 256],
+        np.tile(rows[2][:1], (5400, 1))]
+p = data('/Im')
+for y in range(5400):
+    row = np.frombuffer(p.stdout.read(5400 * 4), dtype=np.uint8)
+    if row.size != 5400 * 4:
+        print('the data ends at row', y)
+        break
+    w = want[0 if y < 2700 else 1 if y < 2710 else 2]
+    if not np.array_equal(row.reshape(5400, 4), w):
+        print('row', y, 'differs:', row[:8], w[0])
+        break
+if p.stdout.read(1):
+    print('data beyond the last row')
+p.wait()
+)";
+
+} // namespace
+
+// A Flate bomb image (117 MB of CMYK from 0.1 MB, beyond what a run holds whole) converts row by
+// row, repeated rows once: every row as the reference image's same colours convert, read back by
+// qpdf and numpy; the other commands leave it.
+TEST(BatchContentWalk, AFlateBombImageConvertsRowByRow) {
+    fptest::TempDir dir;
+    const auto made = fptest::makeImageBomb(dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir / "user", file = dir / "imagebomb.pdf";
+    fs::create_directories(user);
+    fptest::writeFile(dir / "coating.txt", "VarnishCName = Varnish\n");
+    const std::string before = fptest::readFile(file);
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    struct Command {
+        const char* name;
+        std::vector<std::string> params;
+    };
+    const Command commands[] = {
+        {"KRVS_BATCH_CMM_21", {}},
+        {"KRVS_BATCH_Trap_21", {}},
+        {"KRVS_BATCH_Spot_21", {}},
+        {"KRVS_BATCH_Varnish_21", {"--params", (dir / "coating.txt").string()}},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / c.name;
+        std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphost, "batch",
+                                         c.name};
+        argv.insert(argv.end(), c.params.begin(), c.params.end());
+        argv.insert(argv.end(), {"-o", out.string(), file.string()});
+        const auto r = fptest::runProgram(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find(": warning: "), std::string::npos) << r.out;
+        EXPECT_EQ(fptest::readFile(file), before);
+        const fs::path written = out / "imagebomb.pdf";
+        ASSERT_TRUE(fs::exists(written)) << r.out;
+        const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        if (std::string(c.name) == "KRVS_BATCH_CMM_21") {
+            const auto read =
+                fptest::runProgram({fptest::python3(), "-c", kImageBombCheck, written.string()});
+            EXPECT_EQ(read.exitCode, 0) << read.out;
+            EXPECT_EQ(read.out, "");
+        }
+    }
 }

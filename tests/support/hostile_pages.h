@@ -62,6 +62,12 @@ inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged
     return runProgram(argv);
 }
 
+// Writes the Flate bomb image, imagebomb.pdf, into dir.
+inline RunResult makeImageBomb(const std::filesystem::path& dir) {
+    return runProgram({python3(), (sourceDir() / "tests/support/hostile_pages.py").string(),
+                       dir.string(), "images"});
+}
+
 // Both sets in dir, and every file of them with its verdict ("page 1: " before a hostile page's
 // text): what every run that reads page content gives.
 inline std::vector<DamagedPage> makeEveryHostilePage(const std::filesystem::path& dir) {

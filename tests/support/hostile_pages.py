@@ -9,10 +9,14 @@
 # missing (missingcs.pdf), garbled Flate data of a page (flate.pdf), a form's Flate data cut
 # short (formflate.pdf), a wrong cross-reference offset (xref.pdf), and files of object streams
 # cut at 90 %, one of 150 pages (page 136 loses its content, cut90.pdf), one of 2 whose content
-# survives (cut90small.pdf).
+# survives (cut90small.pdf). With "images" as argv[2], a Flate bomb image (imagebomb.pdf): 5,400 x
+# 5,400 RGB pixels (87 MB of samples, 117 MB as CMYK) in 0.1 MB, rows of (200, 30, 30) above ten
+# rows of a gradient (R = x mod 256, G = 255 - R, B = 128) above rows of (30, 120, 200), drawn
+# beside a 256 x 3 image of its three rows (/Ref).
 import subprocess, sys, zlib
 d = sys.argv[1]
 damaged = len(sys.argv) > 2 and sys.argv[2] == 'damaged'
+images = len(sys.argv) > 2 and sys.argv[2] == 'images'
 def pdf(name, objs, startxref=None):
     out = b'%PDF-1.6\n'
     offsets = []
@@ -120,4 +124,21 @@ def damage():
     cut('cut90.pdf', 150)
     cut('cut90small.pdf', 2)
 
-damage() if damaged else hostile()
+def image_bomb():
+    side = 5400
+    def rows(width):
+        a = bytes([200, 30, 30]) * width
+        g = b''.join(bytes([x % 256, 255 - x % 256, 128]) for x in range(width))
+        b = bytes([30, 120, 200]) * width
+        return a, g, b
+    a, g, b = rows(side)
+    bomb = zlib.compressobj(9)
+    z = b''.join([bomb.compress(a) for _ in range(2700)] + [bomb.compress(g) for _ in range(10)] +
+                 [bomb.compress(b) for _ in range(side - 2710)]) + bomb.flush()
+    rgb = b'/Type /XObject /Subtype /Image /BitsPerComponent 8 /ColorSpace /DeviceRGB'
+    pdf('imagebomb.pdf', [cat, pages, page(b'/XObject << /Im 5 0 R /Ref 6 0 R >>'),
+                          (b'', b'q 180 0 0 90 10 100 cm /Im Do Q q 180 0 0 80 10 10 cm /Ref Do Q'),
+                          (rgb + b' /Width %d /Height %d /Filter /FlateDecode' % (side, side), z),
+                          (rgb + b' /Width 256 /Height 3', b''.join(rows(256)))])
+
+damage() if damaged else image_bomb() if images else hostile()
