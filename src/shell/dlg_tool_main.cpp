@@ -495,8 +495,7 @@ bool DlgToolMain::ShowPalette(bool show) {
         // The palette hears activations only while it is shown: the document that came to the
         // front before (the one given at start, one opened with the palette closed) is the
         // tools' own.
-        if (AVDoc front = AVAppGetActiveDoc(); IsValidDocument(front))
-            SetCurrentDocument(front);
+        ToolDocument::TakeHostFront();
     }
     if (IsIconized()) {
         Iconize(false);

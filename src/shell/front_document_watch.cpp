@@ -20,14 +20,14 @@ void FrontDocumentWatch::FrontChanged(AVDoc front) {
     if (front != previous) {
         if (!front) {
             front_ = nullptr;
-            SetCurrentDocument(nullptr);
+            ToolDocument::Follow(nullptr);
             return;
         }
         if (previous && IsValidDocument(previous)) {
             if (launches_.informerVersion(previous) == kToolDataVersion &&
                 launches_.reportVersion(front) == kToolDataVersion) {
                 front_ = front;
-                SetCurrentDocument(front);
+                ToolDocument::Follow(front);
                 launches_.openReportPalette();
             } else if (launches_.reportVersion(front) == kToolDataVersion) {
                 launches_.linkReport(front, previous);
@@ -39,7 +39,7 @@ void FrontDocumentWatch::FrontChanged(AVDoc front) {
     }
     if (front && IsPDFVTView(front) && PDFVTData::GetAutoOpen()) {
         front_ = front;
-        SetCurrentDocument(front);
+        ToolDocument::Follow(front);
         launches_.openRecordWindow();
     } else {
         launches_.closeAutoStartedRecordWindow();

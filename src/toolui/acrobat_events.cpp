@@ -15,7 +15,6 @@
 
 namespace {
 
-AVDoc g_currentDocument = nullptr;
 AcrobatEvents* g_currentToolOwner = nullptr;
 
 // Runs a handler at the edge of a host callback: no exception goes back into the host.
@@ -31,14 +30,6 @@ void atHostEdge(const char* what, F&& f) {
 }
 
 } // namespace
-
-AVDoc CurrentDocument() {
-    return g_currentDocument;
-}
-
-void SetCurrentDocument(AVDoc doc) {
-    g_currentDocument = doc;
-}
 
 AcrobatEvents* CurrentToolOwner() {
     return g_currentToolOwner;
@@ -146,7 +137,7 @@ struct AcrobatEventsDispatch {
     }
     static ASBool cursor(AVPageView pageView, AVDevCoord x, AVDevCoord y, void* data) {
         AcrobatEvents* e = of(data);
-        if (!e || !pageView || AVPageViewGetAVDoc(pageView) != g_currentDocument)
+        if (!e || !pageView || AVPageViewGetAVDoc(pageView) != CurrentDocument())
             return false;
         atHostEdge("AcrobatEvents::OnAdjustCursor", [&] { e->OnAdjustCursor(pageView, x, y); });
         return true;
@@ -256,17 +247,15 @@ AcrobatEvents::~AcrobatEvents() {
 }
 
 void AcrobatEvents::OnDocDidClose(AVDoc doc) {
-    if (doc == g_currentDocument)
-        g_currentDocument = nullptr;
+    ToolDocument::Forget(doc);
 }
 
 void AcrobatEvents::OnDocWillClose(AVDoc doc) {
-    if (doc == g_currentDocument)
-        g_currentDocument = nullptr;
+    ToolDocument::Forget(doc);
 }
 
 void AcrobatEvents::OnDocActivated(AVDoc doc) {
-    g_currentDocument = doc;
+    ToolDocument::Follow(doc);
 }
 
 void AcrobatEvents::OnActiveToolChanged(AVTool newTool, AVTool) {
@@ -385,8 +374,8 @@ void AcrobatEvents::EnablePageViewRightClicks(bool on) {
 void AcrobatEvents::StartPageViewHandling() {
     if (!drawing_) {
         EnablePageViewDrawing(true);
-        if (drawing_ && IsValidDocument(g_currentDocument))
-            if (AVPageView pv = AVDocGetPageView(g_currentDocument))
+        if (drawing_ && IsValidDocument(CurrentDocument()))
+            if (AVPageView pv = AVDocGetPageView(CurrentDocument()))
                 AVPageViewInvalidateRect(pv, nullptr);
     }
     EnablePageViewInput(true);
@@ -394,8 +383,8 @@ void AcrobatEvents::StartPageViewHandling() {
 
 int AcrobatEvents::StopPageViewHandling(int a, int b) {
     AVPageView pv = nullptr;
-    if (drawing_ && IsValidDocument(g_currentDocument))
-        pv = AVDocGetPageView(g_currentDocument);
+    if (drawing_ && IsValidDocument(CurrentDocument()))
+        pv = AVDocGetPageView(CurrentDocument());
     EnablePageViewDrawing(false);
     EnablePageViewInput(false);
     return pv ? EndPageViewInteraction(pv, a, b) : 0;
@@ -435,7 +424,7 @@ void AcrobatEvents::RegisterTool(AVToolRec* record) {
 
 bool AcrobatEvents::ActivateTool(AVDoc doc) {
     if (!doc)
-        doc = g_currentDocument;
+        doc = CurrentDocument();
     const bool valid = IsValidDocument(doc);
     if (valid)
         AVDocPrepareForTool(doc);
@@ -460,7 +449,7 @@ bool AcrobatEvents::RestoreHandTool(AVDoc doc) {
     if (!previous)
         return true;
     if (!doc)
-        doc = g_currentDocument;
+        doc = CurrentDocument();
     if (IsValidDocument(doc))
         AVDocSetActiveTool(doc, previous, true);
     else
@@ -580,7 +569,7 @@ ASBool visibleDocumentProc(AVDoc doc, void* clientData) {
 } // namespace
 
 bool AnyDocumentVisible() {
-    if (pageViewHasArea(g_currentDocument))
+    if (pageViewHasArea(CurrentDocument()))
         return true;
     static ASCallback proc = ASCallbackCreateProto(visibleDocumentProc);
     bool visible = false;

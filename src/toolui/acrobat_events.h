@@ -16,13 +16,11 @@
 
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "toolui/tool_document.h"
 
 class AcrobatEvents;
 
-// The host document view the tools work on (none at start), and the object that registered the
-// host tool last. Module-wide, shared by every AcrobatEvents.
-AVDoc CurrentDocument();
-void SetCurrentDocument(AVDoc doc);
+// The object that registered the host tool last. Module-wide, shared by every AcrobatEvents.
 AcrobatEvents* CurrentToolOwner();
 
 // A host document handle that is set and that the host still reports as alive.
@@ -39,11 +37,11 @@ public:
     // Handlers, in the host's order (the notification that calls each in parentheses).
     virtual void OnAppNotify() {}                              // 1, the application will quit
     virtual void OnDocDidOpen(AVDoc /*doc*/, int /*error*/) {} // 4
-    virtual void OnDocDidClose(AVDoc doc);    // 8: clears CurrentDocument when equal
+    virtual void OnDocDidClose(AVDoc doc);                     // 8: ToolDocument::Forget
     virtual void OnNotify6(AVDoc /*doc*/) {}  // 6, the document view is closing
-    virtual void OnDocWillClose(AVDoc doc);   // 7: clears CurrentDocument when equal
+    virtual void OnDocWillClose(AVDoc doc);   // 7: ToolDocument::Forget
     virtual void OnNotify57(PDDoc /*doc*/) {} // 57, a document will be saved
-    virtual void OnDocActivated(AVDoc doc);   // 2: CurrentDocument := doc
+    virtual void OnDocActivated(AVDoc doc);   // 2: ToolDocument::Follow
     // 14, only when the page shown changed (bit 2 of the flags).
     virtual void OnPageViewChanged(AVPageView /*pageView*/, int /*flags*/) {}
     // 117; the base tells OnOtherToolSelected whether the new tool is a viewing tool.

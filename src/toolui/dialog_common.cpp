@@ -215,13 +215,13 @@ void DialogCommon::InitPageRange() {
 void DialogCommon::OnDocActivated(AVDoc doc) {
     DialogData* model = GetDialogData();
     if (!model) {
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         return;
     }
     if (model->documentView() == doc) {
         if (model->pageRange().pageCount() == 0)
             model->InitPageRange(model->GetNumPages());
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
     } else {
         ShowBusyCursor(true);
         if (model->documentView())
@@ -230,7 +230,7 @@ void DialogCommon::OnDocActivated(AVDoc doc) {
             palette->Update();
             palette->Refresh();
         }
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         EnterPage();
         ShowBusyCursor(false);
     }

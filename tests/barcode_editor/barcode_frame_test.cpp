@@ -573,7 +573,7 @@ TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
         ASSERT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
         settingstest::HostView second(file);
         AVDocBringToFront(second.view());
-        SetCurrentDocument(second.view());
+        ToolDocument::Follow(second.view());
         BarcodeFrame* b = Barcode::Instance()->CreateFrame();
         b->ShowFrame();
         ASSERT_TRUE(fptest::resizeAndSettle(b, 1500, 1100));
@@ -589,7 +589,7 @@ TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
         fptest::pumpWindows();
         EXPECT_EQ(Barcode::Instance()->FindFrame(second.pd()), nullptr);
         EXPECT_EQ(Barcode::Instance()->FindFrame(a.view->pd()), nullptr);
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
     }
 }
 

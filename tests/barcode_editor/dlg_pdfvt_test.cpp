@@ -35,13 +35,13 @@ struct PdfvtWindow {
         EXPECT_TRUE(settingstest::makeNumberedPages(file, pages));
         view = std::make_unique<settingstest::HostView>(file);
         AVDocBringToFront(view->view());
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         OpenPDFVTWindow(0);
         window = PDFVTWindow();
     }
     ~PdfvtWindow() {
         DestroyPDFVTWindow();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         fptest::pumpWindows();
         SetStringTable(nullptr);
@@ -279,7 +279,7 @@ print('ok')
     SetStringTable(&texts);
     settingstest::HostView view(bad);
     AVDocBringToFront(view.view());
-    SetCurrentDocument(view.view());
+    ToolDocument::Follow(view.view());
     OpenPDFVTWindow(0);
     DlgPDFVT* d = PDFVTWindow();
     ASSERT_NE(d, nullptr);
@@ -297,7 +297,7 @@ print('ok')
     fptest::clickButton(d->m_buttonCreate);
     EXPECT_EQ(d->m_listRecords->GetItemCount(), 0);
     DestroyPDFVTWindow();
-    SetCurrentDocument(nullptr);
+    ToolDocument::Follow(nullptr);
     SetStringTable(nullptr);
 }
 
@@ -378,7 +378,7 @@ TEST_F(DlgPDFVTTest, WindowCheckBoundToADocument) {
     ASSERT_TRUE(settingstest::makeNumberedPages(file, 5));
     settingstest::HostView view(file);
     AVDocBringToFront(view.view());
-    SetCurrentDocument(view.view());
+    ToolDocument::Follow(view.view());
     fptest::WindowCheck check;
     check.name = "dlg_pdfvt";
     check.resize = true;
@@ -392,5 +392,5 @@ TEST_F(DlgPDFVTTest, WindowCheckBoundToADocument) {
         check);
     EXPECT_TRUE(report.ok()) << report.text();
     fptest::pumpWindows();
-    SetCurrentDocument(nullptr);
+    ToolDocument::Follow(nullptr);
 }

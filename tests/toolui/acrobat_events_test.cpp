@@ -184,7 +184,7 @@ TEST_F(AcrobatEventsTest, NotificationsReachTheObjectAsTheHostSendsThem) {
     Recorder r(true);
     r.RegisterNotifications();
     auto& n = fphost::Notifications::instance();
-    SetCurrentDocument(a.doc);
+    ToolDocument::Follow(a.doc);
     // Notification 2 with a null document changes nothing.
     n.notify(AVDocDidActivateNSEL, static_cast<AVDoc>(nullptr));
     EXPECT_EQ(r.take(), "");
@@ -225,7 +225,7 @@ TEST_F(AcrobatEventsTest, CursorAndRightClicksGoToTheObjectOnlyWhereTheyBelong) 
     Recorder r(true);
     r.RegisterNotifications();
     r.EnablePageViewInput(true);
-    SetCurrentDocument(a.doc);
+    ToolDocument::Follow(a.doc);
     int x = 0, y = 0;
     a.toDevice(50, 50, x, y);
     a.play("move " + std::to_string(x) + " " + std::to_string(y));
@@ -268,7 +268,7 @@ TEST_F(AcrobatEventsTest, DraggingARectangleInThePageView) {
         Recorder drag(true);
         drag.dragOnClick = true;
         drag.keepSquare = c.keepSquare;
-        SetCurrentDocument(a.doc);
+        ToolDocument::Follow(a.doc);
         drag.EnablePageViewInput(true);
         int x = 0, y = 0;
         a.toDevice(200, 100, x, y);

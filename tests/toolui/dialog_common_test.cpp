@@ -34,7 +34,7 @@ class DialogCommonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WINDOWTEST_NEED_HOST();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         run_ = std::make_unique<ToolRunContext>(GetStringTable());
         palette_ = new tooltest::TestPalette(run_.get());
         palette_->panel->ShowTool(true);

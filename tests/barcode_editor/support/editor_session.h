@@ -105,7 +105,7 @@ struct EditorSession {
                                                     {pages[0], pages[1], pages[2]}));
         view = std::make_unique<settingstest::HostView>(file);
         AVDocBringToFront(view->view());
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         if (before)
             before();
         frame = Barcode::Instance()->CreateFrame();
@@ -117,7 +117,7 @@ struct EditorSession {
         if (view && Barcode::Instance()->FindFrame(view->pd()))
             frame->CloseFrame();
         fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         fptest::pumpWindows();
         SetStringTable(nullptr);

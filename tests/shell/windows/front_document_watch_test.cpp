@@ -102,7 +102,7 @@ print('ok')
     void TearDown() override {
         AVAppSetNamedValue("KRVSAutoCompare", 0);
         AVAppSetNamedValue("KRVSAutoVDP", 0);
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         views.clear();
         g_watchLog = nullptr;
     }

@@ -390,10 +390,10 @@ public:
         ReadSettings("Folioprep21.prefs");
         run.reportList = &list;
         view = std::make_unique<settingstest::HostView>(document);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
     }
     ~CoatPageSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

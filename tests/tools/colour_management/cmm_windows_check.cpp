@@ -79,11 +79,11 @@ public:
         ReadSettings("Folioprep21.prefs");
         if (!document.empty()) {
             view = std::make_unique<settingstest::HostView>(document);
-            SetCurrentDocument(view->view());
+            ToolDocument::Follow(view->view());
         }
     }
     ~CmmWinSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
         CmmData::ReleaseProcessLog();
@@ -448,7 +448,7 @@ TEST(CmmWindows, ApplyForANewUserConvertsWithTheInstallationsProfiles) {
         ASSERT_TRUE(fs::is_empty(user / "ICCProfiles"));
         {
             settingstest::HostView view(input);
-            SetCurrentDocument(view.view());
+            ToolDocument::Follow(view.view());
             ToolRunContext run{nullptr};
             auto* host = new CmmPageHost(&run);
             ASSERT_TRUE(fptest::showAndSettle(host->dialog));
@@ -473,7 +473,7 @@ TEST(CmmWindows, ApplyForANewUserConvertsWithTheInstallationsProfiles) {
             host->dialog->Destroy();
             delete host;
             fptest::pumpWindows();
-            SetCurrentDocument(nullptr);
+            ToolDocument::Follow(nullptr);
         }
         WriteSettings();
         CmmData::ReleaseProcessLog();

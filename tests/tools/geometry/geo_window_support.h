@@ -54,11 +54,11 @@ public:
             EXPECT_TRUE(geotest::editWithPikepdf(file, edit));
         }
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         run.reportList = nullptr;
     }
     ~GeoWinSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -322,7 +322,7 @@ TEST_F(GeometryWindows, MarksByTraceAndOnEveryPlate) {
                                          "pdf.pages[0].obj.TrimBox = "
                                          "pikepdf.Array([60, 60, 535, 781])"));
     settingstest::HostView view(s.dir.path() / "inks.pdf");
-    SetCurrentDocument(view.view());
+    ToolDocument::Follow(view.view());
     geoWriteGridSet("Thirds", "X1=50000\nRX=1\n");
     settingstest::CapturedRun captured;
     GeoPageHost host(&captured.run);
@@ -346,7 +346,7 @@ TEST_F(GeometryWindows, MarksByTraceAndOnEveryPlate) {
     geoWinPress(host.panel->m_applyButton);
     const fs::path marked = s.dir.path() / "marked.pdf";
     view.saveCopy(marked);
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     const std::vector<TracedPath> paths = geoTrace(marked, 1);
     const std::string all = "Separation(DeviceCMYK,All)";
     // Each corner: a horizontal and a vertical mark from 8 to 32 pt outside the trim edge.
@@ -492,7 +492,7 @@ TEST_F(GeometryWindows, BleedFillsBeyondTheTrimEdgeInPixels) {
         "c.showPage()\n",
         s.dir.path() / "edge.pdf"));
     settingstest::HostView view(s.dir.path() / "edge.pdf");
-    SetCurrentDocument(view.view());
+    ToolDocument::Follow(view.view());
     settingstest::CapturedRun captured;
     GeoPageHost host(&captured.run);
     geoWinChoose(host.panel->m_unitChoice, 0); // mm
@@ -504,7 +504,7 @@ TEST_F(GeometryWindows, BleedFillsBeyondTheTrimEdgeInPixels) {
     const fs::path bled = s.dir.path() / "bled.pdf";
     view.saveCopy(bled);
 
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     const std::vector<double> media = geoWinBox(bled, 0, "MediaBox");
     const std::vector<double> trim = geoWinBox(bled, 0, "TrimBox");
     ASSERT_EQ(media.size(), 4u);

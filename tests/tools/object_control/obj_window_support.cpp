@@ -204,13 +204,13 @@ ObjSetup::ObjSetup(const std::string& script, bool noDocument, Drawn drawn)
     EXPECT_EQ(made, "made\n");
     if (!noDocument) {
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
     }
     run.reportList = &list;
 }
 
 ObjSetup::~ObjSetup() {
-    SetCurrentDocument(nullptr);
+    ToolDocument::Follow(nullptr);
     view.reset();
     WriteSettings();
 }

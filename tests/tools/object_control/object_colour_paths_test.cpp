@@ -68,7 +68,7 @@ void openMade(ObjSetup& s, const std::string& name, const std::string& script,
     ASSERT_TRUE(std::filesystem::exists(file)) << name;
     s.data->DetachDocument();
     s.view = std::make_unique<settingstest::HostView>(file);
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
 }
 

@@ -294,7 +294,7 @@ TEST(ObjectColourPage, ASevenInkStrokeGrowsTheStrokeEntries) {
     ASSERT_TRUE(makeDeviceNPage(file));
     s.data->DetachDocument();
     s.view = std::make_unique<settingstest::HostView>(file);
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
     ASSERT_TRUE(s.clickAt(20, 45));
     ASSERT_EQ(s.data->strokeSpace().components(), 7);
@@ -328,7 +328,7 @@ TEST(ObjectColourPage, AFillOfMoreInksThanEntriesShowsTheFirstSixteen) {
     ASSERT_TRUE(makeDeviceNPage(file, 18));
     s.data->DetachDocument();
     s.view = std::make_unique<settingstest::HostView>(file);
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
     ASSERT_TRUE(s.clickAt(70, 45));
     ASSERT_EQ(s.data->fillSpace().components(), 18);
@@ -406,7 +406,7 @@ TEST(ObjectColourPage, AShadingShowsItsRampAndTheColourAtTheMarker) {
     ASSERT_TRUE(makeShadingPage(file));
     s.data->DetachDocument();
     s.view = std::make_unique<settingstest::HostView>(file);
-    SetCurrentDocument(s.view->view());
+    ToolDocument::Follow(s.view->view());
     ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
     ASSERT_TRUE(s.clickAt(240, 140));
     ASSERT_EQ(s.data->GetObjectClass(), LayerData::kClassShading);

@@ -391,7 +391,7 @@ TEST_F(ObjectCtrlPageView, ADocumentMadeFromTheSelectionHasItsBoxAsMediaBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DlgObjectCtrl* p = host->panel;
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         p->ShowTool(true);
         select({1});
         AVDoc before = AVAppGetActiveDoc();
@@ -419,7 +419,7 @@ TEST_F(ObjectCtrlPageView, ADocumentMadeFromTheSelectionHasItsBoxAsMediaBox) {
         }
         p->ShowTool(false);
         AVDocClose(made, true);
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         const std::string page = settingstest::runPython(
             "import sys, pikepdf\n"
             "pdf = pikepdf.open(sys.argv[1])\n"

@@ -885,7 +885,7 @@ print(len(d['pages']), box('/MediaBox'), box('/CropBox'),
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DlgObjectCtrl* p = host->panel;
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         p->ShowTool(true);
         pick(170, 200, LayerData::kClassPath);
         AVDoc before = AVAppGetActiveDoc();
@@ -911,7 +911,7 @@ print(len(d['pages']), box('/MediaBox'), box('/CropBox'),
         }
         p->ShowTool(false);
         AVDocClose(made, true);
-        SetCurrentDocument(doc);
+        ToolDocument::Follow(doc);
         const std::string page = settingstest::runPython(keys, {file.string()});
         EXPECT_EQ(page.substr(0, std::string(c.page).size()), c.page);
         EXPECT_NE(page.find("[]\n"), std::string::npos) << page; // none of the four keys

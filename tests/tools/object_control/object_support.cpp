@@ -69,7 +69,7 @@ ObjSetup::ObjSetup(const char* script, Maker maker)
         EXPECT_TRUE(settingstest::runReportLab(script, file));
     }
     view = std::make_unique<settingstest::HostView>(file);
-    SetCurrentDocument(view->view());
+    ToolDocument::Follow(view->view());
     run = std::make_unique<ToolRunContext>(englishTable());
     run->reportList = &list;
     data = std::make_unique<LayerData>();
@@ -82,7 +82,7 @@ ObjSetup::~ObjSetup() {
     if (data)
         data->DetachDocument();
     data.reset();
-    SetCurrentDocument(nullptr);
+    ToolDocument::Follow(nullptr);
     view.reset();
     WriteSettings();
 }

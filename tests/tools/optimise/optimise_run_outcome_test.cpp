@@ -105,7 +105,7 @@ public:
         fs::copy_file(bound, other);
         otherView = std::make_unique<settingstest::HostView>(other);
         view = std::make_unique<settingstest::HostView>(bound);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         run.reportList = &list;
         dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Optimise Document");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -121,7 +121,7 @@ public:
         panel->ShowTool(false);
         dialog->Destroy();
         fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         otherView.reset();
         WriteSettings();

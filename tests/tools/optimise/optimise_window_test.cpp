@@ -78,12 +78,12 @@ public:
         EXPECT_TRUE(settingstest::runReportLab(kPages, file));
         if (!noDocument) {
             view = std::make_unique<settingstest::HostView>(file);
-            SetCurrentDocument(view->view());
+            ToolDocument::Follow(view->view());
         }
         run.reportList = &list;
     }
     ~OptSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -98,11 +98,11 @@ struct WinSetup {
         plain = std::make_unique<settingstest::HostView>(dir / "plain.pdf");
         checked = std::make_unique<settingstest::HostView>(dir / "checked.pdf");
         winStoreFindings(checked->pd(), dir.path());
-        SetCurrentDocument(checked->view());
+        ToolDocument::Follow(checked->view());
         run.reportList = &list;
     }
     ~WinSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         checked.reset();
         plain.reset();
     }
@@ -188,7 +188,7 @@ TEST(ReportWindows, ThePalettePageWithItsReportAndNavigatorPagesPassesTheWindowC
                   {"dlg_report_report", false, DlgReport::kReportPage}};
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
-        SetCurrentDocument(stage.stored ? s.checked->view() : s.plain->view());
+        ToolDocument::Follow(stage.stored ? s.checked->view() : s.plain->view());
         fptest::WindowCheck check;
         check.name = stage.name;
         int shown = -1;
@@ -246,7 +246,7 @@ TEST(ReportWindows, TheNavigatorPageDrivesTheNavigator) {
     WINDOWTEST_NEED_HOST();
     WinSetup s;
     // Without a stored report: an empty list, every control off, and the page says why.
-    SetCurrentDocument(s.plain->view());
+    ToolDocument::Follow(s.plain->view());
     {
         WinPalette palette(&s.run);
         palette.panel->m_bookPages->SetSelection(DlgReport::kNavigatorPage);
@@ -261,7 +261,7 @@ TEST(ReportWindows, TheNavigatorPageDrivesTheNavigator) {
             EXPECT_FALSE(w->IsEnabled()) << w->GetName();
         EXPECT_GE(s.list.countWith("IDS_ERR_NO_REPORT"), 1) << s.list.all();
     }
-    SetCurrentDocument(s.checked->view());
+    ToolDocument::Follow(s.checked->view());
     WinPalette palette(&s.run);
     ASSERT_TRUE(fptest::showAndSettle(palette.dialog));
     PnlRepNavi* page = palette.panel->navigatorPage();
@@ -373,7 +373,7 @@ TEST(ReportWindows, AShiftRunChecksTheChosenFiles) {
         offered = a.paths;
         return a;
     });
-    SetCurrentDocument(s.plain->view());
+    ToolDocument::Follow(s.plain->view());
     {
         WinPalette palette(&s.run);
         ASSERT_EQ(palette.panel->GetSelection(), DlgReport::kReportPage);
@@ -410,7 +410,7 @@ TEST(ReportWindows, AShiftRunChecksTheChosenFiles) {
 TEST(ReportWindows, APagesDefaultButtonIsTheWindowsOnlyWhileItsPageIsCurrent) {
     WINDOWTEST_NEED_HOST();
     WinSetup s;
-    SetCurrentDocument(s.plain->view());
+    ToolDocument::Follow(s.plain->view());
     WinPalette palette(&s.run);
     ASSERT_TRUE(fptest::showAndSettle(palette.dialog));
     auto* window = GTK_WINDOW(palette.dialog->GetHandle());

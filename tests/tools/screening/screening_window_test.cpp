@@ -159,11 +159,11 @@ public:
             settingstest::runPython(kWinForeign, {plain.string(), file.string()});
         }
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         run.reportList = nullptr;
     }
     ~WinSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

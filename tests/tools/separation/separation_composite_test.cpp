@@ -90,7 +90,7 @@ public:
         ReadSettings("Folioprep21.prefs");
         EXPECT_EQ(settingstest::runPython(kCairoComposite, {file.string()}), "");
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Separations", wxDefaultPosition,
                               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -103,7 +103,7 @@ public:
         panel->ShowTool(false);
         dialog->Destroy();
         fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -194,7 +194,7 @@ public:
         ReadSettings("Folioprep21.prefs");
         EXPECT_EQ(settingstest::runPython(kDocuments, {file.string(), kind}), "");
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Separations", wxDefaultPosition,
                               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -208,7 +208,7 @@ public:
         panel->ShowTool(false);
         dialog->Destroy();
         fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

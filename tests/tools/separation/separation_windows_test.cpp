@@ -92,11 +92,11 @@ public:
         ReadSettings("Folioprep21.prefs");
         EXPECT_EQ(settingstest::runPython(kSepWinPages, {file.string(), kind}), "");
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
     }
     ~SepWinSetup() {
         close();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -109,7 +109,7 @@ public:
             set, (user_.path() / SpotData::kSetFolder / "lab.json").c_str()));
         model.LoadSetNames();
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         run = std::make_unique<ToolRunContext>(GetStringTable());
         run->reportList = &list;
         attached = model.AttachDocument(run.get(), view->view()) &&
@@ -122,7 +122,7 @@ public:
             fptest::pumpWindows();
         }
         model.DetachDocument();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -75,7 +75,7 @@ public:
         spottest::installPressProfile();
         EXPECT_TRUE(spottest::writePages(file, pages));
         view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         run.reportList = &list;
         attached = model.AttachDocument(&run, view->view());
     }
@@ -86,7 +86,7 @@ public:
             fptest::pumpWindows();
         }
         model.DetachDocument();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }

@@ -108,11 +108,11 @@ public:
         run.reportList = &list;
         if (!document.empty()) {
             view = std::make_unique<settingstest::HostView>(document);
-            SetCurrentDocument(view->view());
+            ToolDocument::Follow(view->view());
         }
     }
     ~TrapWinSetup() {
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
     }
