@@ -182,7 +182,7 @@ double engineRun(const fs::path& source, const fs::path& out, bool* ok) {
         PDFColMatch tool(doc.pd(), FilePath(folder().path().c_str()), &info, nullptr, nullptr,
                          FilePath(profileFolder().c_str()));
         int32_t used = 0;
-        *ok = tool.run(set.get(), &used, 0, tool.numPages() - 1, 1, false, true, 0, "", 0) &&
+        *ok = tool.run(set.get(), &used, 0, tool.numPages() - 1, kColourMatchSwitches, "", 0) &&
               !info.hasErrors();
         for (int i = 0; !*ok && i < info.count(); ++i) {
             int severity = 0;

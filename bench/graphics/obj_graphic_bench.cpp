@@ -288,7 +288,7 @@ BENCHMARK(BM_NormalizePathGeosMakeValid)->Unit(benchmark::kMillisecond);
 // --- booleans of 10,000 glyph outlines ---
 
 void BM_GlyphBoolean(benchmark::State& state) {
-    const int op = int(state.range(0));
+    const auto op = static_cast<ObjGraphic::Combine>(state.range(0));
     const TextPage& page = page10k(1);
     auto text = graphicOf(page.all());
     auto grid = graphicOf(boxes());
@@ -296,7 +296,8 @@ void BM_GlyphBoolean(benchmark::State& state) {
     double area = 0;
     for (auto _ : state) {
         ObjGraphic* out = nullptr;
-        code = text->booleanOp(*grid, op, &out, true, true, true, true);
+        code = text->booleanOp(*grid, op, &out,
+                               {.deepThis = true, .deepOther = true, .precise = true});
         state.PauseTiming();
         ObjRef<ObjGraphic> result = ObjRef<ObjGraphic>::adopt(out);
         area = result ? result->area(true) : 0;

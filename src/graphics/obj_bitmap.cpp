@@ -91,7 +91,7 @@ ObjGraphic* ObjBitmap::toGraphic(bool) {
     if (!clip)
         return nullptr;
     ObjGraphic* out = nullptr;
-    if (square->booleanOp(*clip, 1, &out, false, false, false, true) != 0 || !out ||
+    if (square->booleanOp(*clip, ObjGraphic::kIntersect, &out) != 0 || !out ||
         out->itemCount() == 0) {
         Object::Release(out);
         return nullptr;

@@ -234,8 +234,7 @@ bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, i
                                     ady + sideBearingY - accent->sideBearingY);
     if (base->_outline && accent->_outline) {
         ObjGraphic* united = nullptr;
-        if (base->_outline->booleanOp(*accent->_outline, 0, &united, false, false, false, true) !=
-            0) {
+        if (base->_outline->booleanOp(*accent->_outline, ObjGraphic::kUnion, &united) != 0) {
             Object::Release(united);
             return false;
         }

@@ -30,6 +30,17 @@ enum : int32_t {
 // One million points in micrometres: the clamp square of clampPoint.
 inline constexpr double COORDINATE_LIMIT = 352777777.7777778;
 
+// How a boolean combination treats its inputs: deep copies of the object's or the other's items
+// (else the result shares the items it keeps), the precise kernel, and the coverage-mask
+// fallback when the kernel reports precision trouble. The defaults are every caller's but the
+// normalisation's.
+struct BooleanOpFlags {
+    bool deepThis = false;
+    bool deepOther = false;
+    bool precise = false;
+    bool rasterFallback = true;
+};
+
 class ObjGraphic : public ObjMask {
 public:
     ObjGraphic();
@@ -74,18 +85,20 @@ public:
     // when the pool runs out or there is nothing to convert.
     LC_PathSet* toPathSet(MemPool* pool, bool closedOnly) const;
 
-    // Boolean combination (0 union, 1 intersection, 2 difference) into a new graphic or none.
+    // The boolean combinations, by their codes in the engines' records; another code combines
+    // nothing.
+    enum Combine : int { kUnion = 0, kIntersect = 1, kSubtract = 2 };
+    // Boolean combination into a new graphic or none.
     // Kernel codes: 0 success, 1 pool exhausted, 2 and 3 precision trouble, others failures.
-    int booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deepThis, bool deepOther,
-                  bool precise, bool rasterFallback);
-    int booleanOpList(int32_t n, ObjGraphic** operands, const int* ops, ObjGraphic** out,
+    int booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags = {});
+    int booleanOpList(int32_t n, ObjGraphic** operands, const Combine* ops, ObjGraphic** out,
                       bool deepThis, bool deepOperands);
     int unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther, bool precise);
     int intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
                     bool precise);
     int subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
                    bool precise);
-    int kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool precise);
+    int kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, bool precise);
     void splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& window);
     int32_t removeItemsOutside(const ObjRect& r);
 

@@ -143,7 +143,7 @@ int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
     return removed;
 }
 
-int ObjGraphic::kernelBooleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool precise) {
+int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, bool precise) {
     *out = nullptr;
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
@@ -264,7 +264,7 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool
     bool keepRanks = true;
     ObjGraphic* result = nullptr;
     if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, 0, &result, precise);
+        const int code = aIn->kernelBooleanOp(*bIn, kUnion, &result, precise);
         if (code != 0)
             return code;
         if (!result)
@@ -307,7 +307,7 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, 
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
     // Most operands lie whole in the window: then nothing is split off.
     if (wholeInWindow(*this, win) && wholeInWindow(other, win))
-        return kernelBooleanOp(other, 1, out, precise);
+        return kernelBooleanOp(other, kIntersect, out, precise);
     ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
@@ -316,7 +316,7 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, 
     other.splitByWindow(*bOut, *bIn, win);
     if (!aIn->itemCount() || !bIn->itemCount())
         return 0;
-    return aIn->kernelBooleanOp(*bIn, 1, out, precise);
+    return aIn->kernelBooleanOp(*bIn, kIntersect, out, precise);
 }
 
 int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
@@ -348,7 +348,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
     if (wholeInWindow(*this, win) && wholeInWindow(other, win)) {
         ObjGraphic* result = nullptr;
-        const int code = kernelBooleanOp(other, 2, &result, precise);
+        const int code = kernelBooleanOp(other, kSubtract, &result, precise);
         if (code != 0)
             return code;
         *out = result ? result : new ObjGraphic();
@@ -363,7 +363,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     ObjGraphic* result = nullptr;
     bool keepRanks = true;
     if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, 2, &result, precise);
+        const int code = aIn->kernelBooleanOp(*bIn, kSubtract, &result, precise);
         if (code != 0)
             return code;
         if (!result)
@@ -378,18 +378,18 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     return 0;
 }
 
-int ObjGraphic::booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deepThis,
-                          bool deepOther, bool precise, bool rasterFallback) {
+int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags) {
+    const auto [deepThis, deepOther, precise, rasterFallback] = flags;
     *out = nullptr;
     int code;
     switch (op) {
-    case 0:
+    case kUnion:
         code = unionOp(other, out, deepThis, deepOther, precise);
         break;
-    case 1:
+    case kIntersect:
         code = intersectOp(other, out, deepThis, deepOther, precise);
         break;
-    case 2:
+    case kSubtract:
         code = subtractOp(other, out, deepThis, deepOther, precise);
         break;
     default:
@@ -403,10 +403,10 @@ int ObjGraphic::booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deep
         scaleGraphic(*b, f, false);
         ObjGraphic* retry = nullptr;
         switch (op) {
-        case 0:
+        case kUnion:
             code = a->unionOp(*b, &retry, false, false, false);
             break;
-        case 1:
+        case kIntersect:
             code = a->intersectOp(*b, &retry, false, false, false);
             break;
         default:
@@ -430,7 +430,7 @@ int ObjGraphic::booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deep
     }
     if (!rasterFallback || (code != 2 && code != 3))
         return code;
-    static const int maskCodes[3] = {4, 0, 2};
+    static const int maskCodes[3] = {4, 0, 2}; // by Combine
     double resolution = 240;
     if (engineVersion() >= 61)
         resolution = 600;
@@ -452,26 +452,27 @@ int ObjGraphic::booleanOp(ObjGraphic& other, int op, ObjGraphic** out, bool deep
     return 0;
 }
 
-int ObjGraphic::booleanOpList(int32_t n, ObjGraphic** operands, const int* ops, ObjGraphic** out,
-                              bool deepThis, bool deepOperands) {
+int ObjGraphic::booleanOpList(int32_t n, ObjGraphic** operands, const Combine* ops,
+                              ObjGraphic** out, bool deepThis, bool deepOperands) {
     *out = nullptr;
     if (n <= 0)
         return 0;
     int code = 0;
     if (operands[0])
-        code = booleanOp(*operands[0], ops[0], out, deepThis, deepOperands, false, true);
-    else if (ops[0] == 0 || ops[0] == 2)
+        code =
+            booleanOp(*operands[0], ops[0], out, {.deepThis = deepThis, .deepOther = deepOperands});
+    else if (ops[0] == kUnion || ops[0] == kSubtract)
         *out = new ObjGraphic(*this, deepThis); // nothing to unite with or to take away
     for (int32_t i = 1; i < n && code == 0; ++i) {
         if (!*out) {
-            if (ops[i] == 0 && operands[i])
+            if (ops[i] == kUnion && operands[i])
                 *out = new ObjGraphic(*operands[i], deepOperands);
         } else if (operands[i]) {
             ObjGraphic* next = nullptr;
-            code = (*out)->booleanOp(*operands[i], ops[i], &next, false, deepOperands, false, true);
+            code = (*out)->booleanOp(*operands[i], ops[i], &next, {.deepOther = deepOperands});
             Object::Release(*out);
             *out = next;
-        } else if (ops[i] == 1) {
+        } else if (ops[i] == kIntersect) {
             Object::Release(*out);
             *out = nullptr;
         }

@@ -551,7 +551,9 @@ int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const O
         if (ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(stroke->toGraphic(false))) {
             if (itemCount() > 0) {
                 ObjGraphic* u = nullptr;
-                if (booleanOp(*b, 0, &u, false, false, true, false) == 0 && u) {
+                if (booleanOp(*b, ObjGraphic::kUnion, &u,
+                              {.precise = true, .rasterFallback = false}) == 0 &&
+                    u) {
                     ObjRef<ObjGraphic> un = ObjRef<ObjGraphic>::adopt(u);
                     std::vector<int32_t> ranks = un->_ranks;
                     _ranks.clear();

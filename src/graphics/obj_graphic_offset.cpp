@@ -217,7 +217,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
         const int c2 = second->offsetOpen(join, mode, pdx, pdy, miterLimit, endKind, &r2);
         ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(r1), b = ObjRef<ObjGraphic>::adopt(r2);
         if (a && b)
-            return a->booleanOp(*b, 0, out, false, false, false, true);
+            return a->booleanOp(*b, ObjGraphic::kUnion, out);
         if (a || b) {
             *out = (a ? a : b).release();
             return 0;
@@ -355,7 +355,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
     if (code != 0)
         return code;
     if (openResult && closedResult)
-        return closedResult->booleanOp(*openResult, 0, out, false, false, false, true);
+        return closedResult->booleanOp(*openResult, ObjGraphic::kUnion, out);
     *out = (openResult ? openResult : closedResult).release();
     return 0;
 }
@@ -396,7 +396,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
             code = src.offset(join, mode, pdx, pdy, miterLimit, false, false, &grown);
             ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(grown);
             if (code == 0 && g)
-                code = g->booleanOp(clip, 1, out, false, false, false, true);
+                code = g->booleanOp(clip, ObjGraphic::kIntersect, out);
             break;
         }
         if (code == 1 && growScratchBuffer())

@@ -234,7 +234,9 @@ int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
         return 0;
     }
     ObjGraphic* result = nullptr;
-    const int code = ga->booleanOp(*gb, op, &result, true, true, false, true);
+    // The page's combinations have the graphic's codes.
+    const int code = ga->booleanOp(*gb, static_cast<ObjGraphic::Combine>(op), &result,
+                                   {.deepThis = true, .deepOther = true});
     ObjRef<ObjGraphic> r = ObjRef<ObjGraphic>::adopt(result);
     if (code == 0 && r && r->itemCount() > 0) {
         r->updateBounds();

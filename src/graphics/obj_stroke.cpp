@@ -209,7 +209,7 @@ void ObjStroke::buildOutline() {
                     break;
                 }
                 ObjGraphic* u = nullptr;
-                code = pieces[k]->booleanOp(*pieces[k + 1], 0, &u, false, false, false, true);
+                code = pieces[k]->booleanOp(*pieces[k + 1], ObjGraphic::kUnion, &u);
                 ObjRef<ObjGraphic> united = ObjRef<ObjGraphic>::adopt(u);
                 if (code == 0 && united)
                     next.push_back(united);
@@ -241,7 +241,7 @@ void ObjStroke::buildOutline() {
             ObjRef<ObjGraphic> square = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
                 ObjRect(-kOutlineLimit, -kOutlineLimit, kOutlineLimit, kOutlineLimit)));
             ObjGraphic* clipped = nullptr;
-            _outline->booleanOp(*square, 1, &clipped, false, false, false, true);
+            _outline->booleanOp(*square, ObjGraphic::kIntersect, &clipped);
             Object::Release(_outline);
             _outline = clipped;
         }

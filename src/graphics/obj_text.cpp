@@ -207,7 +207,7 @@ ObjMask* ObjText::overlapShape(double margin) {
         if (!rest->isGraphic())
             Object::Release(rest);
         if (restGraphic)
-            own->booleanOp(*restGraphic, 0, &united, false, false, false, true);
+            own->booleanOp(*restGraphic, ObjGraphic::kUnion, &united);
         Object::Release(own);
         return united;
     }
@@ -356,7 +356,7 @@ ObjGraphic* ObjText::toGraphic(bool append) {
                 _outline->appendFrom(*rest, true, false);
             } else {
                 ObjGraphic* united = nullptr;
-                _outline->booleanOp(*rest, 0, &united, false, false, false, true);
+                _outline->booleanOp(*rest, ObjGraphic::kUnion, &united);
                 Object::Release(_outline);
                 _outline = united;
             }

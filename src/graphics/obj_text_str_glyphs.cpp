@@ -275,7 +275,7 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
             g->removeTinyItems(0.0001);
         if (unite && target.itemCount() > 0 && g->itemCount() > 0) {
             ObjGraphic* united = nullptr;
-            if (target.booleanOp(*g, 0, &united, false, false, false, true) != 0 || !united) {
+            if (target.booleanOp(*g, ObjGraphic::kUnion, &united) != 0 || !united) {
                 Object::Release(united);
                 return false;
             }

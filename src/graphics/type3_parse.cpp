@@ -74,7 +74,7 @@ bool Type3Parse::addToOutline(ObjGraphic* shape) {
         return true;
     }
     ObjGraphic* united = nullptr;
-    const int code = _outline->booleanOp(*shape, 0, &united, false, false, false, true);
+    const int code = _outline->booleanOp(*shape, ObjGraphic::kUnion, &united);
     Object::Release(shape);
     if (code != 0 || !united) {
         Object::Release(united);
@@ -141,8 +141,8 @@ bool Type3Parse::endPath(ASInt32 flags) {
                 if (!c->isGraphic())
                     continue;
                 ObjGraphic* cut = nullptr;
-                if (static_cast<ObjGraphic*>(c)->booleanOp(*shape, 1, &cut, false, false, false,
-                                                           true) == 0) {
+                if (static_cast<ObjGraphic*>(c)->booleanOp(*shape, ObjGraphic::kIntersect, &cut) ==
+                    0) {
                     Object::Release(shape);
                     shape = cut && cut->itemCount() > 0 ? cut : nullptr;
                     if (!shape)

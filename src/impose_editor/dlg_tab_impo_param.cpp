@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "infra/dbg_client.h"
 #include "view/gev_event_handler.h"
@@ -102,10 +103,10 @@ void DlgTabImpoParam::UpdateTabs() {
 
 int DlgTabImpoParam::GetSideOption() const {
     if (m_sideFront->GetValue())
-        return 1;
+        return ImpoCalc::kFrontSide;
     if (m_sideBack->GetValue())
-        return 2;
-    return 3;
+        return ImpoCalc::kBackSide;
+    return ImpoCalc::kBothSides;
 }
 
 int DlgTabImpoParam::GetTransparency() const {

@@ -1,6 +1,7 @@
 // The view-mode dialog: sides and transparency.
 #include "impose_editor/dlg_view_mode.h"
 
+#include "impose_editor/impo_calc.h"
 #include "infra/dbg_client.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_dlg_util.h"
@@ -30,10 +31,10 @@ DlgViewMode::DlgViewMode(wxWindow* frame, GEVNotify* notify, ImpoParam* params)
 
 int DlgViewMode::GetSideOption() const {
     if (m_sideFront->GetValue())
-        return 1;
+        return ImpoCalc::kFrontSide;
     if (m_sideBack->GetValue())
-        return 2;
-    return 3;
+        return ImpoCalc::kBackSide;
+    return ImpoCalc::kBothSides;
 }
 
 int DlgViewMode::GetTransparency() const {

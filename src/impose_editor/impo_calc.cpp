@@ -102,13 +102,15 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
         runProbe()();
     job.impoData.templateCreationMode = job.jobData.vDocuments.empty() ? 1 : 0;
     ImpoOutputRec& result = output_->result();
-    result.viewMode = (mode & 1) ? 1 : 2;
+    result.viewMode = (mode & kSheetViewRun) ? 1 : 2;
     result.viewScale = 1.0;
     result.sideDistance = 36.0;
     result.sheetNumber = variantIndex + 1;
     result.displayFlag = 1;
-    result.displayKind = layoutOption == 1 || layoutOption == 2 ? layoutOption : 0;
-    result.outputScope = outputKind == 2 ? 1 : outputKind == 4 ? 2 : 0;
+    result.displayKind = layoutOption == kFrontSide || layoutOption == kBackSide ? layoutOption : 0;
+    result.outputScope = outputKind == kOutputFoldingSheets ? 1
+                         : outputKind == kOutputPerSheet    ? 2
+                                                            : 0;
     result.SelectedSurfaceVariants = variants;
     result.keepMarksInMemory = runFlag ? 1 : 0;
 

@@ -35,8 +35,15 @@ public:
     // The delivered pages into the job's page metadata: print-range mode 1 keeps only pages in
     // the ranges; record starts become 1-based segment starts of the kept list.
     void ConvertPagesMetaData(const std::vector<PageMetaData>& pages, JobRes& job);
-    // mode bit 0: the sheet view's own calculation (mirrored view); outputKind 2 and 4 give
-    // output levels 1 and 2; layoutOption 1 or 2 shows one side.
+    // The run's mode: bit 0 set for the sheet view's own calculation (mirrored view).
+    enum RunMode : int32_t { kSheetViewRun = 1, kOutputRun = 2 };
+    // What an output writes: sheets, folding sheets (output scope 1) or a print range per sheet
+    // (output scope 2).
+    enum OutputKind : int32_t { kOutputSheets = 1, kOutputFoldingSheets = 2, kOutputPerSheet = 4 };
+    // The sides shown: the front or the back alone, or both.
+    enum SideOption : int32_t { kFrontSide = 1, kBackSide = 2, kBothSides = 3 };
+    // variantIndex: the sheet offset; mode a RunMode, outputKind an OutputKind, layoutOption a
+    // SideOption (other values as the job carries them: no side, no output scope).
     void UpdateResultData(JobRes& job, const std::map<int32_t, std::wstring>& variants,
                           int32_t variantIndex, int32_t mode, int32_t outputKind,
                           int32_t layoutOption);

@@ -311,7 +311,8 @@ void Job::PrepareResources(bool updateMarks, bool updatePages) {
         calc_.ConvertPagesMetaData(pages, *jobRes_);
     }
     // Both sides until the parameter tab chooses.
-    calc_.UpdateResultData(*jobRes_, CurrentVariants(), 0, 1, 1, SideOption());
+    calc_.UpdateResultData(*jobRes_, CurrentVariants(), 0, ImpoCalc::kSheetViewRun,
+                           ImpoCalc::kOutputSheets, SideOption());
 }
 
 std::map<int32_t, std::wstring> Job::CurrentVariants() const {
@@ -364,7 +365,7 @@ void Job::BroadcastParamsModified() {
 int Job::SideOption() const {
     if (readOnly_ && viewModeDialog_)
         return viewModeDialog_->GetSideOption();
-    return paramTab_ ? paramTab_->GetSideOption() : 3;
+    return paramTab_ ? paramTab_->GetSideOption() : ImpoCalc::kBothSides;
 }
 
 void Job::OnViewMode(wxCommandEvent&) {
@@ -421,7 +422,8 @@ bool Job::Save(bool saveAs) {
             // The result only adds the marks layer. A layout that cannot be calculated yet
             // is saved as it stands without one, as a job with content always is.
             try {
-                run->UpdateResultData(*jobRes_, CurrentVariants(), 0, 2, 1, 3);
+                run->UpdateResultData(*jobRes_, CurrentVariants(), 0, ImpoCalc::kOutputRun,
+                                      ImpoCalc::kOutputSheets, ImpoCalc::kBothSides);
             } catch (...) {
                 DBG_TRACE(
                     DBG::LEVEL_WARNING, "Job::Save",

@@ -93,7 +93,8 @@ bool markPointAt(const ImposedView& view, JobRes& job,
                 ++before;
         }
         ImpoCalc run;
-        run.UpdateResultData(job, variants, 0, 2, 1, 3);
+        run.UpdateResultData(job, variants, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                             ImpoCalc::kBothSides);
         const ImpoSurfaceRec* written = outputSurface(*run.GetResultData(), sheet, side);
         const ImpoLayoutParams& layout = job.impoData.PrintLayout;
         const double* area = layout.Media.ImagingArea.rect;

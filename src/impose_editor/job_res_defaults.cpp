@@ -9,6 +9,7 @@
 #include "impose_editor/settings.h"
 #include "imposition/impo_data_sets.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 #include "view/qvx_properties.h"
 
 namespace {
@@ -98,7 +99,7 @@ void setFolding(ImpoLayoutParams& layout) {
     layout.signatureMarginMode = L"center";
     layout.spareDoubles[0] = layout.spareDoubles[1] = 0;
     layout.spareText = L"default";
-    layout.pageDistributionType = 3;
+    layout.pageDistributionType = PageDistribution::kSaddleStitched;
     layout.pageDistributionMode = 1;
     layout.spareFlags[0] = layout.spareFlags[1] = 0;
     layout.creepMode = L"off";

@@ -277,7 +277,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     const std::wstring base = OSPath(job.title).getBaseName();
     if (progress.setProgress)
         progress.setProgress(0);
-    const int32_t outputKind = settings.outputMode == 1 ? 2 : settings.outputMode == 2 ? 4 : 1;
+    const int32_t outputKind = settings.outputMode == 1   ? ImpoCalc::kOutputFoldingSheets
+                               : settings.outputMode == 2 ? ImpoCalc::kOutputPerSheet
+                                                          : ImpoCalc::kOutputSheets;
     // The marks colour of the output holds for the sheets of every layout of the job.
     const wchar_t* marksColor = settings.marksColour == 0   ? L"All"
                                 : settings.marksColour == 1 ? L"Black"
@@ -286,7 +288,7 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     for (ImpoLayoutParams& alternative : job.impoData.vAlternativeLayouts)
         alternative.Marks.marksColor = marksColor;
     ImpoCalc calc;
-    calc.UpdateResultData(job, variants, 0, 2, outputKind, 3);
+    calc.UpdateResultData(job, variants, 0, ImpoCalc::kOutputRun, outputKind, ImpoCalc::kBothSides);
     // A print range that leaves no sheet ended with nothing written and no word of it: one past
     // the job's sheets, or one of pages over a variable-data job, which the engine does not take.
     if (calc.CountSheets() == 0 && !job.jobData.vPrintRanges.empty()) {

@@ -12,6 +12,7 @@
 #include "imposition/impo_engine.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -111,7 +112,11 @@ void ImpoAllocateScheme::commonInit(ImpoParameterDataIn& input) {
 
     const int32_t T = L.pageDistributionType;
     const std::wstring schema =
-        (T == 2 || T == 3 || T == 6 || T == 7 || T == 8) ? L.FoldingSchema.name : L"built-in";
+        (T == PageDistribution::kPerfectBound || T == PageDistribution::kSaddleStitched ||
+         T == PageDistribution::kPerfectBoundSecond ||
+         T == PageDistribution::kSaddleStitchedSecond || T == PageDistribution::kManual)
+            ? L.FoldingSchema.name
+            : L"built-in";
     if (P.impoMethod != 2)
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
                   "Imposing " << pages.vPages.size() << " Pages of Job >" << job.jobName
@@ -192,7 +197,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     printRange.surfaces = job.printRangeSurfaces;
 
     // 6. Saddle-stitched jobs of more than two pages up are not filled up by default.
-    fillUp = !(pageDistributionType == 3 &&
+    fillUp = !(pageDistributionType == PageDistribution::kSaddleStitched &&
                int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY > 2);
 
     // 7. The cell map.
@@ -223,14 +228,15 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
         }
         const int32_t Lord = pagesPerMapSheet;
         const bool creation = P.templateCreationMode != 0;
-        if (!(creation && pageDistributionType != 3)) {
-            if (creation && pageDistributionType == 3 && Lord != c) {
-                pageDistributionType = 2;
-                L.pageDistributionType = 2;
+        if (!(creation && pageDistributionType != PageDistribution::kSaddleStitched)) {
+            if (creation && pageDistributionType == PageDistribution::kSaddleStitched &&
+                Lord != c) {
+                pageDistributionType = PageDistribution::kPerfectBound;
+                L.pageDistributionType = PageDistribution::kPerfectBound;
             }
             // The records of a variable-data job are made up each on its own when their
             // sheets are calculated; blanks after the last record would only join it.
-            if (pageDistributionType == 3 && !pages.segmented) {
+            if (pageDistributionType == PageDistribution::kSaddleStitched && !pages.segmented) {
                 const int64_t count = static_cast<int64_t>(pages.vPages.size());
                 if (Lord >= 2 && count % Lord != 0) {
                     missing = static_cast<int32_t>(Lord - count % Lord);
@@ -282,7 +288,8 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     pageMap.clear();
     if (segmented) {
         const std::size_t count = pages.vSegmentStarts.size();
-        if ((impoMethod == 1 && (pageDistributionType == 4 || pageDistributionType == 5)) ||
+        if ((impoMethod == 1 && (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
+                                 pageDistributionType == PageDistribution::kCutAndStackPiled)) ||
             (impoMethod == 2 && P.Template.Data.templateType == L"CutPile")) {
             segmented = false;
             DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
@@ -405,8 +412,8 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
         impoMethod = 1;
         gridX = L.FoldingSchema.numberUpX;
         gridY = L.FoldingSchema.numberUpY;
-        if (pageDistributionType != 3)
-            pageDistributionType = 1;
+        if (pageDistributionType != PageDistribution::kSaddleStitched)
+            pageDistributionType = PageDistribution::kConsecutive;
     }
     // Grids and sides divide the sheet and count its cells.
     if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2)

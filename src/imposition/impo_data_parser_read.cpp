@@ -10,6 +10,7 @@
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "jobticket/layout_modification_params.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/up_exception.h"
 
 using JDF::WString;
@@ -50,8 +51,8 @@ double readImpoLayoutModification(KvPDF_Reader& reader, LayoutModificationRec& r
 void refuseFrontOnlySaddle(const ImpoLayoutParams& L) {
     const FoldingSchemaRec& schema = L.FoldingSchema;
     const int64_t places = static_cast<int64_t>(schema.numberUpX) * schema.numberUpY;
-    if (L.pageDistributionType != 3 || L.spreadType != 2 || places < 2 ||
-        static_cast<int64_t>(schema.pages.size()) > places)
+    if (L.pageDistributionType != PageDistribution::kSaddleStitched || L.spreadType != 2 ||
+        places < 2 || static_cast<int64_t>(schema.pages.size()) > places)
         return;
     const std::string text =
         "Unsupported 'Sides' attribute found: " +
@@ -344,7 +345,7 @@ void ImpoDataParser::readSpreadAndSignature(KvPDF_Reader& reader, ImpoDataRec& r
 
     reader.getJT_PageDistributionType(L.pageDistributionType);
     reader.getJT_StackDepth(L.stackDepth);
-    if (L.pageDistributionType == 5 && L.stackDepth < 0)
+    if (L.pageDistributionType == PageDistribution::kCutAndStackPiled && L.stackDepth < 0)
         refuseImpoValue("StackDepth", std::to_string(L.stackDepth), "");
     reader.getJT_PageDistributionMode(L.pageDistributionMode);
     bool repeatY = L.stepRepeatY, repeatX = L.stepRepeatX, sequential = L.sequentialStepRepeat,
@@ -565,7 +566,7 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
             if (L.Marks.ColorBar.flags[2])
                 reader.getJT_ProcessColorModel(record.vProcessColors);
         }
-        L.pageDistributionType = 2;
+        L.pageDistributionType = PageDistribution::kPerfectBound;
         L.stepDocsFlag = 1;
         L.customNumberUp[0] = L.numberUpX;
         L.customNumberUp[1] = L.numberUpY;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -92,7 +93,7 @@ void setImpoLayoutDefaults(ImpoLayoutParams& L) {
     L.numberUpX = L.numberUpY = 1;
     std::fill(L.signatureMargin, L.signatureMargin + 4, 0.0);
     L.signatureMarginMode = L"center";
-    L.pageDistributionType = 2;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
     L.pageDistributionMode = 1;
     L.spareFlags[0] = L.spareFlags[1] = 0;
     L.creepMode = L"off";
@@ -275,16 +276,16 @@ bool ImpoDataIn::validate() {
             }
         };
         switch (L.pageDistributionType) {
-        case 1:
+        case PageDistribution::kConsecutive:
             limit(L.numberUpX, 20, "Nx", "Consecutive");
             limit(L.numberUpY, 20, "Ny", "Consecutive");
             break;
-        case 2:
+        case PageDistribution::kPerfectBound:
             limit(L.numberUpX, 2, "Nx", "PerfectBound");
             limit(L.numberUpY, 2, "Ny", "PerfectBound");
             break;
-        case 3:
-        case 7:
+        case PageDistribution::kSaddleStitched:
+        case PageDistribution::kSaddleStitchedSecond:
             limit(L.numberUpX, 2, "Nx", "SaddleStitch");
             limit(L.numberUpY, 2, "Ny", "SaddleStitch");
             if (L.numberUpX <= 0) {

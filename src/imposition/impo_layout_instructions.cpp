@@ -14,6 +14,7 @@
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "jobticket/kvpdf_geometry.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -124,7 +125,9 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     } unstacked{stackDepth};
     if (!grouped) {
         stackDepth =
-            P.impoMethod == 1 && L0.pageDistributionType == 5 ? std::max(L0.stackDepth, 0) : -1;
+            P.impoMethod == 1 && L0.pageDistributionType == PageDistribution::kCutAndStackPiled
+                ? std::max(L0.stackDepth, 0)
+                : -1;
         stackCells = 1;
         result = run(input, output) ? 1 : 0;
         std::vector<ImpoSignatureRec*> toFinish;

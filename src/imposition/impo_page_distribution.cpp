@@ -11,6 +11,7 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -86,8 +87,9 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     // Values that divide or index the tables are checked before anything is computed.
     if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2 || sheetCount < 0)
         throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-    const bool usesCellMap = !unpopulatedEmbeddedLayout &&
-                             (pageDistributionType == 1 || pageDistributionType == 3);
+    const bool usesCellMap =
+        !unpopulatedEmbeddedLayout && (pageDistributionType == PageDistribution::kConsecutive ||
+                                       pageDistributionType == PageDistribution::kSaddleStitched);
     if (usesCellMap && cellsPerMapSheet < 1)
         throwEngineError(kInvalidTicketParameters, kName, __LINE__);
 
@@ -119,7 +121,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     };
 
     switch (T) {
-    case 1:
+    case PageDistribution::kConsecutive:
         if (unpopulatedEmbeddedLayout) {
             X = (static_cast<int64_t>(k * S + s) * rows + (Ny - r - 1) * rowStep) * cols +
                 c * columnStep;
@@ -130,12 +132,12 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
                             o;
         }
         break;
-    case 2:
-    case 6: {
+    case PageDistribution::kPerfectBound:
+    case PageDistribution::kPerfectBoundSecond: {
         const int32_t g = quadGrid ? 2 * (2 - columnStep) -
                                          ((distributionModeFlag ? 1 : 0) * columnStep + 1) * rowStep
                                    : 7 - 2 * cols - rows;
-        const bool tableB = T == 6 && Nx * Ny > 1;
+        const bool tableB = T == PageDistribution::kPerfectBoundSecond && Nx * Ny > 1;
         const auto& group = tableB ? checkedEntry(kPerfectB, g) : checkedEntry(kPerfectA, g);
         const PerfectRow& line = checkedEntry(group, S - 1);
         const int32_t code = c + 2 * r + 4 * s;
@@ -145,7 +147,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     }
     case 3:
     case 7:
-        if (T == 3 && !unpopulatedEmbeddedLayout) {
+        if (T == PageDistribution::kSaddleStitched && !unpopulatedEmbeddedLayout) {
             if (!lookUpCell())
                 break;
             const int32_t oBack = pagesPerMapSheet - o - 1;
@@ -188,7 +190,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             const int32_t kappa = (2 - S) * (Ny - 1) * rowStep;
             const int32_t block = S == 1 ? kappa : 2;
             const int32_t code = (1 - kappa) * c + kappa * r + 2 * s;
-            const bool tableD = T == 7 && Nx * Ny > 1;
+            const bool tableD = T == PageDistribution::kSaddleStitchedSecond && Nx * Ny > 1;
             const SaddleBlock& b = tableD ? checkedEntry(kSaddleD, block)
                                           : checkedEntry(kSaddleC, block);
             const int32_t f = checkedEntry(b.backHalf, code);
@@ -222,7 +224,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     bool reversed = false;
     if (entry != nullptr) {
         reversed = isReversedCell(*entry);
-        if (!(T == 3 && pagesPerMapSheet == 1)) {
+        if (!(T == PageDistribution::kSaddleStitched && pagesPerMapSheet == 1)) {
             if (runPhase == 1) {
                 if (o + 1 == markerCell) {
                     firstMarker[0] = c;
@@ -437,8 +439,8 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
 int32_t ImpoAllocateScheme::saddleRecordSlots(int32_t N) const {
     // A job as a whole was already made up with blank pages by the run; a record of a
     // variable-data job is made up here, within its own sub-job.
-    if (!segmented || pageDistributionType != 3 || unpopulatedEmbeddedLayout ||
-        cellMap.empty() || pagesPerMapSheet < 2 || N <= 0)
+    if (!segmented || pageDistributionType != PageDistribution::kSaddleStitched ||
+        unpopulatedEmbeddedLayout || cellMap.empty() || pagesPerMapSheet < 2 || N <= 0)
         return N;
     const int64_t P = pagesPerMapSheet;
     return static_cast<int32_t>(

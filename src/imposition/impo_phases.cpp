@@ -12,6 +12,7 @@
 #include "imposition/impo_engine.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -402,7 +403,7 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     }
     L.FoldingSchema.autoGaps = 0;
     L.fromPDFMode = 1;
-    L.pageDistributionType = 2;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
     P.impoMethod = 1;
     L.numberUpX = L.numberUpY = 1;
     L.spareFlags[0] = L.spareFlags[1] = 0;
@@ -536,9 +537,10 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
         mediaFitPasses = 0;
 
     const int32_t T = L.pageDistributionType;
-    stackDepth = T == 5 ? std::max(L.stackDepth, 0) : -1;
-    if (T == 0 || T == 1 || T == 4 || T == 5) {
-        L.pageDistributionType = 2;
+    stackDepth = T == PageDistribution::kCutAndStackPiled ? std::max(L.stackDepth, 0) : -1;
+    if (T == PageDistribution::kNone || T == PageDistribution::kConsecutive ||
+        T == PageDistribution::kCutAndStackPerSheet || T == PageDistribution::kCutAndStackPiled) {
+        L.pageDistributionType = PageDistribution::kPerfectBound;
         // The sheets take the job's pages one after another into the cells of the folding
         // scheme; without one (or with a single cell) each folding sheet is one leaf. A scheme
         // of several cells replaced by the one-up leaf put a single page on every sheet.

@@ -7,6 +7,7 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -88,7 +89,9 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
         surface.used = 1;
         if (printRange.mode == 1 && populateCopy_)
             po.ord = page->pageNumber - 1;
-        if (printRange.mode == 3 && (pageDistributionType == 4 || pageDistributionType == 5) &&
+        if (printRange.mode == 3 &&
+            (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
+             pageDistributionType == PageDistribution::kCutAndStackPiled) &&
             (viewMode == 0 || viewMode == 2)) {
             auto [it, first] = firstOrdOfPage_.emplace(po.ord, po.ord);
             (void)first;
@@ -324,9 +327,10 @@ bool ImpoAllocateScheme::PushBackSheet(ImpoSignatureRec& signature, ImpoSheetRec
             if (po.Details.selectable)
                 selectable = true;
         }
-    const bool cutWork = (impoMethod == 1 && (pageDistributionType == 4 ||
-                                              pageDistributionType == 5)) ||
-                         (impoMethod == 2 && templateType == L"CutPile");
+    const bool cutWork =
+        (impoMethod == 1 && (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
+                             pageDistributionType == PageDistribution::kCutAndStackPiled)) ||
+        (impoMethod == 2 && templateType == L"CutPile");
     if (!selectable && !cutWork)
         return false;
 

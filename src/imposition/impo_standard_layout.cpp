@@ -12,6 +12,7 @@
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "jobticket/kvpdf_reader.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/up_exception.h"
 
 namespace RIRI {
@@ -261,7 +262,8 @@ bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
         schema.name = L"F4-1";
         L.stepDocsX = across ? X / 2 : X;
         L.stepDocsY = across ? Y : Y / 2;
-        L.pageDistributionType = scheme == L"Saddle" ? 3 : 2;
+        L.pageDistributionType = scheme == L"Saddle" ? PageDistribution::kSaddleStitched
+                                                     : PageDistribution::kPerfectBound;
         // The folding sheets lie on the press sheet in rows from the top, one after another.
     } else {
         if (!S.foldCatalog.empty() && S.foldCatalog != L"F2-1")
@@ -307,12 +309,14 @@ bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
             L.stepRepeatX = repeat[0] > 1;
             L.stepRepeatY = repeat[1] > 1;
             const int32_t depth = S.stackDepthGiven ? S.stackDepth : 1;
-            L.pageDistributionType = !stacked ? 1 : depth == 1 ? 4 : 5;
+            L.pageDistributionType = !stacked     ? PageDistribution::kConsecutive
+                                     : depth == 1 ? PageDistribution::kCutAndStackPerSheet
+                                                  : PageDistribution::kCutAndStackPiled;
             L.stackDepth = depth;
         } else {
             standardSequentialScheme(schema, X, Y, sides, L.spreadAxis);
             schema.name = L"Sequential " + std::to_wstring(X) + L"x" + std::to_wstring(Y);
-            L.pageDistributionType = 1;
+            L.pageDistributionType = PageDistribution::kConsecutive;
         }
     }
 

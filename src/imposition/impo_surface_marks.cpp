@@ -8,6 +8,7 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 
 namespace RIRI {
 
@@ -239,7 +240,7 @@ bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double 
     }
     int32_t a = edge;
     if (a == 0)
-        a = pageDistributionType == 3 ? 2 : (turned ? 3 : 1);
+        a = pageDistributionType == PageDistribution::kSaddleStitched ? 2 : (turned ? 3 : 1);
     int32_t n = (F + 5 - a) % 4;
     if (n < 0)
         n += 4;
@@ -375,7 +376,7 @@ bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double 
     mark.rect[2] += D;
     mark.rect[3] += D;
     const double d = turned ? -D : D;
-    const bool saddle = pageDistributionType == 3;
+    const bool saddle = pageDistributionType == PageDistribution::kSaddleStitched;
     switch (F) {
     case 0:
         mark.ctm[4] += saddle ? -d : d;

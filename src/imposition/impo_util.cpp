@@ -7,6 +7,7 @@
 
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/up_exception.h"
 
 void _concat(double m[6], const double n[6]) {
@@ -50,7 +51,7 @@ double _CalculateCreepCompensationValue(double creep, int32_t s, int32_t t, int3
     if (l <= 0)
         l = std::llabs(l) + 1;
     int64_t n = d / 4 - (l + 1) / 2;
-    if (t == 3)
+    if (t == PageDistribution::kSaddleStitched)
         n += static_cast<int64_t>(s - 1) * (d / 4);
     if (reversed)
         n = -n;
@@ -426,7 +427,9 @@ void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
 
 void signaturePageGrid(const ImpoLayoutParams& layout, int32_t& Nx, int32_t& Ny) {
     const int32_t t = layout.pageDistributionType;
-    if (t == 2 || t == 3 || t == 6 || t == 7) {
+    if (t == PageDistribution::kPerfectBound || t == PageDistribution::kSaddleStitched ||
+        t == PageDistribution::kPerfectBoundSecond ||
+        t == PageDistribution::kSaddleStitchedSecond) {
         Nx = layout.FoldingSchema.numberUpX;
         Ny = layout.FoldingSchema.numberUpY;
     } else {

@@ -421,7 +421,7 @@ struct ImpoLayoutParams {
     std::wstring spareText;
     int32_t pageDistributionType = 0;
     int32_t pageDistributionMode = 0;
-    // Cut and stack (distribution type 5): the sheets of one stack, 0 every sheet of the job.
+    // Cut and stack, piled: the sheets of one stack, 0 every sheet of the job.
     int32_t stackDepth = 0;
     uint8_t spareFlags[2] = {0, 0};
     std::wstring creepMode; // "off", "auto" or "value"

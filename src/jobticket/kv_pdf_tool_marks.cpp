@@ -366,6 +366,6 @@ std::vector<ImpoColorant> KvPDFTool::handleUsedColors(int first, int last,
     D.applyAliases();
     tool_->setColorTable(D);
     int32_t usedInfo = n;
-    tool_->run(&para, &usedInfo, first, last, 1, false, true, 0, nullptr, 0);
+    tool_->run(&para, &usedInfo, first, last, kColourMatchSwitches, nullptr, 0);
     return result;
 }

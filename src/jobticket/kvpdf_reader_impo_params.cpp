@@ -13,6 +13,7 @@
 #include "jdf/jdf_number_list.h"
 #include "jdf/jdf_values.h"
 #include "jobticket/kvpdf_reader.h"
+#include "jobticket/page_distribution.h"
 
 using JDF::KElement;
 using JDF::WString;
@@ -158,16 +159,19 @@ bool KvPDF_Reader::getJT_PageDistributionType(int& type) {
     const int stackDepth = params.HasAttribute("StackDepth")
                                ? JDF::JDFToInteger(params.GetAttribute("StackDepth"))
                                : 1;
+    using namespace PageDistribution;
     // The short names "SadStJ", "SadSt", "PerfBJ", "PerfB", "CutInst", "CutPile", "Cons" and
-    // "Manual" stand for the codes 7, 3, 6, 2, 4, 5, 1 and 8.
+    // "Manual" stand for these codes.
     if (scheme == "Saddle")
-        type = direction == "zyX" ? 7 : 3;
+        type = direction == "zyX" ? kSaddleStitchedSecond : kSaddleStitched;
     else if (scheme == "Perfect")
-        type = direction == "zYX" || direction == "zXY" ? 6 : 2;
+        type = direction == "zYX" || direction == "zXY" ? kPerfectBoundSecond : kPerfectBound;
     else if (scheme == "Sequential")
-        type = direction == "zXY" || direction == "zXy" ? (stackDepth == 1 ? 4 : 5) : 1;
+        type = direction == "zXY" || direction == "zXy"
+                   ? (stackDepth == 1 ? kCutAndStackPerSheet : kCutAndStackPiled)
+                   : kConsecutive;
     else if (scheme == "Manual")
-        type = 8;
+        type = kManual;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "jdf/exception.h"
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvx_attributes.h"
+#include "jobticket/page_distribution.h"
 
 using namespace JDF;
 
@@ -267,15 +268,17 @@ bool KvPDF_Writer::setJT_PageDistributionType(int type, int mode) {
         {"Sequential", "zXy", "zXy", 0}, {"Perfect", "zYX", "zXY", 1},
         {"Saddle", "zyX", "zyX", 0},     {"Manual", "Xyz", "Xyz", 0},
     };
-    const Row& r = rows[type >= 1 && type <= 8 ? type : 0];
+    const Row& r =
+        rows[type >= PageDistribution::kConsecutive && type <= PageDistribution::kManual ? type
+                                                                                         : 0];
     layoutPreparationParams.RemoveAttribute("KVX:PageDistributionScheme");
     layoutPreparationParams.RemoveAttribute("PageDistributionScheme");
-    if (type == 8)
+    if (type == PageDistribution::kManual)
         kvxSetAttribute(layoutPreparationParams, "KVX:PageDistributionScheme", r.scheme);
     else
         layoutPreparationParams.SetAttribute("PageDistributionScheme", r.scheme);
     const char* direction = r.direction1;
-    if (type == 2 || type == 6)
+    if (type == PageDistribution::kPerfectBound || type == PageDistribution::kPerfectBoundSecond)
         direction = mode == 1 ? r.direction1 : mode == 2 ? r.direction2 : "Xyz";
     layoutPreparationParams.SetAttribute("PresentationDirection", direction);
     layoutPreparationParams.SetAttribute("StackDepth", wint(r.stackDepth));
@@ -564,16 +567,16 @@ int KvPDF_Writer::setJT_SpreadType(int32_t type) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SpreadType");
     if (!jdfDoc || layoutPreparationParams.isNull())
         return 1;
-    if (type == 1)
+    if (type == PageDistribution::kConsecutive)
         layoutPreparationParams.SetAttribute("Sides", "OneSidedFront");
-    else if (type == 2)
+    else if (type == PageDistribution::kPerfectBound)
         layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");
     return 1;
 }
 
 int KvPDF_Writer::setJT_SpreadAxis(int32_t axis, int32_t type) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SpreadAxis");
-    if (!jdfDoc || layoutPreparationParams.isNull() || type != 2)
+    if (!jdfDoc || layoutPreparationParams.isNull() || type != PageDistribution::kPerfectBound)
         return 1;
     if (axis == 0)
         layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");

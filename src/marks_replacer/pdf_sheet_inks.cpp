@@ -311,7 +311,7 @@ bool PDFSheet::scaleMarkColors(PDFTool& marks, int32_t page) {
     para.toGrayRGB = false;
     para.whiteKO = false;
     int32_t usedInfo = 0;
-    return match.run(&para, &usedInfo, page, page, 1, false, true, 0, nullptr, 0);
+    return match.run(&para, &usedInfo, page, page, kColourMatchSwitches, nullptr, 0);
 }
 
 bool PDFSheet::filterMarksByIntent(const PlacedPDF& mark) {
@@ -401,7 +401,7 @@ bool PDFSheet::applyInkTable(int32_t n, bool placeMarks, bool placeContents) {
             para.addSpotName(used.at(u)->getName());
     match.setColorTable(table);
     int32_t usedInfo = 0;
-    return match.run(&para, &usedInfo, n, n, 1, false, true, 0, nullptr, 0);
+    return match.run(&para, &usedInfo, n, n, kColourMatchSwitches, nullptr, 0);
 }
 
 bool PDFSheet::keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, bool notStanze) {

@@ -171,7 +171,7 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     tool_->setAbort(abort);
     tool_->setColorTable(inks);
     int32_t used = mapped;
-    ok = match->runRange(&para, &used, range, 1, false, true, 0, nullptr, 0);
+    ok = match->runRange(&para, &used, range, kColourMatchSwitches, nullptr, 0);
     tool_->setProgress(oldProgress);
     tool_->setAbort(oldAbort);
     return ok;

@@ -205,7 +205,7 @@ bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
     PDFColMatch matcher(tool->getPDDoc(), tool->getTempFolder(), info, tool->getAbort(),
                         tool->getProgress(), FilePath(GetICCProfileFolder().c_str()));
     int32_t used = 0;
-    const bool ok = matcher.run(para, &used, first, last, 0, false, true, 1, nullptr, 0) &&
+    const bool ok = matcher.run(para, &used, first, last, kTrapSpotMappingSwitches, nullptr, 0) &&
                     !(info && info->hasErrors());
     reserveContentBuffer(0xA00000);
     removeLine();

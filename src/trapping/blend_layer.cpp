@@ -80,7 +80,7 @@ bool BlendLayer::buildShape() {
                 continue;
             }
             ObjGraphic* out = nullptr;
-            if (group->booleanOp(*copy, 0, &out, false, false, false, true) == 0 && out)
+            if (group->booleanOp(*copy, ObjGraphic::kUnion, &out) == 0 && out)
                 group = ObjRef<ObjGraphic>::adopt(out);
             else
                 Object::Release(out);
@@ -92,7 +92,7 @@ bool BlendLayer::buildShape() {
             continue;
         }
         ObjGraphic* out = nullptr;
-        const int code = total->booleanOp(*group, 0, &out, false, false, false, true);
+        const int code = total->booleanOp(*group, ObjGraphic::kUnion, &out);
         if (code != 0 || !out) {
             Object::Release(out);
             if (g + 200 >= steps_.size())
@@ -195,7 +195,7 @@ ObjMask* BlendLayer::getClipShape(bool) {
     if (!a || !b)
         return nullptr;
     ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, 1, &out, false, false, false, true) != 0 || !out) {
+    if (a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
         Object::Release(out);
         return nullptr;
     }

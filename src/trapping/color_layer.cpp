@@ -330,7 +330,7 @@ ObjMask* ColorLayer::getClipShape(bool useCache) {
         if (!cg)
             return nullptr;
         ObjGraphic* out = nullptr;
-        if (cg->booleanOp(*outline, 1, &out, false, false, false, true) != 0 || !out ||
+        if (cg->booleanOp(*outline, ObjGraphic::kIntersect, &out) != 0 || !out ||
             out->itemCount() == 0) {
             Object::Release(out);
             return nullptr;

@@ -291,7 +291,7 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
                    a->totalPointCount() + b->totalPointCount() >= maxPoints))
         return false;
     ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, 0, &out, false, false, false, true) != 0 || !out) {
+    if (a->booleanOp(*b, ObjGraphic::kUnion, &out) != 0 || !out) {
         Object::Release(out);
         return false;
     }

@@ -89,7 +89,7 @@ int coverOfLayersBelow(Layer* upper, ObjGraphic* glyphs, const ObjRect& reach,
         if (!area)
             continue;
         ObjGraphic* out = nullptr;
-        const int code = joined->booleanOp(*area, 0, &out, false, false, false, true);
+        const int code = joined->booleanOp(*area, ObjGraphic::kUnion, &out);
         if (code != 0) {
             Object::Release(out);
             return code;
@@ -113,7 +113,7 @@ int keepBandToLayersBelow(Layer* upper, ObjGraphic* glyphs, ObjRef<ObjGraphic>& 
     if (code != 0 || !cover)
         return code;
     ObjGraphic* kept = nullptr;
-    code = band->booleanOp(*cover, 1, &kept, false, false, false, true);
+    code = band->booleanOp(*cover, ObjGraphic::kIntersect, &kept);
     band = ObjRef<ObjGraphic>::adopt(code == 0 ? kept : nullptr);
     if (code != 0)
         Object::Release(kept);
@@ -154,15 +154,15 @@ void contModWarn(AnyInfo* info, int code) {
 
 namespace {
 
-// The shape combined with each operand in turn (1 intersect, 2 subtract); null as soon as a
+// The shape combined with each operand in turn (intersect or subtract); null as soon as a
 // step fails or leaves nothing.
 ObjRef<ObjGraphic> combineVisibleOperands(ObjRef<ObjGraphic> result,
                                           const std::vector<ObjGraphic*>& operands,
-                                          const std::vector<int>& operations) {
+                                          const std::vector<ObjGraphic::Combine>& operations) {
     for (size_t i = 0; i < operands.size() && result; ++i) {
         ObjGraphic* out = nullptr;
-        if (result->booleanOp(*operands[i], operations[i], &out, false, false, false, true) != 0 ||
-            !out || out->itemCount() == 0) {
+        if (result->booleanOp(*operands[i], operations[i], &out) != 0 || !out ||
+            out->itemCount() == 0) {
             Object::Release(out);
             return ObjRef<ObjGraphic>();
         }
@@ -620,7 +620,7 @@ namespace {
 // set for each of a pair's two searches (a search made while its set is out makes its own).
 struct SearchLists {
     std::vector<ObjGraphic*> operands;
-    std::vector<int> operations;
+    std::vector<ObjGraphic::Combine> operations;
     std::vector<ObjRef<ObjGraphic>> held;
     std::vector<ObjGraphic*> cuts;
     std::vector<CutBox> cutBoxes;
@@ -671,7 +671,7 @@ struct VisibleSearch {
     TrapInfo* info = nullptr;
     ObjRef<ObjGraphic> shape;
     std::vector<ObjGraphic*>& operands;
-    std::vector<int>& operations;
+    std::vector<ObjGraphic::Combine>& operations;
     std::vector<ObjRef<ObjGraphic>>& held;
     std::vector<ObjGraphic*>& cuts;
     std::vector<CutBox>& cutBoxes;
@@ -750,7 +750,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
                 sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
         operands.push_back(nullptr);
-        operations.push_back(1);
+        operations.push_back(ObjGraphic::kIntersect);
         clipRect = clip;
         clipped = true;
     }
@@ -893,7 +893,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         reachOfAll.widen(cutReach.back());
         cutLayers.push_back(k);
         operands.push_back(kg);
-        operations.push_back(2);
+        operations.push_back(ObjGraphic::kSubtract);
         ++count;
         // A layer that covers the whole area alone hides this one there, whatever else is
         // over it (the cover test would say so with the rest too): the layers under it are
@@ -929,7 +929,7 @@ ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
     }
     const ObjRect window = clip ? *clip : *sb;
     std::vector<ObjGraphic*> operands;
-    std::vector<int> operations;
+    std::vector<ObjGraphic::Combine> operations;
     operands.reserve(1000);
     operations.reserve(1000);
     std::vector<ObjRef<ObjGraphic>> held;
@@ -940,7 +940,7 @@ ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
         box->updateBounds();
         held.push_back(box);
         operands.push_back(box.get());
-        operations.push_back(1);
+        operations.push_back(ObjGraphic::kIntersect);
         clipped = true;
     }
     // Everything painted later over the window hides its part, in painting order.
@@ -963,7 +963,7 @@ ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
             continue;
         held.push_back(kg);
         operands.push_back(kg.get());
-        operations.push_back(2);
+        operations.push_back(ObjGraphic::kSubtract);
     }
     ObjRef<ObjGraphic> result = combineVisibleOperands(shape, operands, operations);
     if (trapInfo_)
@@ -1411,9 +1411,9 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                 // shrunk one.
                 ObjGraphic* band = nullptr;
                 if (dir == 1)
-                    code = grown->booleanOp(*area, 2, &band, false, false, false, true);
+                    code = grown->booleanOp(*area, ObjGraphic::kSubtract, &band);
                 else if (dir == 0)
-                    code = area->booleanOp(*grown, 2, &band, false, false, false, true);
+                    code = area->booleanOp(*grown, ObjGraphic::kSubtract, &band);
                 else
                     band = grown.release();
                 result = ObjRef<ObjGraphic>::adopt(band);
@@ -1428,7 +1428,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     // 10. Zone and result.
     if (result && zone && code == 0) {
         ObjGraphic* in = nullptr;
-        code = zone->booleanOp(*result, 1, &in, false, false, false, true);
+        code = zone->booleanOp(*result, ObjGraphic::kIntersect, &in);
         result = ObjRef<ObjGraphic>::adopt(in);
     }
     if (code != 0)

@@ -291,7 +291,7 @@ ObjMask* FormLayer::getClipShape(bool useCache) {
     if (!a || !b)
         return nullptr;
     ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, 1, &out, false, false, false, true) != 0 || !out) {
+    if (a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
         Object::Release(out);
         return nullptr;
     }
@@ -317,7 +317,7 @@ ObjMask* FormLayer::lightShape(bool* light, double threshold, CosObj adjust, con
         ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
         ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
         ObjGraphic* out = nullptr;
-        if (!a || !b || a->booleanOp(*b, 1, &out, false, false, false, true) != 0) {
+        if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0) {
             Object::Release(out);
             return nullptr;
         }

@@ -560,7 +560,7 @@ ObjMask* ImageLayer::getClipShape(bool useCache) {
             return nullptr;
         ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
         ObjGraphic* out = nullptr;
-        if (!cg || cg->booleanOp(*own, 1, &out, false, false, false, true) != 0 || !out) {
+        if (!cg || cg->booleanOp(*own, ObjGraphic::kIntersect, &out) != 0 || !out) {
             Object::Release(out);
             return nullptr;
         }

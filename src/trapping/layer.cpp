@@ -202,7 +202,7 @@ ObjGraphic* Layer::combineClips() {
         if (!g)
             return nullptr;
         ObjGraphic* out = nullptr;
-        if (acc->booleanOp(*g, 1, &out, false, false, false, true) != 0 || !out) {
+        if (acc->booleanOp(*g, ObjGraphic::kIntersect, &out) != 0 || !out) {
             Object::Release(out);
             return nullptr;
         }
@@ -734,7 +734,7 @@ bool Layer::isVisibleAfterNext() {
         ObjRef<ObjGraphic> gb = ObjRef<ObjGraphic>::adopt(b->toGraphic(false));
         if (!ga || !gb)
             return false;
-        return ga->booleanOp(*gb, 2, out, false, false, false, true) == 0;
+        return ga->booleanOp(*gb, ObjGraphic::kSubtract, out) == 0;
     };
     if (n->isFill()) {
         ObjRef<ObjRect> theirs = ObjRef<ObjRect>::adopt(n->getBBox());

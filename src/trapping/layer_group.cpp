@@ -156,10 +156,10 @@ ObjMask* LayerGroup::getClipShape(bool useCache) {
         united = parts[0].release();
     } else {
         std::vector<ObjGraphic*> operands;
-        std::vector<int> ops;
+        std::vector<ObjGraphic::Combine> ops;
         for (size_t i = 1; i < parts.size(); ++i) {
             operands.push_back(parts[i].get());
-            ops.push_back(0);
+            ops.push_back(ObjGraphic::kUnion);
         }
         if (parts[0]->booleanOpList(int32_t(operands.size()), operands.data(), ops.data(),
                                     &united, false, false) != 0) {
@@ -194,7 +194,8 @@ ObjMask* LayerGroup::lightShape(bool* light, double threshold, CosObj adjust, co
                 continue;
             if (cache) {
                 ObjGraphic* out = nullptr;
-                if (cache->booleanOp(*g, childLight ? 0 : 2, &out, false, false, false, true) == 0) {
+                if (cache->booleanOp(*g, childLight ? ObjGraphic::kUnion : ObjGraphic::kSubtract,
+                                     &out) == 0) {
                     cache = ObjRef<ObjGraphic>::adopt(out ? out : new ObjGraphic());
                     cache->updateBounds();
                 } else {

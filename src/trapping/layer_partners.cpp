@@ -602,7 +602,7 @@ ObjMask* Layer::applySoftMasks(ObjMask* shape, double threshold) {
         ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(region ? shape->toGraphic(false) : nullptr);
         ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(region ? region->toGraphic(false) : nullptr);
         ObjGraphic* cut = nullptr;
-        if (a && b && a->booleanOp(*b, 1, &cut, false, false, false, true) == 0 && cut) {
+        if (a && b && a->booleanOp(*b, ObjGraphic::kIntersect, &cut) == 0 && cut) {
             cut->updateBounds();
             Object::Release(shape);
             shape = cut;

@@ -47,7 +47,7 @@ void Page::prepareTrapSets(std::vector<std::unique_ptr<TrapColor>>& C,
             if (!a || !b || !a->overlapsBy(*b, 0.001, 0.001))
                 continue;
             ObjGraphic* out = nullptr;
-            if (m->booleanOp(*other, 2, &out, false, false, false, true) == 0) {
+            if (m->booleanOp(*other, ObjGraphic::kSubtract, &out) == 0) {
                 if (out && out->itemCount() > 0) {
                     out->updateBounds();
                     m = ObjRef<ObjGraphic>::adopt(out);
@@ -74,12 +74,10 @@ void Page::prepareTrapSets(std::vector<std::unique_ptr<TrapColor>>& C,
         for (size_t j = i + 1; j < C.size();) {
             ObjGraphic* united = nullptr;
             // Equal rules are not enough: sets whose inks print differently trap differently.
-            const bool same = C[i]->isEqual(*C[j]) && C[i]->inksPrintAlike(*C[j]) &&
-                              P[i]->isEqual(*P[j]) && P[i]->zone() &&
-                              P[j]->zone() &&
-                              P[i]->zone()->booleanOp(*P[j]->zone(), 0, &united, false, false,
-                                                      false, true) == 0 &&
-                              united;
+            const bool same =
+                C[i]->isEqual(*C[j]) && C[i]->inksPrintAlike(*C[j]) && P[i]->isEqual(*P[j]) &&
+                P[i]->zone() && P[j]->zone() &&
+                P[i]->zone()->booleanOp(*P[j]->zone(), ObjGraphic::kUnion, &united) == 0 && united;
             if (!same) {
                 Object::Release(united);
                 ++j;

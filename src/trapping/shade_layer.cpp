@@ -48,7 +48,7 @@ ObjGraphic* unite(ObjGraphic* a, ObjGraphic* b) {
     if (!b)
         return a;
     ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, 0, &out, false, false, false, true) != 0 || !out) {
+    if (a->booleanOp(*b, ObjGraphic::kUnion, &out) != 0 || !out) {
         Object::Release(out);
         Object::Release(b);
         return a;
@@ -460,7 +460,7 @@ void ShadeLayer::buildOutline() {
                                               std::max(b[0], b[2]) * k, std::max(b[1], b[3]) * k));
         applyTransform(box, layerTransform());
         ObjGraphic* out = nullptr;
-        if (g->booleanOp(*box, 1, &out, false, false, false, true) == 0 && out) {
+        if (g->booleanOp(*box, ObjGraphic::kIntersect, &out) == 0 && out) {
             Object::Release(g);
             out->updateBounds();
             g = out;
@@ -549,7 +549,7 @@ ObjMask* ShadeLayer::getClipShape(bool useCache) {
             ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
             ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(start->toGraphic(false));
             ObjGraphic* out = nullptr;
-            if (!a || !b || a->booleanOp(*b, 1, &out, false, false, false, true) != 0 || !out) {
+            if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
                 Object::Release(out);
                 return nullptr;
             }

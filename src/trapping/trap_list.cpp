@@ -175,7 +175,7 @@ bool TrapList::beginClip(Layer* layer, PDFContentBuf& buffer, TrapEnter& context
             continue;
         any = true;
         ObjGraphic* out = nullptr;
-        if (rest->booleanOp(*g, 2, &out, false, false, false, true) != 0) {
+        if (rest->booleanOp(*g, ObjGraphic::kSubtract, &out) != 0) {
             Object::Release(out);
             releaseClips();
             return true;

@@ -646,8 +646,9 @@ ObjGraphic* TrapUIHandler::editableShape() const {
         if (!outline)
             return nullptr;
         ObjGraphic* out = nullptr;
-        const int op = t->decision.direction == 0 ? 1 : 2;
-        if (g->booleanOp(*outline, op, &out, false, false, true, true) != 0 || !out) {
+        const ObjGraphic::Combine op =
+            t->decision.direction == 0 ? ObjGraphic::kIntersect : ObjGraphic::kSubtract;
+        if (g->booleanOp(*outline, op, &out, {.precise = true}) != 0 || !out) {
             Object::Release(out);
             return nullptr;
         }

@@ -344,7 +344,7 @@ TEST(CMMRun, TheDocumentRunAnswersFalseOnAnAbort) {
             &poll);
         e.tool.setAbort(&abort);
         int32_t used = 0;
-        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
+        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, kColourMatchSwitches, nullptr, 0))
             << messages(e.info);
         e.tool.setAbort(nullptr);
         EXPECT_TRUE(hasMessage(e.info, 1002)) << messages(e.info);

@@ -303,7 +303,7 @@ TEST(CMMPage, TheDocumentRunUsesTheRegisteredEngine) {
     Engine e;
     setContents(e.doc, 0, "0 0 1 rg 0 0 10 10 re f\n");
     int32_t used = 0;
-    ASSERT_TRUE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
+    ASSERT_TRUE(e.tool.run(&e.para, &used, 0, 0, kColourMatchSwitches, nullptr, 0))
         << messages(e.info);
     EXPECT_EQ(colours(e.content(), "k").size(), 1u);
     const fs::path out = e.dir / "out.pdf";

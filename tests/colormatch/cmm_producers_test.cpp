@@ -380,7 +380,7 @@ void convert(const fs::path& source, const fs::path& target, CmmPara& set, const
                      &out.info, nullptr, nullptr, FilePath());
     const int32_t pages = tool.numPages();
     int32_t used = 0;
-    out.ok = pages > 0 && tool.run(&set, &used, 0, pages - 1, 1, false, true, 0, "", 0);
+    out.ok = pages > 0 && tool.run(&set, &used, 0, pages - 1, kColourMatchSwitches, "", 0);
     out.ok = tool.save(false) && out.ok;
     out.messages = messages(out.info);
 }

@@ -255,7 +255,7 @@ TEST(CMMPageProfiles, DamagedProfileFilesOfTheSetLeaveTheDocumentAsItWas) {
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f 0.5 g 20 0 10 10 re f\n");
         const std::string before = jsonOf(e, "before.pdf");
         int32_t used = 0;
-        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, 1, false, true, 0, nullptr, 0))
+        EXPECT_FALSE(e.tool.run(&e.para, &used, 0, 0, kColourMatchSwitches, nullptr, 0))
             << messages(e.info);
         bool named = false;
         for (int i = 0; i < e.info.count(); ++i) {

@@ -69,9 +69,10 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         n->normalize(false, seed % 2 == 0, 0, 0, nullptr);
         expectSane(n.get());
 
-        for (int op = 0; op < 3; ++op) {
+        for (ObjGraphic::Combine op :
+             {ObjGraphic::kUnion, ObjGraphic::kIntersect, ObjGraphic::kSubtract}) {
             ObjGraphic* out = nullptr;
-            a->booleanOp(*b, op, &out, false, false, seed % 3 == 0, true);
+            a->booleanOp(*b, op, &out, {.precise = seed % 3 == 0});
             expectSane(out);
             Object::Release(out);
         }

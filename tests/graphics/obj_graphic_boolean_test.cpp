@@ -68,7 +68,7 @@ TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
     ObjGraphic* out = nullptr;
     // Abutting rectangles of equal height: one rectangle item.
     auto a = rect(0, 0, 1000, 500), b = rect(1000, 0, 3000, 500);
-    ASSERT_EQ(a->booleanOp(*b, 0, &out, false, false, false, true), 0);
+    ASSERT_EQ(a->booleanOp(*b, ObjGraphic::kUnion, &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->itemCount(), 1);
     EXPECT_TRUE(out->isRectangle());
@@ -76,16 +76,16 @@ TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
     Object::Release(out);
 
     // Touching along an edge only: no intersection.
-    ASSERT_EQ(a->booleanOp(*b, 1, &out, false, false, false, true), 0);
+    ASSERT_EQ(a->booleanOp(*b, ObjGraphic::kIntersect, &out), 0);
     EXPECT_EQ(out, nullptr);
 
     // A shape minus a rectangle covering it: nothing; a rectangle minus a shape inside: a hole.
     Rings tri = {{{100, 100}, {900, 100}, {500, 450}, {100, 100}}};
     auto t = graphicOf(tri);
     auto cover = rect(98, 98, 902, 452);
-    ASSERT_EQ(t->booleanOp(*cover, 2, &out, false, false, false, true), 0);
+    ASSERT_EQ(t->booleanOp(*cover, ObjGraphic::kSubtract, &out), 0);
     EXPECT_EQ(out, nullptr);
-    ASSERT_EQ(a->booleanOp(*t, 2, &out, false, false, false, true), 0);
+    ASSERT_EQ(a->booleanOp(*t, ObjGraphic::kSubtract, &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->itemCount(), 2);
     EXPECT_NEAR(out->area(true), 0.5 - 0.14, 1e-6);
@@ -93,14 +93,14 @@ TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
 
     // A rectangle cut at one end by another: one shorter rectangle.
     auto c = rect(0, 0, 1000, 1000), d = rect(-100, 600, 1100, 1200);
-    ASSERT_EQ(c->booleanOp(*d, 2, &out, false, false, false, true), 0);
+    ASSERT_EQ(c->booleanOp(*d, ObjGraphic::kSubtract, &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(out->isRectangle());
     EXPECT_NEAR(out->bounds()->y1, 600, 1e-9);
     Object::Release(out);
 
     // Unknown operation: 0 and nothing.
-    EXPECT_EQ(a->booleanOp(*b, 3, &out, false, false, false, true), 0);
+    EXPECT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(3), &out), 0);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ObjGraphicBooleanTest, AreasMatchGeosAndTheInclusionExclusionIdentity) {
         double got[3];
         for (int op = 0; op < 3; ++op) {
             ObjGraphic* out = nullptr;
-            ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0) << op;
+            ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0) << op;
             ObjRef<ObjGraphic> r = own(out);
             got[op] = r ? r->area(true) : 0;
             const double want = geosCombinedArea(ra, rb, Op(op)) / 1e6;
@@ -144,7 +144,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
         // The first kernel call fails with precision trouble: the scaled copies answer.
         geometryTestHooks() = {2, 1};
         ObjGraphic* out = nullptr;
-        ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0);
+        ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0);
         ObjRef<ObjGraphic> scaled = own(out);
         ASSERT_TRUE(scaled);
         EXPECT_NEAR(scaled->area(true), want, 1e-3 * want + 1e-4);
@@ -153,7 +153,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
         // 1/600 cm: area within the pixels along the outlines).
         setMaskTracer(runTracer);
         geometryTestHooks() = {3, 1000};
-        ASSERT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 0);
+        ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0);
         ObjRef<ObjGraphic> raster = own(out);
         ASSERT_TRUE(raster);
         EXPECT_NEAR(raster->area(true), want, 0.03 * want + 0.05);
@@ -161,7 +161,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
         // Without a tracer the trouble stands: no result, never an empty success.
         setMaskTracer(nullptr);
         geometryTestHooks() = {2, 1000};
-        EXPECT_EQ(a->booleanOp(*b, op, &out, false, false, false, true), 2);
+        EXPECT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 2);
         EXPECT_EQ(out, nullptr);
         geometryTestHooks() = {};
     }
@@ -173,19 +173,21 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     auto b = rect(500, 0, 1500, 1000);
     auto c = rect(200, 200, 400, 400);
     ObjGraphic* ops[3] = {b.get(), nullptr, c.get()};
-    int codes[3] = {0, 1, 2};
+    const ObjGraphic::Combine codes[3] = {ObjGraphic::kUnion, ObjGraphic::kIntersect,
+                                          ObjGraphic::kSubtract};
     ObjGraphic* out = nullptr;
     EXPECT_EQ(a->booleanOpList(3, ops, codes, &out, false, false), 0);
     EXPECT_EQ(out, nullptr); // intersection with nothing empties it
 
-    int codes2[3] = {0, 0, 2};
+    const ObjGraphic::Combine codes2[3] = {ObjGraphic::kUnion, ObjGraphic::kUnion,
+                                           ObjGraphic::kSubtract};
     EXPECT_EQ(a->booleanOpList(3, ops, codes2, &out, false, false), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(out->area(true), 1.5 - 0.04, 1e-6);
     Object::Release(out);
 
     ObjGraphic* lead[2] = {c.get(), b.get()};
-    int codes3[2] = {1, 0};
+    const ObjGraphic::Combine codes3[2] = {ObjGraphic::kIntersect, ObjGraphic::kUnion};
     auto far = rect(5000, 5000, 6000, 6000);
     ObjGraphic* lead2[2] = {far.get(), b.get()};
     EXPECT_EQ(a->booleanOpList(2, lead2, codes3, &out, false, false), 0);
@@ -199,7 +201,7 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     Rings tri = {{{100, 100}, {1900, 100}, {1000, 1450}, {100, 100}}};
     auto t = graphicOf(tri);
     ObjGraphic* ops2[2] = {t.get(), c.get()};
-    int codes4[2] = {0, 0};
+    const ObjGraphic::Combine codes4[2] = {ObjGraphic::kUnion, ObjGraphic::kUnion};
     EXPECT_EQ(a->booleanOpList(2, ops2, codes4, &out, false, false), 2);
     EXPECT_EQ(out, nullptr);
 }

@@ -241,7 +241,7 @@ bool clipShape(const LayerAbove& l, Rings* shape) {
     }
     if (g && l.clip) {
         ObjGraphic* out = nullptr;
-        if (graphicOfContours(*l.clip)->booleanOp(*g, 1, &out, false, false, false, true) != 0)
+        if (graphicOfContours(*l.clip)->booleanOp(*g, ObjGraphic::kIntersect, &out) != 0)
             return false;
         g = own(out);
     }

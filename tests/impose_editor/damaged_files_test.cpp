@@ -241,7 +241,8 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
             // The window's calculation first, then the output's: the mark is opened twice.
             job.UpdateJT();
             ImpoCalc calc;
-            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            calc.UpdateResultData(job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                                  ImpoCalc::kBothSides);
             SubmitChoices choices;
             choices.oneFile = true;
             const impotest::Submitted run = impotest::submitJob(job, *content, out, {}, choices);
@@ -405,9 +406,11 @@ TEST_F(DamagedJobFiles, ATemplateJobOverADamagedMarksFile) {
                 for (PDDoc d : job.markDocs)
                     references.push_back(d ? PDDocGetRefCount(d) : 0);
             };
-            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            calc.UpdateResultData(job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                                  ImpoCalc::kBothSides);
             held();
-            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            calc.UpdateResultData(job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                                  ImpoCalc::kBothSides);
             held();
             SubmitChoices choices;
             choices.oneFile = true;

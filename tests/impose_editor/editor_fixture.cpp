@@ -97,7 +97,8 @@ std::unique_ptr<JobContent> openContent(JobRes& job, bool shown) {
     ImpoCalc calc;
     calc.ConvertPagesMetaData(pages, job);
     if (shown)
-        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+        calc.UpdateResultData(job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                              ImpoCalc::kBothSides);
     return content;
 }
 
@@ -118,7 +119,8 @@ Submitted submitJob(JobRes& job, JobContent& content, const SubmitSettings& sett
     const int32_t kept = job.jobData.printRangeSurfaces;
     job.jobData.printRangeSurfaces = settings.surfaces;
     ImpoCalc again;
-    again.UpdateResultData(job, {}, 0, 2, 1, 3);
+    again.UpdateResultData(job, {}, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                           ImpoCalc::kBothSides);
     out.result = *again.GetResultData();
     job.jobData.printRangeSurfaces = kept;
     return out;

@@ -55,7 +55,8 @@ TEST_F(PressWindow, DefaultsAgreeAndTheirSheetsHoldTheirContent) {
         content.GetPagesmetaData(pages);
         ImpoCalc calc;
         calc.ConvertPagesMetaData(pages, job);
-        calc.UpdateResultData(job, {}, 0, 2, 1, 3);
+        calc.UpdateResultData(job, {}, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                              ImpoCalc::kBothSides);
         const ImpoOutputRec result = *calc.GetResultData();
 
         // The medium sits in the window at the imaging area's height, centred across it (the
@@ -161,7 +162,8 @@ TEST_F(PressWindow, TheTwoSidedViewKeepsEachBackWithItsObjects) {
         content.GetPagesmetaData(pages);
         ImpoCalc calc;
         calc.ConvertPagesMetaData(pages, job);
-        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+        calc.UpdateResultData(job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                              ImpoCalc::kBothSides);
         const ImpoOutputRec& result = *calc.GetResultData();
         int backs = 0;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)

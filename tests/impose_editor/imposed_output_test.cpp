@@ -43,7 +43,8 @@ protected:
         content.GetPagesmetaData(pages);
         ImpoCalc calc;
         calc.ConvertPagesMetaData(pages, job);
-        calc.UpdateResultData(job, {}, 0, 2, 1, 3);
+        calc.UpdateResultData(job, {}, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                              ImpoCalc::kBothSides);
         result_ = *calc.GetResultData();
         std::vector<std::unique_ptr<VNQRDoc>> owned;
         std::vector<VNQRDoc*> sources;

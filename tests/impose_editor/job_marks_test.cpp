@@ -282,7 +282,8 @@ TEST_F(JobMarks, NoMarksAndMissingMarkDocuments) {
     job.impoData.PrintLayout.Marks.markMode = 3;
     job.UpdateJT();
     ImpoCalc run;
-    run.UpdateResultData(job, {}, 0, 2, 1, 3);
+    run.UpdateResultData(job, {}, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                         ImpoCalc::kBothSides);
     ASSERT_EQ(job.markDocs.size(), 2u);
     // The first file loses its document: the second keeps the second place.
     PDDoc second = job.impoData.PrintLayout.vReferencedFiles[1].documentHandle;

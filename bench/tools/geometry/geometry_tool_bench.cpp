@@ -65,12 +65,12 @@ struct PanelRun {
     explicit PanelRun(const fs::path& source) {
         fs::copy_file(source, work, fs::copy_options::overwrite_existing);
         view = std::make_unique<settingstest::HostView>(work);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         host = std::make_unique<geowin::GeoPageHost>(&run);
     }
     ~PanelRun() {
         host.reset();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         fptest::pumpWindows();
     }

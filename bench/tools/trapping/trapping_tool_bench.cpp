@@ -92,7 +92,7 @@ struct PanelRun {
     explicit PanelRun(const fs::path& source) {
         fs::copy_file(source, work, fs::copy_options::overwrite_existing);
         view = std::make_unique<settingstest::HostView>(work);
-        SetCurrentDocument(view->view());
+        ToolDocument::Follow(view->view());
         dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Trapping", wxDefaultPosition,
                               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -106,7 +106,7 @@ struct PanelRun {
         panel->LeavePage();
         dialog->Destroy();
         fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
+        ToolDocument::Follow(nullptr);
         view.reset();
         fptest::pumpWindows();
     }

@@ -94,8 +94,9 @@ PDFColMatch::PDFColMatch(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, A
 
 PDFColMatch::~PDFColMatch() = default;
 
-bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range, int a, bool b,
-                           bool c, int d, const char* reportName, int reportIndex) {
+bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range,
+                           const ColMatchSwitches& switches, const char* reportName,
+                           int reportIndex) {
     const int32_t first = range.first();
     const int32_t last = range.last();
     const int32_t total = range.count();
@@ -114,20 +115,20 @@ bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& ra
         (mode == PageRange::kEvenPages || mode == PageRange::kOddPages)) {
         for (int32_t k = 0; first + 2 * k <= last; ++k) {
             setSpan(k, 1);
-            ok = run(para, usedInfo, first + 2 * k, first + 2 * k, a, b, c, d, reportName,
+            ok = run(para, usedInfo, first + 2 * k, first + 2 * k, switches, reportName,
                      reportIndex);
             if (!ok || ::isAborted(abort_))
                 break;
         }
     } else if (range.intervalCount() <= 1) {
-        ok = run(para, usedInfo, first, last, a, b, c, d, reportName, reportIndex);
+        ok = run(para, usedInfo, first, last, switches, reportName, reportIndex);
     } else {
         int64_t w = 0;
         for (int32_t i = 0; i < range.intervalCount(); ++i) {
             const int32_t start = range.intervalStart(i);
             const int32_t end = range.intervalEnd(i);
             setSpan(w, end - start + 1);
-            ok = run(para, usedInfo, start, end, a, b, c, d, reportName, reportIndex);
+            ok = run(para, usedInfo, start, end, switches, reportName, reportIndex);
             w += end - start + 1;
             if (!ok || ::isAborted(abort_))
                 break;
@@ -140,9 +141,9 @@ bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& ra
     return ok;
 }
 
-bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, int a, bool b,
-                      bool c, int d, const char* reportName, int reportIndex) {
-    const bool record = para && para->profileNameOf(CmmPara::kOutput) && c;
+bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
+                      const ColMatchSwitches& switches, const char* reportName, int reportIndex) {
+    const bool record = para && para->profileNameOf(CmmPara::kOutput) && switches.record;
     std::vector<uint8_t> used;
     bool success = false;
     // A run that converts nothing leaves the document as it was, as saved files show it.
@@ -213,9 +214,10 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                     addMessage(kInfoError, 3, "CMMPage");
                 else if (!hasErrors()) {
                     engine->setPageReach(pageReach());
-                    success =
-                        engine->matchPages(para, usedInfo, first, last, inks_.get(), a, used.data(),
-                                           c, d, b, targetProfile.c_str(), description.c_str());
+                    success = engine->matchPages(para, usedInfo, first, last, inks_.get(),
+                                                 switches.inkOption, used.data(), switches.record,
+                                                 switches.inkTableOption, switches.keepGray,
+                                                 targetProfile.c_str(), description.c_str());
                 }
                 convertedNothing = success && engine && !engine->convertedAny();
             }
@@ -253,7 +255,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                 addMessage(kInfoInformation, 1003, text.c_str());
             }
         }
-        if (!b && record && success) {
+        if (!switches.keepGray && record && success) {
             std::string text;
             for (int32_t p = first; p <= last; ++p) {
                 used[static_cast<size_t>(p)] = isPageTrapped(p) ? 1 : 0;
@@ -272,7 +274,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                 }
             }
         }
-        if (success && reportName && *reportName && c && para && !convertedNothing)
+        if (success && reportName && *reportName && switches.record && para && !convertedNothing)
             for (int32_t p = first; p <= last; ++p) {
                 removeControlReport(p);
                 writeControlReport(p, reportName, para, description.c_str(), reportIndex);

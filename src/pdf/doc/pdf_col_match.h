@@ -37,6 +37,22 @@ using CMMPageFactory = std::unique_ptr<CMMPageEngine> (*)(PDFTool& tool, const c
 void registerCMMPageFactory(CMMPageFactory factory);
 CMMPageFactory cmmPageFactory();
 
+// The four switches of a colour-matching run, in the order the run takes them. inkOption and
+// inkTableOption go to the page engine as they are (its ink-table spots mapped and converted;
+// the inks given their looks); keepGray too, and when clear the run also reports the trapped
+// pages; record: a run with an output profile records the pages, may write the output intent
+// and the control note, and reports its time.
+struct ColMatchSwitches {
+    int inkOption;
+    bool keepGray;
+    bool record;
+    int inkTableOption;
+};
+// A whole colour match (the colour-management and spot-colour tools, the batch colour matching,
+// the marks' inks), and the mapping of spot colours that trapping runs before it traps.
+inline constexpr ColMatchSwitches kColourMatchSwitches{1, false, true, 0};
+inline constexpr ColMatchSwitches kTrapSpotMappingSwitches{0, false, true, 1};
+
 class PDFColMatch : public PDFTool {
 public:
     // The scratch content buffer a run reserves.
@@ -49,10 +65,10 @@ public:
                 AnyProgress* progress, const FilePath& resourceFolder);
     ~PDFColMatch() override;
 
-    bool runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range, int a, bool b, bool c,
-                  int d, const char* reportName, int reportIndex);
-    bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, int a, bool b, bool c,
-             int d, const char* reportName, int reportIndex);
+    bool runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range,
+                  const ColMatchSwitches& switches, const char* reportName, int reportIndex);
+    bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
+             const ColMatchSwitches& switches, const char* reportName, int reportIndex);
     // Matches pages first..last to the inks of the table (spot names mapped after its aliases,
     // inks printed onto another ink take that ink's values) with a default parameter set.
     bool matchToInkTable(const SColTable& table, int32_t first, int32_t last);

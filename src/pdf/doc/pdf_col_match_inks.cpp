@@ -57,5 +57,5 @@ bool PDFColMatch::matchToInkTable(const SColTable& table, int32_t first, int32_t
         return false;
     inks.applyAliases();
     setColorTable(inks);
-    return run(&para, &usedInfo, first, last, 1, false, true, 0, nullptr, 0);
+    return run(&para, &usedInfo, first, last, kColourMatchSwitches, nullptr, 0);
 }

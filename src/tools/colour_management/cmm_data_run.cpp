@@ -308,7 +308,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
         document->setProgress(progress);
         document->setAbort(abort);
         int32_t used = 0;
-        result = document->runRange(set, &used, range, 1, false, true, 0, annotation, 0);
+        result = document->runRange(set, &used, range, kColourMatchSwitches, annotation, 0);
         document->setProgress(nullptr);
         document->setAbort(nullptr);
         runSet.reset();

@@ -218,8 +218,9 @@ bool PDFBatchColM::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
     bool ok = false;
     if (!isAborted(tool.getAbort())) {
         int32_t used = 0;
-        ok = static_cast<PDFColMatch&>(tool).run(set_.get(), &used, 0, pages - 1, 1, false, true, 0,
-                                                 brandText_.c_str(), brandFlag(brandText_) ? 1 : 0);
+        ok = static_cast<PDFColMatch&>(tool).run(set_.get(), &used, 0, pages - 1,
+                                                 kColourMatchSwitches, brandText_.c_str(),
+                                                 brandFlag(brandText_) ? 1 : 0);
     }
     if (loadedHere)
         postflight(command);

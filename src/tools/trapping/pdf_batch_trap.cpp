@@ -381,7 +381,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
                 progress->spanEnd = pageBegin + (pageEnd - pageBegin) / 10;
             }
             int32_t used = 0;
-            colours.run(mapping_.get(), &used, i, i, 0, false, true, 1, nullptr, 0);
+            colours.run(mapping_.get(), &used, i, i, kTrapSpotMappingSwitches, nullptr, 0);
             reportPage(i + 1, info, command);
             ok = !info.hasErrors();
             info.clear();

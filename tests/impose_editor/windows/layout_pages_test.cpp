@@ -137,7 +137,8 @@ c.save()
         content.GetPagesmetaData(pages);
         ImpoCalc calc;
         calc.ConvertPagesMetaData(pages, job);
-        calc.UpdateResultData(job, {}, 0, 2, 1, 3);
+        calc.UpdateResultData(job, {}, 0, ImpoCalc::kOutputRun, ImpoCalc::kOutputSheets,
+                              ImpoCalc::kBothSides);
         const ImpoOutputRec result = *calc.GetResultData();
         std::vector<std::unique_ptr<VNQRDoc>> owned;
         std::vector<VNQRDoc*> sources;

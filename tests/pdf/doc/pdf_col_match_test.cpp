@@ -99,7 +99,7 @@ CosObj trapNet(CosDoc c) {
 TEST(PDFColMatch, WithoutAnEngineTheRunFails) {
     Fixture f;
     registerCMMPageFactory(nullptr);
-    EXPECT_FALSE(f.tool.run(&f.para, nullptr, 0, 2, 1, false, true, 0, nullptr, 0));
+    EXPECT_FALSE(f.tool.run(&f.para, nullptr, 0, 2, kColourMatchSwitches, nullptr, 0));
     EXPECT_EQ(messageTexts(f.info, 3), std::vector<std::string>{"CMMPage"});
     EXPECT_TRUE(f.info.hasErrors());
 }
@@ -109,7 +109,7 @@ TEST(PDFColMatch, RunRecordsPagesAndWritesTheOutputIntent) {
     f.para.pdfxCreate = true;
     f.para.blackOvp = true;
     int32_t usedInfo = -1;
-    ASSERT_TRUE(f.tool.run(&f.para, &usedInfo, 0, 2, 1, false, true, 0, nullptr, 0))
+    ASSERT_TRUE(f.tool.run(&f.para, &usedInfo, 0, 2, kColourMatchSwitches, nullptr, 0))
         << messages(f.info);
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].first, 0);
@@ -142,7 +142,7 @@ TEST(PDFColMatch, RangesDivideTheProgressAndStopAtAnAbort) {
     AnyProgress progress(nullptr, nullptr, nullptr, nullptr, nullptr, 100);
     f.tool.setProgress(&progress);
     PageRange odd(6, 3, 0, 4, 0);
-    ASSERT_TRUE(f.tool.runRange(&f.para, nullptr, odd, 1, false, true, 0, nullptr, 0));
+    ASSERT_TRUE(f.tool.runRange(&f.para, nullptr, odd, kColourMatchSwitches, nullptr, 0));
     ASSERT_EQ(gCalls.size(), 3u);
     const int spans[3][3] = {{0, 0, 33}, {2, 33, 66}, {4, 66, 100}};
     for (int i = 0; i < 3; ++i) {
@@ -158,7 +158,7 @@ TEST(PDFColMatch, RangesDivideTheProgressAndStopAtAnAbort) {
     f.tool.setAbort(&abort);
     PageRange three(6, 0);
     ASSERT_TRUE(three.parse("1,3,5"));
-    f.tool.runRange(&f.para, nullptr, three, 1, false, true, 0, nullptr, 0);
+    f.tool.runRange(&f.para, nullptr, three, kColourMatchSwitches, nullptr, 0);
     EXPECT_EQ(gCalls.size(), 2u);
 }
 
@@ -184,7 +184,8 @@ TEST(PDFColMatch, VersionTimeAndTrappedPages) {
         }
     };
     PDFColMatch::setClock(Clock::late);
-    ASSERT_TRUE(tool.run(&para, nullptr, 0, 299, 1, false, true, 0, nullptr, 0)) << messages(info);
+    ASSERT_TRUE(tool.run(&para, nullptr, 0, 299, kColourMatchSwitches, nullptr, 0))
+        << messages(info);
     EXPECT_EQ(messageTexts(info, 206), std::vector<std::string>{"PDF 2.0"});
     EXPECT_EQ(messageTexts(info, 1003), std::vector<std::string>{"1:05"});
     const auto trapped = messageTexts(info, 306);
@@ -201,7 +202,7 @@ TEST(PDFColMatch, ShortRunsAddNoTimeAndRunsOfPagesAreJoined) {
     Fixture f(5);
     for (int p : {0, 1, 2, 4})
         CosDictPutKeyString(f.doc.page(p), "Annots", trapNet(f.doc.cos()));
-    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 4, 1, false, true, 0, nullptr, 0));
+    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 4, kColourMatchSwitches, nullptr, 0));
     EXPECT_TRUE(messageTexts(f.info, 1003).empty());
     EXPECT_EQ(messageTexts(f.info, 306), std::vector<std::string>{"1..3,5"});
 }
@@ -265,8 +266,8 @@ TEST(PDFColMatch, ControlNotes) {
     CmmPara none;
     EXPECT_EQ(PDFColMatch::controlReportText("Tool", none, "").find("Output Intent"),
               std::string::npos);
-    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 0, 1, false, true, 0, "Tool", 0));
-    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 0, 1, false, true, 0, "Tool", 0));
+    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 0, kColourMatchSwitches, "Tool", 0));
+    ASSERT_TRUE(f.tool.run(&f.para, nullptr, 0, 0, kColourMatchSwitches, "Tool", 0));
     CosObj annots = CosDictGetKeyString(f.doc.page(0), "Annots");
     ASSERT_EQ(CosArrayLength(annots), 1);
     CosObj note = CosArrayGet(annots, 0);
