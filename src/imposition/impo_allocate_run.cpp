@@ -1,7 +1,8 @@
 // The allocation object itself, the checks and preparation of the input before every
 // calculation (commonInit) and the signature run: the run parameters of one layout set from
-// the parameters, the job content and the page list, then the signature(s) calculated into the
-// output record.
+// the parameters, the job content and the page list (the pages and the cell map in
+// impo_allocate_run_pages.cpp, the sheet's geometry and counts in impo_allocate_run_sheet.cpp),
+// then the signature(s) calculated into the output record.
 #include "imposition/impo_allocate_scheme.h"
 
 #include <algorithm>
@@ -53,26 +54,6 @@ PageMetaData runTemplateCreationPage(const ImpoLayoutParams& L) {
         p.vColorants.push_back(c);
     }
     return p;
-}
-
-// A blank page that fills a saddle-stitched schema.
-PageMetaData runBlankPage() {
-    PageMetaData p;
-    p.documentNumber = -1;
-    p.pageNumber = 0;
-    return p;
-}
-
-bool runBoxInvalid(const double* b) {
-    return !(b[0] < b[2]) || !(b[1] < b[3]);
-}
-
-// The width of the press sheet's medium across the sheet: the first media type, or the body
-// medium without media types; its height for a landscape spread.
-double runMediaWidth(const ImpoLayoutParams& L) {
-    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
-    const int axis = L.spreadOrientation == 1 ? 1 : 0;
-    return types.empty() ? L.Media.Body.dimension[axis] : types[0].dimension[axis];
 }
 
 } // namespace
@@ -143,7 +124,50 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     PagesMetaDataRec& pages = input.content.pages();
     runPhase = phase;
 
-    // 1. Reset.
+    resetRun(P, output);
+    takeLayoutAndDocuments(P, job, output);
+    takeMethodAndPrintRange(P, job);
+    SavedPages saved;
+    const int32_t missing = mapSchemaCells(P, pages, saved);
+    pageCount = static_cast<int32_t>(pages.vPages.size());
+    segmented = pages.segmented != 0;
+
+    // Print ranges that the job's kind does not take end the run with no signature.
+    const int32_t k = printRange.mode;
+    const char* unsupported = nullptr;
+    if ((k == 0 || k == 1) && !printRange.ranges.empty() && segmented)
+        unsupported = "Page Print Range(s) are not supported for VDP... ";
+    else if (k == 3 && !printRange.ranges.empty() && !segmented)
+        unsupported = "Instance Print Range(s) are not supported for non-VDP... ";
+    if (unsupported) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, unsupported);
+        InvalidateSignature(output.PrintLayout.Sig);
+        output.PrintLayout.vSignatures.clear();
+        restorePages(pages, saved);
+        return true;
+    }
+
+    segmentJob(P, pages);
+    if (stackDepth >= 0 && phase != 3 && !layoutGiven)
+        stackCutPages(L, pages, saved);
+    placeGridOnSheet(L);
+    chooseSides(P, L, output);
+    pageGeometry(L, pages, output);
+    countCells(L, missing);
+    if (impoMethod == 2)
+        templateDistributionOf(P);
+    cellMarkReference(L);
+    viewTransforms(output);
+
+    const bool ok = calculate(P, job, pages, output);
+    if (ok)
+        takeResultFiles(P, output);
+    restorePages(pages, saved);
+    return ok;
+}
+
+void ImpoAllocateScheme::resetRun(const ImpoDataRec& P, const ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
     layoutPopulated = P.Template.Data.flag != 0;
     sheetCounter = 0;
     placedPages[0] = placedPages[1] = 0;
@@ -153,7 +177,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     subJobIndex = 0;
     perSubJobSignatures = false;
 
-    // 2. Surface variants.
+    // The surface variants.
     variantMap = output.SelectedSurfaceVariants;
     layerVariants = P.Template.Data.vLayers;
     if (!layerVariants.empty() && variantMap.empty())
@@ -163,8 +187,12 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     else if (!variantMap.empty())
         DBG_TRACE(DBG::LEVEL_INFO, kName,
                   variantMap.size() << " surface Actions will be applied...");
+}
 
-    // 3. The ticket's own layout as the template.
+void ImpoAllocateScheme::takeLayoutAndDocuments(const ImpoDataRec& P, const JobDataRec& job,
+                                                ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
+    // The ticket's own layout as the template.
     layoutGiven =
         P.Template.Template.name == L"EmbeddedLayout" && P.Template.Template.identifier == L"-1";
     if (layoutGiven) {
@@ -176,15 +204,17 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     embeddedLayout = layoutGiven;
     unpopulatedEmbeddedLayout = layoutGiven && !layoutPopulated;
 
-    // 4. Documents.
     output.vDocuments = job.vDocuments;
     output.numDocuments = static_cast<int32_t>(job.vDocuments.size());
     documentsDiffer = false;
     for (std::size_t i = 1; i < job.vDocuments.size(); ++i)
         if (job.vDocuments[i].url != job.vDocuments[i - 1].url)
             documentsDiffer = true;
+}
 
-    // 5. Method, gaps, distribution, sides and the print range.
+void ImpoAllocateScheme::takeMethodAndPrintRange(const ImpoDataRec& P, const JobDataRec& job) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
+    const ImpoLayoutParams& L = P.PrintLayout;
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Imposition Method: " << P.impoMethod);
     DBG_TRACE(DBG::LEVEL_TEST, kName, "-- Imposition ...");
     stepGaps[0] = L.stepDocsGutter[0];
@@ -195,396 +225,13 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     printRange.mode = job.printRangeMode;
     printRange.ranges = job.vPrintRanges;
     printRange.surfaces = job.printRangeSurfaces;
+}
 
-    // 6. Saddle-stitched jobs of more than two pages up are not filled up by default.
-    fillUp = !(pageDistributionType == PageDistribution::kSaddleStitched &&
-               int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY > 2);
-
-    // 7. The cell map.
-    addedVirtualPages = 0;
-    PagesMetaDataRec savedPages;
-    bool pagesSaved = false;
-    int32_t missing = 0;
-    cellMap.clear();
-    if (layoutGiven) {
-        printRange.mode = -1;
-    } else {
-        int32_t c = 0, lowest = std::numeric_limits<int32_t>::max(), highest = -1;
-        for (const auto& [number, pos] : L.FoldingSchema.pages) {
-            SchemaCell cell;
-            cell.ord = pos.index;
-            std::copy(pos.matrix, pos.matrix + 6, cell.matrix);
-            cell.masterPageIndex = pos.masterPageIndex;
-            cell.edgeFlags = pos.edgeFlags;
-            cellMap[number] = cell;
-            c = std::max(c, number);
-            lowest = std::min(lowest, pos.index);
-            highest = std::max(highest, pos.index);
-        }
-        if (!cellMap.empty()) {
-            cellsPerMapSheet = c;
-            markerCell = std::min(lowest + 1, 1);
-            pagesPerMapSheet = highest + 1;
-        }
-        const int32_t Lord = pagesPerMapSheet;
-        const bool creation = P.templateCreationMode != 0;
-        if (!(creation && pageDistributionType != PageDistribution::kSaddleStitched)) {
-            if (creation && pageDistributionType == PageDistribution::kSaddleStitched &&
-                Lord != c) {
-                pageDistributionType = PageDistribution::kPerfectBound;
-                L.pageDistributionType = PageDistribution::kPerfectBound;
-            }
-            // The records of a variable-data job are made up each on its own when their
-            // sheets are calculated; blanks after the last record would only join it.
-            if (pageDistributionType == PageDistribution::kSaddleStitched && !pages.segmented) {
-                const int64_t count = static_cast<int64_t>(pages.vPages.size());
-                if (Lord >= 2 && count % Lord != 0) {
-                    missing = static_cast<int32_t>(Lord - count % Lord);
-                    if (Lord < static_cast<int64_t>(cellMap.size()) - 1)
-                        fillUp = true;
-                }
-                if (fillUp && missing > 0) {
-                    savedPages = pages;
-                    pagesSaved = true;
-                    DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                              "Adding " << missing << " virtual pages to match the F" << c
-                                        << " Schema.");
-                    pages.vPages.insert(pages.vPages.end(), static_cast<std::size_t>(missing),
-                                        runBlankPage());
-                    addedVirtualPages = missing;
-                }
-            }
-        }
-    }
-
-    // 8. Page count and variable data.
-    pageCount = static_cast<int32_t>(pages.vPages.size());
-    segmented = pages.segmented != 0;
-
-    auto restorePages = [&] {
-        if (pagesSaved) {
-            pages = std::move(savedPages);
-            pagesSaved = false;
-            DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Removed virtual pages.");
-        }
-        pageMap.clear();
-    };
-    auto unsupported = [&](const char* message) {
-        DBG_TRACE(DBG::LEVEL_WARNING, kName, message);
-        InvalidateSignature(output.PrintLayout.Sig);
-        output.PrintLayout.vSignatures.clear();
-        restorePages();
-        return true;
-    };
-
-    // 9. Print ranges.
-    const int32_t k = printRange.mode;
-    if ((k == 0 || k == 1) && !printRange.ranges.empty() && segmented)
-        return unsupported("Page Print Range(s) are not supported for VDP... ");
-    if (k == 3 && !printRange.ranges.empty() && !segmented)
-        return unsupported("Instance Print Range(s) are not supported for non-VDP... ");
-
-    // 10. Job segmentation.
-    pageMap.clear();
-    if (segmented) {
-        const std::size_t count = pages.vSegmentStarts.size();
-        if ((impoMethod == 1 && (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
-                                 pageDistributionType == PageDistribution::kCutAndStackPiled)) ||
-            (impoMethod == 2 && P.Template.Data.templateType == L"CutPile")) {
-            segmented = false;
-            DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                      "Front Surface Page Slot oriented job-segmentation. Number of recognized "
-                      "job segments: "
-                          << count);
-            if (sides == 2) {
-                // Every segment starts on a front surface: a segment after one of an odd
-                // number of pages gets a blank before it.
-                const std::vector<int32_t>& starts = pages.vSegmentStarts;
-                int32_t previousStart = -1;
-                for (int32_t i = 0; i < pageCount; ++i) {
-                    const bool starting =
-                        std::find(starts.begin(), starts.end(), i + 1) != starts.end();
-                    if (starting) {
-                        if (previousStart >= 0 && (i - previousStart) % 2 != 0)
-                            pageMap.push_back(-1);
-                        previousStart = i;
-                    }
-                    pageMap.push_back(i);
-                }
-                pageCount = static_cast<int32_t>(pageMap.size());
-            }
-        } else {
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Considering job-segmentation. Number of recognized job segments: " << count);
-        }
-    }
-
-    // Cut and stack: the places of the sheets, leaf after leaf, take their pages stack by stack
-    // (the press-sheet layout of the folding sheets is not stacked again).
-    if (stackDepth >= 0 && phase != 3 && !layoutGiven) {
-        // A one-sided sheet takes the front of a scheme that has a back (the one-up leaf has).
-        const int64_t places = int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY;
-        const int64_t perFolding = sides == 2 || cellsPerMapSheet <= places
-                                       ? std::max(pagesPerMapSheet, 1)
-                                       : std::max(pagesPerMapSheet / 2, 1);
-        const int32_t S = perFolding % std::max(sides, 1) == 0 ? std::max(sides, 1) : 1;
-        const int64_t perSheet = perFolding / S * stackCells;
-        const std::vector<int32_t> order = impoStackOrder(pageCount, S, perSheet, stackDepth);
-        std::vector<int32_t> map;
-        map.reserve(order.size());
-        for (const int32_t o : order) {
-            if (o >= 0) {
-                map.push_back(pageMap.empty() ? o : pageMap[static_cast<std::size_t>(o)]);
-                continue;
-            }
-            // A place no page reaches is a virtual blank page of its own: a folding sheet of
-            // blanks keeps its place in the stacks instead of being left out.
-            if (!pagesSaved) {
-                savedPages = pages;
-                pagesSaved = true;
-            }
-            map.push_back(static_cast<int32_t>(pages.vPages.size()));
-            pages.vPages.push_back(runBlankPage());
-            ++addedVirtualPages;
-        }
-        pageMap = std::move(map);
-        pageCount = static_cast<int32_t>(pageMap.size());
-    }
-
-    // Where the grid lies on the sheet. On the press-sheet layout the cells are laid out in the
-    // exposing window, whose width the right margin is measured against, while the medium sits
-    // at the window's media offset: the fronts move by that offset and the backs are mirrored
-    // across the medium, so that a back lies behind its front once the sheet is turned.
-    if (phase == 3) {
-        sheetOffset[0] = L.ExposingWindow.x;
-        sheetOffset[1] = L.ExposingWindow.y;
-        rightLimit = L.spreadBox[2];
-        backMediaWidth = runMediaWidth(L);
-        centerAlignment = savedMarginMode == L"center";
-    } else {
-        sheetOffset[0] = sheetOffset[1] = 0;
-        rightLimit = backMediaWidth = 0;
-        centerAlignment = false;
-    }
-    // A folding sheet with a gripper lip: its pages start after the lip, on the front for
-    // mode 1 and on the back for mode 2 (the lip widened the sheet in the size phase).
-    const int32_t gripper = L.FoldingSchema.gripper;
-    if (phase == 2 && (gripper == 1 || gripper == 2) &&
-        std::isfinite(L.FoldingSchema.gripperMargin)) {
-        firstColumnOffset = L.FoldingSchema.gripperMargin;
-        firstColumnOffsetSide = gripper;
-    } else {
-        firstColumnOffset = 0;
-        firstColumnOffsetSide = 0;
-    }
-
-    // 11. Sides.
-    int32_t sidesCode = sides == 2 ? 3 : 1;
-    if (impoMethod == 2) {
-        sides = 1;
-        sidesCode = 1;
-        for (const ImpoSheetRec& sheet : P.Template.Data.Sig.vSheets)
-            if (!sheet.Back.vPlacedObjects.empty()) {
-                sides = 2;
-                sidesCode = 3;
-                break;
-            }
-    }
-    output.sidesCode = sidesCode;
-    output.mediaOrientation = L.spreadOrientation;
-    backSideMode = sidesCode == 3 && L.backOnFront ? 2 : 1;
-
-    // 12. Page geometry.
-    ImpoMasterPage& master = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-    pagePositionMode = master.pagePositionMode;
-    if (pagePositionMode == 0) {
-        DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                  "Page Position Mode is unknown. Setting to 'Unconditional'");
-        pagePositionMode = 3;
-    }
-    markOptions = layoutGiven ? 0 : L.Marks.markMode;
-    savedMarkMode = markOptions;
-    pageSizeDriven = L.fromPDFMode != 0;
-    spreadOrientation = L.spreadOrientation;
-    gridX = L.numberUpX;
-    gridY = L.numberUpY;
-    if (!layoutGiven) {
-        impoMethod = 1;
-        gridX = L.FoldingSchema.numberUpX;
-        gridY = L.FoldingSchema.numberUpY;
-        if (pageDistributionType != PageDistribution::kSaddleStitched)
-            pageDistributionType = PageDistribution::kConsecutive;
-    }
-    // Grids and sides divide the sheet and count its cells.
-    if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2)
-        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-    const int32_t C = gridX, R = gridY;
-    std::copy(L.signatureMargin, L.signatureMargin + 4, margins);
-    bleed = L.signatureBleed;
-    extraSpace[0] = extraSpace[2] = 0;
-    std::copy(L.spreadBox, L.spreadBox + 4, gridRect);
-    const int32_t g = (C - 1) / 2, g2 = (R - 1) / 2;
-    if (L.fromPDFMode) {
-        const bool largest = L.pdfTrimSizeMode == -2 || L.pageProofer;
-        if (largest) {
-            _DetermineLargestTrimBox(pages, bleed, output.PDFTrimBox);
-        } else {
-            TrimBoxGroupRec group;
-            std::copy(output.PDFTrimBox, output.PDFTrimBox + 4, group.trimBox);
-            _DeterminePredominatelyTrimBox(pages, bleed, group);
-            std::copy(group.trimBox, group.trimBox + 4, output.PDFTrimBox);
-        }
-        if (master.sizeName != L"FromPDF") {
-            cellWidth = master.size[0];
-            cellHeight = master.size[1];
-        } else {
-            const double* t = output.PDFTrimBox;
-            const double w = (t[2] - t[0]) * master.spareDoubles[0];
-            const double h = (t[3] - t[1]) * master.spareDoubles[1];
-            double* S = L.spreadBox;
-            if (runBoxInvalid(S)) {
-                DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                          "Setting invalid Spread Box: " << S[0] << "," << S[1] << "," << S[2]
-                                                         << "," << S[3]
-                                                         << " from predominately PDF TrimBox");
-                const double box[4] = {0, 0, C * w + g * (extraSpace[0] + extraSpace[1]),
-                                       R * h + g2 * (extraSpace[2] + extraSpace[3])};
-                std::copy(box, box + 4, S);
-                std::copy(box, box + 4, gridRect);
-                DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                          "Calculated Spread Box: " << S[0] << "," << S[1] << "," << S[2] << ","
-                                                    << S[3]);
-            }
-            DBG_TRACE(DBG::LEVEL_TEST, kName,
-                      "Using predominantely PDF TargetTrimSize[TSx TSy] = ["
-                          << w << " " << h << "]  (overwritten JT values = [" << master.size[0]
-                          << " " << master.size[1] << "])");
-            master.size[0] = w;
-            master.size[1] = h;
-            cellWidth = w;
-            cellHeight = h;
-        }
-        const bool distribute = L.FoldingSchema.autoGaps && phase == 2;
-        auto margin = [&] {
-            const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-            _IECalculateSignatureMargins(
-                schemaPartOf(L), L.vMasterPages, L.signatureMarginMode, L.spreadBox, C, R,
-                extraSpace, mp.size[0], mp.size[1], margins[0], margins[1], margins[2], margins[3],
-                distribute, distribute, L.FoldingSchema.rotate, std::max(L.stepDocsX, 1),
-                std::max(L.stepDocsY, 1), false, false);
-        };
-        margin();
-        if (distribute) {
-            const int32_t current = L.FoldingSchema.spareInt;
-            for (int32_t i = current + 1; i < static_cast<int32_t>(L.vMasterPages.size()); ++i) {
-                L.FoldingSchema.spareInt = i;
-                margin();
-            }
-            L.FoldingSchema.spareInt = current;
-        }
-    } else {
-        cellWidth = (L.spreadBox[2] - L.spreadBox[0]) - margins[0] - margins[2] -
-                    extraSpace[0] * g / C - extraSpace[1] * g / C;
-        cellHeight = (L.spreadBox[3] - L.spreadBox[1]) - margins[1] - margins[3] -
-                     extraSpace[2] * g2 / R - extraSpace[3] * g2 / R;
-    }
-
-    // 13. Counts.
-    cellsPerSheet = C * R * sides;
-    distributionModeFlag = L.pageDistributionMode == 1;
-    quadGrid = C == 2 && R == 2;
-    rowStep = L.spareFlags[0] ? 0 : 1;
-    columnStep = L.spareFlags[1] ? 0 : 1;
-    const int64_t effectiveRows = int64_t(R - 1) * rowStep + 1;
-    const int64_t effectiveColumns = int64_t(C - 1) * columnStep + 1;
-    int64_t slots = int64_t(pageCount) * R * C / (effectiveRows * effectiveColumns);
-    if (!fillUp)
-        slots += missing;
-    if (!layoutGiven && cellsPerMapSheet >= 1 && pagesPerMapSheet >= 1) {
-        const double c = cellsPerMapSheet, Lq = pagesPerMapSheet;
-        slots *= static_cast<int64_t>(std::ceil(std::max(c / Lq, Lq / c)));
-    }
-    // A count no sheet list could hold is a broken ticket, not a long run.
-    if (slots > int64_t(std::numeric_limits<int32_t>::max()) / 2)
-        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-    cellsToFill = static_cast<int32_t>(slots);
-    sheetCount = phase == 1 ? 1 : static_cast<int32_t>((slots - 1) / cellsPerSheet + 1);
-    sheetIndex = 0;
-    column = row = side = 0;
-
-    // 14. Template distribution.
-    if (impoMethod == 2) {
-        const std::wstring& type = P.Template.Data.templateType;
-        templateType = type;
-        templateDistribution = type == L"FromT"     ? 1
-                               : type == L"SadSt"   ? 2
-                               : type == L"CutPile" ? 3
-                                                    : 0;
-        markOptions = 0;
-        const int32_t t = P.Template.Data.maxOrd;
-        maxOrd = t;
-        if (t == std::numeric_limits<int32_t>::max()) {
-            pagesPerReiteration = 0;
-            reiterations = 0;
-        } else {
-            pagesPerReiteration = t + 1;
-            reiterations = pagesPerReiteration > 0 ? (pageCount - 1) / pagesPerReiteration + 1 : 0;
-        }
-    }
-
-    // 15. The mark reference of the cell marks.
-    std::fill(referenceRect, referenceRect + 4, 0.0);
-    if (markOptions > 0 && !L.Sig.vSheets.empty()) {
-        const ImpoSheetRec& first = L.Sig.vSheets.front();
-        for (const PlacedObjectRec& po : first.Front.vPlacedObjects)
-            if (po.markFlag == 0) {
-                std::copy(po.rect, po.rect + 4, referenceRect);
-                break;
-            }
-        for (const PlacedObjectRec& po : first.Front.vPlacedObjects)
-            if (po.markFlag != 0 && po.Details.markKind < 4 && po.active)
-                SetupPO_P_Data(po);
-    }
-    // Which groups of four cell-edge templates the marks sheet holds, for the cell marks to
-    // find the inner (fold) and the collating group behind the outer one.
-    foldSheetMarkOptions = 0;
-    if (markOptions > 0 && !L.Sig.vSheets.empty())
-        for (const PlacedObjectRec& po : L.Sig.vSheets.front().Front.vPlacedObjects) {
-            if (po.markFlag == 0 || po.Details.markKind < 0 || po.Details.markKind > 3 ||
-                po.fileIndex < 0 ||
-                static_cast<std::size_t>(po.fileIndex) >= L.vReferencedFiles.size())
-                continue;
-            const std::wstring base =
-                L.vReferencedFiles[static_cast<std::size_t>(po.fileIndex)].path.getBaseName();
-            if (base == L"ZUD_CutBlock")
-                foldSheetMarkOptions |= 4;
-            else if (base == L"ZUD_Cut")
-                foldSheetMarkOptions |= 1;
-            else if (base == L"ZUD_Fold")
-                foldSheetMarkOptions |= 2;
-        }
-
-    // 16. Transforms of the editor's view.
-    const double identity[6] = {1, 0, 0, 1, 0, 0};
-    std::copy(identity, identity + 6, placementMatrix);
-    viewMode = output.viewMode;
-    viewScale = output.viewScale;
-    outputScope = output.outputScope;
-    for (double* m : {viewMatrix[0], viewMatrix[1]}) {
-        std::copy(identity, identity + 6, m);
-        if (viewMode == 1) {
-            m[0] = viewScale;
-            m[3] = -viewScale;
-        } else if (viewMode == 2) {
-            m[0] = m[3] = viewScale;
-        }
-    }
-    viewGap = output.displayKind != 0   ? 0
-              : output.displayFlag == 0 ? -output.sideDistance
-                                        : output.sideDistance;
-
-    // 17. Start values. A media dry pass of an earlier calculation leaves the sheet switches
-    // off; each calculation starts producing objects and deciding the sheets' media again.
+bool ImpoAllocateScheme::calculate(ImpoDataRec& P, JobDataRec& job, PagesMetaDataRec& pages,
+                                   ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
+    // Start values. A media dry pass of an earlier calculation leaves the sheet switches off;
+    // each calculation starts producing objects and deciding the sheets' media again.
     markCounter = -1;
     produce = true;
     bodyPass = true;
@@ -593,26 +240,21 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     output.lastSheetIndex = 0;
     signatureCounter = 1;
 
-    // 18. The calculation.
-    bool ok;
     if (layoutGiven) {
         DBG_TRACE(DBG::LEVEL_TEST, kName, "Calculating Signatures for an Imposition Layout... ");
         InvalidateSignature(output.PrintLayout.Sig);
-        ok = CalculateSignatures(P, job, pages, output.PrintLayout.vSignatures, output.sheetCount,
-                                 signatureCounter);
-    } else {
-        DBG_TRACE(DBG::LEVEL_TEST, kName,
-                  "Calculating a Signature for an Imposition PrintLayout... ");
-        output.PrintLayout.vSignatures.clear();
-        ok = CalculateSignature(P, job, pages, output.PrintLayout.Sig, output.sheetCount,
-                                signatureCounter) != 0;
+        return CalculateSignatures(P, job, pages, output.PrintLayout.vSignatures, output.sheetCount,
+                                   signatureCounter);
     }
+    DBG_TRACE(DBG::LEVEL_TEST, kName, "Calculating a Signature for an Imposition PrintLayout... ");
+    output.PrintLayout.vSignatures.clear();
+    return CalculateSignature(P, job, pages, output.PrintLayout.Sig, output.sheetCount,
+                              signatureCounter) != 0;
+}
 
-    // 19. The result's layers and files.
-    if (!ok) {
-        restorePages();
-        return false;
-    }
+void ImpoAllocateScheme::takeResultFiles(const ImpoDataRec& P, ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
+    const ImpoLayoutParams& L = P.PrintLayout;
     DBG_TRACE(DBG::LEVEL_TEST, kName, "-- Done");
     output.PrintLayout.vLayers = P.Template.Data.vLayers;
     output.vFiles.insert(output.vFiles.end(), P.Template.Data.vFiles.begin(),
@@ -620,8 +262,16 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     output.vFiles.insert(output.vFiles.end(), L.vReferencedFiles.begin(), L.vReferencedFiles.end());
     output.numFiles =
         static_cast<int32_t>(P.Template.Data.vFiles.size() + L.vReferencedFiles.size());
-    restorePages();
-    return true;
+}
+
+void ImpoAllocateScheme::restorePages(PagesMetaDataRec& pages, SavedPages& saved) {
+    constexpr const char* kName = "ImpoAllocateScheme::run";
+    if (saved.saved) {
+        pages = std::move(saved.pages);
+        saved.saved = false;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Removed virtual pages.");
+    }
+    pageMap.clear();
 }
 
 } // namespace RIRI

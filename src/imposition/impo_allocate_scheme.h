@@ -337,6 +337,38 @@ public:
     int32_t masterPageIndex = 0;
 
 private:
+    // The steps of run, in its order.
+    // The page list as the job gave it, kept while the run adds virtual pages to it.
+    struct SavedPages {
+        PagesMetaDataRec pages;
+        bool saved = false;
+    };
+    void resetRun(const ImpoDataRec& P, const ImpoOutputRec& output);
+    void takeLayoutAndDocuments(const ImpoDataRec& P, const JobDataRec& job, ImpoOutputRec& output);
+    void takeMethodAndPrintRange(const ImpoDataRec& P, const JobDataRec& job);
+    // The cell map of the folding schema; a saddle-stitched job filled up with blank pages to
+    // whole schemas. The blanks that fill-up leaves to the counts.
+    int32_t mapSchemaCells(ImpoDataRec& P, PagesMetaDataRec& pages, SavedPages& saved);
+    // The page map of a job segmented front surface by front surface.
+    void segmentJob(const ImpoDataRec& P, const PagesMetaDataRec& pages);
+    // Cut and stack: the page map in the order of the stacks, with blanks for empty places.
+    void stackCutPages(const ImpoLayoutParams& L, PagesMetaDataRec& pages, SavedPages& saved);
+    void placeGridOnSheet(const ImpoLayoutParams& L);
+    void chooseSides(const ImpoDataRec& P, const ImpoLayoutParams& L, ImpoOutputRec& output);
+    // The grid, margins and cell size; throws for a grid or sides that divide nothing.
+    void pageGeometry(ImpoLayoutParams& L, const PagesMetaDataRec& pages, ImpoOutputRec& output);
+    // The cell size taken from the job's PDF trim boxes, and the margins round it.
+    void cellSizeFromPdf(ImpoLayoutParams& L, ImpoMasterPage& master, const PagesMetaDataRec& pages,
+                         ImpoOutputRec& output);
+    // The cells, page slots and sheets; throws for counts no sheet list could hold.
+    void countCells(const ImpoLayoutParams& L, int32_t missing);
+    void templateDistributionOf(const ImpoDataRec& P);
+    void cellMarkReference(const ImpoLayoutParams& L);
+    void viewTransforms(const ImpoOutputRec& output);
+    bool calculate(ImpoDataRec& P, JobDataRec& job, PagesMetaDataRec& pages, ImpoOutputRec& output);
+    void takeResultFiles(const ImpoDataRec& P, ImpoOutputRec& output);
+    void restorePages(PagesMetaDataRec& pages, SavedPages& saved);
+
     // The phases' results: folding sheets, the press-sheet layout of folding sheets, and the
     // populated press sheets.
     std::unique_ptr<ImpoDataOut> foldingSheets_;
