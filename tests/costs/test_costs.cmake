@@ -3,7 +3,7 @@
 # scripts/test_costs.py from a whole run's Testing/Temporary/CTestCostData.txt (seconds, which
 # only order the tests); ctest reads this after every folder's tests (tests/costs/).
 set_tests_properties([=[PDFBatchTrap.TrapsOfDensePagesStayAtTheirEdges]=] PROPERTIES COST 87)
-set_tests_properties([=[ToolObjectControlLayouts.At144Dpi]=] PROPERTIES COST 45)
+set_tests_properties([=[ToolObjectControlLayouts.At144Dpi]=] PROPERTIES COST 72)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_intersection  # GetParam() = dense_stars50000_intersection]=] PROPERTIES COST 71)
 set_tests_properties([=[JobKinds.VariableDataJobOfFiveHundredRecords]=] PROPERTIES COST 52)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_difference  # GetParam() = dense_stars50000_difference]=] PROPERTIES COST 41)
