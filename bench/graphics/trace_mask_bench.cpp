@@ -78,6 +78,15 @@ Sheet& sheet() {
     return s;
 }
 
+// The processor time (user and system) of the children waited for so far: potrace's own, beside
+// our CPU column.
+double childSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 void BM_Trace(benchmark::State& state) {
     Sheet& s = sheet();
     const size_t row = (kSide + 7) / 8;
@@ -117,13 +126,6 @@ void BM_Potrace(benchmark::State& state) {
     Sheet& s = sheet();
     const std::string out = (*s.dir / "potrace.json").string();
     int64_t contours = 0;
-    // potrace's own processor time (user and system), beside our CPU column.
-    auto childSeconds = [] {
-        rusage u{};
-        getrusage(RUSAGE_CHILDREN, &u);
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-    };
     const double before = childSeconds();
     for (auto _ : state) {
         const fptest::RunResult r =
@@ -197,12 +199,15 @@ BENCHMARK(BM_TraceComb)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Ite
 void BM_PotraceComb(benchmark::State& state) {
     Comb& c = comb(int(state.range(0)));
     const std::string out = (*sheet().dir / "comb.json").string();
+    const double before = childSeconds();
     for (auto _ : state) {
         const fptest::RunResult r =
             fptest::runProgram({"potrace", "-b", "geojson", "-o", out, c.pbm});
         if (r.exitCode != 0)
             state.SkipWithError("potrace failed");
     }
+    state.counters["potrace_cpu_ms"] =
+        1000 * (childSeconds() - before) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_PotraceComb)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -48,6 +48,9 @@ struct Rows {
     const int32_t* start;
     const int32_t* count;
     int32_t rows;
+    // Per row, the pair last found there: the follower moves a pixel at a time, so the next
+    // answer in that row is nearly always the same pair or one beside it.
+    int32_t* hints;
 
     int32_t* row(int32_t r) const { return values + start[r]; }
 
@@ -56,16 +59,32 @@ struct Rows {
         if (r < 0 || r >= rows)
             return -1;
         const int32_t* v = row(r);
-        int32_t lo = 0, hi = count[r] / 2; // pairs
+        const int32_t pairs = count[r] / 2;
         const uint32_t kp = key(p);
-        while (lo < hi) {
-            const int32_t mid = (lo + hi) / 2;
-            if (key(v[2 * mid + 1]) >= kp)
-                hi = mid;
+        // The answer is the one i in 0..pairs with end(i - 1) < p <= end(i); ends ascend.
+        int32_t i = std::min(hints[r], pairs);
+        bool found = false;
+        for (int walk = 0; walk < 3 && !found; ++walk) {
+            const bool atOrAfter = i == pairs || key(v[2 * i + 1]) >= kp;
+            const bool before = i == 0 || key(v[2 * i - 1]) < kp;
+            if (atOrAfter && before)
+                found = true;
             else
-                lo = mid + 1;
+                i += atOrAfter ? -1 : 1;
         }
-        return lo < count[r] / 2 ? lo : -1;
+        if (!found) {
+            int32_t lo = 0, hi = pairs;
+            while (lo < hi) {
+                const int32_t mid = (lo + hi) / 2;
+                if (key(v[2 * mid + 1]) >= kp)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            i = lo;
+        }
+        hints[r] = i;
+        return i < pairs ? i : -1;
     }
 
     bool occupied(int32_t r, int32_t p) const {
@@ -359,7 +378,8 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
         return FOLLOW_NO_MEMORY;
     s.recordCapacity = 500;
 
-    const Rows rows{list->isc, list->isczei, list->iuebuf, list->sclnanz};
+    std::vector<int32_t> hints(size_t(std::max(list->sclnanz, 0)), 0);
+    const Rows rows{list->isc, list->isczei, list->iuebuf, list->sclnanz, hints.data()};
     // A boundary visits each of its pixels at most four times: a bound on any contour's codes.
     int64_t covered = 0;
     for (int32_t r = 0; r < rows.rows; ++r)
@@ -369,6 +389,7 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
 
     std::vector<uint8_t> codes; // chain code | 0x10 when the neighbour clockwise of the way back
                                 // is free at the pixel it reaches
+    std::vector<uint8_t> ring;  // the codes with two before the first and two after the last
     int32_t rowCursor = 1, valueCursor = 0, contours = 0;
     int32_t cursor = 0; // next free step position
     for (;;) {
@@ -431,10 +452,15 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
             code = next;
         }
 
-        // Points on the pixel edges and the steps between them.
+        // Points on the pixel edges and the steps between them. The windows reach two codes
+        // back and one on: the codes go round with that much of either end copied beside them.
         const int32_t n = int32_t(codes.size());
-        auto c = [&](int32_t k) { return codes[size_t(((k % n) + n) % n)] & 0x0F; };
-        auto backFreeAt = [&](int32_t k) { return (codes[size_t(((k % n) + n) % n)] & 0x10) != 0; };
+        ring.resize(size_t(n) + 4);
+        std::copy(codes.begin(), codes.end(), ring.begin() + 2);
+        for (int32_t k : {-2, -1, n, n + 1})
+            ring[size_t(k + 2)] = codes[size_t(((k % n) + n) % n)];
+        auto c = [&](int32_t k) { return ring[size_t(k + 2)] & 0x0F; };
+        auto backFreeAt = [&](int32_t k) { return (ring[size_t(k + 2)] & 0x10) != 0; };
         auto offsets = [&](int32_t k, int& a, int& b) {
             windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1), backFreeAt(k - 1), a, b);
         };

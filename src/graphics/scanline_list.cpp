@@ -329,6 +329,45 @@ int32_t setLineRuns(ScanlineList* list, int32_t row, int32_t k, const int32_t* x
     return 0;
 }
 
+namespace {
+
+// Calls f(x) for every pixel x of the row (0 <= x < width) whose covered state differs from
+// that of pixel x - 1 (pixel -1 uncovered), 64 pixels at a time: a word without a change costs
+// one test however long the run.
+template <class F>
+void forEachChange(const uint8_t* bits, int32_t width, bool inverted, F&& f) {
+    const int32_t bytes = (width + 7) / 8;
+    const uint64_t flip = inverted ? ~uint64_t{0} : 0;
+    uint64_t before = 0; // the last pixel of the previous word, in the top bit's place
+    for (int32_t at = 0; at < bytes; at += 8) {
+        const int32_t n = std::min<int32_t>(8, bytes - at);
+        uint64_t word = 0;
+        if (n == 8) {
+            std::memcpy(&word, bits + at, 8);
+            word = __builtin_bswap64(word);
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                word |= uint64_t(bits[at + i]) << (56 - 8 * i);
+        }
+        word ^= flip;
+        const int32_t x0 = at * 8;
+        if (width - x0 < 64)
+            word &= ~uint64_t{0} << (64 - (width - x0)); // pixels past the row stay uncovered
+        uint64_t changes = word ^ ((word >> 1) | before);
+        before = word << 63;
+        // A change at width itself is the caller's closing value, not one of the row's pixels.
+        if (width - x0 < 64)
+            changes &= ~uint64_t{0} << (64 - (width - x0));
+        while (changes) {
+            const int lead = __builtin_clzll(changes);
+            f(x0 + lead);
+            changes &= ~(uint64_t{1} << (63 - lead));
+        }
+    }
+}
+
+} // namespace
+
 int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8_t* bits,
                      bool inverted) {
     if (row < list->ymin)
@@ -336,21 +375,9 @@ int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8
     if (row > list->ymax)
         return SC_ROW_ABOVE;
     // Changes of the covered state first, to size the row.
-    const int32_t bytes = (width + 7) / 8;
     int32_t changes = 0;
-    bool covered = false;
-    for (int32_t b = 0; b < bytes; ++b) {
-        const uint8_t v = bits[b];
-        if (v == (covered != inverted ? 0xFF : 0x00) && (b + 1) * 8 <= width)
-            continue;
-        for (int32_t i = 0; i < 8 && b * 8 + i < width; ++i) {
-            const bool set = ((v >> (7 - i)) & 1) != 0;
-            if ((set != inverted) != covered) {
-                covered = !covered;
-                ++changes;
-            }
-        }
-    }
+    forEachChange(bits, width, inverted, [&](int32_t) { ++changes; });
+    const bool covered = changes % 2 == 1;
     if (covered)
         ++changes;
     if (!reserveRow(list, int64_t(changes) + 1))
@@ -358,19 +385,7 @@ int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8
     const int32_t r0 = row - list->ymin;
     int32_t p = list->isczei[r0];
     const int32_t at = p;
-    covered = false;
-    for (int32_t b = 0; b < bytes; ++b) {
-        const uint8_t v = bits[b];
-        if (v == (covered != inverted ? 0xFF : 0x00) && (b + 1) * 8 <= width)
-            continue;
-        for (int32_t i = 0; i < 8 && b * 8 + i < width; ++i) {
-            const bool set = ((v >> (7 - i)) & 1) != 0;
-            if ((set != inverted) != covered) {
-                covered = !covered;
-                list->isc[p++] = b * 8 + i - list->xmin + 1;
-            }
-        }
-    }
+    forEachChange(bits, width, inverted, [&](int32_t x) { list->isc[p++] = x - list->xmin + 1; });
     if (covered)
         list->isc[p++] = width - list->xmin + 1;
     list->isc[p++] = SC_ROW_END;

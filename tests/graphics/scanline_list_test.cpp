@@ -93,9 +93,10 @@ TEST(ScanlineList, BitRowsRoundTrip) {
     EXPECT_EQ(rowValues(h.p, 0), (std::vector<int32_t>{5, 9}));
 
     std::mt19937 rng(7);
-    for (int trial = 0; trial < 50; ++trial) {
+    // Widths past several 64-pixel words, ending anywhere in the last one.
+    for (int trial = 0; trial < 100; ++trial) {
         SCOPED_TRACE(trial);
-        const int32_t width = 1 + int32_t(rng() % 90);
+        const int32_t width = 1 + int32_t(rng() % 300);
         const bool inverted = trial % 2;
         std::vector<uint8_t> bits(size_t((width + 7) / 8));
         for (auto& b : bits) {
