@@ -1,7 +1,8 @@
 // The colour conversion over files of independent producers, made at the start by Ghostscript,
 // cairo, ReportLab, Pillow and img2pdf: vector art in RGB, CMYK and spots, text, transparency,
-// RGB and gray photographs (JPEG and Flate), and 1-bit scans as CCITT fax (img2pdf's G4 TIFF
-// and Ghostscript's rewrite of it, four A4 pages at 300 dpi each). Each file is converted by
+// RGB and gray photographs (JPEG and Flate), 1-bit scans as CCITT fax (img2pdf's G4 TIFF and
+// Ghostscript's rewrite of it, four A4 pages at 300 dpi each), 1,200 small 1-bit images inline
+// (fax and Flate) and an A4 page of 1-bit line art as Flate. Each file is converted by
 // the engine under the shipped "Standard EURO" set (sRGB, Gray_DotGain15, FOGRA39), and by
 // Ghostscript's pdfwrite (ColorConversionStrategy=CMYK) with the same profiles as its defaults,
 // alternating, three rounds. Reported per file: the medians of processor time (the engine's
@@ -60,6 +61,32 @@ run('tiffcp', '-c', 'g4', '-r', '4000', d + '/scan.tif', d + '/scan_g4.tif')
 run('img2pdf', '-o', d + '/img2pdf_ccitt.pdf', d + '/scan_g4.tif')
 run('gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
     '-sOutputFile=' + d + '/gs_ccitt.pdf', d + '/img2pdf_ccitt.pdf')
+# 1-bit images beside the scans: 1,200 small ones inline, two letters of scanned text each
+# (Ghostscript writes them as fax and, told to, as Flate with a predictor), and a whole page of
+# line art as Flate (img2pdf of a PNG).
+ps = ['%!PS', '<< /PageSize [595 842] >> setpagedevice', '/DeviceGray setcolorspace']
+for page in range(4):
+    for k in range(300):
+        glyphs = Image.new('1', (64, 64), 1)
+        ImageDraw.Draw(glyphs).text((4, 8), random.choice('abcdefghijklmnopqrstuvwxyz') +
+                                    random.choice('ABCDEFGHIJKLMNOPQRSTUVWXYZ'), fill=0, font=font)
+        bits = glyphs.tobytes().hex()
+        ps.append('gsave %d %d translate 36 36 scale << /ImageType 1 /Width 64 /Height 64 '
+                  '/BitsPerComponent 1 /Decode [0 1] /ImageMatrix [64 0 0 -64 0 64] '
+                  '/DataSource <%s> >> image grestore' % (k % 15 * 38 + 10, k // 15 * 40 + 10, bits))
+    ps.append('showpage')
+open(d + '/inline.ps', 'w').write('\n'.join(ps) + '\n')
+run('gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
+    '-sOutputFile=' + d + '/gs_inline_1bit_fax.pdf', d + '/inline.ps')
+run('gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
+    '-dAutoFilterMonoImages=false', '-dMonoImageFilter=/FlateEncode',
+    '-sOutputFile=' + d + '/gs_inline_1bit_flate.pdf', d + '/inline.ps')
+art = Image.new('1', (2480, 3508), 1)
+g = ImageDraw.Draw(art)
+for y in range(100, 3400, 40):
+    g.line((100, y, 2300, y + 17), fill=0, width=3)
+art.save(d + '/art.png')
+run('img2pdf', '-o', d + '/img2pdf_1bit_flate.pdf', d + '/art.png')
 photo = Image.radial_gradient('L').resize((1600, 1200)).convert('RGB')
 photo = Image.merge('RGB', (photo.getchannel(0), photo.rotate(90).getchannel(1),
                             Image.linear_gradient('L').resize((1600, 1200))))
@@ -109,7 +136,7 @@ for page in range(10):
     pdf.drawString(40, 800, 'ReportLab page %d' % page)
     pdf.showPage()
 pdf.save()
-for f in ('scan.tif', 'scan_g4.tif', 'photo.jpg', 'gray.png'):
+for f in ('scan.tif', 'scan_g4.tif', 'photo.jpg', 'gray.png', 'inline.ps', 'art.png'):
     os.remove(d + '/' + f)
 )";
 

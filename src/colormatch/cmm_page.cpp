@@ -118,6 +118,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     // new handle starts without them.
     transforms_.clear();
     separationMemos_.clear();
+    inlineLookups_.clear();
     std::fill(std::begin(spotFileCards_), std::end(spotFileCards_), -2);
     try {
         cmm_ = ObjRef<CMM_Hdl>::adopt(new (std::nothrow) CMM_Hdl(info_, name_.c_str()));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -665,6 +666,9 @@ protected:
     CosObj defaultsFor_;
     bool defaultsRead_ = false;
     std::vector<std::unique_ptr<SeparationMemo>> separationMemos_;
+    // The converted colours of every value of a low-bit inline image, by transform, road
+    // through CMYK, depth and Decode: pages of small inline images share a few.
+    std::map<std::vector<double>, std::vector<uint8_t>> inlineLookups_;
     PDFTokenList operands_;
     // The page's own content streams as its check read them, for the page's rewrite.
     std::vector<PageContentsRead::KeptStream> checkedStreams_;

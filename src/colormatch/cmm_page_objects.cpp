@@ -1833,6 +1833,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     bool convert = false;
     bool indexedDone = false;
     std::vector<uint8_t> converted;
+    std::vector<uint8_t> lookup; // the colours of an Indexed image's values, when it is one
     ColorantPlan plan;
     if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
         components = std::max(space.components(), 1);
@@ -1882,15 +1883,46 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
                 decode[i] = attrs.decode[i] / 65536.0;
             const double* decodePtr = attrs.hasDecode ? decode : nullptr;
-            if (plan.mode != 0)
-                convert = convertSeparationSamples(plan, bits, attrs.width, attrs.height, decodePtr,
-                                                   data.data(), converted);
-            else if (grayThroughCMYK)
-                convert = convertGrayThroughCMYK(t, bits, attrs.width, attrs.height, decodePtr,
-                                                 data.data(), converted);
-            else
-                convert = convertSamples(source, t, bits, attrs.width, attrs.height, decodePtr,
-                                         data.data(), converted);
+            auto convertRows = [&](const uint8_t* rows, int width, int height,
+                                   std::vector<uint8_t>& out) {
+                if (plan.mode != 0)
+                    return convertSeparationSamples(plan, bits, width, height, decodePtr, rows,
+                                                    out);
+                if (grayThroughCMYK)
+                    return convertGrayThroughCMYK(t, bits, width, height, decodePtr, rows, out);
+                return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
+            };
+            // As with image XObjects, one component below 8 bits holds at most 16 values: each
+            // is converted once and the image names them as an Indexed space over the output,
+            // its samples as they are (a fraction of the converted samples' bytes in the
+            // content). Spaces with objects of their own and scaled tints take the whole road.
+            if (plan.mode == 0 && components == 1 && bits < 8 && target_->isDevice() &&
+                (para_->filter == 0 || para_->filter == 4) && para_->spotTintScale >= 9900) {
+                const std::vector<double> key = {double(t),
+                                                 double(grayThroughCMYK),
+                                                 double(bits),
+                                                 double(attrs.hasDecode),
+                                                 decodePtr ? decode[0] : 0.0,
+                                                 decodePtr ? decode[1] : 1.0};
+                const auto known = inlineLookups_.find(key);
+                if (known != inlineLookups_.end()) {
+                    lookup = known->second;
+                } else {
+                    const int values = 1 << bits;
+                    std::vector<uint8_t> row(static_cast<size_t>((values * bits + 7) / 8), 0);
+                    for (int v = 0; v < values; ++v)
+                        row[size_t(v * bits / 8)] |=
+                            static_cast<uint8_t>(v << (8 - bits - (v * bits) % 8));
+                    if (convertRows(row.data(), values, 1, lookup) &&
+                        lookup.size() == size_t(values) * size_t(target_->components()))
+                        inlineLookups_.emplace(key, lookup);
+                    else
+                        lookup.clear();
+                }
+                convert = !lookup.empty();
+            }
+            if (!convert)
+                convert = convertRows(data.data(), attrs.width, attrs.height, converted);
         }
     }
     // A DeviceN image keeps only the channels of the colorants that paint.
@@ -1932,7 +1964,31 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         }
     }
     PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
-    if (convert) {
+    if (convert && !lookup.empty()) {
+        const int values = 1 << attrs.bits;
+        const size_t bytes = size_t((int64_t(attrs.width) * attrs.bits + 7) / 8) * attrs.height;
+        attrs.hasDecode = false;
+        attrs.filter = CosNewNull();
+        attrs.decodeParms = CosNewNull();
+        attrs.length = static_cast<ASUns32>(bytes);
+        attrs.colorSpaceAtom = ASAtomNull;
+        if (!pdfTry([&] {
+                CosObj indexed = CosNewArray(cos_, false, 4);
+                CosArrayPut(indexed, 0, CosNewName(cos_, false, atom("Indexed")));
+                CosArrayPut(indexed, 1, deviceName(cos_, output.kind()));
+                CosArrayPut(indexed, 2, CosNewInteger(cos_, false, values - 1));
+                CosArrayPut(indexed, 3,
+                            CosNewString(cos_, false, reinterpret_cast<const char*>(lookup.data()),
+                                         static_cast<ASTArraySize>(lookup.size())));
+                attrs.colorSpace = indexed;
+            }))
+            return false;
+        data.resize(bytes);
+        converted.swap(data);
+        ++run.changes;
+        ++imageCount_;
+        run.inTarget = true;
+    } else if (convert) {
         attrs.bits = 8;
         attrs.hasDecode = false;
         attrs.filter = CosNewNull();

@@ -9,11 +9,13 @@
 // profile, tests/colormatch/delta_e.py).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/config_file.h"
@@ -731,7 +733,8 @@ run('img2pdf', '-o', d + '/gray.pdf', d + '/gray.png')
 )";
 
 // Whether the CMYK renders of two files, by mutool draw and by Ghostscript at the images' own
-// resolution, are equal pixel for pixel, and paint two colours (white and the black's colour);
+// resolution, are equal pixel for pixel, and paint two colours (white and the black's colour;
+// with a fourth argument, images that the renderers smooth, any colours with a dark one);
 // "" when so, else what differs.
 const char* const kSameRenders = R"(
 import subprocess, sys
@@ -758,7 +761,8 @@ for name, render, kind in (('mutool', mutool, 'pam'), ('gs', gs, 'tif')):
         continue
     differ = int((x != y).any(axis=2).sum())
     colours = np.unique(x.reshape(-1, 4), axis=0)
-    if differ or len(colours) != 2 or colours[-1][3] < 128:
+    smoothed = len(sys.argv) > 4
+    if differ or (not smoothed and len(colours) != 2) or colours[:, 3].max() < 128:
         print(name, differ, 'pixels differ; colours', colours.tolist()[:4])
 )";
 
@@ -820,6 +824,98 @@ TEST(CMMProducers, OneBitScansKeepTheirFaxDataAndPaintTheConvertedColours) {
         EXPECT_TRUE(faxData(out, dir.path()) == faxData(source, dir.path()));
         const auto same = fptest::runProgram({fptest::python3(), "-c", kSameRenders, out.string(),
                                               grayOut.string(), dir.path().string()});
+        EXPECT_EQ(same.exitCode, 0) << same.out;
+        EXPECT_EQ(same.out, "");
+    }
+}
+
+namespace {
+
+// Letters of scanned text as small 1-bit images drawn inline (as Ghostscript writes images of
+// a few hundred bytes): fax encoded, Flate encoded with a predictor, and one with an inverted
+// Decode array; and the same pixels as 8-bit gray images (0 and 255), which convert as every
+// 8-bit image does.
+const char* const kMakeInlineScans = R"(
+import subprocess, sys
+from PIL import Image, ImageDraw, ImageFont
+d = sys.argv[1]
+font = ImageFont.truetype('/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf', 40)
+def page(depth):
+    ps = ['%!PS', '<< /PageSize [288 192] >> setpagedevice', '/DeviceGray setcolorspace']
+    for k in range(12):
+        im = Image.new('1', (64, 64), 1)
+        ImageDraw.Draw(im).text((4, 8), 'abcdefghijkl'[k] + 'ABCDEFGHIJKL'[k], fill=0, font=font)
+        inverted = k == 5
+        if inverted:
+            im = im.point(lambda v: 255 - v)
+        data = (im if depth == 1 else im.convert('L')).tobytes().hex()
+        decode = '[1 0]' if inverted else '[0 1]'
+        ps.append('gsave %d %d translate 40 40 scale << /ImageType 1 /Width 64 /Height 64 '
+                  '/BitsPerComponent %d /Decode %s /ImageMatrix [64 0 0 -64 0 64] '
+                  '/DataSource <%s> >> image grestore' % (k % 6 * 48 + 10, k // 6 * 48 + 20,
+                                                          depth, decode, data))
+    ps.append('showpage')
+    return '\n'.join(ps) + '\n'
+open(d + '/one.ps', 'w').write(page(1))
+open(d + '/eight.ps', 'w').write(page(8))
+def gs(out, source, *options):
+    subprocess.run(['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
+                    '-dAutoFilterGrayImages=false', '-dGrayImageFilter=/FlateEncode', *options,
+                    '-o', d + '/' + out, d + '/' + source], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+gs('fax.pdf', 'one.ps')
+gs('flate.pdf', 'one.ps', '-dAutoFilterMonoImages=false', '-dMonoImageFilter=/FlateEncode')
+gs('gray.pdf', 'eight.ps')
+)";
+
+// The inline images of a file's content, as mutool shows the page's content: how many begin
+// and how many of them are 1-bit images in an Indexed space.
+std::pair<int, int> inlineImages(const fs::path& file) {
+    const auto r = fptest::runProgram({"mutool", "show", "-b", file.string(), "pages/1/Contents"});
+    int images = 0, indexed = 0;
+    for (size_t at = r.out.find("BI"); at != std::string::npos; at = r.out.find("BI", at + 2)) {
+        const size_t id = r.out.find("ID", at);
+        if ((at > 0 && !std::isspace(static_cast<unsigned char>(r.out[at - 1]))) ||
+            id == std::string::npos)
+            continue;
+        const std::string head = r.out.substr(at, id - at);
+        ++images;
+        if (head.find("/BPC 1") != std::string::npos &&
+            head.find("/Indexed /DeviceCMYK 1") != std::string::npos)
+            ++indexed;
+    }
+    return {images, indexed};
+}
+
+} // namespace
+
+// Small 1-bit inline images convert as 1-bit image XObjects do: each of their two values once,
+// the image keeping its samples and naming the two colours, inline; they paint the pixels the
+// 8-bit road gives the same letters, in mutool's and in Ghostscript's rendering.
+TEST(CMMProducers, OneBitInlineImagesPaintTheConvertedColoursOfTheirTwoValues) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram(
+        {fptest::python3(), "-c", kMakeInlineScans, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    auto set = loadSet(SetKind::Shipped, dir.path());
+    ASSERT_TRUE(set);
+    const fs::path grayOut = dir / "gray-converted.pdf";
+    Converted gray;
+    convert(dir / "gray.pdf", grayOut, *set, dir.path(), gray);
+    ASSERT_TRUE(gray.ok) << gray.messages;
+    for (const char* encoding : {"fax", "flate"}) {
+        SCOPED_TRACE(encoding);
+        const fs::path source = dir / (std::string(encoding) + ".pdf");
+        const fs::path out = dir / (std::string(encoding) + "-converted.pdf");
+        ASSERT_EQ(inlineImages(source), std::make_pair(12, 0));
+        Converted run;
+        convert(source, out, *set, dir.path(), run);
+        ASSERT_TRUE(run.ok) << run.messages;
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(inlineImages(out), std::make_pair(12, 12));
+        const auto same =
+            fptest::runProgram({fptest::python3(), "-c", kSameRenders, out.string(),
+                                grayOut.string(), dir.path().string(), "smoothed"});
         EXPECT_EQ(same.exitCode, 0) << same.out;
         EXPECT_EQ(same.out, "");
     }
