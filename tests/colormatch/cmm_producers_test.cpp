@@ -793,6 +793,19 @@ std::string faxData(const fs::path& file, const fs::path& dir) {
     return fptest::readFile(params) + fptest::readFile(data);
 }
 
+// Runs the script that makes the 1-bit files and their 8-bit gray twin "gray.pdf" in dir, reads
+// the shipped set and converts the twin into grayOut.
+void makeWithGrayConverted(const char* script, const fs::path& dir, std::unique_ptr<CmmPara>& set,
+                           const fs::path& grayOut) {
+    const auto made = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    set = loadSet(SetKind::Shipped, dir);
+    ASSERT_TRUE(set);
+    Converted gray;
+    convert(dir / "gray.pdf", grayOut, *set, dir, gray);
+    ASSERT_TRUE(gray.ok) << gray.messages;
+}
+
 } // namespace
 
 // A 1-bit image holds two values: each is converted once and the image keeps its samples and
@@ -800,15 +813,9 @@ std::string faxData(const fs::path& file, const fs::path& dir) {
 // scan, in mutool's and in Ghostscript's rendering.
 TEST(CMMProducers, OneBitScansKeepTheirFaxDataAndPaintTheConvertedColours) {
     fptest::TempDir dir;
-    const auto made = fptest::runProgram(
-        {fptest::python3(), "-c", kMakeScans, dir.path().string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    auto set = loadSet(SetKind::Shipped, dir.path());
-    ASSERT_TRUE(set);
+    std::unique_ptr<CmmPara> set;
     const fs::path grayOut = dir / "gray-converted.pdf";
-    Converted gray;
-    convert(dir / "gray.pdf", grayOut, *set, dir.path(), gray);
-    ASSERT_TRUE(gray.ok) << gray.messages;
+    ASSERT_NO_FATAL_FAILURE(makeWithGrayConverted(kMakeScans, dir.path(), set, grayOut));
     ASSERT_EQ(listedImage(grayOut), "cmyk 8 image");
     for (const char* producer : {"img2pdf", "pillow", "gs"}) {
         SCOPED_TRACE(producer);
@@ -894,15 +901,9 @@ std::pair<int, int> inlineImages(const fs::path& file) {
 // 8-bit road gives the same letters, in mutool's and in Ghostscript's rendering.
 TEST(CMMProducers, OneBitInlineImagesPaintTheConvertedColoursOfTheirTwoValues) {
     fptest::TempDir dir;
-    const auto made = fptest::runProgram(
-        {fptest::python3(), "-c", kMakeInlineScans, dir.path().string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    auto set = loadSet(SetKind::Shipped, dir.path());
-    ASSERT_TRUE(set);
+    std::unique_ptr<CmmPara> set;
     const fs::path grayOut = dir / "gray-converted.pdf";
-    Converted gray;
-    convert(dir / "gray.pdf", grayOut, *set, dir.path(), gray);
-    ASSERT_TRUE(gray.ok) << gray.messages;
+    ASSERT_NO_FATAL_FAILURE(makeWithGrayConverted(kMakeInlineScans, dir.path(), set, grayOut));
     for (const char* encoding : {"fax", "flate"}) {
         SCOPED_TRACE(encoding);
         const fs::path source = dir / (std::string(encoding) + ".pdf");
@@ -913,9 +914,8 @@ TEST(CMMProducers, OneBitInlineImagesPaintTheConvertedColoursOfTheirTwoValues) {
         ASSERT_TRUE(run.ok) << run.messages;
         EXPECT_EQ(checkAll(out), "");
         EXPECT_EQ(inlineImages(out), std::make_pair(12, 12));
-        const auto same =
-            fptest::runProgram({fptest::python3(), "-c", kSameRenders, out.string(),
-                                grayOut.string(), dir.path().string(), "smoothed"});
+        const auto same = fptest::runProgram({fptest::python3(), "-c", kSameRenders, out.string(),
+                                              grayOut.string(), dir.path().string(), "smoothed"});
         EXPECT_EQ(same.exitCode, 0) << same.out;
         EXPECT_EQ(same.out, "");
     }
