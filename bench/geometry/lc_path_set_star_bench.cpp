@@ -7,8 +7,10 @@
 // vertices shows the growth. Dense stars (radii 0.05R..R, spikes crossing far more often) are
 // combined the same way, all three kinds. Each run also gives the three answers' areas: the
 // kernel's and Clipper's relative to GEOS's, and whether the kernel made its result again on
-// a finer grid to keep the slivers that its clean-up would drop. The 50 seeded keyhole pairs of the normalisation tests are
-// combined beside them the same way.
+// a finer grid to keep the slivers that its clean-up would drop. The 50 seeded keyhole pairs of the
+// normalisation tests are combined beside them the same way. Times are the thread's processor time
+// (the three run on it in turn, none starts threads); a star pair runs the kernel and Clipper in
+// turn three times and gives the medians.
 #include "combine_bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +18,14 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
 #include <random>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -33,6 +36,18 @@ using combine_bench::Poly;
 using combine_bench::Pool;
 
 constexpr double kRadius = 1e6;
+
+// The calling thread's processor time: on a loaded machine wall time loses to the load.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 Poly star(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int n) {
     std::uniform_real_distribution<double> rad(rmin, rmax);
@@ -73,7 +88,7 @@ struct PeerRun {
 
 PeerRun clipperRun(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
     const ClipperLib::Paths pa = clipperPaths(a), pb = clipperPaths(b);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     ClipperLib::Clipper c;
     c.AddPaths(pa, ClipperLib::ptSubject, true);
     c.AddPaths(pb, ClipperLib::ptClip, true);
@@ -83,7 +98,7 @@ PeerRun clipperRun(const std::vector<Poly>& a, const std::vector<Poly>& b, int k
                           : ClipperLib::ctDifference,
               r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     PeerRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.seconds = threadSeconds() - t0;
     // outlines come out positive, holes negative
     for (const ClipperLib::Path& q : r)
         run.area += ClipperLib::Area(q);
@@ -106,12 +121,12 @@ PeerRun geosRun(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSGeometry* ga = geosSet(h, a);
     GEOSGeometry* gb = geosSet(h, b);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
                       : kind == 1 ? GEOSIntersection_r(h, ga, gb)
                                   : GEOSDifference_r(h, ga, gb);
     PeerRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.seconds = threadSeconds() - t0;
     if (r)
         GEOSArea_r(h, r, &run.area);
     GEOSGeom_destroy_r(h, r);
@@ -178,25 +193,32 @@ void BM_StarCombine(benchmark::State& state) {
     int code = 0;
     double seconds = 0, area = 0;
     SetOpTrace trace{};
+    PeerRun clipperR;
+    std::vector<double> kernelTimes, clipperTimes;
     for (auto _ : state) {
-        state.PauseTiming();
-        pool.pool.used = 0;
-        LC_PathSet* sa = kernelSet(&pool.pool, a);
-        LC_PathSet* sb = kernelSet(&pool.pool, b);
-        trace = SetOpTrace{};
-        SetOpTrace* before = setSetOpTrace(&trace);
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        LC_PathSet* r = nullptr;
-        code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.PauseTiming();
-        setSetOpTrace(before);
-        area = kernelArea(r);
-        state.ResumeTiming();
+        for (int round = 0; round < 3; ++round) {
+            state.PauseTiming();
+            pool.pool.used = 0;
+            LC_PathSet* sa = kernelSet(&pool.pool, a);
+            LC_PathSet* sb = kernelSet(&pool.pool, b);
+            trace = SetOpTrace{};
+            SetOpTrace* before = setSetOpTrace(&trace);
+            state.ResumeTiming();
+            const double t0 = threadSeconds();
+            LC_PathSet* r = nullptr;
+            code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
+            kernelTimes.push_back(threadSeconds() - t0);
+            state.PauseTiming();
+            setSetOpTrace(before);
+            area = kernelArea(r);
+            clipperR = clipperRun(a, b, kind);
+            clipperTimes.push_back(clipperR.seconds);
+            state.ResumeTiming();
+        }
     }
-    const PeerRun clipperR = clipperRun(a, b, kind), geosR = geosRun(a, b, kind);
-    const double clipper = clipperR.seconds, geos = geosR.seconds;
+    seconds = median(kernelTimes);
+    const PeerRun geosR = geosRun(a, b, kind);
+    const double clipper = median(clipperTimes), geos = geosR.seconds;
     const double vertices = shape != 1 ? 2.0 * n : 24.0 * n;
     const double k = crossings(&pool.pool, a, b);
     state.counters["code"] = code;
@@ -223,7 +245,7 @@ void starArgs(benchmark::internal::Benchmark* b) {
         b->Args({1, 2000, kind});
     }
     for (int kind = 0; kind < 3; ++kind)
-        for (int n : {10000, 20000, 50000})
+        for (int n : {5000, 10000, 20000, 50000})
             b->Args({2, n, kind});
 }
 
@@ -285,10 +307,10 @@ void BM_KeyholeCombine(benchmark::State& state) {
             LC_PathSet* sa = kernelSet(&pool.pool, {a.contour});
             LC_PathSet* sb = kernelSet(&pool.pool, {b.contour});
             state.ResumeTiming();
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = threadSeconds();
             LC_PathSet* r = nullptr;
             failed += sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false) != 0;
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds += threadSeconds() - t0;
         }
     }
     double clipper = 0, geos = 0;
@@ -297,11 +319,11 @@ void BM_KeyholeCombine(benchmark::State& state) {
         clipper += clipperSeconds({a.contour}, {b.contour}, kind);
         GEOSGeometry* ga = geosWithHole(h, a.outline, a.hole);
         GEOSGeometry* gb = geosWithHole(h, b.outline, b.hole);
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
                           : kind == 1 ? GEOSIntersection_r(h, ga, gb)
                                       : GEOSDifference_r(h, ga, gb);
-        geos += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        geos += threadSeconds() - t0;
         GEOSGeom_destroy_r(h, r);
         GEOSGeom_destroy_r(h, ga);
         GEOSGeom_destroy_r(h, gb);
