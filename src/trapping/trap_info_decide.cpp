@@ -243,8 +243,6 @@ LayerTrapDecision::LayerTrapDecision(TrapInfo& s, TrapColor& table, TrapDecision
 }
 
 bool LayerTrapDecision::run() {
-    if (painted <= 1 && !self.seeThrough)
-        return false;
     if (box && !opaqueIgnore) {
         walkPartners();
         if (mask)
@@ -744,6 +742,10 @@ bool LayerTrapDecision::bitmapTrap() {
 
 bool TrapInfo::computeTraps(TrapColor& table, TrapDecision& decision, TrapParams& params, Layer* x,
                             ObjList* keptMasks, AnyInfo* info) {
+    // A layer of one ink or none, with nothing showing through it, takes no trap: told before
+    // anything else of it is read (most layers of a page of black text).
+    if (countInks(table.count(), 0) <= 1 && !seeThrough)
+        return false;
     LayerTrapDecision steps(*this, table, decision, params, x, keptMasks, info);
     return steps.run();
 }
