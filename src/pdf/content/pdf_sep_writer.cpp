@@ -1,5 +1,7 @@
 #include "pdf/content/pdf_sep_writer.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
@@ -75,6 +78,73 @@ bool plateTints(const ImageAttrs& a, PDFCSpace& s, const ASUns8* data, size_t le
         out[p] = static_cast<ASUns8>(std::lround(std::clamp(tint, 0.0, 1.0) * 255));
     }
     return true;
+}
+
+// The plate's image of an RGB or CMYK image stream: its tints (plateTints) Flate-encoded as its
+// rows are read, so that an image of any size holds a row and its packed tints, and a row that
+// repeats the one before it takes that row's tints. record is the tint image's (makeTintRecord).
+// Null when the data is shorter than the image or cannot be read or packed.
+CosObj plateTintImage(CosDoc doc, const ImageAttrs& a, PDFCSpace& s, CosObj image,
+                      const ImageAttrs& record) {
+    const int n = s.components();
+    const size_t rowBytes = packedRowBytes(a.width, n, a.bits);
+    if (a.width <= 0 || a.height <= 0 || rowBytes == 0)
+        return CosNewNull();
+    ImageAttrs rowAttrs = a;
+    rowAttrs.height = 1;
+    std::vector<ASUns8> row(rowBytes), previous, tints, packed;
+    z_stream z{};
+    // The host's level for the streams it packs.
+    if (deflateInit(&z, 4) != Z_OK)
+        return CosNewNull();
+    bool ok = true;
+    std::vector<unsigned char> out(1 << 16);
+    auto pack = [&](const ASUns8* data, size_t size, int flush) {
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        int rc = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = deflate(&z, flush);
+            packed.insert(packed.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+        return flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR;
+    };
+    try {
+        ImageStreamReader reader(image);
+        for (int y = 0; ok && y < a.height; ++y) {
+            ok = reader.readFull(row.data(), rowBytes);
+            if (ok && (y == 0 || row != previous)) {
+                ok = plateTints(rowAttrs, s, row.data(), rowBytes, tints);
+                previous.swap(row);
+                row.resize(rowBytes);
+            }
+            ok = ok && pack(tints.data(), tints.size(), Z_NO_FLUSH);
+        }
+        ok = ok && pack(nullptr, 0, Z_FINISH);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    deflateEnd(&z);
+    if (!ok)
+        return CosNewNull();
+    // A device target is named as such, as a new image of its samples names it.
+    ImageAttrs named = record;
+    PDFCSpace target;
+    target.read(record.colorSpaceAtom, record.colorSpace);
+    if (target.isDevice() && target.components() == 1) {
+        named.colorSpaceAtom = ASAtomFromString("DeviceGray");
+        named.colorSpace = CosNewNull();
+    }
+    CosObj made = CosNewNull();
+    pdfTry([&] {
+        CosObj dict = pdfNewImageDict(doc, &named, ASAtomNull, 1, false);
+        CosDictPutKeyString(dict, "Filter",
+                            CosNewName(doc, false, ASAtomFromString("FlateDecode")));
+        made = pdfNewStreamFromBytes(doc, packed.data(), packed.size(), false, dict);
+    });
+    return made;
 }
 
 // The record of an 8-bit image of the target's tints made from an RGB or CMYK one: colour keys
@@ -490,23 +560,12 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
                 if (sep && (s.isCMYK() || s.isRGB()) && s.kind() != PDFCSpace::kIndexed) {
                     // The samples' black (CMYK) or darkness (RGB) as tints of the target, on
                     // a new image: other users keep theirs.
-                    PDFXImage image(x->name(), obj, &a);
-                    std::vector<ASUns8> data;
-                    std::vector<ASUns8> tints;
-                    try {
-                        data.resize(a.length);
-                    } catch (const std::bad_alloc&) {
-                        return false;
-                    }
-                    if (!image.readSamples(data.data()) ||
-                        !plateTints(a, s, data.data(), data.size(), tints))
-                        return false;
                     ImageAttrs record = a;
                     makeTintRecord(doc, record, *target_);
-                    PDFXImage plate(doc, &record, tints.data(), nullptr);
-                    if (CosObjGetType(plate.object()) != CosStream)
+                    CosObj plate = plateTintImage(doc, a, s, obj, record);
+                    if (CosObjGetType(plate) != CosStream)
                         return false;
-                    x->replaceInParents(plate.object());
+                    x->replaceInParents(plate);
                     continue;
                 }
                 const bool swap = sep ? s.isGray() : isOneColorant(s);

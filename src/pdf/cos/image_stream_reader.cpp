@@ -34,6 +34,7 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
         HANDLER
         failed = true;
         END_HANDLER
+        failed_ = failed_ || failed;
         if (failed || got <= 0)
             break;
         done += static_cast<size_t>(got);

@@ -18,7 +18,10 @@ public:
     size_t read(void* buffer, size_t count);
     // True when exactly count bytes came.
     bool readFull(void* buffer, size_t count) { return read(buffer, count) == count; }
+    // True once the host failed (damaged data), rather than the data ending.
+    bool failed() const { return failed_; }
 
 private:
     ASStm stm_ = nullptr;
+    bool failed_ = false;
 };

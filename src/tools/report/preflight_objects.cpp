@@ -23,6 +23,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_shade.h"
@@ -1281,12 +1282,21 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
                 say(kGroupImage, check, item(kGroupImage, check).severity,
                     format("IDS_PDFR_IMAGE_BIT", {static_cast<int>(attrs->bits)}));
         }
-        // Missing data of an image XObject.
+        // Missing data of an image XObject: its decoded bytes counted a piece at a time, so a
+        // large image (a Flate bomb among them) is never held.
         if (on(Check::IData) && isXObject && CosObjGetType(image) == CosStream) {
-            std::vector<char> data;
             const size_t expected = attrs->length;
-            if (expected > 0 && pdfReadStreamData(image, data, expected) &&
-                data.size() < expected)
+            ImageStreamReader reader(image);
+            std::vector<char> piece(size_t(1) << 16);
+            size_t got = 0;
+            while (got < expected) {
+                const size_t want = std::min(piece.size(), expected - got);
+                const size_t n = reader.read(piece.data(), want);
+                got += n;
+                if (n < want)
+                    break;
+            }
+            if (expected > 0 && reader.ok() && !reader.failed() && got < expected)
                 say(kGroupImage, Check::IData, item(kGroupImage, Check::IData).severity,
                     text("IDS_PDFR_IMAGE_DATA_MISSING").c_str());
         }

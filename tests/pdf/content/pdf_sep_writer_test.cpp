@@ -365,24 +365,29 @@ void paintOnSpot9(ContentPage& page, const fptest::TempDir& dir) {
 } // namespace
 
 TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
-    // CMYK and RGB image XObjects (one with Decode inverted), a CMYK inline image and an
-    // inline image in a named Indexed CMYK space.
+    // CMYK and RGB image XObjects (one with Decode inverted, one of rows repeated), a CMYK
+    // inline image and an inline image in a named Indexed CMYK space.
     const std::string content =
         "q 80 0 0 40 10 10 cm /Im1 Do Q q 80 0 0 40 100 10 cm /Im2 Do Q "
-        "q 80 0 0 40 190 10 cm /Im3 Do Q "
+        "q 80 0 0 40 190 10 cm /Im3 Do Q q 80 0 0 80 190 100 cm /Im4 Do Q "
         "q 40 0 0 40 10 100 cm BI /W 2 /H 1 /BPC 8 /CS /CMYK ID \x10\x20\x30\x90\x05\x05\x05\x40 "
         "EI Q "
         "q 40 0 0 40 100 100 cm BI /W 3 /H 1 /BPC 8 /CS /CS2 ID \x02\x01\x02 EI Q";
-    auto build = [](ContentPage& page, bool asGray) {
+    // Each row of the RGB samples three times over.
+    const std::string first = kRgbSamples.substr(0, 12), second = kRgbSamples.substr(12);
+    const std::string repeated = first + first + first + second + second + second;
+    auto build = [&](ContentPage& page, bool asGray) {
         addImage(page, "Im1", "DeviceCMYK", 4, 2, kCmykSamples);
         if (asGray) {
             addImage(page, "Im2", "DeviceGray", 4, 2, grayOf(kRgbSamples));
             addImage(page, "Im3", "DeviceGray", 4, 2, grayOf(kRgbSamples),
                      costest::numbers(page.cos(), {1, 0}));
+            addImage(page, "Im4", "DeviceGray", 4, 6, grayOf(repeated));
         } else {
             addImage(page, "Im2", "DeviceRGB", 4, 2, kRgbSamples);
             addImage(page, "Im3", "DeviceRGB", 4, 2, kRgbSamples,
                      costest::numbers(page.cos(), {1, 0, 1, 0, 1, 0}));
+            addImage(page, "Im4", "DeviceRGB", 4, 6, repeated);
         }
         CosDoc doc = page.cos();
         CosObj indexed = CosNewArray(doc, false, 4);

@@ -1801,3 +1801,57 @@ TEST(PreflightRun, HostileAndDamagedPagesGetTheVerdictEveryRunGives) {
         EXPECT_TRUE(fptest::sameText(fptest::qpdfState(before), fptest::qpdfState(saved)));
     }
 }
+
+namespace {
+
+// One page drawing an RGB image of the kind asked (argv[2]): "short", data a row short of its
+// size; "whole", data of its size; "bomb", 4,000 x 4,000 pixels of one colour in Flate data of
+// 47 KB (48 MB of samples).
+const char* const kMakeImagePage = R"PY(
+import sys, zlib, pikepdf
+from pikepdf import Name, Dictionary
+out, kind = sys.argv[1], sys.argv[2]
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+if kind == 'bomb':
+    w = h = 4000
+    z = zlib.compressobj(9)
+    data = b''.join(z.compress(b'\xc8\x1e\x1e' * w) for _ in range(h)) + z.flush()
+    img = pdf.make_stream(b'', Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                          ColorSpace=Name.DeviceRGB, BitsPerComponent=8)
+    img.write(data, filter=Name.FlateDecode)
+else:
+    w, h = 40, 30
+    data = bytes((x * 7) % 256 for x in range(w * 3 * (h if kind == 'whole' else h - 1)))
+    img = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                          ColorSpace=Name.DeviceRGB, BitsPerComponent=8)
+page.obj.Resources = Dictionary(XObject=Dictionary(Im1=img))
+page.obj.Contents = pdf.make_stream(b'q 300 0 0 300 50 50 cm /Im1 Do Q')
+pdf.save(out)
+)PY";
+
+} // namespace
+
+// The check for missing image data counts the decoded bytes a piece at a time: a short image is
+// found, a whole one and a Flate bomb of 48 MB of samples are not (pdfimages lists each).
+TEST(PreflightRun, ImageDataIsCountedWithoutHoldingTheImage) {
+    struct Case {
+        const char* kind;
+        bool missing;
+    };
+    const Case cases[] = {{"short", true}, {"whole", false}, {"bomb", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fptest::TempDir dir;
+        const fs::path file = dir / "image.pdf";
+        const auto made = python(kMakeImagePage, {file.string(), c.kind});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        EXPECT_EQ(pdfimagesPpi(file).size(), 1u);
+        RunOf run(silentProfile());
+        run.check(kGroupImage, Check::IData, kSevWarning);
+        const fs::path saved = dir / "saved.pdf";
+        ASSERT_TRUE(run.go(file, saved, nullptr, false)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_EQ(has(found, "Image data missing"), c.missing) << found;
+    }
+}
