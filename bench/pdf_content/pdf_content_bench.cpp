@@ -19,6 +19,7 @@
 #include "pdf/layers/pdf_page.h"
 #include "peak_memory.h"
 #include "support/test_support.h"
+#include "tools/tool_bench_peak.h"
 
 namespace {
 
@@ -353,6 +354,9 @@ const std::string& paths100k() {
 void BM_Paths100k_RoundTrip(benchmark::State& state) {
     const auto& in = savedPage("paths100k", paths100k());
     const auto out = in.string() + ".ours.pdf";
+    // The round trip's own peak: the generated page and its saving are done before the reset.
+    fpbench::resetPeakMemory();
+    const double before = fpbench::peakMemoryMiB();
     for (auto _ : state) {
         costest::TestDoc doc(in);
         PDPage page = PDDocAcquirePage(doc.pd(), 0);
@@ -369,17 +373,22 @@ void BM_Paths100k_RoundTrip(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
     state.counters["out_kb"] = static_cast<double>(std::filesystem::file_size(out)) / 1024;
+    state.counters["peak_MiB"] = fpbench::peakMemoryMiB();
+    state.counters["grew_MiB"] = fpbench::peakMemoryMiB() - before;
 }
 
 void BM_Paths100k_MutoolCleanZ(benchmark::State& state) {
     const auto& in = savedPage("paths100k", paths100k());
     const auto out = in.string() + ".mutool-z.pdf";
     const double cpu = childrenCpuMs();
+    double peak = 0;
     for (auto _ : state) {
-        const auto r = fptest::runProgram({"mutool", "clean", "-s", "-z", in.string(), out});
-        if (r.exitCode != 0)
-            state.SkipWithError(r.out.c_str());
+        std::string said;
+        if (fpbench::runPeerWithPeak({"mutool", "clean", "-s", "-z", in.string(), out}, peak,
+                                     said) != 0)
+            state.SkipWithError(said.c_str());
     }
+    state.counters["peak_MiB"] = peak;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
     state.counters["child_cpu_ms"] =
         (childrenCpuMs() - cpu) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -142,6 +143,41 @@ std::string flate(const std::string& data) {
     if (rc != Z_STREAM_END)
         raise(rc == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
     out.resize(static_cast<size_t>(reinterpret_cast<char*>(d.z.next_out) - out.data()));
+    return out;
+}
+
+// Output grows as the encoder fills it: a stream that packs well never touches the room its
+// bound would take.
+std::string flateStreamed(const std::function<size_t(char*, size_t)>& read) {
+    thread_local Deflater d;
+    const int init = d.ready ? deflateReset(&d.z) : deflateInit(&d.z, kFlateLevel);
+    if (init != Z_OK)
+        raise(init == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
+    d.ready = true;
+    std::string out;
+    std::vector<char> block(size_t{1} << 16);
+    size_t used = 0;
+    int rc = Z_OK;
+    bool last = false;
+    while (rc == Z_OK) {
+        if (d.z.avail_in == 0 && !last) {
+            const size_t got = read(block.data(), block.size());
+            last = got == 0;
+            d.z.next_in = reinterpret_cast<Bytef*>(block.data());
+            d.z.avail_in = static_cast<uInt>(got);
+        }
+        if (out.size() - used < 4096)
+            out.resize(std::max<size_t>(out.size() * 2, size_t{1} << 16));
+        d.z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        d.z.avail_out = static_cast<uInt>(out.size() - used);
+        rc = deflate(&d.z, last ? Z_FINISH : Z_NO_FLUSH);
+        used = out.size() - d.z.avail_out;
+        if (rc == Z_BUF_ERROR && !last)
+            rc = Z_OK; // no progress until more input comes
+    }
+    if (rc != Z_STREAM_END)
+        raise(rc == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
+    out.resize(used);
     return out;
 }
 
@@ -494,9 +530,13 @@ EncodeParams readEncodeParams(pdf_obj* params) {
     return p;
 }
 
+std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read) {
+    return flateStreamed(read);
+}
+
 std::string encodeWithFilter(const char* f, const std::string& data, const EncodeParams& p) {
     if (is(f, "FlateDecode", "Fl"))
-        return flate(predict(data, p));
+        return p.predictor <= 1 ? flate(data) : flate(predict(data, p));
     if (is(f, "ASCIIHexDecode", "AHx"))
         return asciiHex(data);
     if (is(f, "ASCII85Decode", "A85"))

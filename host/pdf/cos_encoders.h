@@ -1,6 +1,7 @@
 // The host's stream encoders: the inverse of the standard filters the host can write.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pdf/fz_engine.h"
@@ -27,6 +28,10 @@ struct EncodeParams {
 
 // Reads the settings of a parameter dictionary (null gives the defaults).
 EncodeParams readEncodeParams(pdf_obj* params);
+
+// Flate at the host's level of the bytes read(buffer, room) hands over until it hands over 0:
+// the bytes encodeWithFilter("FlateDecode", ...) gives for all of them, without holding them.
+std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read);
 
 // Encodes data with the filter named (full or abbreviated name). Raises cosErrBadFilter for a
 // filter the host does not write or data that does not fit the settings.

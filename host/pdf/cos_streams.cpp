@@ -1,5 +1,6 @@
 // Entries of the "Cos" table for streams: making them (stored as given or encoded by the host),
 // their dictionaries and lengths, and reading them raw or decoded in pieces.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ fz_context* C() {
     return fzContext();
 }
 
-std::string readSource(ASStm stm, ASInt64 start, ASInt64 length) {
+void skipSource(ASStm stm, ASInt64 start) {
     if (start > 0) {
         if (stm->file) {
             ASFileSetPos(stm->file, start);
@@ -36,17 +37,35 @@ std::string readSource(ASStm stm, ASInt64 start, ASInt64 length) {
             }
         }
     }
+}
+
+// Reads the source from where skipSource left it, up to length bytes (all, when negative), into
+// buffer a piece at a time; 0 at its end.
+struct SourcePieces {
+    ASStm stm;
+    ASInt64 length;
+    ASInt64 done = 0;
+    size_t operator()(char* buffer, size_t room) {
+        ASInt64 want = static_cast<ASInt64>(std::min<size_t>(room, 65536));
+        if (length >= 0)
+            want = std::min<ASInt64>(want, length - done);
+        if (want <= 0)
+            return 0;
+        const ASTArraySize got = ASStmRead(buffer, 1, static_cast<ASTArraySize>(want), stm);
+        if (got <= 0)
+            return 0;
+        done += got;
+        return static_cast<size_t>(got);
+    }
+};
+
+std::string readSource(ASStm stm, ASInt64 start, ASInt64 length) {
+    skipSource(stm, start);
     std::string data;
     char block[65536];
-    while (length < 0 || static_cast<ASInt64>(data.size()) < length) {
-        ASInt64 want = sizeof block;
-        if (length >= 0)
-            want = std::min<ASInt64>(want, length - static_cast<ASInt64>(data.size()));
-        ASTArraySize got = ASStmRead(block, 1, static_cast<ASTArraySize>(want), stm);
-        if (got <= 0)
-            break;
-        data.append(block, static_cast<size_t>(got));
-    }
+    SourcePieces pieces{stm, length};
+    for (size_t got; (got = pieces(block, sizeof block)) > 0;)
+        data.append(block, got);
     return data;
 }
 
@@ -138,7 +157,6 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
     if (encode && pdoc != doc)
         raise(cosErrDocMismatch);
 
-    std::string data = readSource(stm, stmStartPos, stmLength);
     // Streams are always indirect; the attribute dictionary becomes the stream's own, and an
     // indirect one is copied so the caller's object keeps its identity.
     pdf_obj* dict = nullptr;
@@ -152,16 +170,30 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
     });
     std::unique_ptr<pdf_obj, PdfObjDrop> holdDict(dict);
 
+    std::string data;
     if (stmDataIsDecoded) {
         std::vector<std::string> filters = filterNames(dict);
         pdf_obj* paramSource = encode;
         if (!paramSource)
             fzCall(cosErrGeneral,
                    [&] { paramSource = pdf_dict_get(C(), dict, PDF_NAME(DecodeParms)); });
-        for (size_t i = filters.size(); i-- > 0;) {
-            EncodeParams p = readEncodeParams(filterParams(paramSource, i, filters.size()));
-            data = encodeWithFilter(filters[i].c_str(), data, p);
+        // Flate alone (content a writer made, most often) packs the source as it is read: the
+        // same bytes, without a copy of the data the size of the page's content.
+        const bool flateOnly = filters.size() == 1 &&
+                               (filters[0] == "FlateDecode" || filters[0] == "Fl") &&
+                               readEncodeParams(filterParams(paramSource, 0, 1)).predictor <= 1;
+        if (flateOnly) {
+            skipSource(stm, stmStartPos);
+            data = flateFrom(SourcePieces{stm, stmLength});
+        } else {
+            data = readSource(stm, stmStartPos, stmLength);
+            for (size_t i = filters.size(); i-- > 0;) {
+                EncodeParams p = readEncodeParams(filterParams(paramSource, i, filters.size()));
+                data = encodeWithFilter(filters[i].c_str(), data, p);
+            }
         }
+    } else {
+        data = readSource(stm, stmStartPos, stmLength);
     }
     pdf_obj* ref = nullptr;
     fzCall(cosErrGeneral, [&] {

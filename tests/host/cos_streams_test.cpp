@@ -324,3 +324,37 @@ TEST_F(CosStreams, StreamOpenWhenItsDocumentClosesRaisesOnRead) {
     EXPECT_EQ(errorOf([&] { ASStmRead(buf, 1, 10, stm); }), cosErrStreamClosed);
     ASStmClose(stm);
 }
+
+// Flate data packed as the source is read, in pieces, holds the bytes zlib gives packing the whole
+// at once at the host's level (Python's zlib as the judge), for sizes around the pieces' and a
+// start position and length taking part of the source.
+TEST_F(CosStreams, FlatePackedAsReadIsTheWholeDataPacked) {
+    fptest::TempDir t;
+    struct Case {
+        size_t size;
+        ASInt64 start, length;
+    };
+    const Case cases[] = {{0, 0, -1},     {1, 0, -1},       {65535, 0, -1},     {65536, 0, -1},
+                          {65537, 0, -1}, {3000000, 0, -1}, {200000, 7, 150001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string source = sampleBytes(c.size, 11);
+        ASStm src = ASMemStmRdOpen(source.data(), source.size());
+        CosObj s = CosNewStream(doc, true, src, c.start, true, attrsWith("FlateDecode"),
+                                CosNewNull(), c.length);
+        ASStmClose(src);
+        const std::string data =
+            source.substr(size_t(c.start), c.length < 0 ? std::string::npos : size_t(c.length));
+        EXPECT_EQ(streamData(s), data);
+        const std::filesystem::path in = t / "data.bin", raw = t / "raw.bin";
+        fptest::writeFile(in, data);
+        fptest::writeFile(raw, streamData(s, cosOpenRaw));
+        const auto r =
+            fptest::runProgram({fptest::python3(), "-c",
+                                "import sys, zlib\n"
+                                "d = open(sys.argv[1], 'rb').read()\n"
+                                "print(zlib.compress(d, 4) == open(sys.argv[2], 'rb').read())\n",
+                                in.string(), raw.string()});
+        EXPECT_EQ(r.out, "True\n");
+    }
+}

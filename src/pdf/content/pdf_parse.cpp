@@ -608,6 +608,9 @@ void PDFParse::appendInlineData(const char* data, ASInt32 length, void* client) 
     self->inlineLength_ += length;
 }
 
+// Decoded blocks up to this size are kept between pages.
+constexpr size_t kKeptBlockBytes = size_t(1) << 20;
+
 bool PDFParse::parseContents(CosObj contents) {
     bool ok = true;
     DURING
@@ -655,6 +658,12 @@ bool PDFParse::parseContents(CosObj contents) {
     ASGetErrorString(ERRORCODE, errorText_, sizeof errorText_);
     ok = false;
     END_HANDLER
+    // What was read holds nothing the model keeps: a large page's decoded content goes before
+    // the model is written, small blocks stay for the next page.
+    if (streamDepth_ == 0)
+        for (std::vector<char>& block : blocks_)
+            if (block.capacity() > kKeptBlockBytes)
+                std::vector<char>().swap(block);
     return ok;
 }
 
