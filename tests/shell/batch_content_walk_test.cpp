@@ -44,6 +44,34 @@ bool complaint(const std::string& said) {
 
 using Verdict = fptest::DamagedPage;
 
+// A batch command that reads page content, with the parameters it needs.
+struct Command {
+    const char* name;
+    std::vector<std::string> params;
+    // fphost running it over the files into out, with the user folder given.
+    std::vector<std::string> argv(const fs::path& user, const fs::path& out,
+                                  const std::vector<std::string>& files) const {
+        std::vector<std::string> a = {"env", "KV_STD_USERDATA=" + user.string(),
+                                      (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                      name};
+        a.insert(a.end(), params.begin(), params.end());
+        a.insert(a.end(), {"-o", out.string()});
+        a.insert(a.end(), files.begin(), files.end());
+        return a;
+    }
+};
+
+// The four commands, the coating's colour given in dir/coating.txt; with unmappedTrap trapping
+// also without the spot mapping (dir/unmapped.txt), whose colour conversion reads the page first.
+std::vector<Command> contentCommands(const fs::path& dir, bool unmappedTrap) {
+    std::vector<Command> commands = {{"KRVS_BATCH_CMM_21", {}}, {"KRVS_BATCH_Trap_21", {}}};
+    if (unmappedTrap)
+        commands.push_back({"KRVS_BATCH_Trap_21", {"--params", (dir / "unmapped.txt").string()}});
+    commands.push_back({"KRVS_BATCH_Spot_21", {}});
+    commands.push_back({"KRVS_BATCH_Varnish_21", {"--params", (dir / "coating.txt").string()}});
+    return commands;
+}
+
 // Runs the four commands over the files in dir, each into a folder of its own, and checks each
 // file's verdict: refused naming what it says, nothing written, the input as it was; or done,
 // what is written passing qpdf --check and drawing in mutool without a complaint.
@@ -57,28 +85,10 @@ void expectVerdicts(const fs::path& dir, const std::vector<Verdict>& verdicts) {
         files.push_back((dir / v.file).string());
         before.push_back(fptest::readFile(dir / v.file));
     }
-    struct Command {
-        const char* name;
-        std::vector<std::string> params;
-    };
-    const Command commands[] = {
-        {"KRVS_BATCH_CMM_21", {}},
-        {"KRVS_BATCH_Trap_21", {}},
-        // Trapping without the spot mapping, whose colour conversion reads the page first.
-        {"KRVS_BATCH_Trap_21", {"--params", (dir / "unmapped.txt").string()}},
-        {"KRVS_BATCH_Spot_21", {}},
-        {"KRVS_BATCH_Varnish_21", {"--params", (dir / "coating.txt").string()}},
-    };
-    for (const Command& c : commands) {
+    for (const Command& c : contentCommands(dir, true)) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir / (std::string(c.name) + std::to_string(c.params.size()));
-        std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
-                                         (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                         c.name};
-        argv.insert(argv.end(), c.params.begin(), c.params.end());
-        argv.insert(argv.end(), {"-o", out.string()});
-        argv.insert(argv.end(), files.begin(), files.end());
-        const auto r = fptest::runProgram(argv);
+        const auto r = fptest::runProgram(c.argv(user, out, files));
         EXPECT_EQ(r.exitCode, 1) << r.out;
         for (size_t i = 0; i < verdicts.size(); ++i) {
             const Verdict& v = verdicts[i];
@@ -204,25 +214,10 @@ TEST(BatchContentWalk, AFlateBombImageConvertsRowByRow) {
     fs::create_directories(user);
     fptest::writeFile(dir / "coating.txt", "VarnishCName = Varnish\n");
     const std::string before = fptest::readFile(file);
-    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
-    struct Command {
-        const char* name;
-        std::vector<std::string> params;
-    };
-    const Command commands[] = {
-        {"KRVS_BATCH_CMM_21", {}},
-        {"KRVS_BATCH_Trap_21", {}},
-        {"KRVS_BATCH_Spot_21", {}},
-        {"KRVS_BATCH_Varnish_21", {"--params", (dir / "coating.txt").string()}},
-    };
-    for (const Command& c : commands) {
+    for (const Command& c : contentCommands(dir.path(), false)) {
         SCOPED_TRACE(c.name);
         const fs::path out = dir / c.name;
-        std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphost, "batch",
-                                         c.name};
-        argv.insert(argv.end(), c.params.begin(), c.params.end());
-        argv.insert(argv.end(), {"-o", out.string(), file.string()});
-        const auto r = fptest::runProgram(argv);
+        const auto r = fptest::runProgram(c.argv(user, out, {file.string()}));
         ASSERT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(r.out.find(": warning: "), std::string::npos) << r.out;
         EXPECT_EQ(fptest::readFile(file), before);
