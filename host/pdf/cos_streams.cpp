@@ -192,13 +192,31 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
                 data = encodeWithFilter(filters[i].c_str(), data, p);
             }
         }
+    }
+    // Data stored as given goes straight into the document's buffer, sized by its length when
+    // known: no second copy of it.
+    fz_buffer* buf = nullptr;
+    if (!stmDataIsDecoded) {
+        skipSource(stm, stmStartPos);
+        fzCall(cosErrGeneral, [&] {
+            buf = fz_new_buffer(C(), static_cast<size_t>(std::max<ASInt64>(stmLength, 1024)));
+        });
+        std::unique_ptr<fz_buffer, void (*)(fz_buffer*)> holdBuf(
+            buf, [](fz_buffer* b) { fz_drop_buffer(C(), b); });
+        char block[65536];
+        SourcePieces pieces{stm, stmLength};
+        for (size_t got; (got = pieces(block, sizeof block)) > 0;)
+            fzCall(cosErrGeneral, [&] { fz_append_data(C(), buf, block, got); });
+        holdBuf.release();
     } else {
-        data = readSource(stm, stmStartPos, stmLength);
+        fzCall(cosErrGeneral, [&] {
+            buf = fz_new_buffer_from_copied_data(
+                C(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        });
+        std::string().swap(data);
     }
     pdf_obj* ref = nullptr;
     fzCall(cosErrGeneral, [&] {
-        fz_buffer* buf = fz_new_buffer_from_copied_data(
-            C(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
         fz_try(C()) {
             ref = pdf_add_stream(C(), doc->pdf, buf, dict, 1);
         }

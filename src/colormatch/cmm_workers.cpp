@@ -198,6 +198,8 @@ bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<u
 
 CMMFlateStream::CMMFlateStream(int threads, Sink sink)
     : threads_(std::max(threads, 1)), sink_(std::move(sink)) {
+    // Room for a batch and a piece beyond it, taken once: growing would hold two copies.
+    pending_.reserve(kWindow + cmmFlateRunBytes * size_t(4 * threads_ + 1) + (size_t(1) << 20));
     // The zlib header of level 6 with a 32 KiB window.
     const uint8_t header[2] = {0x78, 0x9C};
     failed_ = !sink_ || !sink_(header, 2);
