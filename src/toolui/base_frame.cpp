@@ -3,12 +3,16 @@
 #include "toolui/base_frame.h"
 
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/textentry.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <map>
@@ -18,6 +22,7 @@
 #include "toolui/base_frame_page_box.h"
 #include "toolui/dialog_wx_basic.h"
 #include "view/qvx_system.h"
+#include "view/qvx_view.h"
 
 namespace {
 
@@ -285,7 +290,41 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
     g_tool.clientData = idData(id_);
     RegisterNotifications();
     ActivateTool(GetAVDoc());
-    Bind(wxEVT_KEY_DOWN, &BaseFrame::OnFrameKeyDown, this);
+    // The frame hears a key first wherever the focus is in it (the documents tree, a button):
+    // a tool's keys work as long as the frame is active.
+    Bind(wxEVT_CHAR_HOOK, &BaseFrame::OnFrameKeyDown, this);
+    // A window manager places and frames a new window as it maps it, by rules of its own: the
+    // frame goes back where showing placed it, whole on the screen with its frame.
+    g_signal_connect(GetHandle(), "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer frame) -> gboolean {
+                         static_cast<BaseFrame*>(frame)->KeepPlaced();
+                         return FALSE;
+                     }),
+                     this);
+}
+
+void BaseFrame::KeepPlaced() {
+    if (placingMoves_ <= 0)
+        return;
+    GdkWindow* w = gtk_widget_get_window(GetHandle());
+    if (!w || !gdk_window_is_visible(w))
+        return;
+    GdkRectangle f{};
+    gdk_window_get_frame_extents(w, &f);
+    if (f.width <= 1 || f.height <= 1)
+        return;
+    wxPoint to = placedAt_;
+    int index = wxDisplay::GetFromPoint(wxPoint(to.x + f.width / 2, to.y + f.height / 2));
+    const wxRect area =
+        wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+    to.x = std::max(area.x, std::min(to.x, area.x + area.width - f.width));
+    to.y = std::max(area.y, std::min(to.y, area.y + area.height - f.height));
+    if (to == wxPoint(f.x, f.y)) {
+        placingMoves_ = 0;
+        return;
+    }
+    --placingMoves_;
+    gtk_window_move(GTK_WINDOW(GetHandle()), to.x, to.y);
 }
 
 BaseFrame::~BaseFrame() {
@@ -406,9 +445,24 @@ void BaseFrame::ShowCurrentPage() {
     UpdatePageButtons();
 }
 
+bool BaseFrame::Show(bool show) {
+    // The stored place was fitted to the screen with the stored size; the frame may have grown
+    // to its least size since.
+    const bool showing = show && !IsShown();
+    if (showing) {
+        DialogWxBasic::KeepOnDisplay(this);
+        placedAt_ = GetPosition();
+        // A few tries: a manager that keeps the window elsewhere is not fought forever.
+        placingMoves_ = 4;
+    }
+    const bool changed = wxFrame::Show(show);
+    if (showing)
+        KeepPlaced();
+    return changed;
+}
+
 void BaseFrame::ShowFrame() {
     Show(true);
-    DialogWxBasic::KeepOnDisplay(this);
     ShowCurrentPage();
     UpdateFrame();
 }
@@ -489,12 +543,18 @@ void BaseFrame::OnFrameKeyDown(wxKeyEvent& event) {
         ShowFrameHelp(GetHelpId());
         return;
     }
-    wxWindow* focus = wxWindow::FindFocus();
-    if (focus && (dynamic_cast<wxChoice*>(focus) || dynamic_cast<wxTextCtrl*>(focus) ||
-                  dynamic_cast<wxGrid*>(focus) || dynamic_cast<wxListCtrl*>(focus) ||
-                  dynamic_cast<wxNotebook*>(focus))) {
-        event.Skip();
-        return;
+    // Controls that answer keys themselves keep them (typing, a text's own undo, a list's
+    // arrows); the focus may be a part of such a control (a grid's cell window, a spin
+    // control's entry). A view with the focus (the documents tree, the page) keeps its plain
+    // keys, the frame's commands (Ctrl+Z) reach the frame from it.
+    for (wxWindow* w = wxWindow::FindFocus(); w && w != this; w = w->GetParent()) {
+        const bool view = dynamic_cast<QVXView*>(w) != nullptr;
+        if ((view && !event.RawControlDown()) || dynamic_cast<wxChoice*>(w) ||
+            dynamic_cast<wxTextEntry*>(w) || dynamic_cast<wxGrid*>(w) ||
+            dynamic_cast<wxListCtrl*>(w) || dynamic_cast<wxNotebook*>(w)) {
+            event.Skip();
+            return;
+        }
     }
     if (HandleKey(event))
         event.Skip();
@@ -590,7 +650,7 @@ void BaseFrame::Shutdown() {
         return;
     UnregisterNotifications();
     RestoreHandTool(GetAVDoc());
-    Unbind(wxEVT_KEY_DOWN, &BaseFrame::OnFrameKeyDown, this);
+    Unbind(wxEVT_CHAR_HOOK, &BaseFrame::OnFrameKeyDown, this);
     if (pageBox_)
         pageBox_->Unbind(wxEVT_CHAR, &BaseFrame::OnPageBoxKey, this);
     // The host must never call back into a closed frame.

@@ -103,6 +103,8 @@ public:
     virtual void OnDocumentOpened(AVDoc /*doc*/) {}
     virtual void OnOtherDocumentClosing(AVDoc /*doc*/) {}
     virtual void ShowFrame();
+    // Showing keeps the frame whole on the screen at the size it has then.
+    bool Show(bool show = true) override;
     // Releases what the frame registered with the host; after it no host callback reaches it.
     virtual void Shutdown();
     virtual PDDoc GetPDDoc() { return nullptr; }
@@ -218,6 +220,11 @@ private:
     bool toolActive_ = false;
     bool shutDown_ = false;
     bool modeless_ = false;
+    // Where showing placed the frame's corner, which a window manager's own placing of a new
+    // window must not override; the moves left to make it keep that place.
+    wxPoint placedAt_;
+    int placingMoves_ = 0;
+    void KeepPlaced();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -337,9 +337,15 @@ void BaseFrame::LoadWindowState(const std::wstring& prefix) {
     Rect hostFrame = displays.empty() ? Rect{0, 0, 800, 600} : displays.front();
     Rect borders;
     AVDoc doc = AVAppGetActiveDoc();
-    // The host's document views live in its main window; its frame stands for theirs.
-    if (doc && !AVDocIsExternal(doc) && gHostMainWindow) {
-        if (GdkWindow* w = gtk_widget_get_window(static_cast<GtkWidget*>(gHostMainWindow))) {
+    // Over the document's own window: the host's main window holds its menus and tool bars,
+    // which the tool must leave free.
+    if (doc && !AVDocIsExternal(doc)) {
+        void* widget = gHostMainWindow;
+        if (AVWindow w = AVDocGetAVWindow(doc))
+            if (void* own = AVWindowGetPlatformThing(w))
+                widget = own;
+        if (GdkWindow* w =
+                widget ? gtk_widget_get_window(static_cast<GtkWidget*>(widget)) : nullptr) {
             GdkRectangle r{};
             gdk_window_get_frame_extents(w, &r);
             if (r.width > 0 && r.height > 0)

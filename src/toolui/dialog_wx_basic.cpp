@@ -396,7 +396,19 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
 void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
     if (!window || wxDisplay::GetCount() == 0 || window->IsMaximized())
         return;
-    const wxRect r = window->GetRect();
+    wxRect r = window->GetRect();
+    // Once mapped, the window manager's frame (title bar, borders) counts as the window, read
+    // from the screen: the toolkit learns a manager's placing only later.
+    GtkWindow* mapped = nullptr;
+    if (auto* widget = static_cast<GtkWidget*>(window->GetHandle()))
+        if (GdkWindow* w = gtk_widget_get_window(widget); w && gdk_window_is_visible(w)) {
+            GdkRectangle f{};
+            gdk_window_get_frame_extents(w, &f);
+            if (f.width > 0 && f.height > 0) {
+                r = wxRect(f.x, f.y, f.width, f.height);
+                mapped = GTK_WINDOW(widget);
+            }
+        }
     int index = wxDisplay::GetFromPoint(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
     if (index == wxNOT_FOUND)
         index = 0;
@@ -404,7 +416,12 @@ void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
     wxPoint to = r.GetPosition();
     to.x = std::max(area.x, std::min(to.x, area.x + area.width - r.width));
     to.y = std::max(area.y, std::min(to.y, area.y + area.height - r.height));
-    if (to != r.GetPosition())
+    if (to == r.GetPosition())
+        return;
+    // A mapped window moves by its frame's corner.
+    if (mapped)
+        gtk_window_move(mapped, to.x, to.y);
+    else
         window->Move(to);
 }
 

@@ -102,9 +102,9 @@ public:
     // Makes a stored window rectangle visible on a display; true (unchanged) for a maximised
     // window on the first display.
     static bool FitWindowRectToDisplay(wxPoint& position, wxSize& size);
-    // Moves a shown window so that it lies whole within the work area of the display holding
-    // its centre (the first display where none does); a window larger than the area keeps its
-    // top left corner in it.
+    // Moves a window so that it lies whole, with the window manager's frame once it is mapped,
+    // within the work area of the display holding its centre (the first display where none
+    // does); a window larger than the area keeps its top left corner in it.
     static void KeepOnDisplay(wxTopLevelWindow* window);
     static void IconizeToolMain(wxTopLevelWindow* palette, bool iconize);
     static void BringHostToFront();

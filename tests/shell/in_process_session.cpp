@@ -5,9 +5,12 @@
 #include <unistd.h>
 #include <wx/app.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/notifications.h"
@@ -102,6 +105,81 @@ std::string pdfOfPages(int pages) {
     return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" +
            kids + "]/Count " + std::to_string(pages) + ">>endobj\n" + objs +
            "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+namespace {
+
+// Reads one line from `fd` (blocking), without its end.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+// Runs `args` with DISPLAY set to `display` (when given) and its standard output on `out` (when
+// not -1).
+pid_t spawn(const std::vector<std::string>& args, const char* display, int out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (display)
+            setenv("DISPLAY", display, 1);
+        if (out >= 0)
+            dup2(out, 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+PrivateDesktop::PrivateDesktop(int width, int height) {
+    // The server names the display it took once it accepts clients (-displayfd); the window
+    // manager runs its start-up command once it manages the screen.
+    int serverPipe[2], managerPipe[2];
+    if (pipe(serverPipe) != 0)
+        return;
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(serverPipe[1]), "-screen", "0",
+                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                     "tcp", "-noreset"},
+                    nullptr, -1);
+    close(serverPipe[1]);
+    const std::string number = readLine(serverPipe[0]);
+    close(serverPipe[0]);
+    if (number.empty() || pipe(managerPipe) != 0)
+        return;
+    const std::string display = ":" + number;
+    // (The start-up command keeps the manager's standard output, no other descriptor.)
+    manager_ =
+        spawn({"openbox", "--sm-disable", "--startup", "echo up"}, display.c_str(), managerPipe[1]);
+    close(managerPipe[1]);
+    for (std::string line = "-"; !ready_ && !line.empty();) {
+        line = readLine(managerPipe[0]);
+        ready_ = line == "up";
+    }
+    // Kept open, so the manager's later messages never meet a closed pipe.
+    managerOutput_ = managerPipe[0];
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+PrivateDesktop::~PrivateDesktop() {
+    stop(manager_);
+    stop(server_);
+    if (managerOutput_ >= 0)
+        close(managerOutput_);
 }
 
 std::map<std::string, std::string>

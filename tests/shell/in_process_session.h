@@ -2,6 +2,8 @@
 // process (the toolkit starts and ends once per process, as in the host).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <ostream>
@@ -35,6 +37,24 @@ std::string pdfOfPages(int pages);
 // code as "exit".
 std::map<std::string, std::string> runChildSession(const std::string& userData,
                                                    const std::function<void(std::ostream&)>& child);
+// A screen of its own with a window manager (Xvfb and openbox), for the toolkit of a child
+// session: windows are placed and framed as on a user's desktop, and the shared test display is
+// left alone. Made in the child before the toolkit starts; DISPLAY points at it while it lives.
+class PrivateDesktop {
+public:
+    PrivateDesktop(int width, int height);
+    ~PrivateDesktop();
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+    // The window manager runs and manages the screen.
+    bool ready() const { return ready_; }
+
+private:
+    pid_t server_ = -1, manager_ = -1;
+    int managerOutput_ = -1;
+    bool ready_ = false;
+};
+
 // Unloads the plug-in and reports what it left registered: "after.notifications" and
 // "after.idle", and whether the host's active tool is still one of the plug-in's as
 // "after.activeOwnTool".

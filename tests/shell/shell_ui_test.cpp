@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -918,10 +919,18 @@ void noteAssertion(const wxString& file, int line, const wxString& func, const w
 
 // A session as runSession's, with the host's language and the screen's text resolution given,
 // and the toolkit's assertions noted as "assertion.N" lines.
+// With `ownDesktop` the session has a screen of its own with a window manager, which places and
+// frames the windows as a user's desktop does ("desktop=1" when it runs).
 std::map<std::string, std::string> runSessionAt(const std::string& userData, double dpi,
                                                 const char* language,
-                                                const std::function<void(std::ostream&)>& body) {
+                                                const std::function<void(std::ostream&)>& body,
+                                                bool ownDesktop = false) {
     return shelltest::runChildSession(userData, [&](std::ostream& report) {
+        std::optional<shelltest::PrivateDesktop> desktop;
+        if (ownDesktop) {
+            desktop.emplace(1600, 1200);
+            report << "desktop=" << desktop->ready() << "\n";
+        }
         fphost::HostConfig config;
         config.uiLanguage = language;
         fphost::Host::reset(config);
@@ -1043,36 +1052,74 @@ TEST(ShellUI, SwitchingToolsKeepsThePaletteOnTheScreenAtItsHeight) {
 
 namespace {
 
-// The shown top-level windows of the plug-in other than the host's own, as "title=x,y,w,h".
-std::vector<std::string> shownToolWindows() {
-    std::vector<std::string> out;
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Box frameOf(GtkWidget* w) {
+    GdkRectangle r{};
+    if (GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr)
+        gdk_window_get_frame_extents(g, &r);
+    return {r.x, r.y, r.width, r.height};
+}
+
+std::string boxText(const Box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + "," + std::to_string(b.width) + "," +
+           std::to_string(b.height);
+}
+
+bool readBox(const std::string& text, Box& b) {
+    return std::sscanf(text.c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) == 4;
+}
+
+// What is wrong with a tool window's place (its frame with the window manager's decoration),
+// empty when nothing: whole in the work area, its centre on the document's window, and below the
+// host's main window (its menus) where the room under that holds it.
+std::string misplacement(const Box& w, const Box& area, const Box& doc, const Box& main) {
+    if (w.x < area.x || w.y < area.y || w.x + w.width > area.x + area.width ||
+        w.y + w.height > area.y + area.height)
+        return "not whole on the screen";
+    const int cx = w.x + w.width / 2, cy = w.y + w.height / 2;
+    if (cx < doc.x || cx > doc.x + doc.width || cy < doc.y || cy > doc.y + doc.height)
+        return "not over the document";
+    const int belowMenus = main.y + main.height;
+    if (belowMenus + w.height <= area.y + area.height && w.y < belowMenus)
+        return "over the host's menus";
+    return "";
+}
+
+// The tool window GTK shows that was not there before, or null.
+GtkWidget* newToolWindow(const std::set<GtkWidget*>& before) {
+    GtkWidget* found = nullptr;
     GList* all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next) {
-        GtkWindow* w = GTK_WINDOW(l->data);
-        if (!gtk_widget_get_mapped(GTK_WIDGET(w)) ||
-            gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL ||
-            GTK_WIDGET(w) == fphost::Views::instance().mainWindow)
-            continue;
-        bool document = false;
-        for (AVDoc d : fphost::Views::instance().docs)
-            document = document || d->window == GTK_WIDGET(w);
-        if (document)
-            continue;
-        int x = 0, y = 0, width = 0, height = 0;
-        gtk_window_get_position(w, &x, &y);
-        gtk_window_get_size(w, &width, &height);
-        out.push_back(windowTitle(w) + "=" + std::to_string(x) + "," + std::to_string(y) + "," +
-                      std::to_string(width) + "," + std::to_string(height));
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (gtk_widget_get_mapped(w) &&
+            gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_TOPLEVEL && !before.count(w))
+            found = w;
     }
+    g_list_free(all);
+    return found;
+}
+
+std::set<GtkWidget*> shownToplevels() {
+    std::set<GtkWidget*> out;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            out.insert(GTK_WIDGET(l->data));
     g_list_free(all);
     return out;
 }
 
 } // namespace
 
-// The window tools open whole on the screen over the document they work on, at 96 and 144 dpi,
-// in English and German (the 3D preview, Page Assembly and Register Control opened almost wholly
-// below the screen's foot, Compare and Document Assembly partly).
+// The window tools open whole on the screen over the document they work on, below the host's
+// menus where there is room, at 96 and 144 dpi, in English and German: on the bare test screen
+// and on a screen with a window manager, which places and frames the windows as a desktop does
+// (the 3D preview, Page Assembly and Register Control opened with their tops near the screen's
+// foot, as they took the host's main window for the document's and kept the place fitted to the
+// stored height after growing to their least size; the 3D preview lay over the menus).
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -1083,53 +1130,52 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
         const char* name;
         double dpi;
         const char* language;
+        bool ownDesktop;
     };
-    const Case cases[] = {{"96_ENU", 96, "ENU"}, {"144_DEU", 144, "DEU"}};
+    const Case cases[] = {{"96_ENU", 96, "ENU", false},   {"144_DEU", 144, "DEU", false},
+                          {"96_ENU_wm", 96, "ENU", true}, {"144_ENU_wm", 144, "ENU", true},
+                          {"96_DEU_wm", 96, "DEU", true}, {"144_DEU_wm", 144, "DEU", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fptest::TempDir user, dir;
         const std::string pdf = (dir / "doc.pdf").string();
         fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
-        auto r = runSessionAt(user.path().string(), c.dpi, c.language, [&](std::ostream& out) {
+        auto body = [&](std::ostream& out) {
             AVDoc doc = fphost::openDocumentThroughTable(pdf);
-            pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
+            // Shown, and framed where a window manager frames windows.
+            auto settled = [&](GtkWidget* w) {
+                if (!w || !gtk_widget_get_mapped(w) || !gtk_widget_get_window(w) ||
+                    !gdk_window_is_viewable(gtk_widget_get_window(w)))
+                    return false;
+                return !c.ownDesktop ||
+                       frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
+            };
+            pumpUntil([&] { return doc && doc->window && settled(doc->window); });
             pump();
             if (!doc || !doc->window)
                 return;
-            const GdkRectangle area = workArea();
-            out << "area=" << area.x << "," << area.y << "," << area.width << "," << area.height
-                << "\n";
-            int dx = 0, dy = 0, dw = 0, dh = 0;
-            gtk_window_get_position(GTK_WINDOW(doc->window), &dx, &dy);
-            gtk_window_get_size(GTK_WINDOW(doc->window), &dw, &dh);
-            out << "doc=" << dx << "," << dy << "," << dw << "," << dh << "\n";
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height},
+                docBox = frameOf(doc->window), main = frameOf(fphost::Views::instance().mainWindow);
+            out << "area=" << boxText(area) << "\n";
+            out << "doc=" << boxText(docBox) << "\n";
+            out << "main=" << boxText(main) << "\n";
             for (const char* item : items) {
-                const std::vector<std::string> before = shownToolWindows();
+                const std::set<GtkWidget*> before = shownToplevels();
                 executeItem(item);
-                std::vector<std::string> now;
-                pumpUntil(
-                    [&] {
-                        now = shownToolWindows();
-                        return now.size() > before.size();
-                    },
-                    20000);
-                // What its showing queued (its place, its size) runs before it is measured.
-                pump();
-                for (const std::string& w : shownToolWindows())
-                    if (std::find(before.begin(), before.end(), w) == before.end())
-                        out << "window." << item << "=" << w << "\n";
+                GtkWidget* w = nullptr;
+                pumpUntil([&] { return settled(w = newToolWindow(before)); }, 20000);
+                // A window manager answers moves as it comes to them: the place is awaited,
+                // and read as it stands when it does not come.
+                pumpUntil([&] { return misplacement(frameOf(w), area, docBox, main).empty(); },
+                          5000);
+                if (w)
+                    out << "window." << item << "=" << windowTitle(GTK_WINDOW(w)) << "="
+                        << boxText(frameOf(w)) << "\n";
                 // Closed again, the document at the front for the next tool.
-                GList* all = gtk_window_list_toplevels();
-                for (GList* l = all; l; l = l->next) {
-                    GtkWindow* w = GTK_WINDOW(l->data);
-                    const std::string title = windowTitle(w);
-                    for (const std::string& n : now)
-                        if (n.rfind(title + "=", 0) == 0 &&
-                            std::find(before.begin(), before.end(), n) == before.end())
-                            gtk_window_close(w);
-                }
-                g_list_free(all);
-                pumpUntil([&] { return shownToolWindows().size() <= before.size(); }, 20000);
+                if (w)
+                    gtk_window_close(GTK_WINDOW(w));
+                pumpUntil([&] { return shownToplevels().size() <= before.size(); }, 20000);
                 fphost::AVDocBringToFront(doc);
                 pump();
             }
@@ -1137,31 +1183,25 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 fptest::binaryDir().string() + "/window_images/window_tools_" + c.name + ".png";
             fs::create_directories(fs::path(image).parent_path());
             screenshot(image);
-        });
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, c.ownDesktop);
         ASSERT_EQ(r["exit"], "0");
+        if (c.ownDesktop)
+            ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
         for (const auto& [key, value] : r)
             EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
-        int ax = 0, ay = 0, aw = 0, ah = 0;
-        ASSERT_EQ(std::sscanf(r["area"].c_str(), "%d,%d,%d,%d", &ax, &ay, &aw, &ah), 4);
-        int dx = 0, dy = 0, dw = 0, dh = 0;
-        ASSERT_EQ(std::sscanf(r["doc"].c_str(), "%d,%d,%d,%d", &dx, &dy, &dw, &dh), 4);
+        Box area, doc, main;
+        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_TRUE(readBox(r["doc"], doc));
+        ASSERT_TRUE(readBox(r["main"], main));
         for (const char* item : items) {
             SCOPED_TRACE(item);
             const std::string& w = r[std::string("window.") + item];
             ASSERT_FALSE(w.empty()) << "no window opened";
-            int x = 0, y = 0, width = 0, height = 0;
-            ASSERT_EQ(
-                std::sscanf(w.c_str() + w.rfind('=') + 1, "%d,%d,%d,%d", &x, &y, &width, &height),
-                4)
-                << w;
-            EXPECT_GE(x, ax) << w;
-            EXPECT_GE(y, ay) << w;
-            EXPECT_LE(x + width, ax + aw) << w;
-            EXPECT_LE(y + height, ay + ah) << w;
-            // Over the document: the window's centre lies on the document's window.
-            const int cx = x + width / 2, cy = y + height / 2;
-            EXPECT_TRUE(cx >= dx && cx <= dx + dw && cy >= dy && cy <= dy + dh)
-                << w << " over " << r["doc"];
+            Box placed;
+            ASSERT_TRUE(readBox(w.substr(w.rfind('=') + 1), placed)) << w;
+            EXPECT_EQ(misplacement(placed, area, doc, main), "")
+                << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
         }
     }
 }

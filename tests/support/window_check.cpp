@@ -1145,6 +1145,35 @@ void sendKey(wxWindow* control, int keyCode, int modifiers) {
     }
 }
 
+void pressKeyIn(wxWindow* focus, unsigned keyval, unsigned modifiers) {
+    focus->SetFocus();
+    GtkWidget* top = static_cast<GtkWidget*>(wxGetTopLevelParent(focus)->GetHandle());
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window)
+        return;
+    GdkDisplay* display = gdk_window_get_display(window);
+    guint16 code = 0;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                          &count) &&
+        count > 0)
+        code = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(window));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.state = modifiers;
+        e->key.keyval = keyval;
+        e->key.hardware_keycode = code;
+        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+}
+
 void sendKillFocus(wxWindow* control) {
     wxFocusEvent e(wxEVT_KILL_FOCUS, control->GetId());
     e.SetEventObject(control);

@@ -148,6 +148,11 @@ void pasteInto(wxTextCtrl* entry, const wxString& text);
 bool sendChar(wxWindow* control, int keyCode, int modifiers = 0);
 // Key down (and up) events of a key.
 void sendKey(wxWindow* control, int keyCode, int modifiers = 0);
+// A key pressed and released while `focus` has the focus in its window, as the keyboard sends
+// it: through GTK to the window's focus, so the toolkit hands it on as with a real key (the
+// top-level window hears it first). `keyval` is a GDK key value (GDK_KEY_z), `modifiers` GDK's
+// (GDK_CONTROL_MASK).
+void pressKeyIn(wxWindow* focus, unsigned keyval, unsigned modifiers = 0);
 // The focus leaves the control (its kill-focus event).
 void sendKillFocus(wxWindow* control);
 // A click of a button (its command event).

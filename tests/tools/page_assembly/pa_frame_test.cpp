@@ -6,11 +6,13 @@
 #include "tools/page_assembly/pa_frame.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 #include <filesystem>
@@ -278,6 +280,42 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
     EXPECT_FALSE(paHas(menu, "IDS_MN_ZOOMIN"));
     EXPECT_FALSE(paHas(menu, "IDS_MN_ADDRECT"));
     EXPECT_GT(menu->GetMenuItemCount(), 0u);
+}
+
+// Ctrl+Z and Ctrl+Shift+Z undo and redo wherever the focus is in the window (the frame heard
+// keys only while it had the focus itself, so from the documents tree they did nothing): the page
+// saved after the key from the tree draws no form, after the redo it draws the placed one again
+// (pikepdf reads the saved copies).
+TEST_F(PAFrameTest, CtrlZFromTheDocumentsTreeUndoesAndCtrlShiftZRedoes) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(placeFirstSourcePage(f), nullptr);
+    auto formsDrawn = [&](const std::string& name) {
+        const fs::path file = dir_ / name;
+        doctest::saveCopy(*f->Manager()->tool(), file);
+        const auto r =
+            fptest::runProgram({fptest::python3(), patest::paFrameScript("pa_read.py").string(),
+                                "matrices", file.string(), "1"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return fptest::numberRows(r.out).size();
+    };
+    EXPECT_EQ(formsDrawn("placed.pdf"), 1u);
+    fptest::pressKeyIn(f->Docs(), GDK_KEY_z, GDK_CONTROL_MASK);
+    fptest::pumpWindows();
+    EXPECT_TRUE(f->View()->FormObjects().empty());
+    EXPECT_EQ(formsDrawn("undone.pdf"), 0u);
+    fptest::pressKeyIn(f->Docs(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    fptest::pumpWindows();
+    EXPECT_EQ(f->View()->FormObjects().size(), 1u);
+    EXPECT_EQ(formsDrawn("redone.pdf"), 1u);
+    // In a text field the keys stay the field's own.
+    const size_t before = f->View()->FormObjects().size();
+    auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("text", f->Geometry()));
+    if (field) {
+        fptest::pressKeyIn(field, GDK_KEY_z, GDK_CONTROL_MASK);
+        fptest::pumpWindows();
+        EXPECT_EQ(f->View()->FormObjects().size(), before);
+    }
 }
 
 // Moving the sash widens the geometry panel's message column to the list's new width.
