@@ -47,6 +47,8 @@ public:
     void GetMousePagePos(GEVPoint& p);
     void get_VisibleRect(GEVRect& r);
     bool IsScreenPointVisible(const wxPoint& screen);
+    // The pointer is over the view (the wheel acts only then).
+    bool IsMouseInside() const { return mouseInside_; }
     bool IsZoomActive();
     void SetExtent(const GEVRect& r, bool setMinSize);
     // A fitted page stays fitted when the view changes size, unless another zoom was chosen

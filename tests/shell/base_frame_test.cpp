@@ -179,7 +179,8 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
             HelpRecordingShell shell;
             BaseFrame::SetShell(&shell);
             command(f, BaseFrameLayout::kHelp);
-            wxKeyEvent f1(wxEVT_KEY_DOWN);
+            // As the toolkit hands a key to the frame first, wherever the focus is.
+            wxKeyEvent f1(wxEVT_CHAR_HOOK);
             f1.m_keyCode = WXK_F1;
             f->GetEventHandler()->ProcessEvent(f1);
             BaseFrame::SetShell(nullptr);

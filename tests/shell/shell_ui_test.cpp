@@ -1172,6 +1172,12 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 if (w)
                     out << "window." << item << "=" << windowTitle(GTK_WINDOW(w)) << "="
                         << boxText(frameOf(w)) << "\n";
+                // The screen with the tool's window open over the host's.
+                const std::string image = fptest::binaryDir().string() +
+                                          "/window_images/window_tools_" + c.name + "_" +
+                                          (std::strchr(item, ':') + 1) + ".png";
+                fs::create_directories(fs::path(image).parent_path());
+                screenshot(image);
                 // Closed again, the document at the front for the next tool.
                 if (w)
                     gtk_window_close(GTK_WINDOW(w));
@@ -1179,10 +1185,6 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 fphost::AVDocBringToFront(doc);
                 pump();
             }
-            const std::string image =
-                fptest::binaryDir().string() + "/window_images/window_tools_" + c.name + ".png";
-            fs::create_directories(fs::path(image).parent_path());
-            screenshot(image);
         };
         auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, c.ownDesktop);
         ASSERT_EQ(r["exit"], "0");

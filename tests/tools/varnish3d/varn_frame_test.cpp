@@ -157,9 +157,17 @@ protected:
         VarnFrame* f = VarnFactory::Instance()->CreateFrame(doc, toolSet);
         EXPECT_NE(f, nullptr);
         if (f) {
+            // As wide as the host's window: the sheet's fields in view beside the panel (the
+            // frame opens over its document, whose window may be narrower).
+            f->SetSize(wxSize(1000, f->GetSize().GetHeight()));
             f->ShowFrame();
             EXPECT_TRUE(fptest::showAndSettle(f));
             fptest::pumpWindows();
+            // The pointer over the view, as a user's is when the wheel turns there (the frame
+            // opens over its document, wherever the pointer rests).
+            VarnView* v = f->View();
+            v->WarpPointer(v->GetClientSize().GetWidth() / 2, v->GetClientSize().GetHeight() / 2);
+            EXPECT_TRUE(fptest::waitForWindows([&] { return v->IsMouseInside(); }));
         }
         return f;
     }
