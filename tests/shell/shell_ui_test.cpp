@@ -647,6 +647,7 @@ GeometryShows pdfinfoShows(const std::string& file) {
 struct OpenDialogAnswer {
     std::string path;
     guint source = 0;
+    gint64 lastAsked = 0;
     explicit OpenDialogAnswer(std::string p) : path(std::move(p)) {
         source = g_timeout_add(20, &OpenDialogAnswer::poll, this);
     }
@@ -659,12 +660,16 @@ struct OpenDialogAnswer {
         GList* all = gtk_window_list_toplevels();
         for (GList* l = all; l; l = l->next) {
             if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
-                // The chooser takes the name once it has read the folder: asked again until the
-                // dialog is gone.
-                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(l->data), self->path.c_str());
                 char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(l->data));
-                if (chosen && self->path == chosen)
+                if (chosen && self->path == chosen) {
                     gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
+                } else if (g_get_monotonic_time() - self->lastAsked > G_USEC_PER_SEC) {
+                    // The chooser takes the name once it has read the folder, and each ask
+                    // starts that reading again: asking on every poll never lets a slow
+                    // (loaded) machine finish it, so the name is asked again only after a while.
+                    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(l->data), self->path.c_str());
+                    self->lastAsked = g_get_monotonic_time();
+                }
                 g_free(chosen);
             }
         }
