@@ -183,6 +183,26 @@ public:
     PDFCSpace* target() const { return target_.get(); }
     int transformCount() const { return static_cast<int>(transforms_.size()); }
 
+    // The colour the content conversion writes for one painting alone, and the overprint it is
+    // painted with: a colour of space (values: 16.16 numbers) filling, or with stroke stroking,
+    // an object of objectClass (the black-overprint types' bits: 1 filled paths, 2 text, 4
+    // strokes, ...) painted with overprint, decided as a page's first painting is: matched to
+    // the ink table, its overprint decided, mapped through its colorant classes, then the
+    // colour rules. Nothing of the document changes. False without a prepared set (prepareRun).
+    struct LoneColor {
+        PDFCSpace space;
+        ASFixed values[PDFCSpace::kMaxComponents] = {};
+        int count = 0;
+        bool overprint = false;
+        // A rule changed the colour; the transform (or an ink's own conversion) converted it.
+        bool changed = false;
+        bool converted = false;
+        // It reaches no plate: not painted at all.
+        bool paintsNothing = false;
+    };
+    bool decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
+                         int objectClass, bool overprint, LoneColor& out);
+
 protected:
     struct StreamRun;
 
@@ -270,6 +290,42 @@ protected:
     // failed write, 1 when the colour paints nothing (the mask is dropped), else 0.
     int writeStencilFill(StreamRun& run);
     bool writeColor(StreamRun& run, bool stroke, bool* changed);
+    // The overprint decisions and the ink and colorant mapping of the sides being written, as a
+    // painting asks them before its colours are decided; true when a side changed.
+    bool decidePaintingSides(StreamRun& run, bool fill, bool stroke, int objectClass);
+    // The colour rules of one side, in the order they apply (cmm_page_color_rules.cpp); the
+    // decision leaves the output alone.
+    struct ColorDecision;
+    void decideColor(StreamRun& run, bool stroke, ColorDecision& d);
+    void takeSideColor(StreamRun& run, bool stroke, ColorDecision& d);
+    // Neutral colours as gray, gray that overprints on the black plate, a black-only spot
+    // through the gray profile.
+    void applyNeutralRules(ColorDecision& d);
+    // A Separation/DeviceN of process colorants as the CMYK it paints.
+    void applyProcessColorantRule(ColorDecision& d);
+    // An ICC black, a black-only CMYK for gray, the CMYK gray, CMY-black and rich-black rules.
+    void applyCMYKBlackRules(ColorDecision& d);
+    // Whether the colour goes through the target's transform.
+    bool convertsThroughTransform(ColorDecision& d);
+    void convertThroughTransform(ColorDecision& d);
+    void convertProcessColorantsInPlace(ColorDecision& d);
+    void applyColorantMapSplit(ColorDecision& d);
+    // An overprinting black onto the kept black, black for a gray target, default spaces.
+    void applyBlackPlateRules(ColorDecision& d);
+    // A DeviceN with None colorants as the space of its real ones.
+    void keepRealColorants(StreamRun& run, ColorDecision& d);
+    // The minimum dot and the tint scale; the components to write.
+    void applyDotAndTintRules(StreamRun& run, ColorDecision& d);
+    // A colour that must reach no plate: white, the kept black at 0, or not painted.
+    void applyInvisibleRule(StreamRun& run, ColorDecision& d);
+    void noteTargetFamily(StreamRun& run, ColorDecision& d);
+    // The decided space's resource name (entered when it has none).
+    ASAtom nameDecidedSpace(StreamRun& run, ColorDecision& d);
+    bool writeColorLine(StreamRun& run, const ColorDecision& d, ASAtom csName);
+    void noteVisible(StreamRun& run, ColorDecision& d);
+    // The preserved separations, the colorant map's splits and the replacement inks, made for
+    // single colours (decideLoneColor) and entered into no page's resources.
+    void prepareLoneColors();
     // Writes the intent line after the colours: the intent (4 or 9: the document's own) when
     // it differs from the one in force in the output.
     bool writeIntent(StreamRun& run, int intent);
@@ -300,6 +356,13 @@ protected:
     // cells of the tiling patterns it painted with paint in.
     bool groupMoves(bool inTarget, bool keptForeign, const std::vector<CosObj>& cells) const;
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    // The parts of the decision by the colour's space (cmm_page_overprint.cpp).
+    struct OverprintQuestion;
+    bool decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bool* blackFlag);
+    bool decideCMYKOverprint(OverprintQuestion& q, bool* blackFlag);
+    bool decideGrayOverprint(OverprintQuestion& q, bool* blackFlag);
+    // RGB (and what the neutral rule writes as gray) and every other space.
+    bool decideOtherOverprint(StreamRun& run, OverprintQuestion& q, bool blend, bool* blackFlag);
     // The gray the set's neutral rule writes a colour as (an RGB of near-equal components, a
     // Lab black or white; space already in place of its default), else -1. intent: the one the
     // content last wrote; inkConverted: the colour came out of an ink's own conversion.

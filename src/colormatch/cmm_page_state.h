@@ -12,6 +12,8 @@
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_token_list.h"
 
 class PDFContentBuf;
 
@@ -41,6 +43,23 @@ struct ConvState {
     // sets both sides): the pair in force is that of wherever the converted form is drawn.
     bool formPair = false;
 };
+
+// The content's 16.16 numbers and the doubles the colour rules work in.
+namespace cmmvalues {
+inline double fx(ASFixed f) {
+    return f / 65536.0;
+}
+inline ASFixed toFixed(double v) {
+    return PDFTokenList::doubleToFixed(v);
+}
+inline bool isCMYKDevice(const PDFCSpace& s) {
+    return s.kind() == PDFCSpace::kDeviceCMYK;
+}
+// The intent the new content last set, as an intent number; 4 (the document's) before any.
+inline int writtenIntentNumber(const ConvState& conv) {
+    return conv.writtenIntent >= 0 ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent)) : 4;
+}
+} // namespace cmmvalues
 
 // The process family a space paints in: 1 gray, 3 RGB, 4 CMYK, 0 any other (spots, Lab,
 // patterns).
@@ -119,6 +138,50 @@ struct CMMPage::StreamRun {
     // (overprint among it) meets them on a later run as it does on this one; its overprint pair
     // and text mode need no line of their own.
     bool initialState = false;
+};
+
+// One side of a painting as the colour rules decide it (decideColor): what the run decided for
+// it, the colour as the rules take it on, and what is written.
+struct CMMPage::ColorDecision {
+    bool stroke = false;
+    // The overprint the side is painted with, the state's own before the decision, the mode.
+    bool overprint = false;
+    bool sideOverprint = false;
+    int opm = 0;
+    // The side is a black that overprints (decideOverprint).
+    bool blackFlag = false;
+    bool blend = false;
+    // The intent the new content last set.
+    int intent = 4;
+    SideMapping mapping;
+    PDFCSpace space;
+    double v[PDFCSpace::kMaxComponents] = {};
+    int n = 0;
+    // Something of the colour changed; the transform converted it.
+    bool change = false;
+    bool converted = false;
+    int sourceFamily = 0;
+    // An uncoloured pattern's colour: its Pattern space, the underlying space and the pattern.
+    bool underPattern = false;
+    PDFCSpace patternSpace;
+    PDFCSpace underlying;
+    ASAtom patternName = ASAtomNull;
+    // The components written and whether the side paints nothing at all.
+    ASFixed written[PDFCSpace::kMaxComponents] = {};
+    bool suppressed = false;
+};
+
+// What the overprint decision of one side reads: the colour as the colorant map prints it, the
+// overprint in force and the set's black and white rules as they apply to it.
+struct CMMPage::OverprintQuestion {
+    bool stroke = false;
+    bool start = false;
+    bool whiteKO = false;
+    bool blackOvp = false;
+    double limit = 0;
+    PDFCSpace space;
+    double v[PDFCSpace::kMaxComponents] = {};
+    int n = 0;
 };
 
 // "Cyan", "Magenta", "Yellow" or "Black".

@@ -5,7 +5,8 @@
 // calibrated and ICC-based spaces with their profiles, which it exports, replaces or removes.
 // The object page (cmm_col_info_objects.cpp) picks single objects through the trapping page
 // model, describes and converts them, and the preview (cmm_col_info_preview.cpp) tells the
-// colour and overprint the conversion gives one object.
+// colour and overprint the conversion gives one object (a path's or text's as the content
+// conversion decides it).
 #pragma once
 
 #include <array>
@@ -159,6 +160,28 @@ private:
     // Restores the document's changed mark when it had none before.
     void keepChangedMark(bool hadChanges);
     bool documentChanged() const;
+    // The preview's steps, in the order they apply (cmm_col_info_preview.cpp).
+    struct PreviewWork;
+    void previewStart(LayerColor& colour, PreviewWork& w);
+    LayerColor* previewContentColor(LayerColor& colour, PreviewWork& w);
+    void previewAllNone(PreviewWork& w);
+    void previewMapSpots(PreviewWork& w);
+    void previewDeviceFallback(PreviewWork& w);
+    void previewMatchInks(PreviewWork& w);
+    void previewClassifyColorants(PreviewWork& w);
+    void previewAllAsBlack(PreviewWork& w);
+    void previewOverprint(PreviewWork& w);
+    void previewGraphicsOverprint(PreviewWork& w);
+    void previewProcessRules(PreviewWork& w);
+    void previewNeutralAndProcess(PreviewWork& w);
+    void previewCMYKRules(PreviewWork& w);
+    void previewGrayOverprint(PreviewWork& w);
+    void previewRealColorant(PreviewWork& w);
+    bool previewConverts(PreviewWork& w);
+    void previewTransform(PreviewWork& w);
+    void previewSplit(PreviewWork& w);
+    void previewFinalRules(LayerColor& colour, PreviewWork& w);
+    LayerColor* previewResult(LayerColor& colour, PreviewWork& w);
     // The Black and All separation colours of the preview (the engine part's), made on first
     // use; null when the ink's space cannot be made.
     PDFCSpace* previewSeparation(bool black);

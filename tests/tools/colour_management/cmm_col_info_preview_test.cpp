@@ -1,6 +1,7 @@
-// The object preview of CMMColInfo: its rules as a table of single colours, and where its rules
-// and the content conversion agree, the preview equals what the conversion writes for the same
-// object alone on a page (mutool trace of the converted page).
+// The object preview of CMMColInfo: its rules as a table of single colours; and for every case
+// of a path or text, the preview equals what the conversion writes for the same object alone on
+// a page, the converted page read back by mutool trace (its colour space, components and
+// overprint).
 #include "tools/colour_management/cmm_col_info.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,138 @@ std::vector<double> componentsOf(LayerColor& c) {
     double v[LayerColor::kMaxComponents] = {};
     c.GetComponents(v);
     return std::vector<double>(v, v + c.count());
+}
+
+bool inContent(int kind) {
+    return kind == CMMColInfo::kFilledPath || kind == CMMColInfo::kText ||
+           kind == CMMColInfo::kStrokedPath;
+}
+
+// Page 0 of the document paints the colour alone: a filled square, a stroked line or a text,
+// with the overprint given.
+void paintAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
+    CosDoc cos = d.doc.cos();
+    const bool stroke = kind == CMMColInfo::kStrokedPath;
+    std::string content = "q\n";
+    if (overprint) {
+        CosObj gs = costest::dict(cos);
+        CosDictPutKeyString(gs, "Type", costest::name(cos, "ExtGState"));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(cos, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(cos, false, true));
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ExtGState"), "OP1", gs);
+        content += "/OP1 gs\n";
+    }
+    double v[LayerColor::kMaxComponents] = {};
+    colour.GetComponents(v);
+    std::string values;
+    for (int i = 0; i < colour.count(); ++i)
+        values += std::to_string(v[i]) + " ";
+    switch (colour.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        content += values + (stroke ? "K\n" : "k\n");
+        break;
+    case PDFCSpace::kDeviceRGB:
+        content += values + (stroke ? "RG\n" : "rg\n");
+        break;
+    case PDFCSpace::kDeviceGray:
+        content += values + (stroke ? "G\n" : "g\n");
+        break;
+    default:
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ColorSpace"), "CS0",
+                            colour.space().object());
+        content +=
+            std::string("/CS0 ") + (stroke ? "CS " : "cs ") + values + (stroke ? "SCN\n" : "scn\n");
+        break;
+    }
+    if (kind == CMMColInfo::kText) {
+        CosObj font = costest::dict(cos);
+        CosDictPutKeyString(font, "Type", costest::name(cos, "Font"));
+        CosDictPutKeyString(font, "Subtype", costest::name(cos, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", costest::name(cos, "Helvetica"));
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "Font"), "F1", font);
+        content += "BT /F1 24 Tf 10 10 Td (Ab) Tj ET\n";
+    } else if (stroke) {
+        content += "4 w 10 10 m 60 60 l S\n";
+    } else {
+        content += "10 10 50 50 re f\n";
+    }
+    doctest::setContents(d.doc, 0, content + "Q\n");
+}
+
+// The painting of the converted page as mutool trace reads it: its element's colour space,
+// components and overprint; an empty space when the page paints nothing.
+struct Painted {
+    std::string space;
+    std::vector<double> values;
+    bool overprint = false;
+};
+
+Painted paintedOnPage(const fs::path& file) {
+    const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
+    std::smatch m;
+    Painted p;
+    if (!std::regex_search(trace.out, m,
+                           std::regex("<(fill_path|stroke_path|fill_text|stroke_text)[^>]*"
+                                      "colorspace=\"([^\"]+)\" color=\"([^\"]*)\"[^>]*"
+                                      " op=\"([01])\"")))
+        return p;
+    p.space = m[2].str();
+    const auto rows = fptest::numberRows(m[3].str());
+    if (!rows.empty())
+        p.values = rows[0];
+    p.overprint = m[4].str() == "1";
+    return p;
+}
+
+// How mutool names the preview's space (its family).
+std::string traceFamily(const LayerColor& c) {
+    switch (c.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return "DeviceCMYK";
+    case PDFCSpace::kDeviceRGB:
+        return "DeviceRGB";
+    case PDFCSpace::kDeviceGray:
+        return "DeviceGray";
+    case PDFCSpace::kSeparation:
+        return "Separation";
+    case PDFCSpace::kDeviceN:
+        return "DeviceN";
+    default:
+        return "other";
+    }
+}
+
+// The object alone on page 0 converted with the set by the conversion engine, with the
+// preview's run inks, and read back: it paints what the preview shows.
+void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
+                                  bool overprintIn, LayerColor& preview, bool overprint) {
+    paintAlone(d, in, kind, overprintIn);
+    AnyInfo runInfo;
+    {
+        PDFColMatch tool(d.doc.pd(), FilePath(d.dir.path().c_str()), &runInfo, nullptr, nullptr,
+                         FilePath());
+        CMMPage page(&tool, d.dir.path().c_str(), &runInfo, nullptr, nullptr);
+        std::vector<uint8_t> flags(32, 0);
+        int32_t images = 0;
+        ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, d.colInfo.runInks(), true, flags.data(),
+                                      true, false, false, nullptr, nullptr))
+            << doctest::messages(runInfo);
+    }
+    const fs::path file = d.dir / "converted.pdf";
+    d.doc.save(file);
+    const Painted p = paintedOnPage(file);
+    if (preview.count() > 0 && preview.component(0) < 0) {
+        EXPECT_EQ(p.space, "") << "the preview paints nothing";
+        return;
+    }
+    ASSERT_NE(p.space, "") << "the page paints nothing";
+    const std::string family = traceFamily(preview);
+    EXPECT_EQ(p.space.substr(0, family.size()), family) << p.space;
+    const auto v = componentsOf(preview);
+    ASSERT_EQ(v.size(), p.values.size()) << p.space;
+    for (size_t i = 0; i < v.size(); ++i)
+        EXPECT_NEAR(v[i], p.values[i], 0.002) << i;
+    EXPECT_EQ(overprint, p.overprint);
 }
 
 } // namespace
@@ -128,7 +261,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
     };
     const Case cases[] = {
-        {"black stroke of the black types overprints",
+        {"black stroke of the black types overprints on the kept black",
          kCMYKTarget,
          [](CmmPara& p) {
              p.blackType = 4;
@@ -139,7 +272,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          true,
          false,
          CMMColInfo::kStrokedPath,
-         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, true, 1}},
+         {PDFCSpace::kSeparation, {1}, true, 1}},
         {"black text outside the black types keeps its overprint",
          kCMYKTarget,
          [](CmmPara& p) {
@@ -155,7 +288,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         {"near white CMYK loses its overprint",
          kCMYKTarget,
          [](CmmPara& p) { p.whiteKO = true; },
-         cmyk(0.002, 0, 0, 0),
+         cmyk(0.001, 0, 0, 0),
          true,
          true,
          CMMColInfo::kFilledPath,
@@ -222,6 +355,14 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"a red RGB text is converted",
+         kCMYKTarget,
+         none,
+         rgb(0.9, 0.1, 0.3),
+         true,
+         false,
+         CMMColInfo::kText,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
         {"Magenta at 0 in overprint stays a Separation",
          kNoTarget,
          none,
@@ -246,16 +387,16 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kSeparation, {0.7}, false, 1}},
-        {"all-None overprints",
+        {"all-None paints nothing",
          kNoTarget,
          none,
          spot({"None"}, {1}),
          true,
          false,
          CMMColInfo::kFilledPath,
-         {PDFCSpace::kSeparation, {}, true, 1}},
+         {PDFCSpace::kDeviceGray, {}, false, 1}},
         {"the All separation maps to black",
-         kNoTarget,
+         kCMYKTarget,
          [](CmmPara& p) { p.allMap = true; },
          spot({"All"}, {0.5}),
          true,
@@ -290,14 +431,14 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceGray, {0.3}, true, 0}},
-        {"the All separation keeps no components with allDelete",
+        {"the All separation knocks out white with allDelete",
          kNoTarget,
          [](CmmPara& p) { p.allDelete = true; },
          spot({"All"}, {0.5}),
          true,
          false,
          CMMColInfo::kFilledPath,
-         {PDFCSpace::kSeparation, {}, false, 1}},
+         {PDFCSpace::kDeviceGray, {1}, false, 1}},
         {"neutral white Lab becomes white gray",
          kNoTarget,
          [](CmmPara& p) { p.toGrayRGB = true; },
@@ -395,75 +536,18 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         ASSERT_TRUE(out);
         EXPECT_FALSE(d.info.hasErrors()) << doctest::messages(d.info);
         EXPECT_EQ(out->kind(), c.expect.kind);
-        if (!c.expect.values.empty()) {
-            const auto v = componentsOf(*out);
-            ASSERT_EQ(v.size(), c.expect.values.size());
+        const auto v = componentsOf(*out);
+        if (!c.expect.values.empty() && v.size() == c.expect.values.size()) {
             for (size_t i = 0; i < v.size(); ++i)
                 EXPECT_NEAR(v[i], c.expect.values[i], 1e-3) << i;
+        } else if (!c.expect.values.empty()) {
+            ADD_FAILURE() << v.size() << " components, " << c.expect.values.size() << " expected";
         }
         EXPECT_EQ(overprint, c.expect.overprint);
         if (c.expect.level >= 0)
             EXPECT_EQ(level, c.expect.level);
-    }
-}
-
-TEST(CMMColInfoPreview, EqualsTheContentConversionOfTheObjectAlone) {
-    costest::bindHost();
-    struct Case {
-        const char* content;
-        std::function<LayerColor*()> colour;
-    };
-    const Case cases[] = {
-        {"0.2 0.4 0.6 rg 10 10 50 50 re f\n",
-         [] { return new LayerColor(0.2, 0.4, 0.6, ASAtomFromString("RelativeColorimetric")); }},
-        {"0.9 0.1 0.3 rg 10 10 50 50 re f\n",
-         [] { return new LayerColor(0.9, 0.1, 0.3, ASAtomFromString("RelativeColorimetric")); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        CmmPara para;
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
-        para.defaultIntent = 1;
-        // The conversion engine on the object alone.
-        fptest::TempDir dir;
-        AnyInfo runInfo;
-        costest::TestDoc converted(1);
-        doctest::setContents(converted, 0, c.content);
-        {
-            PDFColMatch tool(converted.pd(), FilePath(dir.path().c_str()), &runInfo, nullptr,
-                             nullptr, FilePath());
-            CMMPage page(&tool, dir.path().c_str(), &runInfo, nullptr, nullptr);
-            std::vector<uint8_t> flags(32, 0);
-            int32_t images = 0;
-            ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, nullptr, true, flags.data(), true,
-                                          false, false, nullptr, nullptr))
-                << doctest::messages(runInfo);
-        }
-        const fs::path file = dir / "converted.pdf";
-        converted.save(file);
-        const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(trace.out, m,
-                                      std::regex("colorspace=\"DeviceCMYK\" color=\"([^\"]+)\"")))
-            << trace.out;
-        const auto written = fptest::numberRows(m[1].str());
-        ASSERT_EQ(written.size(), 1u);
-        // The preview of the same colour.
-        PreviewDoc d;
-        d.colInfo.setParameterSet(&para, nullptr, nullptr);
-        ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(c.colour());
-        bool overprint = false;
-        int32_t level = 0;
-        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
-            *in, true, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
-        ASSERT_EQ(out->kind(), PDFCSpace::kDeviceCMYK);
-        const auto v = componentsOf(*out);
-        ASSERT_EQ(v.size(), written[0].size());
-        for (size_t i = 0; i < v.size(); ++i)
-            EXPECT_NEAR(v[i], written[0][i], 0.002) << i;
-        EXPECT_FALSE(overprint);
+        if (c.forGraphics && inContent(c.kind))
+            expectThePageShowsThePreview(d, para, *in, c.kind, c.overprint, *out, overprint);
     }
 }
 
