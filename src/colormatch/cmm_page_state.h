@@ -10,6 +10,7 @@
 
 #include "colormatch/cmm_page.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -59,7 +60,38 @@ inline bool isCMYKDevice(const PDFCSpace& s) {
 inline int writtenIntentNumber(const ConvState& conv) {
     return conv.writtenIntent >= 0 ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent)) : 4;
 }
+// A text that is there and not empty.
+inline bool given(const char* text) {
+    return text && *text;
+}
 } // namespace cmmvalues
+
+// Colour-space objects the object steps write.
+namespace cmmobjects {
+// The name or array that stands for the target in a new object.
+inline CosObj targetSpaceObject(CosDoc doc, PDFCSpace& target) {
+    if (target.isDevice())
+        return CosNewName(doc, false,
+                          cosnames::atom(target.kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                                         : target.kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                                  : "DeviceGray"));
+    return target.object();
+}
+inline CosObj deviceName(CosDoc doc, ASInt32 kind) {
+    return CosNewName(doc, false,
+                      cosnames::atom(kind == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                                     : kind == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                     : "DeviceGray"));
+}
+// A new array holding the elements of a, element i replaced by value.
+inline CosObj arrayWith(CosDoc doc, CosObj a, int i, CosObj value) {
+    const int n = CosArrayLength(a);
+    CosObj copy = CosNewArray(doc, false, n);
+    for (int k = 0; k < n; ++k)
+        CosArrayPut(copy, k, k == i ? value : CosArrayGet(a, k));
+    return copy;
+}
+} // namespace cmmobjects
 
 // The process family a space paints in: 1 gray, 3 RGB, 4 CMYK, 0 any other (spots, Lab,
 // patterns).

@@ -1,0 +1,431 @@
+// Inline images of the content: converted in the content stream as image XObjects are.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <set>
+
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "color/cmm_hdl.h"
+#include "color/cmm_para.h"
+#include "colormatch/cmm_hdl_id.h"
+#include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
+#include "colormatch/cmm_workers.h"
+#include "colormatch/cs_split.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/image_stream_reader.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_map_user.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_ptrn_set.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_shade_set.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/cos/temp_file.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+using namespace cmmobjects;
+
+// ---- Inline images ----
+
+namespace {
+
+// An inline image's colour-space array with the inline abbreviations of its family and base
+// spelled out, as an image XObject needs them.
+CosObj spelledOut(CosDoc doc, CosObj array, CosObj resources, CosObj pageResources) {
+    static const char* const kNames[][2] = {
+        {"I", "Indexed"}, {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
+    const int n = CosArrayLength(array);
+    CosObj out = CosNewArray(doc, false, n);
+    for (int i = 0; i < n; ++i) {
+        CosObj e = CosArrayGet(array, i);
+        bool spelled = false;
+        if (i < 2 && CosObjGetType(e) == CosName)
+            for (const auto& [abbreviation, name] : kNames)
+                if (CosNameValue(e) == atom(abbreviation)) {
+                    e = CosNewName(doc, false, atom(name));
+                    spelled = true;
+                }
+        // A base named in the resources has no name outside the content: its space goes in.
+        if (i == 1 && !spelled && CosObjGetType(e) == CosName &&
+            CosNameValue(e) != atom("DeviceGray") && CosNameValue(e) != atom("DeviceRGB") &&
+            CosNameValue(e) != atom("DeviceCMYK"))
+            for (CosObj res : {resources, pageResources}) {
+                CosObj dict =
+                    CosObjGetType(res) == CosDict ? pdfDictGet(res, "ColorSpace") : CosNewNull();
+                CosObj named = CosObjGetType(dict) == CosDict ? CosDictGet(dict, CosNameValue(e))
+                                                              : CosNewNull();
+                if (CosObjGetType(named) != CosNull) {
+                    e = pdfCloneObject(doc, named);
+                    break;
+                }
+            }
+        CosArrayPut(out, i, e);
+    }
+    return out;
+}
+
+} // namespace
+
+// A converted object carries "KRVSCMMDone" for the rest of the run (other pages meet it
+// already converted); the run's marker removal takes it off at the end.
+void CMMPage::markDone(CosObj obj) {
+    pdfDictPut(obj, "KRVSCMMDone", CosNewBoolean(cos_, false, true));
+    marked_.push_back(obj);
+}
+
+bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
+    PDFContentBuf& buf = run.buffer;
+    if (buf.freeRoom() < buf.capacity() / 2 && !buf.flush())
+        return false;
+    if (operands_.count > 0) {
+        std::vector<char> text(static_cast<size_t>(operands_.count) * 64 + 4096);
+        int len = 0;
+        if (!operands_.format(text.data(), static_cast<int>(text.size()), &len) ||
+            !buf.Write(text.data(), len))
+            return false;
+        operands_.count = 0;
+    }
+    std::vector<unsigned char> data;
+    CosObj dict = CosNewNull();
+    ASInt32 dataLength = 0;
+    CosObj res =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    const ASInt32 used = CosReadInlineImage(
+        stm, cos_, res,
+        [](const char* d, ASInt32 l, void* c) {
+            auto* v = static_cast<std::vector<unsigned char>*>(c);
+            v->insert(v->end(), d, d + l);
+        },
+        &data, &dict, &dataLength);
+    *offset += used;
+    ImageAttrs attrs;
+    pdfInitImageAttrs(&attrs);
+    const bool read = pdfReadImageAttrs(dict, res, run.pageResources, true, &attrs);
+    CosObjDestroy(dict);
+    // An inline image may name a colour-space resource; that name stays.
+    if (attrs.colorSpaceAtom != ASAtomNull) {
+        writtenSpaces_.insert(attrs.colorSpaceAtom);
+        if (run.sharedForm)
+            sharedFormSpaces_.insert(attrs.colorSpaceAtom);
+    }
+    if (!read || data.size() < attrs.length) {
+        addError(kInfoError, 200, "BI");
+        return false;
+    }
+    ConvState& conv = run.extras[0];
+    if (attrs.imageMask) {
+        const int fill = writeStencilFill(run);
+        if (fill != 0)
+            return fill > 0;
+    }
+    PDFCSpace space;
+    int components = 1;
+    bool convert = false;
+    bool indexedDone = false;
+    std::vector<uint8_t> converted;
+    std::vector<uint8_t> lookup; // the colours of an Indexed image's values, when it is one
+    ColorantPlan plan;
+    if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
+        components = std::max(space.components(), 1);
+        bool overprint = false;
+        if (!paintInlineImage(run, space, &overprint))
+            return false;
+        PDFCSpace source(space);
+        // Samples read through the graphics profiles take the graphics transform too.
+        bool asGraphics = false;
+        if (inlineProcessSamples(source, attrs, data, overprint)) {
+            space.CopyFrom(source);
+            components = source.components();
+            asGraphics = true;
+            ++run.changes;
+        }
+        if (PDFCSpace* def = getDefaultSpace(source))
+            source.CopyFrom(*def);
+        bool throughCMYK = false;
+        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent)
+                           : conv.writtenIntent >= 0
+                               ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
+                               : 5;
+        int t = -1;
+        if (source.IsSeparationOrDeviceN()) {
+            planColorants(source, intent, true, plan);
+        } else if (source.kind() != PDFCSpace::kIndexed) {
+            t = findTransform(source, intent, !asGraphics, true, &throughCMYK, true);
+        } else if (attrs.colorSpaceAtom == ASAtomNull) {
+            // An Indexed array of the image itself: its lookup converts (a named one is a
+            // resource, converted with the page's colour spaces).
+            bool changed = false;
+            if (convertIndexed(source, intent, true, &changed) && changed) {
+                attrs.colorSpace = source.object();
+                space.CopyFrom(source);
+                indexedDone = true;
+                ++run.changes;
+                ++imageCount_;
+            }
+        }
+        const int bits = attrs.bits;
+        const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
+        const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
+        if ((t >= 0 || plan.mode != 0) && (!throughCMYK || grayThroughCMYK) &&
+            (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+            rowBytes * attrs.height <= int64_t(attrs.length)) {
+            double decode[2 * PDFCSpace::kMaxComponents];
+            for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
+                decode[i] = attrs.decode[i] / 65536.0;
+            const double* decodePtr = attrs.hasDecode ? decode : nullptr;
+            auto convertRows = [&](const uint8_t* rows, int width, int height,
+                                   std::vector<uint8_t>& out) {
+                if (plan.mode != 0)
+                    return convertSeparationSamples(plan, bits, width, height, decodePtr, rows,
+                                                    out);
+                if (grayThroughCMYK)
+                    return convertGrayThroughCMYK(t, bits, width, height, decodePtr, rows, out);
+                return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
+            };
+            // As with image XObjects, one component below 8 bits holds at most 16 values: each
+            // is converted once and the image names them as an Indexed space over the output,
+            // its samples as they are (a fraction of the converted samples' bytes in the
+            // content). Spaces with objects of their own and scaled tints take the whole road.
+            if (plan.mode == 0 && components == 1 && bits < 8 && target_->isDevice() &&
+                (para_->filter == 0 || para_->filter == 4) && para_->spotTintScale >= 9900) {
+                const std::vector<double> key = {double(t),
+                                                 double(grayThroughCMYK),
+                                                 double(bits),
+                                                 double(attrs.hasDecode),
+                                                 decodePtr ? decode[0] : 0.0,
+                                                 decodePtr ? decode[1] : 1.0};
+                const auto known = inlineLookups_.find(key);
+                if (known != inlineLookups_.end()) {
+                    lookup = known->second;
+                } else {
+                    const int values = 1 << bits;
+                    std::vector<uint8_t> row(static_cast<size_t>((values * bits + 7) / 8), 0);
+                    for (int v = 0; v < values; ++v)
+                        row[size_t(v * bits / 8)] |=
+                            static_cast<uint8_t>(v << (8 - bits - (v * bits) % 8));
+                    if (convertRows(row.data(), values, 1, lookup) &&
+                        lookup.size() == size_t(values) * size_t(target_->components()))
+                        inlineLookups_.emplace(key, lookup);
+                    else
+                        lookup.clear();
+                }
+                convert = !lookup.empty();
+            }
+            if (!convert)
+                convert = convertRows(data.data(), attrs.width, attrs.height, converted);
+        }
+    }
+    // A DeviceN image keeps only the channels of the colorants that paint.
+    std::vector<uint8_t> kept;
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    if (!convert && !attrs.imageMask && attrs.bits == 8 && colorantsToDrop(space, drop)) {
+        PDFCSpace reduced(space);
+        reduced.setName(ASAtomNull);
+        const int n = space.components();
+        const int64_t pixels = int64_t(attrs.width) * attrs.height;
+        if (pixels > 0 && pixels * n <= int64_t(data.size()) &&
+            pdfTry([&] { reduced.removeColorants(cos_, drop); }) &&
+            reduced.IsSeparationOrDeviceN() && reduced.components() > 0 &&
+            reduced.components() < n) {
+            const int m = reduced.components();
+            kept.resize(static_cast<size_t>(pixels * m));
+            size_t at = 0;
+            for (int64_t i = 0; i < pixels; ++i)
+                for (int c = 0; c < n; ++c)
+                    if (!drop[c])
+                        kept[at++] = data[static_cast<size_t>(i * n + c)];
+            if (attrs.hasDecode) {
+                int pair = 0;
+                for (int c = 0; c < n; ++c)
+                    if (!drop[c]) {
+                        attrs.decode[2 * pair] = attrs.decode[2 * c];
+                        attrs.decode[2 * pair + 1] = attrs.decode[2 * c + 1];
+                        ++pair;
+                    }
+            }
+            space.CopyFrom(reduced);
+            attrs.colorSpaceAtom = ASAtomNull;
+            attrs.colorSpace = reduced.object();
+            attrs.filter = CosNewNull();
+            attrs.decodeParms = CosNewNull();
+            attrs.length = static_cast<ASUns32>(kept.size());
+            components = m;
+            ++run.changes;
+        }
+    }
+    PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
+    if (convert && !lookup.empty()) {
+        const int values = 1 << attrs.bits;
+        const size_t bytes = size_t((int64_t(attrs.width) * attrs.bits + 7) / 8) * attrs.height;
+        attrs.hasDecode = false;
+        attrs.filter = CosNewNull();
+        attrs.decodeParms = CosNewNull();
+        attrs.length = static_cast<ASUns32>(bytes);
+        attrs.colorSpaceAtom = ASAtomNull;
+        if (!pdfTry([&] {
+                CosObj indexed = CosNewArray(cos_, false, 4);
+                CosArrayPut(indexed, 0, CosNewName(cos_, false, atom("Indexed")));
+                CosArrayPut(indexed, 1, deviceName(cos_, output.kind()));
+                CosArrayPut(indexed, 2, CosNewInteger(cos_, false, values - 1));
+                CosArrayPut(indexed, 3,
+                            CosNewString(cos_, false, reinterpret_cast<const char*>(lookup.data()),
+                                         static_cast<ASTArraySize>(lookup.size())));
+                attrs.colorSpace = indexed;
+            }))
+            return false;
+        data.resize(bytes);
+        converted.swap(data);
+        ++run.changes;
+        ++imageCount_;
+        run.inTarget = true;
+    } else if (convert) {
+        attrs.bits = 8;
+        attrs.hasDecode = false;
+        attrs.filter = CosNewNull();
+        attrs.decodeParms = CosNewNull();
+        components = output.components();
+        attrs.length = static_cast<ASUns32>(converted.size());
+        if (output.isDevice()) {
+            attrs.colorSpaceAtom = atom(components == 4 ? "CMYK" : components == 3 ? "RGB" : "G");
+            attrs.colorSpace = CosNewNull();
+        } else {
+            attrs.colorSpaceAtom = ASAtomNull;
+            attrs.colorSpace = output.object();
+        }
+        ++run.changes;
+        ++imageCount_;
+        run.inTarget = true;
+    }
+    double scaled[2 * PDFCSpace::kMaxComponents];
+    if (!attrs.imageMask && tintScaledDecode(convert ? output : space, attrs, scaled)) {
+        attrs.hasDecode = 1;
+        for (int i = 0; i < 2 * std::min(components, int(PDFCSpace::kMaxComponents)); ++i)
+            attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
+        ++run.changes;
+    }
+    PDFCSpace& painted = convert ? output : space;
+    // Gray that nothing converted paints the Black plate alone on printing targets, as gray
+    // content does: a Black separation of the resources ("cb1"), the samples read inverted.
+    bool blackSeparation = false;
+    const CosObj holder =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    if (!attrs.imageMask && para_->ovpGray && !keepGray_ && target_ && !target_->isGray() &&
+        !target_->isRGB() && !target_->isLab() && painted.kind() == PDFCSpace::kDeviceGray &&
+        CosObjGetType(holder) == CosDict) {
+        const ASAtom name = inlineBlackSeparation(holder);
+        if (name != ASAtomNull) {
+            const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
+            const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
+            attrs.hasDecode = 1;
+            attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
+            attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
+            attrs.colorSpaceAtom = name;
+            attrs.colorSpace = CosNewNull();
+            blackSeparation = true;
+            ++run.changes;
+        }
+    }
+    // An image that puts no ink on any plate leaves the content.
+    if (!attrs.imageMask &&
+        ((para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
+         (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
+         (para_->allDelete && painted.isAllSeparation()))) {
+        ++run.changes;
+        return true;
+    }
+    if (run.plates && !attrs.imageMask) {
+        if (blackSeparation)
+            run.plates[3] = 1;
+        else
+            noteUsedPlates(run.plates, painted, nullptr);
+    }
+    run.visible = true;
+    const unsigned char* samples = convert         ? converted.data()
+                                   : !kept.empty() ? kept.data()
+                                                   : data.data();
+    const bool device = attrs.imageMask || !convert || output.isDevice();
+    if (attrs.length <= 0x40000 && !indexedDone &&
+        (blackSeparation || (device && (convert || attrs.imageMask || space.isDevice() ||
+                                        CosObjGetType(attrs.colorSpace) == CosNull)))) {
+        std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
+        const size_t n =
+            pdfWriteInlineImage(&attrs, components, false, samples, text.data(), text.size());
+        if (n > 0)
+            return buf.Write(text.data(), static_cast<ASInt32>(n));
+    }
+    // Large images and images in named spaces become image XObjects.
+    if (blackSeparation) {
+        attrs.colorSpace =
+            pdfDictGet(pdfDictGet(holder, "ColorSpace"), ASAtomGetString(attrs.colorSpaceAtom));
+        attrs.colorSpaceAtom = ASAtomNull;
+    }
+    if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
+        !space.isDevice())
+        attrs.colorSpace = space.object();
+    if (CosObjGetType(attrs.colorSpace) == CosArray)
+        attrs.colorSpace = spelledOut(cos_, attrs.colorSpace, res, run.pageResources);
+    if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
+        attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"
+                                    : components == 3 ? "DeviceRGB"
+                                                      : "DeviceGray");
+    }
+    PDFXImage image(cos_, &attrs, samples, nullptr);
+    if (!image.enterInResources(res, "IIma"))
+        return false;
+    markDone(image.object());
+    ++run.changes;
+    const char* text = pdfNameString(image.name());
+    return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
+}
+
+// The Black separation that gray inline images are painted in: "cb1" of the resources, or the
+// first free "cb" name after it when "cb1" names another space.
+ASAtom CMMPage::inlineBlackSeparation(CosObj resources) {
+    CosObj spaces = pdfDictGet(resources, "ColorSpace");
+    if (CosObjGetType(spaces) != CosDict) {
+        spaces = CosNewDict(cos_, true, 4);
+        pdfDictPut(resources, "ColorSpace", spaces);
+    }
+    auto isBlack = [](CosObj a) {
+        return CosObjGetType(a) == CosArray && CosArrayLength(a) == 4 &&
+               pdfNameIs(CosArrayGet(a, 0), "Separation") && pdfNameIs(CosArrayGet(a, 1), "Black");
+    };
+    ASAtom name = atom("cb1");
+    CosObj held = pdfDictGet(spaces, "cb1");
+    if (isBlack(held))
+        return name;
+    if (CosObjGetType(held) == CosArray) {
+        for (int i = 2;; ++i) {
+            const std::string key = "cb" + std::to_string(i);
+            held = pdfDictGet(spaces, key.c_str());
+            if (isBlack(held))
+                return atom(key.c_str());
+            if (CosObjGetType(held) == CosNull) {
+                name = atom(key.c_str());
+                break;
+            }
+        }
+    }
+    PDFCSpace black;
+    black.makeProcess(cos_, name, 8, nullptr);
+    if (CosObjGetType(black.object()) != CosArray)
+        return ASAtomNull;
+    CosDictPut(spaces, name, black.object());
+    writtenSpaces_.insert(name);
+    return name;
+}
