@@ -283,6 +283,18 @@ protected:
     bool rewriteStream(StreamRun& run, CosObj stream);
     bool writePaperBackground(StreamRun& run, CosObj page);
     bool rewriteOperator(StreamRun& run);
+    // The operators rewriteOperator hands on, by what they do: the intent, an ExtGState, a
+    // device colour, a colour space, colour values, the text render mode, a path's start or a
+    // text (the colours are written before them), a painting operator, an XObject or shading.
+    bool rewriteIntent(StreamRun& run);
+    bool rewriteExtGState(StreamRun& run);
+    bool rewriteDeviceColor(StreamRun& run, bool stroke, ASInt32 kind, int n);
+    bool rewriteColorSpace(StreamRun& run, bool stroke);
+    bool rewriteColorValues(StreamRun& run, bool stroke);
+    bool rewriteTextMode(StreamRun& run);
+    bool rewritePathStartOrText(StreamRun& run, bool text);
+    bool rewritePaintingOperator(StreamRun& run, ASAtom a);
+    bool rewriteDrawnObject(StreamRun& run, ASAtom a);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     void markDone(CosObj obj);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);

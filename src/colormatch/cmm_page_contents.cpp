@@ -530,30 +530,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     }
     const int count = operands_.count;
     const ASAtom a = static_cast<ASAtom>(operands_.at(count - 1).value);
-    PDFGState& state = run.stack.current();
-    ConvState& conv = run.extras[0];
     const bool isStroke = a == o.K || a == o.G || a == o.RG || a == o.CS || a == o.SC || a == o.SCN;
-    PDFCSpace& space = isStroke ? state.color.strokeSpace : state.color.fillSpace;
-    ASFixed* values = isStroke ? state.color.stroke : state.color.fill;
-    ASAtom& pattern = isStroke ? state.color.strokePattern : state.color.fillPattern;
-    const int bit = isStroke ? 2 : 1;
-
-    auto setDevice = [&](ASInt32 kind, int n) {
-        if (count != n + 1)
-            return operatorFailed(run);
-        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
-            run.changes = 1;
-        conv.redecide &= ~bit;
-        space.setDeviceSpace(kind);
-        if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
-            return operatorFailed(run);
-        pattern = ASAtomNull;
-        conv.pending |= bit;
-        conv.own |= bit;
-        operands_.count = 0;
-        return true;
-    };
-
     if (a == o.q) {
         run.stack.push();
         if (run.extras.size() < static_cast<size_t>(run.stack.capacity()))
@@ -569,331 +546,414 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         }
         return writeTokens(buf, operands_);
     }
-    if (a == o.ri) {
-        if (count < 2)
-            return operatorFailed(run);
-        const PDFToken& t = operands_.at(0);
-        if (t.kind != PDFToken::kName || t.text == "/Disabled") {
-            operands_.count = 0;
-            ++run.changes;
-            return true;
-        }
-        const ASAtom intent = atom(t.text.c_str() + 1);
-        state.color.setIntent(intent);
-        conv.writtenIntent = static_cast<int>(intent);
-        return writeTokens(buf, operands_);
-    }
-    if (a == o.gs) {
-        const PDFToken& t = operands_.at(0);
-        if (count != 2 || t.kind != PDFToken::kName)
-            return operatorFailed(run);
-        CosObj gs = findNamed(run, "ExtGState", atom(t.text.c_str() + 1), nullptr);
-        if (!pdfIsDictOrStream(gs))
-            return operatorFailed(run);
-        const bool fillOP = state.ext.fillOverprint, strokeOP = state.ext.strokeOverprint;
-        const int mode = state.ext.overprintMode;
-        state.ext.apply(atom(t.text.c_str() + 1), gs, state.matrix);
-        int flags = 0;
-        if ((mode == 1) != (state.ext.overprintMode == 1))
-            flags = 3;
-        if (fillOP != state.ext.fillOverprint)
-            flags |= 1;
-        if (strokeOP != state.ext.strokeOverprint)
-            flags |= 2;
-        if (state.color.fillSpace.kind() == PDFCSpace::kUnset)
-            flags &= ~1;
-        if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
-            flags &= ~2;
-        // A form's state (one a first run wrote into it among them) decides again only the
-        // colours the form set: the others stay as they were written where it is drawn.
-        flags &= conv.own;
-        conv.redecide |= flags & ~conv.pending;
-        conv.pending |= flags;
-        // The state puts in force only the overprint entries it holds ("OP" both sides, "op"
-        // the fill); an overprint line of ours stays in force for the others.
-        const CosObj strokeEntry = pdfDictGet(gs, "OP"), fillEntry = pdfDictGet(gs, "op");
-        if (CosObjGetType(strokeEntry) == CosBoolean) {
-            conv.writtenFillOP = conv.writtenStrokeOP = CosBooleanValue(strokeEntry);
-            conv.formPair = false;
-        }
-        if (CosObjGetType(fillEntry) == CosBoolean)
-            conv.writtenFillOP = CosBooleanValue(fillEntry);
-        return writeTokens(buf, operands_);
-    }
+    if (a == o.ri)
+        return rewriteIntent(run);
+    if (a == o.gs)
+        return rewriteExtGState(run);
     if (a == o.k || a == o.K)
-        return setDevice(PDFCSpace::kDeviceCMYK, 4);
+        return rewriteDeviceColor(run, isStroke, PDFCSpace::kDeviceCMYK, 4);
     if (a == o.g || a == o.G)
-        return setDevice(PDFCSpace::kDeviceGray, 1);
+        return rewriteDeviceColor(run, isStroke, PDFCSpace::kDeviceGray, 1);
     if (a == o.rg || a == o.RG)
-        return setDevice(PDFCSpace::kDeviceRGB, 3);
-    if (a == o.cs || a == o.CS) {
-        const PDFToken& t = operands_.at(0);
-        if (count != 2 || t.kind != PDFToken::kName)
-            return operatorFailed(run);
-        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
-            run.changes = 1;
-        conv.redecide &= ~bit;
-        const ASAtom csName = atom(t.text.c_str() + 1);
-        PDFCSpace fresh;
-        CosObj preferred =
-            CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
-        fresh.readFromResources(csName, preferred, run.pageResources);
-        if (fresh.kind() == PDFCSpace::kUnset)
-            return operatorFailed(run);
-        space.CopyFrom(fresh);
-        space.getInitialColor(values);
-        pattern = ASAtomNull;
-        conv.pending |= bit;
-        conv.own |= bit;
-        operands_.count = 0;
-        return true;
-    }
-    if (a == o.sc || a == o.scn || a == o.SC || a == o.SCN) {
-        int n = count - 1;
-        if (space.kind() == PDFCSpace::kPattern) {
-            if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
-                return operatorFailed(run);
-            pattern = atom(operands_.at(count - 2).text.c_str() + 1);
-            if (run.blended && count == 2)
-                markPatternBlending(run, pattern);
-            n = count - 2;
-            space.setComponents(n);
-            if (n > 0 && !operands_.getFixedArray(values, n, 0))
-                return operatorFailed(run);
-        } else {
-            if (n != space.components()) {
-                ++run.changes;
-                if (n == 4)
-                    space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-                else if (n == 3)
-                    space.setDeviceSpace(PDFCSpace::kDeviceRGB);
-                else if (n == 1)
-                    space.setDeviceSpace(PDFCSpace::kDeviceGray);
-                else
-                    return operatorFailed(run);
-            }
-            const ASFixed lo = space.getMinValue(), hi = space.getMaxValue();
-            if (!operands_.getColorValues(values, n, 0, lo, hi))
-                return operatorFailed(run);
-        }
-        conv.redecide &= ~bit;
-        conv.pending |= bit;
-        conv.own |= bit;
-        operands_.count = 0;
-        return true;
-    }
-    if (a == o.Tr) {
-        if (count != 2 || !operands_.at(0).isNumber())
-            return operatorFailed(run);
-        conv.textMode = operands_.at(0).getInt();
-        conv.textModeGiven = true;
-        if (conv.textMode == 7) {
-            conv.writtenTextMode = 7;
-            return writeTokens(buf, operands_);
-        }
-        operands_.count = 0;
-        return true;
-    }
+        return rewriteDeviceColor(run, isStroke, PDFCSpace::kDeviceRGB, 3);
+    if (a == o.cs || a == o.CS)
+        return rewriteColorSpace(run, isStroke);
+    if (a == o.sc || a == o.scn || a == o.SC || a == o.SCN)
+        return rewriteColorValues(run, isStroke);
+    if (a == o.Tr)
+        return rewriteTextMode(run);
     const bool text = a == o.Tj || a == o.TJ || a == o.quote || a == o.dquote;
-    if (a == o.m || a == o.re || text) {
-        const int objectClass = text ? 6 : 5;
-        refreshBlack(run, objectClass);
-        // A colour pending only to be decided anew waits for a painting that uses it: the
-        // colour in force is what the document has, and a path that does not paint it gains
-        // nothing from it (a later run would write it again).
-        int waiting = text ? 0 : conv.redecide & conv.pending;
-        if (waiting) {
-            if (!(run.next && run.next < run.pathEnd))
-                run.pathPaint = pathPaints(run.next, run.end, &run.pathEnd);
-            waiting &= ~run.pathPaint;
-        }
-        const int writing = conv.pending & ~waiting;
-        if (writing && !writePendingColors(run, writing & 1, writing & 2, objectClass))
-            return false;
-        conv.pending |= waiting;
-        conv.redecide |= waiting;
-        if (text) {
-            const int mode = conv.textMode;
-            if (run.plates) {
-                PDFCSpace& f = state.color.fillSpace;
-                if (mode == 0 || mode == 2 || mode == 4 || mode == 6)
-                    noteUsedPlates(run.plates, f, state.color.fill);
-                if (mode == 1 || mode == 2 || mode == 5 || mode == 6)
-                    noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
-            }
-            int want = mode;
-            if (conv.suppress == 3)
-                want = mode < 4 ? 3 : 7;
-            else if (conv.suppress == 1)
-                want = mode == 0 ? 3 : mode == 2 ? 1 : mode == 4 ? 7 : mode == 6 ? 5 : mode;
-            else if (conv.suppress == 2)
-                want = mode == 1 ? 3 : mode == 2 ? 0 : mode == 5 ? 7 : mode == 6 ? 4 : mode;
-            if (want != conv.writtenTextMode) {
-                char line[16];
-                std::snprintf(line, sizeof line, "%d Tr\n", want);
-                if (!buf.Write(line))
-                    return false;
-                // A form's content must carry its mode even when nothing else changes in it;
-                // a mode it sets itself is only moved to its text (a converted form run again).
-                if (conv.writtenTextMode < 0 && run.form && !conv.textModeGiven)
-                    ++run.stateLines;
-                conv.writtenTextMode = want;
-                if (want != mode || conv.textMode != mode)
-                    ++run.changes;
-            }
-        }
-        return writeTokens(buf, operands_);
-    }
+    if (a == o.m || a == o.re || text)
+        return rewritePathStartOrText(run, text);
     if (a == o.F || a == o.f || a == o.fstar || a == o.s || a == o.S || a == o.b || a == o.bstar ||
-        a == o.B || a == o.Bstar) {
-        const bool strokes = !(a == o.F || a == o.f || a == o.fstar);
-        const bool fills = !(a == o.s || a == o.S);
-        // A side the path does not paint, waiting to be decided anew, goes on waiting.
-        const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
-        const int writing = conv.pending & ~waiting;
-        if (writing && !writePendingColors(run, writing & 1, writing & 2, 5))
-            return false;
-        conv.pending |= waiting;
-        conv.redecide |= waiting;
-        if (run.plates) {
-            if (fills)
-                noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
-            if (strokes)
-                noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
-        }
-        ASAtom replace = a;
-        if (conv.suppress == 3) {
-            replace = o.n;
-        } else if (conv.suppress == 1) {
-            if (a == o.f || a == o.F || a == o.fstar)
-                replace = o.n;
-            else if (a == o.b || a == o.bstar)
-                replace = o.s;
-            else if (a == o.B || a == o.Bstar)
-                replace = o.S;
-        } else if (conv.suppress == 2) {
-            if (a == o.s || a == o.S)
-                replace = o.n;
-            else if (a == o.b || a == o.B)
-                replace = o.f;
-            else if (a == o.bstar || a == o.Bstar)
-                replace = o.fstar;
-        }
-        if (replace != a) {
-            ++run.changes;
-            operands_.count = 0;
-            operands_.pushOperator(replace);
-        }
-        return writeTokens(buf, operands_);
-    }
+        a == o.B || a == o.Bstar)
+        return rewritePaintingOperator(run, a);
     if (a == o.Tf && count == 3 && operands_.at(0).kind == PDFToken::kName) {
         if (!convertType3Font(run, atom(operands_.at(0).text.c_str() + 1)))
             return false;
         return writeTokens(buf, operands_);
     }
-    if (a == o.Do || a == o.sh) {
-        const PDFToken& t = operands_.at(0);
-        if (count != 2 || t.kind != PDFToken::kName)
-            return writeTokens(buf, operands_);
-        const ASAtom objName = atom(t.text.c_str() + 1);
-        CosObj where = CosNewNull();
-        CosObj obj = a == o.sh ? findNamed(run, "Shading", objName, &where)
-                               : findXObject(run, objName, &where);
-        const bool isForm = a == o.Do && isFormXObject(obj);
-        const bool isMask = a == o.Do && isImageMaskXObject(obj);
-        if (isMask) {
-            const int fill = writeStencilFill(run);
-            if (fill < 0)
-                return false;
-            if (fill > 0) {
-                operands_.count = 0;
-                return true;
-            }
-            return writeTokens(buf, operands_);
+    if (a == o.Do || a == o.sh)
+        return rewriteDrawnObject(run, a);
+    return writeTokens(buf, operands_);
+}
+
+bool CMMPage::rewriteIntent(StreamRun& run) {
+    PDFContentBuf& buf = run.buffer;
+    const int count = operands_.count;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    if (count < 2)
+        return operatorFailed(run);
+    const PDFToken& t = operands_.at(0);
+    if (t.kind != PDFToken::kName || t.text == "/Disabled") {
+        operands_.count = 0;
+        ++run.changes;
+        return true;
+    }
+    const ASAtom intent = atom(t.text.c_str() + 1);
+    state.color.setIntent(intent);
+    conv.writtenIntent = static_cast<int>(intent);
+    return writeTokens(buf, operands_);
+}
+
+bool CMMPage::rewriteExtGState(StreamRun& run) {
+    PDFContentBuf& buf = run.buffer;
+    const int count = operands_.count;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    const PDFToken& t = operands_.at(0);
+    if (count != 2 || t.kind != PDFToken::kName)
+        return operatorFailed(run);
+    CosObj gs = findNamed(run, "ExtGState", atom(t.text.c_str() + 1), nullptr);
+    if (!pdfIsDictOrStream(gs))
+        return operatorFailed(run);
+    const bool fillOP = state.ext.fillOverprint, strokeOP = state.ext.strokeOverprint;
+    const int mode = state.ext.overprintMode;
+    state.ext.apply(atom(t.text.c_str() + 1), gs, state.matrix);
+    int flags = 0;
+    if ((mode == 1) != (state.ext.overprintMode == 1))
+        flags = 3;
+    if (fillOP != state.ext.fillOverprint)
+        flags |= 1;
+    if (strokeOP != state.ext.strokeOverprint)
+        flags |= 2;
+    if (state.color.fillSpace.kind() == PDFCSpace::kUnset)
+        flags &= ~1;
+    if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
+        flags &= ~2;
+    // A form's state (one a first run wrote into it among them) decides again only the
+    // colours the form set: the others stay as they were written where it is drawn.
+    flags &= conv.own;
+    conv.redecide |= flags & ~conv.pending;
+    conv.pending |= flags;
+    // The state puts in force only the overprint entries it holds ("OP" both sides, "op"
+    // the fill); an overprint line of ours stays in force for the others.
+    const CosObj strokeEntry = pdfDictGet(gs, "OP"), fillEntry = pdfDictGet(gs, "op");
+    if (CosObjGetType(strokeEntry) == CosBoolean) {
+        conv.writtenFillOP = conv.writtenStrokeOP = CosBooleanValue(strokeEntry);
+        conv.formPair = false;
+    }
+    if (CosObjGetType(fillEntry) == CosBoolean)
+        conv.writtenFillOP = CosBooleanValue(fillEntry);
+    return writeTokens(buf, operands_);
+}
+
+bool CMMPage::rewriteDeviceColor(StreamRun& run, bool stroke, ASInt32 kind, int n) {
+    const int count = operands_.count;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
+    const int bit = stroke ? 2 : 1;
+    if (count != n + 1)
+        return operatorFailed(run);
+    if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
+        run.changes = 1;
+    conv.redecide &= ~bit;
+    space.setDeviceSpace(kind);
+    if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
+        return operatorFailed(run);
+    pattern = ASAtomNull;
+    conv.pending |= bit;
+    conv.own |= bit;
+    operands_.count = 0;
+    return true;
+}
+
+bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
+    const int count = operands_.count;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
+    const int bit = stroke ? 2 : 1;
+    const PDFToken& t = operands_.at(0);
+    if (count != 2 || t.kind != PDFToken::kName)
+        return operatorFailed(run);
+    if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
+        run.changes = 1;
+    conv.redecide &= ~bit;
+    const ASAtom csName = atom(t.text.c_str() + 1);
+    PDFCSpace fresh;
+    CosObj preferred =
+        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+    fresh.readFromResources(csName, preferred, run.pageResources);
+    if (fresh.kind() == PDFCSpace::kUnset)
+        return operatorFailed(run);
+    space.CopyFrom(fresh);
+    space.getInitialColor(values);
+    pattern = ASAtomNull;
+    conv.pending |= bit;
+    conv.own |= bit;
+    operands_.count = 0;
+    return true;
+}
+
+bool CMMPage::rewriteColorValues(StreamRun& run, bool stroke) {
+    const int count = operands_.count;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
+    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
+    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
+    const int bit = stroke ? 2 : 1;
+    int n = count - 1;
+    if (space.kind() == PDFCSpace::kPattern) {
+        if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
+            return operatorFailed(run);
+        pattern = atom(operands_.at(count - 2).text.c_str() + 1);
+        if (run.blended && count == 2)
+            markPatternBlending(run, pattern);
+        n = count - 2;
+        space.setComponents(n);
+        if (n > 0 && !operands_.getFixedArray(values, n, 0))
+            return operatorFailed(run);
+    } else {
+        if (n != space.components()) {
+            ++run.changes;
+            if (n == 4)
+                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            else if (n == 3)
+                space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+            else if (n == 1)
+                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            else
+                return operatorFailed(run);
         }
-        if (isForm) {
-            if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 4095))
+        const ASFixed lo = space.getMinValue(), hi = space.getMaxValue();
+        if (!operands_.getColorValues(values, n, 0, lo, hi))
+            return operatorFailed(run);
+    }
+    conv.redecide &= ~bit;
+    conv.pending |= bit;
+    conv.own |= bit;
+    operands_.count = 0;
+    return true;
+}
+
+bool CMMPage::rewriteTextMode(StreamRun& run) {
+    PDFContentBuf& buf = run.buffer;
+    const int count = operands_.count;
+    ConvState& conv = run.extras[0];
+    if (count != 2 || !operands_.at(0).isNumber())
+        return operatorFailed(run);
+    conv.textMode = operands_.at(0).getInt();
+    conv.textModeGiven = true;
+    if (conv.textMode == 7) {
+        conv.writtenTextMode = 7;
+        return writeTokens(buf, operands_);
+    }
+    operands_.count = 0;
+    return true;
+}
+
+bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
+    PDFContentBuf& buf = run.buffer;
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    const int objectClass = text ? 6 : 5;
+    refreshBlack(run, objectClass);
+    // A colour pending only to be decided anew waits for a painting that uses it: the
+    // colour in force is what the document has, and a path that does not paint it gains
+    // nothing from it (a later run would write it again).
+    int waiting = text ? 0 : conv.redecide & conv.pending;
+    if (waiting) {
+        if (!(run.next && run.next < run.pathEnd))
+            run.pathPaint = pathPaints(run.next, run.end, &run.pathEnd);
+        waiting &= ~run.pathPaint;
+    }
+    const int writing = conv.pending & ~waiting;
+    if (writing && !writePendingColors(run, writing & 1, writing & 2, objectClass))
+        return false;
+    conv.pending |= waiting;
+    conv.redecide |= waiting;
+    if (text) {
+        const int mode = conv.textMode;
+        if (run.plates) {
+            PDFCSpace& f = state.color.fillSpace;
+            if (mode == 0 || mode == 2 || mode == 4 || mode == 6)
+                noteUsedPlates(run.plates, f, state.color.fill);
+            if (mode == 1 || mode == 2 || mode == 5 || mode == 6)
+                noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
+        }
+        int want = mode;
+        if (conv.suppress == 3)
+            want = mode < 4 ? 3 : 7;
+        else if (conv.suppress == 1)
+            want = mode == 0 ? 3 : mode == 2 ? 1 : mode == 4 ? 7 : mode == 6 ? 5 : mode;
+        else if (conv.suppress == 2)
+            want = mode == 1 ? 3 : mode == 2 ? 0 : mode == 5 ? 7 : mode == 6 ? 4 : mode;
+        if (want != conv.writtenTextMode) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%d Tr\n", want);
+            if (!buf.Write(line))
                 return false;
-            PDFTokenList saved(operands_);
-            // A screened raster held as a form, or PostScript, is drawn as it is, as is a copy
-            // this run made or a form it found needing nothing (both carry their plates).
-            PDFXObject xobject(objName, obj);
-            const bool drawnAsItIs = xobject.isRasterImageForm() || xobject.isPostScript();
-            auto ours = [](CosObj form) {
-                return CosObjGetType(pdfDictGet(form, "KRVSCMYK")) == CosArray;
-            };
-            CosObj copy = CosNewNull();
-            const DocumentContextForm* asDocument = nullptr;
-            const FormContext context = formContextAt(run);
-            // The name holds the copy made for the document's state (drawings before this one
-            // paint it): this drawing names the form's own copy beside it.
-            bool besideDocumentCopy = false;
-            if (drawnAsItIs || (context == FormContext::kAsDocument && ours(obj))) {
-                // Drawn as it is: a copy of ours serves where the document's state is in force.
-            } else if (context == FormContext::kAsDocument) {
-                auto kept = documentContextForms_.find(obj.id);
-                if (kept == documentContextForms_.end()) {
-                    if (!convertForm(run, obj, objName, where, FormContext::kAsDocument))
-                        return false;
-                    kept = documentContextForms_.find(obj.id);
-                }
-                if (kept != documentContextForms_.end()) {
-                    asDocument = &kept->second;
-                    copy = asDocument->copy;
-                }
-            } else {
-                const auto original = documentContextOriginals_.find(obj.id);
-                if (original != documentContextOriginals_.end()) {
-                    obj = original->second;
-                    besideDocumentCopy = true;
-                }
-                copy = pdfDictGet(obj, "KRVSCMM");
-                if (!ours(obj) && CosObjGetType(copy) != CosStream) {
-                    if (!convertForm(run, obj, objName, where))
-                        return false;
-                    copy = pdfDictGet(obj, "KRVSCMM");
-                }
-            }
-            if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, obj) &&
-                CosObjGetType(where) == CosDict) {
-                if (besideDocumentCopy)
-                    saved.at(0).text =
-                        std::string("/") + pdfNameString(nameBeside(where, objName, copy));
-                else
-                    putForPage(editPage_, where, objName, copy);
+            // A form's content must carry its mode even when nothing else changes in it;
+            // a mode it sets itself is only moved to its text (a converted form run again).
+            if (conv.writtenTextMode < 0 && run.form && !conv.textModeGiven)
+                ++run.stateLines;
+            conv.writtenTextMode = want;
+            if (want != mode || conv.textMode != mode)
                 ++run.changes;
-            }
-            if (paintsInTarget(obj))
-                run.inTarget = true;
-            CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
-            if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4) {
-                for (int i = 0; i < 4; ++i) {
-                    CosObj e = CosArrayGet(used, i);
-                    if (CosObjGetType(e) == CosBoolean && CosBooleanValue(e))
-                        run.plates[i] = 1;
-                }
-            } else if (run.plates && asDocument) {
-                for (int i = 0; i < 4; ++i)
-                    if (asDocument->plates[i])
-                        run.plates[i] = 1;
-            }
+        }
+    }
+    return writeTokens(buf, operands_);
+}
+
+bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom a) {
+    PDFContentBuf& buf = run.buffer;
+    const Ops& o = ops();
+    PDFGState& state = run.stack.current();
+    ConvState& conv = run.extras[0];
+    const bool strokes = !(a == o.F || a == o.f || a == o.fstar);
+    const bool fills = !(a == o.s || a == o.S);
+    // A side the path does not paint, waiting to be decided anew, goes on waiting.
+    const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
+    const int writing = conv.pending & ~waiting;
+    if (writing && !writePendingColors(run, writing & 1, writing & 2, 5))
+        return false;
+    conv.pending |= waiting;
+    conv.redecide |= waiting;
+    if (run.plates) {
+        if (fills)
+            noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
+        if (strokes)
+            noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
+    }
+    ASAtom replace = a;
+    if (conv.suppress == 3) {
+        replace = o.n;
+    } else if (conv.suppress == 1) {
+        if (a == o.f || a == o.F || a == o.fstar)
+            replace = o.n;
+        else if (a == o.b || a == o.bstar)
+            replace = o.s;
+        else if (a == o.B || a == o.Bstar)
+            replace = o.S;
+    } else if (conv.suppress == 2) {
+        if (a == o.s || a == o.S)
+            replace = o.n;
+        else if (a == o.b || a == o.B)
+            replace = o.f;
+        else if (a == o.bstar || a == o.Bstar)
+            replace = o.fstar;
+    }
+    if (replace != a) {
+        ++run.changes;
+        operands_.count = 0;
+        operands_.pushOperator(replace);
+    }
+    return writeTokens(buf, operands_);
+}
+
+bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom a) {
+    PDFContentBuf& buf = run.buffer;
+    const Ops& o = ops();
+    const int count = operands_.count;
+    ConvState& conv = run.extras[0];
+    const PDFToken& t = operands_.at(0);
+    if (count != 2 || t.kind != PDFToken::kName)
+        return writeTokens(buf, operands_);
+    const ASAtom objName = atom(t.text.c_str() + 1);
+    CosObj where = CosNewNull();
+    CosObj obj =
+        a == o.sh ? findNamed(run, "Shading", objName, &where) : findXObject(run, objName, &where);
+    const bool isForm = a == o.Do && isFormXObject(obj);
+    const bool isMask = a == o.Do && isImageMaskXObject(obj);
+    if (isMask) {
+        const int fill = writeStencilFill(run);
+        if (fill < 0)
+            return false;
+        if (fill > 0) {
             operands_.count = 0;
-            operands_.append(saved);
-            return writeTokens(buf, operands_);
-        }
-        if (pdfIsDictOrStream(obj)) {
-            // Images and shadings are converted by their own steps; they learn here how they
-            // are painted.
-            bool drop = false;
-            if (!paintObject(run, obj, &drop))
-                return false;
-            if (drop) {
-                ++run.changes;
-                operands_.count = 0;
-                return true;
-            }
+            return true;
         }
         return writeTokens(buf, operands_);
+    }
+    if (isForm) {
+        if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 4095))
+            return false;
+        PDFTokenList saved(operands_);
+        // A screened raster held as a form, or PostScript, is drawn as it is, as is a copy
+        // this run made or a form it found needing nothing (both carry their plates).
+        PDFXObject xobject(objName, obj);
+        const bool drawnAsItIs = xobject.isRasterImageForm() || xobject.isPostScript();
+        auto ours = [](CosObj form) {
+            return CosObjGetType(pdfDictGet(form, "KRVSCMYK")) == CosArray;
+        };
+        CosObj copy = CosNewNull();
+        const DocumentContextForm* asDocument = nullptr;
+        const FormContext context = formContextAt(run);
+        // The name holds the copy made for the document's state (drawings before this one
+        // paint it): this drawing names the form's own copy beside it.
+        bool besideDocumentCopy = false;
+        if (drawnAsItIs || (context == FormContext::kAsDocument && ours(obj))) {
+            // Drawn as it is: a copy of ours serves where the document's state is in force.
+        } else if (context == FormContext::kAsDocument) {
+            auto kept = documentContextForms_.find(obj.id);
+            if (kept == documentContextForms_.end()) {
+                if (!convertForm(run, obj, objName, where, FormContext::kAsDocument))
+                    return false;
+                kept = documentContextForms_.find(obj.id);
+            }
+            if (kept != documentContextForms_.end()) {
+                asDocument = &kept->second;
+                copy = asDocument->copy;
+            }
+        } else {
+            const auto original = documentContextOriginals_.find(obj.id);
+            if (original != documentContextOriginals_.end()) {
+                obj = original->second;
+                besideDocumentCopy = true;
+            }
+            copy = pdfDictGet(obj, "KRVSCMM");
+            if (!ours(obj) && CosObjGetType(copy) != CosStream) {
+                if (!convertForm(run, obj, objName, where))
+                    return false;
+                copy = pdfDictGet(obj, "KRVSCMM");
+            }
+        }
+        if (CosObjGetType(copy) == CosStream && !CosObjEqual(copy, obj) &&
+            CosObjGetType(where) == CosDict) {
+            if (besideDocumentCopy)
+                saved.at(0).text =
+                    std::string("/") + pdfNameString(nameBeside(where, objName, copy));
+            else
+                putForPage(editPage_, where, objName, copy);
+            ++run.changes;
+        }
+        if (paintsInTarget(obj))
+            run.inTarget = true;
+        CosObj used = pdfDictGet(CosObjGetType(copy) == CosStream ? copy : obj, "KRVSCMYK");
+        if (run.plates && CosObjGetType(used) == CosArray && CosArrayLength(used) == 4) {
+            for (int i = 0; i < 4; ++i) {
+                CosObj e = CosArrayGet(used, i);
+                if (CosObjGetType(e) == CosBoolean && CosBooleanValue(e))
+                    run.plates[i] = 1;
+            }
+        } else if (run.plates && asDocument) {
+            for (int i = 0; i < 4; ++i)
+                if (asDocument->plates[i])
+                    run.plates[i] = 1;
+        }
+        operands_.count = 0;
+        operands_.append(saved);
+        return writeTokens(buf, operands_);
+    }
+    if (pdfIsDictOrStream(obj)) {
+        // Images and shadings are converted by their own steps; they learn here how they
+        // are painted.
+        bool drop = false;
+        if (!paintObject(run, obj, &drop))
+            return false;
+        if (drop) {
+            ++run.changes;
+            operands_.count = 0;
+            return true;
+        }
     }
     return writeTokens(buf, operands_);
 }
