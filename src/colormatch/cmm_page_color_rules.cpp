@@ -638,6 +638,10 @@ bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, boo
     out.converted = d.converted || d.mapping.inkConverted;
     out.paintsNothing = d.suppressed;
     releaseSeparationColorSpaces();
+    // The splits were made for this colour alone: a later conversion of a selected object,
+    // which prepares none of its own, must not apply them.
+    splits_.clear();
+    unsplitSpaces_.clear();
     return true;
 }
 
