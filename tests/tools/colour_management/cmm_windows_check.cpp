@@ -1613,6 +1613,8 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
         fptest::WindowCheck check;
         check.name = "dlg_cmm_object_picked";
         ASSERT_TRUE(fptest::waitForWindows([&] { return page->m_lblImage->GetSize().x > 1; }));
+        // The page switch grows the dialog to the object page: checked once it took that size.
+        ASSERT_TRUE(fptest::showAndSettle(host->dialog));
         check.mayDrawNothing = {"grid"};
         fptest::WindowCheckReport report;
         fptest::checkShownWindow(host->dialog, "picked", check, report);
