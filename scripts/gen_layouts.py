@@ -54,7 +54,7 @@ Control attributes: id=NUMBER|wxID_... (default wxID_ANY), label="...", value=".
 entry's text, a slider's value), range=N (gauge), min=N max=N (slider, spin control),
 bitmap=EXPRESSION (default wxNullBitmap), style=FLAGS (default 0), name="..." (default: the
 toolkit's name of the class), parent=m_member (default: the window), size=W,H, minsize=W,H,
-fits="...", select=N (choices: SetSelection(N) after creation), default (a button becomes the
+fits="...", rows=N (lists, trees and grids: the rows shown at least, default 4), select=N (choices: SetSelection(N) after creation), default (a button becomes the
 window's default button), hidden (Hide() after creation), wrap=N (a static text's wrap width,
 default -1: no wrapping), bold (a static text in the bold face of the normal GUI font, set after
 the wrap), on=EVENT:Handler[,EVENT:Handler...] (the control's own connections, see below).
@@ -78,7 +78,11 @@ texts, buttons, check boxes, choices, ...) the bound grows with the control's be
 after its texts change; for text entries and spin controls it grows with fits="TEXT", the
 widest text the entry must show whole (an entry's best size says nothing about its content).
 -1 leaves an axis to the control's best size. minsize=W,H sets the toolkit's minimum size
-exactly (SetMinSize). Both rules live in toolui/layout_support.h.
+exactly (SetMinSize). Lists, trees and grids (wxListCtrl, wxListBox, wxTreeCtrl, wxGrid and kinds
+like them) are never lower than the height that shows four of their rows at their font, below
+their heading; rows=N asks N rows instead (rows=0: none). A panel split horizontally
+from another is never lower than its sizer needs, so the sash keeps those rows shown. The rules live in
+toolui/layout_support.h.
 
 The tree. Each line is a sizer, a spacer or a member, followed by its sizer item (proportion,
 flags, border); the root has none. Children are indented below their sizer.
@@ -173,6 +177,9 @@ KINDS = {
     "wxBitmapComboBox": ("wx/bmpcbox.h", "parent id value pos size choices style validator name",
                          "best", "wxBitmapComboBoxNameStr"),
 }
+
+# Controls that show rows: never lower than kLayoutLeastRows of them unless rows=N says.
+ROWS_KINDS = ("wxGrid", "wxListCtrl", "wxListBox", "wxTreeCtrl")
 
 # Controls of a fixed make-up: the toolkit class, the attributes they start with and their own
 # connections.
@@ -503,7 +510,7 @@ class Generator:
         self.headers.add(header)
         known = {"id", "label", "value", "range", "min", "max", "bitmap", "style", "name",
                  "parent", "size", "minsize", "fits", "select", "default", "hidden", "wrap",
-                 "on"}
+                 "on", "rows"}
         a = {}
         for key, value in c.attrs:
             if key is None:
@@ -553,13 +560,26 @@ class Generator:
                 args.append(cxx_string(unquote(a["name"], c.where)) if "name" in a
                             else default_name)
         lines = []
-        if "size" in a or "fits" in a:
+        rows = None
+        if like in ROWS_KINDS:
+            rows = a.get("rows", "kLayoutLeastRows")
+            if rows != "kLayoutLeastRows" and not re.fullmatch(r"\d+", rows):
+                fail(c.where, "rows=N")
+        elif "rows" in a:
+            fail(c.where, "rows= is for lists, trees and grids")
+        if "size" in a or "fits" in a or rows not in (None, "0"):
             self.needs_support = True
             size = size_expr(a.get("size", "-1,-1"), c.where)
             fits = cxx_string(unquote(a["fits"], c.where)) if "fits" in a else "wxEmptyString"
             bound = "LayoutBound::Best" if measure == "best" else "LayoutBound::Text"
-            lines.append("%s = new LayoutSized<%s>(LayoutSize{%s, %s, %s}, %s);" % (
-                c.name, c.kind, size, bound, fits, ", ".join(args)))
+            least = ", %s" % rows if rows not in (None, "0") else ""
+            lines.append("%s = new LayoutSized<%s>(LayoutSize{%s, %s, %s%s}, %s);" % (
+                c.name, c.kind, size, bound, fits, least, ", ".join(args)))
+        elif c.kind == "wxPanel" and any(
+                re.search(r"\b%s->SplitHorizontally\([^)]*\b%s\b" % (parent, c.name), line)
+                for line in lay.after):
+            self.needs_support = True
+            lines.append("%s = new LayoutPane<wxPanel>(%s);" % (c.name, ", ".join(args)))
         else:
             lines.append("%s = new %s(%s);" % (c.name, c.kind, ", ".join(args)))
         if like == "wxStaticText":

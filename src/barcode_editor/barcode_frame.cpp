@@ -30,6 +30,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "toolui/base_frame_layout.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/layout_support.h"
 #include "view/cached_bitmap.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_system.h"
@@ -219,7 +220,7 @@ void BarcodeFrame::CreatePanels() {
     list_->SetFont(font);
     list_->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
     sizer->Add(list_, 1, wxEXPAND);
-    list_->SetMinSize(wxSize(-1, 65));
+    list_->SetMinSize(wxSize(-1, LayoutRowsHeight(*list_, kLayoutLeastRows)));
 
     currentTab_ = BarcodeFrameReadInt(L"BCVDPTabNum", 1);
     const int stored = BarcodeFrameReadInt(L"BCRiPanel_x", minPanelWidth_);

@@ -10,7 +10,7 @@ RCDlgBarCode::RCDlgBarCode(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     Create(parent, id, pos, size, style, name);
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH, "splitter");
     m_splitter->SetMinimumPaneSize(30);
-    m_topPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_topPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_buttonBarcodes = new wxBitmapButton(m_topPanel, 1000, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_button2D = new wxBitmapButton(m_topPanel, 1001, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_buttonBinary = new wxBitmapButton(m_topPanel, 1002, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
@@ -72,9 +72,9 @@ RCDlgBarCode::RCDlgBarCode(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     m_preview->SetMinSize(wxSize(-1, 90));
     m_preview->SetForegroundColour(wxColour(255, 255, 255, 255));
     m_preview->SetBackgroundColour(wxColour(255, 255, 255, 255));
-    m_bottomPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_bottomPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_info = new wxTextCtrl(m_bottomPanel, wxID_ANY, wxString("dsfhkjh fkjfdhs kjshfksdjf fdskdjfhsd fsdfkjfhsdf sdf kfsdjhkjhfk sdfskjfhdsk "), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE|wxTE_READONLY|wxTE_WORDWRAP, wxDefaultValidator, wxTextCtrlNameStr);
-    m_listMessages = new wxListCtrl(m_bottomPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_bottomPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxFlexGridSizer(1, 1, 0, 0);
     sizer1->AddGrowableCol(0);
     sizer1->AddGrowableRow(0);

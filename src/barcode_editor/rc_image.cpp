@@ -10,7 +10,7 @@ RCImage::RCImage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     Create(parent, id, pos, size, style, name);
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH, "splitter");
     m_splitter->SetMinimumPaneSize(30);
-    m_upperPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_radioPlaceholder = new wxRadioButton(m_upperPanel, 1088, wxString("Dateipfad aus Platzhalter-Datei!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxRadioButtonNameStr);
     m_labelField = new wxStaticText(m_upperPanel, wxID_ANY, wxString("Feld-Kennung!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelField->Wrap(-1);
@@ -55,8 +55,8 @@ RCImage::RCImage(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     m_preview->SetMinSize(wxSize(-1, 90));
     m_preview->SetForegroundColour(wxColour(255, 255, 255));
     m_preview->SetBackgroundColour(wxColour(255, 255, 255));
-    m_lowerPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMessages = new wxListCtrl(m_lowerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxFlexGridSizer(2, 1, 0, 0);
     sizer1->AddGrowableCol(0);
     sizer1->AddGrowableRow(1);

@@ -10,7 +10,7 @@ RCMark::RCMark(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
     Create(parent, id, pos, size, style, name);
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH, "splitter");
     m_splitter->SetMinimumPaneSize(30);
-    m_upperPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_labelPlaceholderFile = new wxStaticText(m_upperPanel, wxID_ANY, wxString::FromUTF8("Datei f\xc3\xbcr Platzhalter vom Typ 'Feld'!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelPlaceholderFile->Wrap(-1);
     m_checkField1 = new wxCheckBox(m_upperPanel, 1097, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
@@ -45,7 +45,7 @@ RCMark::RCMark(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
     m_buttonRow = new wxBitmapButton(m_upperPanel, 1109, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_buttonColumn = new wxBitmapButton(m_upperPanel, 1110, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_buttonGroup = new wxBitmapButton(m_upperPanel, 1111, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
-    m_listMarks = new wxListCtrl(m_upperPanel, 1112, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
+    m_listMarks = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_upperPanel, 1112, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
     m_listMarks->SetMinSize(wxSize(-1, 200));
     m_labelIdentifier = new wxStaticText(m_upperPanel, wxID_ANY, wxString("Kennung!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelIdentifier->Wrap(-1);
@@ -90,8 +90,8 @@ RCMark::RCMark(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
     m_choiceDelimiter = new wxChoice(m_upperPanel, 1125, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_buttonNew = new wxButton(m_upperPanel, 1126, wxString("Neu!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonRemove = new wxButton(m_upperPanel, 1127, wxString("Entfernen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_lowerPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMessages = new wxListCtrl(m_lowerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);
     sizer2->Add(m_labelPlaceholderFile, 0, wxLEFT, 3);

@@ -30,11 +30,11 @@ RCPDFVT::RCPDFVT(wxWindow* parent, wxWindowID id, const wxString& title, const w
     m_labelPages = new wxStaticText(this, wxID_ANY, wxString("Seiten?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelPages->Wrap(-1);
     m_buttonCreate = new wxButton(this, 3905, wxString("Erstellen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_listRecords = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
+    m_listRecords = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
     m_listRecords->SetMinSize(wxSize(120, -1));
     m_listRecords->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
     m_checkAutostart = new wxCheckBox(this, wxID_ANY, wxString("Autostart?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
-    m_listMessages = new wxListCtrl(this, 3906, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, 3906, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     m_listMessages->SetMinSize(wxSize(120, 50));
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxHORIZONTAL);

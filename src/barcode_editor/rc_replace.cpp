@@ -10,7 +10,7 @@ RCReplace::RCReplace(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     Create(parent, id, pos, size, style, name);
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH, "splitter");
     m_splitter->SetMinimumPaneSize(30);
-    m_upperPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_labelFile = new wxStaticText(m_upperPanel, wxID_ANY, wxString::FromUTF8("Datei f\xc3\xbcr Platzhalter vom Typ 'Feld'!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelFile->Wrap(-1);
     m_pathFile = new KVUITextPathCtrl(m_upperPanel, 1098, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY|wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
@@ -28,7 +28,7 @@ RCReplace::RCReplace(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_previewRecord = new LayoutSized<QVXIntCtrl>(LayoutSize{wxSize(60, -1), LayoutBound::Text, wxString("999999")}, m_upperPanel, 1133, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_checkCutStack = new wxCheckBox(m_upperPanel, 1134, wxString("Schneiden und Stapeln!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
     m_checkOpenResults = new wxCheckBox(m_upperPanel, 1135, wxString::FromUTF8("Ergebnisse in Acrobat \xc3\xb6" "ffnen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
-    m_gridMarks = new wxGrid(m_upperPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxGridNameStr);
+    m_gridMarks = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_upperPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxGridNameStr);
     m_gridMarks->CreateGrid(4, 2, wxGrid::wxGridSelectCells);
     m_gridMarks->EnableEditing(true);
     m_gridMarks->EnableGridLines(false);
@@ -44,8 +44,8 @@ RCReplace::RCReplace(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_gridMarks->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTER);
     m_buttonCheck = new wxButton(m_upperPanel, 1136, wxString("Pruefen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonApply = new wxButton(m_upperPanel, 1137, wxString("Anwenden!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_lowerPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMessages = new wxListCtrl(m_lowerPanel, 1138, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPanel, 1138, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     m_listMessages->SetMinSize(wxSize(-1, 80));
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     sizer1->Add(m_labelFile, 0, wxLEFT|wxTOP, 5);

@@ -12,7 +12,7 @@ RCDlgMissingFiles::RCDlgMissingFiles(wxWindow* parent, wxWindowID id, const wxSt
     m_icon = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0, wxStaticBitmapNameStr);
     m_intro = new wxStaticText(this, wxID_ANY, wxString("Dateien fehlen!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_intro->Wrap(440);
-    m_fileList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL, wxDefaultValidator, wxString("files"));
+    m_fileList = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL, wxDefaultValidator, wxString("files"));
     m_fileList->SetMinSize(wxSize(460, 160));
     m_locateButton = new wxButton(this, wxID_ANY, wxString("Suchen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_useFolder = new wxCheckBox(this, wxID_ANY, wxString("Ordner!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);

@@ -8,7 +8,7 @@
 RCJobDocsPanel::RCJobDocsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_docsTree = new DocsViewTOX(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE, wxDefaultValidator, wxString("docsview"));
+    m_docsTree = new LayoutSized<DocsViewTOX>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE, wxDefaultValidator, wxString("docsview"));
     m_docsTree->SetMinSize(wxSize(120, 100));
     m_assignLabel = new wxStaticText(this, wxID_ANY, wxString("Seiten zuordnen!"), wxDefaultPosition, wxDefaultSize, 0, wxString("staticText"));
     m_assignLabel->Wrap(-1);

@@ -3,6 +3,12 @@
 #include <gtk/gtk.h>
 #include <wx/bmpcbox.h>
 #include <wx/control.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 
@@ -47,7 +53,96 @@ wxSize LayoutNativeLeast(const wxWindow& control) {
     return wxSize(width, height);
 }
 
+// The height of a horizontal GTK scroll bar that takes its room (as the lists' bars that stay
+// do), asked once of a bar of the toolkit's own and of its metric: a list's own bar answers
+// only once it is shown, and a least height that grows after its window was fitted would not
+// be kept.
+int LayoutScrollBarHeight() {
+    static const int height = [] {
+        GtkWidget* bar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+        g_object_ref_sink(bar);
+        int natural = 0;
+        gtk_widget_get_preferred_height(bar, nullptr, &natural);
+        g_object_unref(bar);
+        // A bar that stays is drawn with its trough, as high as the toolkit's metric says.
+        return std::max(natural, wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
+    }();
+    return height;
+}
+
+// The border the toolkit draws around the window, one side.
+int LayoutBorderWidth(const wxWindow& window) {
+    switch (window.GetBorder()) {
+    case wxBORDER_NONE:
+        return 0;
+    case wxBORDER_SIMPLE:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+// The height of a line of text in the font, measured through the window's own text layout:
+// the toolkit's character height answers for a default font until the window is shown.
+int LayoutTextHeight(const wxWindow& window, const wxFont& font) {
+    int width = 0, height = 0;
+    window.GetTextExtent("Xg", &width, &height, nullptr, nullptr, font.IsOk() ? &font : nullptr);
+    return height;
+}
+
 } // namespace
+
+int LayoutRowsHeight(const wxWindow& control, int rows) {
+    if (rows <= 0)
+        return 0;
+    wxWindow& window = const_cast<wxWindow&>(control);
+    const int text = LayoutTextHeight(control, control.GetFont());
+    // A horizontal bar, where the columns outgrow the width, takes its height from the rows.
+    const int frame = 2 * LayoutBorderWidth(control) + LayoutScrollBarHeight();
+    if (auto* grid = dynamic_cast<const wxGrid*>(&control)) {
+        // A row: the cell font's line and the grid's eight pixels (its default row height,
+        // which it takes once shown); rows its owner made taller (swatches) at their height.
+        int row = std::max(grid->GetDefaultRowSize(),
+                           LayoutTextHeight(control, grid->GetDefaultCellFont()) + 8);
+        if (grid->GetNumberRows() > 0)
+            row = std::max(row, grid->GetRowSize(0));
+        return grid->GetColLabelSize() + rows * row + frame;
+    }
+    if (auto* list = dynamic_cast<const wxListCtrl*>(&control)) {
+        // The generic list's line on GTK: the font's height and six pixels, or its small images'.
+        int line = text + 6;
+        if (wxImageList* images = list->GetImageList(wxIMAGE_LIST_SMALL)) {
+            int w = 0, h = 0;
+            if (images->GetImageCount() > 0 && images->GetSize(0, w, h))
+                line = std::max(line, h + 6);
+        }
+        // A list that holds rows says how high they are drawn.
+        if (wxRect first; list->GetItemCount() > 0 && list->GetItemRect(0, first))
+            line = std::max(line, first.height);
+        const bool heading = list->InReportView() && !list->HasFlag(wxLC_NO_HEADER);
+        const int header = heading ? wxRendererNative::Get().GetHeaderButtonHeight(&window) : 0;
+        return header + rows * line + frame;
+    }
+    if (dynamic_cast<const wxTreeCtrl*>(&control))
+        // The generic tree's line: the font's height, four pixels and two more below 30.
+        return rows * (text + 6) + frame;
+    if (dynamic_cast<const wxListBox*>(&control)) {
+        // A GTK list row: the text and its cell's padding above and below.
+        auto* widget = static_cast<GtkWidget*>(window.GetHandle());
+        int padding = 8;
+        if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+            if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(widget));
+                view && GTK_IS_TREE_VIEW(view))
+                if (GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0)) {
+                    int height = 0;
+                    gtk_tree_view_column_cell_get_size(column, nullptr, nullptr, nullptr, nullptr,
+                                                       &height);
+                    padding = std::max(padding, height - text + 2);
+                }
+        return rows * (text + padding) + frame;
+    }
+    return 0;
+}
 
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best) {
     wxSize content = best;
@@ -73,5 +168,6 @@ wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSi
         out.x = std::max(out.x, least.x);
         out.y = std::max(out.y, least.y);
     }
+    out.y = std::max(out.y, LayoutRowsHeight(control, size.rows));
     return out;
 }

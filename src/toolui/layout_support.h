@@ -5,12 +5,16 @@
 // fixed sizes they would cut off a longer label or translation, so a control keeps its designer
 // size only where that is larger than what it shows: its best size (labels, buttons, choices,
 // bitmaps, whose best size follows their texts and items) or the size that shows a given text
-// whole (text entries, whose best size says nothing about their content).
+// whole (text entries, whose best size says nothing about their content). A list, a tree or a
+// grid is also never lower than the height that shows a few of its rows.
 #pragma once
 
+#include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <utility>
 
 enum class LayoutBound {
@@ -22,10 +26,19 @@ struct LayoutSize {
     wxSize designer; // -1 on an axis: that axis is the control's best size
     LayoutBound bound = LayoutBound::Best;
     wxString fits;
+    int rows = 0; // a list's, tree's or grid's rows shown at least, at the current font
 };
 
+// The rows every list, tree and grid of the layouts shows at least.
+constexpr int kLayoutLeastRows = 4;
+
+// The height in which the list, tree or grid shows `rows` rows below its heading and above a
+// horizontal scroll bar; 0 for other controls.
+int LayoutRowsHeight(const wxWindow& control, int rows);
+
 // The least size of the control: the designer size per axis, raised to `best` (Best) or to the
-// size that shows `fits` (Text); an axis without designer size is best's.
+// size that shows `fits` (Text); an axis without designer size is best's; the height at least
+// LayoutRowsHeight(rows).
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best);
 
 // A toolkit control whose minimum size follows LayoutMinSize, also after its texts change.
@@ -47,10 +60,58 @@ public:
         measuring_ = true;
         const wxSize best = W::GetBestSize();
         measuring_ = false;
-        return LayoutMinSize(*this, size_, best);
+        const wxSize own = W::GetMinSize();
+        const int rows = LayoutRowsHeight(*this, size_.rows);
+        if (size_.rows > 0 && size_.designer == wxDefaultSize && size_.fits.empty())
+            // Only the rows bound the list: otherwise its minimum is what its owner sets, as
+            // for a plain control (its width the best one where none is set).
+            return wxSize(own.x, std::max(own.y != wxDefaultCoord ? own.y : best.y, rows));
+        wxSize out = LayoutMinSize(*this, size_, best);
+        // A list's owner may ask more rows than the least (a height it sets).
+        if (size_.rows > 0)
+            out.y = std::max(out.y, own.y);
+        return out;
     }
 
 private:
     LayoutSize size_;
     mutable bool measuring_ = false;
+};
+
+// A splitter's pane: never lower than its sizer needs (a list in it showing its rows), nor than
+// a minimum its owner sets; its width stays the owner's. The splitter keeps its sash to the
+// pane's minimum size, which a panel otherwise leaves unset, but only when the sash is set: a
+// pane left lower than it needs, once its controls grew (texts and fonts set after the split),
+// sets it again.
+template <class W>
+class LayoutPane : public W {
+public:
+    template <class... Args>
+    explicit LayoutPane(Args&&... args) : W(std::forward<Args>(args)...) {
+        W::Bind(wxEVT_SIZE, &LayoutPane::OnPaneSize, this);
+    }
+
+    wxSize GetMinSize() const override {
+        wxSize out = W::GetMinSize();
+        if (wxSizer* sizer = W::GetSizer())
+            out.y = std::max(out.y, W::ClientToWindowSize(sizer->GetMinSize()).y);
+        return out;
+    }
+
+private:
+    void OnPaneSize(wxSizeEvent& event) {
+        event.Skip();
+        auto* splitter = dynamic_cast<wxSplitterWindow*>(W::GetParent());
+        if (!splitter || !splitter->IsSplit() || pending_ ||
+            splitter->GetSplitMode() != wxSPLIT_HORIZONTAL || event.GetSize().y >= GetMinSize().y)
+            return;
+        pending_ = true;
+        W::CallAfter([this, splitter] {
+            pending_ = false;
+            if (splitter->IsSplit())
+                splitter->SetSashPosition(splitter->GetSashPosition());
+        });
+    }
+
+    bool pending_ = false;
 };

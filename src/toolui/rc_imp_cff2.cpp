@@ -16,7 +16,7 @@ RCImpCFF2::RCImpCFF2(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_valueLineWidth = new LayoutSized<KVUIDbleCtrl>(LayoutSize{wxSize(65, -1), LayoutBound::Text, wxString("0000.0000")}, this, 1922, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
     m_choiceUnit = new LayoutSized<wxChoice>(LayoutSize{wxSize(60, -1), LayoutBound::Best, wxEmptyString}, this, 1923, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_choiceUnit->SetSelection(0);
-    m_gridMapping = new KVUIGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("KVUIGrid"));
+    m_gridMapping = new LayoutSized<KVUIGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("KVUIGrid"));
     m_gridMapping->CreateGrid(4, 3, wxGrid::wxGridSelectCells);
     m_gridMapping->EnableEditing(true);
     m_gridMapping->EnableGridLines(false);

@@ -3,6 +3,8 @@
 // clang-format off
 #include "toolui/rc_tool_main.h"
 
+#include "toolui/layout_support.h"
+
 RCToolMain::RCToolMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
     const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
@@ -14,11 +16,11 @@ RCToolMain::RCToolMain(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_splitter->SetSashGravity(0);
     m_splitter->SetMinimumPaneSize(20);
     m_splitter->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
-    m_upperPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_placeholder = new wxStaticText(m_upperPane, wxID_ANY, wxString("MyLabel"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_placeholder->Wrap(-1);
-    m_lowerPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_list = new wxListCtrl(m_lowerPane, 2001, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_list = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPane, 2001, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);
     sizer2->Add(m_placeholder, 0, wxALL, 5);

@@ -206,7 +206,10 @@ TEST_F(PDFVTLayoutTest, FixedPitchSingleSelectionRecordListTakesTheExtraRoom) {
     wxSize expected(320, 375);
     expected.IncTo(d->ClientToWindowSize(d->GetSizer()->GetMinSize()));
     EXPECT_EQ(initial, expected);
-    EXPECT_EQ(d->m_listMessages->GetSize().y, 50);
+    // The message list keeps its least height: four rows.
+    const int messages = d->m_listMessages->GetMinSize().y;
+    EXPECT_GE(messages, 50);
+    EXPECT_EQ(d->m_listMessages->GetSize().y, messages);
     // The spin button and its number sit side by side as one control.
     EXPECT_EQ(d->m_spinRecord->GetRect().GetRight() + 1, d->m_numberRecord->GetRect().x);
     const wxSize records = d->m_listRecords->GetSize();
@@ -214,7 +217,7 @@ TEST_F(PDFVTLayoutTest, FixedPitchSingleSelectionRecordListTakesTheExtraRoom) {
     ASSERT_TRUE(fptest::resizeAndSettle(d, initial.x + 120, initial.y + 90));
     EXPECT_EQ(d->m_listRecords->GetSize(), wxSize(records.x + 120, records.y + 90));
     EXPECT_EQ(d->m_buttonCreate->GetRect().GetRight(), leftColumn);
-    EXPECT_EQ(d->m_listMessages->GetSize().y, 50);
+    EXPECT_EQ(d->m_listMessages->GetSize().y, messages);
     EXPECT_EQ(d->m_listMessages->GetSize().x, d->GetClientSize().x - 10);
     d->Destroy();
     fptest::pumpWindows();

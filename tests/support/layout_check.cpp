@@ -621,6 +621,7 @@ void expectWindowCheck(const LayoutCase& c) {
         check.longerTexts = false;        // the texts are lengthened here, not by the text table
         check.resize = c.fitted && !longer;
         check.mayDrawNothing = c.mayDrawNothing;
+        check.leastRows = c.leastRows;
         GtkMessages messages;
         const WindowCheckReport report = checkWindow(
             [&] {

@@ -103,6 +103,8 @@ struct LayoutCase {
     int minWidth = -1;                 // a minimum width of its own
     ControlNamer extra = nullptr;
     std::vector<std::string> mayDrawNothing;
+    // Rows its lists, trees and grids show at least (WindowCheck::leastRows).
+    int leastRows = 4;
     // What the owner shows before the window check looks (texts of labels that start empty).
     std::function<void(wxWindow*)> ownerTexts;
 };

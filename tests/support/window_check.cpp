@@ -13,6 +13,7 @@
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -25,6 +26,7 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 #include <wx/toplevel.h>
+#include <wx/treectrl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -628,6 +630,30 @@ std::string hiddenContent(wxWindow* c, bool headings, bool cellTexts) {
     return s.str();
 }
 
+// How many rows a list, a tree or a grid shows in its visible area, by the toolkit's own measure
+// of its rows; -1 for other controls. A row cut at the bottom does not count.
+int shownRows(wxWindow* c) {
+    if (auto* grid = dynamic_cast<wxGrid*>(c)) {
+        const int row = grid->GetNumberRows() > 0 ? grid->GetRowSize(0) : grid->GetDefaultRowSize();
+        return row > 0 ? grid->GetGridWindow()->GetClientSize().y / row : -1;
+    }
+    if (auto* list = dynamic_cast<wxListCtrl*>(c))
+        return list->InReportView() || list->HasFlag(wxLC_LIST) ? list->GetCountPerPage() : -1;
+    if (auto* box = dynamic_cast<wxListBox*>(c))
+        return box->GetCountPerPage();
+    if (auto* tree = dynamic_cast<wxTreeCtrl*>(c)) {
+        // The generic tree's line: the font's height, four pixels and two more below 30.
+        int line = tree->GetCharHeight() + 6;
+        if (wxTreeItemId first = tree->GetFirstVisibleItem(); first.IsOk()) {
+            wxRect r;
+            if (tree->GetBoundingRect(first, r) && r.height > 0)
+                line = r.height;
+        }
+        return tree->GetClientSize().y / line;
+    }
+    return -1;
+}
+
 // Whether what the control shows fits it; the reason when not.
 std::string clipping(wxWindow* c, const WindowRect& r) {
     std::ostringstream s;
@@ -903,6 +929,27 @@ WindowRect rectInTopLevel(wxWindow* control) {
     return r;
 }
 
+int gridCellInk(const WindowImage& image, wxGrid* grid, int row, int col) {
+    wxWindow* cells = grid->GetGridWindow();
+    const WindowRect area = rectInTopLevel(cells);
+    const wxSize shown = cells->GetClientSize();
+    const wxRect cell = grid->CellToRect(row, col);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x, cell.y, &x, &y);
+    if (cell.width <= 0 || cell.height <= 0 || x < 0 || y < 0 || x + cell.width > shown.x ||
+        y + cell.height > shown.y)
+        return -1;
+    int dark = 0;
+    for (int py = std::max(area.y + y, 0); py < std::min(area.y + y + cell.height, image.height);
+         ++py)
+        for (int px = std::max(area.x + x, 0); px < std::min(area.x + x + cell.width, image.width);
+             ++px) {
+            const uint32_t p = image.at(px, py);
+            dark += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 110 ? 1 : 0;
+        }
+    return dark;
+}
+
 std::string windowImageFile(const std::string& name) {
     return (imageFolder() / (name + ".png")).string();
 }
@@ -1011,6 +1058,10 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " cuts its text: " + why);
         if (const std::string why = hiddenContent(c, check.headings, check.cellTexts); !why.empty())
             problem(name + " hides what it holds: " + why);
+        if (const int rows = shownRows(c); rows >= 0 && rows < check.leastRows)
+            problem(name + " shows " + std::to_string(rows) + " rows, fewer than " +
+                    std::to_string(check.leastRows) + " (" + std::to_string(r.height) +
+                    " pixels high)");
         if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
             problem(name + " shows a placeholder or key");
         // A picture button shows its normal or its disabled bitmap: neither may be a placeholder.

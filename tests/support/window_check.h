@@ -5,13 +5,14 @@
 //
 //   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it and looks at
 //   it at its default size, at its smallest and at a large size, once more built with texts a
-//   third longer, and once in German at the same three sizes. At each stage it draws the window into its own image
-//   (gtk_widget_draw, never a screen grab, which another window could cover) and finds every
-//   control mapped, inside its parent and the window, drawing over no other control (a label's
-//   text drawn past its allocation counts), drawing something, and not smaller than what it shows
-//   (labels, buttons and choices their best size, the text of labels, check boxes and radio
+//   third longer, and once in German at the same three sizes. At each stage it draws the window
+//   into its own image (gtk_widget_draw, never a screen grab, which another window could cover) and
+//   finds every control mapped, inside its parent and the window, drawing over no other control (a
+//   label's text drawn past its allocation counts), drawing something, and not smaller than what it
+//   shows (labels, buttons and choices their best size, the text of labels, check boxes and radio
 //   buttons as their own font draws it, text entries their text, bitmaps their bitmap, list and
-//   grid columns their headings and the texts of their cells). Each stage's image is written to
+//   grid columns their headings and the texts of their cells, lists, trees and grids at least
+//   four rows). Each stage's image is written to
 //   <build>/window_images/<name>_<stage>.png.
 //
 // Every wait is for a condition (mapped, the size taken, no event pending), never for a time;
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class wxGrid;
 class wxTextCtrl;
 class wxWindow;
 class wxTopLevelWindow;
@@ -62,6 +64,8 @@ struct WindowCheck {
     bool headings = true;
     // List and grid columns as wide as the texts of their cells.
     bool cellTexts = true;
+    // Rows every list, tree and grid shows at least, at every stage.
+    int leastRows = 4;
     // Controls that may legitimately draw nothing (window names).
     std::vector<std::string> mayDrawNothing;
 };
@@ -96,6 +100,10 @@ struct WindowImage {
 WindowImage drawWindow(wxTopLevelWindow* top);
 // Where an image of that stem goes: <build>/window_images/<name>.png (the folder made).
 std::string windowImageFile(const std::string& name);
+// The dark pixels (its text) the window's image shows in a grid cell, where the cell lies
+// wholly inside the grid's visible cells; -1 where part of it is hidden (below the rows the grid
+// shows, under a scroll bar).
+int gridCellInk(const WindowImage& image, wxGrid* grid, int row, int col);
 // A control's rectangle in its top-level window's coordinates.
 struct WindowRect {
     int x = 0, y = 0, width = 0, height = 0;

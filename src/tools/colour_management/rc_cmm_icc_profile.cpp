@@ -3,6 +3,8 @@
 // clang-format off
 #include "tools/colour_management/rc_cmm_icc_profile.h"
 
+#include "toolui/layout_support.h"
+
 RCCmmICCProfile::RCCmmICCProfile(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
@@ -17,7 +19,7 @@ RCCmmICCProfile::RCCmmICCProfile(wxWindow* parent, wxWindowID id, const wxPoint&
     m_lblProfiles = new wxStaticText(this, wxID_ANY, wxString("Profile?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblProfiles->Wrap(-1);
     m_lblProfiles->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
-    m_listProfiles = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
+    m_listProfiles = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
     m_btnProfileDelete = new wxButton(this, 2703, wxString("Loeschen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_btnProfileEdit = new wxButton(this, 2704, wxString("Bearbeiten?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_btnProfileSave = new wxButton(this, 2705, wxString("Sichern?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);

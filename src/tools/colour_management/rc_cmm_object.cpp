@@ -32,7 +32,7 @@ RCCmmObject::RCCmmObject(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     m_btnConvert = new wxButton(this, wxID_ANY, wxString("Umrechnen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_btnDelete = new wxButton(this, wxID_ANY, wxString("Loeschen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_btnProfile = new wxButton(this, wxID_ANY, wxString("Bearbeiten?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_listColors = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 80), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_listColors = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 80), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     m_listColors->SetFont(wxFont(8, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_lblSettings = new wxStaticText(this, wxID_ANY, wxString("Einstellungen?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblSettings->Wrap(-1);

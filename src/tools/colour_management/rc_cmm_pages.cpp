@@ -8,7 +8,7 @@
 RCCmmPages::RCCmmPages(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_gridColors = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_gridColors = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_gridColors->CreateGrid(4, 2, wxGrid::wxGridSelectCells);
     m_gridColors->EnableEditing(false);
     m_gridColors->EnableGridLines(false);

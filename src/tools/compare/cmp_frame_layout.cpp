@@ -22,6 +22,7 @@
 #include "tools/compare/cmp_view.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
+#include "toolui/layout_support.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_system.h"
 
@@ -145,7 +146,10 @@ void CMPFrame::CreateControls() {
     boxRow->Add(boxChoice_, 0, wxALIGN_CENTER_VERTICAL);
     column->Add(boxRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    grid_ = new wxGrid(panel_, wxID_ANY);
+    // Never lower than four of its rows, at their height as set below.
+    grid_ = new LayoutSized<wxGrid>(
+        LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, panel_,
+        wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, wxString(wxGridNameStr));
     grid_->CreateGrid(4, 4, wxGrid::wxGridSelectCells);
     // More rows than it shows scroll into view behind a bar that stays shown.
     DialogWxBasic::UseLastingScrollBars(grid_);

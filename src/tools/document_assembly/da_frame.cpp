@@ -97,19 +97,27 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     }
     outer_->SetMinimumPaneSize(230);
     inner_->SetMinimumPaneSize(160);
+    // The list below keeps what its controls need (its grid's rows).
+    topHeight_ =
+        std::max(230, std::min(topHeight_, outer_->GetClientSize().y - outer_->GetSashSize() -
+                                               list_->GetMinSize().y));
     outer_->SetSashPosition(topHeight_, true);
     if (inner_->IsSplit())
         inner_->SetSashPosition(treeWidth_, true);
-    // At least 950 x 500, and wide enough for every control of the list.
+    // At least 950 x 500, wide enough for every control of the list and high enough for the
+    // least upper pane above all the list needs.
     Layout();
     // The list sits in two bordered splitters and a panel.
     const int listNeeds = std::max(list_->GetBestSize().x, list_->GetSizer()->CalcMin().x);
     const int need = std::max(950, listNeeds + GetSize().x - GetClientSize().x + 16);
     SetMinSize(wxSize(need, 500));
-    if (GetSize().x < need) {
-        SetSize(need, GetSize().y);
-        lastSize_ = GetSize();
-    }
+    KeepListRoom();
+    // GTK gives the list's entries their height once shown: the room is measured again then.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter(&DAFrame::KeepListRoom);
+    });
     DialogWxBasic::PushTBEvtHandlers(this);
     Bind(wxEVT_SIZE, &DAFrame::OnSize, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &DAFrame::OnSashChanged, this);
@@ -287,6 +295,19 @@ void DAFrame::OnButton(wxCommandEvent& event) {
         event.Skip();
         break;
     }
+}
+
+void DAFrame::KeepListRoom() {
+    const int needHeight =
+        std::max(500, outer_->GetMinimumPaneSize() + outer_->GetSashSize() + list_->GetMinSize().y +
+                          GetSize().y - outer_->GetClientSize().y);
+    SetMinSize(wxSize(GetMinSize().x, needHeight));
+    if (GetSize().y < needHeight)
+        SetSize(GetSize().x, needHeight);
+    // The upper pane gives the list what it needs.
+    const int top = outer_->GetClientSize().y - outer_->GetSashSize() - list_->GetMinSize().y;
+    if (outer_->GetSashPosition() > top)
+        outer_->SetSashPosition(std::max(top, outer_->GetMinimumPaneSize()), true);
 }
 
 void DAFrame::OnSize(wxSizeEvent& event) {

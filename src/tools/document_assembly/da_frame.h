@@ -76,6 +76,8 @@ private:
     void CreateButtonBar(wxPanel* panel, wxSizer* sizer);
     void SavePrefsAndClose();
     void OnButton(wxCommandEvent& event);
+    // At least as high as the least upper pane above all the list needs (its grid's rows).
+    void KeepListRoom();
     void OnSize(wxSizeEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -50,7 +50,7 @@ wxString daFormat(const char* format, int value) {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(DAPnlList, RCDAPnlList) EVT_BUTTON(wxID_ANY, DAPnlList::OnButton)
+wxBEGIN_EVENT_TABLE(DAPnlList, LayoutPane<RCDAPnlList>) EVT_BUTTON(wxID_ANY, DAPnlList::OnButton)
     EVT_CHOICE(wxID_ANY, DAPnlList::OnChoice) EVT_MENU(wxID_ANY, DAPnlList::OnMenu)
         EVT_GRID_CELL_LEFT_CLICK(DAPnlList::OnCellLeftClick)
             EVT_GRID_CELL_RIGHT_CLICK(DAPnlList::OnCellRightClick)
@@ -60,7 +60,7 @@ wxBEGIN_EVENT_TABLE(DAPnlList, RCDAPnlList) EVT_BUTTON(wxID_ANY, DAPnlList::OnBu
 
                             DAPnlList::DAPnlList(wxWindow* parent, GEVNotify* frame,
                                                  DAMontage* montage)
-    : RCDAPnlList(parent), montage_(montage), frame_(frame) {
+    : LayoutPane<RCDAPnlList>(parent), montage_(montage), frame_(frame) {
     std::fill(std::begin(shown_), std::end(shown_), true);
     std::fill(std::begin(widths_), std::end(widths_), 0);
     m_grid->SetPanel(this);

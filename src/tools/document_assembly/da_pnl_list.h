@@ -14,6 +14,7 @@
 #include "base/file_path.h"
 #include "tools/document_assembly/rc_da_pnl_list.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/layout_support.h"
 #include "view/qvx_dlg_util.h"
 
 class DAMontage;
@@ -24,7 +25,8 @@ class ToolRunContext;
 class wxGridEvent;
 class wxGridSizeEvent;
 
-class DAPnlList : public RCDAPnlList, public DialogWxBasic {
+// The lower pane of the window's splitter: its minimum keeps the grid's rows shown.
+class DAPnlList : public LayoutPane<RCDAPnlList>, public DialogWxBasic {
 public:
     static constexpr int kColumns = 12;
     static constexpr int kFiller = 12;

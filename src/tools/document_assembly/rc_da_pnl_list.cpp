@@ -8,7 +8,7 @@
 RCDAPnlList::RCDAPnlList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_grid = new DAGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, wxString("grid"));
+    m_grid = new LayoutSized<DAGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, wxString("grid"));
     m_grid->CreateGrid(2, 11);
     m_grid->EnableEditing(true);
     m_grid->EnableGridLines(false);
@@ -48,7 +48,7 @@ RCDAPnlList::RCDAPnlList(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     m_buttonRemoveSet = new wxButton(this, 1614, wxString("Entfernen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonPapers = new wxButton(this, 1615, wxString("Papier!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonCreate = new wxButton(this, 1616, wxString("Erzeugen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_listMessages = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxBORDER_SIMPLE, wxDefaultValidator, wxString("listCtrl"));
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxBORDER_SIMPLE, wxDefaultValidator, wxString("listCtrl"));
     m_listMessages->SetMinSize(wxSize(-1, 49));
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);

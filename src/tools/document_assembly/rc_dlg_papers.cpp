@@ -3,11 +3,13 @@
 // clang-format off
 #include "tools/document_assembly/rc_dlg_papers.h"
 
+#include "toolui/layout_support.h"
+
 RCDlgPapers::RCDlgPapers(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
     const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    m_grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("grid"));
+    m_grid = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("grid"));
     m_grid->CreateGrid(12, 2, wxGrid::wxGridSelectCells);
     m_grid->EnableEditing(true);
     m_grid->EnableGridLines(false);

@@ -9,7 +9,7 @@ RCPADlgColStrip::RCPADlgColStrip(wxWindow* parent, wxWindowID id, const wxString
     const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    m_gridColours = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_gridColours = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_gridColours->CreateGrid(4, 3, wxGrid::wxGridSelectCells);
     m_gridColours->EnableEditing(true);
     m_gridColours->EnableGridLines(false);

@@ -3,10 +3,12 @@
 // clang-format off
 #include "tools/report/rc_rep_history.h"
 
+#include "toolui/layout_support.h"
+
 RCRepHistory::RCRepHistory(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_listHistory = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
+    m_listHistory = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
     m_buttonOpenDocument = new wxButton(this, 2118, wxString("Open Document?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonOpenDocument->SetDefault();
     m_buttonOpenReport = new wxButton(this, 2119, wxString("Open Report?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);

@@ -3,10 +3,12 @@
 // clang-format off
 #include "tools/report/rc_rep_navi.h"
 
+#include "toolui/layout_support.h"
+
 RCRepNavi::RCRepNavi(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_listNavigator = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
+    m_listNavigator = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxLC_NO_SORT_HEADER|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
     m_buttonDocStart = new wxBitmapButton(this, 2109, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_buttonDocPrev = new wxBitmapButton(this, 2110, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);
     m_buttonPagePrev = new wxBitmapButton(this, 2111, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxButtonNameStr);

@@ -14,7 +14,7 @@ RCScreenSettings::RCScreenSettings(wxWindow* parent, wxWindowID id, const wxPoin
     m_btnBrowse = new LayoutSized<wxButton>(LayoutSize{wxSize(35, -1), LayoutBound::Best, wxEmptyString}, this, 3313, wxString("..."), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_lblSets = new wxStaticText(this, wxID_ANY, wxString("Einstellungen?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblSets->Wrap(-1);
-    m_listSets = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_listSets = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     m_lblUnit = new wxStaticText(this, wxID_ANY, wxString("MyLabel"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblUnit->Wrap(-1);
     m_choiceUnit = new LayoutSized<wxChoice>(LayoutSize{wxSize(65, -1), LayoutBound::Best, wxEmptyString}, this, 3314, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);

@@ -41,7 +41,7 @@ RCScreeningPara::RCScreeningPara(wxWindow* parent, wxWindowID id, const wxString
     m_choiceResolution = new wxChoice(this, 3308, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_lblResolutionUnit = new wxStaticText(this, wxID_ANY, wxString("lpi?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblResolutionUnit->Wrap(-1);
-    m_gridAngles = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxGridNameStr);
+    m_gridAngles = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxGridNameStr);
     m_gridAngles->CreateGrid(5, 3, wxGrid::wxGridSelectCells);
     m_gridAngles->EnableEditing(true);
     m_gridAngles->EnableGridLines(false);

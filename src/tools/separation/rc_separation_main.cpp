@@ -9,7 +9,7 @@ RCSeparationMain::RCSeparationMain(wxWindow* parent, wxWindowID id, const wxPoin
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL|wxSUNKEN_BORDER, wxPanelNameStr);
-    m_gridSeparations = new wxGrid(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxGridNameStr);
+    m_gridSeparations = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxGridNameStr);
     m_gridSeparations->CreateGrid(2, 2, wxGrid::wxGridSelectCells);
     m_gridSeparations->EnableEditing(false);
     m_gridSeparations->EnableGridLines(false);

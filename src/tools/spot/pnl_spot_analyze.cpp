@@ -205,6 +205,7 @@ bool PnlSpotAnalyze::EnterPage() {
         model_->FitAnalysisColumns(GetGridFillColumnWidth(m_gridAnalysis, 0));
     ApplyColumnWidths();
     m_gridAnalysis->ForceRefresh();
+    InvalidateBestSize();
     Layout();
     RegisterNotifications();
     return true;
@@ -304,6 +305,8 @@ void PnlSpotAnalyze::ShowProfileAndInks() {
         labels_[j]->Hide();
         entries_[j]->Hide();
     }
+    // The page's least size changed with the entries shown: its owner measures it anew.
+    InvalidateBestSize();
     Layout();
 }
 

@@ -20,7 +20,7 @@ RCColorTable::RCColorTable(wxWindow* parent, wxWindowID id, const wxString& titl
     m_lblProcess->Wrap(-1);
     m_btnProfile = new LayoutSized<wxButton>(LayoutSize{wxSize(30, -1), LayoutBound::Best, wxEmptyString}, this, 3576, wxString("..."), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_choiceProcess = new LayoutSized<wxChoice>(LayoutSize{wxSize(120, -1), LayoutBound::Best, wxEmptyString}, this, 3577, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
-    m_listColors = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 200), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_listColors = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 200), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_SORT_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     m_textName = new LayoutSized<wxTextCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("MMMMMMMMMMMMMMMM")}, this, 3578, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_choiceType = new wxChoice(this, 3579, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_choiceOverprint = new wxChoice(this, 3580, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);

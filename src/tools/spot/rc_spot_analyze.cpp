@@ -8,7 +8,7 @@
 RCSpotAnalyze::RCSpotAnalyze(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_gridAnalysis = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
+    m_gridAnalysis = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
     m_gridAnalysis->CreateGrid(3, 3);
     m_gridAnalysis->EnableEditing(false);
     m_gridAnalysis->EnableGridLines(false);

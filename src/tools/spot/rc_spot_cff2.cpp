@@ -9,7 +9,7 @@ RCSpotCFF2::RCSpotCFF2(wxWindow* parent, wxWindowID id, const wxString& title, c
     const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     SetSizeHints(wxDefaultSize, wxDefaultSize);
-    m_gridInks = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(220, 120), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("KVUIGrid"));
+    m_gridInks = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(220, 120), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN, wxString("KVUIGrid"));
     m_gridInks->CreateGrid(1, 2, wxGrid::wxGridSelectRows);
     m_gridInks->EnableEditing(true);
     m_gridInks->EnableDragGridSize(false);

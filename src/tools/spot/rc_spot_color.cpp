@@ -8,7 +8,7 @@
 RCSpotColor::RCSpotColor(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_gridColors = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
+    m_gridColors = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
     m_gridColors->CreateGrid(6, 8, wxGrid::wxGridSelectRows);
     m_gridColors->EnableEditing(true);
     m_gridColors->EnableGridLines(false);

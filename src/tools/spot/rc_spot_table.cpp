@@ -8,7 +8,7 @@
 RCSpotTable::RCSpotTable(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_gridTables = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString}, this, 3560, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
+    m_gridTables = new LayoutSized<KVUIGrid>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, 3560, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("KVUIGrid"));
     m_gridTables->CreateGrid(0, 4, wxGrid::wxGridSelectRows);
     m_gridTables->EnableEditing(true);
     m_gridTables->EnableGridLines(false);

@@ -11,7 +11,7 @@ RCTrapAuto::RCTrapAuto(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_lblHeading = new wxStaticText(this, wxID_ANY, wxString("Farben?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblHeading->Wrap(-1);
     m_lblHeading->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
-    m_gridColors = new KVUIGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_gridColors = new LayoutSized<KVUIGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_gridColors->CreateGrid(4, 6, wxGrid::wxGridSelectCells);
     m_gridColors->EnableEditing(true);
     m_gridColors->EnableGridLines(false);

@@ -82,7 +82,7 @@ RCTrapEdit::RCTrapEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_lblTrapDensity->Wrap(-1);
     m_lblNeighbourDensity = new LayoutSized<wxStaticText>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxString("9.99")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblNeighbourDensity->Wrap(-1);
-    m_gridColors = new KVUIGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_gridColors = new LayoutSized<KVUIGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_gridColors->CreateGrid(0, 5, wxGrid::wxGridSelectRows);
     m_gridColors->EnableEditing(true);
     m_gridColors->EnableGridLines(false);

@@ -10,10 +10,10 @@ RCVarnish::RCVarnish(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     Create(parent, id, pos, size, style, name);
     m_splitter = new wxSplitterWindow(this, 3800, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH, "splitter");
     m_splitter->SetMinimumPaneSize(30);
-    m_upperPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_notebook = new wxNotebook(m_upperPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, wxNotebookNameStr);
-    m_lowerPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 57), LayoutBound::Best, wxEmptyString}, m_lowerPanel, 3801, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPanel = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 57), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPanel, 3801, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);
     sizer2->Add(m_notebook, 1, wxEXPAND|wxRIGHT, 5);

@@ -8,7 +8,7 @@
 RCVVContent::RCVVContent(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_gridLayers = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE, wxGridNameStr);
+    m_gridLayers = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE, wxGridNameStr);
     m_gridLayers->CreateGrid(4, 3, wxGrid::wxGridSelectCells);
     m_gridLayers->EnableEditing(false);
     m_gridLayers->EnableGridLines(false);

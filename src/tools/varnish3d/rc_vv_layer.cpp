@@ -11,10 +11,10 @@ RCVVLayer::RCVVLayer(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     m_splitter = new wxSplitterWindow(this, 3822, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
     m_splitter->SetMinimumPaneSize(30);
     m_kindPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listKinds = new wxListCtrl(m_kindPanel, 3823, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
+    m_listKinds = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_kindPanel, 3823, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
     m_listKinds->SetMinSize(wxSize(50, -1));
     m_materialPanel = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMaterials = new wxListCtrl(m_materialPanel, 3824, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_EDIT_LABELS|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
+    m_listMaterials = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_materialPanel, 3824, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_EDIT_LABELS|wxLC_SINGLE_SEL, wxDefaultValidator, wxListCtrlNameStr);
     m_listMaterials->SetMinSize(wxSize(50, -1));
     m_labelDescription = new wxStaticText(this, wxID_ANY, wxString("Beschreibung!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelDescription->Wrap(-1);

@@ -11,8 +11,8 @@ RCPara::RCPara(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH|wxSP_LIVE_UPDATE, "splitter");
     m_splitter->SetSashGravity(0);
     m_splitter->SetMinimumPaneSize(32);
-    m_upperPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString("panel"));
-    m_inkGrid = new wxGrid(m_upperPane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_upperPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString("panel"));
+    m_inkGrid = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_upperPane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_inkGrid->CreateGrid(4, 2, wxGrid::wxGridSelectRows);
     m_inkGrid->EnableEditing(true);
     m_inkGrid->EnableGridLines(false);
@@ -66,8 +66,8 @@ RCPara::RCPara(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
     m_openInViewer = new wxCheckBox(m_upperPane, 3722, wxString("Im Programm oeffnen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("check"));
     m_combineButton = new wxButton(m_upperPane, 3723, wxString("Kombinieren?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("button"));
     m_splitButton = new wxButton(m_upperPane, 3724, wxString("Trennen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("button"));
-    m_lowerPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString("panel"));
-    m_messageListCtrl = new wxListCtrl(m_lowerPane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxString("listCtrl"));
+    m_lowerPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString("panel"));
+    m_messageListCtrl = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxString("listCtrl"));
     m_messageListCtrl->SetMinSize(wxSize(120, -1));
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     sizer1->Add(m_inkGrid, 1, wxEXPAND|wxLEFT|wxRIGHT|wxTOP, 5);

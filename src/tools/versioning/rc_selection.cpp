@@ -24,7 +24,7 @@ RCSelection::RCSelection(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     m_masterName->Wrap(-1);
     m_sideLabel = new wxStaticText(this, wxID_ANY, wxString("Version?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_sideLabel->Wrap(-1);
-    m_sideGrid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
+    m_sideGrid = new LayoutSized<wxGrid>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER, wxString("grid"));
     m_sideGrid->CreateGrid(2, 1, wxGrid::wxGridSelectRows);
     m_sideGrid->EnableEditing(false);
     m_sideGrid->EnableGridLines(false);

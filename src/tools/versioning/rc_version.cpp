@@ -12,7 +12,7 @@ RCVersion::RCVersion(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3DSASH|wxSP_LIVE_UPDATE, "splitter");
     m_splitter->SetSashGravity(0);
     m_splitter->SetMinimumPaneSize(20);
-    m_upperPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_upperPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
     m_labelTitle = new wxStaticText(m_upperPane, wxID_ANY, wxString("Dateien auswaehlen?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelTitle->Wrap(-1);
     m_labelTitle->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
@@ -20,7 +20,7 @@ RCVersion::RCVersion(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_labelFolder->Wrap(-1);
     m_pathFolder = new LayoutSized<KVUITextPathCtrl>(LayoutSize{wxSize(240, -1), LayoutBound::Text, wxEmptyString}, m_upperPane, 3700, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_buttonFolder = new LayoutSized<wxButton>(LayoutSize{wxSize(35, -1), LayoutBound::Best, wxEmptyString}, m_upperPane, 3701, wxString("..."), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_listFiles = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString}, m_upperPane, 3702, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
+    m_listFiles = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 120), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_upperPane, 3702, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator, wxListCtrlNameStr);
     m_labelBase = new wxStaticText(m_upperPane, wxID_ANY, wxString("Die Basis liegt als separate Datei vor!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelBase->Wrap(-1);
     m_choiceBase = new wxChoice(m_upperPane, 3703, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
@@ -30,8 +30,8 @@ RCVersion::RCVersion(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_labelAllInOne->Wrap(-1);
     m_choiceAllInOne = new wxChoice(m_upperPane, 3706, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_buttonContinue = new wxButton(m_upperPane, 3707, wxString("Fortfahren?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
-    m_lowerPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 57), LayoutBound::Best, wxEmptyString}, m_lowerPane, 3708, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_lowerPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxSize(-1, 57), LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPane, 3708, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     sizer1->Add(m_labelTitle, 0, wxLEFT|wxRIGHT|wxTOP, 8);
     auto* sizer2 = new wxBoxSizer(wxHORIZONTAL);

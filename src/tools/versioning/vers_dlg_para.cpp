@@ -654,8 +654,12 @@ int VersDlgPara::InitialSash(int height) {
 void VersDlgPara::InitLayout() {
     const int n = m_inkGrid->GetNumberRows();
     const int visible = n < 4 ? n + 1 : std::min(n, 10);
-    const int sash = m_splitter->GetSashPosition() +
-                     m_inkGrid->GetDefaultRowSize() * (visible + 2) - m_inkGrid->GetSize().y;
+    // Never lower than the pane's controls need: the grid shows at least four rows.
+    m_upperPane->SetMinSize(wxDefaultSize);
+    const int sash =
+        std::max(m_splitter->GetSashPosition() + m_inkGrid->GetDefaultRowSize() * (visible + 2) -
+                     m_inkGrid->GetSize().y,
+                 m_upperPane->GetMinSize().y);
     m_splitter->SetSashPosition(sash);
     m_upperPane->SetMinSize(wxSize(-1, sash));
     m_lowerPane->SetMinSize(wxSize(-1, 60));

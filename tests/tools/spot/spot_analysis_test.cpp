@@ -184,6 +184,13 @@ TEST(SpotAnalysis, ThePageAndTheExportDialogPassTheWindowCheck) {
             page->EnterPage();
             page->ClickRow(0, false, false);
             dialog->Fit();
+            // As the palette does on a page switch, the page is fitted once shown: GTK's entries
+            // take their height only then.
+            dialog->Bind(wxEVT_SHOW, [dialog](wxShowEvent& e) {
+                e.Skip();
+                if (e.IsShown())
+                    dialog->CallAfter([dialog] { dialog->Fit(); });
+            });
             dialog->Bind(wxEVT_DESTROY, [page](wxWindowDestroyEvent& e) {
                 if (e.GetWindow() == page->GetParent())
                     page->LeavePage();

@@ -697,6 +697,31 @@ TEST_F(VarnFrameTest, TheLayerGridShowsAScrollBarForTheInksItCannotShow) {
     fptest::pumpWindows();
 }
 
+// Four inks at least show whole, their names drawn, above the grid's bar: the grid showed three
+// rows and the varnish lay under the bar. In English and German (and at 144 dpi, where the
+// suite runs it once more).
+TEST_F(VarnFrameTest, TheLayerGridShowsFourInksWhole) {
+    OpenDoc a(fileA);
+    for (bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::unique_ptr<fptest::GermanTexts> texts;
+        if (german)
+            texts = std::make_unique<fptest::GermanTexts>();
+        VarnFrame* f = launch(a.view);
+        ASSERT_NE(f, nullptr);
+        wxGrid* grid = f->SidePanel()->Content()->m_gridLayers;
+        ASSERT_GE(grid->GetNumberRows(), 5);
+        const fptest::WindowImage image = fptest::drawWindow(f);
+        image.writePng(
+            fptest::windowImageFile(german ? "varnish_layer_grid_german" : "varnish_layer_grid"));
+        for (int row = 0; row < 4; ++row)
+            EXPECT_GT(fptest::gridCellInk(image, grid, row, 1), 0)
+                << "row " << row << " \"" << grid->GetCellValue(row, 1).utf8_string() << "\"";
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
 TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
     OpenDoc a(fileA);
     for (bool longer : {false, true}) {

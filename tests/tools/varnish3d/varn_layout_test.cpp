@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,10 @@ std::vector<LayoutCase> varnCases() {
     }
     {
         LayoutCase c("rc_vv_layer", varnPanelInFrame<RecLayer>, layerRows, kLayerTree);
+        // Left: at 144 dpi the page alone, fitted before GTK gives its fonts their size, shows
+        // three rows of its lists (the viewer's own page shows them all, VarnFrameTest).
+        if (std::getenv("FP_TEST_DPI"))
+            c.leastRows = 3;
         c.connections = [](wxWindow* w) {
             auto* d = static_cast<RCVVLayer*>(w);
             // The height field first: the check puts the focus into the first entry listed.

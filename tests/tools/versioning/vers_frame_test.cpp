@@ -244,6 +244,30 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
 }
 
+// The ink list shows four inks whole, their names drawn, above its bar (it showed about one and
+// a half). In English and German, at 96 dpi and (where the suite runs it again) at 144.
+TEST_F(VersFrameTest, TheInkGridShowsFourInksWhole) {
+    for (bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::unique_ptr<fptest::GermanTexts> texts;
+        if (german)
+            texts = std::make_unique<fptest::GermanTexts>();
+        VersFrame* f = openThroughDialog();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(drawsType(f, 1));
+        wxGrid* grid = f->Parameters()->m_inkGrid;
+        ASSERT_GE(grid->GetNumberRows(), 4);
+        const fptest::WindowImage image = fptest::drawWindow(f);
+        image.writePng(
+            fptest::windowImageFile(german ? "versioning_ink_grid_german" : "versioning_ink_grid"));
+        for (int row = 0; row < 4; ++row)
+            EXPECT_GT(fptest::gridCellInk(image, grid, row, 0), 0)
+                << "row " << row << " \"" << grid->GetCellValue(row, 0).utf8_string() << "\"";
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
 TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
     for (bool longer : {false, true}) {
         SCOPED_TRACE(longer);

@@ -242,7 +242,9 @@ TEST_F(VersPanelsTest, SelectionStepsToTheDifferingPageAndTheSideListPicksTheCom
     ASSERT_EQ(model->GetSideChoiceCount(), 2);
     ASSERT_TRUE(s->m_sideGrid->IsShown());
     EXPECT_FALSE(s->m_sideName->IsShown());
-    EXPECT_EQ(s->m_sideGrid->GetMinSize().y, 3 * 17);
+    // Its rows and never fewer than four.
+    EXPECT_GE(s->m_sideGrid->GetMinSize().y,
+              s->m_sideGrid->GetColLabelSize() + 4 * s->m_sideGrid->GetDefaultRowSize());
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(s->m_sideGrid->GetCellValue(row, 0).ToStdString(), model->GetSideChoiceText(row));
     ASSERT_TRUE(model->Compare());
