@@ -215,8 +215,9 @@ wxListCtrl* inkList(wxPanel* p, wxSizer* s, bool whole) {
     return list;
 }
 
-wxGrid* inkGrid(wxPanel* p, wxSizer* s, bool whole) {
-    auto* grid = new wxGrid(p, wxID_ANY, wxDefaultPosition, wxSize(300, 120));
+// Room for four rows below the headings unless a height is given.
+wxGrid* inkGrid(wxPanel* p, wxSizer* s, bool whole, int height = 160) {
+    auto* grid = new wxGrid(p, wxID_ANY, wxDefaultPosition, wxSize(300, height));
     grid->CreateGrid(1, 3);
     grid->SetRowLabelSize(0);
     const char* const headings[] = {"Name", "Defined", "Overprint"};
@@ -241,6 +242,9 @@ TEST(WindowCheckTest, ListAndGridCellsNarrowerThanTheirTextsAreFound) {
          "cell 0,1 \"Document\" needs"},
         {"list_cells_whole", [](wxPanel* p, wxSizer* s) { inkList(p, s, true); }, nullptr},
         {"grid_cells_whole", [](wxPanel* p, wxSizer* s) { inkGrid(p, s, true); }, nullptr},
+        // A grid with room for two rows: "Varnish", its fourth ink, would lie under the bar.
+        {"grid_rows_few", [](wxPanel* p, wxSizer* s) { inkGrid(p, s, true, 80); },
+         "rows, fewer than 4"},
     });
 }
 
