@@ -639,43 +639,64 @@ bool CMMPage::rewriteExtGState(StreamRun& run) {
     return writeTokens(buf, operands_);
 }
 
+namespace {
+
+// One side (fill or stroke) of the colour in force, as the colour operators change it.
+struct ColorSide {
+    ColorSide(PDFGState& state, ConvState& c, bool stroke)
+        : conv(c), space(stroke ? state.color.strokeSpace : state.color.fillSpace),
+          values(stroke ? state.color.stroke : state.color.fill),
+          pattern(stroke ? state.color.strokePattern : state.color.fillPattern),
+          bit(stroke ? 2 : 1) {}
+    // The operator replaces the colour: one of a non-device space still waiting to be written
+    // (not only to be decided again) makes the stream count as changed.
+    template <class Run> void replaced(Run& run) {
+        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
+            run.changes = 1;
+        conv.redecide &= ~bit;
+    }
+    // The side is set by the content's own operator and waits to be decided.
+    void set() {
+        conv.pending |= bit;
+        conv.own |= bit;
+    }
+    ConvState& conv;
+    PDFCSpace& space;
+    ASFixed* values;
+    ASAtom& pattern;
+    const int bit;
+};
+
+} // namespace
+
 bool CMMPage::rewriteDeviceColor(StreamRun& run, bool stroke, ASInt32 kind, int n) {
     const int count = operands_.count;
-    PDFGState& state = run.stack.current();
-    ConvState& conv = run.extras[0];
-    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
-    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
-    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
-    const int bit = stroke ? 2 : 1;
+    ColorSide side(run.stack.current(), run.extras[0], stroke);
+    PDFCSpace& space = side.space;
+    ASFixed* values = side.values;
+    ASAtom& pattern = side.pattern;
     if (count != n + 1)
         return operatorFailed(run);
-    if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
-        run.changes = 1;
-    conv.redecide &= ~bit;
+    side.replaced(run);
     space.setDeviceSpace(kind);
     if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
         return operatorFailed(run);
     pattern = ASAtomNull;
-    conv.pending |= bit;
-    conv.own |= bit;
+    side.set();
     operands_.count = 0;
     return true;
 }
 
 bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
     const int count = operands_.count;
-    PDFGState& state = run.stack.current();
-    ConvState& conv = run.extras[0];
-    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
-    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
-    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
-    const int bit = stroke ? 2 : 1;
+    ColorSide side(run.stack.current(), run.extras[0], stroke);
+    PDFCSpace& space = side.space;
+    ASFixed* values = side.values;
+    ASAtom& pattern = side.pattern;
     const PDFToken& t = operands_.at(0);
     if (count != 2 || t.kind != PDFToken::kName)
         return operatorFailed(run);
-    if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
-        run.changes = 1;
-    conv.redecide &= ~bit;
+    side.replaced(run);
     const ASAtom csName = atom(t.text.c_str() + 1);
     PDFCSpace fresh;
     CosObj preferred =
@@ -686,20 +707,19 @@ bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
     space.CopyFrom(fresh);
     space.getInitialColor(values);
     pattern = ASAtomNull;
-    conv.pending |= bit;
-    conv.own |= bit;
+    side.set();
     operands_.count = 0;
     return true;
 }
 
 bool CMMPage::rewriteColorValues(StreamRun& run, bool stroke) {
     const int count = operands_.count;
-    PDFGState& state = run.stack.current();
-    ConvState& conv = run.extras[0];
-    PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
-    ASFixed* values = stroke ? state.color.stroke : state.color.fill;
-    ASAtom& pattern = stroke ? state.color.strokePattern : state.color.fillPattern;
-    const int bit = stroke ? 2 : 1;
+    ColorSide side(run.stack.current(), run.extras[0], stroke);
+    ConvState& conv = side.conv;
+    PDFCSpace& space = side.space;
+    ASFixed* values = side.values;
+    ASAtom& pattern = side.pattern;
+    const int bit = side.bit;
     int n = count - 1;
     if (space.kind() == PDFCSpace::kPattern) {
         if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
@@ -728,8 +748,7 @@ bool CMMPage::rewriteColorValues(StreamRun& run, bool stroke) {
             return operatorFailed(run);
     }
     conv.redecide &= ~bit;
-    conv.pending |= bit;
-    conv.own |= bit;
+    side.set();
     operands_.count = 0;
     return true;
 }
