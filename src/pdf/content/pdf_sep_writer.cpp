@@ -9,6 +9,7 @@
 
 #include "base/c_locale.h"
 #include "pdf/cos/color_math.h"
+#include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/image_stream_reader.h"
@@ -261,17 +262,7 @@ CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosO
     if (buffer_->totalWritten() > 200)
         CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, atom("FlateDecode")));
     CosDictPutKeyString(attrs, "KRVS_Sep", marker(doc));
-    ASStm stm = buffer_->getStream();
-    if (!stm)
-        return CosNewNull();
-    CosObj stream = CosNewNull();
-    DURING
-    stream = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
-    HANDLER
-    stream = CosNewNull();
-    END_HANDLER
-    ASStmClose(stm);
-    return stream;
+    return buffer_->toStream(doc, attrs);
 }
 
 bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
@@ -865,34 +856,17 @@ bool PDFSepWriter::hasPaintingOperator(CosObj form) {
     std::vector<char> data;
     if (!pdfReadStreamData(form, data) || data.size() < 5)
         return false;
-    data.push_back(0);
     static const char* const painting[] = {"f",  "F",  "f*", "s",  "S",  "b",  "b*", "B", "B*",
                                            "Do", "sh", "PS", "BI", "Tj", "TJ", "'",  "\""};
-    ASStm source = ASMemStmRdOpen(data.data(), data.size() - 1);
-    PDFLexToken record;
-    record.size = sizeof record;
     bool found = false;
-    size_t offset = 0;
-    DURING
-    for (;;) {
-        const int n = pdfReadToken(source, 0, nullptr, nullptr, &record, data.data() + offset,
-                                   data.data() + data.size() - 1);
-        if (n <= 0 || record.kind == kPDFLexNone)
-            break;
-        offset += static_cast<size_t>(n);
-        PDFToken t;
-        t.setFromRecord(record);
+    pdfScanContent(CosObjGetDoc(form), data, [&](const PDFToken& t, size_t, size_t) {
         if (t.kind != PDFToken::kOperator)
-            continue;
+            return true;
         const char* text = ASAtomGetString(static_cast<ASAtom>(t.value));
         for (const char* p : painting)
             found = found || (text && !std::strcmp(text, p));
-        if (found)
-            break;
-    }
-    HANDLER
-    END_HANDLER
-    ASStmClose(source);
+        return !found;
+    });
     return found;
 }
 

@@ -31,6 +31,19 @@ bool scanIsRestBlank(const char* at, const char* end) {
 
 void scanSkipString(const char*, ASInt32, void*) {}
 
+// The bytes an inline image takes after its operator, 0 when it cannot be read.
+ASInt32 scanInlineImage(ASStm source, CosDoc doc) {
+    ASInt32 taken = 0;
+    DURING
+    CosObj dict = CosNewNull();
+    ASInt32 length = 0;
+    taken = CosReadInlineImage(source, doc, CosNewNull(), &scanSkipString, nullptr, &dict, &length);
+    HANDLER
+    taken = 0;
+    END_HANDLER
+    return taken;
+}
+
 } // namespace
 
 bool pdfScanContent(CosDoc doc, const std::vector<char>& data,
@@ -63,12 +76,11 @@ bool pdfScanContent(CosDoc doc, const std::vector<char>& data,
         PDFToken t;
         t.setFromRecord(record);
         if (t.isOperator(inlineImage)) {
-            CosObj dict = CosNewNull();
-            ASInt32 length = 0;
-            const ASInt32 taken = CosReadInlineImage(source, doc, CosNewNull(), &scanSkipString,
-                                                     nullptr, &dict, &length);
+            const ASInt32 taken = scanInlineImage(source, doc);
             if (taken <= 0) {
+                // The operator stands even when its samples cannot be read; the scan ends at it.
                 whole = false;
+                visit(t, begin, offset);
                 break;
             }
             offset += static_cast<size_t>(taken);

@@ -14,8 +14,9 @@ class PDFToken;
 
 // Calls visit for each token of the decoded content in order with the span [begin, end) it took
 // (leading blanks, the token, one blank after); an inline image is one operator "BI" over its
-// whole span, so its samples are never read as tokens. visit returns false to stop. False when
-// the content ends in the middle of a token or the host lexer raised.
+// whole span, so its samples are never read as tokens (one that cannot be read is visited over
+// its operator alone, and the scan ends there). visit returns false to stop. False when the
+// content ends in the middle of a token or an inline image, or the host lexer raised.
 bool pdfScanContent(CosDoc doc, const std::vector<char>& data,
                     const std::function<bool(const PDFToken&, size_t begin, size_t end)>& visit);
 

@@ -283,6 +283,20 @@ bool PDFContentBuf::putFixedArray(const ASFixed* f, int count, int decimals) {
     return true;
 }
 
+CosObj PDFContentBuf::toStream(CosDoc doc, CosObj attributes) {
+    ASStm stm = getStream();
+    if (!stm)
+        return CosNewNull();
+    CosObj stream = CosNewNull();
+    DURING
+    stream = CosNewStream(doc, true, stm, 0, true, attributes, CosNewNull(), -1);
+    HANDLER
+    stream = CosNewNull();
+    END_HANDLER
+    ASStmClose(stm);
+    return stream;
+}
+
 ASStm PDFContentBuf::getStream() {
     static const char kBlank[] = " ";
     ASStm stm = nullptr;

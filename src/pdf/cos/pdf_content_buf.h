@@ -67,6 +67,9 @@ public:
     // A host read stream over everything written, or null. The caller closes it before the
     // buffer changes again. An empty buffer gives a stream of one blank.
     ASStm getStream();
+    // A new indirect stream of everything written, with the attributes (its filter encodes it);
+    // null when there is no stream to read or the host refuses it.
+    CosObj toStream(CosDoc doc, CosObj attributes);
 
     ASInt32 used() const { return used_; }
     ASInt32 capacity() const { return capacity_; }

@@ -147,17 +147,7 @@ bool PDFLayerList::writeSilhouette(PDFLayer::WriteContext& ctx) {
 CosObj PDFLayerList::writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx) {
     if (!writeAll(ctx))
         return CosNewNull();
-    ASStm stm = ctx.buffer->getStream();
-    if (!stm)
-        return CosNewNull();
-    CosObj stream = CosNewNull();
-    DURING
-    stream = CosNewStream(doc, true, stm, 0, true, attributes, CosNewNull(), -1);
-    HANDLER
-    stream = CosNewNull();
-    END_HANDLER
-    ASStmClose(stm);
-    return stream;
+    return ctx.buffer->toStream(doc, attributes);
 }
 
 // ---- Clean-up ----
