@@ -240,7 +240,7 @@ void BM_NormalizePath(benchmark::State& state) {
         state.PauseTiming();
         auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, true));
         state.ResumeTiming();
-        code = g->normalize(false, nonzero, 0, 0, nullptr);
+        code = g->normalize({.nonzero = nonzero});
         state.PauseTiming();
         area = g->area(true);
         items = g->itemCount();
@@ -374,7 +374,7 @@ void BM_OverlappingGlyphsUnited(benchmark::State& state) {
         state.PauseTiming();
         auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, true));
         state.ResumeTiming();
-        code = g->normalize(false, true, 0, 0, nullptr);
+        code = g->normalize({.nonzero = true});
         state.PauseTiming();
         area = g->area(true);
         g = {};

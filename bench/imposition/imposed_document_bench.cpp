@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imposition/impo_engine.h"
+#include "jobticket/page_distribution.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 
@@ -97,12 +98,12 @@ ImpoDataRec jobParams(Scheme scheme) {
     L.Marks.InfoText.position[1] = 20;
     switch (scheme) {
     case Scheme::NUp:
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = L.stepDocsY = 2;
         L.sequentialStepRepeat = 0;
         break;
     case Scheme::Booklet: {
-        L.pageDistributionType = 3;
+        L.pageDistributionType = PageDistribution::kSaddleStitched;
         L.FoldingSchema.numberUpX = 2;
         L.FoldingSchema.numberUpY = 1;
         L.spreadType = 2;
@@ -112,7 +113,7 @@ ImpoDataRec jobParams(Scheme scheme) {
         break;
     }
     case Scheme::StepRepeat:
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = 3;
         L.stepDocsY = 2;
         L.stepRepeatX = L.stepRepeatY = 1;

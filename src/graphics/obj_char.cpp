@@ -102,7 +102,7 @@ bool ObjChar::finishOutline(bool normalise, bool outerPositive) {
     if (_outline->itemCount() > 0) {
         _outline->updateBounds();
         if (normalise)
-            good = _outline->normalize(false, true, 0, 0, nullptr) == 0;
+            good = _outline->normalize({.nonzero = true}) == 0;
         else
             orientationOk = checkOrientation(*_outline, outerPositive);
     }

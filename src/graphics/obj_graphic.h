@@ -119,13 +119,38 @@ public:
     void splitClosedOpen(ObjGraphic& open, ObjGraphic& closed);
     bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) override;
 
-    // Simple, non-overlapping contours with ranks under the fill rule (nonzero set, even-odd
-    // clear); keepOpen leaves open subpaths as they are. Kernel codes as booleanOp.
-    int normalize(bool keepOpen, bool nonzero, int32_t unused1, int32_t unused2,
-                  const ObjRect* clip);
-    int resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonzero, bool cleanFirst,
-                bool keepOpen, bool scaled, bool nudged, bool jittered, ObjGraphic* collector,
-                const ObjRect* clip);
+    // What normalize keeps: open subpaths as they are (else only closed contours stay), and the
+    // fill rule its ranks follow (nonzero, else even-odd).
+    struct NormalizeOptions {
+        bool keepOpen = false;
+        bool nonzero = false;
+    };
+    // Simple, non-overlapping contours with ranks under the fill rule, within clip when one is
+    // given. Kernel codes as booleanOp.
+    int normalize(NormalizeOptions options, const ObjRect* clip = nullptr);
+    // The positional form, which the trapping engine still calls; the two numbers in the middle
+    // are read by no rule.
+    int normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const ObjRect* clip) {
+        return normalize(NormalizeOptions{keepOpen, nonzero}, clip);
+    }
+    // How resolve cuts: each contour at its own crossings, pairs of contours at theirs, the
+    // rank filter's depth limit, the fill rule (nonzero, else even-odd), the items cleaned
+    // first, open subpaths kept; and the retries after precision trouble: the coordinates
+    // scaled up, nudged, jittered.
+    struct ResolveOptions {
+        bool cutSelf = false;
+        bool cutPairs = false;
+        int32_t maxRank = 0;
+        bool nonzero = false;
+        bool cleanFirst = false;
+        bool keepOpen = false;
+        bool scaled = false;
+        bool nudged = false;
+        bool jittered = false;
+    };
+    // The crossings cut and the contours ranked; collector, when given, receives the items the
+    // result no longer holds. Kernel codes as booleanOp.
+    int resolve(const ResolveOptions& options, ObjGraphic* collector, const ObjRect* clip);
     bool dropDegenerate();
     bool removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal, bool moveBothOpposite,
                               bool moveBothEqual);

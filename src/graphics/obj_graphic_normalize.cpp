@@ -305,9 +305,9 @@ bool ObjGraphic::hasComplexClosedItem() {
     return false;
 }
 
-int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonzero, bool cleanFirst,
-                        bool keepOpen, bool scaled, bool nudged, bool jittered,
-                        ObjGraphic* collector, const ObjRect* clip) {
+int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, const ObjRect* clip) {
+    const auto& [cutSelf, cutPairs, maxRank, nonzero, cleanFirst, keepOpen, scaled, nudged,
+                 jittered] = options;
     int code = 0;
     for (;;) {
         MemPool pool = scratchPool();
@@ -423,8 +423,11 @@ int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonze
         for (int step = 0; step < 4 && (code == 2 || code == 3); ++step) {
             if (step == 1 && !(cutPairs && itemCount() > 1))
                 continue;
-            code = resolve(cutSelf, cutPairs, maxRank, nonzero, cleanFirst, keepOpen,
-                           ladder[step][0], ladder[step][1], ladder[step][2], collector, clip);
+            ResolveOptions retry = options;
+            retry.scaled = ladder[step][0];
+            retry.nudged = ladder[step][1];
+            retry.jittered = ladder[step][2];
+            code = resolve(retry, collector, clip);
         }
     }
     if (code == 0 || code == 1)
@@ -462,7 +465,8 @@ int ObjGraphic::resolve(bool cutSelf, bool cutPairs, int32_t maxRank, bool nonze
     return 0;
 }
 
-int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const ObjRect* clip) {
+int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
+    const bool keepOpen = options.keepOpen, nonzero = options.nonzero;
     reserveContentBuffer((int64_t(itemCount()) / 1000 + 1) * CONTENT_BUFFER_STEP);
     if (isRectangle())
         return 0;
@@ -473,10 +477,9 @@ int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const O
         splitClosedOpen(*open, *closed);
         int code = 0;
         if (open->itemCount() == 0) {
-            code = resolve(true, false, 0, false, false, true, false, false, false, nullptr, clip);
+            code = resolve({.cutSelf = true, .keepOpen = true}, nullptr, clip);
         } else if (closed->itemCount() > 0) {
-            code = closed->resolve(true, false, 0, false, false, true, false, false, false, nullptr,
-                                   clip);
+            code = closed->resolve({.cutSelf = true, .keepOpen = true}, nullptr, clip);
             if (code == 0) {
                 _ranks.clear();
                 _items.clear(true);
@@ -519,7 +522,7 @@ int ObjGraphic::normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const O
     }
     int code = 0;
     if (itemCount() > 0) {
-        code = resolve(true, true, 0, nonzero, false, false, false, false, false, A.get(), clip);
+        code = resolve({.cutSelf = true, .cutPairs = true, .nonzero = nonzero}, A.get(), clip);
         PtrList& l = _items.ptrList();
         bool removed = false;
         for (l.cursor = l.first; l.cursor->item;) {

@@ -86,7 +86,8 @@ int closedPass(ObjGraphic& g, int32_t mx, int32_t my, bool outward, int join, do
 } // namespace
 
 int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
-                    const double* miterLimit, bool force, bool deep, ObjGraphic** out) {
+                    const double* miterLimit, OffsetFlags flags, ObjGraphic** out) {
+    const bool force = flags.force;
     *out = nullptr;
     double dx = *pdx, dy = *pdy;
     if (!valid(dx) || !valid(dy))
@@ -153,9 +154,9 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     }
     if (code == 0 && !force && mode != 2) {
         if (*out) {
-            (*out)->appendFrom(*source, deep, false);
+            (*out)->appendFrom(*source, flags.deep, false);
         } else {
-            *out = new ObjGraphic(*source, deep);
+            *out = new ObjGraphic(*source, flags.deep);
         }
     }
     if (*out && (*out)->itemCount() == 0) {
@@ -171,14 +172,18 @@ bool ObjGraphic::offsetBothWays(double distance, double miterLimit, ObjGraphic**
     // Grown, then the grown outline shrunk: the centred offset grows and shrinks the source
     // itself and answers the band along its edges.
     ObjGraphic* grown = nullptr;
-    if (offset(0, 1, &distance, &distance, &miterLimit, true, true, &grown) != 0 || !grown) {
+    if (offset(kJoinRound, kOffsetGrow, &distance, &distance, &miterLimit,
+               {.force = true, .deep = true}, &grown) != 0 ||
+        !grown) {
         Object::Release(grown);
         return false;
     }
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(grown);
     g->updateBounds();
     ObjGraphic* shrunk = nullptr;
-    if (g->offset(0, 0, &distance, &distance, &miterLimit, true, true, &shrunk) != 0 || !shrunk) {
+    if (g->offset(kJoinRound, kOffsetShrink, &distance, &distance, &miterLimit,
+                  {.force = true, .deep = true}, &shrunk) != 0 ||
+        !shrunk) {
         Object::Release(shrunk);
         return false;
     }
@@ -350,7 +355,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
         code = open->offsetOpen(join, mode, dx, dy, miterLimit, endKind, &ro);
     ObjRef<ObjGraphic> openResult = ObjRef<ObjGraphic>::adopt(ro);
     if (code == 0 && closed->itemCount())
-        code = closed->offset(join, mode, dx, dy, miterLimit, force, deep, &rc);
+        code = closed->offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, deep}, &rc);
     ObjRef<ObjGraphic> closedResult = ObjRef<ObjGraphic>::adopt(rc);
     if (code != 0)
         return code;
@@ -393,7 +398,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
         if (code == 2) {
             ObjGraphic& src = mode == 1 ? *this : second;
             ObjGraphic* grown = nullptr;
-            code = src.offset(join, mode, pdx, pdy, miterLimit, false, false, &grown);
+            code = src.offset(join, mode, pdx, pdy, miterLimit, OffsetFlags{}, &grown);
             ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(grown);
             if (code == 0 && g)
                 code = g->booleanOp(clip, ObjGraphic::kIntersect, out);

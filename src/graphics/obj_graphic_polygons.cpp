@@ -43,7 +43,7 @@ ObjGraphic::ObjGraphic(CosObj array, bool normalise) {
                 _items.Add(path.get());
         }
     });
-    if (normalise && normalize(false, true, 240, 0, nullptr) != 0)
+    if (normalise && normalize({.nonzero = true}) != 0)
         clear();
     updateBounds();
 }

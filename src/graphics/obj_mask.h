@@ -162,10 +162,24 @@ public:
     virtual bool canOffsetDirectly(int join, int mode, double miterLimit, int endKind) {
         return false;
     }
-    // Closed outlines grown (mode 1), shrunk (0) or both ways by half (2). Without force the
-    // distances are at least 10 and modes 0 and 1 add the source items to the result.
+    // The corners of an offset outline and the ways it moves, by the codes the engines' records
+    // use (a record's join or mode passes as it is).
+    enum OffsetJoin : int { kJoinRound = 0, kJoinClipped = 1, kJoinMiter = 2 };
+    enum OffsetMode : int { kOffsetShrink = 0, kOffsetGrow = 1, kOffsetBothHalves = 2 };
+    // force: the distances as given (else at least 10, and modes 0 and 1 add the source items to
+    // the result); deep: the result holds copies of the items it keeps.
+    struct OffsetFlags {
+        bool force = false;
+        bool deep = false;
+    };
+    // Closed outlines grown, shrunk or both ways by half.
     int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
-               bool force, bool deep, ObjGraphic** out);
+               OffsetFlags flags, ObjGraphic** out);
+    // The positional form, which the trapping engine still calls.
+    int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
+               bool force, bool deep, ObjGraphic** out) {
+        return offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, deep}, out);
+    }
     virtual bool isSimple() { return false; }
     virtual bool exceedsLimits(int32_t maxItems, int32_t maxPoints) { return false; }
     // Parts within the limits appended to the list, which holds one reference to each; false

@@ -201,7 +201,7 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfPath(const PagePath& path, cons
                               int32_t(path.coords.size()), true, nullptr, m ? &t : nullptr, nullptr,
                               false, false, false, false, false))
             return nullptr;
-        if (g->itemCount() > 0 && g->normalize(false, nonzero, 0, 0, nullptr) != 0)
+        if (g->itemCount() > 0 && g->normalize({.nonzero = nonzero}) != 0)
             return nullptr;
         g->updateBounds();
     }
@@ -255,8 +255,9 @@ int ObjPageGraphics::offset(const PageArea& a, double distance, bool grow, bool 
     // Round corners step their arcs by the kernel's default; mitres stop at 10.
     const double limit = roundCorners ? 3 : 10;
     ObjGraphic* result = nullptr;
-    const int code =
-        g->offset(roundCorners ? 0 : 2, grow ? 1 : 0, &d, &d, &limit, true, true, &result);
+    const int code = g->offset(roundCorners ? ObjMask::kJoinRound : ObjMask::kJoinMiter,
+                               grow ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d, &d, &limit,
+                               {.force = true, .deep = true}, &result);
     ObjRef<ObjGraphic> r = ObjRef<ObjGraphic>::adopt(result);
     if (code == 0 && r && r->itemCount() > 0) {
         r->updateBounds();

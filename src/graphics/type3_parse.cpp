@@ -113,7 +113,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
         bool allClosed = true;
         auto* shape =
             new ObjGraphic(*this, fill, &allClosed, &scale, nullptr, false, false, false, false);
-        if (_normalise && shape->normalize(stroke, nonZero, 0, 0, nullptr) != 0)
+        if (_normalise && shape->normalize({.keepOpen = stroke, .nonzero = nonZero}) != 0)
             failed = true;
         if (failed || shape->itemCount() == 0) {
             Object::Release(shape);
@@ -158,7 +158,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
     if (clip && !failed) {
         auto* area =
             new ObjGraphic(*this, true, nullptr, &scale, nullptr, false, false, false, false);
-        if (_normalise && area->normalize(false, nonZero, 0, 0, nullptr) != 0)
+        if (_normalise && area->normalize({.nonzero = nonZero}) != 0)
             area->clear();
         if (area->itemCount() > 0) {
             area->dropBounds();

@@ -161,8 +161,12 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
 
     try {
         RIRI::ImpoDataWriter writer;
-        writer.put(OSPath(), &job.impoData, &job.jobData, &result, true, false, false, false, true,
-                   true, false, false, false, true, true);
+        writer.put(OSPath(), &job.impoData, &job.jobData, &result,
+                   {.useJDFWriter = true,
+                    .writeResult = true,
+                    .createMarks = true,
+                    .marksLayer = 1,
+                    .appe = 1});
     } catch (const RIRI::UPException& e) {
         const std::wstring logged = L"Error while creating result data - " + runEngineText(e);
         DBG_TRACE(DBG::LEVEL_ERROR, kRun, logged);

@@ -123,8 +123,15 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     const bool valuesOnly = res && ownsFixedLayout(impo);
     writeTickets(path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
-                     writer.put(scratch, &impo, &job, result, !fileRoute, false, true, valuesOnly,
-                                res, fileRoute, res, false, false, true, true);
+                     writer.put(scratch, &impo, &job, result,
+                                {.useJDFWriter = !fileRoute,
+                                 .writeParameters = true,
+                                 .parameterOption = valuesOnly,
+                                 .writeResult = res,
+                                 .createMarks = fileRoute,
+                                 .writeLayout = res,
+                                 .marksLayer = 1,
+                                 .appe = 1});
                  });
 }
 
@@ -165,8 +172,16 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
-                     writer.put(scratch, &impo, &job, result, !fileRoute, true, true, valuesOnly,
-                                res, true, true, false, false, true, true);
+                     writer.put(scratch, &impo, &job, result,
+                                {.useJDFWriter = !fileRoute,
+                                 .createJDF = true,
+                                 .writeParameters = true,
+                                 .parameterOption = valuesOnly,
+                                 .writeResult = res,
+                                 .createMarks = true,
+                                 .writeLayout = true,
+                                 .marksLayer = 1,
+                                 .appe = 1});
                  });
 }
 

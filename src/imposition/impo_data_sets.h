@@ -111,13 +111,27 @@ public:
     // The lock every write-out of every writer takes; re-entrant for its thread.
     static OSCriticalSection& writerLock();
 
+    // The switches of the entry, in its order; all off unless named.
+    struct PutSwitches {
+        bool useJDFWriter = false;    // the JDF writing form, else the job-ticket-file form
+        bool createJDF = false;       // a new ticket where the path names no file
+        bool writeParameters = false; // the imposition parameters
+        int32_t parameterOption = 0;  // non-zero: of the parameters the job values only
+        bool writeResult = false;     // the result (layout, sheets, marks layer)
+        bool createMarks = false;     // the mark documents, before the result
+        bool writeLayout = false;     // the layout (else the result's file list is rebuilt)
+        bool removeLayout = false;    // the created layout taken out, and nothing else
+        // The JDF result step's options: the job's JDF document reference kept, the marks
+        // layer and the APPE parameters written.
+        int32_t keepDocumentReference = 0;
+        int32_t marksLayer = 0;
+        int32_t appe = 0;
+    };
     // The entry: by its switches the removal, the parameters, the content references, the
     // result and the files of the result, in that order; the result of the last step run (0:
     // none). The records may be null.
     int32_t put(OSPath path, ImpoDataRec* params, JobDataRec* job, ImpoOutputRec* result,
-                bool useJDFWriter, bool createJDF, bool writeParameters, int32_t parameterOption,
-                bool writeResult, bool createMarks, bool writeLayout, bool removeLayout,
-                int32_t resultOption1, int32_t resultOption2, int32_t resultOption3);
+                const PutSwitches& switches);
 
     // The imposition parameters into the ticket file at path (alternative layouts into tickets
     // of their own, whose names stay in params); parametersOnly writes only the job values.

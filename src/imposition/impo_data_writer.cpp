@@ -51,11 +51,11 @@ std::wstring impoFormatTime(const char* pattern, const std::tm& time, std::size_
 } // namespace
 
 int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
-                            ImpoOutputRec* result, bool useJDFWriter, bool createJDF,
-                            bool writeParameters, int32_t parameterOption, bool writeResult,
-                            bool createMarks, bool writeLayout, bool removeLayout,
-                            int32_t resultOption1, int32_t resultOption2, int32_t resultOption3) {
+                            ImpoOutputRec* result, const PutSwitches& switches) {
     DBG_TRACE_SCOPE(kWriterPut);
+    const auto& [useJDFWriter, createJDF, writeParameters, parameterOption, writeResult,
+                 createMarks, writeLayout, removeLayout, keepDocumentReference, marksLayer, appe] =
+        switches;
     int32_t status = 0;
     auto missingInput = [] {
         DBG_TRACE(DBG::LEVEL_ERROR, kWriterPut,
@@ -87,8 +87,8 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
                 missingInput();
             } else if (!path.getPath().empty() || job->reference) {
                 status = putToJDF(path, *result, *params, *job, !writeParameters && createJDF,
-                                  createMarks, resultOption2, resultOption1 != 0, writeLayout,
-                                  resultOption3);
+                                  createMarks, marksLayer, keepDocumentReference != 0, writeLayout,
+                                  appe);
             } else if (createMarks) {
                 status = putMarks(OSPath(), *params, *job, *result, true);
                 for (ImpoLayoutParams& alternative : params->vAlternativeLayouts) {

@@ -77,7 +77,7 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
     if (fills && !probe->wireFrame) {
         const bool nonzero = (paint & 0x28) == 0;
         ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
-        if (area->normalize(false, nonzero, 0, 0, nullptr) != 0)
+        if (area->normalize({.nonzero = nonzero}) != 0)
             return true;
         if (area->containsPoint(probe->x, probe->y, 0.001))
             return true;

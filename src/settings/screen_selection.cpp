@@ -67,7 +67,7 @@ bool screenPathHit(PDFPathLayer* path, const ScreenHitPoint& point) {
         const bool evenOdd =
             (path->paintFlags() & (PDFParse::kFillEvenOdd | PDFParse::kClipEvenOdd)) != 0;
         if (!evenOdd)
-            g.normalize(false, true, 0, 0, nullptr);
+            g.normalize({.nonzero = true});
         return g.containsPoint(point.x, point.y, 0.001);
     }
     const PDFLineState* line = path->findLineState();

@@ -66,7 +66,7 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         ObjRef<ObjGraphic> b = graphicOf(randomRings(rng));
 
         ObjRef<ObjGraphic> n = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*a, true));
-        n->normalize(false, seed % 2 == 0, 0, 0, nullptr);
+        n->normalize({.nonzero = seed % 2 == 0});
         expectSane(n.get());
 
         for (ObjGraphic::Combine op :

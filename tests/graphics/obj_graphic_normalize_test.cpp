@@ -154,7 +154,7 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
                                         int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
                                         false, false, false, true, false));
-            ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0) << shape;
+            ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             back += written(*g) + "f\n";
         }
         expectSameRender(source, back, 380, 280);
@@ -177,7 +177,7 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSourc
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
                                         int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
                                         false, false, false, true, false));
-            ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0) << shape;
+            ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             clipSource +=
                 "q\n" + p.content + (nonzero ? "W n\n" : "W* n\n") + "0 0 380 280 re f\nQ\n";
             ProcessContext ctx;
@@ -209,7 +209,7 @@ TEST_F(ObjGraphicNormalizeTest, EvenOddAreasMatchGeos) {
             rings.push_back(r);
         }
         auto g = graphicOf(rings);
-        ASSERT_EQ(g->normalize(false, false, 0, 0, nullptr), 0);
+        ASSERT_EQ(g->normalize({.nonzero = false}), 0);
         // The crossed contours change under resolving, so their outlines come back as a 16 µm
         // band united with the even-odd region.
         const double want = geosAreaWithHairlines(rings, 8) / 1e6;
@@ -220,14 +220,14 @@ TEST_F(ObjGraphicNormalizeTest, EvenOddAreasMatchGeos) {
 
 TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     auto r = own(new ObjGraphic(ObjRect(0, 0, 1000, 500)));
-    EXPECT_EQ(r->normalize(false, true, 0, 0, nullptr), 0);
+    EXPECT_EQ(r->normalize({.nonzero = true}), 0);
     EXPECT_EQ(r->itemCount(), 1);
 
     // Drawn twice in opposite directions: no area, but the outline comes back as a 16 µm band.
     Ring tri = {{0, 0}, {20000, 0}, {10000, 15000}, {0, 0}};
     Ring rev(tri.rbegin(), tri.rend());
     auto twice = graphicOf({tri, rev});
-    ASSERT_EQ(twice->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(twice->normalize({.nonzero = true}), 0);
     ASSERT_GT(twice->itemCount(), 0);
     const double perimeter = 20000 + 2 * std::hypot(10000, 15000);
     EXPECT_NEAR(twice->area(true), perimeter * 16 / 1e6, 0.25 * perimeter * 16 / 1e6);
@@ -238,14 +238,14 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
         auto b = own(new ObjBox(x, 0, 1000, 500));
         boxes->items().Add(b.get());
     }
-    ASSERT_EQ(boxes->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(boxes->normalize({.nonzero = true}), 0);
     ASSERT_EQ(boxes->itemCount(), 1);
     EXPECT_NEAR(boxes->area(true), 1.0, 1e-9);
 
     // A sliver 10 µm wide and 5 mm long becomes a box 20 µm wide.
     Ring sliver = {{0, 0}, {5000, 0}, {5000, 10}, {2500, 12}, {0, 10}, {0, 0}};
     auto s = graphicOf({sliver});
-    ASSERT_EQ(s->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(s->normalize({.nonzero = true}), 0);
     ASSERT_EQ(s->itemCount(), 1);
     auto bounds = own(s->getBounds());
     EXPECT_NEAR(bounds->y1 - bounds->y0, 20, 1.5);
@@ -257,7 +257,7 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     auto open =
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
                            false, nullptr, nullptr, nullptr, false, false, false, true, false));
-    ASSERT_EQ(open->normalize(true, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(open->normalize({.keepOpen = true, .nonzero = true}), 0);
     ASSERT_EQ(open->itemCount(), 2);
     EXPECT_TRUE(open->itemAt(0)->isClosed());
     EXPECT_FALSE(open->itemAt(1)->isClosed());
@@ -270,7 +270,7 @@ TEST_F(ObjGraphicNormalizeTest, EveryResolveFailingEndsInTheTracedMask) {
     auto g = graphicOf(rings);
     setMaskTracer(runTracer);
     geometryTestHooks() = {3, 1000};
-    ASSERT_EQ(g->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(g->normalize({.nonzero = true}), 0);
     const double want = geosArea(rings) / 1e6;
     EXPECT_NEAR(g->area(true), want, 0.03 * want);
 
@@ -278,7 +278,7 @@ TEST_F(ObjGraphicNormalizeTest, EveryResolveFailingEndsInTheTracedMask) {
     auto h = graphicOf(rings);
     setMaskTracer(nullptr);
     geometryTestHooks() = {3, 1000};
-    EXPECT_EQ(h->normalize(false, true, 0, 0, nullptr), 3);
+    EXPECT_EQ(h->normalize({.nonzero = true}), 3);
     EXPECT_EQ(h->itemCount(), 1);
 }
 
@@ -360,7 +360,7 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
         auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
                                     int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
                                     false, false, true, false));
-        ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0);
+        ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0);
         inside(*g, 1);
     }
     SCOPED_TRACE("the 16 um band along the outline");
@@ -394,7 +394,7 @@ TEST_F(ObjGraphicNormalizeTest, TheBandsUnionKeepsAFaceItsStripsEnclose) {
     auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
                                 int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
                                 false, false, true, false));
-    ASSERT_EQ(g->normalize(false, true, 0, 0, nullptr), 0);
+    ASSERT_EQ(g->normalize({.nonzero = true}), 0);
     g->updateBounds();
     const struct {
         const char* name;
@@ -450,7 +450,7 @@ TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
     }
     SCOPED_TRACE("the normalised path");
     auto g = graphic();
-    ASSERT_EQ(g->normalize(false, false, 0, 0, nullptr), 0);
+    ASSERT_EQ(g->normalize({.nonzero = false}), 0);
     const Region fill = regionOf(ringsOf(*outline));
     const Region normalised = regionOf(ringsOf(*g));
     ASSERT_TRUE(fill.valid() && normalised.valid());

@@ -49,7 +49,9 @@ TEST_F(ObjGraphicOffsetTest, ClosedOutlinesMatchGeosBuffers) {
             SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << c.mode);
             const double miter = 10;
             ObjGraphic* out = nullptr;
-            ASSERT_EQ(g->offset(0, c.mode, &c.d, &c.d, &miter, true, false, &out), 0);
+            ASSERT_EQ(
+                g->offset(ObjMask::kJoinRound, c.mode, &c.d, &c.d, &miter, {.force = true}, &out),
+                0);
             ObjRef<ObjGraphic> r = own(out);
             ASSERT_TRUE(r);
             const double got = areaOf(r.get());
@@ -78,12 +80,14 @@ TEST_F(ObjGraphicOffsetTest, MitreJoinsAndTheSourceBand) {
     auto g = graphicOf(l);
     const double d = 1000, miter = 10;
     ObjGraphic* out = nullptr;
-    ASSERT_EQ(g->offset(2, 1, &d, &d, &miter, true, false, &out), 0);
+    ASSERT_EQ(
+        g->offset(ObjMask::kJoinMiter, ObjMask::kOffsetGrow, &d, &d, &miter, {.force = true}, &out),
+        0);
     ObjRef<ObjGraphic> grown = own(out);
     EXPECT_NEAR(areaOf(grown.get()), geosBufferArea(l, d, Join::mitre, 10) / 1e6, 0.01);
 
     // Without force: the grown outline with the source, the band a spread paints.
-    ASSERT_EQ(g->offset(2, 1, &d, &d, &miter, false, false, &out), 0);
+    ASSERT_EQ(g->offset(ObjMask::kJoinMiter, ObjMask::kOffsetGrow, &d, &d, &miter, {}, &out), 0);
     ObjRef<ObjGraphic> band = own(out);
     EXPECT_EQ(band->itemCount(), grown->itemCount() + 1);
     EXPECT_NEAR(areaOf(band.get()), (geosBufferArea(l, d, Join::mitre, 10) - geosArea(l)) / 1e6,
@@ -91,15 +95,20 @@ TEST_F(ObjGraphicOffsetTest, MitreJoinsAndTheSourceBand) {
 
     // Distances below 10 are raised to 10 without force: the same outline as a forced 10.
     const double four = 4, tenUm = 10;
-    ASSERT_EQ(g->offset(2, 1, &four, &four, &miter, false, false, &out), 0);
+    ASSERT_EQ(g->offset(ObjMask::kJoinMiter, ObjMask::kOffsetGrow, &four, &four, &miter, {}, &out),
+              0);
     ObjRef<ObjGraphic> by4 = own(out);
-    ASSERT_EQ(g->offset(2, 1, &tenUm, &tenUm, &miter, true, false, &out), 0);
+    ASSERT_EQ(g->offset(ObjMask::kJoinMiter, ObjMask::kOffsetGrow, &tenUm, &tenUm, &miter,
+                        {.force = true}, &out),
+              0);
     ObjRef<ObjGraphic> by10 = own(out);
     ASSERT_EQ(by4->itemCount(), by10->itemCount() + 1);
     EXPECT_TRUE(by4->itemAt(0)->isSameGeometry(by10->itemAt(0), nullptr, 0));
 
     const double nan = std::nan("");
-    EXPECT_NE(g->offset(2, 1, &nan, &d, &miter, true, false, &out), 0);
+    EXPECT_NE(g->offset(ObjMask::kJoinMiter, ObjMask::kOffsetGrow, &nan, &d, &miter,
+                        {.force = true}, &out),
+              0);
     EXPECT_EQ(out, nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
+#include "jobticket/page_distribution.h"
 #include "sheet_checks.h"
 #include "toolui/vnqr_doc.h"
 
@@ -161,7 +162,7 @@ TEST_F(ImposedSheets, PerfectBoundTwoSided) {
     const fs::path pdf = dir_.path() / "Book.pdf";
     impotest::makeNumberedPdf(pdf, 8);
     JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-    job.impoData.PrintLayout.pageDistributionType = 2;
+    job.impoData.PrintLayout.pageDistributionType = PageDistribution::kPerfectBound;
     const std::vector<fs::path> files = submit(job, false);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].filename(), "Job-FB1.pdf");

@@ -22,6 +22,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/job_submit.h"
 #include "infra/dbg_client.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "sheet_checks.h"
 
@@ -345,7 +346,7 @@ TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
         {
             JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
             ImpoLayoutParams& L = job.impoData.PrintLayout;
-            L.pageDistributionType = 2;
+            L.pageDistributionType = PageDistribution::kPerfectBound;
             L.vMasterPages[0].size[0] = pageW;
             L.vMasterPages[0].size[1] = pageH;
             FoldingSchemaRec& fold = L.FoldingSchema;

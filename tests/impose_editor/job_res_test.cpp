@@ -12,6 +12,7 @@
 #include "editor_fixture.h"
 #include "impose_editor/settings.h"
 #include "imposition/impo_data_sets.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(JobResources, DefaultsAreTheEditorsStartingImposition) {
         EXPECT_EQ(layout.signatureMargin[i], 0.0) << i;
     EXPECT_EQ(layout.signatureMarginMode, L"center");
     EXPECT_EQ(layout.spareText, L"default");
-    EXPECT_EQ(layout.pageDistributionType, 3);
+    EXPECT_EQ(layout.pageDistributionType, PageDistribution::kSaddleStitched);
     EXPECT_EQ(layout.pageDistributionMode, 1);
     EXPECT_EQ(layout.creepMode, L"off");
     EXPECT_EQ(layout.creepValue, 0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "imposition/impo_util.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
 
@@ -60,7 +61,7 @@ void utilBox(const double* r, double a, double b, double c, double d) {
 // A saddle-stitched folio of 2 x 1 cells, two-sided: outer form N and 1, inner form 2 and
 // N - 1.
 void runFolio(ImpoLayoutParams& L) {
-    L.pageDistributionType = 3;
+    L.pageDistributionType = PageDistribution::kSaddleStitched;
     L.FoldingSchema.numberUpX = 2;
     L.FoldingSchema.numberUpY = 1;
     L.spreadType = 2;
@@ -100,7 +101,7 @@ TEST(AllocationRun, TwoByTwoConsecutiveInReadingOrder) {
     RIRI::ImpoDataIn in;
     runParams(in, 1190, 1684);
     ImpoLayoutParams& L = in.params().PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = 2;
     L.stepDocsY = 2;
     L.sequentialStepRepeat = 0;
@@ -125,7 +126,7 @@ TEST(AllocationRun, TwoByTwoConsecutiveInReadingOrder) {
     EXPECT_EQ(params.PrintLayout.stepDocsX, 2);
     EXPECT_DOUBLE_EQ(params.PrintLayout.ExposingWindow.width, 28346);
     // Consecutive work runs in phases as perfect binding of a 1 x 1 schema, and says so.
-    EXPECT_EQ(params.PrintLayout.pageDistributionType, 2);
+    EXPECT_EQ(params.PrintLayout.pageDistributionType, PageDistribution::kPerfectBound);
     EXPECT_EQ(params.PrintLayout.FoldingSchema.numberUpX, 1);
     EXPECT_EQ(params.PrintLayout.FoldingSchema.pages.size(), 2u);
 }
@@ -156,7 +157,7 @@ TEST(AllocationRun, StepAndRepeatForms) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 1684);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = L.stepDocsY = 2;
         L.sequentialStepRepeat = c.sequential;
         L.stepRepeatX = c.alongX;
@@ -331,7 +332,7 @@ TEST(AllocationRun, AlternativeParameterGroups) {
     RIRI::ImpoDataIn in;
     runParams(in, 1190, 1684);
     ImpoLayoutParams& L = in.params().PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 2;
     L.spreadType = 2;
     L.stepDocsX = L.stepDocsY = 1;
@@ -368,7 +369,7 @@ TEST(AllocationRun, BackOnFrontEndsOneSided) {
     RIRI::ImpoDataIn in;
     runParams(in, 1190, 842);
     ImpoLayoutParams& L = in.params().PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.backOnFront = 1;
     L.stepDocsX = L.stepDocsY = 1;
@@ -401,7 +402,7 @@ TEST(AllocationRun, RotationCentringAndRollFit) {
         RIRI::ImpoDataIn in;
         runParams(in, t.w, t.h);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.FoldingSchema.rotate = 4;
         ImpoDataRec params = in.params();
         JobDataRec job;
@@ -418,7 +419,7 @@ TEST(AllocationRun, RotationCentringAndRollFit) {
         RIRI::ImpoDataIn in;
         runParams(in, 800, 842);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.Media.flag = 1;
         L.ExposingWindow.width = 1000;
         L.ExposingWindow.x = c.x;
@@ -438,7 +439,7 @@ TEST(AllocationRun, RotationCentringAndRollFit) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 28352);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = 2;
         L.stepDocsY = 1;
         L.Media.theMConfigInfo.vMediaTypes[0].flag = 1;
@@ -629,7 +630,7 @@ TEST(AllocationRun, PressSheetsByPrintRangeAndSides) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 1684);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = L.stepDocsY = 2;
         L.sequentialStepRepeat = 0;
         ImpoDataRec params = in.params();
@@ -653,7 +654,7 @@ TEST(AllocationRun, PressSheetsByPrintRangeAndSides) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 842);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.spreadType = 2;
         L.backOnFront = 1;
         ImpoDataRec params = in.params();
@@ -718,7 +719,7 @@ TEST(AllocationRun, WorkAndTumbleTurnsTheBacks) {
     RIRI::ImpoDataIn in;
     runParams(in, 1190, 842);
     ImpoLayoutParams& L = in.params().PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.spreadAxis = 1;
     L.stepDocsX = 2;
@@ -748,7 +749,7 @@ TEST(AllocationRun, MarksMovedIntoTheWindowAreReadAgain) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 842);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.ExposingWindow.width = 1190;
         L.ExposingWindow.height = 842;
         ImpoMarkRec mark;
@@ -773,7 +774,7 @@ TEST(AllocationRun, PressSheetCutBlocksAreTheCells) {
     RIRI::ImpoDataIn in;
     runParams(in, 1190, 1684);
     ImpoLayoutParams& L = in.params().PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = L.stepDocsY = 2;
     ImpoDataRec params = in.params();
     JobDataRec job;
@@ -842,7 +843,7 @@ TEST(AllocationRun, PressSheetsOfALayoutKeptAsCutBlocks) {
                 L.stepDocsY = 2;
             } else {
                 // Consecutive work as the phase run makes it: a 1 x 1 schema, perfect bound.
-                L.pageDistributionType = 2;
+                L.pageDistributionType = PageDistribution::kPerfectBound;
                 L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
                 L.FoldingSchema.pages.clear();
                 L.FoldingSchema.pages[1].index = 0;
@@ -901,7 +902,7 @@ TEST(AllocationRun, GripperLipShiftsTheFirstColumn) {
         RIRI::ImpoDataIn in;
         runParams(in, 1190, 842);
         ImpoLayoutParams& L = in.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.spreadType = 2;
         L.stepDocsX = L.stepDocsY = 1;
         L.signatureMarginMode = L"custom";
@@ -926,7 +927,7 @@ TEST(AllocationRun, CalculationStartValues) {
         RIRI::ImpoParameterDataIn input;
         runParams(input.parameters, 1190, 842);
         ImpoLayoutParams& L = input.parameters.params().PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.spreadType = 2;
         L.backOnFront = backOnFront;
         input.content.pages() = runPages(2);
@@ -962,7 +963,7 @@ TEST(AllocationRun, MediaFitStopsAfterFourPasses) {
         ImpoLayoutParams& L = input.parameters.params().PrintLayout;
         for (MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes)
             m.flag = 1; // a roll, its length open
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = L.stepDocsY = 1;
         L.pageProofer = 1;
         input.content.pages() = runPages(3);

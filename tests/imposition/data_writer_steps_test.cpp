@@ -203,9 +203,9 @@ TEST(ResultWriterEntry, CreatedFilesAndTheOrderOfSteps) {
     params.vAlternativeLayouts[0].numReferencedFiles = 1;
     JobDataRec job;
     ImpoOutputRec result;
-    EXPECT_EQ(w.put(OSPath(), &params, &job, &result, true, false, false, 0, false, false, false,
-                    false, 0, 1, 1),
-              0);
+    EXPECT_EQ(
+        w.put(OSPath(), &params, &job, &result, {.useJDFWriter = true, .marksLayer = 1, .appe = 1}),
+        0);
     EXPECT_EQ(result.numFiles, 6);
     EXPECT_EQ(result.vFiles.size(), 6u);
 
@@ -215,16 +215,27 @@ TEST(ResultWriterEntry, CreatedFilesAndTheOrderOfSteps) {
     const fs::path file = writeTicket(dir.path(), "job.jdf", emptyJobTicket());
     result.vFiles.clear();
     result.numFiles = 0;
-    EXPECT_EQ(w.put(OSPath(file.wstring()), &params, &job, &result, true, false, true, 0, true,
-                    true, false, true, 0, 1, 1),
+    EXPECT_EQ(w.put(OSPath(file.wstring()), &params, &job, &result,
+                    {.useJDFWriter = true,
+                     .writeParameters = true,
+                     .writeResult = true,
+                     .createMarks = true,
+                     .removeLayout = true,
+                     .marksLayer = 1,
+                     .appe = 1}),
               1);
     EXPECT_TRUE(result.vFiles.empty());
     EXPECT_EQ(xmllintProblems(file), "");
 
     // A result without its input records is only traced.
     TraceCapture trace;
-    w.put(OSPath(), nullptr, nullptr, &result, true, false, false, 0, true, true, true, false, 0, 1,
-          1);
+    w.put(OSPath(), nullptr, nullptr, &result,
+          {.useJDFWriter = true,
+           .writeResult = true,
+           .createMarks = true,
+           .writeLayout = true,
+           .marksLayer = 1,
+           .appe = 1});
     EXPECT_TRUE(trace.has(L"Missing Input Parameters (pImpoDataInDS, pDataInDS)"));
 }
 

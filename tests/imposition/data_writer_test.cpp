@@ -14,6 +14,7 @@
 #include "jdf/jdf_parser.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/kvpdf_writer.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
@@ -33,7 +34,7 @@ ImpoDataRec layoutParams() {
     L.numberUpX = 4;
     L.numberUpY = 2;
     L.spreadType = 2;
-    L.pageDistributionType = 3;
+    L.pageDistributionType = PageDistribution::kSaddleStitched;
     L.signatureBleed = 8.5;
     L.signatureMargin[0] = 12;
     L.signatureMargin[1] = 14;
@@ -485,7 +486,7 @@ std::vector<ImpoSignatureRec> engineSignatures(bool cornerMarks = false) {
     }
     s.impoMethod = 1;
     s.runPhase = 3;
-    s.pageDistributionType = 1;
+    s.pageDistributionType = PageDistribution::kConsecutive;
     s.unpopulatedEmbeddedLayout = true;
     s.gridX = 2;
     s.gridY = 1;

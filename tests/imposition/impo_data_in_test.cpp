@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 
 namespace {
@@ -29,62 +30,82 @@ TEST(ImpoDataInValidate, RepairsAndVerdicts) {
         void (*check)(const ImpoDataRec&);
     };
     const Case cases[] = {
-        {"media assignments out of range", [](ImpoDataRec& r) {
+        {"media assignments out of range",
+         [](ImpoDataRec& r) {
              const int32_t a[3] = {5, -1, 7};
              std::copy(a, a + 3, r.PrintLayout.Media.theMAssign);
-         }, true, L"Validation Media Assignment (Media.theMAssign) failed! Set default: 2",
+         },
+         true, L"Validation Media Assignment (Media.theMAssign) failed! Set default: 2",
          [](const ImpoDataRec& r) {
              EXPECT_EQ(r.PrintLayout.Media.theMAssign[0], 1);
              EXPECT_EQ(r.PrintLayout.Media.theMAssign[1], 2);
              EXPECT_EQ(r.PrintLayout.Media.theMAssign[2], 7);
          }},
-        {"one media type", [](ImpoDataRec& r) {
+        {"one media type",
+         [](ImpoDataRec& r) {
              r.PrintLayout.Media.numMediaTypes = 1;
              const int32_t a[3] = {0, 1, 2};
              std::copy(a, a + 3, r.PrintLayout.Media.theMAssign);
-         }, true, nullptr, [](const ImpoDataRec& r) {
+         },
+         true, nullptr,
+         [](const ImpoDataRec& r) {
              for (int i = 0; i < 3; ++i)
                  EXPECT_EQ(r.PrintLayout.Media.theMAssign[i], 0);
          }},
-        {"an empty spread box", [](ImpoDataRec& r) { std::fill(r.PrintLayout.spreadBox, r.PrintLayout.spreadBox + 4, 0.0); },
+        {"an empty spread box",
+         [](ImpoDataRec& r) {
+             std::fill(r.PrintLayout.spreadBox, r.PrintLayout.spreadBox + 4, 0.0);
+         },
          true, L"Found invalid Spread Box: 0,0,0,0 -> forcing 'FromPDF' mode.",
          [](const ImpoDataRec& r) { EXPECT_EQ(r.PrintLayout.fromPDFMode, 1); }},
-        {"one-sided work and back on front", [](ImpoDataRec& r) {
+        {"one-sided work and back on front",
+         [](ImpoDataRec& r) {
              r.PrintLayout.spreadType = 1;
              r.PrintLayout.backOnFront = 1;
-         }, true, nullptr, [](const ImpoDataRec& r) { EXPECT_EQ(r.PrintLayout.backOnFront, 0); }},
-        {"a consecutive grid too wide", [](ImpoDataRec& r) {
-             r.PrintLayout.pageDistributionType = 1;
+         },
+         true, nullptr, [](const ImpoDataRec& r) { EXPECT_EQ(r.PrintLayout.backOnFront, 0); }},
+        {"a consecutive grid too wide",
+         [](ImpoDataRec& r) {
+             r.PrintLayout.pageDistributionType = PageDistribution::kConsecutive;
              r.PrintLayout.numberUpX = 25;
              r.PrintLayout.numberUpY = 3;
-         }, true, L"Found Nx > 20 for Page Distribution Type Consecutive! -> Restricted Nx to 20",
+         },
+         true, L"Found Nx > 20 for Page Distribution Type Consecutive! -> Restricted Nx to 20",
          [](const ImpoDataRec& r) {
              EXPECT_EQ(r.PrintLayout.numberUpX, 20);
              EXPECT_EQ(r.PrintLayout.numberUpY, 3);
          }},
-        {"a saddle grid of no columns", [](ImpoDataRec& r) {
-             r.PrintLayout.pageDistributionType = 3;
+        {"a saddle grid of no columns",
+         [](ImpoDataRec& r) {
+             r.PrintLayout.pageDistributionType = PageDistribution::kSaddleStitched;
              r.PrintLayout.numberUpX = 0;
              r.PrintLayout.numberUpY = 1;
-         }, false, L"Found invalid Nx <= 0", nullptr},
-        {"a perfect-bound grid of no columns passes", [](ImpoDataRec& r) {
-             r.PrintLayout.pageDistributionType = 2;
+         },
+         false, L"Found invalid Nx <= 0", nullptr},
+        {"a perfect-bound grid of no columns passes",
+         [](ImpoDataRec& r) {
+             r.PrintLayout.pageDistributionType = PageDistribution::kPerfectBound;
              r.PrintLayout.numberUpX = 0;
-         }, true, nullptr, nullptr},
+         },
+         true, nullptr, nullptr},
         {"no master pages", [](ImpoDataRec& r) { r.PrintLayout.vMasterPages.clear(); }, false,
          L"No Master Pages defined (vMasterPages.empty())", nullptr},
-        {"a complete template of unknown type", [](ImpoDataRec& r) {
+        {"a complete template of unknown type",
+         [](ImpoDataRec& r) {
              r.impoMethod = 2;
              r.Template.Template.identifier = L"t1";
              r.Template.Template.name = L"Template";
              r.Template.Data.Sig.vSheets.resize(1);
              r.Template.Data.templateType = L"Unknown";
-         }, true, L": Template Type unknown! -> Setting it to 'From Template'",
+         },
+         true, L": Template Type unknown! -> Setting it to 'From Template'",
          [](const ImpoDataRec& r) { EXPECT_EQ(r.Template.Data.templateType, L"FromT"); }},
-        {"a template without identifier", [](ImpoDataRec& r) {
+        {"a template without identifier",
+         [](ImpoDataRec& r) {
              r.impoMethod = 2;
              r.Template.Template.name = L"Template";
-         }, false, L"Number of Sheets in Signature(s): 0", nullptr},
+         },
+         false, L"Number of Sheets in Signature(s): 0", nullptr},
         {"method 3", [](ImpoDataRec& r) { r.impoMethod = 3; }, false, L"Invalid Method Selector",
          nullptr},
         {"method 0", [](ImpoDataRec& r) { r.impoMethod = 0; }, false, nullptr, nullptr},
@@ -125,7 +146,7 @@ TEST(ImpoDataInDefaults, AFreshDataSetHoldsTheEnginesStartingLayout) {
         EXPECT_EQ(m.dimension[1], 141732.0);
         EXPECT_EQ(m.printableArea[3], 141732.0);
     }
-    EXPECT_EQ(L.pageDistributionType, 2);
+    EXPECT_EQ(L.pageDistributionType, PageDistribution::kPerfectBound);
     EXPECT_EQ(L.pageDistributionMode, 1);
     EXPECT_EQ(L.signatureMarginMode, L"center");
     EXPECT_EQ(L.spreadType, 1);

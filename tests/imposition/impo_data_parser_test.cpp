@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imposition/impo_data_sets.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
@@ -98,7 +99,7 @@ TEST_F(ImpoParser, ParametersInTheirReadingOrder) {
         media, "<MediaLink rRef=\"m0\" Usage=\"Input\" CombinedProcessIndex=\"0\"/>")));
     const ImpoLayoutParams& L = layout();
     EXPECT_EQ(rec().impoMethod, 1);
-    EXPECT_EQ(L.pageDistributionType, 2);
+    EXPECT_EQ(L.pageDistributionType, PageDistribution::kPerfectBound);
     EXPECT_EQ(L.pageDistributionMode, 1);
     EXPECT_EQ(L.spreadType, 2);
     EXPECT_EQ(L.signatureBleed, 8.5);

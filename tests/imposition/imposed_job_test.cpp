@@ -15,6 +15,7 @@
 
 #include "jdf/link_index.h"
 #include "jdf/partition_index.h"
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "support/test_support.h"
 
@@ -174,7 +175,7 @@ TEST(ImposedJob, TwoByTwoNUpOfNumberedPages) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = L.stepDocsY = 2;
     L.sequentialStepRepeat = 0;
     std::vector<Placed> table;
@@ -189,7 +190,7 @@ TEST(ImposedJob, SaddleStitchedBookletOfEight) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 3;
+    L.pageDistributionType = PageDistribution::kSaddleStitched;
     L.FoldingSchema.numberUpX = 2;
     L.FoldingSchema.numberUpY = 1;
     L.spreadType = 2;
@@ -212,7 +213,7 @@ TEST(ImposedJob, StepAndRepeatThreeByTwo) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1785, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = 3;
     L.stepDocsY = 2;
     L.stepRepeatX = L.stepRepeatY = 1;
@@ -232,7 +233,7 @@ TEST(ImposedJob, PerfectBoundTwoSided) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 2;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
     L.FoldingSchema.numberUpX = 2;
     L.FoldingSchema.numberUpY = 1;
     L.spreadType = 2;
@@ -255,7 +256,7 @@ TEST(ImposedJob, WorkAndTurnOnThePressSheet) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.stepDocsX = 2;
     L.stepDocsY = 1;
@@ -283,7 +284,7 @@ TEST(ImposedJob, WorkAndTurnWithAGapBetweenThePositions) {
         ImpoDataRec params =
             jobParams(595 * c.nx + gap * (c.nx - 1), 842 * c.ny + gap * (c.ny - 1));
         ImpoLayoutParams& L = params.PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.spreadType = 2;
         L.stepDocsX = c.nx;
         L.stepDocsY = c.ny;
@@ -313,7 +314,7 @@ TEST(ImposedJob, WorkAndTumbleOnThePressSheet) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(595, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.spreadAxis = 1;
     L.stepDocsX = 1;
@@ -335,7 +336,7 @@ TEST(ImposedJob, SaddleStitchedFoldingSheetsOnThePressSheet) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(2380, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 3;
+    L.pageDistributionType = PageDistribution::kSaddleStitched;
     L.FoldingSchema.numberUpX = 2;
     L.FoldingSchema.numberUpY = 1;
     L.spreadType = 2;
@@ -359,7 +360,7 @@ TEST(ImposedJob, BackOnFrontBesideItsFront) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.backOnFront = 1;
     L.stepDocsX = L.stepDocsY = 1;
@@ -419,7 +420,7 @@ TEST(ImposedJobBesidePeers, TwoByTwoNUpLikePdfjam) {
         fptest::TempDir dir;
         ImpoDataRec params = jobParams(1190, 1684);
         ImpoLayoutParams& L = params.PrintLayout;
-        L.pageDistributionType = 1;
+        L.pageDistributionType = PageDistribution::kConsecutive;
         L.stepDocsX = L.stepDocsY = 2;
         L.sequentialStepRepeat = 0;
         L.pageProoferFlag = fill;
@@ -446,7 +447,7 @@ TEST(ImposedJobBesidePeers, StepAndRepeatLikeARepeatedPage) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1785, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = 3;
     L.stepDocsY = 2;
     L.stepRepeatX = L.stepRepeatY = 1;
@@ -468,7 +469,7 @@ TEST(ImposedJobBesidePeers, SaddleStitchedLikePdfjamBookletAndPsbook) {
         fptest::TempDir dir;
         ImpoDataRec params = jobParams(1190, 842);
         ImpoLayoutParams& L = params.PrintLayout;
-        L.pageDistributionType = 3;
+        L.pageDistributionType = PageDistribution::kSaddleStitched;
         L.FoldingSchema.numberUpX = 2;
         L.FoldingSchema.numberUpY = 1;
         L.spreadType = 2;
@@ -514,7 +515,7 @@ TEST(ImposedJob, TumbledBackOnFrontAboveItsFront) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(595, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.spreadAxis = 1;
     L.backOnFront = 1;
@@ -535,7 +536,7 @@ TEST(ImposedJob, WorkAndTurnOnACentredMedium) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.stepDocsX = 2;
     L.stepDocsY = 1;
@@ -562,7 +563,7 @@ TEST(ImposedJob, TheCentredMediumKeepsItsGivenHeight) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(1190, 842);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.spreadType = 2;
     L.stepDocsX = 2;
     L.stepDocsY = 1;
@@ -629,7 +630,7 @@ TEST(ImposedJob, PerfectBoundFourByTwo) {
     fptest::TempDir dir;
     ImpoDataRec params = jobParams(2380, 1684);
     ImpoLayoutParams& L = params.PrintLayout;
-    L.pageDistributionType = 2;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
     L.FoldingSchema.numberUpX = 4;
     L.FoldingSchema.numberUpY = 2;
     L.spreadType = 2;
@@ -668,13 +669,13 @@ TEST(ImposedJob, TicketsAreTheSameWhenEveryLookupReadsTheTicketAfresh) {
     const Case cases[] = {
         {"n-up 2 x 2", 1190, 1684, 40,
          [](ImpoLayoutParams& L) {
-             L.pageDistributionType = 1;
+             L.pageDistributionType = PageDistribution::kConsecutive;
              L.stepDocsX = L.stepDocsY = 2;
              L.sequentialStepRepeat = 0;
          }},
         {"booklet", 1190, 842, 32,
          [](ImpoLayoutParams& L) {
-             L.pageDistributionType = 3;
+             L.pageDistributionType = PageDistribution::kSaddleStitched;
              L.FoldingSchema.numberUpX = 2;
              L.FoldingSchema.numberUpY = 1;
              L.spreadType = 2;
@@ -685,7 +686,7 @@ TEST(ImposedJob, TicketsAreTheSameWhenEveryLookupReadsTheTicketAfresh) {
          }},
         {"step and repeat 3 x 2", 1785, 1684, 12,
          [](ImpoLayoutParams& L) {
-             L.pageDistributionType = 1;
+             L.pageDistributionType = PageDistribution::kConsecutive;
              L.stepDocsX = 3;
              L.stepDocsY = 2;
              L.stepRepeatX = L.stepRepeatY = 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -78,7 +79,7 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     const double spread[4] = {0, 0, 1300, 1800};
     std::copy(spread, spread + 4, L.spreadBox);
     L.vMasterPages[0].pagePositionMode = 3;
-    L.pageDistributionType = 1;
+    L.pageDistributionType = PageDistribution::kConsecutive;
     L.stepDocsX = L.stepDocsY = 2;
     L.sequentialStepRepeat = 0;
     L.Marks.markMode = 0x1;
@@ -135,8 +136,13 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     // Writing: the variable documents, the marks layer and the layout.
     RIRI::ImpoDataWriter writer;
     writer.infoTextTime = 1930554465; // the two runs show one date and time
-    writer.put(OSPath(ticket.wstring()), &params, &job, &result, true, false, false, 0, true, true,
-               true, false, 0, 1, 1);
+    writer.put(OSPath(ticket.wstring()), &params, &job, &result,
+               {.useJDFWriter = true,
+                .writeResult = true,
+                .createMarks = true,
+                .writeLayout = true,
+                .marksLayer = 1,
+                .appe = 1});
     EXPECT_EQ(jttest::xmllintProblems(ticket), "");
     const fs::path layer = dir / "job_Marks.pdf";
     EXPECT_TRUE(fs::exists(layer));

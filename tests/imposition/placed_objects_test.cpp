@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 #include "support/test_support.h"
 
@@ -172,7 +173,7 @@ TEST(PlacedObjects, PrintRangesNamesAndEmptySheets) {
     sheet.Front.vPlacedObjects[0].Details.selectable = 0;
     ImpoSignatureRec sig2;
     EXPECT_FALSE(t.PushBackSheet(sig2, sheet));
-    t.pageDistributionType = 5;
+    t.pageDistributionType = PageDistribution::kCutAndStackPiled;
     EXPECT_TRUE(t.PushBackSheet(sig2, sheet));
     ImpoSheetRec unused;
     EXPECT_FALSE(t.PushBackSheet(sig2, unused));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
 
@@ -29,7 +30,7 @@ PagesMetaDataRec croppedPages(int n) {
 void saddleJob(RIRI::ImpoAllocateScheme& s, ImpoDataRec& params, int pages, int sides) {
     s.impoMethod = 1;
     s.runPhase = 3;
-    s.pageDistributionType = 3;
+    s.pageDistributionType = PageDistribution::kSaddleStitched;
     s.unpopulatedEmbeddedLayout = true;
     s.gridX = 2;
     s.gridY = 1;
@@ -104,7 +105,7 @@ TEST(SheetCalculation, SignatureRectangleCoversCellsGapsAndMargins) {
         s.gaps[1] = c.gapR;
         params.PrintLayout.vMasterPages[0].extraSpace[0] = c.gapL;
         params.PrintLayout.vMasterPages[0].extraSpace[1] = c.gapR;
-        s.pageDistributionType = 1;
+        s.pageDistributionType = PageDistribution::kConsecutive;
         JobDataRec job;
         ImpoSheetRec sheet;
         s.CalculateSheet(params, job, croppedPages(4), sheet);
@@ -116,7 +117,8 @@ TEST(SheetCalculation, EmptyCellsOneSidedWorkAndCovers) {
     RIRI::ImpoAllocateScheme s;
     ImpoDataRec params;
     saddleJob(s, params, 2, 1);
-    s.pageDistributionType = 1; // consecutive: the second sheet's cells are past the job
+    s.pageDistributionType =
+        PageDistribution::kConsecutive; // consecutive: the second sheet's cells are past the job
     s.sheetCount = 4;
     params.PrintLayout.Media.theMAssign[3] = 3;
     JobDataRec job;
@@ -142,7 +144,7 @@ TEST(SheetCalculation, BackWithoutPagesStillGetsItsMarks) {
     RIRI::ImpoAllocateScheme s;
     ImpoDataRec params;
     saddleJob(s, params, 2, 2);
-    s.pageDistributionType = 1;
+    s.pageDistributionType = PageDistribution::kConsecutive;
     s.cellsToFill = 2;
     s.markOptions = 1;
     ImpoSheetRec marks;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jobticket/page_distribution.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
 
@@ -29,7 +30,7 @@ PagesMetaDataRec segmentedPages(int n, std::vector<int32_t> starts) {
 void nUp(RIRI::ImpoAllocateScheme& s, ImpoDataRec& params, int pages) {
     s.impoMethod = 1;
     s.runPhase = 3;
-    s.pageDistributionType = 1;
+    s.pageDistributionType = PageDistribution::kConsecutive;
     s.unpopulatedEmbeddedLayout = true;
     s.gridX = 2;
     s.gridY = 1;

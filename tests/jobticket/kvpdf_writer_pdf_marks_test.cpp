@@ -315,8 +315,10 @@ TEST_F(PDFMarks, TextMarksFillTheInformationLinePerSurface) {
     const std::vector<std::wstring> before = mark.Text.vLines;
     ImpoFileRef r = record("text.pdf");
     int32_t front = -1, back = -1;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, false, false, 0, ExposingWindowRec(), {},
-                                      front, back, true, L"", L""));
+    const bool backOnFront = false, dynamicMarks = false, sortColours = true;
+    const uint8_t pageProof = 0;
+    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backOnFront, dynamicMarks, pageProof,
+                                      ExposingWindowRec(), {}, front, back, sortColours, L"", L""));
     EXPECT_EQ(mark.Text.vLines, before);
     EXPECT_EQ(front, 3);
     EXPECT_EQ(back, 3);
@@ -337,8 +339,10 @@ TEST_F(PDFMarks, TextMarksWithoutThePlaceholderListNoColours) {
     ImpoMarkRec mark = textMark({L"Printer Ltd", L"Proof"});
     ImpoFileRef r = record("plain.pdf");
     int32_t front = 0, back = 0;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, true, false, 0, ExposingWindowRec(), {},
-                                      front, back, true, L"", L""));
+    const bool backOnFront = true, dynamicMarks = false, sortColours = true;
+    const uint8_t pageProof = 0;
+    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backOnFront, dynamicMarks, pageProof,
+                                      ExposingWindowRec(), {}, front, back, sortColours, L"", L""));
     const Words w = pageTexts(path(r));
     ASSERT_EQ(w.pages.size(), 1u);
     EXPECT_EQ(w.pages[0], "Printer Ltd Proof");

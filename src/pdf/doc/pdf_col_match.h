@@ -16,11 +16,13 @@ class PageReach;
 class CMMPageEngine {
 public:
     virtual ~CMMPageEngine();
-    // Converts pages first..last; usedColours holds 4 bytes per page (C, M, Y, K used). Reports
-    // into the tool's message list, polls its abort and moves its progress within its span.
+    // Converts pages first..last; usedColours holds 4 bytes per page (C, M, Y, K used). The
+    // switches are a run's ColMatchSwitches (below), in the engine's order. Reports into the
+    // tool's message list, polls its abort and moves its progress within its span.
     virtual bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
-                            SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
-                            const char* targetProfile, const char* description) = 0;
+                            SColTable* inks, int inkOption, uint8_t* usedColours, bool record,
+                            int inkTableOption, bool keepGray, const char* targetProfile,
+                            const char* description) = 0;
     // Whether the last run converted anything: one that did not left the pages as they were,
     // and the run records nothing on them either.
     virtual bool convertedAny() const { return true; }

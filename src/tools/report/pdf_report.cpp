@@ -57,13 +57,12 @@ int reportTextConversion(int language, const wchar_t* text, int length, char* ou
     return textToNarrowForLanguage(language, text, length, out, size);
 }
 
-PDFReport::PDFReport(bool labRGBFlag, bool a4, int language, int lengthUnitValue,
-                     int resolutionUnitValue, bool showFolderFlag, double coverageMaximum)
-    : lengthUnit(lengthUnitValue), resolutionUnit(resolutionUnitValue),
-      paperWidth(a4 ? 595.275 : 612), paperHeight(a4 ? 841.89 : 792), coverageMax(coverageMaximum),
-      labRGB(labRGBFlag), showFolder(showFolderFlag), language_(language),
-      texts_(std::make_unique<FPStringTable>()) {
-    setLanguage(language);
+PDFReport::PDFReport(const Options& options)
+    : lengthUnit(options.lengthUnit), resolutionUnit(options.resolutionUnit),
+      paperWidth(options.a4 ? 595.275 : 612), paperHeight(options.a4 ? 841.89 : 792),
+      coverageMax(options.coverageMax), labRGB(options.labRGB), showFolder(options.showFolder),
+      language_(options.language), texts_(std::make_unique<FPStringTable>()) {
+    setLanguage(options.language);
 }
 
 PDFReport::~PDFReport() {

@@ -53,8 +53,28 @@ public:
     static constexpr const char* kVersion = "21.00.018";
     static constexpr size_t kTextBufferSize = 256;
 
-    PDFReport(bool labRGB, bool a4, int language, int lengthUnit, int resolutionUnit,
-              bool showFolder, double coverageMax);
+    // The units of the report's lengths and resolutions (another code writes none).
+    enum LengthUnit : int {
+        kMillimetre = 0,
+        kCentimetre = 1,
+        kPoint = 2,
+        kInch = 3,
+        kMicrometre = 4
+    };
+    enum ResolutionUnit : int { kDotsPerInch = 0, kLinesPerCentimetre = 1 };
+    // How the report is written: Lab colours given as RGB too, A4 pages (else Letter), the
+    // report language index, the units, the checked file's folder shown with its name, and the
+    // total ink coverage above which an object is reported (1 is 100 %).
+    struct Options {
+        bool labRGB = false;
+        bool a4 = true;
+        int language = 0;
+        int lengthUnit = kMillimetre;
+        int resolutionUnit = kDotsPerInch;
+        bool showFolder = false;
+        double coverageMax = 1;
+    };
+    explicit PDFReport(const Options& options);
     virtual ~PDFReport();
     PDFReport(const PDFReport&) = delete;
     PDFReport& operator=(const PDFReport&) = delete;

@@ -28,7 +28,13 @@ const char* const kProcessInkNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 } // namespace
 
 PreflightMaker::PreflightMaker(const PreflightProfile* profile)
-    : PDFReport(false, true, 0, 0, 0, false, 1) {
+    : PDFReport({.labRGB = false,
+                 .a4 = true,
+                 .language = 0,
+                 .lengthUnit = kMillimetre,
+                 .resolutionUnit = kDotsPerInch,
+                 .showFolder = false,
+                 .coverageMax = 1}) {
     if (profile) {
         profile_ = *profile;
         applyProfileSettings();

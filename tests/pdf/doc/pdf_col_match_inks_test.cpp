@@ -24,18 +24,18 @@ struct Seen {
     std::vector<std::string> inks;
     std::vector<int> outputs;
     std::vector<double> oldBlue;
-    int a = -1;
-    bool c = false;
+    int inkOption = -1;
+    bool record = false;
 };
 Seen gSeen;
 
 class InkEngine : public CMMPageEngine {
 public:
-    bool matchPages(CmmPara* para, int32_t*, int32_t, int32_t, SColTable* inks, int a, uint8_t*,
-                    bool c, int, bool, const char*, const char*) override {
+    bool matchPages(CmmPara* para, int32_t*, int32_t, int32_t, SColTable* inks, int inkOption,
+                    uint8_t*, bool record, int, bool, const char*, const char*) override {
         gSeen.para = *para;
-        gSeen.a = a;
-        gSeen.c = c;
+        gSeen.inkOption = inkOption;
+        gSeen.record = record;
         for (int i = 0; inks && i < inks->getCount(); ++i) {
             gSeen.inks.push_back(inks->at(i)->getName());
             gSeen.outputs.push_back(inks->at(i)->getOutput());
@@ -97,8 +97,8 @@ TEST(PDFColMatch, MatchToInkTable) {
         ASSERT_TRUE(tool.matchToInkTable(table, 0, 0)) << messages(info);
         ASSERT_TRUE(gSeen.para.has_value());
         const CmmPara& p = *gSeen.para;
-        EXPECT_EQ(gSeen.a, 1);
-        EXPECT_TRUE(gSeen.c);
+        EXPECT_EQ(gSeen.inkOption, 1);
+        EXPECT_TRUE(gSeen.record);
         EXPECT_FALSE(p.toGrayRGB);
         EXPECT_FALSE(p.whiteKO);
         EXPECT_EQ(p.cmykOPM, 0);

@@ -24,7 +24,14 @@ namespace {
 
 // The run's base settings: Lab/RGB on, A4, points, dpi, folder shown, 340 %.
 struct TestReport : PDFReport {
-    explicit TestReport(int language = 0) : PDFReport(true, true, language, 2, 0, true, 3.4) {
+    explicit TestReport(int language = 0)
+        : PDFReport({.labRGB = true,
+                     .a4 = true,
+                     .language = language,
+                     .lengthUnit = kPoint,
+                     .resolutionUnit = kDotsPerInch,
+                     .showFolder = true,
+                     .coverageMax = 3.4}) {
         texts().Load(englishTexts().c_str(), language);
     }
 };
