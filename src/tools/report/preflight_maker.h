@@ -122,8 +122,8 @@ public:
     };
     // Visits the layers of the list and of its forms; true when any layer was changed.
     bool walkPageObjects(PDFTool& doc, PDFLayerList& list, int page, bool fix,
-                         ReportMessage& scratch, CosObj resources, BorderSpace* bleed,
-                         bool report, WalkCounts& counts, bool& lineFixed);
+                         ReportMessage& scratch, CosObj resources, BorderSpace* bleed, bool report,
+                         WalkCounts& counts, bool& lineFixed);
     // The object checks the walker hands a layer to; each answers whether it changed it.
     bool checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                     ReportMessage& scratch, CosObj resources, bool onPage, bool inOwnMarks,
@@ -195,8 +195,7 @@ public:
     // mayModify: the host lets the document change; fix: the run applies fix-ups.
     bool checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
                        DPartNode* records);
-    bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
-                           bool checks);
+    bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
     // The document-wide spot checks over the document ink table and colour-space record:
     // number of spot inks, aliases naming another ink, Separations defined more than once.
     void checkDocumentSpots(ReportMessage& scratch);
@@ -241,6 +240,20 @@ public:
     char work[kWorkSize] = {};
 
 private:
+    // The steps of report in their order, over the state of the run (preflight_run.cpp).
+    struct Run;
+    void prepareRun(Run& run, ColorBookLookup lookup, void* lookupData);
+    void checkRunPageGeometry(Run& run);
+    void checkRunPageContent(Run& run);
+    void collectRunPageInks(Run& run);
+    void judgeRunPDFX(Run& run);
+    // The number of ink names the normalisation changed.
+    int checkRunInkNames(Run& run);
+    void writeRunReport(Run& run, int nameChanges, bool uniform);
+    void writeRunOverview(Run& run, const std::string& path);
+    void writeRunResult(Run& run);
+    void writeRunAdditionalInfo(Run& run, int nameChanges, bool uniform);
+
     // The severity of a check when it is active (0 otherwise).
     const CheckItem& item(int group, int check) const { return *profile_.item(group, check); }
     bool fixable(bool fix, const CheckItem& check) const {

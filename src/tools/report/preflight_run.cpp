@@ -66,26 +66,6 @@ uint32_t nextPreflightRunId() {
     return draw(engine);
 }
 
-struct RunProgress {
-    AnyProgress* progress;
-    int32_t start;
-    int32_t end;
-    void set(int32_t value) {
-        if (progress)
-            progress->setProgress(value);
-    }
-    // start += (end - start) x percent / 100
-    void advance(int percent) {
-        start += static_cast<int32_t>(static_cast<int64_t>(end - start) * percent / 100);
-        set(start);
-    }
-    void atStep(int64_t done, int64_t total) {
-        if (total > 0)
-            set(start + static_cast<int32_t>(static_cast<int64_t>(end - start) * done * 80 /
-                                              (total * 100)));
-    }
-};
-
 int pdfxLevelOfVersion(const char* version) {
     if (!version || !*version)
         return 0;
@@ -154,422 +134,121 @@ void PreflightMaker::addComment(PDFTool& doc, const char* title, const char* pro
                              static_cast<int>(contents.size()), 3, nullptr);
 }
 
+// The state the steps of one report run share.
+struct PreflightMaker::Run {
+    // Progress within the caller's span: start moves on with each finished part.
+    struct Steps {
+        AnyProgress* progress;
+        int32_t start;
+        int32_t end;
+        void set(int32_t value) {
+            if (progress)
+                progress->setProgress(value);
+        }
+        // start += (end - start) x percent / 100
+        void advance(int percent) {
+            start += static_cast<int32_t>(static_cast<int64_t>(end - start) * percent / 100);
+            set(start);
+        }
+        void atStep(int64_t done, int64_t total) {
+            if (total > 0)
+                set(start + static_cast<int32_t>(static_cast<int64_t>(end - start) * done * 80 /
+                                                 (total * 100)));
+        }
+    };
+
+    PDFTool& checked;
+    PDFTool* reportDoc;
+    AnyAbort* abort;
+    const uint8_t* pageMask;
+    bool fix;
+    const ReportJobData* job;
+    int recordLimit;
+    Steps steps;
+    ReportMessage scratch;
+    // The installation files the report is written with.
+    std::string background, cjkFonts, icons;
+    bool contentWalk = false;
+    int pages = 0;
+    std::unique_ptr<DPartNode> records;
+    int recordCount = 0;
+    bool modifiable = false;
+    bool ok = true;
+    bool aborted = false;
+
+    Run(PDFTool& checkedDoc, PDFTool* report, AnyAbort* runAbort, const uint8_t* mask, bool fixRun,
+        const ReportJobData* jobData, int limit, AnyProgress* progress)
+        : checked(checkedDoc), reportDoc(report), abort(runAbort), pageMask(mask), fix(fixRun),
+          job(jobData), recordLimit(limit), steps{progress, progress ? progress->spanBegin : 0,
+                                                  progress ? progress->spanEnd : 100} {}
+
+    // Calls each with every page of the record that the document holds.
+    template <typename F>
+    void forRecordPages(int record, const F& each) const {
+        DPartNode* node = records ? records->getRecord(record) : nullptr;
+        if (!node)
+            return;
+        std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
+        const int32_t n = node->listPages(list.data());
+        for (int32_t i = 0; i < n; ++i)
+            if (list[static_cast<size_t>(i)] >= 0 && list[static_cast<size_t>(i)] < pages)
+                each(list[static_cast<size_t>(i)]);
+    }
+};
+
 bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* progress,
                             AnyAbort* abort, const uint8_t* pageMask, const char* backgroundPath,
                             const char* cjkFontPath, ColorBookLookup lookup, void* lookupData,
                             int recordLimit, bool fix, const ReportJobData* job) {
-    bool ok = true;
-    std::unique_ptr<DPartNode> records;
-    RunProgress steps{progress, progress ? progress->spanBegin : 0,
-                      progress ? progress->spanEnd : 100};
+    Run run(checked, reportDoc, abort, pageMask, fix, job, recordLimit, progress);
     try {
-        ReportMessage scratch;
         // 1. Installation files: the given ones, else those of the Config folder.
-        const std::string background =
+        run.background =
             runFileOrFallback(backgroundPath, configFolder, {"UserReport.pdf", "Report.pdf"});
-        const std::string cjkFonts = runFileOrFallback(cjkFontPath, configFolder, {"CJKFonts.pdf"});
-        const std::string icons = runFileOrFallback(iconsPath.c_str(), configFolder, {"Icons.pdf"});
+        run.cjkFonts = runFileOrFallback(cjkFontPath, configFolder, {"CJKFonts.pdf"});
+        run.icons = runFileOrFallback(iconsPath.c_str(), configFolder, {"Icons.pdf"});
 
         // 3. The content walk is needed for the object checks, empty pages and coverage.
-        const bool contentWalk = profile_.group(kGroupFont).countActive() > 0 ||
-                                 profile_.group(kGroupImage).countActive() > 0 ||
-                                 profile_.group(kGroupColor).countActive() > 0 ||
-                                 profile_.group(kGroupContent).countActive() > 0 ||
-                                 item(kGroupPage, Check::PEmpty).severity != kSevIgnore ||
-                                 (profile_.reportFlags & PreflightProfile::kFlagInkCov) != 0;
+        run.contentWalk = profile_.group(kGroupFont).countActive() > 0 ||
+                          profile_.group(kGroupImage).countActive() > 0 ||
+                          profile_.group(kGroupColor).countActive() > 0 ||
+                          profile_.group(kGroupContent).countActive() > 0 ||
+                          item(kGroupPage, Check::PEmpty).severity != kSevIgnore ||
+                          (profile_.reportFlags & PreflightProfile::kFlagInkCov) != 0;
         contentWalked_ = false;
         // A page whose content the page's walk refuses ends the run before either document
         // changes, with the text every run that reads content gives; nothing is found.
-        if (contentWalk && checked.numPages() > 0 &&
+        if (run.contentWalk && checked.numPages() > 0 &&
             !checked.checkPagesRead(0, checked.numPages() - 1)) {
             newStore(checked.numPages());
             return false;
         }
 
         DURING
-        // 2. The shared content buffer.
-        reserveContentBuffer(kContentBufferBytes);
-
-        // 5. Preparation.
-        iccDescriptions = CosNewDict(checked.getCosDoc(), false, 10);
-        iccCacheActive = true;
-        applyProfileSettings();
-        resetAnalysis();
-        const int pages = checked.numPages();
-        countedPages = pages;
-
-        // 6. Other tools' views come off the pages.
-        if (pages > 0) {
-            if (checked.isWireFrame())
-                checked.removeWireFrame(0, pages - 1, false);
-            if (checked.hasLowResView()) {
-                int32_t restored = 0;
-                checked.restoreHighResImages(0, pages - 1, &restored, false);
-            }
-        }
-
-        // 7. PDF/VT records.
-        const bool pdfvt = checked.isPDFVT();
-        if (pdfvt)
-            records = checked.readDPartTree();
-        const int recordCount = records ? records->countRecords() : 0;
-        if (records && (recordLimit < 1 || recordLimit > recordCount))
-            recordLimit = recordCount;
-        std::vector<int32_t> recordPages(static_cast<size_t>(std::max(pages, 1)));
-        if (!pdfvt)
-            countedPages = checked.countSeparatedDocPages(false);
-        auto forRecordPages = [&](int record, const auto& each) {
-            DPartNode* node = records ? records->getRecord(record) : nullptr;
-            if (!node)
-                return;
-            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
-            const int32_t n = node->listPages(list.data());
-            for (int32_t i = 0; i < n; ++i)
-                if (list[static_cast<size_t>(i)] >= 0 && list[static_cast<size_t>(i)] < pages)
-                    each(list[static_cast<size_t>(i)]);
-        };
-
-        // 8. Per-page state and the document ink table.
-        allocPageState(pages, contentWalk ? kPDFXAll : 0);
-        buildDocumentInkTable(&checked, records.get(), records ? recordLimit : 0, lookup,
-                              lookupData);
-        readOutputProfileFingerprint(checked);
-
-        // 9. Pages get their own resources: a change of the document, so only in fix runs.
-        const bool modifiable = checked.checkPermissions(true, false, false);
-        if (modifiable && fix && !records && pages > 0)
-            ok = checked.makeResourcesUnique(0, pages - 1);
-
-        // 10. The run's findings.
-        newStore(pages);
-
-        // 11. The report writer.
-        if (ok && reportDoc) {
-            ok = setupWriter(*reportDoc, icons.c_str(), cjkFonts.c_str(), background.c_str());
-            if (checked.getInfo())
-                checked.getInfo()->clear();
-        }
-
-        // 12. The document's fonts.
-        collectDocumentFonts(checked, records.get(), recordLimit);
-
+        prepareRun(run, lookup, lookupData);
         // 13. Document checks.
-        if (ok)
-            ok = checkDocument(checked, modifiable, fix, scratch, records.get());
-        bool aborted = isAborted(abort);
-        steps.advance(5);
-
-        // 15. Page geometry checks.
-        auto geometry = [&](int page, bool pageFix) {
-            checked.removeAnnots(page, "KRVS:Rep");
-            ok = checkPageGeometry(checked, page, pageFix, scratch, true) && ok;
-            aborted = aborted || isAborted(abort);
-        };
-        if (!records) {
-            for (int i = 0; i < pages && ok && !aborted; ++i) {
-                const bool selected = !pageMask || pageMask[i];
-                if (selected) {
-                    geometry(i, modifiable && fix);
-                } else {
-                    ok = checkPageGeometry(checked, i, false, scratch, false) && ok;
-                    aborted = isAborted(abort);
-                }
-            }
-        } else {
-            const bool pageFix = modifiable && fix;
-            for (int r = 0; r < recordLimit && ok && !aborted; ++r)
-                forRecordPages(r, [&](int32_t p) {
-                    if (ok && !aborted)
-                        geometry(p, pageFix);
-                });
-            // Fix-ups reach the whole document, not only the records looked at.
-            if (fixCount > 0 && !aborted)
-                for (int r = recordLimit; r < recordCount && ok && !aborted; ++r)
-                    forRecordPages(r, [&](int32_t p) {
-                        if (ok && !aborted)
-                            geometry(p, pageFix);
-                    });
-        }
-        steps.advance(10);
-
-        // 17. Page content checks.
-        transfersApplied_.assign(static_cast<size_t>(pages), 0);
-        if (contentWalk) {
-            if (!records) {
-                for (int i = 0; i < pages && ok && !aborted; ++i) {
-                    const bool selected = !pageMask || pageMask[i];
-                    const bool pageFix =
-                        modifiable && fix && selected && !checked.hasSavedTrapContents(i);
-                    ok = checkPageContent(checked, i, pageFix, scratch, selected);
-                    aborted = isAborted(abort);
-                    steps.atStep(i + 1, pages);
-                }
-                if (ok && !aborted && modifiable && fix)
-                    applyResourceFixes(checked, pageMask);
-                else
-                    keepUnappliedFixSeverities();
-            } else {
-                for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
-                    forRecordPages(r, [&](int32_t p) {
-                        if (ok && !aborted) {
-                            ok = checkPageContent(checked, p, false, scratch, true);
-                            aborted = isAborted(abort);
-                        }
-                    });
-                    steps.atStep(r + 1, recordLimit);
-                }
-            }
-            contentWalked_ = true;
-        }
-
-        // 18. The marks of the fonts this run embedded are spent: a later run judges them as
-        // any embedded font.
-        if (ok && documentFonts_)
-            for (int i = 0; i < documentFonts_->count(); ++i)
-                if (PDFFont* font = documentFonts_->font(i); font->isMarkedEmbedded())
-                    font->markEmbedded(false);
-
-        // 19. Inks of the pages.
-        if (separatedPageCount != pages) {
-            if (!contentWalk) {
-                if (!pageInks[static_cast<size_t>(pages)])
-                    pageInks[static_cast<size_t>(pages)] = std::make_unique<SColTable>(20);
-                auto pageTable = [&](int p) {
-                    std::unique_ptr<SColTable>& slot = pageInks[static_cast<size_t>(p)];
-                    if (slot)
-                        return;
-                    slot = std::make_unique<SColTable>(20);
-                    ok = checked.getUsedColors(slot.get(), p, p) && ok;
-                    pageInks[static_cast<size_t>(pages)]->merge(*slot, false);
-                };
-                if (!records) {
-                    for (int i = 0; i < pages && ok && !aborted; ++i) {
-                        pageTable(i);
-                        aborted = isAborted(abort);
-                        steps.atStep(i + 1, pages);
-                    }
-                } else {
-                    for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
-                        forRecordPages(r, [&](int32_t p) { pageTable(p); });
-                        aborted = isAborted(abort);
-                        steps.atStep(r + 1, recordLimit);
-                    }
-                }
-                if (ok && !aborted)
-                    for (int s = 0; s <= pages; ++s) {
-                        SColTable* table = pageInks[static_cast<size_t>(s)].get();
-                        if (!table)
-                            continue;
-                        for (int plate = 0; plate < 4; ++plate)
-                            inkedPlates[static_cast<size_t>(s)][static_cast<size_t>(plate)] =
-                                table->contains(kRunProcessNames[plate]) ? 1 : 0;
-                        table->removeProcessColors();
-                    }
-            } else {
-                for (int s = 0; s <= pages; ++s) {
-                    PDFCSpaceSet* spaces = colorSpaceSets[static_cast<size_t>(s)].get();
-                    if (!pageInks[static_cast<size_t>(s)] && spaces && spaces->count() > 0)
-                        pageInks[static_cast<size_t>(s)] =
-                            std::make_unique<SColTable>(*spaces, false, false);
-                }
-            }
-            if (documentInks && documentInks->getCount() > 0 && ok && !aborted)
-                for (auto& table : pageInks)
-                    if (table && table->getCount() > 0)
-                        table->takeSettings(*documentInks, true, true, false, false, false);
-        }
-
-        // 20. PDF/X: the document meets what every page meets. The identification is the
-        // document's own: it changes only in fix runs, and only a run that looked at the
-        // content can judge that it must go.
-        int levels = pdfxFlags[static_cast<size_t>(pages)];
-        for (int i = 0; i < pages && levels != 0; ++i)
-            levels &= pdfxFlags[static_cast<size_t>(i)];
-        if (modifiable && fix) {
-            if (levels == 0) {
-                if (contentWalked_)
-                    checked.removePDFXVersion();
-            } else {
-                checked.makePDFX(levels);
-            }
-        }
-
-        // 21. Levels per page and the document's version.
-        char* version = work + 64;
-        version[0] = 0;
-        if (!checked.getPDFXVersion(version))
-            version[0] = 0;
-        for (int i = 0; i < pages; ++i)
-            pdfxFlags[static_cast<size_t>(i)] = singlePDFXLevel(pdfxFlags[static_cast<size_t>(i)]);
-        pdfxFlags[static_cast<size_t>(pages)] = pdfxLevelOfVersion(version);
-
-        // 22. The required PDF/X version.
-        const CheckItem& required = item(kGroupPDFX, Check::XVersion);
-        if (required.severity != kSevIgnore && required.hasValues()) {
-            const int want = required.getInt(0);
-            const char* wanted = want == 2   ? "PDF/X-1a:2003"
-                                 : want == 1 ? "PDF/X-3:2003"
-                                             : "PDF/X-4";
-            const bool passes =
-                version[0] && (std::strcmp(version, wanted) == 0 ||
-                               std::strcmp(version, "PDF/X-1a:2003") == 0 ||
-                               (want != 1 && want != 2 && std::strcmp(version, "PDF/X-3:2003") == 0));
-            if (!passes)
-                addDocumentMessage(scratch, kGroupPDFX, Check::XVersion, required.severity,
-                                   format("IDS_PDFR_PDFX_VERSION", {wanted}));
-        }
-
+        if (run.ok)
+            run.ok = checkDocument(checked, run.modifiable, fix, run.scratch, run.records.get());
+        run.aborted = isAborted(abort);
+        run.steps.advance(5);
+        checkRunPageGeometry(run);
+        checkRunPageContent(run);
+        collectRunPageInks(run);
+        judgeRunPDFX(run);
         // 23. Fonts sharing an identifier.
-        checkFontUniqueIds(checked, scratch, modifiable && fix);
-
-        // 24. Spot names that are not ASCII get escaped names, on the pages too.
-        SColTable* docTable = pageInks[static_cast<size_t>(pages)].get();
-        const CheckItem& ascii = item(kGroupColor, Check::CASCII);
-        if (modifiable && fix && ascii.severity != kSevIgnore && ascii.action != kActNone &&
-            docTable && docTable->escapeNonAsciiNames() > 0) {
-            int mapped = 0;
-            if (pages > 0 && checked.mapSpotColors(*docTable, &mapped, 0, pages - 1)) {
-                for (int s = 0; s < pages; ++s)
-                    if (SColTable* t = pageInks[static_cast<size_t>(s)].get())
-                        if (t->escapeNonAsciiNames() > 0)
-                            t->applyAliases();
-                docTable->applyAliases();
-            }
-        }
-
-        // 25., 26. Sorted tables; the document's names normalised, then its spot checks.
-        for (auto& table : pageInks)
-            if (table)
-                table->sort();
-        int nameChanges = 0;
-        if (docTable) {
-            const bool oldNames = item(kGroupColor, Check::CPANOld).severity != kSevIgnore;
-            nameChanges = docTable->normalizeNames(oldNames, true, false) +
-                          docTable->convertMacRomanNames();
-            checkDocumentSpots(scratch);
-        }
-
+        checkFontUniqueIds(checked, run.scratch, run.modifiable && fix);
+        const int nameChanges = checkRunInkNames(run);
         // 27. Uniform inks.
-        const bool uniform = checkUniformColors(scratch, records.get(), recordLimit, pageMask);
-        steps.advance(80);
+        const bool uniform =
+            checkUniformColors(run.scratch, run.records.get(), run.recordLimit, pageMask);
+        run.steps.advance(80);
 
-        // Report pages.
-        if (ok && writer()) {
-            std::string path;
-            checked.getPathText(path);
-            setReportDate();
-            ok = beginPage();
-            ok = ok && profile_.writeToDocument(*reportDoc);
-            if (ok && job)
-                ok = writeJobData(*job);
-            // 30. Overview.
-            ok = ok && writeHeading(text("IDS_PDFR_OVERVIEW").c_str(), 14) && setBodyFont(fontSize);
-            ok = ok && writeDocumentInfo(checked, countedPages, path.c_str(), true, true,
-                                         records.get(), pageMask);
-            if (ok) {
-                thumbnailBottom = writer()->cursorY() + 1.25 * fontSize;
-                placeThumbnail(checked, *reportDoc);
-            }
-            ok = ok && writeBoxSizes(checked, pages, "MediaBox", "IDS_PDFR_MEDIASIZE");
-            ok = ok && writeBoxSizes(checked, pages, "TrimBox", "IDS_PDFR_TRIMSIZE");
-            ok = ok && writer()->newLine();
-            if (ok && !path.empty())
-                reportDoc->setInformerFile(FilePath(path.c_str()), false);
-            // 31. Result.
-            ok = ok && setHeadingFont(12);
-            ok = ok && writeLine(text("IDS_PDFR_RESULT_HEADER").c_str(), kMarkNone, nullptr, 5,
-                                 90, nullptr);
-            ok = ok && setBodyFont(fontSize);
-            ok = ok && writeLine(text("IDS_PDFR_NUM_ERROR").c_str(), kMarkError, nullptr, 9, 90,
-                                 nullptr);
-            ok = ok && writeLine(text("IDS_PDFR_NUM_WARNING").c_str(), kMarkWarning, nullptr, 13,
-                                 90, nullptr);
-            ok = ok && writeLine(text("IDS_PDFR_NUM_FIXED").c_str(), kMarkFixed, nullptr, 17, 90,
-                                 nullptr);
-            ok = ok && writeLine(text("IDS_PDFR_NUM_INFO").c_str(), kMarkInfo, nullptr, -1, 90,
-                                 nullptr);
-            static const int kGroupOrder[7] = {kGroupDocument, kGroupPDFX,  kGroupPage,
-                                               kGroupColor,    kGroupFont,  kGroupImage,
-                                               kGroupContent};
-            static const char* const kGroupNames[7] = {
-                "IDS_PDFR_NAME_DOCUMENT", "IDS_PDFR_NAME_PDFX",   "IDS_PDFR_NAME_PAGES",
-                "IDS_PDFR_NAME_COLORS",   "IDS_PDFR_NAME_FONTS",  "IDS_PDFR_NAME_IMAGES",
-                "IDS_PDFR_NAME_CONTENT"};
-            double rows[7][4] = {};
-            for (int g = 0; g < 7 && ok; ++g)
-                ok = writeGroupSummary(kGroupOrder[g], kGroupNames[g], rows[g]);
-            ok = ok && writer()->newLine();
-            for (int g = 0; g < 7 && ok; ++g)
-                ok = writeGroupDetails(kGroupOrder[g], kGroupNames[g], *reportDoc, checked,
-                                       rows[g]);
-            // 32. Additional information.
-            const uint16_t flags = profile_.reportFlags;
-            if (ok && (flags & PreflightProfile::kFlagsSummary)) {
-                ok = linesLeft() < 4 ? beginPage() : writer()->newLine();
-                ok = ok && writeHeading(text("IDS_PDFR_ADDITIONAL_INFO").c_str(), 14) &&
-                     setBodyFont(fontSize);
-                if (ok && (flags & PreflightProfile::kFlagSetName) && !profile_.name().empty()) {
-                    const std::wstring wide = utf16ToWide(profile_.name());
-                    std::vector<char> name(4 * wide.size() + 1);
-                    const int n = textToNarrowForLanguage(language(), wide.c_str(),
-                                                          static_cast<int>(wide.size()), name.data(),
-                                                          static_cast<int>(name.size()));
-                    name[static_cast<size_t>(std::clamp(n, 0, static_cast<int>(name.size()) - 1))] =
-                        0;
-                    ok = writeLine(format("IDS_PDFR_PARANAME", {static_cast<const char*>(name.data())}), kMarkNone,
-                                   nullptr, -1, 90, nullptr);
-                }
-                if (ok && (flags & PreflightProfile::kFlagSeparations) && separatedPageCount > 0) {
-                    int total = 0;
-                    ok = writeSeparatedDocuments(
-                        checked, pages, total,
-                        severityOrZero(item(kGroupPage, Check::PSeparated).severity), true);
-                }
-                if (ok && separatedPageCount != pages) {
-                    if (flags & PreflightProfile::kFlagSeparations) {
-                        ok = writeInks(inkedPlates[static_cast<size_t>(pages)].data(), docTable,
-                                       nameChanges);
-                        if (ok && !uniform)
-                            ok = writePageColours(inkedPlates, pageInks, pages, records.get());
-                    }
-                    if (ok && (flags & PreflightProfile::kFlagColors) &&
-                        colorSpaceSets[static_cast<size_t>(pages)])
-                        writeColourSpaces(*colorSpaceSets[static_cast<size_t>(pages)]);
-                }
-                if (ok && (flags & PreflightProfile::kFlagInkCov) && !coverage.empty())
-                    writeInkCoverage(*reportDoc);
-                if (ok && (flags & PreflightProfile::kFlagFonts) && documentFonts_ &&
-                    documentFonts_->count() > 0)
-                    writeFonts(*documentFonts_);
-                if (ok && (flags & PreflightProfile::kFlagHalftone))
-                    ok = writeScreening(
-                        checked, pages, severityOrZero(item(kGroupContent, Check::OKRVSHT).severity),
-                        severityOrZero(item(kGroupContent, Check::OPDFXHT).severity),
-                        severityOrZero(item(kGroupContent, Check::ONonPDFXHT).severity),
-                        records.get());
-            }
-            // 33. The last page.
-            ok = ok && writer()->finishPage();
-            if (ok && reportDoc) {
-                // A report is written once, so its CJK fonts can be cut to what it shows.
-                writer()->embedShownCJKFonts();
-                embedStandardReportFonts(*reportDoc);
-            }
-            // 34. Status.
-            if (ok)
-                writeStatus(store_->countSeverity(kSevError) > 0     ? "Preflight-Error"
-                            : store_->countSeverity(kSevWarning) > 0 ? "Preflight-Warning"
-                                                                     : "Preflight-OK");
-            // 35. The findings travel with the checked document, also after a failed page.
-            store_->writeToDocument(checked, records ? nullptr : pageMask);
-            // 36. Notes.
-            if (ok && profile_.maxAnnots > 0 && modifiable)
-                store_->addNotes(checked, profile_.maxAnnots, nullptr, nullptr);
-        }
+        if (run.ok && writer())
+            writeRunReport(run, nameChanges, uniform);
 
-        steps.set(steps.end);
+        run.steps.set(run.steps.end);
         // 38. The pair's common number.
-        if (ok) {
+        if (run.ok) {
             lastRunId = nextPreflightRunId();
             checked.setDocID(lastRunId, "PrfID");
             if (reportDoc)
@@ -588,14 +267,14 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
         std::snprintf(work, sizeof work, "%s", text);
         if (checked.getInfo())
             checked.getInfo()->addMessage(2, 204, text, true);
-        ok = false;
+        run.ok = false;
         iccDescriptions = CosNewNull();
         iccCacheActive = false;
         END_HANDLER
     } catch (...) {
         if (checked.getInfo())
             checked.getInfo()->addMessage(2, 3, "PreflightMaker::report", true);
-        ok = false;
+        run.ok = false;
         iccDescriptions = CosNewNull();
         iccCacheActive = false;
     }
@@ -603,7 +282,405 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
     dropWriter();
     dropFontSets();
     releaseContentPass();
-    return ok;
+    return run.ok;
+}
+
+void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupData) {
+    PDFTool& checked = run.checked;
+    // 2. The shared content buffer.
+    reserveContentBuffer(kContentBufferBytes);
+
+    // 5. Preparation.
+    iccDescriptions = CosNewDict(checked.getCosDoc(), false, 10);
+    iccCacheActive = true;
+    applyProfileSettings();
+    resetAnalysis();
+    const int pages = checked.numPages();
+    run.pages = pages;
+    countedPages = pages;
+
+    // 6. Other tools' views come off the pages.
+    if (pages > 0) {
+        if (checked.isWireFrame())
+            checked.removeWireFrame(0, pages - 1, false);
+        if (checked.hasLowResView()) {
+            int32_t restored = 0;
+            checked.restoreHighResImages(0, pages - 1, &restored, false);
+        }
+    }
+
+    // 7. PDF/VT records.
+    const bool pdfvt = checked.isPDFVT();
+    if (pdfvt)
+        run.records = checked.readDPartTree();
+    run.recordCount = run.records ? run.records->countRecords() : 0;
+    if (run.records && (run.recordLimit < 1 || run.recordLimit > run.recordCount))
+        run.recordLimit = run.recordCount;
+    if (!pdfvt)
+        countedPages = checked.countSeparatedDocPages(false);
+
+    // 8. Per-page state and the document ink table.
+    allocPageState(pages, run.contentWalk ? kPDFXAll : 0);
+    buildDocumentInkTable(&checked, run.records.get(), run.records ? run.recordLimit : 0, lookup,
+                          lookupData);
+    readOutputProfileFingerprint(checked);
+
+    // 9. Pages get their own resources: a change of the document, so only in fix runs.
+    run.modifiable = checked.checkPermissions(true, false, false);
+    if (run.modifiable && run.fix && !run.records && pages > 0)
+        run.ok = checked.makeResourcesUnique(0, pages - 1);
+
+    // 10. The run's findings.
+    newStore(pages);
+
+    // 11. The report writer.
+    if (run.ok && run.reportDoc) {
+        run.ok = setupWriter(*run.reportDoc, run.icons.c_str(), run.cjkFonts.c_str(),
+                             run.background.c_str());
+        if (checked.getInfo())
+            checked.getInfo()->clear();
+    }
+
+    // 12. The document's fonts.
+    collectDocumentFonts(checked, run.records.get(), run.recordLimit);
+}
+
+// 15. Page geometry checks.
+void PreflightMaker::checkRunPageGeometry(Run& run) {
+    PDFTool& checked = run.checked;
+    bool& ok = run.ok;
+    bool& aborted = run.aborted;
+    const int pages = run.pages;
+    auto geometry = [&](int page, bool pageFix) {
+        checked.removeAnnots(page, "KRVS:Rep");
+        ok = checkPageGeometry(checked, page, pageFix, run.scratch, true) && ok;
+        aborted = aborted || isAborted(run.abort);
+    };
+    if (!run.records) {
+        for (int i = 0; i < pages && ok && !aborted; ++i) {
+            const bool selected = !run.pageMask || run.pageMask[i];
+            if (selected) {
+                geometry(i, run.modifiable && run.fix);
+            } else {
+                ok = checkPageGeometry(checked, i, false, run.scratch, false) && ok;
+                aborted = isAborted(run.abort);
+            }
+        }
+    } else {
+        const bool pageFix = run.modifiable && run.fix;
+        for (int r = 0; r < run.recordLimit && ok && !aborted; ++r)
+            run.forRecordPages(r, [&](int32_t p) {
+                if (ok && !aborted)
+                    geometry(p, pageFix);
+            });
+        // Fix-ups reach the whole document, not only the records looked at.
+        if (fixCount > 0 && !aborted)
+            for (int r = run.recordLimit; r < run.recordCount && ok && !aborted; ++r)
+                run.forRecordPages(r, [&](int32_t p) {
+                    if (ok && !aborted)
+                        geometry(p, pageFix);
+                });
+    }
+    run.steps.advance(10);
+}
+
+void PreflightMaker::checkRunPageContent(Run& run) {
+    PDFTool& checked = run.checked;
+    bool& ok = run.ok;
+    bool& aborted = run.aborted;
+    const int pages = run.pages;
+    // 17. Page content checks.
+    transfersApplied_.assign(static_cast<size_t>(pages), 0);
+    if (run.contentWalk) {
+        if (!run.records) {
+            for (int i = 0; i < pages && ok && !aborted; ++i) {
+                const bool selected = !run.pageMask || run.pageMask[i];
+                const bool pageFix =
+                    run.modifiable && run.fix && selected && !checked.hasSavedTrapContents(i);
+                ok = checkPageContent(checked, i, pageFix, run.scratch, selected);
+                aborted = isAborted(run.abort);
+                run.steps.atStep(i + 1, pages);
+            }
+            if (ok && !aborted && run.modifiable && run.fix)
+                applyResourceFixes(checked, run.pageMask);
+            else
+                keepUnappliedFixSeverities();
+        } else {
+            for (int r = 0; r < run.recordLimit && ok && !aborted; ++r) {
+                run.forRecordPages(r, [&](int32_t p) {
+                    if (ok && !aborted) {
+                        ok = checkPageContent(checked, p, false, run.scratch, true);
+                        aborted = isAborted(run.abort);
+                    }
+                });
+                run.steps.atStep(r + 1, run.recordLimit);
+            }
+        }
+        contentWalked_ = true;
+    }
+
+    // 18. The marks of the fonts this run embedded are spent: a later run judges them as
+    // any embedded font.
+    if (ok && documentFonts_)
+        for (int i = 0; i < documentFonts_->count(); ++i)
+            if (PDFFont* font = documentFonts_->font(i); font->isMarkedEmbedded())
+                font->markEmbedded(false);
+}
+
+// 19. Inks of the pages.
+void PreflightMaker::collectRunPageInks(Run& run) {
+    PDFTool& checked = run.checked;
+    bool& ok = run.ok;
+    bool& aborted = run.aborted;
+    const int pages = run.pages;
+    if (separatedPageCount == pages)
+        return;
+    if (!run.contentWalk) {
+        if (!pageInks[static_cast<size_t>(pages)])
+            pageInks[static_cast<size_t>(pages)] = std::make_unique<SColTable>(20);
+        auto pageTable = [&](int p) {
+            std::unique_ptr<SColTable>& slot = pageInks[static_cast<size_t>(p)];
+            if (slot)
+                return;
+            slot = std::make_unique<SColTable>(20);
+            ok = checked.getUsedColors(slot.get(), p, p) && ok;
+            pageInks[static_cast<size_t>(pages)]->merge(*slot, false);
+        };
+        if (!run.records) {
+            for (int i = 0; i < pages && ok && !aborted; ++i) {
+                pageTable(i);
+                aborted = isAborted(run.abort);
+                run.steps.atStep(i + 1, pages);
+            }
+        } else {
+            for (int r = 0; r < run.recordLimit && ok && !aborted; ++r) {
+                run.forRecordPages(r, [&](int32_t p) { pageTable(p); });
+                aborted = isAborted(run.abort);
+                run.steps.atStep(r + 1, run.recordLimit);
+            }
+        }
+        if (ok && !aborted)
+            for (int s = 0; s <= pages; ++s) {
+                SColTable* table = pageInks[static_cast<size_t>(s)].get();
+                if (!table)
+                    continue;
+                for (int plate = 0; plate < 4; ++plate)
+                    inkedPlates[static_cast<size_t>(s)][static_cast<size_t>(plate)] =
+                        table->contains(kRunProcessNames[plate]) ? 1 : 0;
+                table->removeProcessColors();
+            }
+    } else {
+        for (int s = 0; s <= pages; ++s) {
+            PDFCSpaceSet* spaces = colorSpaceSets[static_cast<size_t>(s)].get();
+            if (!pageInks[static_cast<size_t>(s)] && spaces && spaces->count() > 0)
+                pageInks[static_cast<size_t>(s)] =
+                    std::make_unique<SColTable>(*spaces, false, false);
+        }
+    }
+    if (documentInks && documentInks->getCount() > 0 && ok && !aborted)
+        for (auto& table : pageInks)
+            if (table && table->getCount() > 0)
+                table->takeSettings(*documentInks, true, true, false, false, false);
+}
+
+void PreflightMaker::judgeRunPDFX(Run& run) {
+    PDFTool& checked = run.checked;
+    const int pages = run.pages;
+    // 20. PDF/X: the document meets what every page meets. The identification is the
+    // document's own: it changes only in fix runs, and only a run that looked at the
+    // content can judge that it must go.
+    int levels = pdfxFlags[static_cast<size_t>(pages)];
+    for (int i = 0; i < pages && levels != 0; ++i)
+        levels &= pdfxFlags[static_cast<size_t>(i)];
+    if (run.modifiable && run.fix) {
+        if (levels == 0) {
+            if (contentWalked_)
+                checked.removePDFXVersion();
+        } else {
+            checked.makePDFX(levels);
+        }
+    }
+
+    // 21. Levels per page and the document's version.
+    char* version = work + 64;
+    version[0] = 0;
+    if (!checked.getPDFXVersion(version))
+        version[0] = 0;
+    for (int i = 0; i < pages; ++i)
+        pdfxFlags[static_cast<size_t>(i)] = singlePDFXLevel(pdfxFlags[static_cast<size_t>(i)]);
+    pdfxFlags[static_cast<size_t>(pages)] = pdfxLevelOfVersion(version);
+
+    // 22. The required PDF/X version.
+    const CheckItem& required = item(kGroupPDFX, Check::XVersion);
+    if (required.severity != kSevIgnore && required.hasValues()) {
+        const int want = required.getInt(0);
+        const char* wanted = want == 2 ? "PDF/X-1a:2003" : want == 1 ? "PDF/X-3:2003" : "PDF/X-4";
+        const bool passes =
+            version[0] &&
+            (std::strcmp(version, wanted) == 0 || std::strcmp(version, "PDF/X-1a:2003") == 0 ||
+             (want != 1 && want != 2 && std::strcmp(version, "PDF/X-3:2003") == 0));
+        if (!passes)
+            addDocumentMessage(run.scratch, kGroupPDFX, Check::XVersion, required.severity,
+                               format("IDS_PDFR_PDFX_VERSION", {wanted}));
+    }
+}
+
+int PreflightMaker::checkRunInkNames(Run& run) {
+    const int pages = run.pages;
+    // 24. Spot names that are not ASCII get escaped names, on the pages too.
+    SColTable* docTable = pageInks[static_cast<size_t>(pages)].get();
+    const CheckItem& ascii = item(kGroupColor, Check::CASCII);
+    if (run.modifiable && run.fix && ascii.severity != kSevIgnore && ascii.action != kActNone &&
+        docTable && docTable->escapeNonAsciiNames() > 0) {
+        int mapped = 0;
+        if (pages > 0 && run.checked.mapSpotColors(*docTable, &mapped, 0, pages - 1)) {
+            for (int s = 0; s < pages; ++s)
+                if (SColTable* t = pageInks[static_cast<size_t>(s)].get())
+                    if (t->escapeNonAsciiNames() > 0)
+                        t->applyAliases();
+            docTable->applyAliases();
+        }
+    }
+
+    // 25., 26. Sorted tables; the document's names normalised, then its spot checks.
+    for (auto& table : pageInks)
+        if (table)
+            table->sort();
+    int nameChanges = 0;
+    if (docTable) {
+        const bool oldNames = item(kGroupColor, Check::CPANOld).severity != kSevIgnore;
+        nameChanges =
+            docTable->normalizeNames(oldNames, true, false) + docTable->convertMacRomanNames();
+        checkDocumentSpots(run.scratch);
+    }
+    return nameChanges;
+}
+
+void PreflightMaker::writeRunReport(Run& run, int nameChanges, bool uniform) {
+    PDFTool& checked = run.checked;
+    bool& ok = run.ok;
+    std::string path;
+    checked.getPathText(path);
+    setReportDate();
+    ok = beginPage();
+    ok = ok && profile_.writeToDocument(*run.reportDoc);
+    if (ok && run.job)
+        ok = writeJobData(*run.job);
+    writeRunOverview(run, path);
+    writeRunResult(run);
+    writeRunAdditionalInfo(run, nameChanges, uniform);
+    // 33. The last page.
+    ok = ok && writer()->finishPage();
+    if (ok && run.reportDoc) {
+        // A report is written once, so its CJK fonts can be cut to what it shows.
+        writer()->embedShownCJKFonts();
+        embedStandardReportFonts(*run.reportDoc);
+    }
+    // 34. Status.
+    if (ok)
+        writeStatus(store_->countSeverity(kSevError) > 0     ? "Preflight-Error"
+                    : store_->countSeverity(kSevWarning) > 0 ? "Preflight-Warning"
+                                                             : "Preflight-OK");
+    // 35. The findings travel with the checked document, also after a failed page.
+    store_->writeToDocument(checked, run.records ? nullptr : run.pageMask);
+    // 36. Notes.
+    if (ok && profile_.maxAnnots > 0 && run.modifiable)
+        store_->addNotes(checked, profile_.maxAnnots, nullptr, nullptr);
+}
+
+// 30. Overview.
+void PreflightMaker::writeRunOverview(Run& run, const std::string& path) {
+    PDFTool& checked = run.checked;
+    PDFTool* reportDoc = run.reportDoc;
+    bool& ok = run.ok;
+    ok = ok && writeHeading(text("IDS_PDFR_OVERVIEW").c_str(), 14) && setBodyFont(fontSize);
+    ok = ok && writeDocumentInfo(checked, countedPages, path.c_str(), true, true, run.records.get(),
+                                 run.pageMask);
+    if (ok) {
+        thumbnailBottom = writer()->cursorY() + 1.25 * fontSize;
+        placeThumbnail(checked, *reportDoc);
+    }
+    ok = ok && writeBoxSizes(checked, run.pages, "MediaBox", "IDS_PDFR_MEDIASIZE");
+    ok = ok && writeBoxSizes(checked, run.pages, "TrimBox", "IDS_PDFR_TRIMSIZE");
+    ok = ok && writer()->newLine();
+    if (ok && !path.empty())
+        reportDoc->setInformerFile(FilePath(path.c_str()), false);
+}
+
+// 31. Result.
+void PreflightMaker::writeRunResult(Run& run) {
+    bool& ok = run.ok;
+    ok = ok && setHeadingFont(12);
+    ok =
+        ok && writeLine(text("IDS_PDFR_RESULT_HEADER").c_str(), kMarkNone, nullptr, 5, 90, nullptr);
+    ok = ok && setBodyFont(fontSize);
+    ok = ok && writeLine(text("IDS_PDFR_NUM_ERROR").c_str(), kMarkError, nullptr, 9, 90, nullptr);
+    ok = ok &&
+         writeLine(text("IDS_PDFR_NUM_WARNING").c_str(), kMarkWarning, nullptr, 13, 90, nullptr);
+    ok = ok && writeLine(text("IDS_PDFR_NUM_FIXED").c_str(), kMarkFixed, nullptr, 17, 90, nullptr);
+    ok = ok && writeLine(text("IDS_PDFR_NUM_INFO").c_str(), kMarkInfo, nullptr, -1, 90, nullptr);
+    static const int kGroupOrder[7] = {kGroupDocument, kGroupPDFX,  kGroupPage,   kGroupColor,
+                                       kGroupFont,     kGroupImage, kGroupContent};
+    static const char* const kGroupNames[7] = {"IDS_PDFR_NAME_DOCUMENT", "IDS_PDFR_NAME_PDFX",
+                                               "IDS_PDFR_NAME_PAGES",    "IDS_PDFR_NAME_COLORS",
+                                               "IDS_PDFR_NAME_FONTS",    "IDS_PDFR_NAME_IMAGES",
+                                               "IDS_PDFR_NAME_CONTENT"};
+    double rows[7][4] = {};
+    for (int g = 0; g < 7 && ok; ++g)
+        ok = writeGroupSummary(kGroupOrder[g], kGroupNames[g], rows[g]);
+    ok = ok && writer()->newLine();
+    for (int g = 0; g < 7 && ok; ++g)
+        ok =
+            writeGroupDetails(kGroupOrder[g], kGroupNames[g], *run.reportDoc, run.checked, rows[g]);
+}
+
+// 32. Additional information.
+void PreflightMaker::writeRunAdditionalInfo(Run& run, int nameChanges, bool uniform) {
+    PDFTool& checked = run.checked;
+    bool& ok = run.ok;
+    const int pages = run.pages;
+    const uint16_t flags = profile_.reportFlags;
+    if (!ok || !(flags & PreflightProfile::kFlagsSummary))
+        return;
+    ok = linesLeft() < 4 ? beginPage() : writer()->newLine();
+    ok = ok && writeHeading(text("IDS_PDFR_ADDITIONAL_INFO").c_str(), 14) && setBodyFont(fontSize);
+    if (ok && (flags & PreflightProfile::kFlagSetName) && !profile_.name().empty()) {
+        const std::wstring wide = utf16ToWide(profile_.name());
+        std::vector<char> name(4 * wide.size() + 1);
+        const int n =
+            textToNarrowForLanguage(language(), wide.c_str(), static_cast<int>(wide.size()),
+                                    name.data(), static_cast<int>(name.size()));
+        name[static_cast<size_t>(std::clamp(n, 0, static_cast<int>(name.size()) - 1))] = 0;
+        ok = writeLine(format("IDS_PDFR_PARANAME", {static_cast<const char*>(name.data())}),
+                       kMarkNone, nullptr, -1, 90, nullptr);
+    }
+    if (ok && (flags & PreflightProfile::kFlagSeparations) && separatedPageCount > 0) {
+        int total = 0;
+        ok = writeSeparatedDocuments(checked, pages, total,
+                                     severityOrZero(item(kGroupPage, Check::PSeparated).severity),
+                                     true);
+    }
+    if (ok && separatedPageCount != pages) {
+        if (flags & PreflightProfile::kFlagSeparations) {
+            ok = writeInks(inkedPlates[static_cast<size_t>(pages)].data(),
+                           pageInks[static_cast<size_t>(pages)].get(), nameChanges);
+            if (ok && !uniform)
+                ok = writePageColours(inkedPlates, pageInks, pages, run.records.get());
+        }
+        if (ok && (flags & PreflightProfile::kFlagColors) &&
+            colorSpaceSets[static_cast<size_t>(pages)])
+            writeColourSpaces(*colorSpaceSets[static_cast<size_t>(pages)]);
+    }
+    if (ok && (flags & PreflightProfile::kFlagInkCov) && !coverage.empty())
+        writeInkCoverage(*run.reportDoc);
+    if (ok && (flags & PreflightProfile::kFlagFonts) && documentFonts_ &&
+        documentFonts_->count() > 0)
+        writeFonts(*documentFonts_);
+    if (ok && (flags & PreflightProfile::kFlagHalftone))
+        ok = writeScreening(
+            checked, pages, severityOrZero(item(kGroupContent, Check::OKRVSHT).severity),
+            severityOrZero(item(kGroupContent, Check::OPDFXHT).severity),
+            severityOrZero(item(kGroupContent, Check::ONonPDFXHT).severity), run.records.get());
 }
 
 bool PreflightMaker::checkUniformColors(ReportMessage& scratch, DPartNode* records,
