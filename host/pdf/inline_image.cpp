@@ -255,6 +255,14 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
         cur.get();
     cur.finish();
 
+    // A reader that asks for neither the samples nor their count only steps over them: the
+    // walks that check a page before it is rewritten would otherwise decode every image twice.
+    if (!proc && !dataLength) {
+        if (imageDict)
+            *imageDict = handleOf(doc, dict.get());
+        return static_cast<ASInt32>(cur.consumed());
+    }
+
     // Decode by the image's own filters (abbreviated names included).
     fz_buffer* decoded = nullptr;
     pdf_obj* d = dict.get();

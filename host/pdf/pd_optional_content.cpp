@@ -383,8 +383,7 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
             run += piece;
             if (tok.text == "BI") {
                 CosObj dict;
-                ASInt32 dataLen = 0;
-                CosReadInlineImage(stm, doc, handleOf(doc, res), nullptr, nullptr, &dict, &dataLen);
+                CosReadInlineImage(stm, doc, handleOf(doc, res), nullptr, nullptr, &dict, nullptr);
                 CosObjDestroy(dict);
                 run += text.substr(last, stm->pos - last);
                 last = stm->pos;

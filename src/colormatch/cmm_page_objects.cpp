@@ -493,6 +493,32 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         }
         return done && int64_t(result.size()) == int64_t(width) * output.components() * rows;
     };
+    // One 8-bit component holds at most 256 values: a large image converts each once and takes
+    // its pixels from them. Every pixel converts on its own, so the bytes are those of the whole.
+    std::vector<uint8_t> byValue;
+    bool byValueFailed = false;
+    if (n == 1 && bits == 8 && int64_t(rec.width) * rec.height > 16 * 256) {
+        std::vector<uint8_t> values(256);
+        for (int v = 0; v < 256; ++v)
+            values[size_t(v)] = static_cast<uint8_t>(v);
+        byValueFailed = !convertRows(values.data(), 256, 1, byValue);
+    }
+    auto convertImageRows = [&](const uint8_t* source, int width, int rows,
+                                std::vector<uint8_t>& result) {
+        if (byValue.empty())
+            return !byValueFailed && convertRows(source, width, rows, result);
+        const size_t m = size_t(output.components());
+        const size_t pixels = size_t(width) * size_t(rows);
+        result.resize(pixels * m);
+        uint8_t* to = result.data();
+        if (m == 4)
+            for (size_t i = 0; i < pixels; ++i)
+                std::memcpy(to + 4 * i, &byValue[4 * size_t(source[i])], 4);
+        else
+            for (size_t i = 0; i < pixels; ++i)
+                std::memcpy(to + m * i, &byValue[m * size_t(source[i])], m);
+        return true;
+    };
     // An image of one component below 8 bits holds at most 16 values: each is converted once,
     // and the image names them as an Indexed space over the output, its samples, their encoding
     // (CCITT fax among them) and a colour key as they are. The pixels are those the samples'
@@ -560,7 +586,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         auto convertWaiting = [&] {
             if (waiting == 0)
                 return true;
-            if (!convertRows(chunk.data(), rec.width, waiting, result)) {
+            if (!convertImageRows(chunk.data(), rec.width, waiting, result)) {
                 addError(kInfoWarning, 1007, imageLabel());
                 return false;
             }
@@ -601,7 +627,7 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     } else {
         std::vector<ASUns8> samples(rec.length);
         if (!ximage.readSamples(samples.data()) ||
-            !convertRows(samples.data(), rec.width, rec.height, converted)) {
+            !convertImageRows(samples.data(), rec.width, rec.height, converted)) {
             addError(kInfoWarning, 1007, imageLabel());
             return true;
         }

@@ -54,14 +54,17 @@ void cmmRunBands(int bands, int threads, const std::function<void(int)>& work) {
 namespace {
 
 constexpr size_t kWindow = 32768;
-constexpr int kLevel = 6;
+// The zlib header of a 32 KiB window and the level's class (levels 2 to 5: "fast"), as zlib
+// writes it.
+static_assert(cmmFlateLevel >= 2 && cmmFlateLevel <= 5);
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x5E};
 
 // One run as raw deflate data, primed with the window before it; the last run finishes the
 // stream, the others end with an empty stored block.
 bool deflateRun(const uint8_t* data, size_t from, size_t length, bool last,
                 std::vector<uint8_t>& out) {
     z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, cmmFlateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     bool ok = true;
     if (from > 0) {
@@ -176,9 +179,8 @@ bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<u
     out.clear();
     if (!data && size > 0)
         return false;
-    // The zlib header of level 6 with a 32 KiB window.
-    out.push_back(0x78);
-    out.push_back(0x9C);
+    out.push_back(kZlibHeader[0]);
+    out.push_back(kZlibHeader[1]);
     uLong sum = 1;
     CMMFlateRun previous;
     const bool ok = encodeRuns(data, 0, size, true, threads, previous,
@@ -200,9 +202,7 @@ CMMFlateStream::CMMFlateStream(int threads, Sink sink)
     : threads_(std::max(threads, 1)), sink_(std::move(sink)) {
     // Room for a batch and a piece beyond it, taken once: growing would hold two copies.
     pending_.reserve(kWindow + cmmFlateRunBytes * size_t(4 * threads_ + 1) + (size_t(1) << 20));
-    // The zlib header of level 6 with a 32 KiB window.
-    const uint8_t header[2] = {0x78, 0x9C};
-    failed_ = !sink_ || !sink_(header, 2);
+    failed_ = !sink_ || !sink_(kZlibHeader, 2);
 }
 
 bool CMMFlateStream::write(const uint8_t* data, size_t size) {

@@ -19,9 +19,12 @@ void cmmRunBands(int bands, int threads, const std::function<void(int)>& work);
 
 // Flate (zlib) encoding in runs of cmmFlateRunBytes input bytes, each run primed with the 32 KiB
 // before it and ended on a byte boundary: the same bytes for any number of threads, and for
-// input of one run the bytes of zlib's compress at level 6. False when zlib fails (out is then
-// emptied).
+// input of one run the bytes of zlib's compress at cmmFlateLevel. False when zlib fails (out is
+// then emptied).
 constexpr size_t cmmFlateRunBytes = size_t(256) << 10;
+// Level 5 packs converted samples (smooth photographs in CMYK among them) to about a third more
+// than level 6 in two thirds of its time; deflating them is most of a photograph's conversion.
+constexpr int cmmFlateLevel = 5;
 bool cmmFlateEncode(const uint8_t* data, size_t size, int threads, std::vector<uint8_t>& out);
 
 // The run encoded last: its window and bytes, their encoding and adler32.

@@ -293,16 +293,16 @@ TEST(CMMWorkers, FlateStreamWritesTheWholeEncodingPieceByPiece) {
 
 namespace {
 
-// The encoding as its contract gives it, run by run: raw deflate of each run at level 6 primed
+// The encoding as its contract gives it, run by run: raw deflate of each run at its level primed
 // with the 32 KiB before it, a sync flush after all runs but the last, in a zlib frame.
 std::vector<uint8_t> runByRun(const std::vector<uint8_t>& data) {
     const size_t run = cmmFlateRunBytes;
-    std::vector<uint8_t> out = {0x78, 0x9C};
+    std::vector<uint8_t> out = {0x78, 0x5E};
     const size_t runs = std::max<size_t>(1, (data.size() + run - 1) / run);
     for (size_t r = 0; r < runs; ++r) {
         const size_t from = r * run, length = std::min(run, data.size() - from);
         z_stream z{};
-        deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        deflateInit2(&z, cmmFlateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
         const size_t window = std::min<size_t>(32768, from);
         if (window > 0)
             deflateSetDictionary(&z, data.data() + from - window, uInt(window));

@@ -21,7 +21,8 @@
 // end. Numbers outside the 16.16 range raise cosSynErrNumberRange after consuming the number.
 // CosReadInlineImage reads an inline image from just after BI through EI: the image dictionary
 // (a new direct dictionary with the keys as written), the decoded samples through proc, and
-// returns the characters consumed.
+// returns the characters consumed; with neither proc nor dataLength the data are stepped over,
+// not decoded.
 #define FP_COS_ENTRIES(X)                                                                          \
     X(CosType, CosObjGetType, (CosObj obj), (obj))                                                 \
     X(CosObj, CosNewNull, (), ())                                                                  \

@@ -56,8 +56,6 @@ bool readOpensString(const char* p, const char* end) {
     return p < end && (*p == '(' || (*p == '<' && (p + 1 == end || p[1] != '<')));
 }
 
-void readDropInlineData(const char*, ASInt32, void*) {}
-
 // Reads the decoded data to their end, or until they pass limit bytes (more set, data empty):
 // in pieces that are joined once the end is reached, so data past the limit are never decoded
 // and what is held while reading stays within the limit and a piece. False (data emptied) when
@@ -374,10 +372,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                             keptWhole_ = false;
                             keep = nullptr;
                         }
+                        // Stepped over, not decoded: the walks that rewrite the page decode it.
                         CosObj dict = CosNewNull();
-                        ASInt32 length = 0;
-                        offset += CosReadInlineImage(source, doc_, resources, &readDropInlineData,
-                                                     nullptr, &dict, &length);
+                        offset += CosReadInlineImage(source, doc_, resources, nullptr, nullptr,
+                                                     &dict, nullptr);
                         CosObjDestroy(dict);
                     } else if (op == kBX) {
                         ++compat;
