@@ -707,3 +707,60 @@ TEST(CMMImages, AnImageTheJPEGEncoderRefusesIsKeptAsFlate) {
     const auto check = fptest::runProgram({"qpdf", "--check", file.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;
 }
+
+// A large 8-bit gray image converts each of its 256 values once and takes its pixels from them:
+// every pixel is lcms2's colour for its value (through the Decode), and the bytes are those a
+// small image of the same values gets pixel by pixel.
+TEST(CMMImages, EightBitGrayImagesTakeEachValuesColour) {
+    struct Case {
+        const char* label;
+        bool inverted; // Decode [1 0]
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"Decode [1 0]", true}}) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosDoc d = e.doc.cos();
+        const std::string gray = gsProfile("default_gray.icc");
+        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage, false);
+        const int width = 128, height = 64; // beyond the size converted pixel by pixel
+        std::string large(size_t(width) * height, '\0'), small(256, '\0');
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = static_cast<char>((i * 7 + i / width) % 256);
+        for (int v = 0; v < 256; ++v)
+            small[size_t(v)] = static_cast<char>(v);
+        CosObj big = imageStream(d, width, height, "DeviceGray", large);
+        CosObj few = imageStream(d, 16, 16, "DeviceGray", small);
+        for (CosObj image : {big, few})
+            if (c.inverted) {
+                CosObj decode = CosNewArray(d, false, 2);
+                CosArrayPut(decode, 0, integer(d, 1));
+                CosArrayPut(decode, 1, integer(d, 0));
+                CosDictPutKeyString(image, "Decode", decode);
+            }
+        resourcesWith(e.doc, 0, "XObject", "Im0", big);
+        resourcesWith(e.doc, 0, "XObject", "Im1", few);
+        setContents(e.doc, 0, "q 128 0 0 64 0 0 cm /Im0 Do Q q 16 0 0 16 0 100 cm /Im1 Do Q\n");
+        ASSERT_TRUE(e.run()) << messages(e.info);
+        EXPECT_EQ(e.images, 2);
+        const std::string got = streamData(resourceOf(e.doc, 0, "XObject", "Im0"));
+        const std::string byPixel = streamData(resourceOf(e.doc, 0, "XObject", "Im1"));
+        ASSERT_EQ(got.size(), large.size() * 4);
+        ASSERT_EQ(byPixel.size(), small.size() * 4);
+        std::vector<std::vector<double>> values;
+        for (int v = 0; v < 256; ++v)
+            values.push_back({(c.inverted ? 255 - v : v) / 255.0});
+        const auto want = transiccRows(gray, IccForm::Bytes, fogra(), IccForm::Percent, 1, values);
+        ASSERT_EQ(want.size(), 256u);
+        for (size_t i = 0; i < large.size(); ++i) {
+            const size_t v = static_cast<unsigned char>(large[i]);
+            ASSERT_EQ(got.substr(4 * i, 4), byPixel.substr(4 * v, 4)) << i;
+            for (size_t k = 0; k < 4; ++k)
+                ASSERT_NEAR(static_cast<unsigned char>(got[4 * i + k]) / 255.0, want[v][k],
+                            1.0 / 255 + 0.006)
+                    << i << " " << k;
+        }
+        const fs::path file = e.dir / "gray8.pdf";
+        e.doc.save(file);
+        EXPECT_EQ(checkAll(file), "");
+    }
+}
