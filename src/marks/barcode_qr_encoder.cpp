@@ -1,5 +1,6 @@
 #include "marks/barcode_qr_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -362,6 +363,10 @@ bool moduleAt(const uint64_t* line, int k) {
     return (line[k / 64] >> (k % 64)) & 1;
 }
 
+void setModule(uint64_t* line, int k) {
+    line[k / 64] |= uint64_t{1} << (k % 64);
+}
+
 // Word w of the line moved down by `by` modules (1 to 63): bit k then holds module k + by.
 uint64_t shifted(const uint64_t* line, int words, int w, int by) {
     const uint64_t next = w + 1 < words ? line[w + 1] : 0;
@@ -420,23 +425,19 @@ int linePenalty(const uint64_t* v, int n, int words) {
     return penalty;
 }
 
-} // namespace
+// The columns of a matrix given by its rows.
+void transpose(const ModuleLines& rows, ModuleLines& columns) {
+    columns.reset(rows.n);
+    for (int i = 0; i < rows.n; ++i) {
+        const uint64_t* line = rows.bits.data() + size_t(i) * size_t(rows.words);
+        for (int w = 0; w < rows.words; ++w)
+            for (uint64_t dark = line[w]; dark; dark &= dark - 1)
+                setModule(columns.line(w * 64 + __builtin_ctzll(dark)), i);
+    }
+}
 
-int ComputeMaskPenalty(const BarcodeBitmap& m) {
-    const int n = m.width();
-    if (n <= 0)
-        return 0;
-    // The modules read once as bits by rows and by columns, kept for the thread: every symbol
-    // tries eight masks, and the rules compare whole words of neighbours at once.
-    thread_local ModuleLines rows, columns;
-    rows.reset(n);
-    columns.reset(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (m.Get(j, i)) {
-                rows.line(i)[j / 64] |= uint64_t{1} << (j % 64);
-                columns.line(j)[i / 64] |= uint64_t{1} << (i % 64);
-            }
+int penaltyOfLines(ModuleLines& rows, ModuleLines& columns) {
+    const int n = rows.n;
     const int words = rows.words;
     int penalty = 0;
     for (int k = 0; k < n; ++k)
@@ -461,11 +462,27 @@ int ComputeMaskPenalty(const BarcodeBitmap& m) {
     return penalty;
 }
 
-BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int forceMask) {
-    if (!enc || !enc->HasOutput())
-        return nullptr;
-    const BarcodeQRSymbol& sym = enc->symbol();
-    const int n = sym.GetSize();
+// The layout of one version's matrix, the same for every symbol of it: the function patterns,
+// where the data modules go in placement order, and each mask's flips of the data modules, as
+// module lines.
+struct QRLayout {
+    int n = 0;
+    ModuleLines base;               // finders, timing and alignment patterns
+    std::vector<uint16_t> dataRows; // data modules in placement order
+    std::vector<uint16_t> dataColumns;
+    ModuleLines flips[8]; // each mask's modules outside the function patterns
+};
+
+const QRLayout& layoutOf(const BarcodeQRSymbol& sym) {
+    // Made once per version for the thread: every symbol of a run has the same version.
+    thread_local std::unique_ptr<QRLayout> kept[41];
+    const int version = sym.version();
+    std::unique_ptr<QRLayout>& at = kept[version >= 1 && version <= 40 ? version : 0];
+    if (at && at->n == sym.GetSize())
+        return *at;
+    at = std::make_unique<QRLayout>();
+    QRLayout& l = *at;
+    const int n = l.n = sym.GetSize();
     int align[7];
     const int na = sym.GetAlignmentPositions(align);
     auto isFinderCorner = [&](int a, int b) {
@@ -504,10 +521,21 @@ BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int for
         reserved.SetRect(0, 5, n - 11, n - 9, true);
         reserved.SetRect(n - 11, n - 9, 0, 5, true);
     }
+    l.base.reset(n);
+    for (int m = 0; m < 8; ++m)
+        l.flips[m].reset(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (base.Get(j, i))
+                setModule(l.base.line(i), j);
+            if (reserved.Get(j, i))
+                continue;
+            for (int m = 0; m < 8; ++m)
+                if (maskBit(m, i, j))
+                    setModule(l.flips[m].line(i), j);
+        }
 
     // Data in the zig-zag order: column pairs from the right, up and down in turn.
-    const int totalBits = enc->length() * 8;
-    int bit = 0;
     for (int right = n - 1; right >= 1; right -= 2) {
         if (right == 6)
             right = 5;
@@ -518,60 +546,100 @@ BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int for
                 const int col = right - j;
                 if (reserved.Get(col, row))
                     continue;
-                if (bit < totalBits && enc->GetBit(bit))
-                    base.Set(col, row, true);
-                ++bit;
+                l.dataRows.push_back(uint16_t(row));
+                l.dataColumns.push_back(uint16_t(col));
             }
         }
     }
+    return l;
+}
 
-    std::unique_ptr<BarcodeBitmap> best;
-    int bestScore = 0, bestMask = 0;
+} // namespace
+
+int ComputeMaskPenalty(const BarcodeBitmap& m) {
+    const int n = m.width();
+    if (n <= 0)
+        return 0;
+    // The modules read once as bits by rows and by columns, kept for the thread: the rules
+    // compare whole words of neighbours at once.
+    thread_local ModuleLines rows, columns;
+    rows.reset(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (m.Get(j, i))
+                setModule(rows.line(i), j);
+    transpose(rows, columns);
+    return penaltyOfLines(rows, columns);
+}
+
+BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int forceMask) {
+    if (!enc || !enc->HasOutput())
+        return nullptr;
+    const BarcodeQRSymbol& sym = enc->symbol();
+    const QRLayout& layout = layoutOf(sym);
+    const int n = layout.n;
+    // Kept for the thread: every symbol of a run takes as many.
+    thread_local ModuleLines data, rows, columns, best;
+    data = layout.base;
+    const size_t bits = std::min(layout.dataRows.size(), size_t(enc->length()) * 8);
+    for (size_t b = 0; b < bits; ++b)
+        if (enc->GetBit(int(b)))
+            setModule(data.line(layout.dataRows[b]), layout.dataColumns[b]);
+
+    int bestScore = 0, bestMask = -1;
     for (int mask = 0; mask < 8; ++mask) {
         if (forceMask >= 0 && mask != forceMask)
             continue;
-        auto copy = std::make_unique<BarcodeBitmap>(base);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                if (!reserved.Get(j, i) && maskBit(mask, i, j))
-                    copy->Set(j, i, !copy->Get(j, i));
+        rows = data;
+        const std::vector<uint64_t>& flips = layout.flips[mask].bits;
+        for (size_t w = 0; w < rows.bits.size(); ++w)
+            rows.bits[w] ^= flips[w];
+        auto set = [&](int column, int row) { setModule(rows.line(row), column); };
         const int f = enc->GetFormatBits(mask);
         auto fb = [&](int k) { return (f >> k) & 1; };
         for (int k = 0; k <= 5; ++k)
             if (fb(k))
-                copy->Set(8, k, true);
+                set(8, k);
         if (fb(6))
-            copy->Set(8, 7, true);
+            set(8, 7);
         if (fb(7))
-            copy->Set(8, 8, true);
+            set(8, 8);
         if (fb(8))
-            copy->Set(7, 8, true);
+            set(7, 8);
         for (int k = 9; k <= 14; ++k)
             if (fb(k))
-                copy->Set(14 - k, 8, true);
+                set(14 - k, 8);
         for (int k = 0; k <= 7; ++k)
             if (fb(k))
-                copy->Set(n - 1 - k, 8, true);
+                set(n - 1 - k, 8);
         for (int k = 8; k <= 14; ++k)
             if (fb(k))
-                copy->Set(8, n - 15 + k, true);
-        copy->Set(8, n - 8, true);
+                set(8, n - 15 + k);
+        set(8, n - 8);
         if (sym.version() > 6) {
             const int vb = enc->GetVersionBits();
             for (int k = 0; k < 18; ++k)
                 if ((vb >> k) & 1) {
-                    copy->Set(n - 11 + k % 3, k / 3, true);
-                    copy->Set(k / 3, n - 11 + k % 3, true);
+                    set(n - 11 + k % 3, k / 3);
+                    set(k / 3, n - 11 + k % 3);
                 }
         }
-        const int score = ComputeMaskPenalty(*copy);
-        if (!best || score < bestScore) {
-            best = std::move(copy);
+        transpose(rows, columns);
+        const int score = penaltyOfLines(rows, columns);
+        if (bestMask < 0 || score < bestScore) {
+            best = rows;
             bestScore = score;
             bestMask = mask;
         }
     }
     if (maskOut)
-        *maskOut = bestMask;
-    return best.release();
+        *maskOut = std::max(bestMask, 0);
+    if (bestMask < 0)
+        return nullptr;
+    auto matrix = std::make_unique<BarcodeBitmap>(n, n, false);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (moduleAt(best.line(i), j))
+                matrix->Set(j, i, true);
+    return matrix.release();
 }

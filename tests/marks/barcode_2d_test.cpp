@@ -325,6 +325,37 @@ TEST(BarcodeQREncoder, MaskPenaltyOfTheFourRules) {
     }
 }
 
+TEST(BarcodeQREncoder, ChoosesTheFirstMaskOfTheLowestPenalty) {
+    // Symbols of one version one after another and of versions in turn: what a symbol leaves
+    // for the next must not move its choice or its modules.
+    const char* contents[] = {"Customer 0", "Customer 1", "C100002", "https://example.org/a?b=1",
+                              "Lot 100042 / 2026-12-17"};
+    for (int version : {1, 2, 3, 7, 3, 12, 40, 1}) {
+        for (const char* content : contents) {
+            SCOPED_TRACE(std::to_string(version) + " " + content);
+            BarcodeDataQR q;
+            q.SetVersion(version);
+            ASSERT_TRUE(q.SetContent(content));
+            int chosen = -1;
+            std::unique_ptr<BarcodeBitmap> m(BuildQRModules(q.GetWinner(), &chosen));
+            ASSERT_TRUE(m);
+            int lowest = -1, lowestMask = -1;
+            for (int mask = 0; mask < 8; ++mask) {
+                std::unique_ptr<BarcodeBitmap> forced(BuildQRModules(q.GetWinner(), nullptr, mask));
+                const int penalty = plainMaskPenalty(*forced);
+                if (lowestMask < 0 || penalty < lowest) {
+                    lowest = penalty;
+                    lowestMask = mask;
+                }
+            }
+            EXPECT_EQ(chosen, lowestMask);
+            std::unique_ptr<BarcodeBitmap> again(BuildQRModules(q.GetWinner(), nullptr, chosen));
+            for (int r = 0; r < m->height(); ++r)
+                ASSERT_EQ(0, std::memcmp(m->row(r), again->row(r), size_t(m->bytesPerRow())));
+        }
+    }
+}
+
 TEST(BarcodeDataQR, ModesVersionsAndGS1) {
     BarcodeDataQR q;
     q.SetContent("0123456789");
