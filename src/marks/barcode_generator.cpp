@@ -64,14 +64,29 @@ ASFixed boxValueReadBack(double value) {
 CosObj newClearedResources(CosDoc cos) {
     CosObj resources = CosNewDict(cos, true, 2);
     CosObj procSet = CosNewArray(cos, false, 3);
-    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
-    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
-    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
+    for (int i = 0; i < 3; ++i)
+        CosArrayPut(procSet, i, CosNewName(cos, false, atom(BarcodeFormResources::kProcSet[i])));
     pdfDictPut(resources, "ProcSet", procSet);
     return resources;
 }
 
 } // namespace
+
+void BarcodeFormResources::put(ASAtom category, ASAtom name, CosObj value) {
+    for (Entry& e : entries)
+        if (e.category == category && e.name == name) {
+            e.value = value;
+            return;
+        }
+    entries.push_back(Entry{category, name, value});
+}
+
+CosObj BarcodeFormResources::make(CosDoc cos) const {
+    CosObj resources = newClearedResources(cos);
+    for (const Entry& e : entries)
+        CosDictPut(pdfDictGetOrNewDict(cos, resources, e.category, false, 2), e.name, e.value);
+    return resources;
+}
 
 BarcodeGenerator::BarcodeGenerator(BarcodeData* data) : data_(data) {
     if (data_)
@@ -243,11 +258,15 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     return page;
 }
 
-CosObj BarcodeGenerator::drawingResources(PDFTool& tool, int32_t page) {
-    if (form_)
-        return form_->resources;
+void BarcodeGenerator::putResource(PDFTool& tool, int32_t page, ASAtom category, ASAtom name,
+                                   CosObj value) {
+    if (form_) {
+        form_->resources.put(category, name, value);
+        return;
+    }
     PageHolder holder(tool.getPDDoc(), page);
-    return pdfPageResources(tool.getCosDoc(), holder.obj());
+    const CosObj resources = pdfPageResources(tool.getCosDoc(), holder.obj());
+    CosDictPut(pdfDictGetOrNewDict(tool.getCosDoc(), resources, category, false, 2), name, value);
 }
 
 // Straight into a form ---------------------------------------------------------------------------
@@ -257,7 +276,7 @@ bool BarcodeGenerator::drawsIntoForm() const {
 }
 
 CosObj BarcodeGenerator::generateForm(PDFTool& tool, int32_t page, const double matrix[6],
-                                      const std::function<CosObj(CosObj)>& share) {
+                                      const ShareResources& share) {
     if (!drawsIntoForm())
         return CosNewNull();
     FormTarget target;
@@ -278,8 +297,7 @@ CosObj BarcodeGenerator::generateForm(PDFTool& tool, int32_t page, const double 
 bool BarcodeGenerator::beginForm(PDFTool& tool, const double media[4]) {
     DURING
     CosDoc cos = tool.getCosDoc();
-    CosObj resources = newClearedResources(cos);
-    form_->resources = resources;
+    form_->resources.entries.clear();
     CosObj d = CosNewDict(cos, false, 10);
     pdfDictPut(d, "Type", cosnames::newName(cos, "XObject"));
     pdfDictPut(d, "Subtype", cosnames::newName(cos, "Form"));
@@ -305,7 +323,8 @@ bool BarcodeGenerator::endForm(PDFTool& tool, PDFContentBuf& buf) {
     CosDoc cos = tool.getCosDoc();
     CosObj d = form_->dict;
     const CosObj shared = (*form_->share)(form_->resources);
-    pdfDictPut(d, "Resources", CosObjGetType(shared) == CosDict ? shared : form_->resources);
+    pdfDictPut(d, "Resources",
+               CosObjGetType(shared) == CosDict ? shared : form_->resources.make(cos));
     CosObj tools = CosNewDict(cos, false, 1);
     if (!writeSettings(tool, tools))
         return false;
@@ -422,9 +441,7 @@ bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBu
             made.shareCached(tool.getPDDoc(), "OC", true);
         return made.object();
     });
-    CosObj resources = drawingResources(tool, page);
-    CosObj props = pdfDictGetOrNewDict(cos, resources, atom("Properties"), false, 1);
-    CosDictPut(props, atom("ocb"), group);
+    putResource(tool, page, atom("Properties"), atom("ocb"), group);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterForeground");
     return false;
@@ -483,9 +500,7 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
             made.shareCached(tool.getPDDoc(), "CS", true);
         return made.object();
     });
-    CosObj resources = drawingResources(tool, page);
-    CosObj spaces = pdfDictGetOrNewDict(cos, resources, atom("ColorSpace"), false, 4);
-    CosDictPut(spaces, atom(name), space);
+    putResource(tool, page, atom("ColorSpace"), atom(name), space);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterColor");
     return false;
@@ -521,9 +536,7 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
             made.shareCached(tool.getPDDoc(), "GS", true);
         return made.object();
     });
-    CosObj resources = drawingResources(tool, page);
-    CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), false, 2);
-    CosDictPut(states, atom(name), gs);
+    putResource(tool, page, atom("ExtGState"), atom(name), gs);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterEState");
     return false;
@@ -759,9 +772,7 @@ bool BarcodeGenerator::addFontResource(PDFTool& tool, int32_t page, const char* 
     if (!font)
         return false;
     DURING
-    CosObj resources = drawingResources(tool, page);
-    CosObj fonts = pdfDictGetOrNewDict(tool.getCosDoc(), resources, atom("Font"), false, 1);
-    CosDictPut(fonts, atom(name), font->object());
+    putResource(tool, page, atom("Font"), atom(name), font->object());
     HANDLER
     reportException(tool, "BarcodeGenerator::addFontResource");
     return false;

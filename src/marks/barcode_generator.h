@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
@@ -15,6 +16,25 @@ class MarkColor;
 class PDFContentBuf;
 class PDFTool;
 struct BarcodeElementRun;
+
+// The resources of a form drawn straight into it, as the drawing puts them. They become a
+// dictionary only at the end, and only when the run keeps no equal one: the records of a run
+// then add no dictionaries of their own.
+struct BarcodeFormResources {
+    struct Entry {
+        ASAtom category;
+        ASAtom name;
+        CosObj value;
+    };
+    // The procedure sets every drawing's resources start with.
+    static constexpr const char* kProcSet[3] = {"PDF", "Text", "ImageC"};
+    std::vector<Entry> entries; // in the order first put; a later put replaces the value
+
+    void put(ASAtom category, ASAtom name, CosObj value);
+    // A new indirect dictionary: the procedure sets, then the categories and their entries in
+    // the order put, as a cleared scratch page's resources take the same puts.
+    CosObj make(CosDoc cos) const;
+};
 
 class BarcodeGenerator {
 public:
@@ -37,10 +57,11 @@ public:
     void useScratchPage(int32_t page) { scratch_ = page; }
     // Draws the barcode straight into a new form instead, page being the run's scratch page
     // (which stays as it is): the form the drawing on that page would give made a form with the
-    // matrix and the resources `share` picks for the drawing's own (an equal dictionary kept
-    // earlier, or the drawing's). The null object on failure.
+    // matrix and the resources `share` gives for the drawing's (an equal dictionary kept
+    // earlier, or one it makes of them). The null object on failure.
+    using ShareResources = std::function<CosObj(const BarcodeFormResources& resources)>;
     CosObj generateForm(PDFTool& tool, int32_t page, const double matrix[6],
-                        const std::function<CosObj(CosObj resources)>& share);
+                        const ShareResources& share);
     // Whether generateForm draws this barcode: a picture's form and a mark finished on its page
     // are drawn on the scratch page.
     virtual bool drawsIntoForm() const;
@@ -104,8 +125,9 @@ protected:
     // "x y w h re f" with three decimals, as the bars and modules are written.
     static bool fillRect(PDFContentBuf& buf, double x, double y, double w, double h);
 
-    // The resources the drawing adds to: the form's while generateForm draws, else the page's.
-    CosObj drawingResources(PDFTool& tool, int32_t page);
+    // Puts a resource of the drawing: into the form's list while generateForm draws, else
+    // into the page's resources.
+    void putResource(PDFTool& tool, int32_t page, ASAtom category, ASAtom name, CosObj value);
     // The form of generateForm: its dictionary (without the stream's keys) from the media box,
     // and then the stream of the drawing.
     bool beginForm(PDFTool& tool, const double media[4]);
@@ -119,8 +141,8 @@ protected:
     // resources and the form's dictionary, then the form.
     struct FormTarget {
         const double* matrix = nullptr;
-        const std::function<CosObj(CosObj)>* share = nullptr;
-        CosObj resources = CosNewNull();
+        const ShareResources* share = nullptr;
+        BarcodeFormResources resources;
         CosObj dict = CosNewNull();
         CosObj form = CosNewNull();
     };

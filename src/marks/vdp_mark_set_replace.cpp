@@ -169,6 +169,50 @@ bool appendValueKey(CosObj obj, std::string& out, int depth) {
     }
 }
 
+// The key appendValueKey gives the dictionary `make` would make of the resources: its keys
+// and each category's names in the order of their atoms.
+bool appendFormResourcesKey(const BarcodeFormResources& resources, std::string& out) {
+    using Entry = BarcodeFormResources::Entry;
+    std::vector<const Entry*> entries;
+    for (const Entry& e : resources.entries)
+        entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) {
+        return a->category != b->category ? a->category < b->category : a->name < b->name;
+    });
+    const ASAtom procSet = ASAtomFromString("ProcSet");
+    bool procSetWritten = false;
+    auto writeProcSet = [&] {
+        appendNumber(out, '/', procSet);
+        out += '[';
+        for (const char* name : BarcodeFormResources::kProcSet)
+            appendNumber(out, '/', ASAtomFromString(name));
+        out += ']';
+        procSetWritten = true;
+    };
+    out += '<';
+    for (size_t i = 0; i < entries.size();) {
+        const ASAtom category = entries[i]->category;
+        if (category == procSet)
+            return false; // drawings put no procedure sets of their own
+        if (!procSetWritten && procSet < category)
+            writeProcSet();
+        appendNumber(out, '/', category);
+        out += '<';
+        for (; i < entries.size() && entries[i]->category == category; ++i) {
+            if (CosObjGetType(entries[i]->value) == CosNull)
+                continue; // a null value puts no entry
+            appendNumber(out, '/', entries[i]->name);
+            if (!appendValueKey(entries[i]->value, out, 2))
+                return false;
+        }
+        out += '>';
+    }
+    if (!procSetWritten)
+        writeProcSet();
+    out += '>';
+    return true;
+}
+
 } // namespace
 
 // The sheets of a run are copies of the template pages whose barcode forms are the template's
@@ -194,6 +238,17 @@ struct VDPMarkSet::RecordRun {
         if (CosObjGetType(own) != CosDict || !CosObjIsIndirect(own) || !appendValueKey(own, key, 0))
             return CosNewNull();
         auto [at, added] = resources.try_emplace(std::move(key), own);
+        return at->second;
+    }
+    // The same for the resources of a form drawn straight into it, made a dictionary only when
+    // none is kept: the key is the one that dictionary would have.
+    CosObj shareResources(const BarcodeFormResources& own, CosDoc doc) {
+        std::string key;
+        if (!appendFormResourcesKey(own, key))
+            return own.make(doc);
+        auto [at, added] = resources.try_emplace(std::move(key), CosNewNull());
+        if (added)
+            at->second = own.make(doc);
         return at->second;
     }
 
@@ -479,9 +534,10 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         CosObj made = CosNewNull();
         bool drawn = false;
         if (direct) {
-            made = generator->generateForm(tool, t, matrices[size_t(i)].data(), [&](CosObj own) {
-                return recordRun_->shareResources(own);
-            });
+            made = generator->generateForm(
+                tool, t, matrices[size_t(i)].data(), [&](const BarcodeFormResources& own) {
+                    return recordRun_->shareResources(own, tool.getCosDoc());
+                });
             drawn = CosObjGetType(made) == CosStream;
         } else {
             drawn = generator && generator->generate(tool, nullptr, false);
@@ -825,8 +881,7 @@ PDFXObject* VDPMarkSet::makeImageForm(const FilePath& path, PDFTool& tool) {
         }
         if (imageRun_ && CosObjGetType(form->object()) == CosStream) {
             DURING
-            imageRun_->shareRasterImages(pdfDictGet(form->object(), "Resources"),
-                                         tool.getCosDoc());
+            imageRun_->shareRasterImages(pdfDictGet(form->object(), "Resources"), tool.getCosDoc());
             HANDLER
             delete form;
             reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::createImageForm");
