@@ -113,15 +113,14 @@ bool BarcodeGenerator::print(PDFContentBuf& buf, int room, const char* fmt, ...)
 bool BarcodeGenerator::fillRect(PDFContentBuf& buf, double x, double y, double w, double h) {
     if (!buf.ensureRoom(128))
         return false;
-    // std::to_chars with a precision writes what "%.3f" writes, without parsing a format.
-    char line[512];
+    // What "%.3f" writes, without parsing a format: a symbol writes thousands of these.
+    char line[4 * 48 + 8];
     char* at = line;
-    char* const end = line + sizeof line - 6;
     for (const double v : {x, y, w, h}) {
-        const std::to_chars_result r = std::to_chars(at, end, v, std::chars_format::fixed, 3);
-        if (r.ec != std::errc() || r.ptr == end)
+        const int n = formatFixedDecimals(at, v, 3);
+        if (n <= 0)
             return false;
-        at = r.ptr;
+        at += n;
         *at++ = ' ';
     }
     std::memcpy(at, "re f\n", 5);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,8 +38,8 @@ ContMod::ContMod(const TrapDecision& d, int32_t inkCount, Layer* up, Layer* low)
 }
 
 ContMod::ContMod(const ContMod& o, int32_t inkCount)
-    : Object(), upper(o.upper), lower(o.lower), widthX(o.widthX), widthY(o.widthY),
-      flags(o.flags), miterLimit(o.miterLimit), decision(o.decision) {
+    : Object(), upper(o.upper), lower(o.lower), widthX(o.widthX), widthY(o.widthY), flags(o.flags),
+      miterLimit(o.miterLimit), decision(o.decision) {
     replaceRef(shape, o.shape);
     replaceRef(clipShape, o.clipShape);
     decision.tints.resize(size_t(inkCount < 0 ? 0 : inkCount), -1);
@@ -85,19 +85,9 @@ namespace {
 // switch per number cost more than the rest of the mark.
 void appendFixed3(std::string& s, double v) {
     char b[48];
-    // Away from a tie the scaled value's nearest integer gives the digits the fixed form
-    // gives (the content writer's numbers rest on the same): only the dropped zeros come back.
-    int n = formatScaledDecimals(b, v, 3, true);
-    const char* point = n > 0 ? static_cast<const char*>(std::memchr(b, '.', size_t(n))) : nullptr;
-    if (point) {
-        for (int digits = int(b + n - point - 1); digits < 3; ++digits)
-            b[n++] = '0';
+    const int n = formatFixedDecimals(b, v, 3);
+    if (n > 0)
         s.append(b, size_t(n));
-        return;
-    }
-    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
-    if (r.ec == std::errc())
-        s.append(b, r.ptr);
     else
         s += formatC("%.3f", v);
 }
@@ -264,8 +254,8 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
     if (int32_t(e.size()) < context.inkCount())
         return false;
     auto* stroke = shape->isStroke() ? static_cast<ObjStroke*>(shape) : nullptr;
-    ObjRef<ObjMask> mask =
-        ObjRef<ObjMask>::adopt(upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
+    ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(
+        upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
     if (mask) {
         // A choke: the object repainted in the trap's inks inside the stroke's band, which the
         // object's own outline bounds.
@@ -286,8 +276,7 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
     const bool pushed = clipShape != nullptr;
     if (pushed && !(context.saveState() && buffer.Write("q\n")))
         return false;
-    if (!writeMark(buffer, context) ||
-        (clipShape && !clipShape->writeClip(buffer, context, false)))
+    if (!writeMark(buffer, context) || (clipShape && !clipShape->writeClip(buffer, context, false)))
         return false;
     bool ok;
     if (decision.direction == 1 || !stroke) {
@@ -295,7 +284,8 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
         ok = shape->writeTrap(buffer, context, e.data(), true, true);
     } else {
         stroke->buildOutline();
-        ok = !stroke->outline() || stroke->outline()->writeTrap(buffer, context, e.data(), true, false);
+        ok = !stroke->outline() ||
+             stroke->outline()->writeTrap(buffer, context, e.data(), true, false);
     }
     if (!ok || !buffer.Write("EMC\n"))
         return false;
@@ -424,11 +414,10 @@ bool ContMod::readMark(int32_t version, int32_t inkCount, const PDFToken* tk, in
     decision.mode = int32_t(values[1]);
     *upperNumber = values[2];
     *lowerNumber = values[3];
-    if (decision.direction < 0 || decision.direction > 2 || decision.mode < 0 ||
-        decision.mode > 4)
+    if (decision.direction < 0 || decision.direction > 2 || decision.mode < 0 || decision.mode > 4)
         return false;
-    if (f >= top - 3 || !isName(f, "/S") || !(tk[f + 1].kind == PDFToken::kName &&
-                                              tk[f + 1].text == "["))
+    if (f >= top - 3 || !isName(f, "/S") ||
+        !(tk[f + 1].kind == PDFToken::kName && tk[f + 1].text == "["))
         return false;
     const int32_t first = f + 2;
     const int32_t n = inkCount < 0 ? 0 : inkCount;

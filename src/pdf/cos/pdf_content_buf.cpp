@@ -46,6 +46,19 @@ int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint) {
     return static_cast<int>(at - buffer);
 }
 
+int formatFixedDecimals(char* buffer, double x, int decimals) {
+    int n = formatScaledDecimals(buffer, x, decimals, true);
+    if (const char* point =
+            n > 0 ? static_cast<const char*>(std::memchr(buffer, '.', size_t(n))) : nullptr) {
+        // Only the dropped zeros come back.
+        for (int digits = int(buffer + n - point - 1); digits < decimals; ++digits)
+            buffer[n++] = '0';
+        return n;
+    }
+    const auto r = std::to_chars(buffer, buffer + 47, x, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? int(r.ptr - buffer) : 0;
+}
+
 int formatReal(char* buffer, double x, int code, bool blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
     if (!(std::fabs(x) <= kMaxContentNumber))

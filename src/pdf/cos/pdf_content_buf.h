@@ -29,6 +29,11 @@ int formatReal(char* buffer, double x, int code, bool blank);
 // rounding to zero, whose sign the general way keeps).
 int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint);
 
+// "%.*f" of x with `decimals` (1..8) as the C locale writes it, every decimal kept: the fast
+// road above where it holds, the general way elsewhere. Returns the characters written;
+// buffer needs 48 bytes.
+int formatFixedDecimals(char* buffer, double x, int decimals);
+
 // Writes the host's text of a 16.16 value with the fewest decimals, up to `decimals` (0..5),
 // that read back as the same value; when none does, the nearest text of `decimals` places.
 // Returns the characters written; buffer needs 40 bytes.

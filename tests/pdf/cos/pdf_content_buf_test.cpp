@@ -1,8 +1,10 @@
 #include "pdf/cos/pdf_content_buf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -94,23 +96,14 @@ TEST(PDFContentBuf, FormatRealWritesTheShortestTextOfItsPrecision) {
 // those of the correctly rounded fixed form with its trailing zeros dropped, over whole numbers,
 // halves, numbers of few decimals and their neighbours one step away, ties of every precision
 // and numbers just beside them, and random values of every size up to the content limit.
-TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros) {
-    auto reference = [](double x, int code) {
-        const int decimals = code >= 1 && code <= 5 ? code : 8;
-        if (!(std::fabs(x) <= kMaxContentNumber))
-            x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
-        char text[64];
-        std::string t(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed,
-                                          decimals)
-                                    .ptr);
-        while (t.size() > 2 && t.back() == '0')
-            t.pop_back();
-        if (t.size() > 1 && t.back() == '.')
-            t.pop_back();
-        return t;
-    };
-    std::vector<double> values = {0.0, -0.0, 1099511627776.0, 1099511627775.0, 1e15, -1e15,
-                                  0.0005, 0.00005, 0.5e-8, 1.5e-8, 2.5, -2.5, 0.125, -0.125};
+namespace {
+
+// Values on and beside the ties of each precision, the edges of the fast road, and random ones
+// of every magnitude.
+std::vector<double> valuesNearTies() {
+    std::vector<double> values = {0.0,   -0.0,   1099511627776.0, 1099511627775.0, 1e15,
+                                  -1e15, 0.0005, 0.00005,         0.5e-8,          1.5e-8,
+                                  2.5,   -2.5,   0.125,           -0.125};
     std::mt19937_64 random(107);
     for (int i = -3000; i <= 3000; ++i) {
         values.push_back(i);
@@ -130,6 +123,27 @@ TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros
     std::uniform_real_distribution<double> unit(-1, 1);
     for (int i = 0; i < 200000; ++i)
         values.push_back(unit(random) * std::pow(10.0, static_cast<double>(i % 18) - 3));
+    return values;
+}
+
+} // namespace
+
+TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros) {
+    auto reference = [](double x, int code) {
+        const int decimals = code >= 1 && code <= 5 ? code : 8;
+        if (!(std::fabs(x) <= kMaxContentNumber))
+            x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
+        char text[64];
+        std::string t(
+            text,
+            std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals).ptr);
+        while (t.size() > 2 && t.back() == '0')
+            t.pop_back();
+        if (t.size() > 1 && t.back() == '.')
+            t.pop_back();
+        return t;
+    };
+    const std::vector<double> values = valuesNearTies();
     size_t differ = 0;
     for (int code : {0, 1, 2, 3, 4, 5, 8})
         for (double x : values) {
@@ -139,6 +153,21 @@ TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros
             if (std::string(text, n) != want && ++differ <= 3)
                 ADD_FAILURE() << std::hexfloat << x << " at code " << code << ": " << text
                               << " instead of " << want;
+        }
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(PDFContentBuf, FixedDecimalsAreWhatPrintfWrites) {
+    size_t differ = 0;
+    for (int decimals : {1, 2, 3, 5, 8})
+        for (double x : valuesNearTies()) {
+            char text[48], want[400];
+            const int n = formatFixedDecimals(text, x, decimals);
+            std::snprintf(want, sizeof want, "%.*f", decimals, x);
+            if (std::string(text, size_t(std::max(n, 0))) != want && ++differ <= 3)
+                ADD_FAILURE() << std::hexfloat << x << " with " << decimals << ": "
+                              << std::string(text, size_t(std::max(n, 0))) << " instead of "
+                              << want;
         }
     EXPECT_EQ(differ, 0u);
 }
@@ -172,10 +201,10 @@ TEST(PDFContentBuf, FixedValuesReadBackUnchangedInTheFewestDecimals) {
     };
     // Operands as producers write them, read to 16.16 and written again.
     const Case kCases[] = {
-        {0.1, "0.1"},     {0.2, "0.2"},       {0.3, "0.3"},   {0.4, "0.4"},
-        {0.7, "0.7"},     {0.33, "0.33"},     {0.15, "0.15"}, {0.001, "0.001"},
-        {0.12344, "0.12344"}, {1, "1"},       {-0.1, "-0.1"}, {0.5, "0.5"},
-        {100, "100"},     {0.00001, "0.00002"}, {0, "0"},     {32767.9, "32767.9"},
+        {0.1, "0.1"},         {0.2, "0.2"},   {0.3, "0.3"},     {0.4, "0.4"},         {0.7, "0.7"},
+        {0.33, "0.33"},       {0.15, "0.15"}, {0.001, "0.001"}, {0.12344, "0.12344"}, {1, "1"},
+        {-0.1, "-0.1"},       {0.5, "0.5"},   {100, "100"},     {0.00001, "0.00002"}, {0, "0"},
+        {32767.9, "32767.9"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.expected);
@@ -259,7 +288,8 @@ TEST(PDFContentBuf, FixedTextsAreTheHostsTextOfTheFewestDecimalsThatReadBack) {
             byHost(f, d, b);
             differ += std::strcmp(a, b) != 0 || n != static_cast<int>(std::strlen(a));
             if (differ == 1 && std::strcmp(a, b) != 0)
-                ADD_FAILURE() << "value " << f << " with " << d << " decimals: " << a << " vs " << b;
+                ADD_FAILURE() << "value " << f << " with " << d << " decimals: " << a << " vs "
+                              << b;
         }
     EXPECT_EQ(differ, 0u);
 }
