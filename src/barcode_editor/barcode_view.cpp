@@ -557,9 +557,7 @@ void BarcodeView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     send(L"IgnoreContentDidChange");
     GEVDeviceContext& dc = get_DC();
-    // The page renders its own update area, which it takes in device pixels.
-    GEVGoList::Draw(dc, pending,
-                    [](const GEVGraficObject* o) { return barcodeViewIs(o, L"DestPage"); });
+    GEVGoList::Draw(dc, pending);
     DrawSelection(dc);
     send(L"ConsiderContentDidChange");
 }

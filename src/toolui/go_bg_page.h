@@ -22,6 +22,7 @@ public:
     void SetPageRect(const double box[4]);
     // The update rectangle in device pixels.
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
+    bool TakesUpdateInDevicePixels() const override { return true; }
     // The update rectangle in object units.
     void DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int alpha);
 

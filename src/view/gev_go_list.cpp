@@ -99,23 +99,12 @@ void GEVGoList::GetSelection(std::vector<GEVGraficObject*>& out) const {
 
 bool GEVGoList::Draw(GEVDeviceContext& dc, const GEVRect& r) {
     DBG_TRACE_SCOPE("GEVGoList::Draw");
-    for (GEVGraficObject* o : objects_) {
-        GEVRect overlap;
-        if (o->visible && IntersectRect(overlap, o->GetBounds(), r)) {
-            o->Draw(dc, r);
-        }
-    }
-    return true;
-}
-
-bool GEVGoList::Draw(GEVDeviceContext& dc, const GEVRect& r,
-                     const std::function<bool(const GEVGraficObject*)>& inDevice) {
     GEVRect device;
     dc.PageToDeviceRect(r, device);
     for (GEVGraficObject* o : objects_) {
         GEVRect overlap;
         if (o->visible && IntersectRect(overlap, o->GetBounds(), r))
-            o->Draw(dc, inDevice(o) ? device : r);
+            o->Draw(dc, o->TakesUpdateInDevicePixels() ? device : r);
     }
     return true;
 }

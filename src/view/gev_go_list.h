@@ -3,7 +3,6 @@
 // the alignment search of the move and scale handlers.
 #pragma once
 
-#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -49,10 +48,6 @@ public:
     void SelectAll(GEVDeviceContext& dc);
     void GetSelection(std::vector<GEVGraficObject*>& out) const;
     bool Draw(GEVDeviceContext& dc, const GEVRect& r);
-    // As Draw, but an object `inDevice` answers true for (a page that renders its own part of
-    // the update) takes the update area in device pixels.
-    bool Draw(GEVDeviceContext& dc, const GEVRect& r,
-              const std::function<bool(const GEVGraficObject*)>& inDevice);
     bool DrawSelection(GEVDeviceContext& dc);
     bool PostDraw(GEVDeviceContext& dc, const GEVRect& r);
     GEVGraficObject* HitTest(GEVDeviceContext& dc, const GEVPoint& p);

@@ -32,6 +32,9 @@ public:
     virtual GEVGraficObject* OnPoint(GEVDeviceContext& dc, const GEVPoint& p) { return this; }
     virtual GEVGraficObject* OnOpen(GEVDeviceContext& dc, const GEVPoint& p) { return this; }
     virtual void Draw(GEVDeviceContext& dc, const GEVRect& r) = 0;
+    // The unit of the update area Draw takes: the view's page units, or device pixels for a
+    // page that renders its own part of the update. The list hands each object its own.
+    virtual bool TakesUpdateInDevicePixels() const { return false; }
     virtual void PostDraw(GEVDeviceContext& dc, const GEVRect& r) {}
     virtual void PostDrawTopDown(GEVDeviceContext& dc, const GEVRect& r) {}
     // Scales or turns the object about the pivot and moves it by m's translation.

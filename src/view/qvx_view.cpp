@@ -241,6 +241,7 @@ void QVXView::Redraw(const GEVRect& r) {
 
 void QVXView::RedrawAll() {
     pending_ = GEVRect();
+    redrawPending_ = true;
     Refresh(false);
     Update();
 }

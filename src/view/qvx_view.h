@@ -57,6 +57,9 @@ public:
 
     void Invalidate(const GEVRect& r);
     void Redraw(const GEVRect& r);
+    // Draws the whole content anew and repaints at once: every caller has changed what the
+    // objects show (a selection, a transparency, a page put back by an undo), and a repaint from
+    // the buffers alone kept the view as it was.
     void RedrawAll();
 
     void UpdateScrollbars(int& x, int& y);

@@ -929,6 +929,27 @@ WindowRect rectInTopLevel(wxWindow* control) {
     return r;
 }
 
+double shareDifferingFromRender(const WindowImage& image, const WindowRect& page,
+                                const std::string& pdf, int pageNumber, double dpi) {
+    TempDir dir;
+    const std::string png = (dir / "view.png").string();
+    if (!image.writePng(png))
+        return -1;
+    const RunResult r = runProgram(
+        {python3(), (sourceDir() / "tests/support/view_matches_render.py").string(), png,
+         std::to_string(page.x), std::to_string(page.y), std::to_string(page.width),
+         std::to_string(page.height), pdf, std::to_string(pageNumber), std::to_string(dpi)});
+    double share = -1;
+    // mutool's warnings come first in the output.
+    const size_t line = r.out.find("differing ");
+    if (r.exitCode != 0 || line == std::string::npos ||
+        std::sscanf(r.out.c_str() + line, "differing %lf", &share) != 1) {
+        std::fprintf(stderr, "view_matches_render.py: %s\n", r.out.c_str());
+        return -1;
+    }
+    return share;
+}
+
 int gridCellInk(const WindowImage& image, wxGrid* grid, int row, int col) {
     wxWindow* cells = grid->GetGridWindow();
     const WindowRect area = rectInTopLevel(cells);

@@ -109,6 +109,13 @@ struct WindowRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 WindowRect rectInTopLevel(wxWindow* control);
+// How a view drew a page beside mutool's drawing of a saved file's page at the view's
+// resolution: the share of the page's pixels (its crop box at `page` in the window's image) whose
+// largest channel differs by more than 8 (tests/support/view_matches_render.py, numpy); -1
+// when they could not be compared. A page drawn blank, or one still showing what an undo took
+// off it, differs over its marks.
+double shareDifferingFromRender(const WindowImage& image, const WindowRect& page,
+                                const std::string& pdf, int pageNumber, double dpi);
 
 // Language files with every text a third longer (the text's own characters repeated after it,
 // printf conversions kept), written from the installed ones into a folder of their own; while

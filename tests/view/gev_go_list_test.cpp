@@ -38,12 +38,14 @@ struct Counted : GORect {
     int& deaths_;
 };
 
-// Keeps the update areas it is drawn with.
+// Keeps the update areas it is drawn with; a page takes them in device pixels.
 struct Drawn : GORect {
-    Drawn(GEVDeviceContext& dc, const GEVRect& r)
-        : GORect(dc, GEV::kFillDefault, GEV::kLineDefault, r, 0) {}
+    Drawn(GEVDeviceContext& dc, const GEVRect& r, bool page = false)
+        : GORect(dc, GEV::kFillDefault, GEV::kLineDefault, r, 0), page_(page) {}
     void Draw(GEVDeviceContext&, const GEVRect& update) override { updates.push_back(update); }
+    bool TakesUpdateInDevicePixels() const override { return page_; }
     std::vector<GEVRect> updates;
+    bool page_;
 };
 
 } // namespace
@@ -51,28 +53,23 @@ struct Drawn : GORect {
 TEST_F(GoList, DrawingGivesTheUpdateToTheObjectsItMeetsAndAPageItInDevicePixels) {
     GEVGoList list(1);
     dc->SetZoom(2);
-    Drawn page(*dc, {0, 0, 4, 4});
+    Drawn page(*dc, {0, 0, 4, 4}, true);
     Drawn mark(*dc, {1, 1, 1, 1});
     Drawn away(*dc, {10, 10, 1, 1});
-    Drawn hidden(*dc, {0, 0, 4, 4});
+    Drawn hidden(*dc, {0, 0, 4, 4}, true);
     hidden.visible = false;
     for (Drawn* d : {&page, &mark, &away, &hidden})
         list.AddGraficObject(d, true);
-    const GEVRect update{0.5, 0.5, 1, 1};
-    list.Draw(*dc, update, [&](const GEVGraficObject* o) { return o == &page; });
-    list.Draw(*dc, update);
-    ASSERT_EQ(page.updates.size(), 2u);
-    ASSERT_EQ(mark.updates.size(), 2u);
+    list.Draw(*dc, {0.5, 0.5, 1, 1});
+    ASSERT_EQ(page.updates.size(), 1u);
+    ASSERT_EQ(mark.updates.size(), 1u);
     EXPECT_TRUE(away.updates.empty());
     EXPECT_TRUE(hidden.updates.empty());
-    // 144 pixels an inch at zoom 2; the plain drawing gives everyone the view's inches.
+    // 144 pixels an inch at zoom 2 for the page; the view's inches for everything else.
     EXPECT_DOUBLE_EQ(page.updates[0].x, 72);
     EXPECT_DOUBLE_EQ(page.updates[0].width, 144);
-    EXPECT_DOUBLE_EQ(page.updates[1].x, 0.5);
-    for (const GEVRect& r : mark.updates) {
-        EXPECT_DOUBLE_EQ(r.x, 0.5);
-        EXPECT_DOUBLE_EQ(r.width, 1);
-    }
+    EXPECT_DOUBLE_EQ(mark.updates[0].x, 0.5);
+    EXPECT_DOUBLE_EQ(mark.updates[0].width, 1);
 }
 
 TEST_F(GoList, SelectionByPointFollowsTheModifiers) {

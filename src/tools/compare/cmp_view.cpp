@@ -436,7 +436,7 @@ void CMPView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     // Rendering through the host may touch the documents: the frame must not react to that.
     send(L"IgnoreContentDidChange");
-    GEVGoList::Draw(get_DC(), pending, [this](const GEVGraficObject* o) { return o == page_; });
+    GEVGoList::Draw(get_DC(), pending);
     send(L"ConsiderContentDidChange");
 }
 

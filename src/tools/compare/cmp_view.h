@@ -27,6 +27,7 @@ public:
     GoCompPage(const GEVPoint& origin, CMPDocSet* docSet, CMPConfigFile* resultFile);
     ~GoCompPage() override;
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
+    bool TakesUpdateInDevicePixels() const override { return true; }
     void ClearCache();
     void UpdateBounds();
     // The difference threshold of the highlight palette: 4 with a result file, else 12.

@@ -265,7 +265,7 @@ void VersView::StartTapeMeasure() {
 
 void VersView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
-    GEVGoList::Draw(get_DC(), pending, [this](const GEVGraficObject* o) { return o == page_; });
+    GEVGoList::Draw(get_DC(), pending);
 }
 
 VersEventHandler::VersEventHandler(VersView* view, GEVNotify* target)

@@ -31,6 +31,7 @@ public:
     GoVersionPage(const GEVPoint& origin, VersionData* data);
     ~GoVersionPage() override;
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
+    bool TakesUpdateInDevicePixels() const override { return true; }
     // Renders of the master side (1, 3, 5) and of the compared side (2, 4, 6).
     void DropCaches(bool first, bool second);
     void DropDifferenceImages();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -46,6 +48,34 @@ inline AVDoc paFrameOpen(const fs::path& file) {
     doc = nullptr;
     END_HANDLER
     return doc;
+}
+
+// How the view draws its destination page beside mutool's drawing of `pdf`'s first page (the
+// destination saved as it now is): the share of differing pixels (fptest::shareDifferingFromRender)
+// of the window's own drawn image, written to window_images/<image>.png.
+inline double destinationDiffers(PAFrame* f, const fs::path& pdf, const std::string& image) {
+    PADestView* view = f->View();
+    GoPADestPage* page = view->DestPage();
+    if (!page)
+        return -1;
+    view->RedrawAll();
+    fptest::pumpWindows();
+    const fptest::WindowImage img = fptest::drawWindow(f);
+    img.writePng(fptest::windowImageFile(image));
+    // The page's crop box: through the page's matrix into view inches, then into pixels.
+    const GEVRect own = page->pageBounds();
+    GEVPoint a, b;
+    page->get_Matrix().TransformPoint({own.x, own.y}, a);
+    page->get_Matrix().TransformPoint({own.x + own.width, own.y + own.height}, b);
+    GEVRect device;
+    view->get_DC().PageToDeviceRect(
+        {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)}, device);
+    const fptest::WindowRect at = fptest::rectInTopLevel(view);
+    const fptest::WindowRect shown{
+        at.x + int(std::lround(device.x)), at.y + int(std::lround(device.y)),
+        int(std::lround(std::abs(device.width))), int(std::lround(std::abs(device.height)))};
+    return fptest::shareDifferingFromRender(img, shown, pdf.string(), 1,
+                                            72.0 * view->get_DC().get_Zoom());
 }
 
 class PAFrameTest : public ::testing::Test {

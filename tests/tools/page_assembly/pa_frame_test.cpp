@@ -310,10 +310,20 @@ TEST_F(PAFrameTest, CtrlZFromTheDocumentsTreeUndoesAndCtrlShiftZRedoes) {
     fptest::pumpWindows();
     EXPECT_TRUE(f->View()->FormObjects().empty());
     EXPECT_EQ(formsDrawn("undone.pdf"), 0u);
+    // The view draws the page as the undo left it, as mutool draws the saved copy (it kept
+    // showing the form it took off).
+    const double undone =
+        patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_undone");
+    EXPECT_GE(undone, 0);
+    EXPECT_LT(undone, 0.03);
     fptest::pressKeyIn(f->Docs(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     fptest::pumpWindows();
     EXPECT_EQ(f->View()->FormObjects().size(), 1u);
     EXPECT_EQ(formsDrawn("redone.pdf"), 1u);
+    // The form is back in the view: the page no longer matches the one without it.
+    const double redone =
+        patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_redone");
+    EXPECT_GT(redone, 0.05);
     // In a text field the keys stay the field's own.
     const size_t before = f->View()->FormObjects().size();
     auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("text", f->Geometry()));
@@ -322,6 +332,21 @@ TEST_F(PAFrameTest, CtrlZFromTheDocumentsTreeUndoesAndCtrlShiftZRedoes) {
         fptest::pumpWindows();
         EXPECT_EQ(f->View()->FormObjects().size(), before);
     }
+}
+
+// The destination page is drawn with its own content (it was drawn blank: the page took the
+// view's inches for device pixels): the window's image of the page is mutool's drawing of the
+// destination, at 96 and 144 dpi.
+TEST_F(PAFrameTest, TheDestinationPageIsDrawnAsMutoolDrawsIt) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    const fs::path saved = dir_ / "destination.pdf";
+    doctest::saveCopy(*f->Manager()->tool(), saved);
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    const double share = patest::destinationDiffers(
+        f, saved, std::string("page_assembly_destination_") + (dpi ? dpi : "96"));
+    EXPECT_GE(share, 0);
+    EXPECT_LT(share, 0.03);
 }
 
 // Moving the sash widens the geometry panel's message column to the list's new width.
