@@ -189,13 +189,13 @@ bool QVXView::IsScreenPointVisible(const wxPoint& screen) {
 void QVXView::KeepPageFitted(std::function<bool()> hasPage) {
     Bind(wxEVT_SIZE, [this, hasPage](wxSizeEvent& event) {
         event.Skip();
-        if (hasPage() && !IsZoomActive()) {
-            const double zoom = get_DC().get_Zoom();
-            CallAfter([this, zoom, hasPage] {
-                if (hasPage() && get_DC().get_Zoom() == zoom)
-                    ZoomTo(4);
-            });
-        }
+        const double zoom = get_DC().get_Zoom();
+        if (!hasPage() || (fittedZoom_ >= 0 && zoom != fittedZoom_))
+            return;
+        CallAfter([this, zoom, hasPage] {
+            if (hasPage() && get_DC().get_Zoom() == zoom)
+                ZoomTo(4);
+        });
     });
 }
 
@@ -403,6 +403,7 @@ void QVXView::ZoomTo(int mode) {
     GEVRect e;
     GetZoomExtent(e);
     bool changed = true;
+    const bool fit = mode == 4;
     if (mode == 4) {
         mode = (e.height > 0 && v.height > 0 && e.width / e.height < v.width / v.height) ? 6 : 5;
     }
@@ -453,6 +454,8 @@ void QVXView::ZoomTo(int mode) {
     default:
         break;
     }
+    if (fit)
+        fittedZoom_ = dc_.get_Zoom();
     finishZoom(v, z0, changed);
 }
 

@@ -51,8 +51,10 @@ public:
     bool IsMouseInside() const { return mouseInside_; }
     bool IsZoomActive();
     void SetExtent(const GEVRect& r, bool setMinSize);
-    // A fitted page stays fitted when the view changes size, unless another zoom was chosen
-    // meanwhile; `hasPage` tells whether there is a page to fit.
+    // The page is fitted when the view first takes its size (a window opens before the
+    // window manager sizes it), and a fitted page stays fitted whenever the view changes size,
+    // growing or shrinking, unless another zoom was chosen meanwhile; `hasPage` tells whether
+    // there is a page to fit.
     void KeepPageFitted(std::function<bool()> hasPage);
 
     void Invalidate(const GEVRect& r);
@@ -108,6 +110,8 @@ private:
     GEVRect pending_;
     GEVPoint previousOrigin_;
     double previousZoom_ = 1.0;
+    // The zoom the last fit (ZoomTo 4) gave; negative before the first.
+    double fittedZoom_ = -1;
     wxCursor cursors_[7];
     wxTimer timer_;
     double mouseX_ = 0;

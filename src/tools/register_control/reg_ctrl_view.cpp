@@ -124,6 +124,9 @@ RegCtrlView::RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc)
     if (doc)
         doc_ = PDDocAcquire(doc);
     get_DC().SetBackground(GEVColor{120, 120, 120, 255});
+    // The frame fits the pages as it opens, before the window has its size: the fit follows the
+    // view's size until another zoom is chosen.
+    KeepPageFitted([this] { return !Objects().empty(); });
     Rebuild();
     if (active && AVDocGetPDDoc(active) == doc_)
         if (AVPageView pv = AVDocGetPageView(active))

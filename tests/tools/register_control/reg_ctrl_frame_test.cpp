@@ -116,9 +116,9 @@ protected:
         return out;
     }
     // The colour the view drew at a point of its page space (view inches).
+    // The colour the view shows at a point of its page space, as its own drawing left it (no
+    // redraw asked here: what the window's controls redrew is what is read).
     uint32_t viewPixel(RegCtrlFrame* f, const GEVPoint& at) {
-        f->View()->RedrawAll();
-        f->View()->Update();
         fptest::pumpWindows();
         const fptest::WindowImage img = fptest::drawWindow(f);
         GEVRect device;
@@ -224,48 +224,88 @@ TEST_F(RegCtrlFrameTest, RotatedPagesAreShownUprightAndTheDocumentStaysAsItWas) 
     EXPECT_EQ(tool.getPageRotate(2), 90);
 }
 
+// In each turn chosen in the window, the front page shows the back page through at the slider's
+// transparency: at a point of page 2's blue block (its own points 130, 195), where page 1 has
+// its grey trim, the view draws the grey alone when opaque and half grey, half blue at 255.
 TEST_F(RegCtrlFrameTest, TheBackPageShowsThroughTheFrontAtTheTransparency) {
     AVDoc doc = open(docs_.sides);
     RegCtrlFrame* f = launch(doc);
     ASSERT_NE(f, nullptr);
     RegCtrlView* view = f->View();
-    view->SetMirrorMode(2);
-    view->Rebuild();
-    view->ZoomTo(4);
-    const auto objects = pages(view);
-    ASSERT_GE(objects.size(), 2u);
-    // A point of page 2's blue block (own points 130, 195), where page 1 shows its grey trim.
-    GEVPoint at;
-    objects[0]->get_Matrix().TransformPoint({130 / 72.0, 195 / 72.0}, at);
     auto channels = [](uint32_t c) {
         return std::vector<int>{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
     };
-    // Opaque: the front's grey alone.
-    EXPECT_TRUE(fptest::waitForWindows([&] {
-        const auto c = channels(viewPixel(f, at));
-        return std::abs(c[0] - 230) < 12 && std::abs(c[2] - 230) < 12;
-    })) << std::hex << viewPixel(f, at);
-    // Transparency 255: the ground's alpha 127, half grey and half blue (26, 51, 217).
-    fptest::pickChoice(f->TurnChoice(), 2);
-    f->Slider()->SetValue(255);
-    wxCommandEvent moved(wxEVT_SLIDER, RegCtrlFrame::kSlider);
-    moved.SetEventObject(f->Slider());
-    moved.SetInt(255);
-    f->Slider()->GetEventHandler()->ProcessEvent(moved);
-    EXPECT_EQ(objects.size(), pages(view).size());
-    for (GoSKPage* p : pages(view))
-        if (p->IsFront())
-            EXPECT_EQ(p->Alpha(), 127);
+    auto slide = [&](int value) {
+        f->Slider()->SetValue(value);
+        wxCommandEvent moved(wxEVT_SLIDER, RegCtrlFrame::kSlider);
+        moved.SetEventObject(f->Slider());
+        moved.SetInt(value);
+        f->Slider()->GetEventHandler()->ProcessEvent(moved);
+    };
     const double a = 127 / 255.0;
     const int want[3] = {int(a * 230 + (1 - a) * 26), int(a * 230 + (1 - a) * 51),
                          int(a * 230 + (1 - a) * 217)};
-    EXPECT_TRUE(fptest::waitForWindows([&] {
-        const auto c = channels(viewPixel(f, at));
-        return std::abs(c[0] - want[0]) < 16 && std::abs(c[1] - want[1]) < 16 &&
-               std::abs(c[2] - want[2]) < 16;
-    })) << std::hex << viewPixel(f, at);
-    const fptest::WindowImage img = fptest::drawWindow(f);
-    img.writePng(fptest::windowImageFile("register_control_transparent"));
+    const char* turns[] = {"head to head", "head to foot", "not turned"};
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turns[turn]);
+        fptest::pickChoice(f->TurnChoice(), turn);
+        slide(0);
+        const auto objects = pages(view);
+        ASSERT_GE(objects.size(), 2u);
+        ASSERT_FALSE(objects[0]->IsFront());
+        GEVPoint at;
+        objects[0]->get_Matrix().TransformPoint({130 / 72.0, 195 / 72.0}, at);
+        // Opaque: the front's grey alone.
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            const auto c = channels(viewPixel(f, at));
+            return std::abs(c[0] - 230) < 12 && std::abs(c[2] - 230) < 12;
+        })) << std::hex << viewPixel(f, at);
+        slide(255);
+        for (GoSKPage* p : pages(view))
+            if (p->IsFront())
+                EXPECT_EQ(p->Alpha(), 127);
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            const auto c = channels(viewPixel(f, at));
+            return std::abs(c[0] - want[0]) < 16 && std::abs(c[1] - want[1]) < 16 &&
+                   std::abs(c[2] - want[2]) < 16;
+        })) << std::hex << viewPixel(f, at);
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        img.writePng(fptest::windowImageFile("register_control_transparent_" +
+                                             std::to_string(turn)));
+    }
+}
+
+// The view opens fitted to the window and stays fitted as the window is sized after it opened
+// (a window manager's placing, the user's dragging), larger and smaller (it needed the fit
+// button): each time its zoom is the one the fit gives at that size. A zoom chosen in the window
+// stays through a resize.
+TEST_F(RegCtrlFrameTest, TheViewOpensFittedAndStaysFittedWhenTheWindowIsSized) {
+    AVDoc doc = open(docs_.sides);
+    RegCtrlFrame* f = launch(doc);
+    ASSERT_NE(f, nullptr);
+    RegCtrlView* view = f->View();
+    // Fitted: the pages' zoom extent fills the visible part in one direction, within it in the
+    // other.
+    auto fitted = [&] {
+        GEVRect v, e;
+        view->get_VisibleRect(v);
+        view->GetZoomExtent(e);
+        return v.width > 0 && v.height > 0 &&
+               std::abs(std::max(e.width / v.width, e.height / v.height) - 1) < 0.01;
+    };
+    const wxSize opened = f->GetSize();
+    const wxSize sizes[] = {opened, {opened.x + 300, opened.y + 200}, {opened.x, opened.y - 150}};
+    for (const wxSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        ASSERT_TRUE(fptest::resizeAndSettle(f, size.x, size.y));
+        EXPECT_TRUE(fptest::waitForWindows(fitted)) << view->get_DC().get_Zoom();
+    }
+    view->ZoomTo(2);
+    fptest::pumpWindows();
+    const double chosen = view->get_DC().get_Zoom();
+    ASSERT_TRUE(fptest::resizeAndSettle(f, opened.x + 100, opened.y));
+    fptest::pumpWindows();
+    EXPECT_DOUBLE_EQ(view->get_DC().get_Zoom(), chosen);
 }
 
 TEST_F(RegCtrlFrameTest, TheBottomRowDrivesTheViewAndItsSettingsOutliveTheWindow) {
