@@ -27,6 +27,8 @@ public:
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override { return true; }
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    // A tip goes when the pointer leaves the view, as a desktop's tool tips do.
+    void OnMouseLeave(QVXView& view) override { EndHandler(view, true); }
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override { return false; }
     bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) override { return false; }

@@ -50,6 +50,8 @@ public:
     virtual bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
     virtual bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
     virtual void OnTimer(QVXView& view) {}
+    // The pointer left the view's window (no more moves come from it).
+    virtual void OnMouseLeave(QVXView& view) {}
     virtual void Draw(QVXView& view);
     virtual bool EndHandler(QVXView& view, bool cancelled) { return true; }
     virtual void Spare() {}

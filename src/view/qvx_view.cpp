@@ -602,6 +602,7 @@ void QVXView::OnMouseEvent(wxMouseEvent& event) {
         mouseInside_ = true;
     } else if (type == wxEVT_LEAVE_WINDOW) {
         mouseInside_ = false;
+        active_->OnMouseLeave(*this);
     }
     bool consumed = false;
     if (type == wxEVT_MOTION) {

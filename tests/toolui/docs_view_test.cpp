@@ -796,6 +796,13 @@ TEST_F(DocsTreeTest, TheTooltipShowsTheFolderAfterTheMouseRested) {
     escape.code = kGEVKeyEscape;
     EXPECT_TRUE(tip.OnKeyDown(*f.view, escape));
     EXPECT_FALSE(tip.IsShown());
+    // The pointer leaving the view takes a shown tip away, as a desktop's tips go (it stayed
+    // over the rows until the pointer came back).
+    ASSERT_TRUE(f.warp(at));
+    ASSERT_TRUE(fptest::waitForWindows([&] { return tip.IsShown(); }));
+    f.view->WarpPointer(f.view->GetClientSize().x + 40, 10);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return !tip.IsShown(); }));
+    EXPECT_EQ(f.view->ActiveHandler(), static_cast<GEVEventHandler*>(f.view));
 }
 
 TEST(DocsTipTest, AClickReachesTheListenerInThousandths) {
