@@ -150,6 +150,20 @@ void BarcodeFrame::endPipettes() {
         linePipette_->End(*view_);
 }
 
+void BarcodeFrame::fitNotebookToPages() {
+    // The notebook holds its tallest page whole, under its tab row, as the page's rows stand
+    // now (the image, mark and replacement pages split into panes that give way).
+    if (!notebook_ || !text_ || !barcode_)
+        return;
+    int tallest = 0, widest = minPanelWidth_;
+    for (wxWindow* page : {static_cast<wxWindow*>(text_), static_cast<wxWindow*>(barcode_)}) {
+        page->InvalidateBestSize();
+        tallest = std::max(tallest, page->GetBestSize().y);
+        widest = std::max(widest, page->GetBestSize().x + 8);
+    }
+    notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
+}
+
 wxSize BarcodeFrame::fitMinimumSize() {
     // The frame is never smaller than the right-hand panel's controls beside a usable view, so
     // that no inner view is allocated below what GTK needs to draw it.
@@ -244,14 +258,7 @@ void BarcodeFrame::CreatePanels() {
     else if (currentTab_ > 2)
         currentTab_ = 1;
     notebook_->SetSelection(size_t(currentTab_));
-    // The notebook holds its tallest page whole, under its tab row.
-    // (the image, mark and replacement pages split into panes that give way).
-    int tallest = 0, widest = minPanelWidth_;
-    for (wxWindow* page : {static_cast<wxWindow*>(text_), static_cast<wxWindow*>(barcode_)}) {
-        tallest = std::max(tallest, page->GetBestSize().y);
-        widest = std::max(widest, page->GetBestSize().x + 8);
-    }
-    notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
+    fitNotebookToPages();
     splitter_->SplitVertically(view_, rightPanel_);
 
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, &BarcodeFrame::OnListSelection, this);
@@ -472,8 +479,13 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         view_->Rebuild(manager_.get());
         view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
     } else if (name == L"LayoutChanged") {
-        if (rightPanel_)
+        for (int i = 0; i < 4; ++i)
+            if (DlgBarCodeBase* p = GetPanel(i))
+                p->KeepUpperPaneWhole();
+        if (rightPanel_) {
+            fitNotebookToPages();
             fitMinimumSize();
+        }
         Layout();
     } else if (name == L"SelectionChanges") {
         if (handler_)

@@ -142,6 +142,7 @@ public:
 private:
     void CreatePanels();
     // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
+    void fitNotebookToPages();
     wxSize fitMinimumSize();
     void CreateDeviceControls();
     // Ends whichever pipette holds the view, so that a new one never returns to an old one.

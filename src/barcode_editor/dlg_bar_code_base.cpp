@@ -124,8 +124,19 @@ int DlgBarCodeBase::GetSashPosition() const {
 void DlgBarCodeBase::SetSashPosition(int position) {
     if (!splitter_)
         return;
+    KeepUpperPaneWhole();
     splitter_->SetSashPosition(position, true);
-    sash_ = position;
+    sash_ = splitter_->GetSashPosition();
+}
+
+void DlgBarCodeBase::KeepUpperPaneWhole() {
+    wxWindow* upper = splitter_ ? splitter_->GetWindow1() : nullptr;
+    if (!upper || !upper->GetSizer())
+        return;
+    // The splitter keeps each pane at its least size: the sash moves where it must.
+    upper->SetMinSize(wxSize(-1, upper->GetSizer()->CalcMin().y));
+    if (splitter_->IsSplit())
+        splitter_->SetSashPosition(splitter_->GetSashPosition(), true);
 }
 
 void DlgBarCodeBase::FitMessageColumn() {

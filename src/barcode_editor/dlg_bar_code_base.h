@@ -51,6 +51,10 @@ public:
     void SendDataChanged(int code);
     int GetSashPosition() const;
     void SetSashPosition(int position);
+    // The upper pane of the panel's splitter never gets less than its controls need, as its
+    // rows stand now: a sash taken from another panel, a stored one or a shrinking frame laid
+    // the preview over the record rows. Called after every change of the rows.
+    void KeepUpperPaneWhole();
     void FitMessageColumn();
     void GrowMessageColumn(int amount);
     void ShowMessageArea(bool show);

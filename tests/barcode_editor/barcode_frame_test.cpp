@@ -71,6 +71,7 @@
 #include "settings/screening_data.h"
 #include "settings/settings_fixture.h"
 #include "support/editor_session.h"
+#include "support/layout_check.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
@@ -747,6 +748,39 @@ TEST_F(BarcodeEditorTest, AtItsSmallestTheFrameKeepsEveryPaneWholeBesideAUsableV
         ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
         EXPECT_GE(f->notebook()->GetSize().y, f->notebook()->GetMinSize().y);
     }
+}
+
+// The barcode panel's record rows stay whole above its preview for each type, at the frame's
+// smallest size and at the size it opens with over a document window (700 x 800), at 96 and
+// 144 dpi: the upper pane never gets less than its controls need, and GTK allocates nothing
+// below its least size (the preview lay over "Record preview", with GTK's "size >= 0"
+// warnings).
+TEST_F(BarcodeEditorTest, TheRecordRowsStayAboveThePreviewForEveryType) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    fptest::GtkMessages gtk;
+    const wxSize sizes[] = {{700, 800}, {1, 1}};
+    for (const wxSize& size : sizes) {
+        for (int type : {1, 32, 27, 33}) {
+            SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y) + ", type " +
+                         std::to_string(type));
+            s.chooseType(type);
+            fptest::pumpWindows();
+            ASSERT_TRUE(fptest::resizeAndSettle(f, size.x, size.y));
+            DlgDynBarCode* p = s.panel();
+            const wxRect check = p->m_checkPreview->GetRect();
+            const wxRect record = p->m_recordSlot->GetRect();
+            const wxRect preview = p->m_preview->GetRect();
+            EXPECT_LE(record.GetBottom(), check.GetTop()) << "record over record preview";
+            EXPECT_LT(check.GetBottom(), preview.GetTop()) << "preview over record preview";
+            EXPECT_GE(preview.height, p->m_preview->GetMinSize().y);
+            EXPECT_LE(preview.GetBottom(), p->m_topPanel->GetClientSize().y);
+        }
+    }
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    fptest::drawWindow(f).writePng(
+        fptest::windowImageFile(std::string("barcode_frame_record_rows_") + (dpi ? dpi : "96")));
+    EXPECT_EQ(gtk.count(), 0) << (gtk.texts().empty() ? "" : gtk.texts().front());
 }
 
 namespace {
