@@ -397,7 +397,7 @@ bool confirmDocClose(AVDoc doc) {
     Views& v = Views::instance();
     if (!v.hasUI() || doc->external || v.quitting || !docHasChanges(doc))
         return true;
-    switch (windowKit().askSaveChanges(v, doc->title)) {
+    switch (windowKit().askSaveChanges(v, doc, doc->title)) {
     case SaveChangesAnswer::Save:
         return saveDocumentFromView(doc, false);
     case SaveChangesAnswer::DontSave:

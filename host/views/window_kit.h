@@ -76,7 +76,8 @@ public:
     // chosen file that exists is confirmed there); empty when none was chosen.
     virtual std::string chooseFileToSave(Views& v, const std::string& current) = 0;
     // Asks whether to save the changes of the document titled `title` before it closes.
-    virtual SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) = 0;
+    // `doc` is the document asked about: the question lies over its window.
+    virtual SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title) = 0;
     virtual bool askPassword(const std::string& path, PasswordUse use, int refused,
                              std::string& password) = 0;
     virtual bool playScriptFile(const std::string& path, std::string& error) = 0;

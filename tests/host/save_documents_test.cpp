@@ -469,3 +469,61 @@ TEST_F(SaveHost, SaveAsProposesTheFolderAndNameOfAFileOpenedByARelativePath) {
     EXPECT_EQ(folder, std::filesystem::canonical(dir_ / "in").string());
     EXPECT_EQ(name, "rl_v1.pdf");
 }
+
+// The host's dialogs belong to the document window they are asked over and open centred on it,
+// whole on the screen: the save question, the Open and the Save As choosers (they opened where
+// GTK put a window without a parent, away from the document).
+TEST_F(SaveHost, TheHostsDialogsOpenCentredOverTheDocumentWindow) {
+    AVDoc d = openPdf("centred.pdf", 2);
+    gtk_window_move(GTK_WINDOW(d->window), 700, 400);
+    iterateUntil([&] {
+        gint x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(d->window), &x, &y);
+        return x == 700 && y == 400;
+    });
+    GdkRectangle parent{};
+    gdk_window_get_origin(gtk_widget_get_window(d->window), &parent.x, &parent.y);
+    parent.width = gtk_widget_get_allocated_width(d->window);
+    parent.height = gtk_widget_get_allocated_height(d->window);
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    struct Case {
+        const char* item;
+        const char* cancel;
+        bool changed;
+    };
+    for (const Case& c : {Case{"Close", "_Cancel", true}, Case{"Open", "_Cancel", false},
+                          Case{"SaveAs", "_Cancel", false}}) {
+        SCOPED_TRACE(c.item);
+        if (c.changed)
+            PDDocDeletePages(d->pdDoc, 0, 0);
+        GtkWindow* owner = nullptr;
+        GdkRectangle at{};
+        {
+            DialogPlayer look([&](GtkWidget* w) {
+                // Read once GTK has placed it, then answered.
+                if (!gtk_widget_get_window(w) || !gdk_window_is_viewable(gtk_widget_get_window(w)))
+                    return;
+                owner = gtk_window_get_transient_for(GTK_WINDOW(w));
+                gdk_window_get_origin(gtk_widget_get_window(w), &at.x, &at.y);
+                at.width = gtk_widget_get_allocated_width(w);
+                at.height = gtk_widget_get_allocated_height(w);
+                if (GTK_IS_FILE_CHOOSER(w))
+                    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+                else
+                    clickLabelled(w, c.cancel);
+            });
+            ASSERT_TRUE(click(c.item));
+        }
+        EXPECT_EQ(owner, GTK_WINDOW(d->window));
+        // (A chooser grows by its header after GTK placed it: a few pixels off the centre.)
+        const int cx = at.x + at.width / 2, cy = at.y + at.height / 2;
+        EXPECT_NEAR(cx, parent.x + parent.width / 2, 24) << at.x << "," << at.y;
+        EXPECT_NEAR(cy, parent.y + parent.height / 2, 24) << at.x << "," << at.y;
+        EXPECT_GE(at.x, screen.x);
+        EXPECT_GE(at.y, screen.y);
+        EXPECT_LE(at.x + at.width, screen.x + screen.width);
+        EXPECT_LE(at.y + at.height, screen.y + screen.height);
+    }
+    EXPECT_TRUE(isOpen(d));
+}

@@ -194,10 +194,24 @@ void showProgress(GtkWidget* bar, double fraction, bool show) {
         gtk_widget_show(bar);
 }
 
+void placeOverParent(GtkWidget* dialog, GtkWidget* parent) {
+    Views& v = Views::instance();
+    if (!parent && v.activeDoc && v.activeDoc->window && gtk_widget_get_mapped(v.activeDoc->window))
+        parent = v.activeDoc->window;
+    if (!parent)
+        parent = v.mainWindow;
+    if (parent)
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent));
+    // GTK centres it on the parent and keeps it within the parent's monitor, with or without a
+    // window manager.
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
 std::string chooseFileToOpen(Views& v) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
         "Open", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
         GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    placeOverParent(dlg);
     std::string path;
     if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
         char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
@@ -212,6 +226,7 @@ std::string chooseFileToSave(Views& v, const std::string& current) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
         "Save As", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
         GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    placeOverParent(dlg);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     GtkFileFilter* pdf = gtk_file_filter_new();
@@ -242,13 +257,14 @@ std::string chooseFileToSave(Views& v, const std::string& current) {
     return path;
 }
 
-SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) {
+SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title) {
     GtkWidget* dlg = gtk_message_dialog_new(
         v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
         GTK_BUTTONS_NONE, "Save the changes to \"%s\" before closing?", title.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dlg),
                                              "Changes not saved are lost.");
     gtk_window_set_title(GTK_WINDOW(dlg), "Save Changes");
+    placeOverParent(dlg, doc && doc->window ? doc->window : nullptr);
     gtk_dialog_add_buttons(GTK_DIALOG(dlg), "Do_n't Save", GTK_RESPONSE_NO, "_Cancel",
                            GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_YES, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_YES);
@@ -299,6 +315,7 @@ void AVAlertNote(const char* message) {
     GtkWidget* dlg =
         gtk_message_dialog_new(v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL,
                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
+    placeOverParent(dlg);
     g_signal_connect(dlg, "map", G_CALLBACK(&alertMapped), nullptr);
     // A note shown while another is open (from its answer) hands the other back afterwards.
     GtkWidget* outer = v.alert;

@@ -16,6 +16,7 @@ bool runPasswordDialog(const std::string& path, PasswordUse use, int refused,
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
         GTK_RESPONSE_CANCEL, use == PasswordUse::Open ? "_Open" : "_Unlock", GTK_RESPONSE_ACCEPT,
         nullptr);
+    placeOverParent(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gchar* base = g_path_get_basename(path.c_str());

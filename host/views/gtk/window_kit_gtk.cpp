@@ -36,8 +36,8 @@ public:
     std::string chooseFileToSave(Views& v, const std::string& current) override {
         return fphost::chooseFileToSave(v, current);
     }
-    SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) override {
-        return fphost::askSaveChanges(v, title);
+    SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title) override {
+        return fphost::askSaveChanges(v, doc, title);
     }
     bool askPassword(const std::string& path, PasswordUse use, int refused,
                      std::string& password) override {

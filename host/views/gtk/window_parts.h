@@ -22,7 +22,10 @@ void presentDocWindow(AVDoc doc);
 void showProgress(GtkWidget* bar, double fraction, bool show);
 std::string chooseFileToOpen(Views& v);
 std::string chooseFileToSave(Views& v, const std::string& current);
-SaveChangesAnswer askSaveChanges(Views& v, const std::string& title);
+SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title);
+// A dialog of the host belongs to `parent` (null: the active document's window, else the main
+// window) and opens centred on it, within the screen's work area.
+void placeOverParent(GtkWidget* dialog, GtkWidget* parent = nullptr);
 // The open alert note: whether it is mapped, and its OK pressed (false when not mapped).
 bool alertOnScreen(Views& v);
 bool answerAlert(Views& v);
