@@ -160,8 +160,13 @@ void engineJob(benchmark::State& state, Scheme scheme) {
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             sheets += sig.vSheets.size();
         RIRI::ImpoDataWriter writer;
-        writer.put(OSPath(ticket.wstring()), &params, &job, &result, true, false, false, 0, true,
-                   true, true, false, 0, 1, 1);
+        writer.put(OSPath(ticket.wstring()), &params, &job, &result,
+                   {.useJDFWriter = true,
+                    .writeResult = true,
+                    .createMarks = true,
+                    .writeLayout = true,
+                    .marksLayer = 1,
+                    .appe = 1});
         state.PauseTiming();
         if (!fs::exists(dir / "job_Marks.pdf"))
             state.SkipWithError("no marks layer written");
