@@ -679,8 +679,12 @@ std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const File
             *fault = "key \"CMM_VERS\": another version";
         return nullptr;
     }
-    if (kind != KeySet::kUserSet)
+    // A tool's own matching names the profiles of the folder by name as well: one the user's
+    // folder lacks is the installation's.
+    if (kind != KeySet::kUserSet) {
+        set->findMissingProfilesIn(profiles);
         return set;
+    }
     const char* text = nullptr;
     if (file.GetString("CMYK_PROFILE", &text) != ConfigFile::kOk || !text ||
         std::strcmp(text, "/") == 0)
@@ -703,6 +707,15 @@ void CmmPara::keepProfilesIn(const FileLookup& profiles, const char* defaultName
     if (defaultName && *defaultName) {
         const std::string full = profiles.find(defaultName);
         defaultProfile = full.size() <= 255 ? full : std::string();
+    }
+}
+
+void CmmPara::findMissingProfilesIn(const FileLookup& profiles) {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!profileName[slot] || !profilePath[slot] || cmmFileExists(*profilePath[slot]))
+            continue;
+        if (std::string found = profiles.find(*profileName[slot]); cmmFileExists(found))
+            profilePath[slot] = std::move(found);
     }
 }
 

@@ -127,7 +127,8 @@ public:
     // the check refuses or of another version.
     static std::unique_ptr<CmmPara> readKeySet(const std::string& path, const char* folder,
                                                KeySet set, std::string* fault);
-    // The same with the profiles of a user's set found through the lookup (keepProfilesIn).
+    // The same with the profiles found through the lookup: a user's set's by keepProfilesIn, a
+    // tool's own matching's by findMissingProfilesIn.
     static std::unique_ptr<CmmPara> readKeySet(const std::string& path, const FileLookup& profiles,
                                                KeySet set, std::string* fault);
     // Every profile path, and the default CMYK profile (defaultName, null for none), made from
@@ -137,6 +138,9 @@ public:
     // The same with each name found through the lookup: the user's profile of that name, else
     // the installation's; a name neither holds stays a missing file of the user's folder.
     void keepProfilesIn(const FileLookup& profiles, const char* defaultName);
+    // Each profile path that names no file, looked up by its name (the user's, then the
+    // installation's); one that neither folder holds keeps its path, so a message names it.
+    void findMissingProfilesIn(const FileLookup& profiles);
     // What keeps a profile the set uses (its output profile, and each other whose use flag is
     // on, and the default CMYK profile) from converting: empty when every one can, else the
     // file and its fault.

@@ -113,10 +113,15 @@ bool CoatingData::IsEqual(const DialogData& other) const {
            coatingInk_ == o->coatingInk_ && separation_ == o->separation_;
 }
 
+std::string CoatingData::inkFileFound() const {
+    return SetFileLookup().find(kInkFile);
+}
+
 void CoatingData::ReadSettings() {
     coatingInks_ = std::make_unique<SColTable>(10);
     inkFault_.clear();
-    const std::string path = inkFilePath();
+    // The user's table, else the one the installation ships, as the batch command reads it.
+    const std::string path = inkFileFound();
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
         // The table is the user's file: one damaged or with a value that does not fit its key
@@ -309,7 +314,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         // A refused ink table is named as the batch command names it: its read error, then the
         // table and the key.
         if (!inkFault_.empty() && context_->info()) {
-            const std::string path = inkFilePath();
+            const std::string path = inkFileFound();
             context_->info()->addMessage(kInfoError, kCoatInkFileReadError, path.c_str(), true);
             context_->info()->addMessageUTF8(
                 kInfoError, KeySetCheck::kRefusedCode,

@@ -158,6 +158,8 @@ public:
 private:
     void initDefaults();
     std::string inkFilePath() const;
+    // The ink table that is read: the user's (inkFilePath), else the installation's.
+    std::string inkFileFound() const;
     // Engine and history for the current page of the bound document.
     void makeEngine();
     void dropEngine();

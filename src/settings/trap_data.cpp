@@ -172,15 +172,18 @@ const SColTable* TrapData::pageInks(int n) const {
 void TrapData::ReadTrapColorSettings() {
     colorMatching_.reset();
     colourSetStandIn_.reset();
-    const std::string folder = GetICCProfileFolder();
+    // The profiles are found as the batch command finds them: the user's, then the
+    // installation's.
+    const FileLookup profiles = ProfileLookup();
+    const std::string& folder = profiles.userFolder();
     const std::string path = trapColourSetPath();
     std::error_code ec;
     colourSetFault_.clear();
     // The same check as the batch command's: a set cut short, of another version or with a
     // value its field cannot hold is not taken (the output profile may be left out).
     if (!path.empty() && std::filesystem::exists(path, ec))
-        colorMatching_ = CmmPara::readKeySet(path, folder.c_str(), CmmPara::KeySet::kToolMatching,
-                                             &colourSetFault_);
+        colorMatching_ =
+            CmmPara::readKeySet(path, profiles, CmmPara::KeySet::kToolMatching, &colourSetFault_);
     if (colorMatching_)
         return;
     ToolEnvironment* env = ToolEnvironment::Get();
@@ -189,6 +192,7 @@ void TrapData::ReadTrapColorSettings() {
     colorMatching_ = std::make_unique<CmmPara>(folder.c_str(), rgb.empty() ? nullptr : rgb.c_str(),
                                                cmyk.empty() ? nullptr : cmyk.c_str(), 2, 2, false,
                                                0, nullptr);
+    colorMatching_->findMissingProfilesIn(profiles);
     colorMatching_->ignoreCMYK = true;
     colorMatching_->ignoreGray = true;
     colorMatching_->whiteKO = false;

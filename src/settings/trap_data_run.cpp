@@ -203,7 +203,7 @@ bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
     addLine(kReportStatus, uiText("IDS_CMM_Run"));
     AnyInfo* info = tool->getInfo();
     PDFColMatch matcher(tool->getPDDoc(), tool->getTempFolder(), info, tool->getAbort(),
-                        tool->getProgress(), FilePath(GetICCProfileFolder().c_str()));
+                        tool->getProgress(), tool->getResourceFolder());
     int32_t used = 0;
     const bool ok = matcher.run(para, &used, first, last, kTrapSpotMappingSwitches, nullptr, 0) &&
                     !(info && info->hasErrors());

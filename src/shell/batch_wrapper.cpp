@@ -35,10 +35,9 @@ public:
         : windows_(FindPluginWindows()),
           watch_(windows_ ? windows_->Launches() : WindowlessFrontDocumentLaunches()) {
         gWrapper = this;
-        // The installation's sets (and the profiles they name) stand in for a set the user's
-        // folder lacks.
+        // The installation's sets stand in for a set the user's folder lacks; the commands find
+        // profiles through ProfileLookup, as the windows do.
         const std::string& plugin = ToolEnvironment::Get()->PluginFolder();
-        const std::string factoryProfiles = ToolEnvironment::Get()->InstalledICCProfileFolder();
         const std::string factorySets =
             plugin.empty() ? std::string() : plugin + "ColorManagement/";
         // The commands' messages go through the module's batch run context to the host's
@@ -50,15 +49,14 @@ public:
         RegisterColorBatchCommand(&ShowCmmBatchDialog, 0, factorySets);
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
-        RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
+        RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped);
         // The spot-colour command: the tables of the spot-colour tool's set folder, then those
         // shipped beside the plug-in ("Default" among them).
         RegisterSpotBatch(&ShowSpotBatchDialog, 0,
                           plugin.empty() ? std::string() : plugin + "SpotSets/");
         // The coating command: the coating tool's ink table, else the one shipped beside the
         // plug-in.
-        RegisterCoatingBatch(&ShowCoatingBatchDialog, 0,
-                             plugin.empty() ? std::string() : plugin + "ColorTables/SCVarnish");
+        RegisterCoatingBatch(&ShowCoatingBatchDialog, 0);
         RegisterNotifications();
     }
     ~BatchWrapper() override {

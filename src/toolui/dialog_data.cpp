@@ -370,6 +370,11 @@ int DialogData::RemoveSetName(int index) {
     return index == static_cast<int>(setNames_.size()) ? index - 1 : index;
 }
 
+FileLookup DialogData::SetFileLookup() const {
+    std::string user = GetSettingsFolder();
+    return FileLookup(std::move(user), InstalledSetFolder(GetSetFolderName()));
+}
+
 const char* DialogData::GetSettingsFolder() const {
     return CopyToTextBuffer(
         (ToolEnvironment::Get()->UserDataFolder() + GetSetFolderName() + "/").c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_lookup.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
@@ -106,6 +107,9 @@ public:
     bool IsInstalledSet(const char* name) const;
     // The file of a listed set: the user's, or the installation's for an installed one.
     std::string SetFilePath(const std::string& name) const;
+    // Where a file of the set folder is read from: the user's set folder, then the
+    // installation's (InstalledSetFolder), as the batch commands read it.
+    FileLookup SetFileLookup() const;
     // Index of the first name equal to `name`, or the count when there is none.
     int FindSet(const char* name) const;
     int AddSetName(const char* name);

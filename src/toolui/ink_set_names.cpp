@@ -11,19 +11,13 @@
 #include "pdf/doc/profile_services.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 
 namespace {
 
 // The user's own copy wins; a fresh installation finds the plug-in's built-in one.
 const char* inkSetProfile(const char* relative) {
-    const ToolEnvironment* env = ToolEnvironment::Get();
-    const std::string own = env->ICCProfileFolder() + relative;
-    const std::string shipped = env->PluginFolder() + "profiles/" + relative;
-    const bool useShipped = !FilePath(own.c_str()).exists() && !env->PluginFolder().empty() &&
-                            FilePath(shipped.c_str()).exists();
-    return CopyToTextBuffer((useShipped ? shipped : own).c_str());
+    return CopyToTextBuffer(ProfileLookup().find(relative).c_str());
 }
 
 constexpr uint16_t kMsgProfileMissing = 52;

@@ -42,15 +42,18 @@ std::vector<std::string> DescribeCoatingBatchLines(const VarnishBatchParams& par
     return lines;
 }
 
-PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value,
-                                      const std::string& shippedInkFile) {
+PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value) {
     if (gCoatingBatchCommand)
         return gCoatingBatchCommand.get();
-    std::string inkFile;
+    std::string inkFile, shippedInkFile;
     {
-        // The model makes its settings folder when it is missing.
+        // The model makes its settings folder when it is missing; the tables are found as the
+        // window finds them.
         CoatingData model;
-        inkFile = std::string(model.GetSettingsFolder()) + CoatingData::kInkFile;
+        const FileLookup tables = model.SetFileLookup();
+        inkFile = tables.userFolder() + CoatingData::kInkFile;
+        if (!tables.installFolder().empty())
+            shippedInkFile = tables.installFolder() + CoatingData::kInkFile;
     }
     BatchHooks hooks;
     hooks.report = &ReportToHost;

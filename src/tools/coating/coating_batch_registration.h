@@ -13,10 +13,9 @@ class PDFBatchVarnish;
 struct VarnishBatchParams;
 
 // Makes the command unless it exists. editParameters shows the batch dialog over the
-// VarnishBatchParams record and answers whether it was confirmed (may be null).
-// shippedInkFile: the coating ink table installed with the plug-in ("" when none).
-PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value,
-                                      const std::string& shippedInkFile = {});
+// VarnishBatchParams record and answers whether it was confirmed (may be null). The ink table is
+// the user's, else the one the installation ships, as the window reads it.
+PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value);
 // Deletes the command.
 void ReleaseCoatingBatch();
 PDFBatchVarnish* CoatingBatchCommand();

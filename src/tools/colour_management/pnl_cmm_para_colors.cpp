@@ -313,8 +313,10 @@ bool PnlCmmParaColors::ApplyTargetProfile(bool fromEntry, const std::string& cho
     }
     KVUITextPathCtrl::SetFolder(m_txtPressProf, path.c_str(), false);
     m_txtPressProf->SetModified(false);
-    const std::string folder = GetICCProfileFolder();
-    model_->paraSet()->setOutputProfile(path.c_str(), folder.c_str());
+    // A name the user's folder lacks is the installation's, as CheckProfile found it.
+    const FileLookup profiles = ProfileLookup();
+    model_->paraSet()->setOutputProfile(path.c_str(), profiles.userFolder().c_str());
+    model_->paraSet()->findMissingProfilesIn(profiles);
     return true;
 }
 

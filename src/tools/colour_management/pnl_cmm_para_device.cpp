@@ -701,12 +701,16 @@ void PnlCmmParaDevice::StoreProfiles(int group) {
         para->setCMYKProfiles(image.c_str(), graphics.c_str(), folder.c_str());
     else if (group == kGroupDevN)
         para->setDevNProfiles(image.c_str(), graphics.c_str(), folder.c_str());
+    // A name the user's folder lacks is the installation's, as the batch command finds it.
+    para->findMissingProfilesIn(ProfileLookup());
 }
 
 void PnlCmmParaDevice::StoreGrayProfiles() {
-    if (CmmPara* para = model_ ? model_->paraSet() : nullptr)
+    if (CmmPara* para = model_ ? model_->paraSet() : nullptr) {
         para->setGrayProfiles(grayItemZero(0).c_str(), grayItemZero(1).c_str(),
                               iccFolder().c_str());
+        para->findMissingProfilesIn(ProfileLookup());
+    }
 }
 
 void PnlCmmParaDevice::ShowStoredProfile(Row& r) {

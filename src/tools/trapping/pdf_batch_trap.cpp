@@ -32,12 +32,11 @@ PDFBatchTrap* gTrapCommand = nullptr;
 } // namespace
 
 PDFBatchTrap::PDFBatchTrap(const char* tempFolder, const char* setFolder,
-                           const char* fallbackFolder, const char* profileFolder,
+                           const char* fallbackFolder, const FileLookup& profiles,
                            const char* colourSetFile, const char* groupTitle,
                            const char* genericTitle, const BatchHooks& hooks)
     : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""),
-      fallbackFolder_(fallbackFolder ? fallbackFolder : ""),
-      profileFolder_(profileFolder ? profileFolder : ""),
+      fallbackFolder_(fallbackFolder ? fallbackFolder : ""), profiles_(profiles),
       colourSetFile_(colourSetFile ? colourSetFile : ""),
       genericTitle_(genericTitle ? genericTitle : "") {
     registerColorMatchEngine();
@@ -231,8 +230,7 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, 
     std::error_code ec;
     // A set without an output profile maps into the installation's CMYK profile (below).
     if (!colourSetFile_.empty() && std::filesystem::exists(colourSetFile_, ec)) {
-        set = CmmPara::readKeySet(colourSetFile_, profileFolder_.c_str(),
-                                  CmmPara::KeySet::kToolMatching, fault);
+        set = CmmPara::readKeySet(colourSetFile_, profiles_, CmmPara::KeySet::kToolMatching, fault);
         if (!set)
             return nullptr;
         // A profile that cannot convert would fail every page: the set is refused now.
@@ -245,11 +243,11 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, 
         // The set file leaves "USE_OUT_PROFILE" out while a named profile is in use: the
         // reader's in-use flag says it, as it does for the panel's run.
         if (!set->profileUse[CmmPara::kOutput])
-            set->setOutputProfile(nullptr, profileFolder_.c_str());
+            set->setOutputProfile(nullptr, profiles_.userFolder().c_str());
     }
     if (!set && mode != 0) {
-        set = std::make_unique<CmmPara>(profileFolder_.c_str(), nullptr, nullptr, 2, 2, true, 0,
-                                        nullptr);
+        set = std::make_unique<CmmPara>(profiles_.userFolder().c_str(), nullptr, nullptr, 2, 2,
+                                        true, 0, nullptr);
         // Overprinted white and gray are left as they are ("OPW2KO" and "GRAY2CMYK" off), as in
         // the trapping tool's own default set: turned into black, a gray image would become a
         // Black separation that the mapping of a run over the output converts once more.
@@ -260,11 +258,13 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, 
         return nullptr;
     // The colour engine converts only into the target its output profile gives: a spot
     // mapping without one would leave every spot on its plate while the run says it maps
-    // them. The installation's CMYK profile is then the target the spots map into.
-    if (set->spotMap && !set->profileNameOf(CmmPara::kOutput) && !profileFolder_.empty() &&
-        std::filesystem::is_regular_file(
-            std::filesystem::path(profileFolder_) / kSpotMappingProfile, ec))
-        set->setOutputProfile(kSpotMappingProfile, profileFolder_.c_str());
+    // them. The CMYK profile of that name (the user's, else the installation's) is then the
+    // target the spots map into.
+    if (set->spotMap && !set->profileNameOf(CmmPara::kOutput) &&
+        std::filesystem::is_regular_file(profiles_.find(kSpotMappingProfile), ec)) {
+        set->setOutputProfile(kSpotMappingProfile, profiles_.userFolder().c_str());
+        set->findMissingProfilesIn(profiles_);
+    }
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     bool processOnly = table.count() == 4;
     for (int32_t i = 0; i < table.count() && processOnly; ++i)
@@ -315,7 +315,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         end = progress->spanEnd;
     }
     PDFColMatch colours(tool.getPDDoc(), tool.getTempFolder(), &info, abort, progress,
-                        FilePath(profileFolder_.c_str()));
+                        tool.getResourceFolder());
     // The pages go one by one, and each changes only itself: what the other pages hold is kept
     // between them rather than read again for every page.
     PageReach reach;
@@ -427,9 +427,9 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
 
 std::unique_ptr<PDFBatchTrap> createTrapBatchCommand(const char* tempFolder, const char* setFolder,
                                                      const char* fallbackFolder,
-                                                     const char* profileFolder,
+                                                     const FileLookup& profiles,
                                                      const char* colourSetFile,
                                                      const BatchHooks& hooks) {
-    return std::make_unique<PDFBatchTrap>(tempFolder, setFolder, fallbackFolder, profileFolder,
+    return std::make_unique<PDFBatchTrap>(tempFolder, setFolder, fallbackFolder, profiles,
                                           colourSetFile, "Tovanex 2021", "Trap Editor", hooks);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_lookup.h"
 #include "pdf/doc/pdf_batch.h"
 
 class CmmPara;
@@ -28,9 +29,10 @@ class PDFBatchTrap : public PDFBatch {
 public:
     // setFolder: the user's trap sets; fallbackFolder: the sets shipped with the plug-in (a set
     // missing from the first is looked for there); both end with a separator or are empty.
+    // profiles: where the spot mapping's profiles are found, the user's then the installation's.
     // colourSetFile: the spot mapping's colour-management settings ("TrapColSet"), may be empty.
     PDFBatchTrap(const char* tempFolder, const char* setFolder, const char* fallbackFolder,
-                 const char* profileFolder, const char* colourSetFile, const char* groupTitle,
+                 const FileLookup& profiles, const char* colourSetFile, const char* groupTitle,
                  const char* genericTitle, const BatchHooks& hooks);
     ~PDFBatchTrap() override;
 
@@ -75,7 +77,7 @@ private:
 
     std::string setFolder_;
     std::string fallbackFolder_;
-    std::string profileFolder_;
+    FileLookup profiles_;
     std::string colourSetFile_;
     std::string genericTitle_;
     TrapBatchParams params_;
@@ -88,6 +90,6 @@ private:
 // The command as the batch wrapper makes it at start-up.
 std::unique_ptr<PDFBatchTrap> createTrapBatchCommand(const char* tempFolder, const char* setFolder,
                                                      const char* fallbackFolder,
-                                                     const char* profileFolder,
+                                                     const FileLookup& profiles,
                                                      const char* colourSetFile,
                                                      const BatchHooks& hooks);

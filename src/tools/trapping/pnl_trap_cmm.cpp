@@ -18,14 +18,6 @@ wxString trapCmmText(const char* key) {
     return wxString::FromUTF8(AppText(key));
 }
 
-// The profile folder, ending in "/" so that the setters' prefix test stops at a folder boundary.
-std::string trapCmmProfileFolder() {
-    std::string folder = GetICCProfileFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 } // namespace
 
 PnlTrapCMM::PnlTrapCMM(wxWindow* parent, TrapData* model)
@@ -71,11 +63,14 @@ void PnlTrapCMM::TransferFromWindow() {
     CmmPara* p = model_ ? model_->colorMatching() : nullptr;
     if (!p)
         return;
-    const std::string folder = trapCmmProfileFolder();
+    // A name is one of the profile folder's (the user's, then the installation's), as the batch
+    // command finds it; a path of either folder keeps its name.
+    const FileLookup profiles = ProfileLookup();
     const std::string rgb = KVUITextPathCtrl::GetPath(m_txtRGB, false);
     const std::string cmyk = KVUITextPathCtrl::GetPath(m_txtCMYK, false);
-    p->setRGBProfiles(rgb.c_str(), rgb.c_str(), folder.c_str());
-    p->setOutputProfile(cmyk.c_str(), folder.c_str());
+    p->setRGBProfiles(rgb.c_str(), rgb.c_str(), profiles.userFolder().c_str());
+    p->setOutputProfile(cmyk.c_str(), profiles.userFolder().c_str());
+    p->findMissingProfilesIn(profiles);
     p->ignoreCMYK = m_chkRemoveEmbedded->GetValue();
     p->ignoreGray = m_chkCalGray->GetValue();
     const bool convert = m_chkConvert->GetValue();
@@ -95,8 +90,10 @@ void PnlTrapCMM::OnBrowse(wxCommandEvent& event) {
         return;
     }
     KVUITextPathCtrl* entry = id == 3156 ? m_txtRGB : m_txtCMYK;
-    const std::string path = KVUITextPathCtrl::GetPath(entry, false);
-    std::string folder = trapCmmProfileFolder();
+    // The browse starts beside the entry's profile, a name found as the run finds it.
+    const FileLookup profiles = ProfileLookup();
+    const std::string path = profiles.find(KVUITextPathCtrl::GetPath(entry, false));
+    std::string folder = profiles.userFolder();
     std::string name;
     if (!path.empty() && ToolEnvironment::Access(path.c_str(), 0) == 0) {
         const size_t slash = path.find_last_of('/');

@@ -73,8 +73,7 @@ std::vector<std::string> DescribeTrapParams(const TrapBatchParams& p) {
 }
 
 PDFBatchTrap* RegisterTrapBatchCommand(BatchHooks::Dialog editParameters, int32_t value,
-                                       const std::string& fallbackFolder,
-                                       const std::string& profileFolder) {
+                                       const std::string& fallbackFolder) {
     gTrapBatchCommand.reset();
     std::string setFolder;
     {
@@ -96,7 +95,7 @@ PDFBatchTrap* RegisterTrapBatchCommand(BatchHooks::Dialog editParameters, int32_
     hooks.end = &trapBatchEnd;
     gTrapBatchCommand =
         createTrapBatchCommand(DBG::tempFolder().c_str(), setFolder.c_str(), fallbackFolder.c_str(),
-                               profileFolder.c_str(), colourSet.c_str(), hooks);
+                               ProfileLookup(), colourSet.c_str(), hooks);
     return gTrapBatchCommand.get();
 }
 

@@ -15,11 +15,10 @@ struct TrapBatchParams;
 
 // Makes the command (replacing one made before). editParameters shows the batch dialog over a
 // parameter record and answers whether it was confirmed (may be null), value is its user value.
-// fallbackFolder: the trap sets shipped with the plug-in; profileFolder: where the spot
-// mapping's profiles are found.
+// fallbackFolder: the trap sets shipped with the plug-in. The spot mapping's profiles are found
+// through ProfileLookup, as the trapping window finds them.
 PDFBatchTrap* RegisterTrapBatchCommand(BatchHooks::Dialog editParameters, int32_t value,
-                                       const std::string& fallbackFolder,
-                                       const std::string& profileFolder);
+                                       const std::string& fallbackFolder);
 // Deletes the command and the module's trapping log.
 void DeleteTrapBatchCommand();
 PDFBatchTrap* TrapBatchCommand();

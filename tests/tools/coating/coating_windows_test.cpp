@@ -514,6 +514,102 @@ TEST(CoatingWindows, ApplyAndShiftApplyGiveTheBatchCommandsFile) {
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
 }
 
+// A new user: an empty user folder over an installation whose coating ink table holds "Gloss"
+// alone. The window reads that table, as the batch command does: "Gloss" is the ink chosen (not
+// the window's stand-in for an empty table), Apply lays it over the page's objects, and the
+// batch command over the same folders gives the same coating plate (tiffsep) and the same ink
+// (its alternate colour as pikepdf reads it).
+TEST(CoatingWindows, ANewUsersApplyCoatsWithTheInstallationsInkTableAsTheBatchDoes) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    const fs::path input = dir / "five.pdf";
+    const fs::path bound = dir / "bound.pdf";
+    fs::copy_file(input, bound);
+    const fs::path panelOut = dir / "panel.pdf";
+    {
+        SColTable table(2);
+        const double cmyk[4] = {0.3, 0, 0, 0.1};
+        table.add(std::make_unique<SColor>("Gloss", kColorTransparent, 4, cmyk, -1));
+        ConfigFile file;
+        table.writeConfig(file);
+        file.SetLong("InkTypeSet", 1);
+        ASSERT_EQ(file.Write((dir / "SCVarnish").c_str()), ConfigFile::kOk);
+    }
+    const fs::path plugin = fptest::pluginWith(
+        dir / "installed", {{"ColorTables/SCVarnish", fptest::readFile(dir / "SCVarnish")}});
+    {
+        fptest::UserData fresh;
+        fptest::OwnEnvironment own(plugin.parent_path().string());
+        const fs::path user = fresh.path();
+        LoadStringTable("ENU");
+        ReadSettings("Folioprep21.prefs");
+        EXPECT_FALSE(fs::exists(user / "ColorTables" / CoatingData::kInkFile));
+        {
+            settingstest::HostView view(bound);
+            ToolDocument::Follow(view.view());
+            fptest::MessageLines list;
+            ToolRunContext run(GetStringTable());
+            run.reportList = &list;
+            CoatPageHost host(&run);
+            ASSERT_TRUE(host.panel->EnterPage());
+            CoatingData* model = host.panel->GetData();
+            EXPECT_EQ(model->coatingInk(), "Gloss") << list.all();
+            EXPECT_EQ(host.panel->m_choiceVarnishColor->GetStringSelection(), "Gloss");
+            fptest::pickChoice(host.panel->m_choiceRegion, 3);
+            fptest::pickChoice(host.panel->m_choicePageRange, 1);
+            ASSERT_TRUE(host.panel->m_btnApply->IsEnabled());
+            fptest::clickButton(host.panel->m_btnApply);
+            view.saveCopy(panelOut);
+            host.panel->LeavePage();
+            ToolDocument::Follow(nullptr);
+        }
+        WriteSettings();
+        const fs::path params = dir / "params.txt";
+        std::ofstream(params) << "VarnishCName = Gloss\n";
+        const auto r =
+            fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                "KRVS_BATCH_Varnish_21", "--plugin", plugin.string(), "--params",
+                                params.string(), "-o", (dir / "out").string(), input.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    const std::string plates =
+        coatWinScript({"plates", panelOut.string(), dir.path().string(), "300"});
+    EXPECT_NE(plates.find(" Gloss "), std::string::npos) << plates;
+    EXPECT_EQ(plates, coatWinScript({"plates", (dir / "out" / "five.pdf").string(),
+                                     dir.path().string(), "300"}));
+    const std::string looks = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+found, seen = set(), set()
+def walk(o):
+    if isinstance(o, (pikepdf.Dictionary, pikepdf.Stream, pikepdf.Array)):
+        if o.is_indirect:
+            if o.objgen in seen:
+                return
+            seen.add(o.objgen)
+        if isinstance(o, pikepdf.Array):
+            if len(o) == 4 and o[0] == '/Separation' and o[1] == '/Gloss':
+                f = o[3]
+                found.add(str(o[2]) + ' ' + (f.read_bytes().decode('latin-1') if isinstance(f, pikepdf.Stream)
+                          else ' '.join('%.3f' % float(v) for v in f.get('/C1', []))))
+            for v in o:
+                walk(v)
+        else:
+            for k in o.keys():
+                if k != '/Parent':
+                    walk(o[k])
+for page in pdf.pages:
+    walk(page.obj)
+print('\n'.join(sorted(found)))
+)";
+    const std::string panelLooks = settingstest::runPython(looks, {panelOut.string()});
+    EXPECT_FALSE(panelLooks.empty());
+    EXPECT_EQ(panelLooks, settingstest::runPython(looks, {(dir / "out" / "five.pdf").string()}));
+}
+
 TEST(CoatingWindows, ClicksAndDragsFollowTheirModifiersAndTheCursorSaysSo) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;

@@ -1,7 +1,9 @@
 """What mutool trace shows a page paints with, for the colour-usage scan's checks.
 
 Usage: trace_colours.py PDF
+       trace_colours.py --page-only PDF
        trace_colours.py --hits PDF X,Y ...
+With --page-only: the pages' own content, their annotations (a run's note) left out.
 With --hits: for each point (page points, y up), the object kinds that paint there from the top
 down, by their bounding boxes: 0 filled path, 1 text, 2 stroked path, 4 shading, 5 image,
 6 image mask; one line per point.
@@ -128,8 +130,24 @@ def hits(pdf, points):
     return lines
 
 
+def without_annotations(pdf, folder):
+    import os
+    import pikepdf
+    doc = pikepdf.open(pdf)
+    for page in doc.pages:
+        if "/Annots" in page.obj:
+            del page.obj["/Annots"]
+    bare = os.path.join(folder, "bare.pdf")
+    doc.save(bare)
+    return bare
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "--hits":
+    if sys.argv[1] == "--page-only":
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            print("\n".join(findings(without_annotations(sys.argv[2], folder))))
+    elif sys.argv[1] == "--hits":
         print("\n".join(hits(sys.argv[2], sys.argv[3:])))
     else:
         print("\n".join(findings(sys.argv[1])))

@@ -1008,6 +1008,66 @@ TEST(PDFBatchTrap, WithoutSpotMappingTheSpotKeepsItsPlate) {
     EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
 }
 
+// The colour set of the trapping tool ("TrapColSet") names profiles the user's folder holds and
+// the installation does not: the run finds them there and converts the page's RGB before it
+// traps (mutool trace: no DeviceRGB left); the same set without those profiles refuses the run,
+// naming the missing profile.
+TEST(PDFBatchTrap, TheColourSetsProfilesAreFoundInTheUsersFolderFirst) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "rgb.pdf";
+    {
+        TestDoc doc(1);
+        pdfDictPut(doc.page(0), "MediaBox", numbers(doc.cos(), {0, 0, 200, 100}));
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(doc.cos(), "0 0 1 rg 20 20 80 60 re f 0 0 1 0 k 100 20 80 60 re f\n",
+                          CosNewNull()));
+        doc.save(input);
+    }
+    const fs::path shipped = fptest::binaryDir() / "plug_ins" / "profiles";
+    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
+    auto families = [&](const fs::path& file) {
+        // The page's own content: the note the run leaves draws in RGB.
+        const auto r =
+            fptest::runProgram({fptest::python3(), tracer.string(), "--page-only", file.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::string out;
+        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
+            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
+                out += std::string(family) + " ";
+        return out;
+    };
+    ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "the user's profiles" : "no such profiles");
+        const fs::path user = dir / (present ? "user" : "bare");
+        const fs::path icc = user / "ICCProfiles";
+        fs::create_directories(icc);
+        fs::create_directories(user / "Config");
+        if (present) {
+            fs::copy_file(shipped / "sRGB.icc", icc / "OwnScreen.icc");
+            fs::copy_file(shipped / "FOGRA39_coated.icc", icc / "OwnPress.icc");
+        }
+        CmmPara set(icc.c_str(), "OwnScreen.icc", "OwnPress.icc", 2, 2, false, 0, nullptr);
+        set.profileUse[CmmPara::kOutput] = true;
+        ConfigFile file;
+        set.writeConfig(file);
+        ASSERT_EQ(file.Write((user / "Config" / "TrapColSet").c_str()), ConfigFile::kOk);
+        const char* outName = present ? "out" : "refused";
+        const BatchResult r = batch(dir.path(), input, "SpotMap = 0", user, outName);
+        if (!present) {
+            EXPECT_NE(r.exitCode, 0) << r.out;
+            EXPECT_NE(r.out.find("OwnScreen.icc"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(dir / outName / input.filename()));
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / outName / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        EXPECT_EQ(families(out), "DeviceCMYK ");
+        EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
+    }
+}
+
 // Spot mapping on the plates: mapping 1 maps every spot into the process inks (the Gold plate
 // is gone, its area printed in CMYK and trapped there); mapping 2 respects the set's inks: a set
 // of the process inks alone maps the spot, a set that lists Gold keeps its plate.

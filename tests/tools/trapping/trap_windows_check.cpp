@@ -1054,6 +1054,101 @@ TEST(TrapWindows, TheColourPagePassesTheWindowCheckAndStoresTheConversion) {
     EXPECT_EQ(again.m_txtRGB->GetValue(), "/usr/share/color/icc/Gray.icc");
 }
 
+// A new user: an empty user folder over the installation the build makes. The colour page
+// names the installation's profiles by their names, the set is the installation's, and Apply
+// converts the RGB square into CMYK before it traps (mutool trace of the saved page: no
+// DeviceRGB); the batch command over the same user folder, reading the colour set the window
+// stored, gives the same file.
+TEST(TrapWindows, ANewUsersApplyFindsTheInstallationsProfilesAndSetAsTheBatchDoes) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path input = dir.path() / "rgb.pdf";
+    ASSERT_TRUE(settingstest::runReportLab("c.setFillColorRGB(0, 0, 1)\n"
+                                           "c.rect(100, 400, 150, 150, stroke=0, fill=1)\n"
+                                           "c.setFillColorCMYK(0, 0, 1, 0)\n"
+                                           "c.rect(250, 400, 150, 150, stroke=0, fill=1)\n"
+                                           "c.showPage()\n",
+                                           input));
+    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
+    // The page's own content: the note a run leaves draws in RGB.
+    auto families = [&](const fs::path& file) {
+        const auto r =
+            fptest::runProgram({fptest::python3(), tracer.string(), "--page-only", file.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::string out;
+        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
+            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
+                out += std::string(family) + " ";
+        return out;
+    };
+    ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
+    const fs::path panelOut = dir.path() / "panel.pdf";
+    {
+        fptest::UserData fresh;
+        fptest::OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+        const fs::path user = fresh.path();
+        LoadStringTable("ENU");
+        ReadSettings("Folioprep21.prefs");
+        ASSERT_TRUE(fs::is_empty(user / "ICCProfiles"));
+        const std::string installed = ToolEnvironment::Get()->InstalledICCProfileFolder();
+        {
+            settingstest::HostView view(input);
+            ToolDocument::Follow(view.view());
+            fptest::MessageLines list;
+            ToolRunContext run(GetStringTable());
+            run.reportList = &list;
+            TrapPageHost host(&run);
+            ASSERT_TRUE(host.panel->EnterPage());
+            TrapData* model = host.panel->GetData();
+            {
+                PnlTrapCMM page(host.panel->m_notebook, model);
+                page.m_txtRGB->SelectAll();
+                fptest::typeInto(page.m_txtRGB, "sRGB.icc");
+                page.m_txtCMYK->SelectAll();
+                fptest::typeInto(page.m_txtCMYK, "FOGRA39_coated.icc");
+                trapWinTick(page.m_chkConvert, true);
+                page.LeavePage();
+            }
+            const CmmPara* para = model->colorMatching();
+            ASSERT_NE(para, nullptr);
+            ASSERT_NE(para->profilePathOf(CmmPara::kOutput), nullptr);
+            EXPECT_EQ(para->profilePathOf(CmmPara::kOutput), installed + "FOGRA39_coated.icc");
+            EXPECT_STREQ(para->profileNameOf(CmmPara::kOutput), "FOGRA39_coated.icc");
+            ASSERT_NE(para->profilePathOf(CmmPara::kRGBImage), nullptr);
+            EXPECT_EQ(para->profilePathOf(CmmPara::kRGBImage), installed + "sRGB.icc");
+            PnlTrapAuto* page = host.panel->automaticPage();
+            const int set = model->FindSet("defaultSet");
+            ASSERT_GE(set, 0) << "the installation's set is listed";
+            fptest::pickChoice(page->m_choiceSets, set);
+            ASSERT_EQ(model->GetCurrentSetName(), "defaultSet");
+            model->annotations = true;
+            fptest::pickChoice(page->m_choiceRange, 1);
+            ASSERT_TRUE(page->m_btnApply->IsEnabled());
+            fptest::clickButton(page->m_btnApply);
+            EXPECT_TRUE(model->IsCurrentPageTrapped()) << list.all();
+            view.saveCopy(panelOut);
+            host.panel->LeavePage();
+            ToolDocument::Follow(nullptr);
+        }
+        WriteSettings();
+        // The batch command over the same user folder, while it lives.
+        ASSERT_TRUE(fs::exists(user / "Config" / TrapData::kColourSetFile));
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "TrapSet = defaultSet\nSpotMap = 0\n";
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + user.string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
+             "--params", params.string(), "-o", (dir.path() / "out").string(), input.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    EXPECT_EQ(families(panelOut), "DeviceCMYK ");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    const fs::path batched = dir.path() / "out" / "rgb.pdf";
+    EXPECT_EQ(families(batched), "DeviceCMYK ");
+    EXPECT_TRUE(trapWinJson(panelOut) == trapWinJson(batched))
+        << "the panel's run differs from the batch run";
+}
+
 TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
     const struct {
         int tint;
