@@ -43,7 +43,7 @@ RCPnlPAGeom::RCPnlPAGeom(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     m_choiceColor->SetSelection(0);
     m_buttonColor = new LayoutSized<wxButton>(LayoutSize{wxSize(40, -1), LayoutBound::Best, wxEmptyString}, this, 1010, wxString("..."), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("button"));
     m_buttonPipette = new wxBitmapButton(this, 1011, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, wxString("button"));
-    m_listMessages = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxBORDER_SIMPLE, wxDefaultValidator, wxString("listCtrl"));
+    m_listMessages = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER|wxBORDER_SIMPLE, wxDefaultValidator, wxString("listCtrl"));
     m_listMessages->SetMinSize(wxSize(-1, 40));
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);

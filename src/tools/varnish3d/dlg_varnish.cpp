@@ -1,5 +1,7 @@
 #include "tools/varnish3d/dlg_varnish.h"
 
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
 
@@ -63,8 +65,17 @@ void DlgVarnish::FillPanels() {
     properties_->FillKindList();
     const int spare = content_->GetSpareHeight();
     innerSash_ = m_splitter->GetSashPosition();
-    if (spare > 0)
+    if (spare > 0) {
         innerSash_ -= spare;
+    } else {
+        // The message list keeps its least height and the page the rest, so that the panel's
+        // height shows more of the ink grid rather than an empty band of list below the page;
+        // a taller window grows the page too.
+        const int lower = m_lowerPanel->GetEffectiveMinSize().y;
+        const int least = m_splitter->GetClientSize().y - m_splitter->GetSashSize() - lower;
+        innerSash_ = std::max(innerSash_, least);
+        m_splitter->SetSashGravity(1.0);
+    }
     m_splitter->SetSashPosition(innerSash_, true);
     ResizePanels(0, 0);
 }

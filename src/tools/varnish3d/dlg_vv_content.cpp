@@ -734,8 +734,15 @@ void DlgVVContent::OnGridCellLeftClick(wxGridEvent& event) {
 
 void DlgVVContent::OnGridSelectCell(wxGridEvent& event) {
     if (event.GetRow() >= 0 && event.GetRow() < m_gridLayers->GetNumberRows() &&
-        !m_gridLayers->IsInSelection(event.GetRow(), 0))
+        !m_gridLayers->IsInSelection(event.GetRow(), 0)) {
         SelectRow(event.GetRow());
+        // The row the grid's cursor moves to (its first as the page opens) is the ink the page
+        // shows: its kind and material, not empty choices under a selected row.
+        TakeSelection();
+        if (model_ && selection_.size() == 1)
+            ShowInk(selection_[0]);
+        UpdateButtons();
+    }
     if (event.GetCol() != 0)
         event.Skip();
 }

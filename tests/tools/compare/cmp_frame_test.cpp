@@ -212,10 +212,6 @@ TEST_F(CMPFrameTest, TheWindowPairsTwoDocumentsShowsTheModesAndClosesWithItsDocu
     check.name = "compare_frame";
     check.longerTexts = false; // the frame is checked at its size; texts a third longer below
     check.resize = false;
-    // Left: at 144 dpi the frame, laid out before GTK gives its fonts their size, shows three
-    // rows of its list.
-    if (std::getenv("FP_TEST_DPI"))
-        check.leastRows = 3;
     fptest::WindowCheckReport report;
     fptest::checkShownWindow(f, "default", check, report);
     EXPECT_TRUE(report.ok()) << report.text();

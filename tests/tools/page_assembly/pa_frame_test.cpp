@@ -51,9 +51,6 @@ TEST_F(PAFrameTest, TheWindowPlacesTheSelectedPageTagsThePageUndoesAndClosesWith
     EXPECT_EQ(f->GetPDDoc(), AVDocGetPDDoc(dest_));
     EXPECT_EQ(PAFactory::Instance()->FindFrame(AVDocGetPDDoc(dest_)), f);
     fptest::WindowCheck check;
-    // Left: the geometry page's message list keeps its one row (at four the view is lower and
-    // the event tests' clicks land elsewhere).
-    check.leastRows = 1;
     check.name = "page_assembly_frame";
     check.longerTexts = false;
     check.resize = false;
@@ -179,9 +176,6 @@ TEST_F(PAFrameTest, GeometryFieldsMoveSizeAndScaleThePlacedForm) {
 
 TEST_F(PAFrameTest, LongerTextsStillFitTheWindow) {
     fptest::WindowCheck check;
-    // Left: the geometry page's message list keeps its one row (at four the view is lower and
-    // the event tests' clicks land elsewhere).
-    check.leastRows = 1;
     check.name = "page_assembly_frame_checked";
     check.resize = false;
     check.mayDrawNothing = {"button"};

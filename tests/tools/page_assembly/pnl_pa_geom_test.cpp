@@ -265,9 +265,6 @@ TEST_F(PnlPAGeomTest, TheControlsComeInLayoutOrderAndFitWithLongerTexts) {
     EXPECT_TRUE(panel_->m_buttonPipette->IsShown());
     for (bool colour : {false, true}) {
         fptest::WindowCheck check;
-        // Left: the geometry page's message list keeps its one row (at four the view is lower and
-        // the event tests' clicks land elsewhere).
-        check.leastRows = 1;
         check.name = colour ? "pnl_pa_geom_colour" : "pnl_pa_geom";
         check.resize = false;
         check.mayDrawNothing = {"listCtrl", "button"};

@@ -722,6 +722,44 @@ TEST_F(VarnFrameTest, TheLayerGridShowsFourInksWhole) {
     }
 }
 
+// The layer page as it opens shows the ink the grid selects (its kind in the kind choice, not
+// empty choices under a selected row), and a taller window gives its height to the page, whose
+// grid then shows every ink, not to an empty band of message list below it.
+TEST_F(VarnFrameTest, TheLayerPageShowsItsSelectedInkAndGrowsWithTheWindow) {
+    OpenDoc a(fileA);
+    for (bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::unique_ptr<fptest::GermanTexts> texts;
+        if (german)
+            texts = std::make_unique<fptest::GermanTexts>();
+        VarnFrame* f = launch(a.view);
+        ASSERT_NE(f, nullptr);
+        DlgVVContent* page = f->SidePanel()->Content();
+        wxGrid* grid = page->m_gridLayers;
+        ASSERT_GE(grid->GetNumberRows(), 5);
+        const wxArrayInt rows = grid->GetSelectedRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(page->Selection(), std::vector<int>{rows[0]});
+        EXPECT_FALSE(page->m_choiceKind->GetStringSelection().empty());
+        const SColor* ink = f->Model()->GetInk(rows[0]);
+        ASSERT_NE(ink, nullptr);
+        EXPECT_EQ(page->m_choiceKind->GetStringSelection(),
+                  page->GetCategoryName(ink->getPurpose()));
+        const wxSize before = f->GetSize();
+        const int listBefore = f->SidePanel()->m_listMessages->GetSize().y;
+        ASSERT_TRUE(fptest::resizeAndSettle(f, before.x, before.y + 300));
+        const fptest::WindowImage image = fptest::drawWindow(f);
+        image.writePng(fptest::windowImageFile(german ? "varnish_layer_page_taller_german"
+                                                      : "varnish_layer_page_taller"));
+        EXPECT_LE(f->SidePanel()->m_listMessages->GetSize().y, listBefore + 10);
+        for (int row = 0; row < grid->GetNumberRows(); ++row)
+            EXPECT_GT(fptest::gridCellInk(image, grid, row, 1), 0)
+                << "row " << row << " \"" << grid->GetCellValue(row, 1).utf8_string() << "\"";
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
 TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
     OpenDoc a(fileA);
     for (bool longer : {false, true}) {
