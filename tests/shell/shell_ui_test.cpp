@@ -1212,3 +1212,147 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
         }
     }
 }
+
+namespace {
+
+// The widget's own drawing as a PNG; whether it draws something other than one flat colour.
+bool writeDrawnPng(GtkWidget* w, const std::string& path) {
+    GtkAllocation all;
+    gtk_widget_get_allocation(w, &all);
+    if (all.width < 2 || all.height < 2)
+        return false;
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
+    cairo_t* cr = cairo_create(drawn);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    const bool something = drawsSomething(drawn, {0, 0, all.width, all.height});
+    const bool written = cairo_surface_write_to_png(drawn, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(drawn);
+    return something && written;
+}
+
+} // namespace
+
+// The user's guide's pictures (docs/images/), as a new user sees the windows: one session with
+// the user folder FP_GUIDE_USER (scripts/make_guide_pictures.sh gives a fresh one at a user's
+// usual place; a folder of the test's own otherwise) over the build's installation and sample
+// document. Each picture is the window's own drawing, written to build/guide_images/ once the
+// window shows what its page describes: the palette with its tools, the plug-in's menu, and the
+// palette pages of the guide (the preflight report with its default "OffsetDefault", colour
+// management with the installed "Standard EURO", trapping with "defaultSet", ...). No entry of
+// a picture shows a folder of the tests.
+TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir own, dir;
+    const char* given = std::getenv("FP_GUIDE_USER");
+    const std::string user = given && *given ? given : (own / "user").string();
+    fs::create_directories(user);
+    const fs::path out = fptest::binaryDir() / "guide_images";
+    fs::create_directories(out);
+    const std::string pdf = (dir / "sample.pdf").string();
+    fs::copy_file(fptest::binaryDir() / "sample" / "sample.pdf", pdf);
+    struct Picture {
+        const char* file;
+        const char* item;
+        const char* title;
+        const char* shows;  // a choice the page lists once it has read its sets
+        const char* button; // a button drawn whole once the page has settled
+    };
+    const std::vector<Picture> pictures = {
+        {"preflight-report", "KRVS:ReportMenu21", "Preflight Report", "OffsetDefault", "Report"},
+        {"colour-management", "KRVS:CMMMenu21", "Colour Management", "Standard EURO", nullptr},
+        {"trapping", "KRVS:TrapMenu21", "Trap Editor", "defaultSet", nullptr},
+        {"palette", "KRVS:SpotMenu21", "Spot Colours", nullptr, nullptr},
+        {"object-editor", "KRVS:ObjectCtrlMenu21", "Object Editor", nullptr, nullptr},
+    };
+    auto r = runSession(user, [&](std::ostream& report) {
+        fphost::openDocumentThroughTable(pdf);
+        pump();
+        // The plug-in's menu: Extensions > Tovanex 2021 > Folioprep, opened over the host.
+        if (AVMenuItem item = fphost::Views::instance().findMenuItem(
+                fphost::Host::instance().atomFromString("KRVS:ReportMenu21"));
+            item && item->parent && item->parent->widget) {
+            GtkMenu* menu = GTK_MENU(item->parent->widget);
+            gtk_widget_show_all(GTK_WIDGET(menu));
+            gtk_menu_popup_at_widget(menu, fphost::Views::instance().mainWindow,
+                                     GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+            bool drawn = false;
+            pumpUntil([&] {
+                return gtk_widget_get_mapped(GTK_WIDGET(menu)) &&
+                       (drawn = writeDrawnPng(GTK_WIDGET(menu), (out / "menu.png").string()));
+            });
+            report << "menu=" << drawn << "\n";
+            gtk_menu_popdown(menu);
+            pump();
+        }
+        for (const Picture& p : pictures) {
+            executeItem(p.item);
+            GtkWindow* palette = waitForPalette(std::string("Tovanex Folioprep 2021 - ") + p.title);
+            if (!palette)
+                continue;
+            bool drawn = false;
+            pumpUntil([&] {
+                if (p.shows &&
+                    paletteChoices().find(std::string("|") + p.shows + "|") == std::string::npos)
+                    return false;
+                if (p.button && !shownWhole(findButtonLabelled(GTK_WIDGET(palette), p.button)))
+                    return false;
+                return gtk_widget_get_mapped(GTK_WIDGET(palette)) &&
+                       (drawn = writeDrawnPng(GTK_WIDGET(palette),
+                                              (out / (std::string(p.file) + ".png")).string()));
+            });
+            report << p.file << "=" << drawn << "\n";
+            report << p.file << ".entries=" << paletteEntries() << "\n";
+        }
+        // The parameter sets' dialog, modal: drawn and closed from the loop it runs.
+        struct Modal {
+            std::string png, entries;
+            bool drawn = false;
+            int tries = 0;
+        } modal{(out / "parameter-sets.png").string()};
+        g_timeout_add(
+            50,
+            [](gpointer data) -> gboolean {
+                auto* m = static_cast<Modal*>(data);
+                GtkWindow* found = nullptr;
+                GList* all = gtk_window_list_toplevels();
+                for (GList* l = all; l; l = l->next) {
+                    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+                    if (t && std::strstr(t, "Tovanex 2021 - ") == t &&
+                        gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                        found = GTK_WINDOW(l->data);
+                }
+                g_list_free(all);
+                if (!found)
+                    return G_SOURCE_CONTINUE;
+                // Drawn once the dialog has taken its size (up to 10 s of tries, then closed as it
+                // is).
+                m->drawn = writeDrawnPng(GTK_WIDGET(found), m->png);
+                if (!m->drawn && ++m->tries < 200)
+                    return G_SOURCE_CONTINUE;
+                m->entries = "|";
+                entryTexts(GTK_WIDGET(found), m->entries);
+                gtk_window_close(found);
+                return G_SOURCE_REMOVE;
+            },
+            &modal);
+        executeItem("KRVS:ImExport21");
+        pump();
+        report << "parameter-sets=" << modal.drawn << "\n";
+        report << "parameter-sets.entries=" << modal.entries << "\n";
+    });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["menu"], "1");
+    std::vector<std::string> files = {"parameter-sets"};
+    for (const Picture& p : pictures)
+        files.push_back(p.file);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(r[file], "1");
+        if (given && *given)
+            EXPECT_EQ(r[file + ".entries"].find("fptest-"), std::string::npos)
+                << r[file + ".entries"];
+    }
+}

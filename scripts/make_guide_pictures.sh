@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Makes the user's guide's pictures (docs/images/) again, from the windows' own drawings as the
+# window tests write them, with a fresh user folder at a user's usual place.
+#
+#     scripts/make_guide_pictures.sh [BUILD_DIR]        (default: build/, built by ./test.sh)
+#
+# The user folder is "$FP_GUIDE_HOME/.config/Korvantis/Folioprep/" (FP_GUIDE_HOME: default
+# /home/guide, made for the run and removed after it; an existing folder is refused), so the
+# pictures show the paths a new user's windows show. One host session
+# (ShellUI.TheGuidesPicturesShowWhatANewUserSees) draws the menu, the palette and the palette
+# pages into BUILD_DIR/guide_images/; the pages the session cannot reach (a set the user makes
+# first) come from their window tests' images in BUILD_DIR/window_images/. Look at every picture
+# before committing it.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+home=${FP_GUIDE_HOME:-/home/guide}
+if [ -e "$home" ]; then
+    echo "make_guide_pictures: $home exists; give FP_GUIDE_HOME a folder that does not" >&2
+    exit 2
+fi
+mkdir -p "$home/.config/Korvantis/Folioprep"
+trap 'rm -rf "$home"' EXIT
+
+# docs/images/<picture>.png  <-  the image a test writes, and the test.
+pictures=(
+    "menu guide_images/menu.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "palette guide_images/palette.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "preflight-report guide_images/preflight-report.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "colour-management guide_images/colour-management.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "trapping guide_images/trapping.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "object-editor guide_images/object-editor.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "parameter-sets guide_images/parameter-sets.png ShellUI.TheGuidesPicturesShowWhatANewUserSees"
+    "screening window_images/dlg_screening_edit_default.png ScreeningWindows.ThePalettePageWithBothPagesPassesTheWindowCheck"
+    "page-geometry window_images/dlg_geometry_page_sizes_default.png GeometryWindows.ThePalettePageWithEachOfItsPagesPassesTheWindowCheck"
+    "optimise window_images/dlg_optimize_images_default.png OptimiseWindows.ThePalettePageWithItsImagesPagePassesTheWindowCheck"
+)
+tests=$(for p in "${pictures[@]}"; do set -- $p; echo "^$3\$"; done | sort -u | paste -sd'|')
+rm -rf "$build/guide_images"
+(cd "$build" && FP_GUIDE_USER="$home/.config/Korvantis/Folioprep" LC_ALL=C \
+    xvfb-run -a -s "-screen 0 1600x1200x24" ctest -R "$tests" --output-on-failure)
+for p in "${pictures[@]}"; do
+    set -- $p
+    cp "$build/$2" "$top/docs/images/$1.png"
+    echo "docs/images/$1.png <- $2"
+done
