@@ -83,6 +83,17 @@ std::string python3() {
     return "/usr/bin/python3";
 }
 
+std::string pageColourFamilies(const std::filesystem::path& pdf) {
+    const std::filesystem::path tracer =
+        sourceDir() / "tests/tools/colour_management/trace_colours.py";
+    const RunResult r = runProgram({python3(), tracer.string(), "--page-only", pdf.string()});
+    std::string out;
+    for (const char* family : {"DeviceRGB", "DeviceCMYK"})
+        if (r.exitCode == 0 && r.out.find(std::string("family ") + family + "\n") != std::string::npos)
+            out += std::string(family) + " ";
+    return r.exitCode == 0 ? out : "trace failed: " + r.out;
+}
+
 RunResult runProgramOnce(const std::vector<std::string>& argv, const std::filesystem::path& out) {
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -47,6 +47,11 @@ RunResult runProgramOnce(const std::vector<std::string>& argv, const std::filesy
 // the same ones again). Such a script must draw the same file whenever it runs.
 RunResult runPythonScript(const std::string& script, const std::vector<std::string>& args);
 
+// Which of DeviceRGB and DeviceCMYK the pages' own content paints with, as mutool trace reads it
+// (tests/tools/colour_management/trace_colours.py --page-only: a run's note left out), each
+// followed by a blank: "DeviceRGB DeviceCMYK ", "DeviceCMYK ", ...
+std::string pageColourFamilies(const std::filesystem::path& pdf);
+
 // True when the program is on PATH.
 bool haveProgram(const std::string& name);
 

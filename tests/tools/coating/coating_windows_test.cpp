@@ -370,6 +370,16 @@ long coatWinPlate(const fs::path& pdf, const fs::path& dir) {
     return 0;
 }
 
+// A coating ink table ("SCVarnish") of one transparent ink, as the tool writes it.
+void coatWinWriteInkTable(const fs::path& file, const char* ink, const double cmyk[4]) {
+    SColTable table(2);
+    table.add(std::make_unique<SColor>(ink, kColorTransparent, 4, cmyk, -1));
+    ConfigFile config;
+    table.writeConfig(config);
+    config.SetLong("InkTypeSet", 1);
+    EXPECT_EQ(config.Write(file.c_str()), ConfigFile::kOk);
+}
+
 // A user folder of the test's own with the coating ink table, and a bound document view.
 class CoatPageSetup {
 public:
@@ -379,14 +389,8 @@ public:
         fs::create_directories(user_.path() / "Config");
         fs::create_directories(user_.path() / "ColorTables");
         fptest::writeFile(user_.path() / "Config" / "Folioprep21.prefs", "");
-        SColTable table(2);
         const double cmyk[4] = {0.1, 0, 0.5, 0};
-        table.add(std::make_unique<SColor>("Varnish", kColorTransparent, 4, cmyk, -1));
-        ConfigFile file;
-        table.writeConfig(file);
-        file.SetLong("InkTypeSet", 1);
-        EXPECT_EQ(file.Write((user_.path() / "ColorTables" / "SCVarnish").c_str()),
-                  ConfigFile::kOk);
+        coatWinWriteInkTable(user_.path() / "ColorTables" / "SCVarnish", "Varnish", cmyk);
         ReadSettings("Folioprep21.prefs");
         run.reportList = &list;
         view = std::make_unique<settingstest::HostView>(document);
@@ -527,15 +531,8 @@ TEST(CoatingWindows, ANewUsersApplyCoatsWithTheInstallationsInkTableAsTheBatchDo
     const fs::path bound = dir / "bound.pdf";
     fs::copy_file(input, bound);
     const fs::path panelOut = dir / "panel.pdf";
-    {
-        SColTable table(2);
-        const double cmyk[4] = {0.3, 0, 0, 0.1};
-        table.add(std::make_unique<SColor>("Gloss", kColorTransparent, 4, cmyk, -1));
-        ConfigFile file;
-        table.writeConfig(file);
-        file.SetLong("InkTypeSet", 1);
-        ASSERT_EQ(file.Write((dir / "SCVarnish").c_str()), ConfigFile::kOk);
-    }
+    const double gloss[4] = {0.3, 0, 0, 0.1};
+    coatWinWriteInkTable(dir / "SCVarnish", "Gloss", gloss);
     const fs::path plugin = fptest::pluginWith(
         dir / "installed", {{"ColorTables/SCVarnish", fptest::readFile(dir / "SCVarnish")}});
     {

@@ -417,24 +417,8 @@ TEST(CmmWindows, ApplyForANewUserConvertsWithTheInstallationsProfiles) {
     fptest::TempDir dir;
     const fs::path input = cmmWinDoc(dir, "families");
     const fs::path panelOut = dir / "panel.pdf";
-    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
     // The page's own content: the note both roads leave draws in RGB.
-    auto families = [&](const fs::path& file) {
-        const fs::path bare = dir / ("bare-" + file.filename().string());
-        const auto strip = fptest::runProgram(
-            {fptest::python3(), "-c",
-             "import pikepdf, sys\npdf = pikepdf.open(sys.argv[1])\nfor p in pdf.pages:\n"
-             "    if '/Annots' in p.obj: del p.obj['/Annots']\npdf.save(sys.argv[2])\n",
-             file.string(), bare.string()});
-        EXPECT_EQ(strip.exitCode, 0) << strip.out;
-        const auto r = fptest::runProgram({fptest::python3(), tracer.string(), bare.string()});
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        std::string out;
-        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
-            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
-                out += std::string(family) + " ";
-        return out;
-    };
+    auto families = [](const fs::path& file) { return fptest::pageColourFamilies(file); };
     ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
     fs::path user;
     {

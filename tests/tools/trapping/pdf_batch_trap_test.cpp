@@ -1024,18 +1024,8 @@ TEST(PDFBatchTrap, TheColourSetsProfilesAreFoundInTheUsersFolderFirst) {
         doc.save(input);
     }
     const fs::path shipped = fptest::binaryDir() / "plug_ins" / "profiles";
-    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
-    auto families = [&](const fs::path& file) {
-        // The page's own content: the note the run leaves draws in RGB.
-        const auto r =
-            fptest::runProgram({fptest::python3(), tracer.string(), "--page-only", file.string()});
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        std::string out;
-        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
-            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
-                out += std::string(family) + " ";
-        return out;
-    };
+    // The page's own content: the note a run leaves draws in RGB.
+    auto families = [](const fs::path& file) { return fptest::pageColourFamilies(file); };
     ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
     for (const bool present : {true, false}) {
         SCOPED_TRACE(present ? "the user's profiles" : "no such profiles");

@@ -1069,18 +1069,8 @@ TEST(TrapWindows, ANewUsersApplyFindsTheInstallationsProfilesAndSetAsTheBatchDoe
                                            "c.rect(250, 400, 150, 150, stroke=0, fill=1)\n"
                                            "c.showPage()\n",
                                            input));
-    const fs::path tracer = fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py";
     // The page's own content: the note a run leaves draws in RGB.
-    auto families = [&](const fs::path& file) {
-        const auto r =
-            fptest::runProgram({fptest::python3(), tracer.string(), "--page-only", file.string()});
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        std::string out;
-        for (const char* family : {"DeviceRGB", "DeviceCMYK"})
-            if (r.out.find(std::string("family ") + family + "\n") != std::string::npos)
-                out += std::string(family) + " ";
-        return out;
-    };
+    auto families = [](const fs::path& file) { return fptest::pageColourFamilies(file); };
     ASSERT_EQ(families(input), "DeviceRGB DeviceCMYK ");
     const fs::path panelOut = dir.path() / "panel.pdf";
     {
