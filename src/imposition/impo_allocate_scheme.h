@@ -89,6 +89,15 @@ public:
     int32_t runCalculatePressSheetLayout(ImpoParameterDataIn& input, ImpoOutputRec& output,
                                          double width, double height, int32_t count);
     int32_t populatePressSheets(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    // The steps of populatePressSheets: the layout's sheets taken as the shown sheets with the
+    // layout's cells; the folding sheets' colours merged into them (their objects moved out);
+    // one press sheet's back put beside its front (the layout's back on front).
+    void takeShownSheets(std::vector<PlacedObjectRec>& F, std::vector<PlacedObjectRec>& B);
+    void mergeFoldedColours(ImpoOutputRec& made, std::size_t cells,
+                            std::vector<std::vector<PlacedObjectRec>>* intoFront,
+                            std::vector<std::vector<PlacedObjectRec>>* intoBack);
+    void putBackOnFront(ImpoSheetRec& sheet, const ImpoLayoutParams& L, ImpoOutputRec& made,
+                        const ImpoOutputRec& output);
 
     ImpoDataOut& foldingSheets() { return *foldingSheets_; }
     ImpoDataOut& pressSheetLayout() { return *pressSheetLayout_; }

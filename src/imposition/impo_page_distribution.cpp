@@ -145,8 +145,8 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
         t = checkedEntry(line.turn, code);
         break;
     }
-    case 3:
-    case 7:
+    case PageDistribution::kSaddleStitched:
+    case PageDistribution::kSaddleStitchedSecond:
         if (T == PageDistribution::kSaddleStitched && !unpopulatedEmbeddedLayout) {
             if (!lookUpCell())
                 break;
@@ -198,7 +198,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
                 checkedEntry(b.ord, code);
         }
         break;
-    case 4: {
+    case PageDistribution::kCutAndStackPerSheet: {
         // Every distinct row holds its own instances, the top row first, so that a sheet
         // uses all of the cols * rows pages it is counted for.
         const int32_t cc = s == 0 ? c : Nx - 1 - c;
@@ -208,7 +208,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             s;
         break;
     }
-    case 5: {
+    case PageDistribution::kCutAndStackPiled: {
         // One stack per distinct cell, the top row's first, as for cut instances.
         const int32_t cc = s == 0 ? c : Nx - 1 - c;
         const int64_t stack = static_cast<int64_t>(Ny - 1 - r) * rowStep * cols +

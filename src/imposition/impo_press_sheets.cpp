@@ -74,6 +74,196 @@ struct PressForm {
 
 } // namespace
 
+// The press sheet layout's sheets become the shown sheets of the press sheets' result: the
+// layout's cells (F front, B back: its objects that are no marks) taken out, each surface's cells
+// turned into its cut blocks, the marks kept.
+void ImpoAllocateScheme::takeShownSheets(std::vector<PlacedObjectRec>& F,
+                                         std::vector<PlacedObjectRec>& B) {
+    ImpoOutputRec& layoutRec = pressSheetLayout_->result();
+    std::vector<ImpoSheetRec>& layoutSheets = layoutRec.PrintLayout.Sig.vSheets;
+    // The cut blocks are made from the cells below; the sheets the layout kept as cut blocks
+    // (all but the first, with layoutCellsAsCutBlocks) have them so already.
+    const std::size_t withCells = layoutCellsAsCutBlocks ? 1 : layoutSheets.size();
+    for (std::size_t s = 0; s < withCells; ++s) {
+        layoutSheets[s].Front.vCutBlocks.clear();
+        layoutSheets[s].Back.vCutBlocks.clear();
+    }
+    for (const PlacedObjectRec& po : layoutSheets.front().Front.vPlacedObjects)
+        if (po.markFlag == 0)
+            F.push_back(po);
+    for (const PlacedObjectRec& po : layoutSheets.front().Back.vPlacedObjects)
+        if (po.markFlag == 0)
+            B.push_back(po);
+    // The layout's sheets become the shown sheets (moved: nothing reads them in the layout
+    // again); the rest of the layout's result is copied, as the next layout starts from it.
+    ImpoOutputRec& made = pressSheets_->result();
+    {
+        std::vector<ImpoSheetRec> shown = std::move(layoutSheets);
+        layoutSheets.clear();
+        made = layoutRec;
+        made.PrintLayout.Sig.vSheets = std::move(shown);
+    }
+    made.PrintLayout.Sig.markerFlag = foldingSheets_->result().PrintLayout.Sig.markerFlag;
+    std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
+    for (ImpoSheetRec& sheet : sheets)
+        for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+            std::vector<PlacedObjectRec> kept;
+            for (PlacedObjectRec& po : s->vPlacedObjects) {
+                if (po.markFlag == 0) {
+                    s->vCutBlocks.push_back({po.rect2[0], po.rect2[1], po.rect2[2], po.rect2[3]});
+                } else {
+                    po.positionIndex = po.positionIndex2 = -1;
+                    kept.push_back(po);
+                }
+            }
+            s->vPlacedObjects = std::move(kept);
+        }
+}
+
+// Each shown sheet takes the colours of its folding sheet once per cell. Unless the folding
+// sheets are the run's output (into null), their objects move into the two lists and the
+// sheets are let go.
+void ImpoAllocateScheme::mergeFoldedColours(ImpoOutputRec& made, std::size_t cells,
+                                            std::vector<std::vector<PlacedObjectRec>>* intoFront,
+                                            std::vector<std::vector<PlacedObjectRec>>* intoBack) {
+    std::vector<ImpoSheetRec>& foldingList = foldingSheets_->result().PrintLayout.Sig.vSheets;
+    std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        ImpoSheetRec& source = impoAt(foldingList, static_cast<long long>(s));
+        ImpoSheetRec& target = sheets[s];
+        for (std::size_t i = 0; i < cells; ++i) {
+            MergeColorInformation(source.Front.vColorants, target.Front.vColorants,
+                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
+            MergeColorInformation(source.Back.vColorants, target.Back.vColorants,
+                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
+        }
+        if (intoFront) {
+            intoFront->push_back(std::move(source.Front.vPlacedObjects));
+            intoBack->push_back(std::move(source.Back.vPlacedObjects));
+        }
+    }
+    if (intoFront)
+        std::vector<ImpoSheetRec>().swap(foldingList);
+    OSUtils::returnFreedMemory();
+}
+
+// Back on front: the back's objects and cut blocks turned onto the front's other half (or its
+// mirror in the view), the parts clipped at the middle, and PDF marks that clip at the subject
+// cut to the objects' box.
+void ImpoAllocateScheme::putBackOnFront(ImpoSheetRec& sheet, const ImpoLayoutParams& L,
+                                        ImpoOutputRec& made, const ImpoOutputRec& output) {
+    const ExposingWindowRec& W = L.ExposingWindow;
+    ImpoSurfaceRec& front = sheet.Front;
+    ImpoSurfaceRec& back = sheet.Back;
+    double T[6] = {1, 0, 0, 1, 0, 0};
+    if (viewMode == 1 && output.displayKind == 0)
+        T[4] = -(W.width + viewGap);
+    double frontPart[4], backPart[4];
+    std::copy(front.surfaceRect, front.surfaceRect + 4, frontPart);
+    std::copy(front.surfaceRect, front.surfaceRect + 4, backPart);
+    const double* IA = front.printableArea;
+    if (!L.spreadAxis) {
+        const double m = (IA[2] - IA[0]) / 2 + W.x;
+        frontPart[2] = m;
+        backPart[0] = m;
+    } else {
+        const double m = (IA[3] - IA[1]) / 2 + W.y;
+        if (viewMode == 1) {
+            const double y = frontPart[3] - m;
+            frontPart[1] = y;
+            backPart[3] = y;
+        } else {
+            frontPart[3] = m;
+            backPart[1] = m;
+        }
+    }
+    const double zero[2] = {0, 0};
+    ViewTransCBs(back.vCutBlocks, T, zero, 0);
+    for (PlacedObjectRec& po : front.vPlacedObjects) {
+        const int32_t kind = po.Details.markKind;
+        if (po.markFlag != 0 && (kind == 4 || kind == 9))
+            continue;
+        _intersectRects(po.clipRect, po.clipRect, frontPart);
+    }
+    std::vector<PlacedObjectRec> moved;
+    for (PlacedObjectRec po : back.vPlacedObjects) {
+        const int32_t kind = po.Details.markKind;
+        if (po.markFlag != 0 && (kind == 4 || kind == 9))
+            continue;
+        _concat(po.ctm, T);
+        for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect, po.Details.markBox})
+            _transRect(r, T, false);
+        _intersectRects(po.clipRect, po.clipRect, backPart);
+        if (output.displayKind != 0)
+            moved.push_back(po);
+        else
+            front.vPlacedObjects.push_back(po);
+    }
+    back.vPlacedObjects = std::move(moved);
+    if (output.displayKind == 0)
+        front.vCutBlocks.insert(front.vCutBlocks.end(), back.vCutBlocks.begin(),
+                                back.vCutBlocks.end());
+    if (output.displayKind == 0)
+        back.vCutBlocks.clear();
+    if (L.spreadAxis == 1) {
+        MergeColorInformation(front.vColorants, back.vColorants, sheet.Info.vColorants,
+                              made.vColorants, made.vSurfaceColorants);
+        front.vColorants.clear();
+    }
+    if (viewMode == 1 && output.displayKind == 0) {
+        std::vector<ImpoColorant> colorants = back.vColorants;
+        back = front;
+        back.vColorants = std::move(colorants);
+        double mirror[6];
+        if (L.spreadAxis == 1) {
+            const double f = (back.surfaceRect[3] - back.surfaceRect[1]) +
+                             2 * ((W.height - L.spreadBox[3]) * 0.5 - W.y);
+            const double m[6] = {1, 0, 0, -1, 0, f};
+            std::copy(m, m + 6, mirror);
+        } else {
+            const double e = (back.surfaceRect[2] - back.surfaceRect[0]) -
+                             2 * ((W.width - L.spreadBox[2]) * 0.5 - W.x);
+            const double m[6] = {-1, 0, 0, 1, e, 0};
+            std::copy(m, m + 6, mirror);
+        }
+        for (PlacedObjectRec& po : back.vPlacedObjects) {
+            _concat(po.ctm, mirror);
+            for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect})
+                _transRect(r, mirror, true);
+        }
+    }
+    if (printRange.surfaces == 1) {
+        back.vPlacedObjects = front.vPlacedObjects;
+        back.vCutBlocks = front.vCutBlocks;
+        front.vPlacedObjects.clear();
+        front.vCutBlocks.clear();
+    }
+    double area[4] = {0, 0, 0, 0};
+    bool first = true;
+    for (const PlacedObjectRec& po : front.vPlacedObjects)
+        if (po.markFlag == 0)
+            pressUnite(area, po.clipRect, first);
+    std::copy(area, area + 4, front.allObjectsBox);
+    for (PlacedObjectRec& po : front.vPlacedObjects) {
+        if (po.markFlag == 0 || po.Details.markKind != 6)
+            continue;
+        const ImpoMarkRec& mark = impoAt(L.Marks.vPDFMarks, po.Details.pdfMarkIndex);
+        if (!mark.clipAtSujet)
+            continue;
+        double* r = po.clipRect;
+        if (mark.rotation == 0 || mark.rotation == 2) {
+            r[0] = std::max(r[0], area[0]);
+            r[2] = area[2];
+        } else if (mark.rotation == 1 || mark.rotation == 3) {
+            r[1] = area[1];
+            r[3] = std::min(r[3], area[3]);
+        }
+    }
+}
+
+// Kept whole (about 200 lines): its lambdas share the shown sheets, the folding sheets' objects
+// and the formed list, handing each on the moment a sheet is formed, so the job never holds two
+// copies; split apart, each step would take and give back the same half-dozen lists.
 int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, ImpoOutputRec& output) {
     constexpr const char* kName = "ImpoAllocateScheme::populatePressSheets";
     DBG_TRACE_SCOPE(kName);
@@ -90,47 +280,12 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                   "m_IdoPressSheetLayout.m_pData->PrintLayout.Sig.vSheets.empty()");
         return 1;
     }
-    // The cut blocks are made from the cells below; the sheets the layout kept as cut blocks
-    // (all but the first, with layoutCellsAsCutBlocks) have them so already.
-    const std::size_t withCells = layoutCellsAsCutBlocks ? 1 : layoutSheets.size();
-    for (std::size_t s = 0; s < withCells; ++s) {
-        layoutSheets[s].Front.vCutBlocks.clear();
-        layoutSheets[s].Back.vCutBlocks.clear();
-    }
     std::vector<PlacedObjectRec> F, B;
-    for (const PlacedObjectRec& po : layoutSheets.front().Front.vPlacedObjects)
-        if (po.markFlag == 0)
-            F.push_back(po);
-    for (const PlacedObjectRec& po : layoutSheets.front().Back.vPlacedObjects)
-        if (po.markFlag == 0)
-            B.push_back(po);
-    // The layout's sheets become the shown sheets (moved: nothing reads them in the layout
-    // again); the rest of the layout's result is copied, as the next layout starts from it.
+    takeShownSheets(F, B);
     ImpoOutputRec& made = pressSheets_->result();
-    {
-        std::vector<ImpoSheetRec> shown = std::move(layoutSheets);
-        layoutSheets.clear();
-        made = layoutRec;
-        made.PrintLayout.Sig.vSheets = std::move(shown);
-    }
     ImpoOutputRec& folded = foldingSheets_->result();
-    made.PrintLayout.Sig.markerFlag = folded.PrintLayout.Sig.markerFlag;
     const bool repeatY = L.stepRepeatY != 0, repeatX = L.stepRepeatX != 0;
-
     std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
-    for (ImpoSheetRec& sheet : sheets)
-        for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
-            std::vector<PlacedObjectRec> kept;
-            for (PlacedObjectRec& po : s->vPlacedObjects) {
-                if (po.markFlag == 0) {
-                    s->vCutBlocks.push_back({po.rect2[0], po.rect2[1], po.rect2[2], po.rect2[3]});
-                } else {
-                    po.positionIndex = po.positionIndex2 = -1;
-                    kept.push_back(po);
-                }
-            }
-            s->vPlacedObjects = std::move(kept);
-        }
 
     // Every press sheet first shows its folding sheet in every cell. Only the colours are
     // merged here; the objects a cell shows are placed when a formed sheet takes that cell, so
@@ -141,23 +296,8 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     const bool keepFolded = output.outputScope == 2;
     std::vector<std::vector<PlacedObjectRec>> foldedFront, foldedBack;
     PlacedObjectRec none;
-    for (std::size_t s = 0; s < sheets.size(); ++s) {
-        ImpoSheetRec& source = impoAt(foldingList, static_cast<long long>(s));
-        ImpoSheetRec& target = sheets[s];
-        for (std::size_t i = 0; i < F.size(); ++i) {
-            MergeColorInformation(source.Front.vColorants, target.Front.vColorants,
-                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
-            MergeColorInformation(source.Back.vColorants, target.Back.vColorants,
-                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
-        }
-        if (!keepFolded) {
-            foldedFront.push_back(std::move(source.Front.vPlacedObjects));
-            foldedBack.push_back(std::move(source.Back.vPlacedObjects));
-        }
-    }
-    if (!keepFolded)
-        std::vector<ImpoSheetRec>().swap(foldingList);
-    OSUtils::returnFreedMemory();
+    mergeFoldedColours(made, F.size(), keepFolded ? nullptr : &foldedFront,
+                       keepFolded ? nullptr : &foldedBack);
     auto foldedObjects = [&](std::size_t f, bool back) -> std::vector<PlacedObjectRec>& {
         if (keepFolded)
             return back ? foldingList[f].Back.vPlacedObjects : foldingList[f].Front.vPlacedObjects;
@@ -326,115 +466,8 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
 
     if (!L.backOnFront)
         return 1;
-    const ExposingWindowRec& W = L.ExposingWindow;
-    for (ImpoSheetRec& sheet : sheets) {
-        ImpoSurfaceRec& front = sheet.Front;
-        ImpoSurfaceRec& back = sheet.Back;
-        double T[6] = {1, 0, 0, 1, 0, 0};
-        if (viewMode == 1 && output.displayKind == 0)
-            T[4] = -(W.width + viewGap);
-        double frontPart[4], backPart[4];
-        std::copy(front.surfaceRect, front.surfaceRect + 4, frontPart);
-        std::copy(front.surfaceRect, front.surfaceRect + 4, backPart);
-        const double* IA = front.printableArea;
-        if (!L.spreadAxis) {
-            const double m = (IA[2] - IA[0]) / 2 + W.x;
-            frontPart[2] = m;
-            backPart[0] = m;
-        } else {
-            const double m = (IA[3] - IA[1]) / 2 + W.y;
-            if (viewMode == 1) {
-                const double y = frontPart[3] - m;
-                frontPart[1] = y;
-                backPart[3] = y;
-            } else {
-                frontPart[3] = m;
-                backPart[1] = m;
-            }
-        }
-        const double zero[2] = {0, 0};
-        ViewTransCBs(back.vCutBlocks, T, zero, 0);
-        for (PlacedObjectRec& po : front.vPlacedObjects) {
-            const int32_t kind = po.Details.markKind;
-            if (po.markFlag != 0 && (kind == 4 || kind == 9))
-                continue;
-            _intersectRects(po.clipRect, po.clipRect, frontPart);
-        }
-        std::vector<PlacedObjectRec> moved;
-        for (PlacedObjectRec po : back.vPlacedObjects) {
-            const int32_t kind = po.Details.markKind;
-            if (po.markFlag != 0 && (kind == 4 || kind == 9))
-                continue;
-            _concat(po.ctm, T);
-            for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect, po.Details.markBox})
-                _transRect(r, T, false);
-            _intersectRects(po.clipRect, po.clipRect, backPart);
-            if (output.displayKind != 0)
-                moved.push_back(po);
-            else
-                front.vPlacedObjects.push_back(po);
-        }
-        back.vPlacedObjects = std::move(moved);
-        if (output.displayKind == 0)
-            front.vCutBlocks.insert(front.vCutBlocks.end(), back.vCutBlocks.begin(),
-                                    back.vCutBlocks.end());
-        if (output.displayKind == 0)
-            back.vCutBlocks.clear();
-        if (L.spreadAxis == 1) {
-            MergeColorInformation(front.vColorants, back.vColorants, sheet.Info.vColorants,
-                                  made.vColorants, made.vSurfaceColorants);
-            front.vColorants.clear();
-        }
-        if (viewMode == 1 && output.displayKind == 0) {
-            std::vector<ImpoColorant> colorants = back.vColorants;
-            back = front;
-            back.vColorants = std::move(colorants);
-            double mirror[6];
-            if (L.spreadAxis == 1) {
-                const double f = (back.surfaceRect[3] - back.surfaceRect[1]) +
-                                 2 * ((W.height - L.spreadBox[3]) * 0.5 - W.y);
-                const double m[6] = {1, 0, 0, -1, 0, f};
-                std::copy(m, m + 6, mirror);
-            } else {
-                const double e = (back.surfaceRect[2] - back.surfaceRect[0]) -
-                                 2 * ((W.width - L.spreadBox[2]) * 0.5 - W.x);
-                const double m[6] = {-1, 0, 0, 1, e, 0};
-                std::copy(m, m + 6, mirror);
-            }
-            for (PlacedObjectRec& po : back.vPlacedObjects) {
-                _concat(po.ctm, mirror);
-                for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect})
-                    _transRect(r, mirror, true);
-            }
-        }
-        if (printRange.surfaces == 1) {
-            back.vPlacedObjects = front.vPlacedObjects;
-            back.vCutBlocks = front.vCutBlocks;
-            front.vPlacedObjects.clear();
-            front.vCutBlocks.clear();
-        }
-        double area[4] = {0, 0, 0, 0};
-        bool first = true;
-        for (const PlacedObjectRec& po : front.vPlacedObjects)
-            if (po.markFlag == 0)
-                pressUnite(area, po.clipRect, first);
-        std::copy(area, area + 4, front.allObjectsBox);
-        for (PlacedObjectRec& po : front.vPlacedObjects) {
-            if (po.markFlag == 0 || po.Details.markKind != 6)
-                continue;
-            const ImpoMarkRec& mark = impoAt(L.Marks.vPDFMarks, po.Details.pdfMarkIndex);
-            if (!mark.clipAtSujet)
-                continue;
-            double* r = po.clipRect;
-            if (mark.rotation == 0 || mark.rotation == 2) {
-                r[0] = std::max(r[0], area[0]);
-                r[2] = area[2];
-            } else if (mark.rotation == 1 || mark.rotation == 3) {
-                r[1] = area[1];
-                r[3] = std::min(r[3], area[3]);
-            }
-        }
-    }
+    for (ImpoSheetRec& sheet : sheets)
+        putBackOnFront(sheet, L, made, output);
     sides = 1;
     made.sidesCode = 1;
     output.sidesCode = 1;
