@@ -140,6 +140,13 @@ public:
                     ReportMessage& scratch, bool overprint, bool mode1, CosObj pattern,
                     const int32_t* values, const uint8_t* inkFlags, bool onPage, bool inOwnMarks,
                     bool fix, bool fill, bool report);
+    // The steps of checkColor, over the state of one colour's checks (preflight_objects.cpp).
+    struct ColorCheck;
+    void checkCMYKColor(ColorCheck& cc);
+    void checkRGBColor(ColorCheck& cc);
+    void checkGrayColor(ColorCheck& cc);
+    void checkSpotColor(ColorCheck& cc);
+    void checkColorCoverage(ColorCheck& cc);
     // Font/NSeps and Font/BlackKO of a text object's colour.
     void checkTextColor(PDFLayer& layer, PDFCSpace& space, int page, const double box[4],
                         ReportMessage& scratch, bool overprint, const int32_t* values,

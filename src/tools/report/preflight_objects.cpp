@@ -305,6 +305,328 @@ int PreflightMaker::fixRegistration(PDFLayer& layer, bool fill, bool fix, const 
     return done ? kSevFixed : all.severity;
 }
 
+// The state of one colour's checks, and how they report.
+struct PreflightMaker::ColorCheck {
+    PreflightMaker& maker;
+    PDFLayer& layer;
+    PDFCSpace& space; // the space judged
+    int page;
+    const double* box;
+    ReportMessage& scratch;
+    bool overprint;
+    bool mode1;
+    const int32_t* values;
+    bool onPage;
+    bool inOwnMarks;
+    bool fix;
+    bool fill;
+    bool report;
+    bool separated;
+    int kind = 0;
+    int n = 0;
+    bool lab = false;
+    bool changed = false;
+    bool specificOverprint = false;
+    int32_t inkSum = 0;
+    bool sumKnown = false;
+
+    bool on(int group, int check) const {
+        return report && maker.item(group, check).severity != kSevIgnore;
+    }
+    void say(int group, int check, int severity, const char* message) const {
+        maker.addObjectMessage(scratch, page, group, check, severity, message, box);
+    }
+    const char* describe() const {
+        maker.describeColorSpace(maker.work, sizeof maker.work, space);
+        return maker.work;
+    }
+};
+
+// The checks of a CMYK colour: ICC-based CMYK, grey made of CMY, rich black, white and black
+// overprint, registration colour; the ink sum of its values.
+void PreflightMaker::checkCMYKColor(ColorCheck& cc) {
+    const size_t slot = static_cast<size_t>(cc.page);
+    if (cc.kind == PDFCSpace::kICCBased && cc.on(kGroupColor, Check::CICCCMYK))
+        cc.say(kGroupColor, Check::CICCCMYK, item(kGroupColor, Check::CICCCMYK).severity,
+               cc.describe());
+    if (cc.values) {
+        const int32_t c = cc.values[0], m = cc.values[1], y = cc.values[2], k = cc.values[3];
+        const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
+        if (cc.on(kGroupColor, Check::CGrayCol) && !cc.inOwnMarks && c == m && m == y &&
+            c > kZeroTint && k <= kZeroTint) {
+            int severity = grayCol.severity;
+            if (cc.fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
+                PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
+                const ASFixed g = 65536 - c;
+                if (cc.layer.setColor(cc.fill, deviceGray, &g)) {
+                    severity = kSevFixed;
+                    cc.changed = true;
+                }
+            }
+            cc.say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_CMY").c_str());
+        }
+        // A rich black built the usual way.
+        const CheckItem& richBlack = item(kGroupColor, Check::CCMYKBlk);
+        if (cc.on(kGroupColor, Check::CCMYKBlk) && !cc.inOwnMarks && c > 0 && m > 0 && y > 0 &&
+            k > 0) {
+            static const double kSolids[4] = {0.51, 0.62, 0.04, 1.67};
+            const double v[4] = {c / 65536.0, m / 65536.0, y / 65536.0, k / 65536.0};
+            const double mean = (v[0] + v[1] + v[2]) / 3;
+            bool rich = cmykNeutralDensity(v, kSolids) >= 1.6366 && v[3] >= 0.75 && v[3] <= 0.98 &&
+                        v[1] <= 1.1 * v[0];
+            for (int i = 0; i < 3 && rich; ++i)
+                rich = v[i] >= 0.4 && v[i] <= 0.98 && v[i] >= 0.75 * mean && v[i] <= 1.25 * mean;
+            if (rich) {
+                int severity = richBlack.severity;
+                if (cc.fix && richBlack.action == kActChange && richBlack.severity != kSevInfo) {
+                    PDFCSpace deviceCMYK(PDFCSpace::kDeviceCMYK);
+                    const ASFixed black[4] = {0, 0, 0, 65536};
+                    if (cc.layer.setColor(cc.fill, deviceCMYK, black)) {
+                        severity = kSevFixed;
+                        cc.changed = true;
+                    }
+                }
+                char values4[64];
+                formatC(values4, sizeof values4, "  -  %.1lf %.1lf %.1lf %.1lf", v[0] * 100,
+                        v[1] * 100, v[2] * 100, v[3] * 100);
+                const std::string message = text("IDS_PDFR_COLOR_BLACK_CMYK") + values4;
+                cc.say(kGroupColor, Check::CCMYKBlk, severity, message.c_str());
+            }
+        }
+        const bool white = c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k <= kZeroTint;
+        if (cc.overprint && !cc.inOwnMarks && white) {
+            cc.specificOverprint = true;
+            if (cc.on(kGroupColor, Check::COPCMYK) && !cc.separated)
+                cc.say(kGroupColor, Check::COPCMYK, item(kGroupColor, Check::COPCMYK).severity,
+                       text("IDS_PDFR_COLOR_OP_WHITE").c_str());
+        }
+        if (cc.overprint && c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k > kFullTint)
+            cc.specificOverprint = true;
+        if (cc.on(kGroupColor, Check::CAll) && cc.onPage && !cc.inOwnMarks && c > kFullTint &&
+            m > kFullTint && y > kFullTint && k > kFullTint && !(cc.overprint && !cc.values))
+            cc.say(kGroupColor, Check::CAll,
+                   fixRegistration(cc.layer, cc.fill, cc.fix, nullptr, &cc.changed),
+                   text("IDS_PDFR_COLOR_ALLCMYK").c_str());
+        for (int i = 0; i < 4; ++i)
+            cc.inkSum += std::max(cc.values[i], 0);
+        cc.sumKnown = true;
+    }
+    if (cc.kind == PDFCSpace::kICCBased && cc.overprint && cc.mode1) {
+        pdfxFlags[slot] &= ~kPDFX4;
+        cc.specificOverprint = true;
+    }
+}
+
+// The checks of an RGB colour: calibrated and device RGB, grey made of RGB; the ink sum.
+void PreflightMaker::checkRGBColor(ColorCheck& cc) {
+    if (cc.kind != PDFCSpace::kDeviceRGB && cc.on(kGroupColor, Check::CLabRGB))
+        cc.say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity,
+               cc.describe());
+    if (cc.kind == PDFCSpace::kDeviceRGB && cc.on(kGroupColor, Check::CDevRGB))
+        cc.say(kGroupColor, Check::CDevRGB, item(kGroupColor, Check::CDevRGB).severity,
+               cc.describe());
+    if (cc.values) {
+        const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
+        if (cc.on(kGroupColor, Check::CGrayCol) && !cc.inOwnMarks && cc.values[0] == cc.values[1] &&
+            cc.values[1] == cc.values[2] && cc.values[0] <= 65411) {
+            int severity = grayCol.severity;
+            if (cc.fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
+                PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
+                const ASFixed g = cc.values[0];
+                if (cc.layer.setColor(cc.fill, deviceGray, &g)) {
+                    severity = kSevFixed;
+                    cc.changed = true;
+                }
+            }
+            cc.say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_RGB").c_str());
+        }
+        for (int i = 0; i < 3; ++i)
+            cc.inkSum += 65536 - cc.values[i];
+        cc.sumKnown = true;
+    }
+}
+
+// The checks of a grey colour: ICC-based grey, grey overprint; the ink sum.
+void PreflightMaker::checkGrayColor(ColorCheck& cc) {
+    if (cc.kind != PDFCSpace::kDeviceGray && cc.on(kGroupColor, Check::CICCGray))
+        cc.say(kGroupColor, Check::CICCGray, item(kGroupColor, Check::CICCGray).severity,
+               cc.describe());
+    if (cc.overprint) {
+        cc.specificOverprint = true;
+        if (cc.on(kGroupColor, Check::COPGray) && !cc.separated)
+            cc.say(kGroupColor, Check::COPGray, item(kGroupColor, Check::COPGray).severity,
+                   text("IDS_PDFR_COLOR_OP_GRAY").c_str());
+    }
+    if (cc.values) {
+        cc.inkSum = 65536 - cc.values[0];
+        cc.sumKnown = true;
+    }
+}
+
+// The checks of a Separation or DeviceN colour: All and None, white overprint, each ink's use,
+// overprint and knock-out, its name against the colour books and the lists; the ink sum.
+void PreflightMaker::checkSpotColor(ColorCheck& cc) {
+    std::vector<ASAtom> names(static_cast<size_t>(std::max(cc.n, 1)));
+    cc.space.getColorants(names.data());
+    if (cc.space.isAllSeparation()) {
+        if (cc.overprint)
+            cc.specificOverprint = true;
+        if (cc.on(kGroupColor, Check::CAll) && !cc.inOwnMarks && cc.onPage)
+            cc.say(kGroupColor, Check::CAll,
+                   fixRegistration(cc.layer, cc.fill, cc.fix, cc.values, &cc.changed),
+                   text("IDS_PDFR_COLOR_ALL").c_str());
+    } else if (cc.space.isAllNone()) {
+        if (cc.overprint)
+            cc.specificOverprint = true;
+        if (cc.on(kGroupColor, Check::CNone) && !cc.inOwnMarks)
+            cc.say(kGroupColor, Check::CNone, item(kGroupColor, Check::CNone).severity,
+                   text("IDS_PDFR_COLOR_SPOT_NONE").c_str());
+    } else {
+        const CheckItem& spotNumber = item(kGroupColor, Check::CSpotNumber);
+        const bool listSpots =
+            cc.on(kGroupColor, Check::CSpotNumber) && spotNumber.hasValues() &&
+            spotNumber.getInt(0) == 0 &&
+            (spotNumber.count() < 2 || spotNumber.getInt(1) == 0 || spotNumber.getInt(1) == 3);
+        bool white = cc.values != nullptr;
+        for (int i = 0; cc.values && i < cc.n; ++i)
+            if (cc.values[i] > kZeroTint)
+                white = false;
+        if (cc.overprint && !cc.inOwnMarks && white) {
+            cc.specificOverprint = true;
+            const int check = cc.space.isProcess() ? Check::COPCMYK : Check::COPZero;
+            if (cc.on(kGroupColor, check)) {
+                if (cc.space.isProcess())
+                    cc.say(kGroupColor, check, item(kGroupColor, check).severity,
+                           text("IDS_PDFR_COLOR_OP_WHITE").c_str());
+                else
+                    for (int i = 0; i < cc.n; ++i) {
+                        const char* name = ASAtomGetString(names[static_cast<size_t>(i)]);
+                        cc.say(kGroupColor, check, item(kGroupColor, check).severity,
+                               format("IDS_PDFR_COLOR_OP_ZEROSPOT", {name ? name : ""}));
+                    }
+            }
+        }
+        for (int i = 0; i < cc.n; ++i) {
+            const char* atomText = ASAtomGetString(names[static_cast<size_t>(i)]);
+            const std::string name = atomText ? atomText : "";
+            const SColor* ink = documentInks ? documentInks->find(name.c_str()) : nullptr;
+            const bool special = isProcessName(name.c_str()) || name == "All" || name == "None";
+            if (listSpots && !special)
+                cc.say(kGroupColor, Check::CSpotNumber, spotNumber.severity,
+                       format("IDS_PDFR_COLOR_SPOT_USED", {name.c_str()}));
+            if (cc.n == 1 && !white && !cc.inOwnMarks) {
+                const int32_t tint = cc.values ? cc.values[0] : 65536;
+                // Full black overprints by rule; every other overprinted ink is named once,
+                // in the words of its kind (a varnish and a die line overprint too).
+                if (cc.overprint && name == "Black" && tint > kFullTint) {
+                    cc.specificOverprint = true;
+                } else if (cc.overprint && cc.on(kGroupColor, Check::COPSpot)) {
+                    const int type = ink ? ink->getType() : kColorNormal;
+                    const char* key = isProcessName(name.c_str()) ? "IDS_PDFR_COLOR_OP_PROC"
+                                      : type == kColorOpaque || type == kColorOpaqueIgnore
+                                          ? "IDS_PDFR_COLOR_OP_SPOT_OPAQUE"
+                                      : type == kColorTransparent
+                                          ? "IDS_PDFR_COLOR_OP_SPOT_TRANSPARENT"
+                                      : type == kColorDieline ? "IDS_PDFR_COLOR_OP_SPOT_DIELINE"
+                                                              : "IDS_PDFR_COLOR_OP_SPOT_NORMAL";
+                    cc.say(kGroupColor, Check::COPSpot, item(kGroupColor, Check::COPSpot).severity,
+                           format(key, {name.c_str()}));
+                    cc.specificOverprint = true;
+                }
+                if (!cc.overprint && ink && cc.on(kGroupColor, Check::CKOSpot) &&
+                    (ink->getType() == 1 || ink->getType() == kColorDieline))
+                    cc.say(kGroupColor, Check::CKOSpot, item(kGroupColor, Check::CKOSpot).severity,
+                           format(ink->getType() == 1 ? "IDS_PDFR_COLOR_KO_SPOT_TRANSPARENT"
+                                                      : "IDS_PDFR_COLOR_KO_SPOT_DIELINE",
+                                  {name.c_str()}));
+            }
+            struct NameRule {
+                int check;
+                bool found;
+                const char* key;
+            } rules[] = {
+                {Check::CPANOld, oldPantoneName(name), "IDS_PDFR_COLOR_PANTONE_OLD"},
+                {Check::CPANBad, badPantoneName(name), "IDS_PDFR_COLOR_PANTONE_BAD"},
+                {Check::CHKSBad, badHKSName(name), "IDS_PDFR_COLOR_HKS_BAD"},
+                {Check::CASCII, nonAsciiName(name), "IDS_PDFR_COLOR_SPOT_NONASCII"},
+                {Check::CTable, !wellKnownInkName(name.c_str()) && !(ink && ink->getLayer() != 0),
+                 "IDS_PDFR_COLOR_SPOT_INTABLE"},
+            };
+            for (const NameRule& rule : rules) {
+                if (!rule.found || !cc.on(kGroupColor, rule.check))
+                    continue;
+                const CheckItem& c = item(kGroupColor, rule.check);
+                const int severity = rule.check == Check::CASCII && cc.fix && c.action != kActNone
+                                         ? kSevFixed
+                                         : c.severity;
+                cc.say(kGroupColor, rule.check, severity, format(rule.key, {name.c_str()}));
+            }
+            const CheckItem& nameNot = item(kGroupColor, Check::CNameNot);
+            if (cc.on(kGroupColor, Check::CNameNot) && nameNot.hasText() &&
+                !(isProcessName(name.c_str()) || name == "ProofColor" || name == "None" ||
+                  name == "All") &&
+                !matchesList(name.c_str(), nameNot.text().c_str(), false))
+                cc.say(
+                    kGroupColor, Check::CNameNot, nameNot.severity,
+                    format("IDS_PDFR_COLOR_NOT_IN_LIST", {name.c_str(), nameNot.text().c_str()}));
+            if (cc.values && name != "None")
+                cc.inkSum += std::max(cc.values[i], 0);
+        }
+        cc.sumKnown = cc.values != nullptr;
+    }
+}
+
+// The total ink against its limit: the values' sum, or for an object with colours of its own
+// and no values its largest ink sum.
+void PreflightMaker::checkColorCoverage(ColorCheck& cc) {
+    // Objects with colours of their own, without values: a shading by its largest ink sum,
+    // an image by its pixels when the item says how many may exceed the limit.
+    const CheckItem& dotArea = item(kGroupColor, Check::CDotArea);
+    if (cc.on(kGroupColor, Check::CDotArea) && !cc.inOwnMarks && cc.onPage && !cc.values &&
+        !cc.lab && cc.kind != PDFCSpace::kPattern && coverageMax < cc.n) {
+        if (cc.layer.getKind() == PDFLayer::kShade) {
+            auto& shadeLayer = static_cast<PDFShadeLayer&>(cc.layer);
+            std::unique_ptr<PDFShade> shade(
+                PDFShade::create(shadeLayer.name(), shadeLayer.shading()));
+            if (shade) {
+                cc.inkSum = static_cast<int32_t>(
+                    std::lround(std::clamp(shade->getMaxCoverage(), 0.0, 32.0) * 65536));
+                cc.sumKnown = true;
+            }
+        } else if (const ImageAttrs* attrs = cc.layer.getImageInfo();
+                   attrs && !attrs->imageMask && dotArea.count() >= 2) {
+            const double pixelLimit = dotArea.getReal(1);
+            ASInt32 over = 0;
+            double coverage = 0;
+            if (cc.layer.getKind() == PDFLayer::kXIma) {
+                ImageCoverage measure(*attrs, cc.space, static_cast<PDFXObjLayer&>(cc.layer).name(),
+                                      static_cast<PDFXObjLayer&>(cc.layer).object());
+                coverage = measure.measure(coverageMax, &over);
+            } else if (cc.layer.getKind() == PDFLayer::kIIma) {
+                const auto& data = static_cast<PDFIImaLayer&>(cc.layer).data();
+                ImageAttrs held = *attrs;
+                held.length = static_cast<ASUns32>(std::min<size_t>(data.size(), held.length));
+                ImageCoverage measure(held, cc.space, data.data());
+                coverage = measure.measure(coverageMax, &over);
+            }
+            if (over >= static_cast<ASInt32>(std::floor(pixelLimit + 0.5)) && coverage > 0) {
+                cc.inkSum =
+                    static_cast<int32_t>(std::lround(std::clamp(coverage, 0.0, 32.0) * 65536));
+                cc.sumKnown = true;
+            }
+        }
+    }
+    if (cc.on(kGroupColor, Check::CDotArea) && !cc.inOwnMarks && cc.onPage && cc.sumKnown &&
+        cc.inkSum > 0) {
+        const long found = std::lround(cc.inkSum / 65536.0 * 100);
+        const long allowed = std::lround(coverageMax * 100);
+        if (allowed < found)
+            cc.say(kGroupColor, Check::CDotArea, item(kGroupColor, Check::CDotArea).severity,
+                   format("IDS_PDFR_COLOR_DOT_AREA",
+                          {static_cast<int>(found), static_cast<int>(allowed)}));
+    }
+}
+
 bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given, int page,
                                 const double box[4], ReportMessage& scratch, bool overprint,
                                 bool mode1, CosObj pattern, const int32_t* values,
@@ -330,326 +652,76 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
     else if (space.kind() == PDFCSpace::kDeviceGray && defaultGray)
         space.CopyFrom(*defaultGray);
 
-    bool changed = false;
-    bool specificOverprint = false;
-    const bool separated = separatedPages[slot] != 0;
-    auto on = [&](int group, int check) {
-        return report && item(group, check).severity != kSevIgnore;
-    };
-    auto say = [&](int group, int check, int severity, const char* message) {
-        addObjectMessage(scratch, page, group, check, severity, message, box);
-    };
-    auto describe = [&]() {
-        describeColorSpace(work, sizeof work, space);
-        return static_cast<const char*>(work);
-    };
+    ColorCheck cc{.maker = *this,
+                  .layer = layer,
+                  .space = space,
+                  .page = page,
+                  .box = box,
+                  .scratch = scratch,
+                  .overprint = overprint,
+                  .mode1 = mode1,
+                  .values = values,
+                  .onPage = onPage,
+                  .inOwnMarks = inOwnMarks,
+                  .fix = fix,
+                  .fill = fill,
+                  .report = report,
+                  .separated = separatedPages[slot] != 0};
     const int kind = space.kind();
-    const bool cmyk = kind == PDFCSpace::kDeviceCMYK ||
-                      (kind == PDFCSpace::kICCBased && space.components() == 4);
+    const bool cmyk =
+        kind == PDFCSpace::kDeviceCMYK || (kind == PDFCSpace::kICCBased && space.components() == 4);
     const bool rgb = !cmyk && space.isRGB();
     const bool gray = !cmyk && !rgb && space.isGray();
     const bool lab = !cmyk && !rgb && !gray && space.isLab();
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-    int32_t inkSum = 0;
-    bool sumKnown = false;
+    cc.kind = kind;
+    cc.n = n;
+    cc.lab = lab;
 
     // 2. The family's checks.
     if (cmyk) {
-        if (kind == PDFCSpace::kICCBased && on(kGroupColor, Check::CICCCMYK))
-            say(kGroupColor, Check::CICCCMYK, item(kGroupColor, Check::CICCCMYK).severity,
-                describe());
-        if (values) {
-            const int32_t c = values[0], m = values[1], y = values[2], k = values[3];
-            const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
-            if (on(kGroupColor, Check::CGrayCol) && !inOwnMarks && c == m && m == y &&
-                c > kZeroTint && k <= kZeroTint) {
-                int severity = grayCol.severity;
-                if (fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
-                    PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
-                    const ASFixed g = 65536 - c;
-                    if (layer.setColor(fill, deviceGray, &g)) {
-                        severity = kSevFixed;
-                        changed = true;
-                    }
-                }
-                say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_CMY").c_str());
-            }
-            // A rich black built the usual way.
-            const CheckItem& richBlack = item(kGroupColor, Check::CCMYKBlk);
-            if (on(kGroupColor, Check::CCMYKBlk) && !inOwnMarks && c > 0 && m > 0 && y > 0 &&
-                k > 0) {
-                static const double kSolids[4] = {0.51, 0.62, 0.04, 1.67};
-                const double v[4] = {c / 65536.0, m / 65536.0, y / 65536.0, k / 65536.0};
-                const double mean = (v[0] + v[1] + v[2]) / 3;
-                bool rich = cmykNeutralDensity(v, kSolids) >= 1.6366 && v[3] >= 0.75 &&
-                            v[3] <= 0.98 && v[1] <= 1.1 * v[0];
-                for (int i = 0; i < 3 && rich; ++i)
-                    rich = v[i] >= 0.4 && v[i] <= 0.98 && v[i] >= 0.75 * mean &&
-                           v[i] <= 1.25 * mean;
-                if (rich) {
-                    int severity = richBlack.severity;
-                    if (fix && richBlack.action == kActChange && richBlack.severity != kSevInfo) {
-                        PDFCSpace deviceCMYK(PDFCSpace::kDeviceCMYK);
-                        const ASFixed black[4] = {0, 0, 0, 65536};
-                        if (layer.setColor(fill, deviceCMYK, black)) {
-                            severity = kSevFixed;
-                            changed = true;
-                        }
-                    }
-                    char values4[64];
-                    formatC(values4, sizeof values4, "  -  %.1lf %.1lf %.1lf %.1lf", v[0] * 100,
-                            v[1] * 100, v[2] * 100, v[3] * 100);
-                    const std::string message = text("IDS_PDFR_COLOR_BLACK_CMYK") + values4;
-                    say(kGroupColor, Check::CCMYKBlk, severity, message.c_str());
-                }
-            }
-            const bool white = c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k <= kZeroTint;
-            if (overprint && !inOwnMarks && white) {
-                specificOverprint = true;
-                if (on(kGroupColor, Check::COPCMYK) && !separated)
-                    say(kGroupColor, Check::COPCMYK, item(kGroupColor, Check::COPCMYK).severity,
-                        text("IDS_PDFR_COLOR_OP_WHITE").c_str());
-            }
-            if (overprint && c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k > kFullTint)
-                specificOverprint = true;
-            if (on(kGroupColor, Check::CAll) && onPage && !inOwnMarks && c > kFullTint &&
-                m > kFullTint && y > kFullTint && k > kFullTint &&
-                !(overprint && !values))
-                say(kGroupColor, Check::CAll,
-                    fixRegistration(layer, fill, fix, nullptr, &changed),
-                    text("IDS_PDFR_COLOR_ALLCMYK").c_str());
-            for (int i = 0; i < 4; ++i)
-                inkSum += std::max(values[i], 0);
-            sumKnown = true;
-        }
-        if (kind == PDFCSpace::kICCBased && overprint && mode1) {
-            pdfxFlags[slot] &= ~kPDFX4;
-            specificOverprint = true;
-        }
+        checkCMYKColor(cc);
     } else if (rgb) {
-        if (kind != PDFCSpace::kDeviceRGB && on(kGroupColor, Check::CLabRGB))
-            say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity, describe());
-        if (kind == PDFCSpace::kDeviceRGB && on(kGroupColor, Check::CDevRGB))
-            say(kGroupColor, Check::CDevRGB, item(kGroupColor, Check::CDevRGB).severity, describe());
-        if (values) {
-            const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
-            if (on(kGroupColor, Check::CGrayCol) && !inOwnMarks && values[0] == values[1] &&
-                values[1] == values[2] && values[0] <= 65411) {
-                int severity = grayCol.severity;
-                if (fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
-                    PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
-                    const ASFixed g = values[0];
-                    if (layer.setColor(fill, deviceGray, &g)) {
-                        severity = kSevFixed;
-                        changed = true;
-                    }
-                }
-                say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_RGB").c_str());
-            }
-            for (int i = 0; i < 3; ++i)
-                inkSum += 65536 - values[i];
-            sumKnown = true;
-        }
+        checkRGBColor(cc);
     } else if (gray) {
-        if (kind != PDFCSpace::kDeviceGray && on(kGroupColor, Check::CICCGray))
-            say(kGroupColor, Check::CICCGray, item(kGroupColor, Check::CICCGray).severity,
-                describe());
-        if (overprint) {
-            specificOverprint = true;
-            if (on(kGroupColor, Check::COPGray) && !separated)
-                say(kGroupColor, Check::COPGray, item(kGroupColor, Check::COPGray).severity,
-                    text("IDS_PDFR_COLOR_OP_GRAY").c_str());
-        }
-        if (values) {
-            inkSum = 65536 - values[0];
-            sumKnown = true;
-        }
+        checkGrayColor(cc);
     } else if (lab) {
-        if (on(kGroupColor, Check::CLabRGB))
-            say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity, describe());
+        if (cc.on(kGroupColor, Check::CLabRGB))
+            cc.say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity,
+                   cc.describe());
     } else if (space.IsSeparationOrDeviceN()) {
-        std::vector<ASAtom> names(static_cast<size_t>(std::max(n, 1)));
-        space.getColorants(names.data());
-        if (space.isAllSeparation()) {
-            if (overprint)
-                specificOverprint = true;
-            if (on(kGroupColor, Check::CAll) && !inOwnMarks && onPage)
-                say(kGroupColor, Check::CAll, fixRegistration(layer, fill, fix, values, &changed),
-                    text("IDS_PDFR_COLOR_ALL").c_str());
-        } else if (space.isAllNone()) {
-            if (overprint)
-                specificOverprint = true;
-            if (on(kGroupColor, Check::CNone) && !inOwnMarks)
-                say(kGroupColor, Check::CNone, item(kGroupColor, Check::CNone).severity,
-                    text("IDS_PDFR_COLOR_SPOT_NONE").c_str());
-        } else {
-            const CheckItem& spotNumber = item(kGroupColor, Check::CSpotNumber);
-            const bool listSpots = on(kGroupColor, Check::CSpotNumber) && spotNumber.hasValues() &&
-                                   spotNumber.getInt(0) == 0 &&
-                                   (spotNumber.count() < 2 || spotNumber.getInt(1) == 0 ||
-                                    spotNumber.getInt(1) == 3);
-            bool white = values != nullptr;
-            for (int i = 0; values && i < n; ++i)
-                if (values[i] > kZeroTint)
-                    white = false;
-            if (overprint && !inOwnMarks && white) {
-                specificOverprint = true;
-                const int check = space.isProcess() ? Check::COPCMYK : Check::COPZero;
-                if (on(kGroupColor, check)) {
-                    if (space.isProcess())
-                        say(kGroupColor, check, item(kGroupColor, check).severity,
-                            text("IDS_PDFR_COLOR_OP_WHITE").c_str());
-                    else
-                        for (int i = 0; i < n; ++i) {
-                            const char* name = ASAtomGetString(names[static_cast<size_t>(i)]);
-                            say(kGroupColor, check, item(kGroupColor, check).severity,
-                                format("IDS_PDFR_COLOR_OP_ZEROSPOT", {name ? name : ""}));
-                        }
-                }
-            }
-            for (int i = 0; i < n; ++i) {
-                const char* atomText = ASAtomGetString(names[static_cast<size_t>(i)]);
-                const std::string name = atomText ? atomText : "";
-                const SColor* ink = documentInks ? documentInks->find(name.c_str()) : nullptr;
-                const bool special = isProcessName(name.c_str()) || name == "All" || name == "None";
-                if (listSpots && !special)
-                    say(kGroupColor, Check::CSpotNumber, spotNumber.severity,
-                        format("IDS_PDFR_COLOR_SPOT_USED", {name.c_str()}));
-                if (n == 1 && !white && !inOwnMarks) {
-                    const int32_t tint = values ? values[0] : 65536;
-                    // Full black overprints by rule; every other overprinted ink is named once,
-                    // in the words of its kind (a varnish and a die line overprint too).
-                    if (overprint && name == "Black" && tint > kFullTint) {
-                        specificOverprint = true;
-                    } else if (overprint && on(kGroupColor, Check::COPSpot)) {
-                        const int type = ink ? ink->getType() : kColorNormal;
-                        const char* key = isProcessName(name.c_str())
-                                              ? "IDS_PDFR_COLOR_OP_PROC"
-                                          : type == kColorOpaque || type == kColorOpaqueIgnore
-                                              ? "IDS_PDFR_COLOR_OP_SPOT_OPAQUE"
-                                          : type == kColorTransparent
-                                              ? "IDS_PDFR_COLOR_OP_SPOT_TRANSPARENT"
-                                          : type == kColorDieline ? "IDS_PDFR_COLOR_OP_SPOT_DIELINE"
-                                                                  : "IDS_PDFR_COLOR_OP_SPOT_NORMAL";
-                        say(kGroupColor, Check::COPSpot, item(kGroupColor, Check::COPSpot).severity,
-                            format(key, {name.c_str()}));
-                        specificOverprint = true;
-                    }
-                    if (!overprint && ink && on(kGroupColor, Check::CKOSpot) &&
-                        (ink->getType() == 1 || ink->getType() == kColorDieline))
-                        say(kGroupColor, Check::CKOSpot, item(kGroupColor, Check::CKOSpot).severity,
-                            format(ink->getType() == 1 ? "IDS_PDFR_COLOR_KO_SPOT_TRANSPARENT"
-                                                       : "IDS_PDFR_COLOR_KO_SPOT_DIELINE",
-                                   {name.c_str()}));
-                }
-                struct NameRule {
-                    int check;
-                    bool found;
-                    const char* key;
-                } rules[] = {
-                    {Check::CPANOld, oldPantoneName(name), "IDS_PDFR_COLOR_PANTONE_OLD"},
-                    {Check::CPANBad, badPantoneName(name), "IDS_PDFR_COLOR_PANTONE_BAD"},
-                    {Check::CHKSBad, badHKSName(name), "IDS_PDFR_COLOR_HKS_BAD"},
-                    {Check::CASCII, nonAsciiName(name), "IDS_PDFR_COLOR_SPOT_NONASCII"},
-                    {Check::CTable,
-                     !wellKnownInkName(name.c_str()) && !(ink && ink->getLayer() != 0),
-                     "IDS_PDFR_COLOR_SPOT_INTABLE"},
-                };
-                for (const NameRule& rule : rules) {
-                    if (!rule.found || !on(kGroupColor, rule.check))
-                        continue;
-                    const CheckItem& c = item(kGroupColor, rule.check);
-                    const int severity = rule.check == Check::CASCII && fix &&
-                                                 c.action != kActNone
-                                             ? kSevFixed
-                                             : c.severity;
-                    say(kGroupColor, rule.check, severity, format(rule.key, {name.c_str()}));
-                }
-                const CheckItem& nameNot = item(kGroupColor, Check::CNameNot);
-                if (on(kGroupColor, Check::CNameNot) && nameNot.hasText() &&
-                    !(isProcessName(name.c_str()) || name == "ProofColor" || name == "None" ||
-                      name == "All") &&
-                    !matchesList(name.c_str(), nameNot.text().c_str(), false))
-                    say(kGroupColor, Check::CNameNot, nameNot.severity,
-                        format("IDS_PDFR_COLOR_NOT_IN_LIST",
-                               {name.c_str(), nameNot.text().c_str()}));
-                if (values && name != "None")
-                    inkSum += std::max(values[i], 0);
-            }
-            sumKnown = values != nullptr;
-        }
+        checkSpotColor(cc);
     } else if (kind == PDFCSpace::kPattern && CosObjGetType(pattern) != CosNull) {
         CosObj dict = CosObjGetType(pattern) == CosStream ? CosStreamDict(pattern) : pattern;
         CosObj type = pdfDictGet(dict, "PatternType");
-        if (on(kGroupColor, Check::CPattern) && CosObjGetType(type) == CosInteger &&
+        if (cc.on(kGroupColor, Check::CPattern) && CosObjGetType(type) == CosInteger &&
             CosIntegerValue(type) == 1)
-            say(kGroupColor, Check::CPattern, item(kGroupColor, Check::CPattern).severity,
-                describe());
+            cc.say(kGroupColor, Check::CPattern, item(kGroupColor, Check::CPattern).severity,
+                   cc.describe());
     }
 
     // Process plates in use.
-    if (on(kGroupColor, Check::CUsesCMYK) && kind != PDFCSpace::kPattern) {
+    if (cc.on(kGroupColor, Check::CUsesCMYK) && kind != PDFCSpace::kPattern) {
         std::vector<ASAtom> names(static_cast<size_t>(std::max(n, 1)));
         const bool named = space.IsSeparationOrDeviceN() && space.getColorants(names.data());
         char plates[64];
         if (listProcessPlates(plates, sizeof plates, space, item(kGroupColor, Check::CUsesCMYK),
                               values, named ? names.data() : nullptr))
-            say(kGroupColor, Check::CUsesCMYK, item(kGroupColor, Check::CUsesCMYK).severity,
-                format("IDS_PDFR_COLOR_CMYK_USAGE", {static_cast<const char*>(plates)}));
+            cc.say(kGroupColor, Check::CUsesCMYK, item(kGroupColor, Check::CUsesCMYK).severity,
+                   format("IDS_PDFR_COLOR_CMYK_USAGE", {static_cast<const char*>(plates)}));
     }
     // 3. Every family: overprint and the total ink.
-    if (on(kGroupColor, Check::COPAny) && !inOwnMarks && overprint && !specificOverprint)
-        say(kGroupColor, Check::COPAny, item(kGroupColor, Check::COPAny).severity,
-            format("IDS_PDFR_COLOR_OP_ANY", {describe()}));
-    // Objects with colours of their own, without values: a shading by its largest ink sum,
-    // an image by its pixels when the item says how many may exceed the limit.
-    const CheckItem& dotArea = item(kGroupColor, Check::CDotArea);
-    if (on(kGroupColor, Check::CDotArea) && !inOwnMarks && onPage && !values && !lab &&
-        kind != PDFCSpace::kPattern && coverageMax < n) {
-        if (layer.getKind() == PDFLayer::kShade) {
-            auto& shadeLayer = static_cast<PDFShadeLayer&>(layer);
-            std::unique_ptr<PDFShade> shade(PDFShade::create(shadeLayer.name(), shadeLayer.shading()));
-            if (shade) {
-                inkSum = static_cast<int32_t>(std::lround(std::clamp(shade->getMaxCoverage(), 0.0, 32.0) * 65536));
-                sumKnown = true;
-            }
-        } else if (const ImageAttrs* attrs = layer.getImageInfo();
-                   attrs && !attrs->imageMask && dotArea.count() >= 2) {
-            const double pixelLimit = dotArea.getReal(1);
-            ASInt32 over = 0;
-            double coverage = 0;
-            if (layer.getKind() == PDFLayer::kXIma) {
-                ImageCoverage measure(*attrs, space, static_cast<PDFXObjLayer&>(layer).name(),
-                                      static_cast<PDFXObjLayer&>(layer).object());
-                coverage = measure.measure(coverageMax, &over);
-            } else if (layer.getKind() == PDFLayer::kIIma) {
-                const auto& data = static_cast<PDFIImaLayer&>(layer).data();
-                ImageAttrs held = *attrs;
-                held.length = static_cast<ASUns32>(std::min<size_t>(data.size(), held.length));
-                ImageCoverage measure(held, space, data.data());
-                coverage = measure.measure(coverageMax, &over);
-            }
-            if (over >= static_cast<ASInt32>(std::floor(pixelLimit + 0.5)) && coverage > 0) {
-                inkSum = static_cast<int32_t>(std::lround(std::clamp(coverage, 0.0, 32.0) * 65536));
-                sumKnown = true;
-            }
-        }
-    }
-    if (on(kGroupColor, Check::CDotArea) && !inOwnMarks && onPage && sumKnown && inkSum > 0) {
-        const long found = std::lround(inkSum / 65536.0 * 100);
-        const long allowed = std::lround(coverageMax * 100);
-        if (allowed < found)
-            say(kGroupColor, Check::CDotArea, item(kGroupColor, Check::CDotArea).severity,
-                format("IDS_PDFR_COLOR_DOT_AREA",
-                       {static_cast<int>(found), static_cast<int>(allowed)}));
-    }
+    if (cc.on(kGroupColor, Check::COPAny) && !inOwnMarks && overprint && !cc.specificOverprint)
+        cc.say(kGroupColor, Check::COPAny, item(kGroupColor, Check::COPAny).severity,
+               format("IDS_PDFR_COLOR_OP_ANY", {cc.describe()}));
+    checkColorCoverage(cc);
     // Text: on how many separations it prints, and black text that knocks out.
     if (report && !inOwnMarks && onPage && layer.getKind() == PDFLayer::kText)
-        checkTextColor(layer, space, page, box, scratch, overprint, values, inkSum, sumKnown);
+        checkTextColor(layer, space, page, box, scratch, overprint, values, cc.inkSum, cc.sumKnown);
     // 4. DeviceN needs PostScript 3.
     if (report && kind == PDFCSpace::kDeviceN && item(kGroupContent, Check::OPS3).severity)
-        say(kGroupContent, Check::OPS3, item(kGroupContent, Check::OPS3).severity,
-            text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
+        cc.say(kGroupContent, Check::OPS3, item(kGroupContent, Check::OPS3).severity,
+               text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
     // 5., 6. The colour-space record and what the space leaves of PDF/X.
     noteColorSpace(doc, page, space, overprint, mode1, pattern, values, inkFlags, onPage);
     pdfxFlags[slot] &= pdfxLevelsOf(space);
@@ -661,12 +733,12 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                 iccProfileIdNumber(header) == outputProfileFingerprint) {
                 pdfxFlags[slot] &= ~kPDFX4;
                 if (equal.severity != kSevIgnore)
-                    say(kGroupColor, Check::CICCIsOI, equal.severity,
-                        text("IDS_PDFR_COLOR_ICC_EQ_INTENT").c_str());
+                    cc.say(kGroupColor, Check::CICCIsOI, equal.severity,
+                           text("IDS_PDFR_COLOR_ICC_EQ_INTENT").c_str());
             }
         }
     }
-    return changed;
+    return cc.changed;
 }
 
 void PreflightMaker::checkTextColor(PDFLayer& layer, PDFCSpace& space, int page,
