@@ -247,6 +247,9 @@ bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, i
     return true;
 }
 
+// Kept whole (about 400 lines): the interpreter is one dispatch over the Type 1 and Type 2
+// operators, whose cases share the operand stack, the hints and the current point and are a
+// few lines each; split, every case would take the whole run state.
 bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, bool localSubr,
                             int depth) {
     if (depth > MAX_SUBR_DEPTH)

@@ -101,6 +101,8 @@ bool ownAlternativeTicket(const OSPath& file, const OSPath& beside, const ImpoDo
 
 } // namespace
 
+// Kept whole (about 300 lines): a table, one row per set operation in the order the ticket is
+// written in; split, the order would be spread over several functions.
 std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, ImpoDataRec& params,
                                                         const JobDataRec& job,
                                                         bool parametersOnly) {

@@ -327,6 +327,8 @@ inline bool isNumberKind(ASInt32 kind) {
 
 // Runs the steps on the stack. The stack always has room for the entries present plus one per
 // push step, so only copy has to check it.
+// Kept whole (about 300 lines): one dispatch over the calculator's operators, each a few lines
+// over the one stack; a call per operator would cost the inner loop of every sampled colour.
 bool PDFFunc4::run(double* outputs) {
     Value* s = stack_.data();
     int d = 0;

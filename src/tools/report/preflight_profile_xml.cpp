@@ -650,6 +650,7 @@ void pxReadLowResolution(PreflightProfile& p, const PxConstraint& row, int32_t s
     }
 }
 
+// Kept whole (about 260 lines): one case per kind of constraint, the reverse of pxWriteCheck.
 void pxReadConstraint(PreflightProfile& p, const PxConstraint& row, const DOMElement* c) {
     const int32_t severity = pxSeverityOf(pxGet(c, "Status"));
     const bool fix = pxFixupAsked(c);
@@ -1018,6 +1019,8 @@ void pxSetFlag(DOMElement* v, const char* name, bool on) {
 }
 
 // Writes the constraint of one check (a read-only or missing row writes nothing).
+// Kept whole (about 290 lines): one case per kind of constraint, each writing its own values;
+// pxReadConstraint reads them back case by case in the same order.
 void pxWriteCheck(const PreflightProfile& p, DOMElement* profile, DOMElement* pool,
                   const PxConstraint& row) {
     const CheckItem& item = *p.item(row.group, row.check);
