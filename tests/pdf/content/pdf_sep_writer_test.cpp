@@ -173,6 +173,10 @@ TEST(PDFSepWriter, PaintingTest) {
                           {"q 1 0 0 1 0 0 cm Q", false},
                           {"0 0 m 1 1 l S", true},
                           {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI", true},
+                          // An image cut short still is the painting operator it starts with.
+                          {"BI /W 4 /H 4 /BPC 8 /CS /G ID \x80\x80", true},
+                          // Operator names inside strings and comments paint nothing.
+                          {"(f S B Do) 0 g % f S Tj\n", false},
                           {"/Im0 Do", true},
                           {"q\0\0 40000 0 0 1 0 0 cm\0\0 Q"s, false},
                           {"\0\0 50000 0 m\0 1 1 l\0\0 S"s, true}};
