@@ -34,8 +34,11 @@ class PDFContentBuf;
 class PDFCSpace;
 class PDFCSpaceSet;
 class PDFFunc;
+class PDFResObj;
 class PDFShade;
+class PDFTempFile;
 class PDFTool;
+class PDFXImage;
 class SColTable;
 class SColor;
 
@@ -296,6 +299,21 @@ protected:
     bool rewritePaintingOperator(StreamRun& run, ASAtom a);
     bool rewriteDrawnObject(StreamRun& run, ASAtom a);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
+    // The steps of rewriteInlineImage, in order, over one image (cmm_page_inline_images.cpp):
+    // the operands before it written, the image read (false, with 200, when it does not read
+    // whole), its overprint written and its samples converted (false on a failed write), the
+    // rows through the transform t or the plan, a DeviceN's channels of colorants that do not
+    // paint left out, the converted samples' attributes (false when they cannot be made), gray
+    // on the Black plate, and the image written back inline or as an image XObject.
+    struct InlineImage;
+    bool writeWaitingOperands(StreamRun& run);
+    bool readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, InlineImage& image);
+    bool convertInlineSamples(StreamRun& run, InlineImage& image);
+    void convertInlineRows(InlineImage& image, PDFCSpace& source, int t, bool grayThroughCMYK);
+    void keepPaintingInlineColorants(StreamRun& run, InlineImage& image);
+    bool convertedInlineAttrs(StreamRun& run, InlineImage& image);
+    void paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpace& painted);
+    bool writeInlineImageOut(StreamRun& run, InlineImage& image);
     void markDone(CosObj obj);
     bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
     // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a
@@ -495,6 +513,10 @@ protected:
     bool convertType3Font(StreamRun& run, ASAtom name);
     // plate: -1 a composite page, 0..3 a page of that process plate.
     bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);
+    // convertImage of the image step's image item (named in its messages), then its tint scale
+    // and final colour fixes; false when the run is to stop.
+    bool convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj* converted,
+                          bool* changed);
     // The resource name of the image being converted, for its messages ("Image" without one).
     const char* imageLabel() const;
     // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the
@@ -507,6 +529,30 @@ protected:
     // when they leave the space.
     CosObj replaceImageSpace(CosObj image);
     bool convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed);
+    // The steps of convertImageSamples, in order, over the image's road (cmm_page_state.h):
+    // the road decided (false when the image is done without converting its samples, out and
+    // changed saying how), the roads that keep the samples, the rows prepared (false, with
+    // 1007, for samples it refuses), rows converted (by the road alone, or through the colours
+    // of an 8-bit component's values), a large image's rows spilled to a file, the new image
+    // stream made (null when it cannot be), its encoding, and what it takes over from the
+    // source (answering the image, which the set's encoder may have made anew).
+    struct ImageRoad;
+    bool decideImageRoad(CosObj image, PDFXImage& ximage, ImageRoad& road, CosObj* out,
+                         bool* changed);
+    bool imageSamplesConvert(CosObj image, PDFXImage& ximage, ImageRoad& road, CosObj* out,
+                             bool* changed);
+    bool prepareImageRows(ImageRoad& road);
+    bool convertRoadRows(ImageRoad& road, const uint8_t* source, int width, int rows,
+                         std::vector<uint8_t>& result);
+    bool convertImageRows(ImageRoad& road, const uint8_t* source, int width, int rows,
+                          std::vector<uint8_t>& result);
+    bool spillConvertedImage(CosObj image, ImageRoad& road, std::unique_ptr<PDFTempFile>& spill);
+    CosObj storeConvertedImage(const ImageRoad& road, CosObj stencil,
+                               const std::vector<uint8_t>& converted, const PDFTempFile* spill);
+    int imageEncoding(const ImageRoad& road) const;
+    bool recodesImage(const ImageRoad& road) const;
+    CosObj finishConvertedImage(CosObj image, CosObj made, const ImageRoad& road,
+                                std::vector<uint8_t>& converted, const PDFTempFile* spill);
     void finalImageColours(CosObj image, CosObj* out, bool* changed);
     // The converted image's view alternate from its 8-bit samples in space.
     void makeViewAlternate(CosObj image, CosObj made, PDFCSpace& space,
@@ -547,6 +593,19 @@ protected:
     // pattern: the shading pattern that paints the shading, or null for a shading resource;
     // patternOP: the pattern is to overprint.
     bool convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool* patternOP);
+    // The steps of convertShading over the shading's road (cmm_page_shadings.cpp): an Indexed
+    // shading's lookup, the content's notes read, the transform or plan decided (for process
+    // colorants of a Separation/DeviceN by their own rules), the new shading of converted
+    // colours (false when the shading stays, reported), and the repaint of one that paints no
+    // ink (answering whether its pattern overprints).
+    struct ShadingRoad;
+    void convertShadingLookup(PDFShade& shade, CosObj pattern, ShadingRoad& road, CosObj* out);
+    void readShadingMarks(PDFShade& shade, CosObj pattern, ShadingRoad& road);
+    void decideShadingRoad(PDFShade& shade, ShadingRoad& road);
+    void decideProcessShading(ShadingRoad& road, bool grayProfile);
+    bool convertShadingColours(PDFShade& shade, ShadingRoad& road,
+                               std::unique_ptr<PDFShade>& fresh);
+    bool repaintInklessShading(PDFShade& shade, CosObj pattern, std::unique_ptr<PDFShade>& fresh);
     // The Separation of one plate in which an object that paints no ink is painted again at
     // tint 0 (its "KRVS_OP" decides); false for none.
     bool chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink);

@@ -87,7 +87,78 @@ void CMMPage::markDone(CosObj obj) {
     marked_.push_back(obj);
 }
 
+// One inline image as its rewrite takes it on: the decoded samples and attributes, the space
+// they are painted in, and what the conversion made of them.
+struct CMMPage::InlineImage {
+    std::vector<unsigned char> data;
+    ImageAttrs attrs;
+    CosObj resources = CosNewNull();
+    PDFCSpace space;
+    int components = 1;
+    bool convert = false;
+    bool indexedDone = false;
+    std::vector<uint8_t> converted;
+    // The colours of an Indexed image's values, when it becomes one.
+    std::vector<uint8_t> lookup;
+    ColorantPlan plan;
+    // A DeviceN image's samples of the colorants that paint.
+    std::vector<uint8_t> kept;
+    bool blackSeparation = false;
+    PDFCSpace& output(PDFCSpace& target) { return plan.mode != 0 ? plan.output(target) : target; }
+};
+
 bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
+    if (!writeWaitingOperands(run))
+        return false;
+    InlineImage image;
+    if (!readInlineImage(run, stm, offset, image))
+        return false;
+    ImageAttrs& attrs = image.attrs;
+    if (attrs.imageMask) {
+        const int fill = writeStencilFill(run);
+        if (fill != 0)
+            return fill > 0;
+    }
+    if (!attrs.imageMask && pdfImageColorSpace(attrs, image.space)) {
+        image.components = std::max(image.space.components(), 1);
+        if (!convertInlineSamples(run, image))
+            return false;
+    }
+    if (!image.convert && !attrs.imageMask && attrs.bits == 8)
+        keepPaintingInlineColorants(run, image);
+    if (!convertedInlineAttrs(run, image))
+        return false;
+    PDFCSpace& output = image.output(*target_);
+    double scaled[2 * PDFCSpace::kMaxComponents];
+    if (!attrs.imageMask && tintScaledDecode(image.convert ? output : image.space, attrs, scaled)) {
+        attrs.hasDecode = 1;
+        for (int i = 0; i < 2 * std::min(image.components, int(PDFCSpace::kMaxComponents)); ++i)
+            attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
+        ++run.changes;
+    }
+    PDFCSpace& painted = image.convert ? output : image.space;
+    paintInlineGrayAsBlack(run, image, painted);
+    // An image that puts no ink on any plate leaves the content.
+    if (!attrs.imageMask &&
+        ((para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
+          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
+         (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
+         (para_->allDelete && painted.isAllSeparation()))) {
+        ++run.changes;
+        return true;
+    }
+    if (run.plates && !attrs.imageMask) {
+        if (image.blackSeparation)
+            run.plates[3] = 1;
+        else
+            noteUsedPlates(run.plates, painted, nullptr);
+    }
+    run.visible = true;
+    return writeInlineImageOut(run, image);
+}
+
+// The operands read before BI go out first; a buffer half full is flushed.
+bool CMMPage::writeWaitingOperands(StreamRun& run) {
     PDFContentBuf& buf = run.buffer;
     if (buf.freeRoom() < buf.capacity() / 2 && !buf.flush())
         return false;
@@ -99,22 +170,27 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             return false;
         operands_.count = 0;
     }
-    std::vector<unsigned char> data;
+    return true;
+}
+
+// The image's dictionary and decoded samples, from just after BI; false (with 200) when they
+// do not read whole.
+bool CMMPage::readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, InlineImage& image) {
     CosObj dict = CosNewNull();
     ASInt32 dataLength = 0;
-    CosObj res =
+    image.resources =
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     const ASInt32 used = CosReadInlineImage(
-        stm, cos_, res,
+        stm, cos_, image.resources,
         [](const char* d, ASInt32 l, void* c) {
             auto* v = static_cast<std::vector<unsigned char>*>(c);
             v->insert(v->end(), d, d + l);
         },
-        &data, &dict, &dataLength);
+        &image.data, &dict, &dataLength);
     *offset += used;
-    ImageAttrs attrs;
+    ImageAttrs& attrs = image.attrs;
     pdfInitImageAttrs(&attrs);
-    const bool read = pdfReadImageAttrs(dict, res, run.pageResources, true, &attrs);
+    const bool read = pdfReadImageAttrs(dict, image.resources, run.pageResources, true, &attrs);
     CosObjDestroy(dict);
     // An inline image may name a colour-space resource; that name stays.
     if (attrs.colorSpaceAtom != ASAtomNull) {
@@ -122,153 +198,167 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
         if (run.sharedForm)
             sharedFormSpaces_.insert(attrs.colorSpaceAtom);
     }
-    if (!read || data.size() < attrs.length) {
+    if (!read || image.data.size() < attrs.length) {
         addError(kInfoError, 200, "BI");
         return false;
     }
+    return true;
+}
+
+// The image's overprint written, its samples read through the graphics profiles where they
+// are process colorants, its Indexed lookup or samples converted. False on a failed write.
+bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
+    ImageAttrs& attrs = image.attrs;
+    PDFCSpace& space = image.space;
     ConvState& conv = run.extras[0];
-    if (attrs.imageMask) {
-        const int fill = writeStencilFill(run);
-        if (fill != 0)
-            return fill > 0;
+    bool overprint = false;
+    if (!paintInlineImage(run, space, &overprint))
+        return false;
+    PDFCSpace source(space);
+    // Samples read through the graphics profiles take the graphics transform too.
+    bool asGraphics = false;
+    if (inlineProcessSamples(source, attrs, image.data, overprint)) {
+        space.CopyFrom(source);
+        image.components = source.components();
+        asGraphics = true;
+        ++run.changes;
     }
-    PDFCSpace space;
-    int components = 1;
-    bool convert = false;
-    bool indexedDone = false;
-    std::vector<uint8_t> converted;
-    std::vector<uint8_t> lookup; // the colours of an Indexed image's values, when it is one
-    ColorantPlan plan;
-    if (!attrs.imageMask && pdfImageColorSpace(attrs, space)) {
-        components = std::max(space.components(), 1);
-        bool overprint = false;
-        if (!paintInlineImage(run, space, &overprint))
-            return false;
-        PDFCSpace source(space);
-        // Samples read through the graphics profiles take the graphics transform too.
-        bool asGraphics = false;
-        if (inlineProcessSamples(source, attrs, data, overprint)) {
+    if (PDFCSpace* def = getDefaultSpace(source))
+        source.CopyFrom(*def);
+    bool throughCMYK = false;
+    const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent)
+                       : conv.writtenIntent >= 0
+                           ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
+                           : 5;
+    int t = -1;
+    if (source.IsSeparationOrDeviceN()) {
+        planColorants(source, intent, true, image.plan);
+    } else if (source.kind() != PDFCSpace::kIndexed) {
+        t = findTransform(source, intent, !asGraphics, true, &throughCMYK, true);
+    } else if (attrs.colorSpaceAtom == ASAtomNull) {
+        // An Indexed array of the image itself: its lookup converts (a named one is a
+        // resource, converted with the page's colour spaces).
+        bool changed = false;
+        if (convertIndexed(source, intent, true, &changed) && changed) {
+            attrs.colorSpace = source.object();
             space.CopyFrom(source);
-            components = source.components();
-            asGraphics = true;
+            image.indexedDone = true;
             ++run.changes;
-        }
-        if (PDFCSpace* def = getDefaultSpace(source))
-            source.CopyFrom(*def);
-        bool throughCMYK = false;
-        const int intent = attrs.intent != ASAtomNull ? pdfIntentFromAtom(attrs.intent)
-                           : conv.writtenIntent >= 0
-                               ? pdfIntentFromAtom(static_cast<ASAtom>(conv.writtenIntent))
-                               : 5;
-        int t = -1;
-        if (source.IsSeparationOrDeviceN()) {
-            planColorants(source, intent, true, plan);
-        } else if (source.kind() != PDFCSpace::kIndexed) {
-            t = findTransform(source, intent, !asGraphics, true, &throughCMYK, true);
-        } else if (attrs.colorSpaceAtom == ASAtomNull) {
-            // An Indexed array of the image itself: its lookup converts (a named one is a
-            // resource, converted with the page's colour spaces).
-            bool changed = false;
-            if (convertIndexed(source, intent, true, &changed) && changed) {
-                attrs.colorSpace = source.object();
-                space.CopyFrom(source);
-                indexedDone = true;
-                ++run.changes;
-                ++imageCount_;
-            }
-        }
-        const int bits = attrs.bits;
-        const int64_t rowBytes = (int64_t(attrs.width) * components * bits + 7) / 8;
-        const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
-        if ((t >= 0 || plan.mode != 0) && (!throughCMYK || grayThroughCMYK) &&
-            (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
-            rowBytes * attrs.height <= int64_t(attrs.length)) {
-            double decode[2 * PDFCSpace::kMaxComponents];
-            for (int i = 0; i < 2 * components && attrs.hasDecode; ++i)
-                decode[i] = attrs.decode[i] / 65536.0;
-            const double* decodePtr = attrs.hasDecode ? decode : nullptr;
-            auto convertRows = [&](const uint8_t* rows, int width, int height,
-                                   std::vector<uint8_t>& out) {
-                if (plan.mode != 0)
-                    return convertSeparationSamples(plan, bits, width, height, decodePtr, rows,
-                                                    out);
-                if (grayThroughCMYK)
-                    return convertGrayThroughCMYK(t, bits, width, height, decodePtr, rows, out);
-                return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
-            };
-            // As with image XObjects, one component below 8 bits holds at most 16 values: each
-            // is converted once and the image names them as an Indexed space over the output,
-            // its samples as they are (a fraction of the converted samples' bytes in the
-            // content). Spaces with objects of their own and scaled tints take the whole road.
-            if (plan.mode == 0 && components == 1 && bits < 8 && target_->isDevice() &&
-                (para_->filter == 0 || para_->filter == 4) && para_->spotTintScale >= 9900) {
-                const std::vector<double> key = {double(t),
-                                                 double(grayThroughCMYK),
-                                                 double(bits),
-                                                 double(attrs.hasDecode),
-                                                 decodePtr ? decode[0] : 0.0,
-                                                 decodePtr ? decode[1] : 1.0};
-                const auto known = inlineLookups_.find(key);
-                if (known != inlineLookups_.end()) {
-                    lookup = known->second;
-                } else {
-                    const int values = 1 << bits;
-                    std::vector<uint8_t> row(static_cast<size_t>((values * bits + 7) / 8), 0);
-                    for (int v = 0; v < values; ++v)
-                        row[size_t(v * bits / 8)] |=
-                            static_cast<uint8_t>(v << (8 - bits - (v * bits) % 8));
-                    if (convertRows(row.data(), values, 1, lookup) &&
-                        lookup.size() == size_t(values) * size_t(target_->components()))
-                        inlineLookups_.emplace(key, lookup);
-                    else
-                        lookup.clear();
-                }
-                convert = !lookup.empty();
-            }
-            if (!convert)
-                convert = convertRows(data.data(), attrs.width, attrs.height, converted);
+            ++imageCount_;
         }
     }
-    // A DeviceN image keeps only the channels of the colorants that paint.
-    std::vector<uint8_t> kept;
+    const int bits = attrs.bits;
+    const int64_t rowBytes = (int64_t(attrs.width) * image.components * bits + 7) / 8;
+    const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
+    if ((t >= 0 || image.plan.mode != 0) && (!throughCMYK || grayThroughCMYK) &&
+        (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+        rowBytes * attrs.height <= int64_t(attrs.length))
+        convertInlineRows(image, source, t, grayThroughCMYK);
+    return true;
+}
+
+// The samples through the transform t or the colorant plan: a low-bit image of one component
+// as the colours of its values, any other as 8-bit samples of the output.
+void CMMPage::convertInlineRows(InlineImage& image, PDFCSpace& source, int t,
+                                bool grayThroughCMYK) {
+    ImageAttrs& attrs = image.attrs;
+    ColorantPlan& plan = image.plan;
+    const int bits = attrs.bits;
+    double decode[2 * PDFCSpace::kMaxComponents];
+    for (int i = 0; i < 2 * image.components && attrs.hasDecode; ++i)
+        decode[i] = attrs.decode[i] / 65536.0;
+    const double* decodePtr = attrs.hasDecode ? decode : nullptr;
+    auto convertRows = [&](const uint8_t* rows, int width, int height, std::vector<uint8_t>& out) {
+        if (plan.mode != 0)
+            return convertSeparationSamples(plan, bits, width, height, decodePtr, rows, out);
+        if (grayThroughCMYK)
+            return convertGrayThroughCMYK(t, bits, width, height, decodePtr, rows, out);
+        return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
+    };
+    // As with image XObjects, one component below 8 bits holds at most 16 values: each is
+    // converted once and the image names them as an Indexed space over the output, its samples
+    // as they are (a fraction of the converted samples' bytes in the content). Spaces with
+    // objects of their own and scaled tints take the whole road.
+    if (plan.mode == 0 && image.components == 1 && bits < 8 && target_->isDevice() &&
+        (para_->filter == 0 || para_->filter == 4) && para_->spotTintScale >= 9900) {
+        const std::vector<double> key = {double(t),
+                                         double(grayThroughCMYK),
+                                         double(bits),
+                                         double(attrs.hasDecode),
+                                         decodePtr ? decode[0] : 0.0,
+                                         decodePtr ? decode[1] : 1.0};
+        std::vector<uint8_t>& lookup = image.lookup;
+        const auto known = inlineLookups_.find(key);
+        if (known != inlineLookups_.end()) {
+            lookup = known->second;
+        } else {
+            const int values = 1 << bits;
+            std::vector<uint8_t> row(static_cast<size_t>((values * bits + 7) / 8), 0);
+            for (int v = 0; v < values; ++v)
+                row[size_t(v * bits / 8)] |= static_cast<uint8_t>(v << (8 - bits - (v * bits) % 8));
+            if (convertRows(row.data(), values, 1, lookup) &&
+                lookup.size() == size_t(values) * size_t(target_->components()))
+                inlineLookups_.emplace(key, lookup);
+            else
+                lookup.clear();
+        }
+        image.convert = !lookup.empty();
+    }
+    if (!image.convert)
+        image.convert = convertRows(image.data.data(), attrs.width, attrs.height, image.converted);
+}
+
+// A DeviceN image keeps only the channels of the colorants that paint.
+void CMMPage::keepPaintingInlineColorants(StreamRun& run, InlineImage& image) {
+    ImageAttrs& attrs = image.attrs;
+    PDFCSpace& space = image.space;
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
-    if (!convert && !attrs.imageMask && attrs.bits == 8 && colorantsToDrop(space, drop)) {
-        PDFCSpace reduced(space);
-        reduced.setName(ASAtomNull);
-        const int n = space.components();
-        const int64_t pixels = int64_t(attrs.width) * attrs.height;
-        if (pixels > 0 && pixels * n <= int64_t(data.size()) &&
-            pdfTry([&] { reduced.removeColorants(cos_, drop); }) &&
-            reduced.IsSeparationOrDeviceN() && reduced.components() > 0 &&
-            reduced.components() < n) {
-            const int m = reduced.components();
-            kept.resize(static_cast<size_t>(pixels * m));
-            size_t at = 0;
-            for (int64_t i = 0; i < pixels; ++i)
-                for (int c = 0; c < n; ++c)
-                    if (!drop[c])
-                        kept[at++] = data[static_cast<size_t>(i * n + c)];
-            if (attrs.hasDecode) {
-                int pair = 0;
-                for (int c = 0; c < n; ++c)
-                    if (!drop[c]) {
-                        attrs.decode[2 * pair] = attrs.decode[2 * c];
-                        attrs.decode[2 * pair + 1] = attrs.decode[2 * c + 1];
-                        ++pair;
-                    }
+    if (!colorantsToDrop(space, drop))
+        return;
+    PDFCSpace reduced(space);
+    reduced.setName(ASAtomNull);
+    const int n = space.components();
+    const int64_t pixels = int64_t(attrs.width) * attrs.height;
+    if (!(pixels > 0 && pixels * n <= int64_t(image.data.size()) &&
+          pdfTry([&] { reduced.removeColorants(cos_, drop); }) && reduced.IsSeparationOrDeviceN() &&
+          reduced.components() > 0 && reduced.components() < n))
+        return;
+    const int m = reduced.components();
+    std::vector<uint8_t>& kept = image.kept;
+    kept.resize(static_cast<size_t>(pixels * m));
+    size_t at = 0;
+    for (int64_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < n; ++c)
+            if (!drop[c])
+                kept[at++] = image.data[static_cast<size_t>(i * n + c)];
+    if (attrs.hasDecode) {
+        int pair = 0;
+        for (int c = 0; c < n; ++c)
+            if (!drop[c]) {
+                attrs.decode[2 * pair] = attrs.decode[2 * c];
+                attrs.decode[2 * pair + 1] = attrs.decode[2 * c + 1];
+                ++pair;
             }
-            space.CopyFrom(reduced);
-            attrs.colorSpaceAtom = ASAtomNull;
-            attrs.colorSpace = reduced.object();
-            attrs.filter = CosNewNull();
-            attrs.decodeParms = CosNewNull();
-            attrs.length = static_cast<ASUns32>(kept.size());
-            components = m;
-            ++run.changes;
-        }
     }
-    PDFCSpace& output = plan.mode != 0 ? plan.output(*target_) : *target_;
-    if (convert && !lookup.empty()) {
+    space.CopyFrom(reduced);
+    attrs.colorSpaceAtom = ASAtomNull;
+    attrs.colorSpace = reduced.object();
+    attrs.filter = CosNewNull();
+    attrs.decodeParms = CosNewNull();
+    attrs.length = static_cast<ASUns32>(kept.size());
+    image.components = m;
+    ++run.changes;
+}
+
+// The attributes of converted samples: an Indexed space over the output with the samples as
+// they are, or 8-bit samples of the output. False when the Indexed space cannot be made.
+bool CMMPage::convertedInlineAttrs(StreamRun& run, InlineImage& image) {
+    if (!image.convert)
+        return true;
+    ImageAttrs& attrs = image.attrs;
+    PDFCSpace& output = image.output(*target_);
+    if (!image.lookup.empty()) {
+        const std::vector<uint8_t>& lookup = image.lookup;
         const int values = 1 << attrs.bits;
         const size_t bytes = size_t((int64_t(attrs.width) * attrs.bits + 7) / 8) * attrs.height;
         attrs.hasDecode = false;
@@ -287,109 +377,98 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
                 attrs.colorSpace = indexed;
             }))
             return false;
-        data.resize(bytes);
-        converted.swap(data);
-        ++run.changes;
-        ++imageCount_;
-        run.inTarget = true;
-    } else if (convert) {
+        image.data.resize(bytes);
+        image.converted.swap(image.data);
+    } else {
         attrs.bits = 8;
         attrs.hasDecode = false;
         attrs.filter = CosNewNull();
         attrs.decodeParms = CosNewNull();
-        components = output.components();
-        attrs.length = static_cast<ASUns32>(converted.size());
+        image.components = output.components();
+        attrs.length = static_cast<ASUns32>(image.converted.size());
         if (output.isDevice()) {
+            const int components = image.components;
             attrs.colorSpaceAtom = atom(components == 4 ? "CMYK" : components == 3 ? "RGB" : "G");
             attrs.colorSpace = CosNewNull();
         } else {
             attrs.colorSpaceAtom = ASAtomNull;
             attrs.colorSpace = output.object();
         }
-        ++run.changes;
-        ++imageCount_;
-        run.inTarget = true;
     }
-    double scaled[2 * PDFCSpace::kMaxComponents];
-    if (!attrs.imageMask && tintScaledDecode(convert ? output : space, attrs, scaled)) {
-        attrs.hasDecode = 1;
-        for (int i = 0; i < 2 * std::min(components, int(PDFCSpace::kMaxComponents)); ++i)
-            attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
-        ++run.changes;
-    }
-    PDFCSpace& painted = convert ? output : space;
-    // Gray that nothing converted paints the Black plate alone on printing targets, as gray
-    // content does: a Black separation of the resources ("cb1"), the samples read inverted.
-    bool blackSeparation = false;
-    const CosObj holder =
-        CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
-    if (!attrs.imageMask && para_->ovpGray && !keepGray_ && target_ && !target_->isGray() &&
-        !target_->isRGB() && !target_->isLab() && painted.kind() == PDFCSpace::kDeviceGray &&
-        CosObjGetType(holder) == CosDict) {
-        const ASAtom name = inlineBlackSeparation(holder);
-        if (name != ASAtomNull) {
-            const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
-            const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
-            attrs.hasDecode = 1;
-            attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
-            attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
-            attrs.colorSpaceAtom = name;
-            attrs.colorSpace = CosNewNull();
-            blackSeparation = true;
-            ++run.changes;
-        }
-    }
-    // An image that puts no ink on any plate leaves the content.
-    if (!attrs.imageMask &&
-        ((para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
-          (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
-         (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
-         (para_->allDelete && painted.isAllSeparation()))) {
-        ++run.changes;
-        return true;
-    }
-    if (run.plates && !attrs.imageMask) {
-        if (blackSeparation)
-            run.plates[3] = 1;
-        else
-            noteUsedPlates(run.plates, painted, nullptr);
-    }
-    run.visible = true;
-    const unsigned char* samples = convert         ? converted.data()
-                                   : !kept.empty() ? kept.data()
-                                                   : data.data();
+    ++run.changes;
+    ++imageCount_;
+    run.inTarget = true;
+    return true;
+}
+
+// Gray that nothing converted paints the Black plate alone on printing targets, as gray
+// content does: a Black separation of the resources ("cb1"), the samples read inverted.
+void CMMPage::paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpace& painted) {
+    ImageAttrs& attrs = image.attrs;
+    const CosObj holder = image.resources;
+    if (attrs.imageMask || !para_->ovpGray || keepGray_ || !target_ || target_->isGray() ||
+        target_->isRGB() || target_->isLab() || painted.kind() != PDFCSpace::kDeviceGray ||
+        CosObjGetType(holder) != CosDict)
+        return;
+    const ASAtom name = inlineBlackSeparation(holder);
+    if (name == ASAtomNull)
+        return;
+    const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
+    const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
+    attrs.hasDecode = 1;
+    attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
+    attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
+    attrs.colorSpaceAtom = name;
+    attrs.colorSpace = CosNewNull();
+    image.blackSeparation = true;
+    ++run.changes;
+}
+
+// The image written back inline where it is small and in a space the content can name, else
+// as an image XObject of the resources painted by Do.
+bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
+    ImageAttrs& attrs = image.attrs;
+    const bool convert = image.convert;
+    PDFCSpace& output = image.output(*target_);
+    const unsigned char* samples = convert               ? image.converted.data()
+                                   : !image.kept.empty() ? image.kept.data()
+                                                         : image.data.data();
     const bool device = attrs.imageMask || !convert || output.isDevice();
-    if (attrs.length <= 0x40000 && !indexedDone &&
-        (blackSeparation || (device && (convert || attrs.imageMask || space.isDevice() ||
-                                        CosObjGetType(attrs.colorSpace) == CosNull)))) {
+    if (attrs.length <= 0x40000 && !image.indexedDone &&
+        (image.blackSeparation ||
+         (device && (convert || attrs.imageMask || image.space.isDevice() ||
+                     CosObjGetType(attrs.colorSpace) == CosNull)))) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
         const size_t n =
-            pdfWriteInlineImage(&attrs, components, false, samples, text.data(), text.size());
+            pdfWriteInlineImage(&attrs, image.components, false, samples, text.data(), text.size());
         if (n > 0)
-            return buf.Write(text.data(), static_cast<ASInt32>(n));
+            return run.buffer.Write(text.data(), static_cast<ASInt32>(n));
     }
     // Large images and images in named spaces become image XObjects.
-    if (blackSeparation) {
+    const CosObj res = image.resources;
+    if (image.blackSeparation) {
         attrs.colorSpace =
-            pdfDictGet(pdfDictGet(holder, "ColorSpace"), ASAtomGetString(attrs.colorSpaceAtom));
+            pdfDictGet(pdfDictGet(res, "ColorSpace"), ASAtomGetString(attrs.colorSpaceAtom));
         attrs.colorSpaceAtom = ASAtomNull;
     }
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
-        !space.isDevice())
-        attrs.colorSpace = space.object();
+        !image.space.isDevice())
+        attrs.colorSpace = image.space.object();
     if (CosObjGetType(attrs.colorSpace) == CosArray)
         attrs.colorSpace = spelledOut(cos_, attrs.colorSpace, res, run.pageResources);
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
+        const int components = image.components;
         attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"
                                     : components == 3 ? "DeviceRGB"
                                                       : "DeviceGray");
     }
-    PDFXImage image(cos_, &attrs, samples, nullptr);
-    if (!image.enterInResources(res, "IIma"))
+    PDFXImage made(cos_, &attrs, samples, nullptr);
+    if (!made.enterInResources(res, "IIma"))
         return false;
-    markDone(image.object());
+    markDone(made.object());
     ++run.changes;
-    const char* text = pdfNameString(image.name());
+    const char* text = pdfNameString(made.name());
+    PDFContentBuf& buf = run.buffer;
     return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
 }
 

@@ -350,188 +350,31 @@ void CMMPage::setThreadedImageLimit(int64_t bytes, int threads) {
 bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* changed) {
     *changed = false;
     PDFXImage ximage(ASAtomNull, image, nullptr);
-    ImageAttrs rec = ximage.attrs();
-    if (rec.imageMask || !ximage.colorSpace())
+    ImageRoad road;
+    road.rec = ximage.attrs();
+    road.plate = plate;
+    if (road.rec.imageMask || !ximage.colorSpace())
         return true;
-    PDFCSpace space(*ximage.colorSpace());
-    if (PDFCSpace* def = getDefaultSpace(space))
-        space.CopyFrom(*def);
-    int intent = 5;
-    CosObj ri = pdfDictGet(image, "KRVS_RI");
-    if (rec.intent != ASAtomNull)
-        intent = pdfIntentFromAtom(rec.intent);
-    else if (CosObjGetType(ri) == CosName)
-        intent = pdfIntentFromAtom(CosNameValue(ri));
-    // A page of one plate keeps its gray images: they are the plate's ink. A page of a process
-    // plate (plate 0..3) takes that plate's channel of an image converted to CMYK as gray (an
-    // Indexed image the plate's ink as a gray lookup); on a page of another plate (4) an image
-    // converts as on a composite page, without the colorant map's splits.
-    const bool platePage = plate >= 0;
-    if (platePage && space.isGray())
+    if (!decideImageRoad(image, ximage, road, out, changed) || !prepareImageRows(road))
         return true;
-    if (space.kind() == PDFCSpace::kIndexed) {
-        if (platePage && (plate > 3 || target_->kind() != PDFCSpace::kDeviceCMYK))
-            return true;
-        if (convertIndexed(space, intent, true, changed, plate, pdfDictKnown(image, "KRVS_BM")) &&
-            *changed) {
-            CosObj copy = pdfCloneObject(cos_, image);
-            pdfDictPut(copy, "ColorSpace", space.object());
-            *out = copy;
-        }
-        return true;
-    }
-    if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
-        return true;
-    ColorantPlan plan;
-    int t = -1;
-    bool throughCMYK = false;
-    if (space.IsSeparationOrDeviceN()) {
-        if (!planColorants(space, intent, true, plan))
-            return true;
-    } else {
-        // Blended images keep CMYK as it is unless the set converts blended CMYK.
-        const bool blended = pdfDictKnown(image, "KRVS_BM");
-        t = findTransform(space, intent, true, true, &throughCMYK, !blended || para_->blendCMM);
-        if (throughCMYK && space.kind() != PDFCSpace::kDeviceGray)
-            t = -1;
-    }
-    // The colorant map's split of the converted colours (or of the image's own space when
-    // nothing else converts).
-    if (platePage && (plan.mode != 0 ? plan.transform < 0 : t < 0))
-        return true;
-    const bool converts = t >= 0 || plan.mode != 0;
-    CSSplit* split = nullptr;
-    if (!splits_.empty() && !platePage)
-        split = findSplit(plan.mode != 0 ? plan.output(*target_)
-                          : converts     ? *target_
-                                         : space,
-                          15, nullptr);
-    // A gray image whose split only prints its black as another single ink becomes an image of
-    // that ink: the same samples, read the other way round (the ink's tint is 1 - gray).
-    if (split && !converts && ximage.colorSpace()->kind() == PDFCSpace::kDeviceGray &&
-        space.kind() == PDFCSpace::kDeviceGray && split->isPlainCopy(true) &&
-        split->finalTarget()->kind() == PDFCSpace::kSeparation) {
-        PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
-        if (!swapped.swapGraySeparation(split->finalTarget(), false)) {
-            addError(kInfoWarning, 1007, imageLabel());
-            return true;
-        }
-        *out = swapped.object();
-        *changed = true;
-        return true;
-    }
-    if (!split && blackPlateImage(space, plan, rec))
-        return true;
-    if (split && !converts && rec.bits < 8 && !split->isPlainCopy(false))
-        split = nullptr;
-    if (!converts && !split)
-        return grayImageAsBlack(image, space, rec, out, changed);
-    // A split that only renames colorants leaves the samples, their depth and their encoding as
-    // they are: the image names the split's space.
-    if (!converts && split->isPlainCopy(false)) {
-        PDFCSpace& renamed = *split->finalTarget();
-        *out = imageInSpace(
-            cos_, image, renamed.isDevice() ? deviceName(cos_, renamed.kind()) : renamed.object());
-        *changed = true;
-        return true;
-    }
-    PDFCSpace& converting = split            ? *split->finalTarget()
-                            : plan.mode != 0 ? plan.output(*target_)
-                                             : *target_;
-    const int n = space.components();
-    const int bits = rec.bits;
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
-        addError(kInfoWarning, 1007, imageLabel());
-        return true;
-    }
-    const int64_t rowBytes = (int64_t(rec.width) * n * bits + 7) / 8;
-    if (rec.width <= 0 || rec.height <= 0 || rowBytes * rec.height > int64_t(rec.length) ||
-        rowBytes * rec.height > (int64_t(1) << 32)) {
-        addError(kInfoWarning, 1007, imageLabel());
-        return true;
-    }
-    double decode[2 * PDFCSpace::kMaxComponents];
-    const double* decodePtr = nullptr;
-    if (rec.hasDecode) {
-        for (int i = 0; i < 2 * n; ++i)
-            decode[i] = rec.decode[i] / 65536.0;
-        decodePtr = decode;
-    }
-    PDFCSpace plateGray;
-    plateGray.setDeviceSpace(PDFCSpace::kDeviceGray);
-    const bool plateChannel =
-        platePage && plate <= 3 && converting.kind() == PDFCSpace::kDeviceCMYK;
-    PDFCSpace& output = plateChannel ? plateGray : converting;
-    const int64_t outRow = int64_t(rec.width) * output.components();
-    const int64_t total = outRow * rec.height;
-    // Rows of source samples into rows of 8-bit samples of the output space.
-    auto convertRows = [&](const uint8_t* source, int width, int rows,
-                           std::vector<uint8_t>& result) {
-        bool done = true;
-        result.clear();
-        if (plan.mode != 0)
-            done = convertSeparationSamples(plan, bits, width, rows, decodePtr, source, result);
-        else if (t >= 0 && throughCMYK)
-            done = convertGrayThroughCMYK(t, bits, width, rows, decodePtr, source, result);
-        else if (t >= 0)
-            done = convertSamples(space, t, bits, width, rows, decodePtr, source, result);
-        if (done && split) {
-            std::vector<uint8_t> parted;
-            done = converts
-                       ? split->convertSamples(result.data(), 8, width, rows, nullptr, parted) > 0
-                       : split->convertSamples(source, bits, width, rows, decodePtr, parted) > 0;
-            result = std::move(parted);
-        }
-        if (done && plateChannel) {
-            // The plate's ink, stored as gray (1 - ink) as the page's other content is.
-            const size_t pixels = size_t(width) * size_t(rows);
-            if (result.size() < pixels * 4)
-                return false;
-            for (size_t i = 0; i < pixels; ++i)
-                result[i] = static_cast<uint8_t>(255 - result[4 * i + size_t(plate)]);
-            result.resize(pixels);
-        }
-        return done && int64_t(result.size()) == int64_t(width) * output.components() * rows;
-    };
-    // One 8-bit component holds at most 256 values: a large image converts each once and takes
-    // its pixels from them. Every pixel converts on its own, so the bytes are those of the whole.
-    std::vector<uint8_t> byValue;
-    bool byValueFailed = false;
-    if (n == 1 && bits == 8 && int64_t(rec.width) * rec.height > 16 * 256) {
-        std::vector<uint8_t> values(256);
-        for (int v = 0; v < 256; ++v)
-            values[size_t(v)] = static_cast<uint8_t>(v);
-        byValueFailed = !convertRows(values.data(), 256, 1, byValue);
-    }
-    auto convertImageRows = [&](const uint8_t* source, int width, int rows,
-                                std::vector<uint8_t>& result) {
-        if (byValue.empty())
-            return !byValueFailed && convertRows(source, width, rows, result);
-        const size_t m = size_t(output.components());
-        const size_t pixels = size_t(width) * size_t(rows);
-        result.resize(pixels * m);
-        uint8_t* to = result.data();
-        if (m == 4)
-            for (size_t i = 0; i < pixels; ++i)
-                std::memcpy(to + 4 * i, &byValue[4 * size_t(source[i])], 4);
-        else
-            for (size_t i = 0; i < pixels; ++i)
-                std::memcpy(to + m * i, &byValue[m * size_t(source[i])], m);
-        return true;
-    };
     // An image of one component below 8 bits holds at most 16 values: each is converted once,
     // and the image names them as an Indexed space over the output, its samples, their encoding
     // (CCITT fax among them) and a colour key as they are. The pixels are those the samples'
     // conversion gives; nothing is decoded or encoded again.
-    if (n == 1 && bits < 8 && (para_->filter == 0 || para_->filter == 4) &&
-        lowBitImageAsIndexed(image, output, convertRows, out)) {
+    if (road.components == 1 && road.bits < 8 && (para_->filter == 0 || para_->filter == 4) &&
+        lowBitImageAsIndexed(
+            image, *road.output,
+            [&](const uint8_t* source, int width, int rows, std::vector<uint8_t>& result) {
+                return convertRoadRows(road, source, width, rows, result);
+            },
+            out)) {
         *changed = true;
         return true;
     }
     // A colour-key mask keys the old samples: it becomes a stencil mask of the same pixels
     // before they change. The source image keeps its own key.
     CosObj stencil = CosNewNull();
-    if (CosObjGetType(rec.mask) == CosArray) {
+    if (CosObjGetType(road.rec.mask) == CosArray) {
         const CosObj key = pdfDictGet(image, "Mask");
         if (!ximage.colorKeyToMask()) {
             addError(kInfoWarning, 1007,
@@ -542,97 +385,320 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         pdfDictPut(image, "Mask", key);
     }
     std::vector<uint8_t> converted;
-    // Beyond the whole-image limit the converted rows go, Flate-encoded on worker threads (the
-    // bytes of the in-memory road), to a temporary file of the run's folder (made exclusively,
-    // removed on every way out), and the source is read in runs of rows rather than whole.
     std::unique_ptr<PDFTempFile> spill;
-    if (total > wholeImageLimit) {
-        spill = std::make_unique<PDFTempFile>(name_.c_str(), "CMMImage_");
-        if (!spill->ok()) {
-            addError(kInfoWarning, 57, (name_ + "/CMMImage_").c_str());
+    if (road.total > wholeImageLimit) {
+        if (!spillConvertedImage(image, road, spill))
             return true;
-        }
-        bool written = true;
-        CMMFlateStream flate(imageThreadsFor(total), [&](const uint8_t* data, size_t size) {
-            written = spill->write(reinterpret_cast<const char*>(data), size);
-            return written;
-        });
-        auto flateFailed = [&] {
-            if (written)
-                addError(kInfoWarning, 1007, imageLabel());
-            else
-                addError(kInfoWarning, 57, spill->path().c_str());
-            return true;
-        };
-        auto encodeRows = [&](const uint8_t* data, size_t size) {
-            bool encoded = false;
-            try {
-                encoded = flate.write(data, size);
-            } catch (const std::bad_alloc&) {
-            }
-            if (!encoded)
-                flateFailed();
-            return encoded;
-        };
-        ImageStreamReader reader(image);
-        const int64_t chunkBytes = std::min(kChunkBytes, wholeImageLimit);
-        const int rowsPerChunk = static_cast<int>(
-            std::clamp<int64_t>(chunkBytes / std::max(rowBytes, outRow), 1, rec.height));
-        // A row that repeats the row before it takes that row's converted bytes: flat images
-        // (a bomb of one colour among them) convert one row, and hold a row, not a chunk.
-        std::vector<uint8_t> chunk, result, row(static_cast<size_t>(rowBytes)), previous,
-            previousResult;
-        int waiting = 0;
-        auto convertWaiting = [&] {
-            if (waiting == 0)
-                return true;
-            if (!convertImageRows(chunk.data(), rec.width, waiting, result)) {
-                addError(kInfoWarning, 1007, imageLabel());
-                return false;
-            }
-            previousResult.assign(result.end() - outRow, result.end());
-            waiting = 0;
-            chunk.clear();
-            return encodeRows(result.data(), result.size());
-        };
-        for (int y = 0; y < rec.height; ++y) {
-            if (!reader.readFull(row.data(), row.size())) {
-                addError(kInfoWarning, 1007, imageLabel());
-                return true;
-            }
-            if (y > 0 && row == previous) {
-                if (!convertWaiting() || !encodeRows(previousResult.data(), previousResult.size()))
-                    return true;
-                continue;
-            }
-            chunk.insert(chunk.end(), row.begin(), row.end());
-            previous.swap(row);
-            row.resize(static_cast<size_t>(rowBytes));
-            if (++waiting == rowsPerChunk && !convertWaiting())
-                return true;
-        }
-        if (!convertWaiting())
-            return true;
-        bool ended = false;
-        try {
-            ended = flate.finish();
-        } catch (const std::bad_alloc&) {
-        }
-        if (!ended)
-            return flateFailed();
-        if (!spill->finish()) {
-            addError(kInfoWarning, 57, spill->path().c_str());
-            return true;
-        }
     } else {
-        std::vector<ASUns8> samples(rec.length);
+        std::vector<ASUns8> samples(road.rec.length);
         if (!ximage.readSamples(samples.data()) ||
-            !convertImageRows(samples.data(), rec.width, rec.height, converted)) {
+            !convertImageRows(road, samples.data(), road.rec.width, road.rec.height, converted)) {
             addError(kInfoWarning, 1007, imageLabel());
             return true;
         }
     }
-    ImageAttrs fresh = rec;
+    const CosObj made = storeConvertedImage(road, stencil, converted, spill.get());
+    if (CosObjGetType(made) != CosStream) {
+        addError(kInfoWarning, 1007, imageLabel());
+        return true;
+    }
+    *out = finishConvertedImage(image, made, road, converted, spill.get());
+    *changed = true;
+    return true;
+}
+
+// The image's space, intent and colorant plan or transform, then the roads that leave its
+// samples as they are (a plate's gray image, an Indexed lookup, a split that swaps or renames
+// inks, a gray image on the Black plate). True when the samples are to convert.
+bool CMMPage::decideImageRoad(CosObj image, PDFXImage& ximage, ImageRoad& road, CosObj* out,
+                              bool* changed) {
+    road.space.CopyFrom(*ximage.colorSpace());
+    PDFCSpace& space = road.space;
+    if (PDFCSpace* def = getDefaultSpace(space))
+        space.CopyFrom(*def);
+    CosObj ri = pdfDictGet(image, "KRVS_RI");
+    if (road.rec.intent != ASAtomNull)
+        road.intent = pdfIntentFromAtom(road.rec.intent);
+    else if (CosObjGetType(ri) == CosName)
+        road.intent = pdfIntentFromAtom(CosNameValue(ri));
+    // A page of one plate keeps its gray images: they are the plate's ink. A page of a process
+    // plate (plate 0..3) takes that plate's channel of an image converted to CMYK as gray (an
+    // Indexed image the plate's ink as a gray lookup); on a page of another plate (4) an image
+    // converts as on a composite page, without the colorant map's splits.
+    const int plate = road.plate;
+    const bool platePage = plate >= 0;
+    if (platePage && space.isGray())
+        return false;
+    if (space.kind() == PDFCSpace::kIndexed) {
+        if (platePage && (plate > 3 || target_->kind() != PDFCSpace::kDeviceCMYK))
+            return false;
+        if (convertIndexed(space, road.intent, true, changed, plate,
+                           pdfDictKnown(image, "KRVS_BM")) &&
+            *changed) {
+            CosObj copy = pdfCloneObject(cos_, image);
+            pdfDictPut(copy, "ColorSpace", space.object());
+            *out = copy;
+        }
+        return false;
+    }
+    if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
+        return false;
+    if (space.IsSeparationOrDeviceN()) {
+        if (!planColorants(space, road.intent, true, road.plan))
+            return false;
+    } else {
+        // Blended images keep CMYK as it is unless the set converts blended CMYK.
+        const bool blended = pdfDictKnown(image, "KRVS_BM");
+        road.transform = findTransform(space, road.intent, true, true, &road.throughCMYK,
+                                       !blended || para_->blendCMM);
+        if (road.throughCMYK && space.kind() != PDFCSpace::kDeviceGray)
+            road.transform = -1;
+    }
+    const ColorantPlan& plan = road.plan;
+    if (platePage && (plan.mode != 0 ? plan.transform < 0 : road.transform < 0))
+        return false;
+    road.converts = road.transform >= 0 || plan.mode != 0;
+    // The colorant map's split of the converted colours (or of the image's own space when
+    // nothing else converts).
+    if (!splits_.empty() && !platePage)
+        road.split = findSplit(plan.mode != 0  ? road.plan.output(*target_)
+                               : road.converts ? *target_
+                                               : space,
+                               15, nullptr);
+    return imageSamplesConvert(image, ximage, road, out, changed);
+}
+
+// The roads of a decided image that keep its samples: false when one of them took the image
+// (out and changed say how).
+bool CMMPage::imageSamplesConvert(CosObj image, PDFXImage& ximage, ImageRoad& road, CosObj* out,
+                                  bool* changed) {
+    PDFCSpace& space = road.space;
+    CSSplit*& split = road.split;
+    // A gray image whose split only prints its black as another single ink becomes an image of
+    // that ink: the same samples, read the other way round (the ink's tint is 1 - gray).
+    if (split && !road.converts && ximage.colorSpace()->kind() == PDFCSpace::kDeviceGray &&
+        space.kind() == PDFCSpace::kDeviceGray && split->isPlainCopy(true) &&
+        split->finalTarget()->kind() == PDFCSpace::kSeparation) {
+        PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
+        if (!swapped.swapGraySeparation(split->finalTarget(), false)) {
+            addError(kInfoWarning, 1007, imageLabel());
+            return false;
+        }
+        *out = swapped.object();
+        *changed = true;
+        return false;
+    }
+    if (!split && blackPlateImage(space, road.plan, road.rec))
+        return false;
+    if (split && !road.converts && road.rec.bits < 8 && !split->isPlainCopy(false))
+        split = nullptr;
+    if (!road.converts && !split) {
+        grayImageAsBlack(image, space, road.rec, out, changed);
+        return false;
+    }
+    // A split that only renames colorants leaves the samples, their depth and their encoding as
+    // they are: the image names the split's space.
+    if (!road.converts && split->isPlainCopy(false)) {
+        PDFCSpace& renamed = *split->finalTarget();
+        *out = imageInSpace(
+            cos_, image, renamed.isDevice() ? deviceName(cos_, renamed.kind()) : renamed.object());
+        *changed = true;
+        return false;
+    }
+    return true;
+}
+
+// The depth, sizes and Decode of a converting image, the space its converted samples are of,
+// and the colours of an 8-bit component's values; false (with 1007) for samples it refuses.
+bool CMMPage::prepareImageRows(ImageRoad& road) {
+    const ImageAttrs& rec = road.rec;
+    PDFCSpace& converting = road.split            ? *road.split->finalTarget()
+                            : road.plan.mode != 0 ? road.plan.output(*target_)
+                                                  : *target_;
+    const int n = road.components = road.space.components();
+    const int bits = road.bits = rec.bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+        addError(kInfoWarning, 1007, imageLabel());
+        return false;
+    }
+    road.rowBytes = (int64_t(rec.width) * n * bits + 7) / 8;
+    if (rec.width <= 0 || rec.height <= 0 || road.rowBytes * rec.height > int64_t(rec.length) ||
+        road.rowBytes * rec.height > (int64_t(1) << 32)) {
+        addError(kInfoWarning, 1007, imageLabel());
+        return false;
+    }
+    if (rec.hasDecode) {
+        for (int i = 0; i < 2 * n; ++i)
+            road.decode[i] = rec.decode[i] / 65536.0;
+        road.decodePtr = road.decode;
+    }
+    road.plateGray.setDeviceSpace(PDFCSpace::kDeviceGray);
+    road.plateChannel =
+        road.plate >= 0 && road.plate <= 3 && converting.kind() == PDFCSpace::kDeviceCMYK;
+    road.output = road.plateChannel ? &road.plateGray : &converting;
+    road.outRow = int64_t(rec.width) * road.output->components();
+    road.total = road.outRow * rec.height;
+    // One 8-bit component holds at most 256 values: a large image converts each once and takes
+    // its pixels from them. Every pixel converts on its own, so the bytes are those of the whole.
+    if (n == 1 && bits == 8 && int64_t(rec.width) * rec.height > 16 * 256) {
+        std::vector<uint8_t> values(256);
+        for (int v = 0; v < 256; ++v)
+            values[size_t(v)] = static_cast<uint8_t>(v);
+        std::vector<uint8_t> byValue;
+        road.byValueFailed = !convertRoadRows(road, values.data(), 256, 1, byValue);
+        road.byValue = std::move(byValue);
+    }
+    return true;
+}
+
+// Rows of source samples into rows of 8-bit samples of the road's output space.
+bool CMMPage::convertRoadRows(ImageRoad& road, const uint8_t* source, int width, int rows,
+                              std::vector<uint8_t>& result) {
+    const int bits = road.bits;
+    const int t = road.transform;
+    bool done = true;
+    result.clear();
+    if (road.plan.mode != 0)
+        done =
+            convertSeparationSamples(road.plan, bits, width, rows, road.decodePtr, source, result);
+    else if (t >= 0 && road.throughCMYK)
+        done = convertGrayThroughCMYK(t, bits, width, rows, road.decodePtr, source, result);
+    else if (t >= 0)
+        done = convertSamples(road.space, t, bits, width, rows, road.decodePtr, source, result);
+    if (done && road.split) {
+        std::vector<uint8_t> parted;
+        done =
+            road.converts
+                ? road.split->convertSamples(result.data(), 8, width, rows, nullptr, parted) > 0
+                : road.split->convertSamples(source, bits, width, rows, road.decodePtr, parted) > 0;
+        result = std::move(parted);
+    }
+    if (done && road.plateChannel) {
+        // The plate's ink, stored as gray (1 - ink) as the page's other content is.
+        const size_t pixels = size_t(width) * size_t(rows);
+        if (result.size() < pixels * 4)
+            return false;
+        for (size_t i = 0; i < pixels; ++i)
+            result[i] = static_cast<uint8_t>(255 - result[4 * i + size_t(road.plate)]);
+        result.resize(pixels);
+    }
+    return done && int64_t(result.size()) == int64_t(width) * road.output->components() * rows;
+}
+
+// The same, through the colours of the values where the road made them.
+bool CMMPage::convertImageRows(ImageRoad& road, const uint8_t* source, int width, int rows,
+                               std::vector<uint8_t>& result) {
+    if (road.byValue.empty())
+        return !road.byValueFailed && convertRoadRows(road, source, width, rows, result);
+    const size_t m = size_t(road.output->components());
+    const size_t pixels = size_t(width) * size_t(rows);
+    result.resize(pixels * m);
+    uint8_t* to = result.data();
+    const uint8_t* byValue = road.byValue.data();
+    if (m == 4)
+        for (size_t i = 0; i < pixels; ++i)
+            std::memcpy(to + 4 * i, byValue + 4 * size_t(source[i]), 4);
+    else
+        for (size_t i = 0; i < pixels; ++i)
+            std::memcpy(to + m * i, byValue + m * size_t(source[i]), m);
+    return true;
+}
+
+// Beyond the whole-image limit the converted rows go, Flate-encoded on worker threads (the
+// bytes of the in-memory road), to a temporary file of the run's folder (made exclusively,
+// removed on every way out), and the source is read in runs of rows rather than whole. False
+// when the image stays as it is (reported).
+bool CMMPage::spillConvertedImage(CosObj image, ImageRoad& road,
+                                  std::unique_ptr<PDFTempFile>& spill) {
+    const ImageAttrs& rec = road.rec;
+    spill = std::make_unique<PDFTempFile>(name_.c_str(), "CMMImage_");
+    if (!spill->ok()) {
+        addError(kInfoWarning, 57, (name_ + "/CMMImage_").c_str());
+        return false;
+    }
+    bool written = true;
+    CMMFlateStream flate(imageThreadsFor(road.total), [&](const uint8_t* data, size_t size) {
+        written = spill->write(reinterpret_cast<const char*>(data), size);
+        return written;
+    });
+    auto flateFailed = [&] {
+        if (written)
+            addError(kInfoWarning, 1007, imageLabel());
+        else
+            addError(kInfoWarning, 57, spill->path().c_str());
+        return false;
+    };
+    auto encodeRows = [&](const uint8_t* data, size_t size) {
+        bool encoded = false;
+        try {
+            encoded = flate.write(data, size);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!encoded)
+            flateFailed();
+        return encoded;
+    };
+    ImageStreamReader reader(image);
+    const int64_t chunkBytes = std::min(kChunkBytes, wholeImageLimit);
+    const int rowsPerChunk = static_cast<int>(
+        std::clamp<int64_t>(chunkBytes / std::max(road.rowBytes, road.outRow), 1, rec.height));
+    // A row that repeats the row before it takes that row's converted bytes: flat images
+    // (a bomb of one colour among them) convert one row, and hold a row, not a chunk.
+    std::vector<uint8_t> chunk, result, row(static_cast<size_t>(road.rowBytes)), previous,
+        previousResult;
+    int waiting = 0;
+    auto convertWaiting = [&] {
+        if (waiting == 0)
+            return true;
+        if (!convertImageRows(road, chunk.data(), rec.width, waiting, result)) {
+            addError(kInfoWarning, 1007, imageLabel());
+            return false;
+        }
+        previousResult.assign(result.end() - road.outRow, result.end());
+        waiting = 0;
+        chunk.clear();
+        return encodeRows(result.data(), result.size());
+    };
+    for (int y = 0; y < rec.height; ++y) {
+        if (!reader.readFull(row.data(), row.size())) {
+            addError(kInfoWarning, 1007, imageLabel());
+            return false;
+        }
+        if (y > 0 && row == previous) {
+            if (!convertWaiting() || !encodeRows(previousResult.data(), previousResult.size()))
+                return false;
+            continue;
+        }
+        chunk.insert(chunk.end(), row.begin(), row.end());
+        previous.swap(row);
+        row.resize(static_cast<size_t>(road.rowBytes));
+        if (++waiting == rowsPerChunk && !convertWaiting())
+            return false;
+    }
+    if (!convertWaiting())
+        return false;
+    bool ended = false;
+    try {
+        ended = flate.finish();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!ended)
+        return flateFailed();
+    if (!spill->finish()) {
+        addError(kInfoWarning, 57, spill->path().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The converted samples as a new image stream (null when it cannot be made): 8-bit samples of
+// the output space, Flate-encoded, or as they are where the set's JPEG or JPEG 2000 encoder
+// takes them next.
+CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
+                                    const std::vector<uint8_t>& converted,
+                                    const PDFTempFile* spill) {
+    PDFCSpace& output = *road.output;
+    ImageAttrs fresh = road.rec;
     fresh.bits = 8;
     fresh.hasDecode = false;
     fresh.filter = CosNewNull();
@@ -648,13 +714,6 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
     }
     if (CosObjGetType(fresh.mask) == CosArray)
         fresh.mask = stencil;
-    // The set's encoding: JPEG stays JPEG unless the set names another filter.
-    const int method =
-        para_->filter == 5 || para_->filter == 3 ? para_->filter
-        : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(rec, "DCTDecode")) ? 2
-                                                                                        : 1;
-    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
-    const bool recoded = (method == 2 || method == 5) && encodable;
     CosObj madeObject = CosNewNull();
     if (spill) {
         CosObj dict = CosNewNull();
@@ -665,33 +724,55 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             !pdfStreamFromFile(cos_, spill->path(), dict, static_cast<ASInt64>(spill->written()),
                                &madeObject, false))
             madeObject = CosNewNull();
-    } else {
-        // Encoded here, large images on worker threads, in runs whose bytes do not depend on
-        // the number of threads. Samples that the set's JPEG or JPEG 2000 encoder takes next
-        // are stored as they are rather than Flate-encoded and decoded again.
-        std::vector<uint8_t> encoded;
-        const bool flate = !recoded;
-        const int threads = total > threadedImageLimit ? imageThreadCount() : 1;
-        bool encodedOk = !flate;
-        try {
+        return madeObject;
+    }
+    // Encoded here, large images on worker threads, in runs whose bytes do not depend on the
+    // number of threads. Samples that the set's JPEG or JPEG 2000 encoder takes next are
+    // stored as they are rather than Flate-encoded and decoded again.
+    std::vector<uint8_t> encoded;
+    const bool flate = !recodesImage(road);
+    const int threads = road.total > threadedImageLimit ? imageThreadCount() : 1;
+    bool encodedOk = !flate;
+    try {
+        if (flate)
+            encodedOk = cmmFlateEncode(converted.data(), converted.size(), threads, encoded);
+    } catch (const std::bad_alloc&) {
+    }
+    const std::vector<uint8_t>& stored = flate ? encoded : converted;
+    if (!encodedOk || !pdfTry([&] {
+            CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
             if (flate)
-                encodedOk = cmmFlateEncode(converted.data(), converted.size(), threads, encoded);
-        } catch (const std::bad_alloc&) {
-        }
-        const std::vector<uint8_t>& stored = flate ? encoded : converted;
-        if (!encodedOk || !pdfTry([&] {
-                CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
-                if (flate)
-                    CosDictPutKeyString(dict, "Filter",
-                                        CosNewName(cos_, false, atom("FlateDecode")));
-                madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(), false, dict);
-            }))
-            madeObject = CosNewNull();
-    }
-    if (CosObjGetType(madeObject) != CosStream) {
-        addError(kInfoWarning, 1007, imageLabel());
-        return true;
-    }
+                CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
+            madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(), false, dict);
+        }))
+        madeObject = CosNewNull();
+    return madeObject;
+}
+
+// The set's encoding of a converted image: JPEG stays JPEG unless the set names another filter
+// (1 Flate, 2 JPEG, 3 and 5 as the set names them).
+int CMMPage::imageEncoding(const ImageRoad& road) const {
+    return para_->filter == 5 || para_->filter == 3 ? para_->filter
+           : para_->filter == 2 || (para_->filter == 0 && firstFilterIs(road.rec, "DCTDecode")) ? 2
+                                                                                                : 1;
+}
+
+// The converted samples go to the set's JPEG or JPEG 2000 encoder rather than to Flate.
+bool CMMPage::recodesImage(const ImageRoad& road) const {
+    const int method = imageEncoding(road);
+    PDFCSpace& output = *road.output;
+    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
+    return (method == 2 || method == 5) && encodable;
+}
+
+// The new image's encoding as the set asks (the image it answers may be another stream), the
+// source's keys that go with it, its Matte and its view alternate.
+CosObj CMMPage::finishConvertedImage(CosObj image, CosObj madeObject, const ImageRoad& road,
+                                     std::vector<uint8_t>& converted, const PDFTempFile* spill) {
+    PDFCSpace& output = *road.output;
+    const int method = imageEncoding(road);
+    const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
+    const bool recoded = recodesImage(road);
     PDFXImage made(ASAtomNull, madeObject, nullptr);
     // An encoder that fails on an image it takes (8-bit gray, RGB or CMYK) is reported: the
     // image is kept, Flate-encoded, rather than silently not in the asked encoding.
@@ -708,9 +789,11 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         if (CosObjGetType(v) != CosNull)
             pdfDictPut(made.object(), key, v);
     }
-    convertMatte(made.object(), output.components(), plan.mode == 0 && !plateChannel ? t : -1);
+    convertMatte(made.object(), output.components(),
+                 road.plan.mode == 0 && !road.plateChannel ? road.transform : -1);
     // A view alternate is rebuilt from the converted samples, read back from the file (and
     // inflated) up to its limit.
+    const int64_t total = road.total;
     if (spill && total <= kViewAlternateLimit &&
         (pdfDictKnown(image, "KRVS_ViewAlternate") || pdfDictKnown(image, "DIRA_ViewAlternate"))) {
         std::vector<uint8_t> encoded;
@@ -721,10 +804,9 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
             size != static_cast<uLongf>(total))
             converted.clear();
     }
-    makeViewAlternate(image, made.object(), output, converted, rec.width, rec.height);
-    *out = made.object();
-    *changed = true;
-    return true;
+    makeViewAlternate(image, made.object(), *road.output, converted, road.rec.width,
+                      road.rec.height);
+    return made.object();
 }
 
 bool CMMPage::lowBitImageAsIndexed(
@@ -1048,6 +1130,20 @@ bool CMMPage::imageFilter(CosObj image, uint8_t* pageFlags) {
     return false;
 }
 
+// One image of the step (plate -1 on a composite page), with the tint scale and the final
+// colour fixes, which hold for the images of every page; false when the run is to stop.
+bool CMMPage::convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj* converted,
+                               bool* changed) {
+    imageName_ = item.name();
+    const bool ok = convertImage(image, plate, converted, changed);
+    if (ok) {
+        scaleImageTints(*changed ? *converted : image, converted, changed);
+        finalImageColours(image, converted, changed);
+    }
+    imageName_ = ASAtomNull;
+    return ok;
+}
+
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
     // The plates a converted image paints: the target's, or, in a run without target (an ink
     // table's split alone) and for an image in the inks of a split, the image's own space; an
@@ -1147,14 +1243,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                 }
                 CosObj converted = CosNewNull();
                 bool changed = false;
-                imageName_ = item.name();
-                const bool ok = convertImage(obj, -1, &converted, &changed);
-                if (ok) {
-                    scaleImageTints(changed ? converted : obj, &converted, &changed);
-                    finalImageColours(obj, &converted, &changed);
-                }
-                imageName_ = ASAtomNull;
-                if (!ok)
+                if (!convertStepImage(item, obj, -1, &converted, &changed))
                     return false;
                 if (!changed) {
                     leftAsIs.insert(obj.id);
@@ -1205,16 +1294,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
                         return true;
                     CosObj converted = CosNewNull();
                     bool changed = false;
-                    imageName_ = item.name();
-                    const bool ok = convertImage(obj, plate, &converted, &changed);
-                    // The tint scale and the final colour fixes hold for the images of these
-                    // pages as for those of composite pages.
-                    if (ok) {
-                        scaleImageTints(changed ? converted : obj, &converted, &changed);
-                        finalImageColours(obj, &converted, &changed);
-                    }
-                    imageName_ = ASAtomNull;
-                    if (!ok)
+                    if (!convertStepImage(item, obj, plate, &converted, &changed))
                         return false;
                     if (!changed) {
                         plateLeftAsIs.insert({plate, obj.id});

@@ -154,131 +154,203 @@ void zeroSampleConverter(const double*, double* out, ASInt32) {
 
 } // namespace
 
+// How one shading's colours convert, as convertShading decides it.
+struct CMMPage::ShadingRoad {
+    // The shading's space (its default space put in, ignored profiles read as device spaces).
+    PDFCSpace space;
+    bool replacedSpace = false;
+    int intent = 5;
+    bool blended = false;
+    bool overprint = false;
+    ColorantPlan plan;
+    int transform = -1;
+    bool throughCMYK = false;
+    // A CMYK shading whose colours leave cyan, magenta and yellow empty, and that read as gray.
+    bool blackOnly = false;
+    bool blackAsGray = false;
+    // Separation/DeviceN of process colorants: the positions of cyan, magenta, yellow and
+    // black, and whether it reads as gray, is gathered into CMYK, or converts its process values
+    // in place.
+    int positions[4] = {-1, -1, -1, -1};
+    bool grayFromPosition = false;
+    bool reorder = false;
+    bool processInPlace = false;
+    PDFCSpace gray;
+    PDFCSpace process;
+};
+
 bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool* patternOP) {
     *out = CosNewNull();
     *patternOP = false;
     PDFCSpace* source = shade.colorSpace();
     if (!source || !target_ || !apply_)
         return true;
-    PDFCSpace space(*source);
-    if (PDFCSpace* def = getDefaultSpace(space))
-        space.CopyFrom(*def);
+    ShadingRoad road;
+    road.space.CopyFrom(*source);
+    if (PDFCSpace* def = getDefaultSpace(road.space))
+        road.space.CopyFrom(*def);
     // Under the set's ignore options calibrated and ICC-based spaces are read as device spaces.
-    const bool replacedSpace = replaceByDeviceSpace(space);
-    if (space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern ||
-        space.kind() == PDFCSpace::kUnset) {
-        // An Indexed shading keeps its samples: its lookup converts.
-        bool indexedChanged = false;
-        if (space.kind() == PDFCSpace::kIndexed) {
-            const CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
-            const int intent =
-                CosObjGetType(ri) == CosName ? pdfIntentFromAtom(CosNameValue(ri)) : 5;
-            convertIndexed(
-                space, intent, false, &indexedChanged, -1,
-                pdfDictKnown(shade.object(), "KRVS_BM") ||
-                    (CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM")));
-        }
-        if (replacedSpace || indexedChanged) {
-            *out = CosObjGetType(shade.object()) == CosStream ? pdfCopyStream(cos_, shade.object())
-                                                              : pdfCopyDict(cos_, shade.object());
-            pdfDictPut(*out, "ColorSpace", space.object());
-            ++shadingCount_;
-        }
+    road.replacedSpace = replaceByDeviceSpace(road.space);
+    const int kind = road.space.kind();
+    if (kind == PDFCSpace::kIndexed || kind == PDFCSpace::kPattern || kind == PDFCSpace::kUnset) {
+        convertShadingLookup(shade, pattern, road, out);
         return true;
     }
-    int intent = 5;
+    readShadingMarks(shade, pattern, road);
+    decideShadingRoad(shade, road);
+    std::unique_ptr<PDFShade> fresh;
+    if (!convertShadingColours(shade, road, fresh))
+        return true;
+    if (!fresh && road.replacedSpace) {
+        CosObj copy = CosObjGetType(shade.object()) == CosStream
+                          ? pdfCopyStream(cos_, shade.object())
+                          : pdfCopyDict(cos_, shade.object());
+        PDFCSpace& space = road.space;
+        pdfDictPut(copy, "ColorSpace",
+                   space.isDevice() ? deviceName(cos_, space.kind()) : space.object());
+        fresh.reset(PDFShade::create(ASAtomNull, copy));
+    }
+    *patternOP = repaintInklessShading(shade, pattern, fresh);
+    pdfDictRemove(shade.object(), "KRVS_OP");
+    if (!fresh)
+        return true;
+    *out = fresh->object();
+    ++shadingCount_;
+    return true;
+}
+
+// An Indexed shading keeps its samples: its lookup converts. A copy names the converted or
+// replaced space.
+void CMMPage::convertShadingLookup(PDFShade& shade, CosObj pattern, ShadingRoad& road,
+                                   CosObj* out) {
+    PDFCSpace& space = road.space;
+    bool indexedChanged = false;
+    if (space.kind() == PDFCSpace::kIndexed) {
+        const CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
+        const int intent = CosObjGetType(ri) == CosName ? pdfIntentFromAtom(CosNameValue(ri)) : 5;
+        convertIndexed(space, intent, false, &indexedChanged, -1,
+                       pdfDictKnown(shade.object(), "KRVS_BM") ||
+                           (CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM")));
+    }
+    if (road.replacedSpace || indexedChanged) {
+        *out = CosObjGetType(shade.object()) == CosStream ? pdfCopyStream(cos_, shade.object())
+                                                          : pdfCopyDict(cos_, shade.object());
+        pdfDictPut(*out, "ColorSpace", space.object());
+        ++shadingCount_;
+    }
+}
+
+// The intent, blending and overprint the content noted on the shading (painted by sh) or on
+// its pattern; the notes come off.
+void CMMPage::readShadingMarks(PDFShade& shade, CosObj pattern, ShadingRoad& road) {
     CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
     if (CosObjGetType(ri) == CosName)
-        intent = pdfIntentFromAtom(CosNameValue(ri));
-    // Blending is noted on the shading (painted by sh) or on its pattern.
+        road.intent = pdfIntentFromAtom(CosNameValue(ri));
     const bool patternBlended =
         CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM");
-    const bool blended = patternBlended || pdfDictKnown(shade.object(), "KRVS_BM");
+    road.blended = patternBlended || pdfDictKnown(shade.object(), "KRVS_BM");
     if (pdfDictKnown(shade.object(), "KRVS_BM"))
         pdfDictRemove(shade.object(), "KRVS_BM");
     if (patternBlended)
         pdfDictRemove(pattern, "KRVS_BM");
     if (pdfDictKnown(shade.object(), "KRVS_RI"))
         pdfDictRemove(shade.object(), "KRVS_RI");
-    const bool overprint = !para_->ovpCMM && pdfDictKnown(shade.object(), "KRVS_OP");
-    ColorantPlan plan;
-    bool throughCMYK = false;
-    int t = -1;
+    road.overprint = !para_->ovpCMM && pdfDictKnown(shade.object(), "KRVS_OP");
+}
+
+// The transform or colorant plan the shading's colours take.
+void CMMPage::decideShadingRoad(PDFShade& shade, ShadingRoad& road) {
+    PDFCSpace& space = road.space;
     // A CMYK shading whose colours leave cyan, magenta and yellow empty is black-only: it stays
     // on the Black plate (no CMYK-to-CMYK transform adds the other inks) or, where gray has a
     // profile of its own or the target is gray, it is read as the gray 1 - black.
     const bool cmykLike =
         space.kind() == PDFCSpace::kDeviceCMYK || (para_->ignoreCMYK && space.isCMYK());
-    const bool blackOnly = cmykLike && shade.isBlackOnly(para_->ignoreCMYK);
+    road.blackOnly = cmykLike && shade.isBlackOnly(para_->ignoreCMYK);
     const bool grayProfile =
         para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic);
     const bool grayTarget = target_->kind() == PDFCSpace::kDeviceGray;
-    const bool blackAsGray = blackOnly && ((grayTarget && !para_->grayGraUseCMYK) || grayProfile);
-    PDFCSpace gray;
-    gray.setDeviceSpace(PDFCSpace::kDeviceGray);
-    const bool cmykToCMYK = blended ? para_->blendCMM : true;
-
-    // Separation/DeviceN shadings that hold process colorants: a black-only one reads as gray,
-    // one of process colorants alone is gathered into CMYK for the CMYK profile, and one with
-    // all four process colorants beside spots converts its process values in place, so that its
-    // spots keep their plates.
-    int positions[4] = {-1, -1, -1, -1};
-    bool grayFromPosition = false, reorder = false, processInPlace = false;
-    PDFCSpace process;
-    process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-    if (space.IsSeparationOrDeviceN() && space.getProcessIndices(positions, false)) {
-        const bool blackSpace = space.isBlackOnly();
-        const bool all4 =
-            positions[0] >= 0 && positions[1] >= 0 && positions[2] >= 0 && positions[3] >= 0;
-        if (blackSpace && ((grayTarget && !para_->grayGraUseCMYK) || (grayProfile && !overprint))) {
-            grayFromPosition = true;
-        } else if (para_->profileUse[CmmPara::kCMYKGraphic] &&
-                   (!blackSpace || para_->grayGraUseCMYK)) {
-            bool wanted = (para_->partCMM && !overprint) || all4 || grayTarget ||
-                          target_->kind() == PDFCSpace::kDeviceRGB;
-            PDFCSpace named;
-            if (wanted && space.kind() == PDFCSpace::kDeviceN &&
-                space.getNChannelProcess(&named, nullptr) && named.kind() != PDFCSpace::kUnset) {
-                if (named.isCMYK() && named.components() == 4)
-                    process.CopyFrom(named);
-                else
-                    wanted = false;
-            }
-            if (wanted && space.isProcess()) {
-                reorder = true;
-            } else if (wanted && all4 && target_->isCMYK() && target_->components() == 4) {
-                // Spots the set converts go with the rest through their tint transform.
-                planColorants(space, intent, false, plan);
-                processInPlace = plan.mode != 1;
-                if (processInPlace) {
-                    plan.mode = 0;
-                    plan.transform = -1;
-                }
-            }
-        }
-    }
-    if (grayFromPosition) {
-        t = findTransform(gray, intent, false, true, &throughCMYK, true);
-    } else if (reorder || processInPlace) {
-        t = findTransform(process, intent, false, true, &throughCMYK, cmykToCMYK);
+    road.blackAsGray = road.blackOnly && ((grayTarget && !para_->grayGraUseCMYK) || grayProfile);
+    road.gray.setDeviceSpace(PDFCSpace::kDeviceGray);
+    road.process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+    const bool cmykToCMYK = road.blended ? para_->blendCMM : true;
+    if (space.IsSeparationOrDeviceN() && space.getProcessIndices(road.positions, false))
+        decideProcessShading(road, grayProfile);
+    int& t = road.transform;
+    if (road.grayFromPosition) {
+        t = findTransform(road.gray, road.intent, false, true, &road.throughCMYK, true);
+    } else if (road.reorder || road.processInPlace) {
+        t = findTransform(road.process, road.intent, false, true, &road.throughCMYK, cmykToCMYK);
         // Without a transform nothing changes: the process colorants stay on their plates.
         if (t < 0)
-            reorder = processInPlace = false;
+            road.reorder = road.processInPlace = false;
     } else if (space.IsSeparationOrDeviceN()) {
         // Spaces of process colorants alone stay on their plates.
-        if (!space.isProcess() && plan.mode == 0)
-            planColorants(space, intent, false, plan);
-    } else if (blackAsGray) {
-        t = findTransform(gray, intent, false, true, &throughCMYK, true);
-    } else if (!blackOnly || para_->grayGraUseCMYK) {
-        t = findTransform(space, intent, false, true, &throughCMYK, cmykToCMYK);
+        if (!space.isProcess() && road.plan.mode == 0)
+            planColorants(space, road.intent, false, road.plan);
+    } else if (road.blackAsGray) {
+        t = findTransform(road.gray, road.intent, false, true, &road.throughCMYK, true);
+    } else if (!road.blackOnly || para_->grayGraUseCMYK) {
+        t = findTransform(space, road.intent, false, true, &road.throughCMYK, cmykToCMYK);
     }
-    PDFCSpace* request = blackAsGray || grayFromPosition ? &gray : &space;
-    bool converts = t >= 0 || plan.mode != 0 || blackAsGray || grayFromPosition;
-    PDFCSpace& converted = plan.mode != 0   ? plan.output(*target_)
-                           : processInPlace ? space
-                           : t >= 0         ? *target_
-                                            : *request;
+}
+
+// Separation/DeviceN shadings that hold process colorants: a black-only one reads as gray,
+// one of process colorants alone is gathered into CMYK for the CMYK profile, and one with all
+// four process colorants beside spots converts its process values in place, so that its spots
+// keep their plates.
+void CMMPage::decideProcessShading(ShadingRoad& road, bool grayProfile) {
+    PDFCSpace& space = road.space;
+    const int* positions = road.positions;
+    const bool grayTarget = target_->kind() == PDFCSpace::kDeviceGray;
+    const bool blackSpace = space.isBlackOnly();
+    const bool all4 =
+        positions[0] >= 0 && positions[1] >= 0 && positions[2] >= 0 && positions[3] >= 0;
+    if (blackSpace &&
+        ((grayTarget && !para_->grayGraUseCMYK) || (grayProfile && !road.overprint))) {
+        road.grayFromPosition = true;
+        return;
+    }
+    if (!para_->profileUse[CmmPara::kCMYKGraphic] || (blackSpace && !para_->grayGraUseCMYK))
+        return;
+    bool wanted = (para_->partCMM && !road.overprint) || all4 || grayTarget ||
+                  target_->kind() == PDFCSpace::kDeviceRGB;
+    PDFCSpace named;
+    if (wanted && space.kind() == PDFCSpace::kDeviceN &&
+        space.getNChannelProcess(&named, nullptr) && named.kind() != PDFCSpace::kUnset) {
+        if (named.isCMYK() && named.components() == 4)
+            road.process.CopyFrom(named);
+        else
+            wanted = false;
+    }
+    if (wanted && space.isProcess()) {
+        road.reorder = true;
+    } else if (wanted && all4 && target_->isCMYK() && target_->components() == 4) {
+        // Spots the set converts go with the rest through their tint transform.
+        ColorantPlan& plan = road.plan;
+        planColorants(space, road.intent, false, plan);
+        road.processInPlace = plan.mode != 1;
+        if (road.processInPlace) {
+            plan.mode = 0;
+            plan.transform = -1;
+        }
+    }
+}
+
+// A new shading (fresh) whose functions sample the converted colours, in the colorant map's
+// split and without the DeviceN colorants that do not paint; fresh stays empty where nothing
+// changes. False when the shading stays as it is (reported).
+bool CMMPage::convertShadingColours(PDFShade& shade, ShadingRoad& road,
+                                    std::unique_ptr<PDFShade>& fresh) {
+    PDFCSpace& space = road.space;
+    ColorantPlan& plan = road.plan;
+    const int t = road.transform;
+    PDFCSpace* request = road.blackAsGray || road.grayFromPosition ? &road.gray : &space;
+    bool converts = t >= 0 || plan.mode != 0 || road.blackAsGray || road.grayFromPosition;
+    PDFCSpace& converted = plan.mode != 0        ? plan.output(*target_)
+                           : road.processInPlace ? space
+                           : t >= 0              ? *target_
+                                                 : *request;
     CSSplit* split = splits_.empty() ? nullptr : findSplit(converted, 15, nullptr);
     // Gray that no transform or split takes paints the Black plate alone (of a printing
     // target: gray, RGB and Lab targets have no plates).
@@ -290,62 +362,56 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     PDFCSpace target(split ? *split->finalTarget() : converted);
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
     const bool dropping = !grayAsBlack && colorantsToDrop(target, drop);
-    std::unique_ptr<PDFShade> fresh;
-    if (converts || split || dropping) {
-        const int full = target.components();
-        if (grayAsBlack) {
-            const ASAtom black = atom("Black");
-            const double zero[1] = {0}, one[1] = {1};
-            target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
-        } else if (dropping) {
-            target.setName(ASAtomNull);
-            if (!target.removeColorants(cos_, drop)) {
-                const char* text = pdfNameString(shade.name());
-                addError(kInfoWarning, 1007, text ? text : "Shading");
-                pdfDictRemove(shade.object(), "KRVS_OP");
-                return true;
-            }
-        }
-        ShadeContext context{this,
-                             t,
-                             space.components(),
-                             grayAsBlack ? 1 : full,
-                             throughCMYK,
-                             plan.mode != 0 ? &plan : nullptr,
-                             split,
-                             blackAsGray,
-                             grayAsBlack,
-                             {positions[0], positions[1], positions[2], positions[3]},
-                             reorder,
-                             grayFromPosition,
-                             processInPlace,
-                             dropping ? drop : nullptr,
-                             target.components()};
-        PDFMapUser user(&context);
-        if (target.isDevice())
-            target.read(ASAtomNull, targetSpaceObject(cos_, target));
-        // Colour transforms are not linear: the new functions sample the converted colours
-        // rather than joining converted end points.
-        fresh.reset(shade.convert(&target, shadingSampleConverter, user.value(), true));
-        if (!fresh || CosObjGetType(fresh->object()) == CosNull) {
-            const char* text = pdfNameString(shade.name());
-            addError(kInfoWarning, 1007, text ? text : "Shading");
-            pdfDictRemove(shade.object(), "KRVS_OP");
-            return true;
-        }
+    if (!converts && !split && !dropping)
+        return true;
+    auto refused = [&] {
+        const char* text = pdfNameString(shade.name());
+        addError(kInfoWarning, 1007, text ? text : "Shading");
+        pdfDictRemove(shade.object(), "KRVS_OP");
+        return false;
+    };
+    const int full = target.components();
+    if (grayAsBlack) {
+        const ASAtom black = atom("Black");
+        const double zero[1] = {0}, one[1] = {1};
+        target.makeDeviceN(cos_, ASAtomNull, 1, &black, zero, zero, zero, one);
+    } else if (dropping) {
+        target.setName(ASAtomNull);
+        if (!target.removeColorants(cos_, drop))
+            return refused();
     }
+    const int* positions = road.positions;
+    ShadeContext context{this,
+                         t,
+                         space.components(),
+                         grayAsBlack ? 1 : full,
+                         road.throughCMYK,
+                         plan.mode != 0 ? &plan : nullptr,
+                         split,
+                         road.blackAsGray,
+                         grayAsBlack,
+                         {positions[0], positions[1], positions[2], positions[3]},
+                         road.reorder,
+                         road.grayFromPosition,
+                         road.processInPlace,
+                         dropping ? drop : nullptr,
+                         target.components()};
+    PDFMapUser user(&context);
+    if (target.isDevice())
+        target.read(ASAtomNull, targetSpaceObject(cos_, target));
+    // Colour transforms are not linear: the new functions sample the converted colours rather
+    // than joining converted end points.
+    fresh.reset(shade.convert(&target, shadingSampleConverter, user.value(), true));
+    if (!fresh || CosObjGetType(fresh->object()) == CosNull)
+        return refused();
+    return true;
+}
 
-    if (!fresh && replacedSpace) {
-        CosObj copy = CosObjGetType(shade.object()) == CosStream
-                          ? pdfCopyStream(cos_, shade.object())
-                          : pdfCopyDict(cos_, shade.object());
-        pdfDictPut(copy, "ColorSpace",
-                   space.isDevice() ? deviceName(cos_, space.kind()) : space.object());
-        fresh.reset(PDFShade::create(ASAtomNull, copy));
-    }
-
-    // Shadings that paint no ink (all None, or process colours the colorant map drops) are
-    // painted again at tint 0 of one plate, so that they still knock out what lies below.
+// Shadings that paint no ink (all None, or process colours the colorant map drops) are
+// painted again at tint 0 of one plate, so that they still knock out what lies below. Answers
+// whether the shading's pattern is to overprint.
+bool CMMPage::repaintInklessShading(PDFShade& shade, CosObj pattern,
+                                    std::unique_ptr<PDFShade>& fresh) {
     PDFShade* current = fresh ? fresh.get() : &shade;
     PDFCSpace painted(*current->colorSpace());
     bool decision = false, own = false;
@@ -371,13 +437,7 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
                 fresh = std::move(blank);
         }
     }
-    pdfDictRemove(shade.object(), "KRVS_OP");
-    *patternOP = decision;
-    if (!fresh)
-        return true;
-    *out = fresh->object();
-    ++shadingCount_;
-    return true;
+    return decision;
 }
 
 bool CMMPage::Shadings(int32_t first, int32_t last) {

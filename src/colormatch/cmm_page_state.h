@@ -11,6 +11,7 @@
 #include "colormatch/cmm_page.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -245,6 +246,36 @@ struct CMMPage::ColorantPlan {
     int recipeWidth = 0;
     // The space the converted colours end in.
     PDFCSpace& output(PDFCSpace& target) { return transform >= 0 && !labSpots ? target : space; }
+};
+
+// How one image's samples convert, as convertImageSamples decides it: the image's space (its
+// default space put in), the colorant plan or the transform, the colorant map's split, and the
+// space the converted 8-bit samples are of (a process plate's page: its gray).
+struct CMMPage::ImageRoad {
+    ImageAttrs rec;
+    int plate = -1;
+    int intent = 5;
+    PDFCSpace space;
+    ColorantPlan plan;
+    int transform = -1;
+    bool throughCMYK = false;
+    // The samples change colour (a transform or a plan), not only their colorants' names.
+    bool converts = false;
+    CSSplit* split = nullptr;
+    // A process plate's page takes the plate's channel of the CMYK result, stored as gray.
+    bool plateChannel = false;
+    PDFCSpace plateGray;
+    PDFCSpace* output = nullptr;
+    int components = 0;
+    int bits = 0;
+    double decode[2 * PDFCSpace::kMaxComponents] = {};
+    const double* decodePtr = nullptr;
+    int64_t rowBytes = 0;
+    int64_t outRow = 0;
+    int64_t total = 0;
+    // One 8-bit component: the converted colours of its 256 values (empty when not made).
+    std::vector<uint8_t> byValue;
+    bool byValueFailed = false;
 };
 
 // One space's answers, each asked the first time it is needed, as the mapping asks them. A
