@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/debug.h>
+#include <wx/event.h>
 #include <wx/string.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -1124,13 +1126,19 @@ std::set<GtkWidget*> shownToplevels() {
 // and on a screen with a window manager, which places and frames the windows as a desktop does
 // (the 3D preview, Page Assembly and Register Control opened with their tops near the screen's
 // foot, as they took the host's main window for the document's and kept the place fitted to the
-// stored height after growing to their least size; the 3D preview lay over the menus).
+// stored height after growing to their least size; the 3D preview lay over the menus; the
+// barcode editor reached past the screen's foot at 144 dpi). Versioning opens with its choice of
+// version files, the window checked here.
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    // (Versioning and the barcode editor start with a dialog of their own, modal.)
-    const char* items[] = {"KRVS:PDFCompareMenu21", "KRVS:DocAssMenu21", "KRVS:PageAssMenu21",
-                           "KRVS:RegCtrlMenu21", "KRVS:PDF3DViewMenu21"};
+    // The choice of version files' Continue button (its id in the choice's layout), and the key
+    // of the versioning window it opens.
+    constexpr int kVersionContinueId = 3707;
+    const char* const kVersioningFrame = "KRVS:Versioning21.window";
+    const char* items[] = {"KRVS:PDFCompareMenu21", "KRVS:DocAssMenu21",    "KRVS:PageAssMenu21",
+                           "KRVS:RegCtrlMenu21",    "KRVS:PDF3DViewMenu21", "KRVS:BarcodeMenu21",
+                           "KRVS:Versioning21"};
     struct Case {
         const char* name;
         double dpi;
@@ -1170,10 +1178,10 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 executeItem(item);
                 GtkWidget* w = nullptr;
                 pumpUntil([&] { return settled(w = newToolWindow(before)); }, 20000);
-                // A window manager answers moves as it comes to them: the place is awaited,
-                // and read as it stands when it does not come.
+                // A window manager answers moves as it comes to them, late on a loaded machine:
+                // the place is awaited, and read as it stands when it does not come.
                 pumpUntil([&] { return misplacement(frameOf(w), area, docBox, main).empty(); },
-                          5000);
+                          20000);
                 if (w)
                     out << "window." << item << "=" << windowTitle(GTK_WINDOW(w)) << "="
                         << boxText(frameOf(w)) << "\n";
@@ -1182,9 +1190,35 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                                           "/window_images/window_tools_" + c.name + "_" +
                                           (std::strchr(item, ':') + 1) + ".png";
                 fs::create_directories(fs::path(image).parent_path());
+                // (Drawn first: the picture shows the window, not the place it will fill.)
+                pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                 screenshot(image);
+                if (w && std::strcmp(item, "KRVS:Versioning21") == 0) {
+                    // Continue with the document chosen opens the versioning window itself.
+                    const std::set<GtkWidget*> withChoice = shownToplevels();
+                    if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
+                        wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
+                        pressed.SetEventObject(go);
+                        go->GetEventHandler()->ProcessEvent(pressed);
+                    }
+                    GtkWidget* frame = nullptr;
+                    pumpUntil([&] { return settled(frame = newToolWindow(withChoice)); }, 20000);
+                    pumpUntil(
+                        [&] { return misplacement(frameOf(frame), area, docBox, main).empty(); },
+                        20000);
+                    if (frame)
+                        out << "window." << kVersioningFrame << "="
+                            << windowTitle(GTK_WINDOW(frame)) << "=" << boxText(frameOf(frame))
+                            << "\n";
+                    pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
+                    screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
+                               c.name + "_VersioningFrame.png");
+                    if (frame)
+                        gtk_window_close(GTK_WINDOW(frame));
+                    pumpUntil([&] { return !shownToplevels().count(frame); }, 20000);
+                }
                 // Closed again, the document at the front for the next tool.
-                if (w)
+                if (w && shownToplevels().count(w))
                     gtk_window_close(GTK_WINDOW(w));
                 pumpUntil([&] { return shownToplevels().size() <= before.size(); }, 20000);
                 fphost::AVDocBringToFront(doc);
@@ -1201,7 +1235,9 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
         ASSERT_TRUE(readBox(r["area"], area));
         ASSERT_TRUE(readBox(r["doc"], doc));
         ASSERT_TRUE(readBox(r["main"], main));
-        for (const char* item : items) {
+        std::vector<const char*> shown(std::begin(items), std::end(items));
+        shown.push_back(kVersioningFrame);
+        for (const char* item : shown) {
             SCOPED_TRACE(item);
             const std::string& w = r[std::string("window.") + item];
             ASSERT_FALSE(w.empty()) << "no window opened";
