@@ -708,6 +708,27 @@ struct VisibleSearch {
             covered = cutsCover(area, cuts, cutBoxes, cutLayers, kept) ? 1 : 0;
         return covered == 1;
     }
+    // Nothing shows where neither the cuts nor the other shape cover the area: the cover test
+    // with the other shape as one cut more.
+    bool hiddenWith(ObjGraphic& other, Layer* otherLayer) {
+        if (hidden())
+            return true;
+        // Asked for most pairs that cut: the lists are the thread's own, kept.
+        struct With {
+            std::vector<ObjGraphic*> cuts;
+            std::vector<CutBox> boxes;
+            std::vector<Layer*> layers;
+        };
+        thread_local With withOfThread;
+        With& with = *threadLocalAddress(withOfThread);
+        with.cuts.assign(cuts.begin(), cuts.end());
+        with.boxes.assign(cutBoxes.begin(), cutBoxes.end());
+        with.layers.assign(cutLayers.begin(), cutLayers.end());
+        with.cuts.push_back(&other);
+        with.boxes.emplace_back(other);
+        with.layers.push_back(otherLayer);
+        return cutsCover(area, with.cuts, with.boxes, with.layers, kept);
+    }
     // What shows (a new reference or null); the layer's visible flag learns the answer.
     ObjGraphic* cut() {
         if (!info)
@@ -1285,21 +1306,34 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             noBand = lowerShows.hidden() && upperShows.clipped &&
                      (!lowerShows.info || lowerShows.clipped);
         }
+        // The band is cut from what of the lower layer shows beside the upper one (and where
+        // it shows under the upper one only, the upper layer's area leaves nothing): when the
+        // lower layer's cuts and the upper layer's own outline cover its area, there is none.
+        // Cut to its window, the lower layer's flag would stay as it is.
+        const bool nothingBeside = !noBand && lowerShows.info && lowerShows.clipped &&
+                                   upperShows.shape &&
+                                   lowerShows.hiddenWith(*upperShows.shape, upper);
         const int32_t covered = upperShows.count;
         // The lower layer is cut only where the upper one shows, since cutting it may clear its
         // visible flag. When the upper search is cut to its window and the lower one is too (or
-        // has nothing to cut), neither cut changes a flag: the lower layer, under more layers
-        // than the upper one, is cut first, and where nothing of it shows the upper one is not
-        // cut at all.
-        const bool lowerFirst = upperShows.info && upperShows.clipped &&
-                                (!lowerShows.info || lowerShows.clipped);
+        // has nothing to cut), neither cut changes a flag, and where nothing of the first one
+        // shows the other is not cut at all.
+        const bool eitherFirst = upperShows.info && upperShows.clipped &&
+                                 (!lowerShows.info || lowerShows.clipped);
         ObjRef<ObjGraphic> Q, M;
-        if (!noBand && lowerFirst) {
-            M = ObjRef<ObjGraphic>::adopt(lowerShows.cut());
-            Q = ObjRef<ObjGraphic>::adopt(M ? upperShows.cut() : nullptr);
-        } else if (!noBand) {
+        if (!noBand && eitherFirst && !nothingBeside) {
+            // Neither cut changes a flag, so either may go first: the one with fewer layers to
+            // take away, and where it leaves nothing the other is not cut.
+            if (upperShows.count < lowerShows.count) {
+                Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
+                M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
+            } else {
+                M = ObjRef<ObjGraphic>::adopt(lowerShows.cut());
+                Q = ObjRef<ObjGraphic>::adopt(M ? upperShows.cut() : nullptr);
+            }
+        } else if (!noBand && !eitherFirst) {
             Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
-            M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
+            M = ObjRef<ObjGraphic>::adopt(Q && !nothingBeside ? lowerShows.cut() : nullptr);
         }
         if (Q && M) {
             ObjRef<ObjGraphic> V;
