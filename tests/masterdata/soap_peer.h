@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,14 @@ inline std::string spawnAndReadLine(std::vector<std::string> args, pid_t& pid) {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe");
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        // The server goes with the test program however that ends: one left behind would hold
+        // the runner's output pipe open, and the runner would wait for it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);

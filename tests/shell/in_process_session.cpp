@@ -1,6 +1,7 @@
 #include "in_process_session.h"
 
 #include <gtk/gtk.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -123,6 +124,8 @@ std::string readLine(int fd) {
 pid_t spawn(const std::vector<std::string>& args, const char* display, int out) {
     pid_t pid = fork();
     if (pid == 0) {
+        // The server and its window manager go with the test program, however it ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (display)
             setenv("DISPLAY", display, 1);
         if (out >= 0)

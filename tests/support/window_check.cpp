@@ -348,15 +348,37 @@ private:
     int lock_ = -1;
 };
 
+// The host's tables bound for the plug-in's code, the test program's extension and the
+// installed texts: what every case of a window test program stands on, with a display or
+// without one (then headless, as `fphost batch` runs, so the program's cases that open no
+// window still run and the window cases skip).
+void startHostTables(bool withUI) {
+    static bool bound = false;
+    if (!bound) {
+        fphost::bindInProcessTables();
+        g_extension = fphost::Host::instance().newExtension("window tests");
+        gExtensionID = g_extension;
+        bound = true;
+    }
+    fphost::Views::reset(withUI);
+    linkInstalledResources();
+}
+
+// The plug-in's texts and the view framework's settings, which need no display.
+void loadPlugInTexts() {
+    LoadStringTable("ENU");
+    OSPath base;
+    base.assign(ToolEnvironment::Get()->PluginFolder());
+    QVXSystem::Instance().SetBasePath(base);
+    QVXSystem::Instance().SetUnit(L"mm");
+    QVXProperties::Instance().Load(L"ENU");
+}
+
 // The host with its windows and the toolkit on the display in DISPLAY (the window tests' own
 // server once the environment started it).
 void startHostWindows(const char* display) {
     g_display = true;
-    fphost::Host& host = fphost::Host::instance();
-    fphost::bindInProcessTables();
-    g_extension = host.newExtension("window tests");
-    gExtensionID = g_extension;
-    fphost::Views::reset(true);
+    startHostTables(true);
     fphost::Views& views = fphost::Views::instance();
     if (!views.hasUI()) {
         std::fprintf(stderr, "window tests: the host's windows did not start on %s\n", display);
@@ -368,19 +390,13 @@ void startHostWindows(const char* display) {
         gdk_screen_set_resolution(gdk_screen_get_default(), std::atof(dpi));
     gHostMainWindow = views.mainWindow;
     gtk_widget_show_all(views.mainWindow);
-    linkInstalledResources();
     if (!StartToolkit()) {
         std::fprintf(stderr, "window tests: the toolkit did not start on %s\n", display);
         return;
     }
     wxInitAllImageHandlers();
     wxSetAssertHandler(windowAssert);
-    LoadStringTable("ENU");
-    OSPath base;
-    base.assign(ToolEnvironment::Get()->PluginFolder());
-    QVXSystem::Instance().SetBasePath(base);
-    QVXSystem::Instance().SetUnit(L"mm");
-    QVXProperties::Instance().Load(L"ENU");
+    loadPlugInTexts();
     g_ready = true;
 }
 
@@ -388,8 +404,11 @@ class WindowHostEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         const char* given = std::getenv("DISPLAY");
-        if (!given || !*given)
+        if (!given || !*given) {
+            startHostTables(false);
+            loadPlugInTexts();
             return;
+        }
         const char* shared = std::getenv("FP_TEST_SHARED_DISPLAY");
         if (!(shared && std::string(shared) == "1") && !server_.start())
             std::fprintf(stderr, "window tests: no X server of their own, staying on %s\n", given);

@@ -33,7 +33,9 @@ class wxString;
 
 namespace fptest {
 
-// Whether the window host runs, and whether a display was given at all.
+// Whether the window host runs, and whether a display was given at all. Without a display the
+// program's environment binds the host headless (as `fphost batch` runs), so its cases that open
+// no window run as they do under Xvfb and its window cases skip (WINDOWTEST_NEED_HOST).
 bool windowHostReady();
 bool windowDisplayGiven();
 // For programs without the test environment (benchmarks): the window host on the display in

@@ -40,6 +40,7 @@
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_data.h"
 #include "toolui/report_list.h"
@@ -691,6 +692,7 @@ PDDoc openHostDocument(const std::string& file) {
 } // namespace
 
 TEST(SettingsModel, ARunIsRefusedOnADocumentThatMayNotBeChanged) {
+    WINDOWTEST_NEED_HOST(); // a page view is a window
     RunFiles files;
     struct Case {
         const char* what;
@@ -773,6 +775,7 @@ TEST(SettingsModel, SetNamesAreFileNamesOfTheSetFolderOnly) {
 }
 
 TEST(SettingsModel, AnAllPagesRunOfAVariableDataDocumentCoversItsFirstRecord) {
+    WINDOWTEST_NEED_HOST(); // a page view is a window
     PDDoc pd = PDDocCreate();
     for (int i = 0; i < 10; ++i)
         PDPageRelease(PDDocCreatePage(pd, i - 1, ASFixedRect{0, 792 << 16, 612 << 16, 0}));
@@ -817,6 +820,7 @@ TEST(SettingsModel, AnAllPagesRunOfAVariableDataDocumentCoversItsFirstRecord) {
 }
 
 TEST(ColorTableList, TheMessageListSaysWhenTheServerDoesNotAnswer) {
+    WINDOWTEST_NEED_HOST(); // its message list is a window
     SettingsFixture settings("PRTSER=127.0.0.1\nMDSUSE=1\n");
     auto* table = new FPStringTable();
     table->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),

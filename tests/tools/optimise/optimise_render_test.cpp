@@ -18,6 +18,7 @@
 #include "settings/optimize_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
 
@@ -442,6 +443,7 @@ void runTable(const OptimizePara& para, const std::vector<Expect>& table) {
 } // namespace
 
 TEST(OptimiseRender, TheDefaultSetKeepsThePagesAndResamplesImagesAboveItsThreshold) {
+    WINDOWTEST_NEED_HOST(); // a page view is a window
     // Colour and gray images of 8 and 16 bits (518 pixels per inch, above the threshold of 450)
     // go to 300 (208 pixels over 50 points) in 8 bits and Zip; soft masks are kept as they are;
     // 1-bit images stay (resampling of bitmaps is off) and are already CCITT; 2- and 4-bit
@@ -484,6 +486,7 @@ TEST(OptimiseRender, TheDefaultSetKeepsThePagesAndResamplesImagesAboveItsThresho
 }
 
 TEST(OptimiseRender, ADownsamplingSetLowersEveryKindOfImageWithinTheTolerance) {
+    WINDOWTEST_NEED_HOST(); // a page view is a window
     OptimizePara para;
     para.colorReso = para.grayReso = 72;
     para.colorThresh = para.grayThresh = 100;
