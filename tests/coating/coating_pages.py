@@ -90,6 +90,14 @@ def make(folder):
     pdf.save(os.path.join(folder, "spots.pdf"))
 
 
+_LIGHT = bytes(range(128))
+
+
+def inked_pixels(gray):
+    """The samples of an 8-bit plate darker than half (inked), counted in C, not per byte."""
+    return len(gray) - len(gray.translate(None, _LIGHT))
+
+
 def plates(pdf, folder, dpi):
     from PIL import Image
     for old in glob.glob(os.path.join(folder, "plate*.tif")):
@@ -102,7 +110,7 @@ def plates(pdf, folder, dpi):
         ink = base[base.index("(") + 1:base.rindex(")")]
         img = Image.open(path).convert("L")
         data = img.tobytes()
-        inked = sum(1 for v in data if v < 128)
+        inked = inked_pixels(data)
         print(page, ink.replace(" ", "_"), inked, hashlib.md5(data).hexdigest())
     for path in glob.glob(os.path.join(folder, "plate*.tif")):
         os.remove(path)
@@ -135,7 +143,7 @@ def count_plate(pdf, folder, dpi, ink):
                     "-r%d" % dpi, "-o", os.path.join(folder, "ref%d.tif"), pdf], check=True)
     total = 0
     for path in glob.glob(os.path.join(folder, "ref1(%s).tif" % ink)):
-        total += sum(1 for v in Image.open(path).convert("L").tobytes() if v < 128)
+        total += inked_pixels(Image.open(path).convert("L").tobytes())
     for path in glob.glob(os.path.join(folder, "ref*.tif")):
         os.remove(path)
     return total

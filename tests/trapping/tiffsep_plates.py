@@ -8,11 +8,12 @@ import numpy as np
 from PIL import Image
 
 
-def separate(pdf, folder, resolution, adjust=0):
+def separate(pdf, folder, resolution, adjust=0, dtype=np.int32):
     """The plates by ink name as ink amounts 0..255 (255 less tiffsep's value), drawn without
     anti-aliasing and by pixel centres (no fill adjustment), so a band's width is its own. An
     adjust of 0.5 paints every pixel a shape touches instead, so that parts narrower than a
-    pixel show too."""
+    pixel show too. A caller that only compares amounts may ask for np.int16: the plates of a
+    page at 600 dpi then take half the memory."""
     os.makedirs(folder, exist_ok=True)
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
                     "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
@@ -21,5 +22,6 @@ def separate(pdf, folder, resolution, adjust=0):
     plates = {}
     for f in glob.glob(os.path.join(folder, "p(*).tif")):
         ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
-        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
+        with Image.open(f) as image:
+            plates[ink] = 255 - np.asarray(image.convert("L")).astype(dtype)
     return plates

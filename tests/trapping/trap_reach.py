@@ -79,7 +79,7 @@ def fine_distance(pdf, work, res, px, py, reach):
             del page["/CropBox"]
         window = os.path.join(work, "window.pdf")
         doc.save(window)
-    plates = separate(window, os.path.join(work, "w"), res * FINER)
+    plates = separate(window, os.path.join(work, "w"), res * FINER, dtype=np.int16)
     shape = next(iter(plates.values())).shape
     ys, xs = np.nonzero(edge_pixels(plates, shape))
     if ys.size == 0:
@@ -94,14 +94,15 @@ def main():
     before, after, work = sys.argv[1], sys.argv[2], sys.argv[3]
     res = int(sys.argv[4])
     allowance = float(sys.argv[5]) * res / 72.0
-    a = separate(before, os.path.join(work, "a"), res)
-    b = separate(after, os.path.join(work, "b"), res)
+    # Amounts are only compared here: 16-bit plates, half the memory of the default.
+    a = separate(before, os.path.join(work, "a"), res, dtype=np.int16)
+    b = separate(after, os.path.join(work, "b"), res, dtype=np.int16)
     shape = next(iter(a.values())).shape
-    zero = np.zeros(shape, dtype=np.int32)
+    zero = np.zeros(shape, dtype=np.int16)
     changed = np.zeros(shape, dtype=bool)
     for ink in set(a) | set(b):
         changed |= np.abs(b.get(ink, zero) - a.get(ink, zero)) > 8
-    touched = separate(before, os.path.join(work, "t"), res, 0.5)
+    touched = separate(before, os.path.join(work, "t"), res, 0.5, dtype=np.int16)
     d = distance_to(edge_pixels(a, shape) | edge_pixels(touched, shape))
     dist = np.where(changed, d, 0.0)
     far = dist > allowance

@@ -261,11 +261,13 @@ std::string fileBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The page is made once per build folder for the script and its arguments (the cases asking
+// for the same page share it); `args` end with the file the script writes.
 bool makeWith(const char* script, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {
         fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping" / script).string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return fptest::runProgram(argv).exitCode == 0;
+    return fptest::runProgramOnce(argv, args.back()).exitCode == 0;
 }
 
 // One ink of boxes of page 1 of two files, drawn by mutool in CMYK at the resolution
