@@ -386,6 +386,16 @@ private:
     // The page slots a saddle-stitched record of N pages fills: N made up to whole folding
     // sheets, the missing pages blank at the record's end, so that no record's halves meet.
     int32_t saddleRecordSlots(int32_t N) const;
+    // Steps of CalculateNUpPageDistributionScheme: a saddle-stitched cell map's ordinal for the
+    // cell, the cell's creep, the page placed in its cell, the implicit trim box, the placed
+    // page's record.
+    int64_t saddleCellOrd(const PagesMetaDataRec& pages, int32_t N, int32_t o);
+    void placePageInCell(PlacedObjectRec& po, const double cell[4], const double box[4], double w,
+                         double h, int32_t rotation, int32_t t);
+    void applyCellCreep(int32_t o, bool reversed);
+    void applyImplicitTrimBox(double box[4], const PageMetaData& page, double b, int64_t X) const;
+    void describePlacedPage(PlacedObjectRec& po, const PageMetaData& page,
+                            const PagesMetaDataRec& pages, int64_t X);
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

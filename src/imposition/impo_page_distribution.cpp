@@ -76,12 +76,224 @@ double signOf(double v) {
 
 } // namespace
 
+constexpr const char* kNUpName = "ImpoAllocateScheme::CalculateNUpPageDistributionScheme";
+
+// The ordinal a saddle-stitched cell map gives the cell whose map ordinal is o: the first half
+// of the map sheet counts up from the sheet's cursor, the second half down from its other one;
+// a page past the job or a blank of the record is a virtual page past the cells to fill.
+int64_t ImpoAllocateScheme::saddleCellOrd(const PagesMetaDataRec& pages, int32_t N, int32_t o) {
+    const int32_t k = sheetIndex;
+    int64_t X = 0;
+    const int32_t oBack = pagesPerMapSheet - o - 1;
+    int32_t h = pagesPerMapSheet / 2;
+    if (h > 1)
+        h -= h % 2;
+    if (k == 0) {
+        const int32_t slots = saddleRecordSlots(N);
+        firstHalfCursor_ = 0;
+        secondHalfCursor_ = slots - 1;
+        if (lastSheetIndex_ != 0) {
+            highestFirstHalf_ = -1;
+            lowestSecondHalf_ = slots;
+        }
+    } else if (k > lastSheetIndex_) {
+        firstHalfCursor_ = highestFirstHalf_ + 1;
+        secondHalfCursor_ = lowestSecondHalf_ - 1;
+    }
+    lastSheetIndex_ = k;
+    if (pagesPerMapSheet == 1) {
+        X = (cellNumber - 1) / cellsPerMapSheet + o;
+        creepX = creepY = 0;
+    } else if (o < h) {
+        X = static_cast<int64_t>(firstHalfCursor_) + o;
+        highestFirstHalf_ = std::max<int32_t>(highestFirstHalf_, static_cast<int32_t>(X));
+    } else {
+        X = static_cast<int64_t>(secondHalfCursor_) - oBack;
+        lowestSecondHalf_ = std::min<int32_t>(lowestSecondHalf_, static_cast<int32_t>(X));
+    }
+    const int64_t page = static_cast<int64_t>(absoluteOrd) + X;
+    if (X >= static_cast<int64_t>(pages.vPages.size()) ||
+        (X >= 0 && page < static_cast<int64_t>(pages.vPages.size()) &&
+         pages.vPages[static_cast<std::size_t>(page)].pageNumber < 0)) {
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kNUpName, "Skipped virtual page " << X + 1);
+        X = X % 2 + cellsToFill;
+    }
+    return X;
+}
+
+// The page placed in its cell: scaled by the page position mode (its cell's gaps kept), turned
+// by the page's rotation and, for a turned cell (t 1), by 180 degrees about the cell's centre;
+// box is the page's trim box, w x h its size as placed.
+void ImpoAllocateScheme::placePageInCell(PlacedObjectRec& po, const double cell[4],
+                                         const double box[4], double w, double h, int32_t rotation,
+                                         int32_t t) {
+    const double gL = cellGaps[0], gR = cellGaps[1], gB = cellGaps[2], gT = cellGaps[3];
+    const double W = cell[2] - cell[0];
+    const double H = cell[3] - cell[1];
+    double sx = 1, sy = 1;
+    const bool fits = w > 0 && h > 0;
+    if (pagePositionMode == 2 && fits) {
+        sx = (W - gL - gR) / w;
+        sy = (H - gT - gB) / h;
+    }
+    uint8_t abortFlag = 0;
+    switch (pagePositionMode) {
+    case 0:
+        sx = sy = scale;
+        break;
+    case 1:
+    case 3:
+    case 5:
+        scale = 1;
+        break;
+    case 4:
+        // The page is placed unscaled; it is flagged when it would have to shrink to fit.
+        if (fits && std::min((W - gL - gR) / w, (H - gT - gB) / h) < 0.999)
+            abortFlag = 1;
+        scale = 1;
+        break;
+    case 2:
+        if (separateScaleLimits) {
+            sx = scaleLimits[0] > 1 ? scaleLimits[0] : std::min(sx, scaleLimits[0]);
+            sy = scaleLimits[1] > 1 ? scaleLimits[1] : std::min(sy, scaleLimits[1]);
+        }
+        scale = std::min(sx, sy);
+        if (fitOption == 4)
+            scale = std::min(scale, 1.0);
+        if (!separateScaleLimits)
+            sx = sy = scale;
+        break;
+    default:
+        DBG_TRACE(DBG::LEVEL_WARNING, kNUpName,
+                  "Unsupported Page Position ModePage: " << pagePositionMode
+                                                         << " - set scale factor to zero...");
+        scale = sx = sy = 0;
+        break;
+    }
+
+    // A turned page is the unturned placement turned by 180 degrees about the cell's centre.
+    const int32_t m = 2 * t + 1;
+    double ox = gL, oy = gB;
+    if (pagePositionMode == 2 || pagePositionMode == 5) {
+        ox = (W - sx * w - (gR + gL)) * 0.5 + gL;
+        oy = (H - sy * h - (gT + gB)) * 0.5 + gB;
+    }
+    const double tx = cell[0] - t * W + m * ox;
+    const double ty = cell[1] - t * H + m * oy;
+
+    double a = 1, bb = 0, cc = 0, d = 1, u = 0, v = 0;
+    switch (rotation) {
+    case 0:
+        u = -box[0];
+        v = -box[1];
+        break;
+    case 90:
+        a = 0, bb = -1, cc = 1, d = 0;
+        u = -box[1];
+        v = box[2];
+        break;
+    case 180:
+        a = -1, bb = 0, cc = 0, d = -1;
+        u = box[2];
+        v = box[3];
+        break;
+    case 270:
+        a = 0, bb = 1, cc = -1, d = 0;
+        u = box[3];
+        v = -box[0];
+        break;
+    default:
+        break;
+    }
+    po.ctm[0] = a * m * sx;
+    po.ctm[1] = bb * m * sy;
+    po.ctm[2] = cc * m * sx;
+    po.ctm[3] = d * m * sy;
+    po.ctm[4] = m * sx * u + tx;
+    po.ctm[5] = m * sy * v + ty;
+
+    po.Cell.scaleX = sx;
+    po.Cell.scaleY = sy;
+    po.Cell.scale = scale;
+    po.Cell.abortFlag = abortFlag;
+}
+
+// A page whose trim box is its bleed box gets the trim box the signature's bleed implies, when
+// the page size drives the layout.
+void ImpoAllocateScheme::applyImplicitTrimBox(double box[4], const PageMetaData& page, double b,
+                                              int64_t X) const {
+    const double* bleed = page.bleedBox;
+    if (pageSizeDriven && b > 0 && box[0] - bleed[0] <= 0.01 && box[1] - bleed[1] <= 0.01 &&
+        bleed[2] - box[2] <= 0.01 && bleed[3] - box[3] <= 0.01) {
+        box[0] += b;
+        box[1] += b;
+        box[2] -= b;
+        box[3] -= b;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kNUpName,
+                  "Page " << (X + absoluteOrd) << ":\n              Calculated implicit TrimBox: ["
+                          << box[0] << ", " << box[1] << ", " << box[2] << ", " << box[3]
+                          << "] using Bleed value: " << b << " (-> TrimBox Width = "
+                          << box[2] - box[0] << " Height = " << box[3] - box[1] << ")");
+    }
+}
+
+// The placed page's record: its document, page and variant, its ordinal (absolute in a
+// segmented job), whether it can be selected in the view, and its label.
+void ImpoAllocateScheme::describePlacedPage(PlacedObjectRec& po, const PageMetaData& page,
+                                            const PagesMetaDataRec& pages, int64_t X) {
+    po.Details.markKind = -1;
+    po.Details.pdfMarkIndex = -1;
+    po.Details.selectable = 1;
+    po.ord = static_cast<int32_t>(X);
+    po.spareInt = 1;
+    po.Details.resolvedFile = page.documentNumber - 1;
+    po.Details.resolvedPage = page.pageNumber - 1;
+    po.Details.pageInFile = page.pageNumber - 1;
+    po.Details.pageVariantId = page.variantId;
+    if (segmented) {
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kNUpName,
+                  "Absolute Ord-No: " << absoluteOrd << " + Relative Ord-No: " << X
+                                      << " = Resulting Ord-No: " << absoluteOrd + X);
+        po.ord = static_cast<int32_t>(absoluteOrd + X);
+    }
+    if (viewMode != 0 && !pages.vSegmentStarts.empty() && selectedVariant != 0 &&
+        selectedVariant != page.variantId)
+        po.Details.selectable = 0;
+    if (po.Details.selectable && page.variantId >= 0 && page.labelNumber >= 1)
+        po.Details.labelText = std::to_wstring(page.labelNumber);
+    else
+        po.Details.labelText = std::to_wstring(static_cast<int64_t>(po.ord) + 1);
+}
+
+// The creep of the cell whose map ordinal is o: the markers of the sheet's first and last cell
+// found in the first phase give its direction.
+void ImpoAllocateScheme::applyCellCreep(int32_t o, bool reversed) {
+    const int32_t c = column, r = row;
+    if (runPhase == 1) {
+        if (o + 1 == markerCell) {
+            firstMarker[0] = c;
+            firstMarker[1] = r;
+        }
+        if (o + 1 == pagesPerMapSheet) {
+            secondMarker[0] = c;
+            secondMarker[1] = r;
+        }
+    }
+    const double v = _CalculateCreepCompensationValue(
+        creepBase, sheetIndex + 1, pageDistributionType, o + 1, pagesPerMapSheet, reversed);
+    creepBase = v;
+    if (firstMarker[1] == secondMarker[1])
+        creepX = v;
+    else
+        creepY = firstMarker[1] < secondMarker[1] ? -v : v;
+}
+
 int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec& params,
                                                                const JobDataRec& job,
                                                                const PagesMetaDataRec& pages,
                                                                PlacedObjectRec& po,
                                                                ImpoSheetRec& sheet) {
-    constexpr const char* kName = "ImpoAllocateScheme::CalculateNUpPageDistributionScheme";
+    constexpr const char* kName = kNUpName;
     DBG_TRACE_SCOPE(kName);
     const ImpoLayoutParams& layout = params.PrintLayout;
     // Values that divide or index the tables are checked before anything is computed.
@@ -150,40 +362,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
         if (T == PageDistribution::kSaddleStitched && !unpopulatedEmbeddedLayout) {
             if (!lookUpCell())
                 break;
-            const int32_t oBack = pagesPerMapSheet - o - 1;
-            int32_t h = pagesPerMapSheet / 2;
-            if (h > 1)
-                h -= h % 2;
-            if (k == 0) {
-                const int32_t slots = saddleRecordSlots(N);
-                firstHalfCursor_ = 0;
-                secondHalfCursor_ = slots - 1;
-                if (lastSheetIndex_ != 0) {
-                    highestFirstHalf_ = -1;
-                    lowestSecondHalf_ = slots;
-                }
-            } else if (k > lastSheetIndex_) {
-                firstHalfCursor_ = highestFirstHalf_ + 1;
-                secondHalfCursor_ = lowestSecondHalf_ - 1;
-            }
-            lastSheetIndex_ = k;
-            if (pagesPerMapSheet == 1) {
-                X = (cellNumber - 1) / cellsPerMapSheet + o;
-                creepX = creepY = 0;
-            } else if (o < h) {
-                X = static_cast<int64_t>(firstHalfCursor_) + o;
-                highestFirstHalf_ = std::max<int32_t>(highestFirstHalf_, static_cast<int32_t>(X));
-            } else {
-                X = static_cast<int64_t>(secondHalfCursor_) - oBack;
-                lowestSecondHalf_ = std::min<int32_t>(lowestSecondHalf_, static_cast<int32_t>(X));
-            }
-            const int64_t page = static_cast<int64_t>(absoluteOrd) + X;
-            if (X >= static_cast<int64_t>(pages.vPages.size()) ||
-                (X >= 0 && page < static_cast<int64_t>(pages.vPages.size()) &&
-                 pages.vPages[static_cast<std::size_t>(page)].pageNumber < 0)) {
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Skipped virtual page " << X + 1);
-                X = X % 2 + cellsToFill;
-            }
+            X = saddleCellOrd(pages, N, o);
             if (o < 0)
                 X = o;
         } else {
@@ -224,25 +403,8 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     bool reversed = false;
     if (entry != nullptr) {
         reversed = isReversedCell(*entry);
-        if (!(T == PageDistribution::kSaddleStitched && pagesPerMapSheet == 1)) {
-            if (runPhase == 1) {
-                if (o + 1 == markerCell) {
-                    firstMarker[0] = c;
-                    firstMarker[1] = r;
-                }
-                if (o + 1 == pagesPerMapSheet) {
-                    secondMarker[0] = c;
-                    secondMarker[1] = r;
-                }
-            }
-            const double v = _CalculateCreepCompensationValue(creepBase, k + 1, T, o + 1,
-                                                              pagesPerMapSheet, reversed);
-            creepBase = v;
-            if (firstMarker[1] == secondMarker[1])
-                creepX = v;
-            else
-                creepY = firstMarker[1] < secondMarker[1] ? -v : v;
-        }
+        if (!(T == PageDistribution::kSaddleStitched && pagesPerMapSheet == 1))
+            applyCellCreep(o, reversed);
     }
 
     currentOrd = static_cast<int32_t>(std::clamp<int64_t>(X, INT32_MIN, INT32_MAX));
@@ -280,20 +442,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
         rotation = (rotation + 180) % 360;
 
     double box[4] = {page.trimBox[0], page.trimBox[1], page.trimBox[2], page.trimBox[3]};
-    const double* bleed = page.bleedBox;
-    const double b = layout.signatureBleed;
-    if (pageSizeDriven && b > 0 && box[0] - bleed[0] <= 0.01 && box[1] - bleed[1] <= 0.01 &&
-        bleed[2] - box[2] <= 0.01 && bleed[3] - box[3] <= 0.01) {
-        box[0] += b;
-        box[1] += b;
-        box[2] -= b;
-        box[3] -= b;
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Page " << (X + absoluteOrd) << ":\n              Calculated implicit TrimBox: ["
-                          << box[0] << ", " << box[1] << ", " << box[2] << ", " << box[3]
-                          << "] using Bleed value: " << b << " (-> TrimBox Width = "
-                          << box[2] - box[0] << " Height = " << box[3] - box[1] << ")");
-    }
+    applyImplicitTrimBox(box, page, layout.signatureBleed, X);
     double w = box[2] - box[0];
     double h = box[3] - box[1];
     if (rotation == 90 || rotation == 270)
@@ -307,124 +456,14 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
         pagePositionMode = 1;
     }
 
-    const double gL = cellGaps[0], gR = cellGaps[1], gB = cellGaps[2], gT = cellGaps[3];
-    const double W = cell[2] - cell[0];
-    const double H = cell[3] - cell[1];
-    double sx = 1, sy = 1;
-    const bool fits = w > 0 && h > 0;
-    if (pagePositionMode == 2 && fits) {
-        sx = (W - gL - gR) / w;
-        sy = (H - gT - gB) / h;
-    }
-    uint8_t abortFlag = 0;
-    switch (pagePositionMode) {
-    case 0:
-        sx = sy = scale;
-        break;
-    case 1:
-    case 3:
-    case 5:
-        scale = 1;
-        break;
-    case 4:
-        // The page is placed unscaled; it is flagged when it would have to shrink to fit.
-        if (fits && std::min((W - gL - gR) / w, (H - gT - gB) / h) < 0.999)
-            abortFlag = 1;
-        scale = 1;
-        break;
-    case 2:
-        if (separateScaleLimits) {
-            sx = scaleLimits[0] > 1 ? scaleLimits[0] : std::min(sx, scaleLimits[0]);
-            sy = scaleLimits[1] > 1 ? scaleLimits[1] : std::min(sy, scaleLimits[1]);
-        }
-        scale = std::min(sx, sy);
-        if (fitOption == 4)
-            scale = std::min(scale, 1.0);
-        if (!separateScaleLimits)
-            sx = sy = scale;
-        break;
-    default:
-        DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                  "Unsupported Page Position ModePage: " << pagePositionMode
-                                                         << " - set scale factor to zero...");
-        scale = sx = sy = 0;
-        break;
-    }
-
-    // A turned page is the unturned placement turned by 180 degrees about the cell's centre.
-    const int32_t m = 2 * t + 1;
-    double ox = gL, oy = gB;
-    if (pagePositionMode == 2 || pagePositionMode == 5) {
-        ox = (W - sx * w - (gR + gL)) * 0.5 + gL;
-        oy = (H - sy * h - (gT + gB)) * 0.5 + gB;
-    }
-    const double tx = cell[0] - t * W + m * ox;
-    const double ty = cell[1] - t * H + m * oy;
-
-    double a = 1, bb = 0, cc = 0, d = 1, u = 0, v = 0;
-    switch (rotation) {
-    case 0:
-        u = -box[0];
-        v = -box[1];
-        break;
-    case 90:
-        a = 0, bb = -1, cc = 1, d = 0;
-        u = -box[1];
-        v = box[2];
-        break;
-    case 180:
-        a = -1, bb = 0, cc = 0, d = -1;
-        u = box[2];
-        v = box[3];
-        break;
-    case 270:
-        a = 0, bb = 1, cc = -1, d = 0;
-        u = box[3];
-        v = -box[0];
-        break;
-    default:
-        break;
-    }
-    po.ctm[0] = a * m * sx;
-    po.ctm[1] = bb * m * sy;
-    po.ctm[2] = cc * m * sx;
-    po.ctm[3] = d * m * sy;
-    po.ctm[4] = m * sx * u + tx;
-    po.ctm[5] = m * sy * v + ty;
-
+    placePageInCell(po, cell, box, w, h, rotation, t);
     std::copy(box, box + 4, po.Cell.pageBox);
     std::copy(cell, cell + 4, po.Cell.cellRect);
-    po.Cell.scaleX = sx;
-    po.Cell.scaleY = sy;
-    po.Cell.scale = scale;
     po.Cell.turn = t;
     po.Cell.neighbourCode = neighbourCode;
     po.Cell.leftCode = leftCode;
     po.Cell.rightCode = rightCode;
-    po.Cell.abortFlag = abortFlag;
-    po.Details.markKind = -1;
-    po.Details.pdfMarkIndex = -1;
-    po.Details.selectable = 1;
-    po.ord = static_cast<int32_t>(X);
-    po.spareInt = 1;
-    po.Details.resolvedFile = page.documentNumber - 1;
-    po.Details.resolvedPage = page.pageNumber - 1;
-    po.Details.pageInFile = page.pageNumber - 1;
-    po.Details.pageVariantId = page.variantId;
-    if (segmented) {
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Absolute Ord-No: " << absoluteOrd << " + Relative Ord-No: " << X
-                                      << " = Resulting Ord-No: " << absoluteOrd + X);
-        po.ord = static_cast<int32_t>(absoluteOrd + X);
-    }
-    if (viewMode != 0 && !pages.vSegmentStarts.empty() && selectedVariant != 0 &&
-        selectedVariant != page.variantId)
-        po.Details.selectable = 0;
-    if (po.Details.selectable && page.variantId >= 0 && page.labelNumber >= 1)
-        po.Details.labelText = std::to_wstring(page.labelNumber);
-    else
-        po.Details.labelText = std::to_wstring(static_cast<int64_t>(po.ord) + 1);
-
+    describePlacedPage(po, page, pages, X);
     if (!repeatPermission && !empty) {
         const ImpoSurfaceRec& surface = s == 0 ? sheet.Front : sheet.Back;
         for (const PlacedObjectRec& other : surface.vPlacedObjects)
