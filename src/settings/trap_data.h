@@ -108,7 +108,14 @@ public:
     bool StopOutlineEditor(bool cancel);
     bool IsTrapEditorOpen() const { return editor_ != nullptr; }
     bool IsOutlineEditorOpen() const { return outlineEditor_ != nullptr; }
-    void UpdatePreview(bool switchChanged, bool edited, bool force);
+    // Why the trap editor's preview is asked again: a preview switch changed, the traps were
+    // edited, or it is redrawn whatever the switches say.
+    struct PreviewCause {
+        bool switchChanged = false;
+        bool edited = false;
+        bool force = false;
+    };
+    void UpdatePreview(PreviewCause cause);
     void SetPreviewSwitch1(bool on);
     void SetPreviewSwitch2(bool on);
     void SetHighlight(bool on);

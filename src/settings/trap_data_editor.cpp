@@ -86,9 +86,9 @@ bool TrapData::StartTrapEditor() {
     }
     if (ok) {
         if (editorSwitches[0])
-            UpdatePreview(true, false, true);
+            UpdatePreview({.switchChanged = true, .force = true});
         else if (editorSwitches[1] || editorSwitches[2] || editorSwitches[3] || editorSwitches[4])
-            UpdatePreview(editorSwitches[1] || editorSwitches[2], false, true);
+            UpdatePreview({.switchChanged = editorSwitches[1] || editorSwitches[2], .force = true});
     }
     ShowMessages(false, -1);
     return ok;
@@ -148,14 +148,15 @@ bool TrapData::StopOutlineEditor(bool cancel) {
     if (!cancel) {
         if (tool_)
             tool_->saveEditedTraps(true);
-        UpdatePreview(false, true, true);
+        UpdatePreview({.edited = true, .force = true});
     } else {
         drawHighlight();
     }
     return true;
 }
 
-void TrapData::UpdatePreview(bool switchChanged, bool edited, bool force) {
+void TrapData::UpdatePreview(PreviewCause cause) {
+    const auto [switchChanged, edited, force] = cause;
     if (!editor_ || !tool_)
         return;
     const bool s1 = editorSwitches[0], s2 = editorSwitches[1], s3 = editorSwitches[2];
@@ -186,14 +187,14 @@ void TrapData::SetPreviewSwitch1(bool on) {
     if (editorSwitches[0] == on)
         return;
     editorSwitches[0] = on;
-    UpdatePreview(true, false, true);
+    UpdatePreview({.switchChanged = true, .force = true});
 }
 
 void TrapData::SetPreviewSwitch2(bool on) {
     if (editorSwitches[1] == on)
         return;
     editorSwitches[1] = on;
-    UpdatePreview(true, false, true);
+    UpdatePreview({.switchChanged = true, .force = true});
 }
 
 void TrapData::SetHighlight(bool on) {
@@ -202,14 +203,14 @@ void TrapData::SetHighlight(bool on) {
     editorSwitches[2] = on;
     if (!on)
         eraseHighlight();
-    UpdatePreview(true, false, true);
+    UpdatePreview({.switchChanged = true, .force = true});
 }
 
 void TrapData::SetPreviewSwitch4(bool on) {
     if (editorSwitches[3] == on)
         return;
     editorSwitches[3] = on;
-    UpdatePreview(false, false, true);
+    UpdatePreview({.force = true});
 }
 
 void TrapData::SetPreviewSwitch5(bool on) {
@@ -218,7 +219,7 @@ void TrapData::SetPreviewSwitch5(bool on) {
     editorSwitches[4] = on;
     if (editor_)
         editor_->skipOption = on;
-    UpdatePreview(false, false, true);
+    UpdatePreview({.force = true});
 }
 
 void TrapData::SetHighlightColourIndex(int index) {
@@ -232,7 +233,7 @@ void TrapData::SetHighlightColourIndex(int index) {
             colour.value[i] = trapEdFixed(rgb[i]);
         outlineEditor_->SetColor(colour, true);
     } else {
-        UpdatePreview(true, false, false);
+        UpdatePreview({.switchChanged = true});
     }
 }
 
@@ -357,12 +358,12 @@ void TrapData::StepTrap(int variant) {
 
 void TrapData::SetCurrentLayerFromView() {
     previewLayer_ = editor_ ? editor_->descr().current : nullptr;
-    UpdatePreview(false, false, true);
+    UpdatePreview({.force = true});
 }
 
 void TrapData::ClearCurrentLayer() {
     previewLayer_ = nullptr;
-    UpdatePreview(false, false, true);
+    UpdatePreview({.force = true});
 }
 
 bool TrapData::HasCurrentTrap() const {
@@ -487,7 +488,7 @@ bool TrapData::editTraps(Edit edit) {
             if (ok)
                 ok = tool_->saveEditedTraps(true);
         }
-        UpdatePreview(false, true, true);
+        UpdatePreview({.edited = true, .force = true});
     }
     if (context_ && context_->info()->count() > 0)
         ShowMessages(true, -1);
@@ -554,7 +555,7 @@ bool TrapData::stepHistory(bool undo) {
     const bool done = undo ? editor_->Undo() : editor_->Redo();
     if (done)
         tool_->saveEditedTraps(true);
-    UpdatePreview(false, true, true);
+    UpdatePreview({.edited = true, .force = true});
     if (context_ && context_->info()->count() > 0)
         ShowMessages(true, -1);
     return done;
