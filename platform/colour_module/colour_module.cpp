@@ -666,8 +666,8 @@ int32_t CmmTransform::derive(uint32_t, int32_t, CmmTransform* target) {
     copy->inLab = state_->inLab;
     copy->outLab = state_->outLab;
     copy->precalculated = true;
-    if (int32_t r = copy->build(2, copy->t16); r != kCmmOk)
-        return r;
+    // Built for the sample size of its first use: an image of 8-bit samples never needs the
+    // 16-bit table (a megabyte for an RGB to CMYK chain).
     target->state_ = std::move(copy);
     return kCmmOk;
 }
@@ -695,7 +695,8 @@ void labToWords(const cmsCIELab& lab, uint16_t* words) {
 int32_t CmmTransform::transformColor(double* values) {
     if (!values)
         return kCmmErrArgument;
-    if (!state_->t16)
+    // A derived transform converts single colours through the exact chain it copied.
+    if (!state_->t16 && !state_->precalculated)
         return kCmmErrNoTransform;
     cmsHTRANSFORM t = state_->t16;
     if (state_->precalculated) {

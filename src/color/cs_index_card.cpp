@@ -415,6 +415,14 @@ int CS_IndexCard::transformBuffers(const CMM_Buffer& source, const CMM_Buffer& d
     if (!t)
         return kCodeNoTransform;
     int32_t r = t->transformBuffers(&source, &dest);
+    // The fast transform is made at its first use (the first band, before any worker shares
+    // it): one that cannot be made gives way to the main transform, as if it had never been.
+    if (t == secondary_ && main_ && (r == kCmmErrConnection || r == kCmmErrProfile)) {
+        secondary_->release();
+        secondary_ = nullptr;
+        t = main_;
+        r = t->transformBuffers(&source, &dest);
+    }
     // Pass-through channels are copied by the card, whatever the transform answered.
     const int pass = source.channels < inputComponents_ ? passThroughCount() : 0;
     if (pass > 0) {
