@@ -282,6 +282,7 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
         int severity = e.severity;
         int last = i; // last entry consumed
         std::wstring text;
+        bool pageInText = false;
         switch (e.code) {
         case 0:
             text = textOr(i, L"");
@@ -298,9 +299,17 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
             }
             break;
         case 200:
-            if (e.wide)
-                text = composer.part("IDS_PDF_PARSE_ERR_T2", {textOr(i, L"")});
-            else
+            if (e.wide) {
+                // The page is named once, inside the text, where the page walk names it.
+                std::wstring what = textOr(i, L"");
+                if (!prefix.empty()) {
+                    const std::wstring named = L"page " + numberText(page) + L":";
+                    if (what.rfind(named, 0) != 0)
+                        what = named + L" " + what;
+                    pageInText = true;
+                }
+                text = composer.part("IDS_PDF_PARSE_ERR_T2", {what});
+            } else
                 text = composer.part("IDS_PDF_PARSE_ERR_T1");
             break;
         case 306:
@@ -448,7 +457,7 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
             }
             break;
         }
-        std::wstring message = cut(prefix + text, kMessageMax);
+        std::wstring message = cut(pageInText ? text : prefix + text, kMessageMax);
         out->addMessageW(severity, entries_[last].code, message.c_str(), false);
         if (keysOnly)
             out->setLastText(composer.lastKey().empty() ? nullptr : composer.lastKey().c_str());

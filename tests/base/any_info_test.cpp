@@ -410,6 +410,20 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     EXPECT_EQ(wideAt(*out, 0), L"Seite 4: f.pdf     %");
     std::unique_ptr<AnyInfo> noPrefix(info.translate(&t.table, -1, false, false));
     EXPECT_EQ(wideAt(*noPrefix, 0), L"f.pdf     %");
+    // Unread content names its page once, inside the text, as the page walk writes it.
+    Table walk(
+        "IDS_STAT_PAGE=Page\nIDS_PDF_PARSE_ERR_T1=Unread.\nIDS_PDF_PARSE_ERR_T2=Unread: %s\n");
+    AnyInfo refused;
+    refused.addMessageW(2, 200, L"page 4: q (limit reached)", false);
+    refused.addMessageW(2, 200, L"page 14: q (limit reached)", false);
+    refused.addMessageW(2, 200, L"S (not allowed here)", false);
+    refused.addMessageW(2, 200, nullptr, false);
+    std::unique_ptr<AnyInfo> walked(refused.translate(&walk.table, 4, false, false));
+    ASSERT_EQ(walked->count(), 4);
+    EXPECT_EQ(wideAt(*walked, 0), L"Unread: page 4: q (limit reached)");
+    EXPECT_EQ(wideAt(*walked, 1), L"Unread: page 4: page 14: q (limit reached)");
+    EXPECT_EQ(wideAt(*walked, 2), L"Unread: page 4: S (not allowed here)");
+    EXPECT_EQ(wideAt(*walked, 3), L"Page 4: Unread.");
     // Cut to 511 characters.
     std::wstring longText(2000, L'x');
     AnyInfo big;

@@ -111,11 +111,12 @@ void expectVerdicts(const fs::path& dir, const std::vector<Verdict>& verdicts) {
                 EXPECT_FALSE(complaint(draw.out)) << draw.out;
                 continue;
             }
-            // The commands place the page number differently (trapping before its own text).
+            // Every command says it alike, the page named once.
             const size_t at = r.out.find(file + ": error: ");
             ASSERT_NE(at, std::string::npos) << r.out;
             const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-            EXPECT_NE(line.find("The page content could not be read: " + v.says), std::string::npos)
+            EXPECT_EQ(line.find(file + ": error: The page content could not be read: " + v.says),
+                      0u)
                 << line;
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
             // The refusal is said once (a repair beside it is a fact of its own).

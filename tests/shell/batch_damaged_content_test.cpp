@@ -140,8 +140,8 @@ TEST(BatchDamagedContent, EveryCommandRefusesADamagedPageWithItsDamageAndWritesN
             const Damage& d = kDamages[i];
             SCOPED_TRACE(d.file);
             const std::string file = (dir.path() / d.file).string();
-            EXPECT_NE(r.out.find(file + ": error: "), std::string::npos) << r.out;
-            const std::string says = "The page content could not be read: " + std::string(d.says);
+            const std::string says =
+                file + ": error: The page content could not be read: " + std::string(d.says);
             EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(out / d.file));
@@ -268,11 +268,14 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
         EXPECT_EQ(r.exitCode, 1) << r.out;
         for (const Refused& f : refused) {
             SCOPED_TRACE(f.file);
-            // Its error line (the commands place the page number differently).
+            // Its error line: every command names the page once, after the same words.
             const size_t at = r.out.find(std::string(f.file) + ": error: ");
             ASSERT_NE(at, std::string::npos) << r.out;
             const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-            EXPECT_NE(line.find("The page content could not be read: "), std::string::npos) << line;
+            EXPECT_EQ(
+                line.find(std::string(f.file) + ": error: The page content could not be read: "),
+                0u)
+                << line;
             EXPECT_NE(line.find(std::string(": ") + f.says), std::string::npos) << line;
             EXPECT_FALSE(fs::exists(out / f.file));
         }
