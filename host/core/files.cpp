@@ -460,6 +460,18 @@ ASStm ASMemStmRdOpen(const char* data, ASSize_t length) {
     return s;
 }
 
+ASStm ASProcStmRdOpen(ASStmProc readProc, void* clientData) {
+    if (!readProc)
+        raise(genErrBadParm);
+    auto* s = new _t_ASStm;
+    s->reader = [readProc, clientData](char* buffer, size_t want) -> size_t {
+        const auto n = static_cast<ASInt32>(std::min<size_t>(want, 0x7FFFFFF0));
+        const ASInt32 got = readProc(buffer, n, clientData);
+        return got > 0 ? static_cast<size_t>(std::min(got, n)) : 0;
+    };
+    return s;
+}
+
 ASStm ASFileStmRdOpen(ASFile file, ASSize_t bufferSize) {
     checkFile(file);
     auto* s = new _t_ASStm;

@@ -264,56 +264,94 @@ void onJpegError(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-// libjpeg reports by longjmp: this frame holds only C state (the output is a malloc'd block).
-bool jpegEncode(const unsigned char* samples, int w, int h, int colors, int scalePercent,
-                unsigned char** out, unsigned long* outSize) {
+// libjpeg reports by longjmp: each step below sets its own jump and holds only C state (the
+// output is a malloc'd block), so rows can come between the steps from any reader.
+struct JpegStream {
     jpeg_compress_struct c;
     JpegError err;
-    c.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = &onJpegError;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&c);
+    bool created = false;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+};
+
+bool jpegStart(JpegStream& j, int w, int h, int colors, int scalePercent) {
+    j.c.err = jpeg_std_error(&j.err.mgr);
+    j.err.mgr.error_exit = &onJpegError;
+    if (setjmp(j.err.jump))
         return false;
-    }
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, out, outSize);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = colors;
-    c.in_color_space = colors == 1 ? JCS_GRAYSCALE : colors == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_linear_quality(&c, scalePercent, TRUE);
+    jpeg_create_compress(&j.c);
+    j.created = true;
+    jpeg_mem_dest(&j.c, &j.out, &j.size);
+    j.c.image_width = static_cast<JDIMENSION>(w);
+    j.c.image_height = static_cast<JDIMENSION>(h);
+    j.c.input_components = colors;
+    j.c.in_color_space = colors == 1 ? JCS_GRAYSCALE : colors == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&j.c);
+    jpeg_set_linear_quality(&j.c, scalePercent, TRUE);
     // With an Adobe marker readers take CMYK samples as inverted; without one every reader
     // takes them as they are.
-    c.write_Adobe_marker = FALSE;
-    jpeg_start_compress(&c, TRUE);
-    const size_t row = static_cast<size_t>(w) * colors;
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = const_cast<JSAMPROW>(samples + c.next_scanline * row);
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    j.c.write_Adobe_marker = FALSE;
+    jpeg_start_compress(&j.c, TRUE);
     return true;
 }
 
-std::string dct(const std::string& data, const EncodeParams& p) {
+bool jpegRows(JpegStream& j, const unsigned char* samples, int rows, size_t rowBytes) {
+    if (setjmp(j.err.jump))
+        return false;
+    for (int r = 0; r < rows; ++r) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples + r * rowBytes);
+        jpeg_write_scanlines(&j.c, &row, 1);
+    }
+    return true;
+}
+
+bool jpegFinish(JpegStream& j) {
+    if (setjmp(j.err.jump))
+        return false;
+    jpeg_finish_compress(&j.c);
+    return true;
+}
+
+// The JPEG of p.rows rows of samples that rows(buffer, count) fills a band at a time (false: the
+// samples ended early). Raises cosErrBadFilter when the settings do not fit or the rows end.
+std::string dctRows(const EncodeParams& p,
+                    const std::function<bool(unsigned char* buffer, int count)>& rows) {
     if ((p.colors != 1 && p.colors != 3 && p.colors != 4) || p.columns < 1 || p.rows < 1 ||
-        p.bitsPerComponent != 8 || data.size() < static_cast<size_t>(p.columns) * p.rows * p.colors)
+        p.bitsPerComponent != 8)
         raise(cosErrBadFilter);
-    const std::string& samples = data;
-    int scale = std::clamp(static_cast<int>(std::lround(p.qFactor * 100.0)), 1, 5000);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    bool ok = jpegEncode(reinterpret_cast<const unsigned char*>(samples.data()), p.columns, p.rows,
-                         p.colors, scale, &out, &size);
+    const int scale = std::clamp(static_cast<int>(std::lround(p.qFactor * 100.0)), 1, 5000);
+    const size_t rowBytes = static_cast<size_t>(p.columns) * p.colors;
+    const int band = static_cast<int>(std::clamp<size_t>((size_t{1} << 20) / rowBytes, 1, 64));
+    std::vector<unsigned char> buffer(rowBytes * band);
+    JpegStream j;
+    bool ok = jpegStart(j, p.columns, p.rows, p.colors, scale);
+    for (int y = 0; ok && y < p.rows; y += band) {
+        const int count = std::min(band, p.rows - y);
+        ok = rows(buffer.data(), count) && jpegRows(j, buffer.data(), count, rowBytes);
+    }
+    ok = ok && jpegFinish(j);
+    if (j.created)
+        jpeg_destroy_compress(&j.c);
     std::string result;
     if (ok)
-        result.assign(reinterpret_cast<char*>(out), size);
-    std::free(out);
+        result.assign(reinterpret_cast<char*>(j.out), j.size);
+    std::free(j.out);
     if (!ok)
         raise(cosErrBadFilter);
     return result;
+}
+
+std::string dct(const std::string& data, const EncodeParams& p) {
+    if (p.columns < 1 || p.rows < 1 ||
+        data.size() < static_cast<size_t>(p.columns) * p.rows * std::max(p.colors, 1))
+        raise(cosErrBadFilter);
+    const size_t rowBytes = static_cast<size_t>(p.columns) * p.colors;
+    size_t at = 0;
+    return dctRows(p, [&](unsigned char* buffer, int count) {
+        std::memcpy(buffer, data.data() + at, rowBytes * count);
+        at += rowBytes * count;
+        return true;
+    });
 }
 
 // ---- JPX ----
@@ -532,6 +570,22 @@ EncodeParams readEncodeParams(pdf_obj* params) {
 
 std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read) {
     return flateStreamed(read);
+}
+
+std::string dctFrom(const std::function<size_t(char* buffer, size_t room)>& read,
+                    const EncodeParams& p) {
+    const size_t rowBytes = static_cast<size_t>(std::max(p.columns, 0)) * std::max(p.colors, 0);
+    return dctRows(p, [&](unsigned char* buffer, int count) {
+        const size_t want = rowBytes * count;
+        for (size_t got = 0, n; got < want; got += n)
+            if ((n = read(reinterpret_cast<char*>(buffer) + got, want - got)) == 0)
+                return false;
+        return true;
+    });
+}
+
+bool isDctFilter(const char* filter) {
+    return is(filter, "DCTDecode", "DCT");
 }
 
 std::string encodeWithFilter(const char* f, const std::string& data, const EncodeParams& p) {

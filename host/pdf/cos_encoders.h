@@ -33,6 +33,14 @@ EncodeParams readEncodeParams(pdf_obj* params);
 // the bytes encodeWithFilter("FlateDecode", ...) gives for all of them, without holding them.
 std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read);
 
+// DCT of the samples read(buffer, room) hands over, a band of rows at a time: the bytes
+// encodeWithFilter("DCTDecode", ...) gives for them, without holding the image. Raises
+// cosErrBadFilter where that would, and when the samples end before the image's last row.
+std::string dctFrom(const std::function<size_t(char* buffer, size_t room)>& read,
+                    const EncodeParams& p);
+// True for the DCT filter's full or abbreviated name.
+bool isDctFilter(const char* filter);
+
 // Encodes data with the filter named (full or abbreviated name). Raises cosErrBadFilter for a
 // filter the host does not write or data that does not fit the settings.
 std::string encodeWithFilter(const char* filter, const std::string& data, const EncodeParams& p);

@@ -182,9 +182,15 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
         const bool flateOnly = filters.size() == 1 &&
                                (filters[0] == "FlateDecode" || filters[0] == "Fl") &&
                                readEncodeParams(filterParams(paramSource, 0, 1)).predictor <= 1;
+        // DCT alone (an image re-encoded) takes its rows a band at a time, never the image whole.
+        const bool dctOnly = filters.size() == 1 && isDctFilter(filters[0].c_str());
         if (flateOnly) {
             skipSource(stm, stmStartPos);
             data = flateFrom(SourcePieces{stm, stmLength});
+        } else if (dctOnly) {
+            skipSource(stm, stmStartPos);
+            data = dctFrom(SourcePieces{stm, stmLength},
+                           readEncodeParams(filterParams(paramSource, 0, 1)));
         } else {
             data = readSource(stm, stmStartPos, stmLength);
             for (size_t i = filters.size(); i-- > 0;) {

@@ -1,7 +1,9 @@
 // The Cos table's streams: stored as given or encoded by the host, read raw or decoded in
 // pieces of any size, judged also by qpdf's own decoder.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "pdf_test_support.h"
@@ -357,4 +359,45 @@ TEST_F(CosStreams, FlatePackedAsReadIsTheWholeDataPacked) {
                                 in.string(), raw.string()});
         EXPECT_EQ(r.out, "True\n");
     }
+}
+
+// A procedure stream hands the encoder a piece at a time: Flate and DCT of what it hands over are
+// the bytes of the same data given whole, and a JPEG of rows that end early is refused.
+TEST_F(CosStreams, ProcedureStreamsAreEncodedAsTheyHandOver) {
+    struct Source {
+        const std::string* data;
+        size_t at = 0, piece, stop;
+        static ASInt32 read(char* out, ASInt32 room, void* client) {
+            auto* s = static_cast<Source*>(client);
+            const size_t n = std::min({size_t(room), s->piece, s->stop - s->at});
+            std::memcpy(out, s->data->data() + s->at, n);
+            s->at += n;
+            return static_cast<ASInt32>(n);
+        }
+    };
+    const int w = 301, h = 97;
+    const std::string samples = gradient(w, h, 3);
+    CosObj parms = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(parms, "Colors", integer(3));
+    CosDictPutKeyString(parms, "Columns", integer(w));
+    CosDictPutKeyString(parms, "Rows", integer(h));
+    for (const char* filter : {"FlateDecode", "DCTDecode"}) {
+        SCOPED_TRACE(filter);
+        const std::string whole =
+            streamData(newStream(doc, samples, attrsWith(filter), true, parms), cosOpenRaw);
+        Source source{&samples, 0, 777, samples.size()};
+        ASStm stm = ASProcStmRdOpen(&Source::read, &source);
+        CosObj s = CosNewStream(doc, true, stm, 0, true, attrsWith(filter), parms, -1);
+        ASStmClose(stm);
+        EXPECT_EQ(source.at, samples.size());
+        EXPECT_EQ(streamData(s, cosOpenRaw), whole);
+        EXPECT_LE(meanAbsDiff(streamData(s), samples), 6.0);
+    }
+    Source cut{&samples, 0, 4096, samples.size() / 2};
+    ASStm stm = ASProcStmRdOpen(&Source::read, &cut);
+    EXPECT_EQ(
+        errorOf([&] { CosNewStream(doc, true, stm, 0, true, attrsWith("DCTDecode"), parms, -1); }),
+        cosErrBadFilter);
+    ASStmClose(stm);
+    EXPECT_EQ(errorOf([&] { ASProcStmRdOpen(nullptr, nullptr); }), genErrBadParm);
 }

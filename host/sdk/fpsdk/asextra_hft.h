@@ -45,6 +45,9 @@ enum ASCabMungeAction : ASInt32 {
 };
 
 using ASCabEnumProc = ASBool (*)(ASCab cab, const char* key, ASCabValueType type, void* clientData);
+// The reader of a procedure stream: fills data with up to nData bytes and returns how many it
+// wrote; 0 (or less) ends the stream.
+using ASStmProc = ASInt32 (*)(char* data, ASInt32 nData, void* clientData);
 
 // ASFileSysCreateTempFile makes a new file "<folder>/<prefix>XXXXXX" exclusively (the name is
 // chosen and created in one step, never by testing names first), opened for reading and writing;
@@ -129,7 +132,8 @@ using ASCabEnumProc = ASBool (*)(ASCab cab, const char* key, ASCabValueType type
     X(void, ASCabEnum, (ASCab cab, ASCabEnumProc proc, void* clientData), (cab, proc, clientData)) \
     X(ASErrorCode, ASFileSysCreateTempFile,                                                        \
       (ASFileSys fileSys, ASPathName folder, const char* prefix, ASFile* file, ASPathName* path),  \
-      (fileSys, folder, prefix, file, path))
+      (fileSys, folder, prefix, file, path))                                                       \
+    X(ASStm, ASProcStmRdOpen, (ASStmProc readProc, void* clientData), (readProc, clientData))
 
 struct ASExtraHFTProcs {
     HFTHeader hdr;
