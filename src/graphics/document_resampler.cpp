@@ -18,6 +18,7 @@
 #include "pdf/content/info_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pdf_xobj_set.h"
@@ -766,23 +767,31 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
         }
         return CosNewNull();
     };
-    std::vector<char> data;
     const int64_t expected = (int64_t(a.width) * a.bits * components + 7) / 8 * a.height;
-    if (expected <= 0 || expected > (int64_t(1) << 32) ||
-        !pdfReadStreamData(image, data, size_t(expected)) || int64_t(data.size()) < expected)
+    if (expected <= 0 || expected > (int64_t(1) << 32))
         return fail(0);
     ImageAttrs n = a;
     n.filter = CosNewNull();
     n.decodeParms = CosNewNull();
+    // The samples go to the encoder as it reads them (Flate packs them as they come).
+    ImageSampleStream samples(image, size_t(expected));
     CosObj result = CosNewNull();
     ASErrorCode hostError = 0;
-    if (!pdfTry(
-            [&] {
-                result =
-                    newImageStream(doc, n, components, method, quality, src.c_str(),
-                                   reinterpret_cast<const uint8_t*>(data.data()), size_t(expected));
-            },
-            &hostError))
+    const bool made = pdfTry(
+        [&] {
+            CosObj dict = pdfNewImageDict(doc, &n, ASAtomNull, components, false);
+            const CosObj parms = setFilter(doc, dict, method, quality, n, components, src.c_str());
+            result = pdfNewStreamFrom(doc, samples.open(), true, dict, parms, ASInt64(expected));
+        },
+        &hostError);
+    // Damaged or short samples: nothing is re-encoded, and a stream made of part of them goes.
+    // An encoder that refused the image before taking it all reports its own error.
+    if (samples.ranShort() || (made && !samples.complete())) {
+        if (made && CosObjGetType(result) == CosStream)
+            pdfTry([&] { CosObjDestroy(result); });
+        return fail(0);
+    }
+    if (!made)
         return fail(hostError);
     return result;
 }

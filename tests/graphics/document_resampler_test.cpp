@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -111,6 +112,15 @@ double meanDifference(const doctest::Gray& a, const doctest::Gray& b) {
     for (size_t k = 0; k < a.pixels.size(); ++k)
         sum += std::abs(int(a.pixels[k]) - int(b.pixels[k]));
     return sum / double(a.pixels.size());
+}
+
+// A figure of /proc/self/status in KiB (0 where the kernel gives none).
+long statusKiB(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return 0;
 }
 
 struct ResampleRun {
@@ -1040,6 +1050,82 @@ TEST(DocumentResampler, AbortStopsTheOptimiseRunBetweenBigSteps) {
         doctest::saveCopy(*run.on.tool, result);
         EXPECT_EQ(doctest::checkAll(result), "");
         EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
+    }
+}
+
+// A gray image of 8,000 x 8,000 pixels in 1 MB of run-length data (64 MB of samples) re-encoded
+// by the optimise run with Flate and with JPEG: the samples go to the encoder a piece at a time
+// as they are decoded, never held whole, and read back (pikepdf, numpy, Pillow for the JPEG) as
+// they were.
+TEST(DocumentResampler, ARecompressedBombGoesThroughInPieces) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "bomb.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, pikepdf
+side = 8000
+rows = []
+for y in range(side):
+    runs = [bytes([129, y % 256])] * (side // 128)
+    if side % 128:
+        runs.append(bytes([257 - side % 128, y % 256]))
+    rows.append(b''.join(runs))
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(612, 792))
+s = pikepdf.Stream(pdf, b''.join(rows) + b'\x80')
+s.Type, s.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+s.Width, s.Height, s.BitsPerComponent = side, side, 8
+s.ColorSpace, s.Filter = pikepdf.Name.DeviceGray, pikepdf.Name.RunLengthDecode
+page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(B=s))
+page.obj.Contents = pdf.make_stream(b'q 540 0 0 540 36 100 cm /B Do Q')
+pdf.save(sys.argv[2])
+)",
+                                              {dir.path().string(), source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Case {
+        int32_t compression;
+        const char* filter;
+        double within; // mean difference of the samples read back
+    };
+    for (const Case& c : {Case{1, "/FlateDecode", 0}, Case{2, "/DCTDecode", 3}}) {
+        SCOPED_TRACE(c.filter);
+        const fs::path result = dir / ("bomb-" + std::to_string(c.compression) + ".pdf");
+        ResampleRun run(source);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmRSS:");
+        int32_t count = 0;
+        // Resampling off, the one method for every class.
+        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 0, 0, 0, 150, 225, 150, 225, 300,
+                                          450, c.compression, 80, c.compression, 80, 0, nullptr,
+                                          nullptr))
+            << doctest::messages(run.on.info);
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(statusKiB("VmHWM:") - before, 24 * 1024);
+#endif
+        doctest::saveCopy(*run.on.tool, result);
+        const auto check = fptest::runProgram({"qpdf", "--check", result.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        const auto read = rasteroracle::runScript(dir, R"(
+import io, sys, numpy as np, pikepdf
+from PIL import Image
+pdf = pikepdf.open(sys.argv[1])
+im = pdf.pages[0].Resources.XObject.B
+if im.Filter == '/DCTDecode':
+    got = np.asarray(Image.open(io.BytesIO(im.read_raw_bytes())).convert('L'))
+else:
+    got = np.frombuffer(im.read_bytes(), np.uint8).reshape(int(im.Height), int(im.Width))
+want = (np.arange(got.shape[0]) % 256)[:, None]
+print(im.Filter, got.shape[1], got.shape[0], '%.2f' % np.abs(got.astype(int) - want).mean())
+)",
+                                                  {result.string()});
+        std::istringstream said(read.out);
+        std::string filter;
+        int width = 0, height = 0;
+        double mean = 1e9;
+        said >> filter >> width >> height >> mean;
+        EXPECT_EQ(filter, c.filter) << read.out;
+        EXPECT_EQ(width, 8000);
+        EXPECT_EQ(height, 8000);
+        EXPECT_LE(mean, c.within) << read.out;
     }
 }
 

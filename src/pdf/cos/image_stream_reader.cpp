@@ -41,3 +41,12 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
     }
     return done;
 }
+
+ASInt32 ImageSampleStream::read(char* data, ASInt32 room, void* client) {
+    auto* s = static_cast<ImageSampleStream*>(client);
+    const size_t want = std::min(static_cast<size_t>(std::max(room, 0)), s->count_ - s->given_);
+    const size_t got = want ? s->reader_.read(data, want) : 0;
+    s->given_ += got;
+    s->ranShort_ = s->ranShort_ || got < want;
+    return static_cast<ASInt32>(got);
+}

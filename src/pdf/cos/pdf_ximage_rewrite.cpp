@@ -3,6 +3,7 @@
 // the colour space exchanged, and colour keys turned into stencil masks. Masks and mattes follow
 // every rewrite; shared SMasks are copied before their Matte changes.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -22,6 +23,59 @@ namespace {
 constexpr int kRewriteLookupRoom = 8192;
 constexpr size_t kIndexedPiece = 0x20000;
 long long processChunkPixels = 20000000;
+
+// The samples of an Indexed image in its base's colour space, made as the host reads them (it
+// packs them as they come): a piece of indexes at a time, never the whole image.
+struct IndexedExpansion {
+    IndexedExpansion(CosObj image, const ASUns8* table, int components, size_t count)
+        : reader(image), lookup(table), m(components), pixels(count) {}
+
+    static ASInt32 read(char* data, ASInt32 room, void* client) {
+        auto* x = static_cast<IndexedExpansion*>(client);
+        if (x->given == x->staged.size() && !x->stagePiece())
+            return 0;
+        const size_t n =
+            std::min(static_cast<size_t>(std::max(room, 0)), x->staged.size() - x->given);
+        std::memcpy(data, x->staged.data() + x->given, n);
+        x->given += n;
+        return static_cast<ASInt32>(n);
+    }
+    // Every sample was made and handed over.
+    bool complete() const { return !failed && done == pixels && given == staged.size(); }
+
+    ImageStreamReader reader;
+    const ASUns8* lookup;
+    const int m;
+    const size_t pixels;
+    int map[256] = {};
+
+private:
+    bool stagePiece() {
+        if (failed || done == pixels)
+            return false;
+        const size_t want = std::min(kIndexedPiece, pixels - done);
+        try {
+            piece.resize(want);
+            staged.resize(want * m);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            return false;
+        }
+        if (!reader.readFull(piece.data(), want)) {
+            failed = true;
+            return false;
+        }
+        for (size_t i = 0; i < want; ++i)
+            std::copy_n(lookup + static_cast<size_t>(map[piece[i]]) * m, m, staged.data() + i * m);
+        done += want;
+        given = 0;
+        return true;
+    }
+
+    std::vector<ASUns8> piece, staged;
+    size_t done = 0, given = 0;
+    bool failed = false;
+};
 
 } // namespace
 
@@ -150,25 +204,9 @@ bool PDFXImage::expandIndexed() {
     const size_t pixels = static_cast<size_t>(attrs_.width) * attrs_.height;
     if (pixels * m > 0xFFFFFFFFull)
         return false;
-    int map[256];
+    IndexedExpansion expansion(object_, lookup.data(), m, pixels);
     for (int s = 0; s < 256; ++s)
-        map[s] = pdfIndexedIndex(s, attrs_, top);
-    std::vector<ASUns8> out, piece(kIndexedPiece);
-    try {
-        out.resize(pixels * m);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    ImageStreamReader reader(object_);
-    for (size_t done = 0; done < pixels;) {
-        const size_t want = std::min(kIndexedPiece, pixels - done);
-        if (!reader.readFull(piece.data(), want))
-            return false;
-        for (size_t i = 0; i < want; ++i)
-            std::copy_n(lookup.data() + static_cast<size_t>(map[piece[i]]) * m, m,
-                        out.data() + (done + i) * m);
-        done += want;
-    }
+        expansion.map[s] = pdfIndexedIndex(s, attrs_, top);
     CosDoc d = doc();
     ImageAttrs rec = attrs_;
     CosObj s = CosNewNull();
@@ -184,9 +222,16 @@ bool PDFXImage::expandIndexed() {
         base.getDefaultDecode(rec.decode, 8);
         rec.filter = newName(d, "FlateDecode");
         rec.decodeParms = CosNewNull();
-        rec.length = static_cast<ASUns32>(out.size());
-        s = newImageStream(d, rec, m, true, out.data(), out.size());
+        rec.length = static_cast<ASUns32>(pixels * m);
+        CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, m, true);
+        s = pdfNewStreamFrom(d, ASProcStmRdOpen(&IndexedExpansion::read, &expansion), true, dict,
+                             CosNewNull(), static_cast<ASInt64>(rec.length));
     });
+    if (CosObjGetType(s) == CosStream && !expansion.complete()) {
+        // The indexes ended early or were damaged: the stream made of what came goes again.
+        pdfTry([&] { CosObjDestroy(s); });
+        return false;
+    }
     if (CosObjGetType(s) != CosStream)
         return false;
     object_ = s;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -142,6 +144,113 @@ TEST(PDFXImageRewrite, IndexedExpansion) {
     EXPECT_FALSE(masked.expandIndexed());
     PDFXImage four(ASAtomNull, imageStream(c, indexed(15, table), 2, 1, 4, "a"), nullptr);
     EXPECT_FALSE(four.expandIndexed());
+}
+
+namespace {
+
+// The process's peak memory in KiB from its low-water mark: the kernel's high-water mark is set
+// back to the present size first (0 where the kernel gives neither).
+struct PeakGrowth {
+    PeakGrowth() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start = field("VmRSS:");
+    }
+    long grownKiB() const { return field("VmHWM:") - start; }
+    static long field(const std::string& key) {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::stol(line.substr(key.size()));
+        return 0;
+    }
+    long start = 0;
+};
+
+// Flate data of `rows` rows, each made by row(y), packed as they are made.
+template <typename Row>
+std::string deflateRows(int rows, Row row) {
+    z_stream z{};
+    deflateInit(&z, 6);
+    std::string out, line;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (int y = 0; y <= rows; ++y) {
+        line = y < rows ? row(y) : std::string();
+        z.next_in = reinterpret_cast<Bytef*>(line.data());
+        z.avail_in = static_cast<uInt>(line.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, y == rows ? Z_FINISH : Z_NO_FLUSH);
+            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+// An Indexed image of 4,096 x 4,096 pixels in 50 KB of Flate data becomes 48 MiB of RGB: the
+// expansion goes to the host's encoder a piece at a time, never held whole, and reads back
+// (pikepdf, numpy) as the table gives each index; indexes whose data end early expand to
+// nothing and leave the image as it was.
+TEST(PDFXImageRewrite, IndexedBombExpandsInPiecesAndReadsBack) {
+    fptest::TempDir dir;
+    TestDoc d;
+    CosDoc c = d.cos();
+    const int side = 4096;
+    std::string table(256 * 3, '\0');
+    for (int e = 0; e < 256; ++e) {
+        table[e * 3] = static_cast<char>(e);
+        table[e * 3 + 1] = static_cast<char>(255 - e);
+        table[e * 3 + 2] = static_cast<char>(e * 7 % 256);
+    }
+    CosObj space = CosNewArray(c, false, 4);
+    CosArrayPut(space, 0, name(c, "Indexed"));
+    CosArrayPut(space, 1, name(c, "DeviceRGB"));
+    CosArrayPut(space, 2, integer(c, 255));
+    CosArrayPut(space, 3, CosNewString(c, false, table.data(), table.size()));
+    const std::string packed = deflateRows(side, [&](int y) {
+        std::string row(side, '\0');
+        for (int x = 0; x < side; ++x)
+            row[x] = static_cast<char>((x + y) % 256);
+        return row;
+    });
+    CosObj flate = dict(c);
+    CosDictPutKeyString(flate, "Filter", name(c, "FlateDecode"));
+    PDFXImage img(ASAtomNull, imageStream(c, space, side, side, 8, packed, flate), nullptr);
+    const PeakGrowth peak;
+    ASSERT_TRUE(img.expandIndexed());
+#if !defined(__SANITIZE_ADDRESS__)
+    // 48 MiB of samples made; what stays at once is a piece and the packed result.
+    EXPECT_LT(peak.grownKiB(), 16 * 1024);
+#endif
+    EXPECT_EQ(atomText(pdfDictGet(img.object(), "ColorSpace")), "DeviceRGB");
+    EXPECT_EQ(atomText(pdfDictGet(img.object(), "Filter")), "FlateDecode");
+    const fs::path file = dir / "expanded.pdf";
+    saveWith(file, img.object(), d);
+    const auto check = fptest::runProgram({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const auto read = fptest::runProgram({fptest::python3(), "-c", R"(
+import sys, numpy as np, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+(name, im), = pdf.pages[0].images.items()
+side = int(im.Width)
+got = np.frombuffer(im.read_bytes(), np.uint8).reshape(side, side, 3)
+y, x = np.mgrid[0:side, 0:side]
+e = (x + y) % 256
+want = np.stack([e, 255 - e, e * 7 % 256], axis=2).astype(np.uint8)
+print(side, im.ColorSpace, int((got != want).any(axis=2).sum()))
+)",
+                                          file.string()});
+    EXPECT_EQ(read.out, "4096 /DeviceRGB 0\n") << read.out;
+
+    // The same indexes cut at a third: no expansion, the image keeps its stream.
+    CosObj cut = imageStream(c, space, side, side, 8, packed.substr(0, packed.size() / 3), flate);
+    PDFXImage shortData(ASAtomNull, cut, nullptr);
+    EXPECT_FALSE(shortData.expandIndexed());
+    EXPECT_TRUE(CosObjEqual(shortData.object(), cut));
+    EXPECT_EQ(shortData.colorSpace()->kind(), PDFCSpace::kIndexed);
 }
 
 TEST(PDFXImageRewrite, RemovingChannelsReusesKRVSExtAndCopiesASharedSMask) {
