@@ -121,10 +121,6 @@ ASBool AlwaysEnabled(void*) {
     return true;
 }
 
-ASBool NeverMarked(void*) {
-    return false;
-}
-
 std::string PaletteItemTitle(int index) {
     const PaletteItem& item = kPaletteItems[index];
     if (!item.key)
@@ -341,10 +337,10 @@ ASBool BuildMainMenu(void*) {
                             -1, layoutPagesExecute, layoutPagesEnabled, layoutPagesMarked,
                             const_cast<char*>("IDS_LIC_Layout_KRVS"));
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImExport_KRVS")).c_str(),
-                            "KRVS:ImExport21", -1, OpenImExportDialog, AlwaysEnabled, NeverMarked,
+                            "KRVS:ImExport21", -1, OpenImExportDialog, AlwaysEnabled, nullptr,
                             nullptr);
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImportCFF2")).c_str(), "KRVS:CFF221",
-                            -1, OpenCFF2ImportDialog, AlwaysEnabled, NeverMarked, nullptr);
+                            -1, OpenCFF2ImportDialog, AlwaysEnabled, nullptr, nullptr);
             AVMenuRelease(family);
         }
         if (AVMenubar bar = AVAppGetMenubar()) {

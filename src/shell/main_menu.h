@@ -39,7 +39,6 @@ void ToggleWireframe(void* clientData);
 void ChooseViewAcceleration(void* clientData);
 void ViewAccelerationButton(void* clientData);
 ASBool AlwaysEnabled(void* clientData);
-ASBool NeverMarked(void* clientData);
 
 // The palette items' titles (index 0..9), as the product submenu shows them.
 std::string PaletteItemTitle(int index);

@@ -338,6 +338,16 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
             AVMenuItem item = views.findMenuItem(fphost::Host::instance().atomFromString(name));
             r << "item." << name << "=" << (item ? menuPath(item) : "") << "\n";
         }
+        // A check box only where the item shows a state (a tool shown, a view switched on).
+        for (const char* name :
+             {"KRVS:ImExport21", "KRVS:CFF221", "KRVS:Wireframe21", "KRVS:CMMMenu21"}) {
+            AVMenuItem item = views.findMenuItem(fphost::Host::instance().atomFromString(name));
+            r << "check." << name << "="
+              << (!item || !item->widget                 ? "none"
+                  : GTK_IS_CHECK_MENU_ITEM(item->widget) ? "1"
+                                                         : "0")
+              << "\n";
+        }
         for (AVToolBar bar : views.toolbars) {
             if (bar->name != "KRVS:Tovanex21")
                 continue;
@@ -398,6 +408,10 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
               "KRVS:BarcodeEditor21 KRVS:PDFCompare21 KRVS:RegisterCtrl21 KRVS:Versioning21 "
               "KRVS:PDFVTCtrlMenu21 KRVS:PDF3DView21 KRVS:DocAssemble21 "
               "KRVS:ViewAccelaration21 KRVS:Wireframe21 KRVS:LayoutPages21 ");
+    EXPECT_EQ(first["check.KRVS:ImExport21"], "0");
+    EXPECT_EQ(first["check.KRVS:CFF221"], "0");
+    EXPECT_EQ(first["check.KRVS:Wireframe21"], "1");
+    EXPECT_EQ(first["check.KRVS:CMMMenu21"], "1");
     EXPECT_EQ(first["palette.title"], geometry);
     EXPECT_EQ(first["palette.tools"], "10");
     EXPECT_EQ(first["palette.title3"], colour);
