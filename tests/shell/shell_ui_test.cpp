@@ -5,9 +5,11 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/button.h>
 #include <wx/debug.h>
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -280,6 +282,28 @@ void rightClickUntilAMenuShows(const MenuWatch& watch, GtkWidget* widget, int x,
         rightClick(widget, x, y);
         pump();
     } while (watch.seen.empty() && g_get_monotonic_time() < end);
+}
+
+// The buttons under top that are shown lower than they ask for or reach past its client area,
+// by label.
+std::string squeezedButtons(wxWindow* top) {
+    std::string found;
+    const wxSize client = top->GetClientSize();
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            if (!c->IsShown() || c->IsTopLevel())
+                continue;
+            if (auto* b = dynamic_cast<wxButton*>(c)) {
+                const wxRect r(top->ScreenToClient(b->GetScreenPosition()), b->GetSize());
+                if (r.height < b->GetBestSize().y - 1 || r.GetBottom() >= client.y ||
+                    r.GetRight() >= client.x)
+                    found += b->GetLabel().utf8_string() + " ";
+            }
+            walk(c);
+        }
+    };
+    walk(top);
+    return found;
 }
 
 void executeItem(const char* name) {
@@ -1224,6 +1248,11 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                         out << "window." << kVersioningFrame << "="
                             << windowTitle(GTK_WINDOW(frame)) << "=" << boxText(frameOf(frame))
                             << "\n";
+                    // Placed, the window's buttons show whole: none squeezed below the height
+                    // it asks for, none past the window's edge.
+                    for (wxWindow* top : wxTopLevelWindows)
+                        if (frame && top->GetHandle() == frame)
+                            out << "versioning.squeezed=" << squeezedButtons(top) << "\n";
                     pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
                                c.name + "_VersioningFrame.png");
@@ -1249,6 +1278,7 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
         ASSERT_TRUE(readBox(r["area"], area));
         ASSERT_TRUE(readBox(r["doc"], doc));
         ASSERT_TRUE(readBox(r["main"], main));
+        EXPECT_EQ(r["versioning.squeezed"], "");
         std::vector<const char*> shown(std::begin(items), std::end(items));
         shown.push_back(kVersioningFrame);
         for (const char* item : shown) {

@@ -1,5 +1,6 @@
 #include "tools/versioning/vers_frame.h"
 
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -67,6 +68,7 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
     if (GetSize().GetHeight() < 700)
         SetSize(wxSize(GetSize().GetWidth(), 700));
     SetMinSize(wxSize(700, 700));
+    OpenAtTheSizeItsPanelsAsk();
     // The selection panel under the documents view shows whole: its width counts as the
     // documents view's preferred one when larger.
     const int panelWidth = selection_->GetBestSize().GetWidth();
@@ -102,6 +104,26 @@ VersFrame::~VersFrame() {
         delete context;
         data_ = nullptr;
     }
+}
+
+void VersFrame::OpenAtTheSizeItsPanelsAsk() {
+    // 700 x 700 is the least size, but at it the documents view's and the settings' controls
+    // are cut (at 144 dpi most) and the page between them has no room: the frame grows to what
+    // its panels ask for and a page of some width, as far as the screen it opens on has room.
+    if (wxDisplay::GetCount() == 0)
+        return;
+    wxSize asked = splitter_->GetBestSize();
+    asked.x += std::max(0, FromDIP(320) - view_->GetBestSize().x);
+    asked = ClientToWindowSize(asked);
+    int index = wxDisplay::GetFromPoint(GetPosition());
+    if (index == wxNOT_FOUND)
+        index = 0;
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    const wxSize now = GetSize();
+    const wxSize grown(std::max(now.x, std::min(asked.x, area.width)),
+                       std::max(now.y, std::min(asked.y, area.height)));
+    if (grown != now)
+        SetSize(grown);
 }
 
 int VersFrame::LeftWidthFor(int preferred) {

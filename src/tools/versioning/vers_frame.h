@@ -72,6 +72,7 @@ public:
     static int LeftWidthFor(int preferred);
 
 private:
+    void OpenAtTheSizeItsPanelsAsk();
     void DetachPanesFromModel();
     void CreateLayout();
     void UpdateTitle();
