@@ -396,6 +396,12 @@ void PAFrame::UndoRedo(bool undo) {
         view_->UndoRedo(undo);
         manager_->RefreshPage();
     }
+    // The page's content changed while edits were suspended, so the document's change did not
+    // drop its bitmaps: one made while the form was on the page kept showing it.
+    if (PDDoc doc = GetPDDoc()) {
+        CachedBitmap::Instance()->RemoveBmp(doc);
+        view_->RedrawAll();
+    }
     UpdateGeometry();
 }
 

@@ -306,8 +306,12 @@ TEST_F(PAFrameTest, CtrlZFromTheDocumentsTreeUndoesAndCtrlShiftZRedoes) {
     EXPECT_EQ(formsDrawn("undone.pdf"), 0u);
     // The view draws the page as the undo left it, as mutool draws the saved copy (it kept
     // showing the form it took off).
-    const double undone =
-        patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_undone");
+    // (Read until it does: under load the view may still be drawing.)
+    double undone = -1;
+    fptest::waitForWindows([&] {
+        undone = patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_undone");
+        return undone >= 0 && undone < 0.03;
+    });
     EXPECT_GE(undone, 0);
     EXPECT_LT(undone, 0.03);
     fptest::pressKeyIn(f->Docs(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
@@ -315,8 +319,11 @@ TEST_F(PAFrameTest, CtrlZFromTheDocumentsTreeUndoesAndCtrlShiftZRedoes) {
     EXPECT_EQ(f->View()->FormObjects().size(), 1u);
     EXPECT_EQ(formsDrawn("redone.pdf"), 1u);
     // The form is back in the view: the page no longer matches the one without it.
-    const double redone =
-        patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_redone");
+    double redone = -1;
+    fptest::waitForWindows([&] {
+        redone = patest::destinationDiffers(f, dir_ / "undone.pdf", "page_assembly_redone");
+        return redone > 0.05;
+    });
     EXPECT_GT(redone, 0.05);
     // In a text field the keys stay the field's own.
     const size_t before = f->View()->FormObjects().size();
@@ -337,8 +344,13 @@ TEST_F(PAFrameTest, TheDestinationPageIsDrawnAsMutoolDrawsIt) {
     const fs::path saved = dir_ / "destination.pdf";
     doctest::saveCopy(*f->Manager()->tool(), saved);
     const char* dpi = std::getenv("FP_TEST_DPI");
-    const double share = patest::destinationDiffers(
-        f, saved, std::string("page_assembly_destination_") + (dpi ? dpi : "96"));
+    // (Read until it does: under load the view may still be drawing.)
+    double share = -1;
+    fptest::waitForWindows([&] {
+        share = patest::destinationDiffers(
+            f, saved, std::string("page_assembly_destination_") + (dpi ? dpi : "96"));
+        return share >= 0 && share < 0.03;
+    });
     EXPECT_GE(share, 0);
     EXPECT_LT(share, 0.03);
 }
