@@ -10,10 +10,10 @@
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
@@ -21,26 +21,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "base/any_info.h"
 #include "base/preferences.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
-#include "color/s_col_table.h"
-#include "color/s_color.h"
 #include "tools/varnish3d/dlg_varnish.h"
 #include "tools/varnish3d/dlg_vv_content.h"
 #include "tools/varnish3d/dlg_vv_layer.h"
-#include "base/any_info.h"
-#include "toolui/dialog_wx_basic.h"
-#include "toolui/report_wx_list.h"
-#include "toolui/tool_run_context.h"
 #include "tools/varnish3d/varn_factory.h"
 #include "tools/varnish3d/varn_view.h"
 #include "tools/varnish3d/view3d_data.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 #include "view/qvx_system.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +80,7 @@ bool varnHaveContext() {
 #define VARNFRAME_NEED_CONTEXT()                                                                   \
     do {                                                                                           \
         if (!varnHaveContext())                                                                    \
-            GTEST_SKIP() << "no EGL rendering context: " << View3DDocMgr(true)->ContextProblem(); \
+            GTEST_SKIP() << "no EGL rendering context: " << View3DDocMgr(true)->ContextProblem();  \
     } while (false)
 
 std::wstring varnWide(const std::string& s) {
@@ -170,6 +171,20 @@ protected:
             EXPECT_TRUE(fptest::waitForWindows([&] { return v->IsMouseInside(); }));
         }
         return f;
+    }
+    // Runs body on a frame opened over doc, in English and then in German, and closes it.
+    void inEnglishAndGerman(AVDoc doc, const std::function<void(VarnFrame*, bool german)>& body) {
+        for (bool german : {false, true}) {
+            SCOPED_TRACE(german ? "German" : "English");
+            std::unique_ptr<fptest::GermanTexts> texts;
+            if (german)
+                texts = std::make_unique<fptest::GermanTexts>();
+            VarnFrame* f = launch(doc);
+            ASSERT_NE(f, nullptr);
+            body(f, german);
+            f->CloseFrame();
+            fptest::pumpWindows();
+        }
     }
 
     // Repaints the view and takes the frame the model drew into it.
@@ -365,7 +380,8 @@ TEST_F(VarnFrameTest, MouseModeToolsSwapTheirImagesAndSetTheHandlersTool) {
     for (int id : {501, 502, 505, 602, 603, 604, 605, 606, 607, 521})
         EXPECT_NE(bar->FindById(id), nullptr) << id;
     auto shows = [&](int tool, int entry) {
-        return bar->FindById(tool)->GetNormalBitmap().ConvertToImage().GetData()[24 * 3 * 12 + 36] ==
+        return bar->FindById(tool)->GetNormalBitmap().ConvertToImage().GetData()[24 * 3 * 12 +
+                                                                                 36] ==
                f->ToolImage(entry).ConvertToImage().GetData()[24 * 3 * 12 + 36];
     };
     EXPECT_EQ(f->ModeIndex(), 4);
@@ -374,7 +390,8 @@ TEST_F(VarnFrameTest, MouseModeToolsSwapTheirImagesAndSetTheHandlersTool) {
     struct Case {
         int tool, index, handlerTool, selectedEntry, normalOfOld;
     };
-    const Case cases[] = {{605, 3, 1, 3, 9}, {605, 3, 1, 3, 8}, {604, 2, 2, 2, 8}, {606, 4, 0, 4, 7}};
+    const Case cases[] = {
+        {605, 3, 1, 3, 9}, {605, 3, 1, 3, 8}, {604, 2, 2, 2, 8}, {606, 4, 0, 4, 7}};
     int oldTool = 606;
     for (const Case& c : cases) {
         f->OnToolId(c.tool);
@@ -423,7 +440,7 @@ TEST_F(VarnFrameTest, DragsMoveTheCameraAsTheirModifiersAndToolSay) {
     struct Case {
         int tool, mods, expected;
     };
-    const Case cases[] = {{0, 4 | 16, 2}, {1, 4 | 16, 2}, {0, 3, 1}, {2, 3, 1},
+    const Case cases[] = {{0, 4 | 16, 2}, {1, 4 | 16, 2}, {0, 3, 1},         {2, 3, 1},
                           {2, 8, 0},      {1, 8, 0},      {1, 4 | 16 | 3, 2}};
     for (const Case& c : cases) {
         resetCamera(f);
@@ -552,10 +569,11 @@ TEST_F(VarnFrameTest, SidePanelRelaysPagesSashesAndHelp) {
     DlgVVLayer* materials = side->Properties();
 
     // The main sash moved by 60: the layer grid's name column takes the width change.
-    ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().GetWidth() + 200, f->GetSize().GetHeight()));
+    ASSERT_TRUE(
+        fptest::resizeAndSettle(f, f->GetSize().GetWidth() + 200, f->GetSize().GetHeight()));
     wxGrid* grid = layers->m_gridLayers;
-    const int column = DialogWxBasic::GetGridFillColumnWidth(grid, 0) - grid->GetColSize(0) -
-                       grid->GetColSize(2);
+    const int column =
+        DialogWxBasic::GetGridFillColumnWidth(grid, 0) - grid->GetColSize(0) - grid->GetColSize(2);
     const int sash = f->Splitter()->GetSashPosition();
     f->Splitter()->SetSashPosition(sash + 60, true);
     wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, f->Splitter());
@@ -580,7 +598,8 @@ TEST_F(VarnFrameTest, SidePanelRelaysPagesSashesAndHelp) {
     EXPECT_EQ(side->Messages()->GetRowCount(), 0);
     EXPECT_EQ(f->GetHelpId(), "ID_ShowEffects_Properties");
     View3DData* m = f->Model();
-    const long emboss = materials->m_listKinds->FindItem(-1, materials->GetCategoryName(kKindEmbossing));
+    const long emboss =
+        materials->m_listKinds->FindItem(-1, materials->GetCategoryName(kKindEmbossing));
     ASSERT_GE(emboss, 0);
     materials->m_listKinds->SetItemState(emboss, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     fptest::pumpWindows();
@@ -683,8 +702,8 @@ TEST_F(VarnFrameTest, TheLayerGridShowsAScrollBarForTheInksItCannotShow) {
     GtkAllocation place{};
     gtk_widget_get_allocation(bar, &place);
     int x0 = 0, y0 = 0;
-    ASSERT_TRUE(gtk_widget_translate_coordinates(bar, static_cast<GtkWidget*>(f->GetHandle()), 0,
-                                                 0, &x0, &y0));
+    ASSERT_TRUE(gtk_widget_translate_coordinates(bar, static_cast<GtkWidget*>(f->GetHandle()), 0, 0,
+                                                 &x0, &y0));
     ASSERT_GE(place.width, 4);
     int dark = 0;
     for (int y = std::max(y0, 0); y < std::min(y0 + place.height, image.height); ++y)
@@ -702,13 +721,7 @@ TEST_F(VarnFrameTest, TheLayerGridShowsAScrollBarForTheInksItCannotShow) {
 // suite runs it once more).
 TEST_F(VarnFrameTest, TheLayerGridShowsFourInksWhole) {
     OpenDoc a(fileA);
-    for (bool german : {false, true}) {
-        SCOPED_TRACE(german ? "German" : "English");
-        std::unique_ptr<fptest::GermanTexts> texts;
-        if (german)
-            texts = std::make_unique<fptest::GermanTexts>();
-        VarnFrame* f = launch(a.view);
-        ASSERT_NE(f, nullptr);
+    inEnglishAndGerman(a.view, [&](VarnFrame* f, bool german) {
         wxGrid* grid = f->SidePanel()->Content()->m_gridLayers;
         ASSERT_GE(grid->GetNumberRows(), 5);
         const fptest::WindowImage image = fptest::drawWindow(f);
@@ -717,9 +730,7 @@ TEST_F(VarnFrameTest, TheLayerGridShowsFourInksWhole) {
         for (int row = 0; row < 4; ++row)
             EXPECT_GT(fptest::gridCellInk(image, grid, row, 1), 0)
                 << "row " << row << " \"" << grid->GetCellValue(row, 1).utf8_string() << "\"";
-        f->CloseFrame();
-        fptest::pumpWindows();
-    }
+    });
 }
 
 // The layer page as it opens shows the ink the grid selects (its kind in the kind choice, not
@@ -727,13 +738,7 @@ TEST_F(VarnFrameTest, TheLayerGridShowsFourInksWhole) {
 // grid then shows every ink, not to an empty band of message list below it.
 TEST_F(VarnFrameTest, TheLayerPageShowsItsSelectedInkAndGrowsWithTheWindow) {
     OpenDoc a(fileA);
-    for (bool german : {false, true}) {
-        SCOPED_TRACE(german ? "German" : "English");
-        std::unique_ptr<fptest::GermanTexts> texts;
-        if (german)
-            texts = std::make_unique<fptest::GermanTexts>();
-        VarnFrame* f = launch(a.view);
-        ASSERT_NE(f, nullptr);
+    inEnglishAndGerman(a.view, [&](VarnFrame* f, bool german) {
         DlgVVContent* page = f->SidePanel()->Content();
         wxGrid* grid = page->m_gridLayers;
         ASSERT_GE(grid->GetNumberRows(), 5);
@@ -755,9 +760,7 @@ TEST_F(VarnFrameTest, TheLayerPageShowsItsSelectedInkAndGrowsWithTheWindow) {
         for (int row = 0; row < grid->GetNumberRows(); ++row)
             EXPECT_GT(fptest::gridCellInk(image, grid, row, 1), 0)
                 << "row " << row << " \"" << grid->GetCellValue(row, 1).utf8_string() << "\"";
-        f->CloseFrame();
-        fptest::pumpWindows();
-    }
+    });
 }
 
 TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
