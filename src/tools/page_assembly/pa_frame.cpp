@@ -260,7 +260,7 @@ int PAFrame::TransferPosition() {
     wxBusyCursor busy;
     int n = 0;
     {
-        const SuspendedEdit own(suspended_);
+        const SuspendedEdit own(*this);
         n = manager_->TransferPosition(index);
     }
     // The language text is outside input: it is a format only when it takes one integer.
@@ -384,7 +384,7 @@ void PAFrame::AddSelectedPage(double x, double y) {
     if (node.find(L"Doc") == node.end())
         return;
     {
-        const SuspendedEdit own(suspended_);
+        const SuspendedEdit own(*this);
         view_->AddPageAt({x, y}, node);
     }
     EnableControls();
@@ -392,17 +392,24 @@ void PAFrame::AddSelectedPage(double x, double y) {
 
 void PAFrame::UndoRedo(bool undo) {
     {
-        const SuspendedEdit own(suspended_);
+        const SuspendedEdit own(*this);
         view_->UndoRedo(undo);
         manager_->RefreshPage();
-    }
-    // The page's content changed while edits were suspended, so the document's change did not
-    // drop its bitmaps: one made while the form was on the page kept showing it.
-    if (PDDoc doc = GetPDDoc()) {
-        CachedBitmap::Instance()->RemoveBmp(doc);
-        view_->RedrawAll();
+        // An undo always changes the page, whether or not the document said so.
+        staleBitmaps_ = true;
     }
     UpdateGeometry();
+}
+
+void PAFrame::DropStaleBitmaps() {
+    if (!staleBitmaps_)
+        return;
+    staleBitmaps_ = false;
+    if (PDDoc doc = GetPDDoc()) {
+        CachedBitmap::Instance()->RemoveBmp(doc);
+        if (view_)
+            view_->RedrawAll();
+    }
 }
 
 void PAFrame::OnHostPageChanged(int) {
@@ -420,8 +427,11 @@ void PAFrame::OnDocumentChanged(PDDoc doc) {
     if (!doc)
         return;
     docs_->UpdateDoc(doc);
-    if (Suspended())
+    if (Suspended()) {
+        if (suspended_ && doc == GetPDDoc())
+            staleBitmaps_ = true;
         return;
+    }
     CachedBitmap::Instance()->RemoveBmp(doc);
     if (doc == GetPDDoc())
         NewManager();
@@ -474,19 +484,19 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         UpdateGeometry();
     } else if (name == L"DoChangePosition") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             view_->SetPosition(geom_->PositionX(), geom_->PositionY(), a == 1);
         }
     } else if (name == L"DoChangeScale") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             if (view_->CountSelected() == 1)
                 view_->SetScale(geom_->ScaleH(), geom_->ScaleV());
         }
         UpdateGeometry();
     } else if (name == L"DoChangeSize") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             view_->SetSize(geom_->Width(), geom_->Height(), a == 1, geom_->Proportional());
         }
         UpdateGeometry();
@@ -494,14 +504,14 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         view_->SetTag(geom_->Tag());
     } else if (name == L"ColorDidChange") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             view_->SetMaskColour(geom_->Colour());
         }
     } else if (name == L"DoColorPipette") {
         pipette_->Start(*view_, view_->GetViewToPageMatrix(), this, manager_.get());
     } else if (name == L"HdlColorPipette finished") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             geom_->SetColour(pipette_->pickedColor());
             view_->SetMaskColour(geom_->Colour());
         }
@@ -514,7 +524,7 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         ignoring_ = std::max(0, ignoring_ - 1);
     } else if (name == L"UpdatePDFManager") {
         {
-            const SuspendedEdit own(suspended_);
+            const SuspendedEdit own(*this);
             if (manager_)
                 manager_->RefreshPage();
         }
@@ -551,7 +561,7 @@ void PAFrame::AddColorStrip(double x, double y) {
         return;
     GOPage* strip = nullptr;
     {
-        const SuspendedEdit own(suspended_);
+        const SuspendedEdit own(*this);
         strip = view_->AddColourStrip({x, y}, dialog.Inks(), dialog.Style());
     }
     if (!strip)
@@ -642,7 +652,7 @@ void PAFrame::OnMenuId(int id) {
             AddSelectedPage(page.x, page.y);
         } else if (is("IDS_MN_ADDRECT")) {
             {
-                const SuspendedEdit own(suspended_);
+                const SuspendedEdit own(*this);
                 view_->AddMaskRect(page, geom_->Colour());
             }
         } else if (is("IDS_MN_ADDCOLORSTRIP")) {
@@ -662,7 +672,7 @@ void PAFrame::OnMenuId(int id) {
                               : is("IDS_MN_ORIENT180") ? 180
                                                        : 270;
             {
-                const SuspendedEdit own(suspended_);
+                const SuspendedEdit own(*this);
                 view_->SetOrientation(angle);
             }
         } else if (is("IDS_MN_MIRRORHORZ")) {

@@ -145,21 +145,32 @@ private:
 
     // Marks an own edit for its scope and gives back the state before it: an edit may run inside
     // another (a field's focus loss while undo rebuilds the view), and the inner one's end must
-    // not end the outer one's.
+    // not end the outer one's. The outermost edit's end drops the page bitmaps its changes made
+    // stale: one drawn while the edit was half done (a form taken off the page but still in its
+    // content) would keep showing it.
     class SuspendedEdit {
     public:
-        explicit SuspendedEdit(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-        ~SuspendedEdit() { flag_ = was_; }
+        explicit SuspendedEdit(PAFrame& frame) : frame_(frame), was_(frame.suspended_) {
+            frame_.suspended_ = true;
+        }
+        ~SuspendedEdit() {
+            frame_.suspended_ = was_;
+            if (!was_)
+                frame_.DropStaleBitmaps();
+        }
         SuspendedEdit(const SuspendedEdit&) = delete;
         SuspendedEdit& operator=(const SuspendedEdit&) = delete;
 
     private:
-        bool& flag_;
+        PAFrame& frame_;
         bool was_;
     };
+    void DropStaleBitmaps();
 
     DocContainer container_;
     bool suspended_ = false;
+    // The document changed during an own edit.
+    bool staleBitmaps_ = false;
     int ignoring_ = 0;
     bool closed_ = false;
     wxPoint menuPoint_;
