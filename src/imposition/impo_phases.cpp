@@ -74,6 +74,440 @@ void phaseCheckGrid(int32_t Nx, int32_t Ny, const char* function) {
         throwEngineError(kInvalidTicketParameters, function, __LINE__);
 }
 
+// How a folding sheet at a position turns on the press sheet: by the scheme's rotation, every
+// other column turned back where the rotation alternates; the back's columns run mirrored.
+int32_t phasePositionRotation(int32_t rotation, bool alternate, bool front, int64_t col,
+                              int32_t Nx) {
+    const bool odd = col % 2 != 0;
+    if (front) {
+        switch (rotation) {
+        case 1:
+            return odd && alternate ? 270 : 90;
+        case 2:
+            return odd && alternate ? 0 : 180;
+        case 3:
+            return odd && alternate ? 90 : 270;
+        default:
+            return 0;
+        }
+    }
+    const bool same = (col % 2) == (Nx % 2);
+    switch (rotation) {
+    case 1:
+        return alternate && same ? 90 : 270;
+    case 3:
+        return alternate && same ? 270 : 90;
+    case 2:
+        return alternate && same ? 0 : 180;
+    default:
+        return 0;
+    }
+}
+
+// One virtual page per folding-sheet position, turned as the folding sheet is, and the cells
+// that take them.
+void phaseFoldingSheetPositions(ImpoLayoutParams& L, PagesMetaDataRec& pages, int32_t Nx,
+                                int32_t Ny, int64_t perSheet, int64_t m, double width,
+                                double height) {
+    const int32_t rotation = L.FoldingSchema.rotate;
+    const bool alternate = L.FoldingSchema.alternateRotation != 0;
+    const int64_t cellsFront = int64_t(Nx) * Ny;
+    L.FoldingSchema.pages.clear();
+    pages.vPages.reserve(static_cast<std::size_t>(m));
+    for (int64_t k = 0; k < m; ++k) {
+        PageMetaData p;
+        p.documentNumber = -1;
+        p.pageNumber = static_cast<int32_t>(k + 1);
+        const int64_t col = Nx == 1 ? k : k % Nx;
+        const int32_t degrees =
+            phasePositionRotation(rotation, alternate, k % perSheet < cellsFront, col, Nx);
+        p.rotation = degrees;
+        const bool quarter = degrees == 90 || degrees == 270;
+        const double box[4] = {0, 0, quarter ? height : width, quarter ? width : height};
+        // Every box of the position, the one the cell's cut block is read from among them.
+        for (double* b : {p.mediaBox, p.cropBox, p.trimBox, p.spareBox, p.bleedBox})
+            std::copy(box, box + 4, b);
+        pages.vPages.push_back(p);
+        if (k < 2 * cellsFront) {
+            FoldingPagePos cell;
+            cell.index = static_cast<int32_t>(k);
+            if (k < cellsFront) {
+                const bool lastRow = k / Nx == Ny - 1, lastColumn = k % Nx == Nx - 1;
+                cell.edgeFlags = lastRow ? (lastColumn ? 3 : 2) : (lastColumn ? 1 : 0);
+            } else {
+                const int64_t j = k - cellsFront;
+                const bool lastRow = j / Nx == Ny - 1;
+                cell.edgeFlags = j % Nx == 0 ? (lastRow ? 3 : 1) : (lastRow ? 5 : 4);
+            }
+            L.FoldingSchema.pages[static_cast<int32_t>(k + 1)] = cell;
+        }
+    }
+}
+
+// The six master pages of the positions: the folding sheet's size with the gap on the sides
+// where a position has a neighbour (see phaseCellMasterPages).
+void phaseFoldingSheetMasterPages(ImpoLayoutParams& L, double width, double height, double gapX,
+                                  double gapY) {
+    const double extras[6][4] = {{0, gapX, gapY, 0}, {0, 0, gapY, 0},    {0, gapX, 0, 0},
+                                 {0, 0, 0, 0},       {gapX, 0, gapY, 0}, {gapX, 0, 0, 0}};
+    L.vMasterPages.clear();
+    for (const auto& e : extras) {
+        ImpoMasterPage mp;
+        mp.name = L"FoldingSheet";
+        mp.sizeName = L"Custom";
+        mp.size[0] = width;
+        mp.size[1] = height;
+        mp.pagePositionMode = 3;
+        setMasterPageExtraSpace(mp, e);
+        L.vMasterPages.push_back(mp);
+    }
+}
+
+// The press-sheet layout places the folding sheets one up, as perfect-bound single pages
+// without creep and without the grid's gaps; cut marks of the cut blocks become the cells'.
+void phaseOneUpPositions(ImpoDataRec& P, ImpoLayoutParams& L) {
+    L.stepDocsGutter[0] = L.stepDocsGutter[1] = 0;
+    L.stepDocsX = L.stepDocsY = 1;
+    L.stepDocsFlag = 0;
+    ImpoMarksParams& marks = L.Marks;
+    if (L.FoldingSchema.autoGaps)
+        marks.cutblockCutMarkOWL[0] -= marks.cutblockCutMarkOWL[1];
+    L.creepValue = 0;
+    L.creepMode = L"off";
+    if (marks.markMode & 4) {
+        marks.markMode = 1;
+        std::copy(marks.cutblockCutMarkOWL, marks.cutblockCutMarkOWL + 3, marks.cutMarkOWL);
+    } else {
+        marks.markMode &= 0x10;
+    }
+    L.FoldingSchema.autoGaps = 0;
+    L.fromPDFMode = 1;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
+    P.impoMethod = 1;
+    L.numberUpX = L.numberUpY = 1;
+    L.spareFlags[0] = L.spareFlags[1] = 0;
+}
+
+// A centred grid (or a custom top on sheet media) becomes a custom offset: that of the first
+// master page, a gap after every position, half of it given back.
+void phaseGridOffset(ImpoLayoutParams& L, int32_t Nx, int32_t Ny, double gapX, double gapY,
+                     const char* kName) {
+    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+    const bool customTopOnSheet =
+        L.signatureMarginMode == L"customTop" && !(!types.empty() && types[0].flag == 1);
+    const bool center = L.signatureMarginMode == L"center";
+    if (!center && !customTopOnSheet)
+        return;
+    double ox = 0, oy = 0;
+    _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L"center", L.spreadBox, Nx, Ny,
+                                   1, 1, false, 0, ox, oy);
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Offset Left = " << ox << ", Bottom = " << oy);
+    if (center) {
+        L.signatureMargin[0] = gapX * 0.5 + ox;
+        L.signatureMargin[1] = gapY * 0.5 + oy;
+    } else {
+        L.signatureMargin[1] = (gapY * 0.5 + oy) * 2 - L.signatureMargin[1];
+    }
+    L.signatureMarginMode = L"custom";
+}
+
+// Each cell's master page: a gap only between positions. Across, the edge flags say it: on
+// the front right of every column but the last, on the back (turned over) left of every
+// column but the first. Up, the grid is walked from the bottom row, so the row without a
+// gap below it is the first. The layout itself must not put a gap after the last column or
+// row, nor the back's on the wrong side.
+void phaseCellMasterPages(ImpoLayoutParams& L, int32_t Nx, int64_t cellsFront) {
+    for (auto& [number, cell] : L.FoldingSchema.pages) {
+        const int64_t k = number - 1, j = k < cellsFront ? k : k - cellsFront;
+        const bool firstRow = j / Nx == 0;
+        if (k < cellsFront)
+            cell.masterPageIndex = (j % Nx == Nx - 1 ? 1 : 0) + (firstRow ? 2 : 0);
+        else if (j % Nx == 0)
+            cell.masterPageIndex = firstRow ? 3 : 1;
+        else
+            cell.masterPageIndex = firstRow ? 5 : 4;
+    }
+}
+
+// What the pages cover on the first press sheet, front and back: its first cut blocks.
+void phaseReadSujetBoxes(ImpoOutputRec& layout, const ImpoLayoutParams& L, const char* kName) {
+    const std::vector<ImpoSheetRec>& sheets = layout.PrintLayout.Sig.vSheets;
+    if (sheets.empty()) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, "No Sujet Info: PressSheetLayoutSig.vSheets.empty()");
+        return;
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              "Successfully calculated the Layout for " << sheets.size() << " folding sheet(s)");
+    const ImpoSheetRec& first = sheets.front();
+    if (!first.Front.vCutBlocks.empty()) {
+        const ImpoRect& f = first.Front.vCutBlocks.front();
+        std::copy(f.begin(), f.end(), layout.SujetFrontBox);
+        if (!first.Back.vCutBlocks.empty()) {
+            const ImpoRect& b = first.Back.vCutBlocks.front();
+            std::copy(b.begin(), b.end(), layout.SujetBackBox);
+        }
+    }
+    const double* F = layout.SujetFrontBox;
+    const double* B = layout.SujetBackBox;
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+              "Sujet Offset [ Left Bottom ] = [" << L.signatureMargin[0] << " "
+                                                 << L.signatureMargin[1] << "]");
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+              "Sujet Front [ llx lly urx ury ] = [" << F[0] << " " << F[1] << " " << F[2] << " "
+                                                    << F[3] << "]");
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+              "Sujet Back [ llx lly urx ury ] = [" << B[0] << " " << B[1] << " " << B[2] << " "
+                                                   << B[3] << "]");
+}
+
+// Work and tumble: the backs turn about the horizontal axis.
+void phaseTumbleBacks(const ImpoOutputRec& output, const ImpoLayoutParams& L,
+                      std::vector<ImpoSheetRec>& sheets) {
+    if (output.displayKind != 0 || L.spreadAxis != 1)
+        return;
+    const ExposingWindowRec& W = L.ExposingWindow;
+    double D = L.spreadBox[2] - L.spreadBox[0];
+    const double C = L.spreadBox[3] - L.spreadBox[1];
+    const bool mirrored = output.viewMode != 0 && output.viewMode != 2;
+    if (mirrored && output.displayFlag == 1)
+        D *= 3;
+    for (ImpoSheetRec& sheet : sheets) {
+        const double* IA = sheet.Back.printableArea;
+        const double a = W.width - (IA[2] - IA[0]);
+        const double b = W.height - (IA[3] - IA[1]);
+        double e = D, f = C;
+        if (!mirrored && output.outputScope == 0) {
+            e = D - (a - 2 * W.x);
+            f = C - (b - 2 * W.y);
+        } else if (mirrored && output.displayFlag == 1) {
+            e = 2 * output.sideDistance + D - (a - 2 * W.x);
+            f = b - 2 * W.y + C;
+        }
+        const double T[6] = {-1, 0, 0, -1, e, f};
+        for (ImpoRect& r : sheet.Back.vCutBlocks)
+            _transRect(r.data(), T, true);
+        for (PlacedObjectRec& po : sheet.Back.vPlacedObjects) {
+            const int32_t kind = po.Details.markKind;
+            if (po.markFlag != 0 && kind >= 4 && kind <= 8)
+                continue;
+            _concat(po.ctm, T);
+            _transRect(po.clipRect, T, true);
+            _transRect(po.rect, T, true);
+            _transRect(po.rect2, T, true);
+            _transRect(po.Cell.cellRect, T, true);
+        }
+    }
+}
+
+// Distributions that take the job's pages one after another run as perfect bound: the sheets
+// take the pages into the cells of the folding scheme; without one (or with a single cell)
+// each folding sheet is one leaf. A scheme of several cells replaced by the one-up leaf put a
+// single page on every sheet.
+void phaseConsecutiveAsPerfectBound(ImpoLayoutParams& L) {
+    const int32_t T = L.pageDistributionType;
+    if (T != PageDistribution::kNone && T != PageDistribution::kConsecutive &&
+        T != PageDistribution::kCutAndStackPerSheet && T != PageDistribution::kCutAndStackPiled)
+        return;
+    L.pageDistributionType = PageDistribution::kPerfectBound;
+    if (int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY <= 1 ||
+        L.FoldingSchema.pages.size() <= 1) {
+        L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
+        L.FoldingSchema.pages.clear();
+        FoldingPagePos front, back;
+        front.index = 0;
+        back.index = 1;
+        L.FoldingSchema.pages[1] = front;
+        L.FoldingSchema.pages[2] = back;
+    }
+}
+
+// Where the exposing window lies for this run: at the medium's calculated position, with the
+// marks fitted into it, the spread itself for a single-sided view of one scope.
+void phasePlaceExposingWindow(ImpoParameterDataIn& input, const ImpoOutputRec& output,
+                              const char* kName) {
+    ImpoDataRec& P = input.parameters.params();
+    ImpoLayoutParams& L = P.PrintLayout;
+    if (L.Media.flag) {
+        const double X = runMediaX(L);
+        if (X != L.ExposingWindow.x) {
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "The automatically calculated horizontal position of the media is "
+                      "different from the given value.");
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "Given: " << L.ExposingWindow.x
+                                << "Proceeding with calculated Position X: " << X);
+            L.ExposingWindow.x = X;
+        }
+    }
+    // Marks moved into the window move the marks sheet made from them too.
+    if (!L.pageProofer && _FitMarksIntoExposingWindow(L.Marks, L.ExposingWindow))
+        input.parameters.parser().getImpoTemplateData(P, input.parameters.jobData(), L"");
+    if (output.viewMode == 2 && output.outputScope != 0) {
+        L.ExposingWindow.x = L.ExposingWindow.y = 0;
+        L.ExposingWindow.width = L.spreadBox[2] - L.spreadBox[0];
+        L.ExposingWindow.height = L.spreadBox[3] - L.spreadBox[1];
+    }
+    // A centred medium takes the imaging area's corner along: the press sheet's media boxes
+    // and the sheet marks measured from it start where the window puts the medium, as its
+    // cells do (the given corner would leave both on the window's edge, off the medium).
+    if (L.Media.flag)
+        L.Media.ImagingArea.rect[0] = L.ExposingWindow.x;
+}
+
+// Automatic rotation: the folding sheet turns a quarter where it fits the medium only so (or,
+// fitting by scale, where its long side runs across the medium's short one).
+void phaseTurnToMedium(ImpoDataRec& P, const PagesMetaDataRec& pages, double bleed,
+                       ImpoOutputRec& output) {
+    ImpoLayoutParams& L = P.PrintLayout;
+    if (L.FoldingSchema.rotate != 4 || L.vMasterPages.empty())
+        return;
+    ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
+    if (mp.sizeName == L"FromPDF") {
+        phaseTrimBox(L, pages, bleed, output.PDFTrimBox);
+        const double* t = output.PDFTrimBox;
+        mp.size[0] = (t[2] - t[0]) * mp.spareDoubles[0];
+        mp.size[1] = (t[3] - t[1]) * mp.spareDoubles[1];
+    }
+    const double pw = mp.size[0], ph = mp.size[1];
+    double W = L.Media.Body.dimension[0], H = L.Media.Body.dimension[1];
+    if (L.spreadOrientation == 1)
+        std::swap(W, H);
+    const bool fit = P.LayoutModification.fitMode == 2 || P.LayoutModification.fitMode == 3;
+    int32_t rotation = 0;
+    if (!(W > 4394.67 && H > 4394.67)) {
+        const bool portrait = ph > pw, portraitMedia = H >= W;
+        bool turn = false;
+        if (portrait && portraitMedia)
+            turn = W > ph;
+        else if (portrait && ph > H)
+            turn = W > ph || fit;
+        else if (!portrait && portraitMedia && pw > W)
+            turn = H > pw || fit;
+        else if (!portrait && !portraitMedia)
+            turn = H > pw;
+        if (turn)
+            rotation = 3;
+    }
+    L.FoldingSchema.rotate = rotation;
+}
+
+// What the press sheets' content covers: the union of the front's placed objects, the info
+// text counted by its height above the first.
+void phaseContentBox(const ImpoLayoutParams& L, const std::vector<ImpoSheetRec>& sheets,
+                     double box[4]) {
+    bool first = true;
+    const TextMarkParams& info = L.Marks.InfoText;
+    for (const ImpoSheetRec& sheet : sheets)
+        for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects) {
+            if (po.markFlag == 1 && po.Details.markKind == 4) {
+                if (!first && (info.rotation == 0 || info.rotation == 3))
+                    box[3] += info.position[1] + (po.Details.markBox[3] - po.Details.markBox[1]);
+                continue;
+            }
+            const double* r = po.clipRect;
+            if (first) {
+                std::copy(r, r + 4, box);
+                first = false;
+            } else {
+                box[0] = std::min(box[0], r[0]);
+                box[1] = std::min(box[1], r[1]);
+                box[2] = std::max(box[2], r[2]);
+                box[3] = std::max(box[3], r[3]);
+            }
+        }
+}
+
+// The medium a roll is cut to: its open length (the largest a roll gives) becomes what the
+// content needs, grid by grid where the master page has a size of its own. True where the
+// medium is such a roll; else newBox stays the content box.
+bool phaseCutRollMedium(const ImpoLayoutParams& L, const double box[4], double newBox[4],
+                        const char* kName) {
+    std::copy(box, box + 4, newBox);
+    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+    const MediaTypeRec& medium = impoAt(types, 0);
+    if (medium.flag != 1)
+        return false;
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              "Roll material size: [" << medium.dimension[0] << ", " << medium.dimension[1] << "]");
+    const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
+    double e[4];
+    masterPageExtraSpace(mp, e);
+    const bool customTop = L.signatureMarginMode == L"customTop";
+    const bool autoGaps = L.FoldingSchema.autoGaps != 0;
+    if (medium.dimension[1] == 28352) {
+        double height = (box[3] - box[1]) + (customTop ? L.signatureMargin[1] : 0);
+        if (!autoGaps) {
+            height += e[2] + e[3];
+            if (mp.sizeName != L"FromPDF") {
+                const int32_t Ny = L.stepDocsY;
+                height = (Ny - 1) * L.stepDocsGutter[1] + mp.size[1] * Ny +
+                         (customTop ? L.signatureMargin[1] : 0) + (e[2] + e[3]) * Ny;
+            }
+        }
+        const double r[4] = {0, 0, medium.dimension[0], height};
+        std::copy(r, r + 4, newBox);
+        return true;
+    }
+    if (medium.dimension[0] == 28352) {
+        double widthNeeded = (box[2] - box[0]) + (customTop ? L.signatureMargin[0] : 0);
+        if (!autoGaps) {
+            widthNeeded += e[0] + e[1];
+            if (mp.sizeName != L"FromPDF") {
+                const int32_t Nx = L.stepDocsX;
+                widthNeeded = (Nx - 1) * L.stepDocsGutter[0] + mp.size[0] * Nx +
+                              (customTop ? L.signatureMargin[0] : 0) + (e[0] + e[1]) * Nx;
+            }
+        }
+        const double r[4] = {0, 0, widthNeeded, medium.dimension[1]};
+        std::copy(r, r + 4, newBox);
+        return true;
+    }
+    return false;
+}
+
+// The medium the next pass runs with: the size found, a roll's segment set from it.
+void phaseTakeMediumSize(ImpoDataRec& P, double W2, double H2, const char* kName) {
+    ImpoLayoutParams& L = P.PrintLayout;
+    L.ExposingWindow.width = W2;
+    L.ExposingWindow.height = H2;
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              "Recalculate the Layout with new media size: width = " << W2 << " height = " << H2
+                                                                     << " ...");
+    std::vector<MediaTypeRec>& mediaTypes = L.Media.theMConfigInfo.vMediaTypes;
+    if (impoAt(mediaTypes, 0).flag == 1) {
+        P.LayoutModification.rollSegment[0] = W2;
+        P.LayoutModification.rollSegment[1] = H2;
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  "Setting Roll segment width = " << W2 << " height = " << H2);
+        mediaTypes[0].flag = 0;
+    }
+    L.ExposingWindow.x = L.ExposingWindow.y = 0;
+    for (MediaTypeRec& t : mediaTypes) {
+        t.dimension[0] = W2;
+        t.dimension[1] = H2;
+        const double a[4] = {0, 0, W2, H2};
+        std::copy(a, a + 4, t.printableArea);
+    }
+    L.Media.Body.dimension[0] = W2;
+    L.Media.Body.dimension[1] = H2;
+    L.spreadOrientation = 0;
+}
+
+// A print range keeps only the folding sheets whose pages the press sheets show.
+void phaseKeepShownFoldingSheets(ImpoOutputRec& folded, const std::vector<ImpoSheetRec>& sheets) {
+    std::set<int32_t> used;
+    for (const ImpoSheetRec& sheet : sheets)
+        for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects)
+            if (po.markFlag == 0 && po.foldingSheet >= 0)
+                used.insert(po.foldingSheet + 1);
+    std::vector<ImpoSheetRec> kept;
+    for (ImpoSheetRec& sheet : folded.PrintLayout.Sig.vSheets)
+        if (used.count(sheet.sheetNumber))
+            kept.push_back(std::move(sheet));
+    folded.PrintLayout.Sig.vSheets = std::move(kept);
+    folded.PrintLayout.Sig.numSheets = static_cast<int32_t>(folded.PrintLayout.Sig.vSheets.size());
+}
+
 } // namespace
 
 int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& input,
@@ -305,143 +739,13 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     L.FoldingSchema.spareInt = 0;
     L.FoldingSchema.gripper = 0;
 
-    // One virtual page per folding-sheet position, turned as the folding sheet is, and the
-    // cells that take them.
-    const int32_t rotation = L.FoldingSchema.rotate;
-    const bool alternate = L.FoldingSchema.alternateRotation != 0;
     const int64_t cellsFront = int64_t(Nx) * Ny;
-    L.FoldingSchema.pages.clear();
-    pages.vPages.reserve(static_cast<std::size_t>(m));
-    for (int64_t k = 0; k < m; ++k) {
-        PageMetaData p;
-        p.documentNumber = -1;
-        p.pageNumber = static_cast<int32_t>(k + 1);
-        const int64_t col = Nx == 1 ? k : k % Nx;
-        const bool odd = col % 2 != 0;
-        int32_t degrees = 0;
-        if (k % perSheet < cellsFront) {
-            switch (rotation) {
-            case 1:
-                degrees = odd && alternate ? 270 : 90;
-                break;
-            case 2:
-                degrees = odd && alternate ? 0 : 180;
-                break;
-            case 3:
-                degrees = odd && alternate ? 90 : 270;
-                break;
-            default:
-                break;
-            }
-        } else {
-            const bool same = (col % 2) == (Nx % 2);
-            switch (rotation) {
-            case 1:
-                degrees = alternate && same ? 90 : 270;
-                break;
-            case 3:
-                degrees = alternate && same ? 270 : 90;
-                break;
-            case 2:
-                degrees = alternate && same ? 0 : 180;
-                break;
-            default:
-                break;
-            }
-        }
-        p.rotation = degrees;
-        const bool quarter = degrees == 90 || degrees == 270;
-        const double box[4] = {0, 0, quarter ? height : width, quarter ? width : height};
-        // Every box of the position, the one the cell's cut block is read from among them.
-        for (double* b : {p.mediaBox, p.cropBox, p.trimBox, p.spareBox, p.bleedBox})
-            std::copy(box, box + 4, b);
-        pages.vPages.push_back(p);
-        if (k < 2 * cellsFront) {
-            FoldingPagePos cell;
-            cell.index = static_cast<int32_t>(k);
-            if (k < cellsFront) {
-                const bool lastRow = k / Nx == Ny - 1, lastColumn = k % Nx == Nx - 1;
-                cell.edgeFlags = lastRow ? (lastColumn ? 3 : 2) : (lastColumn ? 1 : 0);
-            } else {
-                const int64_t j = k - cellsFront;
-                const bool lastRow = j / Nx == Ny - 1;
-                cell.edgeFlags = j % Nx == 0 ? (lastRow ? 3 : 1) : (lastRow ? 5 : 4);
-            }
-            L.FoldingSchema.pages[static_cast<int32_t>(k + 1)] = cell;
-        }
-    }
-
-    const double extras[6][4] = {{0, gapX, gapY, 0}, {0, 0, gapY, 0},    {0, gapX, 0, 0},
-                                 {0, 0, 0, 0},       {gapX, 0, gapY, 0}, {gapX, 0, 0, 0}};
-    L.vMasterPages.clear();
-    for (const auto& e : extras) {
-        ImpoMasterPage mp;
-        mp.name = L"FoldingSheet";
-        mp.sizeName = L"Custom";
-        mp.size[0] = width;
-        mp.size[1] = height;
-        mp.pagePositionMode = 3;
-        setMasterPageExtraSpace(mp, e);
-        L.vMasterPages.push_back(mp);
-    }
-
-    // The gaps of the grid: none across a single column (or up a single row).
-    const double gapBeforeX = gapX, gapBeforeY = gapY;
-    L.stepDocsGutter[0] = L.stepDocsGutter[1] = 0;
-    L.stepDocsX = L.stepDocsY = 1;
-    L.stepDocsFlag = 0;
-    ImpoMarksParams& marks = L.Marks;
-    if (L.FoldingSchema.autoGaps)
-        marks.cutblockCutMarkOWL[0] -= marks.cutblockCutMarkOWL[1];
-    L.creepValue = 0;
-    L.creepMode = L"off";
-    if (marks.markMode & 4) {
-        marks.markMode = 1;
-        std::copy(marks.cutblockCutMarkOWL, marks.cutblockCutMarkOWL + 3, marks.cutMarkOWL);
-    } else {
-        marks.markMode &= 0x10;
-    }
-    L.FoldingSchema.autoGaps = 0;
-    L.fromPDFMode = 1;
-    L.pageDistributionType = PageDistribution::kPerfectBound;
-    P.impoMethod = 1;
-    L.numberUpX = L.numberUpY = 1;
-    L.spareFlags[0] = L.spareFlags[1] = 0;
+    phaseFoldingSheetPositions(L, pages, Nx, Ny, perSheet, m, width, height);
+    phaseFoldingSheetMasterPages(L, width, height, gapX, gapY);
+    phaseOneUpPositions(P, L);
     savedMarginMode = L.signatureMarginMode;
-
-    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
-    const bool customTopOnSheet =
-        L.signatureMarginMode == L"customTop" && !(!types.empty() && types[0].flag == 1);
-    const bool center = L.signatureMarginMode == L"center";
-    if (center || customTopOnSheet) {
-        double ox = 0, oy = 0;
-        _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L"center", L.spreadBox, Nx,
-                                       Ny, 1, 1, false, 0, ox, oy);
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Offset Left = " << ox << ", Bottom = " << oy);
-        if (center) {
-            L.signatureMargin[0] = gapBeforeX * 0.5 + ox;
-            L.signatureMargin[1] = gapBeforeY * 0.5 + oy;
-        } else {
-            L.signatureMargin[1] = (gapBeforeY * 0.5 + oy) * 2 - L.signatureMargin[1];
-        }
-        L.signatureMarginMode = L"custom";
-    }
-    // Each cell's master page: a gap only between positions. Across, the edge flags say it: on
-    // the front right of every column but the last, on the back (turned over) left of every
-    // column but the first. Up, the grid is walked from the bottom row, so the row without a
-    // gap below it is the first. The offset above is that of the first master page (a gap
-    // after every position, half of it given back); the layout itself must not put a gap after
-    // the last column or row, nor the back's on the wrong side.
-    for (auto& [number, cell] : L.FoldingSchema.pages) {
-        const int64_t k = number - 1, j = k < cellsFront ? k : k - cellsFront;
-        const bool firstRow = j / Nx == 0;
-        if (k < cellsFront)
-            cell.masterPageIndex = (j % Nx == Nx - 1 ? 1 : 0) + (firstRow ? 2 : 0);
-        else if (j % Nx == 0)
-            cell.masterPageIndex = firstRow ? 3 : 1;
-        else
-            cell.masterPageIndex = firstRow ? 5 : 4;
-    }
+    phaseGridOffset(L, Nx, Ny, gapX, gapY, kName);
+    phaseCellMasterPages(L, Nx, cellsFront);
     const double window[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
     std::copy(window, window + 4, L.spreadBox);
 
@@ -451,70 +755,8 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     DBG_TRACE(DBG::LEVEL_INFO, kName, "Calculating Layout...");
     run(input, layout);
 
-    std::vector<ImpoSheetRec>& sheets = layout.PrintLayout.Sig.vSheets;
-    if (sheets.empty()) {
-        DBG_TRACE(DBG::LEVEL_WARNING, kName, "No Sujet Info: PressSheetLayoutSig.vSheets.empty()");
-    } else {
-        DBG_TRACE(DBG::LEVEL_INFO, kName,
-                  "Successfully calculated the Layout for " << sheets.size()
-                                                            << " folding sheet(s)");
-        const ImpoSheetRec& first = sheets.front();
-        if (!first.Front.vCutBlocks.empty()) {
-            const ImpoRect& f = first.Front.vCutBlocks.front();
-            std::copy(f.begin(), f.end(), layout.SujetFrontBox);
-            if (!first.Back.vCutBlocks.empty()) {
-                const ImpoRect& b = first.Back.vCutBlocks.front();
-                std::copy(b.begin(), b.end(), layout.SujetBackBox);
-            }
-        }
-        const double* F = layout.SujetFrontBox;
-        const double* B = layout.SujetBackBox;
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Sujet Offset [ Left Bottom ] = [" << L.signatureMargin[0] << " "
-                                                     << L.signatureMargin[1] << "]");
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Sujet Front [ llx lly urx ury ] = [" << F[0] << " " << F[1] << " " << F[2] << " "
-                                                        << F[3] << "]");
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Sujet Back [ llx lly urx ury ] = [" << B[0] << " " << B[1] << " " << B[2] << " "
-                                                       << B[3] << "]");
-    }
-
-    // Work and tumble: the backs turn about the horizontal axis.
-    if (output.displayKind == 0 && L.spreadAxis == 1) {
-        const ExposingWindowRec& W = L.ExposingWindow;
-        double D = L.spreadBox[2] - L.spreadBox[0];
-        const double C = L.spreadBox[3] - L.spreadBox[1];
-        const bool mirrored = output.viewMode != 0 && output.viewMode != 2;
-        if (mirrored && output.displayFlag == 1)
-            D *= 3;
-        for (ImpoSheetRec& sheet : sheets) {
-            const double* IA = sheet.Back.printableArea;
-            const double a = W.width - (IA[2] - IA[0]);
-            const double b = W.height - (IA[3] - IA[1]);
-            double e = D, f = C;
-            if (!mirrored && output.outputScope == 0) {
-                e = D - (a - 2 * W.x);
-                f = C - (b - 2 * W.y);
-            } else if (mirrored && output.displayFlag == 1) {
-                e = 2 * output.sideDistance + D - (a - 2 * W.x);
-                f = b - 2 * W.y + C;
-            }
-            const double T[6] = {-1, 0, 0, -1, e, f};
-            for (ImpoRect& r : sheet.Back.vCutBlocks)
-                _transRect(r.data(), T, true);
-            for (PlacedObjectRec& po : sheet.Back.vPlacedObjects) {
-                const int32_t kind = po.Details.markKind;
-                if (po.markFlag != 0 && kind >= 4 && kind <= 8)
-                    continue;
-                _concat(po.ctm, T);
-                _transRect(po.clipRect, T, true);
-                _transRect(po.rect, T, true);
-                _transRect(po.rect2, T, true);
-                _transRect(po.Cell.cellRect, T, true);
-            }
-        }
-    }
+    phaseReadSujetBoxes(layout, L, kName);
+    phaseTumbleBacks(output, L, layout.PrintLayout.Sig.vSheets);
 
     job = keptJob;
     printRange.mode = job.printRangeMode;
@@ -536,92 +778,16 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     if (!recalculating)
         mediaFitPasses = 0;
 
-    const int32_t T = L.pageDistributionType;
-    stackDepth = T == PageDistribution::kCutAndStackPiled ? std::max(L.stackDepth, 0) : -1;
-    if (T == PageDistribution::kNone || T == PageDistribution::kConsecutive ||
-        T == PageDistribution::kCutAndStackPerSheet || T == PageDistribution::kCutAndStackPiled) {
-        L.pageDistributionType = PageDistribution::kPerfectBound;
-        // The sheets take the job's pages one after another into the cells of the folding
-        // scheme; without one (or with a single cell) each folding sheet is one leaf. A scheme
-        // of several cells replaced by the one-up leaf put a single page on every sheet.
-        if (int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY <= 1 ||
-            L.FoldingSchema.pages.size() <= 1) {
-            L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
-            L.FoldingSchema.pages.clear();
-            FoldingPagePos front, back;
-            front.index = 0;
-            back.index = 1;
-            L.FoldingSchema.pages[1] = front;
-            L.FoldingSchema.pages[2] = back;
-        }
-    }
+    stackDepth = L.pageDistributionType == PageDistribution::kCutAndStackPiled
+                     ? std::max(L.stackDepth, 0)
+                     : -1;
+    phaseConsecutiveAsPerfectBound(L);
 
     const ExposingWindowRec keptWindow = L.ExposingWindow;
     const ImpoNamedRect keptArea = L.Media.ImagingArea;
-    if (L.Media.flag) {
-        const double X = runMediaX(L);
-        if (X != L.ExposingWindow.x) {
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "The automatically calculated horizontal position of the media is "
-                      "different from the given value.");
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Given: " << L.ExposingWindow.x
-                                << "Proceeding with calculated Position X: " << X);
-            L.ExposingWindow.x = X;
-        }
-    }
-    // Marks moved into the window move the marks sheet made from them too.
-    if (!L.pageProofer && _FitMarksIntoExposingWindow(L.Marks, L.ExposingWindow))
-        input.parameters.parser().getImpoTemplateData(P, input.parameters.jobData(), L"");
-    if (output.viewMode == 2 && output.outputScope != 0) {
-        L.ExposingWindow.x = L.ExposingWindow.y = 0;
-        L.ExposingWindow.width = L.spreadBox[2] - L.spreadBox[0];
-        L.ExposingWindow.height = L.spreadBox[3] - L.spreadBox[1];
-    }
-    // A centred medium takes the imaging area's corner along: the press sheet's media boxes
-    // and the sheet marks measured from it start where the window puts the medium, as its
-    // cells do (the given corner would leave both on the window's edge, off the medium).
-    if (L.Media.flag)
-        L.Media.ImagingArea.rect[0] = L.ExposingWindow.x;
+    phasePlaceExposingWindow(input, output, kName);
     bleed = L.signatureBleed;
-
-    if (L.FoldingSchema.rotate == 4 && !L.vMasterPages.empty()) {
-        ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-        if (mp.sizeName == L"FromPDF") {
-            if (L.pageProofer || L.pdfTrimSizeMode == -2) {
-                _DetermineLargestTrimBox(pages, bleed, output.PDFTrimBox);
-            } else {
-                TrimBoxGroupRec group;
-                std::copy(output.PDFTrimBox, output.PDFTrimBox + 4, group.trimBox);
-                _DeterminePredominatelyTrimBox(pages, 0, group);
-                std::copy(group.trimBox, group.trimBox + 4, output.PDFTrimBox);
-            }
-            const double* t = output.PDFTrimBox;
-            mp.size[0] = (t[2] - t[0]) * mp.spareDoubles[0];
-            mp.size[1] = (t[3] - t[1]) * mp.spareDoubles[1];
-        }
-        const double pw = mp.size[0], ph = mp.size[1];
-        double W = L.Media.Body.dimension[0], H = L.Media.Body.dimension[1];
-        if (L.spreadOrientation == 1)
-            std::swap(W, H);
-        const bool fit = P.LayoutModification.fitMode == 2 || P.LayoutModification.fitMode == 3;
-        int32_t rotation = 0;
-        if (!(W > 4394.67 && H > 4394.67)) {
-            const bool portrait = ph > pw, portraitMedia = H >= W;
-            bool turn = false;
-            if (portrait && portraitMedia)
-                turn = W > ph;
-            else if (portrait && ph > H)
-                turn = W > ph || fit;
-            else if (!portrait && portraitMedia && pw > W)
-                turn = H > pw || fit;
-            else if (!portrait && !portraitMedia)
-                turn = H > pw;
-            if (turn)
-                rotation = 3;
-        }
-        L.FoldingSchema.rotate = rotation;
-    }
+    phaseTurnToMedium(P, pages, bleed, output);
 
     double w = 0, h = 0;
     runCalculateFoldingSheetSize(input, output, w, h);
@@ -647,70 +813,13 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
     if (!sheets.empty()) {
         double box[4] = {0, 0, 0, 0};
-        bool first = true;
-        const TextMarkParams& info = L.Marks.InfoText;
-        for (const ImpoSheetRec& sheet : sheets)
-            for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects) {
-                if (po.markFlag == 1 && po.Details.markKind == 4) {
-                    if (!first && (info.rotation == 0 || info.rotation == 3))
-                        box[3] +=
-                            info.position[1] + (po.Details.markBox[3] - po.Details.markBox[1]);
-                    continue;
-                }
-                const double* r = po.clipRect;
-                if (first) {
-                    std::copy(r, r + 4, box);
-                    first = false;
-                } else {
-                    box[0] = std::min(box[0], r[0]);
-                    box[1] = std::min(box[1], r[1]);
-                    box[2] = std::max(box[2], r[2]);
-                    box[3] = std::max(box[3], r[3]);
-                }
-            }
+        phaseContentBox(L, sheets, box);
         made.pageProofCopy = L.pageProofer;
 
-        const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
-        const MediaTypeRec& medium = impoAt(types, 0);
-        double newBox[4] = {box[0], box[1], box[2], box[3]};
-        bool open = false;
-        if (medium.flag == 1) {
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Roll material size: [" << medium.dimension[0] << ", " << medium.dimension[1]
-                                              << "]");
-            const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-            double e[4];
-            masterPageExtraSpace(mp, e);
-            const bool customTop = L.signatureMarginMode == L"customTop";
-            const bool autoGaps = L.FoldingSchema.autoGaps != 0;
-            if (medium.dimension[1] == 28352) {
-                open = true;
-                double height = (box[3] - box[1]) + (customTop ? L.signatureMargin[1] : 0);
-                if (!autoGaps) {
-                    height += e[2] + e[3];
-                    if (mp.sizeName != L"FromPDF") {
-                        const int32_t Ny = L.stepDocsY;
-                        height = (Ny - 1) * L.stepDocsGutter[1] + mp.size[1] * Ny +
-                                 (customTop ? L.signatureMargin[1] : 0) + (e[2] + e[3]) * Ny;
-                    }
-                }
-                const double r[4] = {0, 0, medium.dimension[0], height};
-                std::copy(r, r + 4, newBox);
-            } else if (medium.dimension[0] == 28352) {
-                open = true;
-                double widthNeeded = (box[2] - box[0]) + (customTop ? L.signatureMargin[0] : 0);
-                if (!autoGaps) {
-                    widthNeeded += e[0] + e[1];
-                    if (mp.sizeName != L"FromPDF") {
-                        const int32_t Nx = L.stepDocsX;
-                        widthNeeded = (Nx - 1) * L.stepDocsGutter[0] + mp.size[0] * Nx +
-                                      (customTop ? L.signatureMargin[0] : 0) + (e[0] + e[1]) * Nx;
-                    }
-                }
-                const double r[4] = {0, 0, widthNeeded, medium.dimension[1]};
-                std::copy(r, r + 4, newBox);
-            }
-        }
+        // The medium fits the content: a roll is cut to it, a page proof's sheet is the
+        // content's; the phases run again until the size settles.
+        double newBox[4];
+        const bool open = phaseCutRollMedium(L, box, newBox, kName);
         const double W2 = newBox[2] - newBox[0], H2 = newBox[3] - newBox[1];
         const bool settled = (std::trunc(W2) == std::trunc(L.ExposingWindow.width) &&
                               std::trunc(H2) == std::trunc(L.ExposingWindow.height)) ||
@@ -734,29 +843,7 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
             recalculating = true;
             if (!savedLayout)
                 savedLayout = std::make_unique<ImpoLayoutParams>(L);
-            L.ExposingWindow.width = W2;
-            L.ExposingWindow.height = H2;
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Recalculate the Layout with new media size: width = " << W2 << " height = "
-                                                                             << H2 << " ...");
-            std::vector<MediaTypeRec>& mediaTypes = L.Media.theMConfigInfo.vMediaTypes;
-            if (impoAt(mediaTypes, 0).flag == 1) {
-                P.LayoutModification.rollSegment[0] = W2;
-                P.LayoutModification.rollSegment[1] = H2;
-                DBG_TRACE(DBG::LEVEL_INFO, kName,
-                          "Setting Roll segment width = " << W2 << " height = " << H2);
-                mediaTypes[0].flag = 0;
-            }
-            L.ExposingWindow.x = L.ExposingWindow.y = 0;
-            for (MediaTypeRec& t : mediaTypes) {
-                t.dimension[0] = W2;
-                t.dimension[1] = H2;
-                const double a[4] = {0, 0, W2, H2};
-                std::copy(a, a + 4, t.printableArea);
-            }
-            L.Media.Body.dimension[0] = W2;
-            L.Media.Body.dimension[1] = H2;
-            L.spreadOrientation = 0;
+            phaseTakeMediumSize(P, W2, H2, kName);
             ++mediaFitPasses;
             commonInit(input);
             runPhases(input, output);
@@ -768,21 +855,8 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     output.collatingStep = collatingStep;
 
     if (output.outputScope == 2) {
-        ImpoOutputRec& folded = foldingSheets_->result();
-        if (!printRange.ranges.empty()) {
-            std::set<int32_t> used;
-            for (const ImpoSheetRec& sheet : sheets)
-                for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects)
-                    if (po.markFlag == 0 && po.foldingSheet >= 0)
-                        used.insert(po.foldingSheet + 1);
-            std::vector<ImpoSheetRec> kept;
-            for (ImpoSheetRec& sheet : folded.PrintLayout.Sig.vSheets)
-                if (used.count(sheet.sheetNumber))
-                    kept.push_back(std::move(sheet));
-            folded.PrintLayout.Sig.vSheets = std::move(kept);
-            folded.PrintLayout.Sig.numSheets =
-                static_cast<int32_t>(folded.PrintLayout.Sig.vSheets.size());
-        }
+        if (!printRange.ranges.empty())
+            phaseKeepShownFoldingSheets(foldingSheets_->result(), sheets);
         return 2;
     }
     return status;
