@@ -48,12 +48,323 @@ bool impoInputWantsMarks(const ImpoLayoutParams& L) {
            !m.PullLay.type.empty() || !m.vPDFMarks.empty();
 }
 
-// The writer's working values of one layout write.
-struct ImpoLayoutWrite {
-    bool contentsCleared = false;
-    int32_t contentsWritten = 0;
-    int32_t marksLayerPage = 0;
+// Whether the marks layer is made: a file of the result is a mark document, or (a fixed
+// layout's marks come from its own mark file, which names no mark kind) a surface holds an
+// active mark object, which without the layer the result ticket loses. Without one no surface
+// may name a page of it.
+bool impoMarksLayerNeeded(const ImpoOutputRec& result) {
+    for (const ImpoFileRef& e : result.vFiles)
+        if (e.markType != -1 || e.pdfMarkIndex >= 0 ||
+            e.Details.texts[1].compare(0, 4, L"ZUD_") == 0)
+            return true;
+    if (result.vFiles.empty())
+        return false;
+    for (const ImpoSignatureRec& s : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& h : s.vSheets)
+            for (const ImpoSurfaceRec* side : {&h.Front, &h.Back})
+                for (const PlacedObjectRec& o : side->vPlacedObjects)
+                    if (o.markFlag == 1 && o.active)
+                        return true;
+    return false;
+}
+
+// A signature's renderer records, made once and shared by its sheets' sides and objects
+// (nothing below edits them): made for each surface, they were 3.7 MB of a 10,000-page
+// booklet beside its ticket.
+struct ImpoSignatureRecords {
+    explicit ImpoSignatureRecords(const RendererParamsRec& renderer)
+        : interpreting(renderer.Interpreting), rendering(renderer.Rendering),
+          sideConversion(renderer.ColorSpaceConversion), transfer(renderer.TransferFunction),
+          sideColorants(renderer.ColorantControl), screening(renderer.Screening),
+          calibration(renderer.ContoneCalibration), trapping(renderer.Trapping) {}
+    const SharedRecord<InterpretingParamsRec> interpreting;
+    const SharedRecord<RenderingParamsRec> rendering;
+    const SharedRecord<ColorSpaceConversionRec> sideConversion;
+    const SharedRecord<TransferFunctionRec> transfer;
+    const SharedRecord<ColorantControlRec> sideColorants;
+    const SharedRecord<ScreeningParamsRec> screening;
+    const SharedRecord<ScreeningParamsRec> calibration;
+    const SharedRecord<TrappingDetailsRec> trapping;
 };
+
+// One layout write into the open ticket: what is written and how, and what has been written
+// so far. Its steps are the parts of the ticket: the marks layer, the signatures, their
+// sheets, the sheets' surfaces and the surfaces' placed objects, the mark documents.
+class ImpoLayoutWrite {
+public:
+    ImpoLayoutWrite(ImpoDataWriter& writer, KvPDF_Writer& w, ImpoOutputRec& result, JobDataRec& job,
+                    bool writeLayout, bool useMarksLayer, std::wstring marksFolderText,
+                    bool writeAPPEParameters)
+        : writer_(writer), w_(w), result_(result), job_(job), renderer_(job.Renderer),
+          writeLayout_(writeLayout), useMarksLayer_(useMarksLayer),
+          writeAPPEParameters_(writeAPPEParameters), layerNeeded_(impoMarksLayerNeeded(result)),
+          location_(std::move(marksFolderText)), path_(location_) {}
+
+    // The marks layer is made before the sheets are written: each marked surface then holds
+    // one reference in place of its marks, so a large job's marks are let go before its
+    // ticket grows.
+    void makeMarksLayer();
+    void putSignature(ImpoSignatureRec& s, int i, int n);
+    void putMarkDocuments();
+
+private:
+    void placeMarksLayer();
+    void putSheet(ImpoSheetRec& h, int j, const WString& sigName,
+                  const ImpoSignatureRecords& records);
+    void putSurface(ImpoSheetRec& h, bool front, const WString& sigName, const WString& sheetName,
+                    int recordNumber, const ImpoSignatureRecords& records);
+    void putContentObject(PlacedObjectRec& o, const WString& sigName, const WString& sheetName,
+                          const WString& sideName);
+    void putMarkObject(const PlacedObjectRec& o, const ImpoSheetRec& h, bool& markLayerPageTaken);
+
+    ImpoDataWriter& writer_;
+    KvPDF_Writer& w_;
+    ImpoOutputRec& result_;
+    JobDataRec& job_;
+    RendererParamsRec& renderer_;
+    const bool writeLayout_, useMarksLayer_, writeAPPEParameters_;
+    const bool layerNeeded_;
+    // Where the marks layer goes, found once where it is first needed.
+    std::wstring location_;
+    OSPath path_;
+    bool placed_ = false;
+    bool layerMade_ = false;
+    bool contentsCleared_ = false;
+    int32_t contentsWritten_ = 0;
+    int32_t marksLayerPage_ = 0;
+};
+
+void ImpoLayoutWrite::placeMarksLayer() {
+    if (placed_)
+        return;
+    placed_ = true;
+    if (isImpoFileURLSpelling(location_)) {
+        WString local;
+        if (w_.resolveURI(WString(location_), WString(), local)) {
+            path_ = OSPath(local.getWide());
+        } else {
+            WString platform(location_);
+            KvPDF_Base::URL2PlatformPath(platform);
+            location_ = platform.getWide();
+            path_ = OSPath(location_);
+        }
+    } else {
+        location_ = impoLayoutURL(location_);
+    }
+    if (!path_.getPath().empty() && path_.hasDirectoryAttribute()) {
+        if (!path_.isDirectory() && path_.createDirectory(false) != 0)
+            DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
+                      "Unable to create output directory: " << path_.getPath());
+        else
+            location_ = impoLayoutURL(path_.getPath());
+        writer_.marksFolder = path_;
+        path_.append(L"Marks.pdf");
+        location_ += L"/Marks.pdf";
+    }
+}
+
+void ImpoLayoutWrite::makeMarksLayer() {
+    placeMarksLayer();
+    if (layerMade_ || result_.vFiles.empty() || !layerNeeded_ || !useMarksLayer_)
+        return;
+    layerMade_ = true;
+    OSPath layer = path_;
+    if (!job_.jobTicketPath.getPath().empty()) {
+        layer = OSPath(job_.jobTicketPath.getDirectory(),
+                       job_.jobTicketPath.getBaseName() + L"_Marks.pdf");
+        location_ = impoLayoutURL(layer.getPath());
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Creating Marks layer PDF ...");
+    ImpoFileRef created;
+    created.localPath = layer;
+    created.spareInt = impoLayoutPageOffset(result_.vCreatedFiles);
+    // A caller that moves its tickets into place together gets the layer staged with them: a
+    // save that fails leaves the layer it had.
+    const OSPath file =
+        writer_.stagedFiles && !layer.getPath().empty() ? writer_.stagedFiles->stage(layer) : layer;
+    if (file.getPath().empty() || !w_.createMarksPDF(result_, WString(file.getPath())))
+        // The ticket must not name a layer that is not there: the write stops before it is
+        // saved.
+        throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut, __LINE__);
+    DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Successfully created Marks layer PDF ...");
+    writer_.push_back_CreatedContentFile(result_.vCreatedFiles, created);
+}
+
+void ImpoLayoutWrite::putSignature(ImpoSignatureRec& s, int i, int n) {
+    const WString sigName =
+        writeLayout_ ? w_.setJT_Signature(i, WString(s.secondName), n) : WString(s.secondName);
+    s.secondName = sigName.getWide();
+    if (writeAPPEParameters_) {
+        ColorantControlRec defaults;
+        w_.setJT_ColorantControl(result_.vColorants, s.vColorants, renderer_, defaults, sigName,
+                                 WString(), WString(), false);
+        if (renderer_.ColorantControl.vColorantOrderSeparationSpecs.empty())
+            w_.getJT_Renderer_JDFColorantControl(renderer_.ColorantControl, sigName, WString(),
+                                                 WString(), false, 0, false, false);
+        if (writer_.writeOutputRunLists)
+            w_.setJT_OutputRunList(sigName, WString(), WString());
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut,
+              "Adding APPE Parameters  to " << s.numSheets << " Sheets...");
+    const ImpoSignatureRecords records(renderer_);
+    for (int j = 0; j < s.numSheets; ++j) {
+        if (writer_.pOwnerEngine && writer_.pOwnerEngine->cancel.load()) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kLayoutPut,
+                      "Cancelling writing to JDF (at Sheet << " << j + 1 << " / " << s.numSheets
+                                                                << ")");
+            break;
+        }
+        if (j % 500 == 0)
+            DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Progress: processed sheets: " << j);
+        putSheet(impoAt(s.vSheets, j), j, sigName, records);
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Updated all Sheets.");
+}
+
+void ImpoLayoutWrite::putSheet(ImpoSheetRec& h, int j, const WString& sigName,
+                               const ImpoSignatureRecords& records) {
+    h.ImageSetter = renderer_.ImageSetter;
+    for (ImpoSurfaceRec* side : {&h.Front, &h.Back}) {
+        side->Interpreting = records.interpreting;
+        side->Rendering = records.rendering;
+        side->ColorSpaceConversion = records.sideConversion;
+        side->TransferFunction = records.transfer;
+        side->ColorantControl = records.sideColorants;
+    }
+    int recordNumber = -1;
+    for (const PlacedObjectRec& o : h.Front.vPlacedObjects)
+        if (o.markFlag == 0) {
+            recordNumber = o.Details.pageVariantId;
+            break;
+        }
+    if (writeLayout_) {
+        const double* box = h.Front.mediaBox;
+        WriterPaperMedia paper;
+        paper.name = h.Info.media.name;
+        const double pw = h.Info.media.dimensionX > 0 ? h.Info.media.dimensionX : box[2] - box[0];
+        const double ph = h.Info.media.dimensionY > 0 ? h.Info.media.dimensionY : box[3] - box[1];
+        h.Info.sheetName =
+            w_.setJT_Sheet(j, box, paper, pw, ph, WString(h.Info.sheetName), h.sheetNumber)
+                .getWide();
+    }
+    const WString sheetName(h.Info.sheetName);
+    if (writeAPPEParameters_) {
+        ColorantControlRec defaults;
+        w_.setJT_ColorantControl(result_.vColorants, h.Info.vColorants, renderer_, defaults,
+                                 WString(), sheetName, WString(), false);
+        if (writer_.writeOutputRunLists)
+            w_.setJT_OutputRunList(sigName, sheetName, WString());
+    }
+    putSurface(h, true, sigName, sheetName, recordNumber, records);
+    putSurface(h, false, sigName, sheetName, recordNumber, records);
+}
+
+void ImpoLayoutWrite::putSurface(ImpoSheetRec& h, bool front, const WString& sigName,
+                                 const WString& sheetName, int recordNumber,
+                                 const ImpoSignatureRecords& records) {
+    ImpoSurfaceRec& surface = front ? h.Front : h.Back;
+    if (surface.vPlacedObjects.empty())
+        return;
+    const WString sideName(front ? L"Front" : L"Back");
+    if (writeAPPEParameters_) {
+        w_.setJT_ColorantControl(result_.vColorants, surface.vColorants, renderer_,
+                                 surface.ColorantControl.edit(), WString(), WString(), sideName,
+                                 writer_.colorantControlOption);
+        if (writer_.writeOutputRunLists)
+            w_.setJT_OutputRunList(sigName, sheetName, sideName);
+    }
+    w_.setJT_Surface(front, surface.surfaceRect, recordNumber);
+    bool markLayerPageTaken = false;
+    for (PlacedObjectRec& o : surface.vPlacedObjects) {
+        o.Details.ColorantControl = surface.ColorantControl;
+        o.Details.ColorSpaceConversion = surface.ColorSpaceConversion;
+        o.Details.Screening = records.screening;
+        o.Details.ContoneCalibration = records.calibration;
+        o.Details.Trapping = records.trapping;
+        if (!writeLayout_ || !o.active)
+            continue;
+        if (o.markFlag == 0)
+            putContentObject(o, sigName, sheetName, sideName);
+        else if (o.markFlag == 1)
+            putMarkObject(o, h, markLayerPageTaken);
+    }
+    if (writeLayout_)
+        w_.finishJT_Surface();
+}
+
+// A content object, its document's reference first where content files are written.
+void ImpoLayoutWrite::putContentObject(PlacedObjectRec& o, const WString& sigName,
+                                       const WString& sheetName, const WString& sideName) {
+    const int32_t d = o.Details.resolvedFile;
+    if (d >= 0 && writer_.writeContentsFiles &&
+        static_cast<std::size_t>(d) < job_.vDocuments.size()) {
+        if (!contentsCleared_) {
+            w_.clearJT_ContentsFiles(true, false, false, false);
+            contentsCleared_ = true;
+        }
+        ImpoDocumentRec& doc = job_.vDocuments[static_cast<std::size_t>(d)];
+        if (contentsWritten_ == 0 && !isImpoFileURLSpelling(doc.url)) {
+            WString local;
+            if (w_.resolveURI(WString(doc.url), WString(job_.jobTicketPath.getDirectory()), local))
+                doc.url = impoLayoutURL(local.getWide());
+            else
+                DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut, "Failed to resolve URI: " << doc.url);
+        }
+        WriterDocumentEntry entry;
+        entry.url = doc.url;
+        entry.pageRanges = doc.pageRanges;
+        w_.setJT_ContentsFile(entry, WString("Document"), contentsWritten_, sigName, sheetName,
+                              sideName);
+        contentsWritten_ += 1;
+    }
+    // The clip rectangle is the one the sheet applied.
+    const double trim[4] = {0, 0, 0, 0};
+    const double* clip = o.clipRect;
+    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
+    const int64_t counter = int64_t(o.Details.resolvedPage) + o.Details.pageStep;
+    if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
+        o.Details.resolvedPage = static_cast<int32_t>(counter);
+    const int32_t page = o.Details.fixedPage >= 0 ? o.Details.fixedPage : o.Details.resolvedPage;
+    w_.setJT_PlacedObject(0, page, o.ctm, 0, 0, clip, clipped, trim, -1, -1, WString());
+}
+
+// A mark object: with the marks layer, one page of it stands for all marks of the surface;
+// without, the page of its own mark document.
+void ImpoLayoutWrite::putMarkObject(const PlacedObjectRec& o, const ImpoSheetRec& h,
+                                    bool& markLayerPageTaken) {
+    const double trim[4] = {0, 0, 0, 0};
+    if (useMarksLayer_) {
+        if (markLayerPageTaken || !layerNeeded_)
+            return;
+        markLayerPageTaken = true;
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        w_.setJT_PlacedObject(1, marksLayerPage_, identity, 0, 0, h.Front.mediaBox, true,
+                              h.Front.mediaBox, -1, -1, WString());
+        marksLayerPage_ += 1;
+        return;
+    }
+    int32_t offset = 0;
+    if (o.fileIndex >= 0 && static_cast<std::size_t>(o.fileIndex) < result_.vCreatedFiles.size())
+        offset = result_.vCreatedFiles[static_cast<std::size_t>(o.fileIndex)].spareInt;
+    const double* clip = o.clipRect;
+    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
+    w_.setJT_PlacedObject(1, offset + o.Details.pageInFile, o.ctm, 0, 0, clip, clipped, trim, -1,
+                          -1, WString());
+}
+
+// The references of the mark documents, to the marks layer where it stands for them.
+void ImpoLayoutWrite::putMarkDocuments() {
+    if (result_.vFiles.empty() || !layerNeeded_)
+        return;
+    w_.clearJT_ContentsFiles(false, true, false, false);
+    for (std::size_t i = 0; i < result_.vFiles.size(); ++i) {
+        ImpoFileRef& e = result_.vFiles[i];
+        if (useMarksLayer_)
+            e.Details.texts[0] = location_;
+        w_.setJT_MarkDocument(static_cast<int>(i), WString(e.Details.texts[0]), e.spareInts[0],
+                              e.spareInts[1]);
+    }
+}
 
 } // namespace
 
@@ -117,90 +428,13 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                                   std::wstring marksFolderText, bool writeAPPEParameters) {
     DBG_TRACE_SCOPE(kLayoutPut);
     OSSingleLock lock(writerLock(), true);
-    ImpoLayoutWrite state;
     bool layoutWritten = false;
     ImpoLayoutParams& L = params.PrintLayout;
     RendererParamsRec& renderer = job.Renderer;
     if (job.vDocuments.empty())
         writeContentsFiles = false;
-    // The marks layer is made when a file of the result is a mark document; without one no
-    // surface may name a page of it.
-    bool layerNeeded = false;
-    for (const ImpoFileRef& e : result.vFiles)
-        if (e.markType != -1 || e.pdfMarkIndex >= 0 ||
-            e.Details.texts[1].compare(0, 4, L"ZUD_") == 0)
-            layerNeeded = true;
-    // A fixed layout's marks come from its own mark file, which names no mark kind: its mark
-    // objects need the layer too, or the result ticket loses them.
-    if (!layerNeeded && !result.vFiles.empty())
-        for (const ImpoSignatureRec& s : result.PrintLayout.vSignatures)
-            for (const ImpoSheetRec& h : s.vSheets)
-                for (const ImpoSurfaceRec* side : {&h.Front, &h.Back})
-                    for (const PlacedObjectRec& o : side->vPlacedObjects)
-                        layerNeeded = layerNeeded || (o.markFlag == 1 && o.active);
-    // Where the marks layer goes, found once where it is first needed.
-    std::wstring location = marksFolderText;
-    OSPath path(location);
-    bool placed = false;
-    auto placeMarksLayer = [&] {
-        if (placed)
-            return;
-        placed = true;
-        if (isImpoFileURLSpelling(location)) {
-            WString local;
-            if (w.resolveURI(WString(location), WString(), local)) {
-                path = OSPath(local.getWide());
-            } else {
-                WString platform(location);
-                KvPDF_Base::URL2PlatformPath(platform);
-                location = platform.getWide();
-                path = OSPath(location);
-            }
-        } else {
-            location = impoLayoutURL(location);
-        }
-        if (!path.getPath().empty() && path.hasDirectoryAttribute()) {
-            if (!path.isDirectory() && path.createDirectory(false) != 0)
-                DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
-                          "Unable to create output directory: " << path.getPath());
-            else
-                location = impoLayoutURL(path.getPath());
-            marksFolder = path;
-            path.append(L"Marks.pdf");
-            location += L"/Marks.pdf";
-        }
-    };
-
-    // The marks layer is made before the sheets are written: each marked surface then holds one
-    // reference in place of its marks, so a large job's marks are let go before its ticket grows.
-    bool layerMade = false;
-    auto makeMarksLayer = [&] {
-        placeMarksLayer();
-        if (layerMade || result.vFiles.empty() || !layerNeeded || !useMarksLayer)
-            return;
-        layerMade = true;
-        OSPath layer = path;
-        if (!job.jobTicketPath.getPath().empty()) {
-            layer = OSPath(job.jobTicketPath.getDirectory(),
-                           job.jobTicketPath.getBaseName() + L"_Marks.pdf");
-            location = impoLayoutURL(layer.getPath());
-        }
-        DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Creating Marks layer PDF ...");
-        ImpoFileRef created;
-        created.localPath = layer;
-        created.spareInt = impoLayoutPageOffset(result.vCreatedFiles);
-        // A caller that moves its tickets into place together gets the layer staged
-        // with them: a save that fails leaves the layer it had.
-        const OSPath file =
-            stagedFiles && !layer.getPath().empty() ? stagedFiles->stage(layer) : layer;
-        if (file.getPath().empty() || !w.createMarksPDF(result, WString(file.getPath())))
-            // The ticket must not name a layer that is not there: the write stops
-            // before it is saved.
-            throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut,
-                             __LINE__);
-        DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Successfully created Marks layer PDF ...");
-        push_back_CreatedContentFile(result.vCreatedFiles, created);
-    };
+    ImpoLayoutWrite layout(*this, w, result, job, writeLayout, useMarksLayer,
+                           std::move(marksFolderText), writeAPPEParameters);
 
     std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
     if (!signatures.empty()) {
@@ -221,7 +455,7 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         // The marks layer and then the sheets grow in what the calculation let go; the marks
         // the layer takes from the surfaces are let go too.
         OSUtils::returnFreedMemory();
-        makeMarksLayer();
+        layout.makeMarksLayer();
         OSUtils::returnFreedMemory();
         if (writeAPPEParameters) {
             if (renderer.ColorSpaceConversion.colorManagementSystem.empty())
@@ -233,195 +467,14 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         if (writeOutputRunLists)
             w.setJT_OutputRunList(WString(), WString(), WString());
         const int n = static_cast<int>(signatures.size());
-        for (int i = 0; i < n; ++i) {
-            ImpoSignatureRec& s = signatures[static_cast<std::size_t>(i)];
-            const WString sigName = writeLayout ? w.setJT_Signature(i, WString(s.secondName), n)
-                                                : WString(s.secondName);
-            s.secondName = sigName.getWide();
-            if (writeAPPEParameters) {
-                ColorantControlRec defaults;
-                w.setJT_ColorantControl(result.vColorants, s.vColorants, renderer, defaults,
-                                        sigName, WString(), WString(), false);
-                if (renderer.ColorantControl.vColorantOrderSeparationSpecs.empty())
-                    w.getJT_Renderer_JDFColorantControl(renderer.ColorantControl, sigName,
-                                                        WString(), WString(), false, 0, false,
-                                                        false);
-                if (writeOutputRunLists)
-                    w.setJT_OutputRunList(sigName, WString(), WString());
-            }
-            DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut,
-                      "Adding APPE Parameters  to " << s.numSheets << " Sheets...");
-            // The signature's renderer records, made once and shared by its sheets' sides.
-            const SharedRecord<InterpretingParamsRec> interpreting(renderer.Interpreting);
-            const SharedRecord<RenderingParamsRec> rendering(renderer.Rendering);
-            const SharedRecord<ColorSpaceConversionRec> sideConversion(
-                renderer.ColorSpaceConversion);
-            const SharedRecord<TransferFunctionRec> transfer(renderer.TransferFunction);
-            const SharedRecord<ColorantControlRec> sideColorants(renderer.ColorantControl);
-            // Every object of the signature shares these (nothing below edits them): made for
-            // each surface, they were 3.7 MB of a 10,000-page booklet beside its ticket.
-            const SharedRecord<ScreeningParamsRec> screening(renderer.Screening);
-            const SharedRecord<ScreeningParamsRec> calibration(renderer.ContoneCalibration);
-            const SharedRecord<TrappingDetailsRec> trapping(renderer.Trapping);
-            for (int j = 0; j < s.numSheets; ++j) {
-                if (cancelled()) {
-                    DBG_TRACE(DBG::LEVEL_WARNING, kLayoutPut,
-                              "Cancelling writing to JDF (at Sheet << " << j + 1 << " / "
-                                                                        << s.numSheets << ")");
-                    break;
-                }
-                if (j % 500 == 0)
-                    DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Progress: processed sheets: " << j);
-                ImpoSheetRec& h = impoAt(s.vSheets, j);
-                h.ImageSetter = renderer.ImageSetter;
-                for (ImpoSurfaceRec* side : {&h.Front, &h.Back}) {
-                    side->Interpreting = interpreting;
-                    side->Rendering = rendering;
-                    side->ColorSpaceConversion = sideConversion;
-                    side->TransferFunction = transfer;
-                    side->ColorantControl = sideColorants;
-                }
-                int recordNumber = -1;
-                for (const PlacedObjectRec& o : h.Front.vPlacedObjects)
-                    if (o.markFlag == 0) {
-                        recordNumber = o.Details.pageVariantId;
-                        break;
-                    }
-                if (writeLayout) {
-                    const double* box = h.Front.mediaBox;
-                    WriterPaperMedia paper;
-                    paper.name = h.Info.media.name;
-                    const double pw =
-                        h.Info.media.dimensionX > 0 ? h.Info.media.dimensionX : box[2] - box[0];
-                    const double ph =
-                        h.Info.media.dimensionY > 0 ? h.Info.media.dimensionY : box[3] - box[1];
-                    h.Info.sheetName = w.setJT_Sheet(j, box, paper, pw, ph,
-                                                     WString(h.Info.sheetName), h.sheetNumber)
-                                           .getWide();
-                }
-                const WString sheetName(h.Info.sheetName);
-                if (writeAPPEParameters) {
-                    ColorantControlRec defaults;
-                    w.setJT_ColorantControl(result.vColorants, h.Info.vColorants, renderer,
-                                            defaults, WString(), sheetName, WString(), false);
-                    if (writeOutputRunLists)
-                        w.setJT_OutputRunList(sigName, sheetName, WString());
-                }
-                for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
-                    const bool front = sideIndex == 0;
-                    ImpoSurfaceRec& surface = front ? h.Front : h.Back;
-                    if (surface.vPlacedObjects.empty())
-                        continue;
-                    const WString sideName(front ? L"Front" : L"Back");
-                    if (writeAPPEParameters) {
-                        w.setJT_ColorantControl(result.vColorants, surface.vColorants, renderer,
-                                                surface.ColorantControl.edit(), WString(),
-                                                WString(), sideName, colorantControlOption);
-                        if (writeOutputRunLists)
-                            w.setJT_OutputRunList(sigName, sheetName, sideName);
-                    }
-                    w.setJT_Surface(front, surface.surfaceRect, recordNumber);
-                    int32_t objectNumber = 0;
-                    bool markLayerPageTaken = false;
-                    for (PlacedObjectRec& o : surface.vPlacedObjects) {
-                        o.Details.ColorantControl = surface.ColorantControl;
-                        o.Details.ColorSpaceConversion = surface.ColorSpaceConversion;
-                        o.Details.Screening = screening;
-                        o.Details.ContoneCalibration = calibration;
-                        o.Details.Trapping = trapping;
-                        if (!writeLayout || !o.active)
-                            continue;
-                        const double trim[4] = {0, 0, 0, 0};
-                        if (o.markFlag == 0) {
-                            const int32_t d = o.Details.resolvedFile;
-                            if (d >= 0 && writeContentsFiles &&
-                                static_cast<std::size_t>(d) < job.vDocuments.size()) {
-                                if (!state.contentsCleared) {
-                                    w.clearJT_ContentsFiles(true, false, false, false);
-                                    state.contentsCleared = true;
-                                }
-                                ImpoDocumentRec& doc = job.vDocuments[static_cast<std::size_t>(d)];
-                                if (state.contentsWritten == 0 && !isImpoFileURLSpelling(doc.url)) {
-                                    WString local;
-                                    if (w.resolveURI(WString(doc.url),
-                                                     WString(job.jobTicketPath.getDirectory()),
-                                                     local))
-                                        doc.url = impoLayoutURL(local.getWide());
-                                    else
-                                        DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
-                                                  "Failed to resolve URI: " << doc.url);
-                                }
-                                WriterDocumentEntry entry;
-                                entry.url = doc.url;
-                                entry.pageRanges = doc.pageRanges;
-                                w.setJT_ContentsFile(entry, WString("Document"),
-                                                     state.contentsWritten, sigName, sheetName,
-                                                     sideName);
-                                state.contentsWritten += 1;
-                            }
-                            // The clip rectangle is the one the sheet applied.
-                            const double* clip = o.clipRect;
-                            const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
-                            const int64_t counter =
-                                int64_t(o.Details.resolvedPage) + o.Details.pageStep;
-                            if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
-                                o.Details.resolvedPage = static_cast<int32_t>(counter);
-                            const int32_t page = o.Details.fixedPage >= 0 ? o.Details.fixedPage
-                                                                          : o.Details.resolvedPage;
-                            w.setJT_PlacedObject(0, page, o.ctm, 0, 0, clip, clipped, trim, -1, -1,
-                                                 WString());
-                            ++objectNumber;
-                        } else if (o.markFlag == 1) {
-                            if (useMarksLayer) {
-                                // One page of the marks layer stands for all marks of the
-                                // surface.
-                                if (markLayerPageTaken || !layerNeeded)
-                                    continue;
-                                markLayerPageTaken = true;
-                                const double identity[6] = {1, 0, 0, 1, 0, 0};
-                                w.setJT_PlacedObject(1, state.marksLayerPage, identity, 0, 0,
-                                                     h.Front.mediaBox, true, h.Front.mediaBox, -1,
-                                                     -1, WString());
-                                state.marksLayerPage += 1;
-                            } else {
-                                int32_t offset = 0;
-                                if (o.fileIndex >= 0 && static_cast<std::size_t>(o.fileIndex) <
-                                                            result.vCreatedFiles.size())
-                                    offset =
-                                        result.vCreatedFiles[static_cast<std::size_t>(o.fileIndex)]
-                                            .spareInt;
-                                const double* clip = o.clipRect;
-                                const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
-                                w.setJT_PlacedObject(1, offset + o.Details.pageInFile, o.ctm, 0, 0,
-                                                     clip, clipped, trim, -1, -1, WString());
-                            }
-                            ++objectNumber;
-                        }
-                    }
-                    if (writeLayout)
-                        w.finishJT_Surface();
-                }
-            }
-            DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Updated all Sheets.");
-        }
+        for (int i = 0; i < n; ++i)
+            layout.putSignature(signatures[static_cast<std::size_t>(i)], i, n);
         layoutWritten = true;
     }
 
     w.setJT_Audit(WString("Imposition Engine"), WString(), WString("Layout"));
-    makeMarksLayer();
-
-    if (!result.vFiles.empty()) {
-        if (layerNeeded) {
-            w.clearJT_ContentsFiles(false, true, false, false);
-            for (std::size_t i = 0; i < result.vFiles.size(); ++i) {
-                ImpoFileRef& e = result.vFiles[i];
-                if (useMarksLayer)
-                    e.Details.texts[0] = location;
-                w.setJT_MarkDocument(static_cast<int>(i), WString(e.Details.texts[0]),
-                                     e.spareInts[0], e.spareInts[1]);
-            }
-        }
-    }
+    layout.makeMarksLayer();
+    layout.putMarkDocuments();
 
     if (layoutWritten) {
         params.LayoutModification.flag = 0;
