@@ -128,11 +128,6 @@ public:
     // Simple, non-overlapping contours with ranks under the fill rule, within clip when one is
     // given. Kernel codes as booleanOp.
     int normalize(NormalizeOptions options, const ObjRect* clip = nullptr);
-    // The positional form, which the trapping engine still calls; the two numbers in the middle
-    // are read by no rule.
-    int normalize(bool keepOpen, bool nonzero, int32_t, int32_t, const ObjRect* clip) {
-        return normalize(NormalizeOptions{keepOpen, nonzero}, clip);
-    }
     // How resolve cuts: each contour at its own crossings, pairs of contours at theirs, the
     // rank filter's depth limit, the fill rule (nonzero, else even-odd), the items cleaned
     // first, open subpaths kept; and the retries after precision trouble: the coordinates

@@ -175,11 +175,6 @@ public:
     // Closed outlines grown, shrunk or both ways by half.
     int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
                OffsetFlags flags, ObjGraphic** out);
-    // The positional form, which the trapping engine still calls.
-    int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
-               bool force, bool deep, ObjGraphic** out) {
-        return offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, deep}, out);
-    }
     virtual bool isSimple() { return false; }
     virtual bool exceedsLimits(int32_t maxItems, int32_t maxPoints) { return false; }
     // Parts within the limits appended to the list, which holds one reference to each; false

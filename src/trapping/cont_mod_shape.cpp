@@ -1158,7 +1158,8 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
         return false;
     const double dx = widthX, dy = widthY, mitre = 1.45;
     ObjGraphic* out = nullptr;
-    const int code = area->offset(0, 0, &dx, &dy, &mitre, true, false, &out);
+    const int code = area->offset(ObjMask::kJoinRound, ObjMask::kOffsetShrink, &dx, &dy, &mitre,
+                                  ObjMask::OffsetFlags{.force = true}, &out);
     ObjRef<ObjGraphic> left = ObjRef<ObjGraphic>::adopt(out);
     if (code != 0)
         return false;
@@ -1362,7 +1363,8 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                     // A hair more over the darker side closes the seam a renderer leaves.
                     const double ten = 10, mitre = 1.45;
                     ObjGraphic* grown = nullptr;
-                    code = result->offset(0, 1, &ten, &ten, &mitre, true, false, &grown);
+                    code = result->offset(ObjMask::kJoinRound, ObjMask::kOffsetGrow, &ten, &ten,
+                                          &mitre, ObjMask::OffsetFlags{.force = true}, &grown);
                     if (code == 0 && grown && grown->itemCount() == result->itemCount())
                         result = ObjRef<ObjGraphic>::adopt(grown);
                     else
@@ -1438,7 +1440,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             }
         } else if (area) {
             ObjGraphic* out = nullptr;
-            code = area->offset(join, dir, &dx, &dy, &m, true, false, &out);
+            code = area->offset(join, dir, &dx, &dy, &m, ObjMask::OffsetFlags{.force = true}, &out);
             ObjRef<ObjGraphic> grown = ObjRef<ObjGraphic>::adopt(out);
             if (code == 0 && grown && grown->itemCount() > 0) {
                 // The band only: the grown outline less the object, or the object less the

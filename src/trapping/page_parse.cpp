@@ -301,7 +301,7 @@ bool PageParse::endPath(ASInt32 flags) {
         if (toPage)
             box->transformInverse(*toPage);
         g->removeItemsOutside(*box);
-        return g->normalize(keepOpen, rule, 0, 0, page_->cropBox()) == 0;
+        return g->normalize(ObjGraphic::NormalizeOptions{keepOpen, rule}, page_->cropBox()) == 0;
     };
     // The path as a filled area; false (message 308) when it cannot be made one.
     auto filledArea = [&](ObjRef<ObjGraphic>& shape) -> bool {
@@ -311,7 +311,7 @@ bool PageParse::endPath(ASInt32 flags) {
         if (clipToPage_)
             ok = cutAndNormalize(shape.get(), false, nonzero);
         else if (shape->itemCount() > 0)
-            ok = shape->normalize(false, nonzero, 0, 0, nullptr) == 0;
+            ok = shape->normalize(ObjGraphic::NormalizeOptions{.nonzero = nonzero}) == 0;
         if (!ok && info)
             info->addMessage(2, 308, nullptr, true);
         return ok;

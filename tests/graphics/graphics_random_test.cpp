@@ -80,7 +80,8 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         const double d = std::pow(10.0, double(rng() % 5)); // 1 µm .. 10 mm
         const double miter = 1 + rng() % 10;
         ObjGraphic* grown = nullptr;
-        n->offset(int(rng() % 3), int(rng() % 3), &d, &d, &miter, true, false, &grown);
+        n->offset(int(rng() % 3), int(rng() % 3), &d, &d, &miter,
+                  ObjMask::OffsetFlags{.force = true}, &grown);
         expectSane(grown);
         Object::Release(grown);
 
