@@ -672,16 +672,13 @@ struct ColorSide {
 bool CMMPage::rewriteDeviceColor(StreamRun& run, bool stroke, ASInt32 kind, int n) {
     const int count = operands_.count;
     ColorSide side(run.stack.current(), run.extras[0], stroke);
-    PDFCSpace& space = side.space;
-    ASFixed* values = side.values;
-    ASAtom& pattern = side.pattern;
     if (count != n + 1)
         return operatorFailed(run);
     side.replaced(run);
-    space.setDeviceSpace(kind);
-    if (!operands_.getColorValues(values, n, 0, 0, 0x10000))
+    side.space.setDeviceSpace(kind);
+    if (!operands_.getColorValues(side.values, n, 0, 0, 0x10000))
         return operatorFailed(run);
-    pattern = ASAtomNull;
+    side.pattern = ASAtomNull;
     side.set();
     operands_.count = 0;
     return true;
@@ -690,9 +687,6 @@ bool CMMPage::rewriteDeviceColor(StreamRun& run, bool stroke, ASInt32 kind, int 
 bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
     const int count = operands_.count;
     ColorSide side(run.stack.current(), run.extras[0], stroke);
-    PDFCSpace& space = side.space;
-    ASFixed* values = side.values;
-    ASAtom& pattern = side.pattern;
     const PDFToken& t = operands_.at(0);
     if (count != 2 || t.kind != PDFToken::kName)
         return operatorFailed(run);
@@ -704,9 +698,9 @@ bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
     fresh.readFromResources(csName, preferred, run.pageResources);
     if (fresh.kind() == PDFCSpace::kUnset)
         return operatorFailed(run);
-    space.CopyFrom(fresh);
-    space.getInitialColor(values);
-    pattern = ASAtomNull;
+    side.space.CopyFrom(fresh);
+    side.space.getInitialColor(side.values);
+    side.pattern = ASAtomNull;
     side.set();
     operands_.count = 0;
     return true;
@@ -715,39 +709,34 @@ bool CMMPage::rewriteColorSpace(StreamRun& run, bool stroke) {
 bool CMMPage::rewriteColorValues(StreamRun& run, bool stroke) {
     const int count = operands_.count;
     ColorSide side(run.stack.current(), run.extras[0], stroke);
-    ConvState& conv = side.conv;
-    PDFCSpace& space = side.space;
-    ASFixed* values = side.values;
-    ASAtom& pattern = side.pattern;
-    const int bit = side.bit;
     int n = count - 1;
-    if (space.kind() == PDFCSpace::kPattern) {
+    if (side.space.kind() == PDFCSpace::kPattern) {
         if (count < 2 || operands_.at(count - 2).kind != PDFToken::kName)
             return operatorFailed(run);
-        pattern = atom(operands_.at(count - 2).text.c_str() + 1);
+        side.pattern = atom(operands_.at(count - 2).text.c_str() + 1);
         if (run.blended && count == 2)
-            markPatternBlending(run, pattern);
+            markPatternBlending(run, side.pattern);
         n = count - 2;
-        space.setComponents(n);
-        if (n > 0 && !operands_.getFixedArray(values, n, 0))
+        side.space.setComponents(n);
+        if (n > 0 && !operands_.getFixedArray(side.values, n, 0))
             return operatorFailed(run);
     } else {
-        if (n != space.components()) {
+        if (n != side.space.components()) {
             ++run.changes;
             if (n == 4)
-                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+                side.space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
             else if (n == 3)
-                space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+                side.space.setDeviceSpace(PDFCSpace::kDeviceRGB);
             else if (n == 1)
-                space.setDeviceSpace(PDFCSpace::kDeviceGray);
+                side.space.setDeviceSpace(PDFCSpace::kDeviceGray);
             else
                 return operatorFailed(run);
         }
-        const ASFixed lo = space.getMinValue(), hi = space.getMaxValue();
-        if (!operands_.getColorValues(values, n, 0, lo, hi))
+        const ASFixed lo = side.space.getMinValue(), hi = side.space.getMaxValue();
+        if (!operands_.getColorValues(side.values, n, 0, lo, hi))
             return operatorFailed(run);
     }
-    conv.redecide &= ~bit;
+    side.conv.redecide &= ~side.bit;
     side.set();
     operands_.count = 0;
     return true;
