@@ -205,6 +205,14 @@ public:
     };
     bool decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
                          int objectClass, bool overprint, LoneColor& out);
+    // The same for an image XObject or a shading of one colour (values as numbers of the
+    // space, intent null for the set's), painted alone with overprint: the content's overprint
+    // decision for it, then the image step's or shading step's conversion of it (an image's
+    // converted 8-bit samples read back). False without a prepared set.
+    bool decideLoneImage(const PDFCSpace& space, const double* values, ASAtom intent,
+                         bool overprint, LoneColor& out);
+    bool decideLoneShading(const PDFCSpace& space, const double* values, ASAtom intent,
+                           bool overprint, LoneColor& out);
 
 protected:
     struct StreamRun;
@@ -356,6 +364,12 @@ protected:
     // The preserved separations, the colorant map's splits and the replacement inks, made for
     // single colours (decideLoneColor) and entered into no page's resources.
     void prepareLoneColors();
+    // Around one lone image or shading (cmm_page_lone_objects.cpp): the run's single-colour
+    // preparations, and after it the marks, spaces and splits made for it taken away.
+    struct LoneRun;
+    void beginLoneObject();
+    void endLoneObject();
+    bool readLoneImage(CosObj image, LoneColor& out);
     // Writes the intent line after the colours: the intent (4 or 9: the document's own) when
     // it differs from the one in force in the output.
     bool writeIntent(StreamRun& run, int intent);
@@ -402,6 +416,23 @@ protected:
     // the intent and overprint pair it is painted with written before it. drop: it paints
     // nothing and leaves the content. False when the output cannot be written.
     bool paintObject(StreamRun& run, CosObj obj, bool* drop);
+    // What paintObject decides of the object, before it writes anything: the space it paints
+    // in, whether that paints no ink, its one ink of the ink table, and its overprint pair.
+    struct PaintedObject {
+        PDFCSpace space{PDFCSpace::kUnset};
+        bool spot = false;
+        bool allNone = false;
+        bool paintsNothing = false;
+        const SColor* ink = nullptr;
+        bool fillOP = false;
+        bool strokeOP = false;
+        // The black rule forced the overprint.
+        bool forced = false;
+    };
+    void decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p);
+    // The overprint mark the image and shading steps read, or drop for an object that paints
+    // nothing in overprint.
+    void markPaintedOverprint(CosObj obj, const PaintedObject& p, bool* drop);
     // The overprint pair an inline image in space is painted with, written before it.
     bool paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint);
     // A Separation/DeviceN inline image read by the graphics profiles as gray or CMYK: source,

@@ -56,20 +56,14 @@ void CMMPage::notePatternPainting(StreamRun& run, ASAtom name) {
     run.inTarget = true;
 }
 
-bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
-    *drop = false;
-    ConvState& conv = run.extras[0];
-    PDFGState& state = run.stack.current();
-    // A colour of a named space dropped unwritten changes the content.
-    const int unwritten = conv.pending & ~conv.redecide;
-    if (unwritten && run.changes == 0 &&
-        ((unwritten & 1 && !state.color.fillSpace.isDevice()) ||
-         (unwritten & 2 && !state.color.strokeSpace.isDevice())))
-        run.changes = 1;
+// The space an image or shading paints in (Indexed: its base), what it paints, and the
+// overprint pair it is painted with: an ink of the ink table decides for its own colorant, else
+// the state's overprint unless the set knocks the space out, or the black rule for objects that
+// paint the Black plate or nothing at all. Blending keeps the state's pair.
+void CMMPage::decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p) {
+    const PDFGState& state = run.stack.current();
     bool knockout = para_->isAllKnockout();
-
-    // The space the object paints in (Indexed: its base).
-    PDFCSpace space(PDFCSpace::kUnset);
+    PDFCSpace& space = p.space;
     const CosObj named = pdfDictGet(obj, "ColorSpace");
     if (CosObjGetType(named) == CosName) {
         CosObj preferred =
@@ -83,15 +77,81 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
         if (space.getAlternate(base))
             space.CopyFrom(base);
     }
-    const bool spot = space.IsSeparationOrDeviceN();
-    bool allNone = spot && space.isAllNone();
+    p.spot = space.IsSeparationOrDeviceN();
+    p.allNone = p.spot && space.isAllNone();
     bool usesBlack = false;
     const SColor* ink = nullptr;
-    if (!allNone) {
+    if (!p.allNone) {
+        // What the object will paint: a 4-component ICC space paints the process plates, and
+        // the colorant map's split of the space stands for it.
+        PDFCSpace painted(space);
+        if (painted.kind() == PDFCSpace::kICCBased && painted.components() == 4)
+            painted.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        if (!splits_.empty())
+            if (CSSplit* split = findSplit(painted, 15, nullptr))
+                painted.CopyFrom(*split->finalTarget());
+        p.paintsNothing = painted.IsSeparationOrDeviceN() && painted.isAllNone();
+        usesBlack = painted.usesInk(atom("Black"), false, CosNewNull());
+        if (!usesBlack)
+            p.allNone = p.paintsNothing;
+        ink = singleInk(space);
+        if (!p.allNone)
+            knockout = space.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
+    }
+    p.ink = ink;
+    if (run.blended || state.ext.hasBlendMode()) {
+        p.fillOP = state.ext.fillOverprint;
+        p.strokeOP = state.ext.strokeOverprint;
+        return;
+    }
+    const int setting = ink ? inkOverprint(ink->getName()) : -1;
+    if (setting >= 0) {
+        p.fillOP = setting == 0;
+    } else if (!knockout && state.ext.fillOverprint) {
+        p.fillOP = true;
+    } else if ((usesBlack || p.allNone) && para_->blackOvp && para_->blackLimit <= 200) {
+        p.fillOP = p.forced = true;
+    }
+    p.strokeOP = !knockout && state.ext.strokeOverprint;
+}
+
+// Overprinting, an object that paints no ink leaves the plates as they are: it goes (drop),
+// unless the black rule forced the overprint (it is then painted at tint 0 of a plate, as the
+// image and shading steps read the mark).
+void CMMPage::markPaintedOverprint(CosObj obj, const PaintedObject& p, bool* drop) {
+    *drop = false;
+    if (!p.fillOP)
+        return;
+    if (p.allNone && !p.forced) {
+        *drop = true;
+        return;
+    }
+    const bool processSlot =
+        (para_->profileUse[CmmPara::kCMYKImage] && para_->profileNameOf(CmmPara::kCMYKImage)) ||
+        (para_->profileUse[CmmPara::kGrayImage] && para_->profileNameOf(CmmPara::kGrayImage));
+    if (p.spot && ((p.allNone && p.forced) || (para_->partCMM && !para_->ovpCMM && processSlot))) {
+        pdfDictPut(obj, "KRVS_OP", CosNewBoolean(cos_, false, p.forced));
+        marked_.push_back(obj);
+    }
+}
+
+bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
+    *drop = false;
+    ConvState& conv = run.extras[0];
+    PDFGState& state = run.stack.current();
+    // A colour of a named space dropped unwritten changes the content.
+    const int unwritten = conv.pending & ~conv.redecide;
+    if (unwritten && run.changes == 0 &&
+        ((unwritten & 1 && !state.color.fillSpace.isDevice()) ||
+         (unwritten & 2 && !state.color.strokeSpace.isDevice())))
+        run.changes = 1;
+    PaintedObject p;
+    decidePaintedObject(run, obj, p);
+    if (!(p.spot && p.space.isAllNone())) {
         // Its own step may convert it into the target's space: the content around it counts as
         // painting there, unless it is in another process family that the set leaves alone.
         if (target_ && apply_) {
-            if (staysInOtherFamily(space, pdfNameIs(pdfDictGet(obj, "Subtype"), "Image")))
+            if (staysInOtherFamily(p.space, pdfNameIs(pdfDictGet(obj, "Subtype"), "Image")))
                 run.keptForeign = true;
             else
                 run.inTarget = true;
@@ -101,67 +161,16 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
             marked_.push_back(obj);
         }
         recordIntent(run, obj);
-        // What the object will paint: a 4-component ICC space paints the process plates, and
-        // the colorant map's split of the space stands for it.
-        PDFCSpace painted(space);
-        if (painted.kind() == PDFCSpace::kICCBased && painted.components() == 4)
-            painted.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-        if (!splits_.empty())
-            if (CSSplit* split = findSplit(painted, 15, nullptr))
-                painted.CopyFrom(*split->finalTarget());
-        const bool paintsNothing = painted.IsSeparationOrDeviceN() && painted.isAllNone();
-        if (!(paintsNothing && !run.visible))
+        if (!(p.paintsNothing && !run.visible))
             run.visible = true;
-        usesBlack = painted.usesInk(atom("Black"), false, CosNewNull());
-        if (!usesBlack)
-            allNone = paintsNothing;
-        ink = singleInk(space);
-        if (!allNone)
-            knockout = space.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
     }
-
-    // The overprint the object is painted with.
-    bool fillOP = false, strokeOP = false, forced = false;
-    if (run.blended || state.ext.hasBlendMode()) {
-        fillOP = state.ext.fillOverprint;
-        strokeOP = state.ext.strokeOverprint;
-    } else {
-        const int setting = ink ? inkOverprint(ink->getName()) : -1;
-        if (setting >= 0) {
-            fillOP = setting == 0;
-        } else if (!knockout && state.ext.fillOverprint) {
-            fillOP = true;
-        } else if ((usesBlack || allNone) && para_->blackOvp && para_->blackLimit <= 200) {
-            fillOP = forced = true;
-        }
-        strokeOP = !knockout && state.ext.strokeOverprint;
-    }
-
     // The ink's intent, or back to the document's.
     int intent = 4;
-    if (ink && ink->getIntent() != 4 && ink->getIntent() != 9)
-        intent = ink->getIntent();
-    if (!writeIntent(run, intent))
+    if (p.ink && p.ink->getIntent() != 4 && p.ink->getIntent() != 9)
+        intent = p.ink->getIntent();
+    if (!writeIntent(run, intent) || !writeOverprintPair(run, p.fillOP, p.strokeOP))
         return false;
-
-    if (!writeOverprintPair(run, fillOP, strokeOP))
-        return false;
-
-    if (!fillOP)
-        return true;
-    // Overprinting, an object that paints no ink leaves the plates as they are: it goes, unless
-    // the black rule forced the overprint (it is then painted at tint 0 of a plate).
-    if (allNone && !forced) {
-        *drop = true;
-        return true;
-    }
-    const bool processSlot =
-        (para_->profileUse[CmmPara::kCMYKImage] && para_->profileNameOf(CmmPara::kCMYKImage)) ||
-        (para_->profileUse[CmmPara::kGrayImage] && para_->profileNameOf(CmmPara::kGrayImage));
-    if (spot && ((allNone && forced) || (para_->partCMM && !para_->ovpCMM && processSlot))) {
-        pdfDictPut(obj, "KRVS_OP", CosNewBoolean(cos_, false, forced));
-        marked_.push_back(obj);
-    }
+    markPaintedOverprint(obj, p, drop);
     return true;
 }
 

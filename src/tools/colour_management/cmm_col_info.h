@@ -5,8 +5,7 @@
 // calibrated and ICC-based spaces with their profiles, which it exports, replaces or removes.
 // The object page (cmm_col_info_objects.cpp) picks single objects through the trapping page
 // model, describes and converts them, and the preview (cmm_col_info_preview.cpp) tells the
-// colour and overprint the conversion gives one object (a path's or text's as the content
-// conversion decides it).
+// colour and overprint the conversion gives one object, as the engine's steps decide it.
 #pragma once
 
 #include <array>
@@ -160,31 +159,18 @@ private:
     // Restores the document's changed mark when it had none before.
     void keepChangedMark(bool hadChanges);
     bool documentChanged() const;
-    // The preview's steps, in the order they apply (cmm_col_info_preview.cpp).
+    // The preview's steps, in the order they apply (cmm_col_info_preview.cpp): the working
+    // colour, the colour-space step's spot aliases and ignored profiles, then the engine's
+    // decision for the object (a lone image or shading, else the content's colour, a DeviceN of
+    // one real colorant first read as its Separation) as the preview's colour.
     struct PreviewWork;
     void previewStart(LayerColor& colour, PreviewWork& w);
-    LayerColor* previewContentColor(LayerColor& colour, PreviewWork& w);
-    void previewAllNone(PreviewWork& w);
     void previewMapSpots(PreviewWork& w);
     void previewDeviceFallback(PreviewWork& w);
-    void previewMatchInks(PreviewWork& w);
-    void previewClassifyColorants(PreviewWork& w);
-    void previewAllAsBlack(PreviewWork& w);
-    void previewOverprint(PreviewWork& w);
-    void previewGraphicsOverprint(PreviewWork& w);
-    void previewProcessRules(PreviewWork& w);
-    void previewNeutralAndProcess(PreviewWork& w);
-    void previewCMYKRules(PreviewWork& w);
-    void previewGrayOverprint(PreviewWork& w);
     void previewRealColorant(PreviewWork& w);
-    bool previewConverts(PreviewWork& w);
-    void previewTransform(PreviewWork& w);
-    void previewSplit(PreviewWork& w);
-    void previewFinalRules(LayerColor& colour, PreviewWork& w);
-    LayerColor* previewResult(LayerColor& colour, PreviewWork& w);
-    // The Black and All separation colours of the preview (the engine part's), made on first
-    // use; null when the ink's space cannot be made.
-    PDFCSpace* previewSeparation(bool black);
+    LayerColor* previewContentColor(LayerColor& colour, PreviewWork& w);
+    LayerColor* previewLoneObject(LayerColor& colour, PreviewWork& w, bool image);
+    LayerColor* previewDecided(LayerColor& colour, PreviewWork& w, const LoneColor& decided);
     // The selected layer's image or shading object and the page's resource that holds it.
     bool selectedResource(CosObj* object, bool* isImage) const;
     // A profile file read whole and opened through the colour module; its data colour space

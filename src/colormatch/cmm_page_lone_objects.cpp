@@ -1,0 +1,246 @@
+// What the run makes of one image or shading of a single colour painted alone: the content step's
+// overprint decision for it, then the image or shading step's own conversion of a small object of
+// that colour, read back. The object page's preview asks these, so that it shows what the run
+// writes rather than rules of its own.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "color/cmm_para.h"
+#include "colormatch/cmm_page.h"
+#include "colormatch/cmm_page_state.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+constexpr int kLoneMax = PDFCSpace::kMaxComponents;
+
+// The space as a dictionary's ColorSpace entry names it.
+CosObj spaceEntry(CosDoc doc, const PDFCSpace& space) {
+    PDFCSpace copy(space);
+    return copy.isDevice() ? deviceName(doc, copy.kind()) : copy.object();
+}
+
+CosObj numbers(CosDoc doc, const double* v, size_t n) {
+    return pdfNewNumberArray(doc, static_cast<int>(n), v, false);
+}
+
+void setFixed(ASFixed* to, const double* v, int n) {
+    for (int c = 0; c < n; ++c)
+        to[c] = static_cast<ASFixed>(std::lround(v[c] * 65536.0));
+}
+
+// Whether the colour left its space or its values moved by more than the samples' rounding.
+bool convertedAway(const PDFCSpace& space, const double* values, const CMMPage::LoneColor& out) {
+    if (out.space.kind() != space.kind() || out.count != space.components())
+        return true;
+    for (int c = 0; c < out.count; ++c)
+        if (std::fabs(out.values[c] / 65536.0 - values[c]) > 1.5 / 255)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A run of its own that writes nothing, in the state of a page's first painting with the
+// overprint given; the objects it paints are decided as the content step decides them.
+struct CMMPage::LoneRun {
+    explicit LoneRun(CMMPage& page, bool overprint)
+        : buffer(page.name_.c_str(), 256), stack(1), extras(stack.capacity()),
+          run(buffer, stack, extras) {
+        run.whiteKO = page.para_->whiteKO;
+        run.pageResources = run.formResources = CosNewNull();
+        stack.current().ext.fillOverprint = overprint;
+        stack.current().ext.strokeOverprint = overprint;
+    }
+    PDFContentBuf buffer;
+    PDFGStateStack stack;
+    std::vector<ConvState> extras;
+    StreamRun run;
+};
+
+void CMMPage::beginLoneObject() {
+    prepareLoneColors();
+    separationMemos_.clear();
+}
+
+void CMMPage::endLoneObject() {
+    for (CosObj obj : marked_)
+        for (const char* key : {"KRVS_BM", "KRVS_OP", "KRVS_RI"})
+            if (pdfDictKnown(obj, key))
+                pdfDictRemove(obj, key);
+    marked_.clear();
+    releaseSeparationColorSpaces();
+    // The splits were made for this object alone: a later conversion of a selected object,
+    // which prepares none of its own, must not apply them.
+    splits_.clear();
+    unsplitSpaces_.clear();
+}
+
+bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAtom intent,
+                              bool overprint, LoneColor& out) {
+    if (!para_ || !doc_)
+        return false;
+    beginLoneObject();
+    LoneRun lone(*this, overprint);
+    // One pixel of 16-bit samples, so that the source colour is held as given.
+    const int n = std::min(space.components(), kLoneMax);
+    std::vector<ASUns8> samples(size_t(2 * std::max(n, 1)), 0);
+    PDFCSpace range(space);
+    for (int c = 0; c < n; ++c) {
+        const double lo = range.getMinValue() / 65536.0, hi = range.getMaxValue() / 65536.0;
+        const double t = hi > lo ? std::clamp((values[c] - lo) / (hi - lo), 0.0, 1.0) : 0;
+        const int v = static_cast<int>(std::lround(t * 65535));
+        samples[size_t(2 * c)] = static_cast<ASUns8>(v >> 8);
+        samples[size_t(2 * c + 1)] = static_cast<ASUns8>(v & 255);
+    }
+    CosObj dict = CosNewDict(cos_, false, 8);
+    pdfDictPut(dict, "Type", CosNewName(cos_, false, atom("XObject")));
+    pdfDictPut(dict, "Subtype", CosNewName(cos_, false, atom("Image")));
+    pdfDictPut(dict, "Width", CosNewInteger(cos_, false, 1));
+    pdfDictPut(dict, "Height", CosNewInteger(cos_, false, 1));
+    pdfDictPut(dict, "BitsPerComponent", CosNewInteger(cos_, false, 16));
+    pdfDictPut(dict, "ColorSpace", spaceEntry(cos_, space));
+    if (intent != ASAtomNull)
+        pdfDictPut(dict, "Intent", CosNewName(cos_, false, intent));
+    if (range.getMinValue() != 0 || range.getMaxValue() != 0x10000) {
+        std::vector<double> decode;
+        for (int c = 0; c < n; ++c) {
+            decode.push_back(range.getMinValue() / 65536.0);
+            decode.push_back(range.getMaxValue() / 65536.0);
+        }
+        pdfDictPut(dict, "Decode", numbers(cos_, decode.data(), decode.size()));
+    }
+    const CosObj image = pdfNewStreamFromBytes(cos_, samples.data(), samples.size(), true, dict);
+    PaintedObject painted;
+    decidePaintedObject(lone.run, image, painted);
+    bool drop = false;
+    markPaintedOverprint(image, painted, &drop);
+    out.overprint = painted.fillOP;
+    out.paintsNothing = drop;
+    CosObj result = image;
+    bool changed = false;
+    if (!drop && imageFilter(image, nullptr)) {
+        CosObj converted = CosNewNull();
+        if (convertImage(image, -1, &converted, &changed)) {
+            scaleImageTints(changed ? converted : image, &converted, &changed);
+            finalImageColours(image, &converted, &changed);
+        }
+        if (changed && CosObjGetType(converted) == CosStream)
+            result = converted;
+    }
+    const bool ok = readLoneImage(result, out);
+    out.changed = changed || out.overprint != overprint;
+    out.converted = changed && convertedAway(space, values, out);
+    endLoneObject();
+    return ok;
+}
+
+bool CMMPage::readLoneImage(CosObj image, LoneColor& out) {
+    PDFXImage ximage(ASAtomNull, image, nullptr);
+    const ImageAttrs& rec = ximage.attrs();
+    if (!ximage.colorSpace() || rec.width < 1 || rec.height < 1)
+        return false;
+    PDFCSpace space(*ximage.colorSpace());
+    std::vector<ASUns8> samples(rec.length + 16, 0);
+    if (!ximage.readSamples(samples.data()))
+        return false;
+    double v[kLoneMax] = {};
+    if (space.kind() == PDFCSpace::kIndexed) {
+        // The first pixel's entry of the lookup, in the base space.
+        PDFCSpace base;
+        std::vector<ASUns8> lookup(8192, 0);
+        if (!space.getAlternate(base) || space.getLookup(lookup.data()) <= 0)
+            return false;
+        const int index = rec.bits == 8 ? samples[0] : samples[0] >> (8 - rec.bits);
+        const int m = std::min(base.components(), kLoneMax);
+        for (int c = 0; c < m; ++c) {
+            const size_t at = size_t(index) * size_t(m) + size_t(c);
+            v[c] = at < lookup.size() ? lookup[at] / 255.0 : 0;
+        }
+        space.CopyFrom(base);
+    } else {
+        const int m = std::min(space.components(), kLoneMax);
+        const int bits = rec.bits;
+        for (int c = 0; c < m; ++c) {
+            double t = 0;
+            if (bits == 16)
+                t = (samples[size_t(2 * c)] << 8 | samples[size_t(2 * c + 1)]) / 65535.0;
+            else if (bits == 8)
+                t = samples[size_t(c)] / 255.0;
+            else
+                t = ((samples[0] >> (8 - bits * (c + 1))) & ((1 << bits) - 1)) /
+                    double((1 << bits) - 1);
+            const double lo = rec.hasDecode ? rec.decode[2 * c] / 65536.0 : 0;
+            const double hi = rec.hasDecode ? rec.decode[2 * c + 1] / 65536.0 : 1;
+            v[c] = lo + (hi - lo) * t;
+        }
+    }
+    out.space.CopyFrom(space);
+    out.count = std::min(space.components(), kLoneMax);
+    setFixed(out.values, v, out.count);
+    return true;
+}
+
+bool CMMPage::decideLoneShading(const PDFCSpace& space, const double* values, ASAtom intent,
+                                bool overprint, LoneColor& out) {
+    if (!para_ || !doc_)
+        return false;
+    beginLoneObject();
+    LoneRun lone(*this, overprint);
+    const int n = std::min(space.components(), kLoneMax);
+    // An axial shading whose one colour runs from end to end.
+    CosObj function = CosNewDict(cos_, false, 5);
+    pdfDictPut(function, "FunctionType", CosNewInteger(cos_, false, 2));
+    const double domain[2] = {0, 1};
+    pdfDictPut(function, "Domain", numbers(cos_, domain, 2));
+    pdfDictPut(function, "C0", numbers(cos_, values, size_t(n)));
+    pdfDictPut(function, "C1", numbers(cos_, values, size_t(n)));
+    pdfDictPut(function, "N", CosNewInteger(cos_, false, 1));
+    CosObj dict = CosNewDict(cos_, true, 6);
+    pdfDictPut(dict, "ShadingType", CosNewInteger(cos_, false, 2));
+    pdfDictPut(dict, "ColorSpace", spaceEntry(cos_, space));
+    const double coords[4] = {0, 0, 100, 0};
+    pdfDictPut(dict, "Coords", numbers(cos_, coords, 4));
+    pdfDictPut(dict, "Function", function);
+    // The content step notes the intent it paints with; here the object's own stands for it.
+    if (intent != ASAtomNull)
+        pdfDictPut(dict, "KRVS_RI", CosNewName(cos_, false, intent));
+    marked_.push_back(dict);
+    PaintedObject painted;
+    decidePaintedObject(lone.run, dict, painted);
+    bool drop = false;
+    markPaintedOverprint(dict, painted, &drop);
+    out.overprint = painted.fillOP;
+    out.paintsNothing = drop;
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, dict));
+    CosObj converted = CosNewNull();
+    bool patternOP = false;
+    if (!drop && shade && shade->colorSpace() &&
+        !convertShading(*shade, CosNewNull(), &converted, &patternOP))
+        converted = CosNewNull();
+    std::unique_ptr<PDFShade> fresh;
+    if (pdfIsDictOrStream(converted))
+        fresh.reset(PDFShade::create(ASAtomNull, converted));
+    PDFShade* result = fresh ? fresh.get() : shade.get();
+    bool ok = result && result->colorSpace();
+    if (ok) {
+        const double at[1] = {0};
+        double v[kLoneMax] = {};
+        result->evalColor(at, v);
+        out.space.CopyFrom(*result->colorSpace());
+        out.count = std::min(out.space.components(), kLoneMax);
+        setFixed(out.values, v, out.count);
+    }
+    out.changed = fresh != nullptr || out.overprint != overprint;
+    out.converted = fresh != nullptr && convertedAway(space, values, out);
+    endLoneObject();
+    return ok;
+}
