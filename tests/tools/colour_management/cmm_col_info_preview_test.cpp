@@ -1,11 +1,13 @@
-// The object preview of CMMColInfo: its rules as a table of single colours; and for every case
-// of a path or text, the preview equals what the conversion writes for the same object alone on
-// a page, the converted page read back by mutool trace (its colour space, components and
-// overprint).
+// The object preview of CMMColInfo: its rules as a table of single colours; and for every case,
+// the preview equals what the conversion writes for the same object (a path, a text, an image
+// XObject, a shading) alone on a page, the converted page read back by mutool trace (its colour
+// space and overprint; a path's or text's components) and pikepdf (an image's first sample, a
+// shading's colour at its start).
 #include "tools/colour_management/cmm_col_info.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +68,146 @@ bool inContent(int kind) {
            kind == CMMColInfo::kStrokedPath;
 }
 
+// The colour's space as a dictionary names it (a device name or the space's array).
+CosObj spaceEntry(CosDoc cos, LayerColor& colour) {
+    switch (colour.kind()) {
+    case PDFCSpace::kDeviceCMYK:
+        return costest::name(cos, "DeviceCMYK");
+    case PDFCSpace::kDeviceRGB:
+        return costest::name(cos, "DeviceRGB");
+    case PDFCSpace::kDeviceGray:
+        return costest::name(cos, "DeviceGray");
+    default:
+        return colour.space().object();
+    }
+}
+
+// Page 0 paints the colour alone as an image XObject (16-bit samples of the colour, 4 x 4
+// pixels) or as an axial shading of the one colour painted by sh.
+void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
+    CosDoc cos = d.doc.cos();
+    std::string content = "q\n";
+    if (overprint) {
+        CosObj gs = costest::dict(cos);
+        CosDictPutKeyString(gs, "Type", costest::name(cos, "ExtGState"));
+        CosDictPutKeyString(gs, "op", CosNewBoolean(cos, false, true));
+        CosDictPutKeyString(gs, "OP", CosNewBoolean(cos, false, true));
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ExtGState"), "OP1", gs);
+        content += "/OP1 gs\n";
+    }
+    double v[LayerColor::kMaxComponents] = {};
+    colour.GetComponents(v);
+    if (kind == CMMColInfo::kImage) {
+        std::string samples;
+        for (int p = 0; p < 16; ++p)
+            for (int i = 0; i < colour.count(); ++i) {
+                const int x = static_cast<int>(std::lround(std::clamp(v[i], 0.0, 1.0) * 65535));
+                samples += static_cast<char>(x >> 8);
+                samples += static_cast<char>(x & 255);
+            }
+        CosObj attrs = costest::dict(cos);
+        CosDictPutKeyString(attrs, "Type", costest::name(cos, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", costest::name(cos, "Image"));
+        CosDictPutKeyString(attrs, "Width", costest::integer(cos, 4));
+        CosDictPutKeyString(attrs, "Height", costest::integer(cos, 4));
+        CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(cos, 16));
+        CosDictPutKeyString(attrs, "ColorSpace", spaceEntry(cos, colour));
+        CosDictPutKeyString(attrs, "Intent", CosNewName(cos, false, colour.renderingIntent()));
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "XObject"), "Im0",
+                            costest::stream(cos, samples, attrs));
+        content += "50 0 0 50 10 10 cm /Im0 Do\n";
+    } else {
+        std::vector<double> c(v, v + colour.count());
+        CosObj f = costest::dict(cos);
+        CosDictPutKeyString(f, "FunctionType", costest::integer(cos, 2));
+        CosDictPutKeyString(f, "Domain", costest::numbers(cos, {0, 1}));
+        CosDictPutKeyString(f, "N", costest::integer(cos, 1));
+        CosObj c0 = CosNewArray(cos, false, colour.count());
+        CosObj c1 = CosNewArray(cos, false, colour.count());
+        for (int i = 0; i < colour.count(); ++i) {
+            CosArrayPut(c0, i, CosNewDouble(cos, false, v[i]));
+            CosArrayPut(c1, i, CosNewDouble(cos, false, v[i]));
+        }
+        CosDictPutKeyString(f, "C0", c0);
+        CosDictPutKeyString(f, "C1", c1);
+        CosObj shading = costest::dict(cos);
+        CosDictPutKeyString(shading, "ShadingType", costest::integer(cos, 2));
+        CosDictPutKeyString(shading, "ColorSpace", spaceEntry(cos, colour));
+        CosDictPutKeyString(shading, "Coords", costest::numbers(cos, {10, 0, 60, 0}));
+        CosDictPutKeyString(shading, "Function", f);
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "Shading"), "Sh0", shading);
+        content += "10 10 50 50 re W n /Sh0 sh\n";
+    }
+    doctest::setContents(d.doc, 0, content + "Q\n");
+}
+
+// An image's first sample (through Decode, an Indexed image's entry of the lookup) or a
+// shading's colour at its start, as pikepdf reads the converted page's object.
+const char* const kObjectColourScript = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+res = pdf.pages[0].Resources
+def entry(space):
+    if isinstance(space, pikepdf.Array) and str(space[0]) == '/Indexed':
+        return space
+    return None
+def sample(im):
+    data = im.read_bytes()
+    bits = int(im.BitsPerComponent)
+    space = im.ColorSpace
+    indexed = entry(space)
+    device = {'/DeviceCMYK': 4, '/DeviceRGB': 3, '/DeviceGray': 1}
+    n = 1 if indexed is not None else device.get(str(space), None) if isinstance(
+        space, pikepdf.Name) else None
+    if n is None:
+        kind = str(space[0])
+        n = 1 if kind == '/Separation' else len(space[1]) if kind == '/DeviceN' else 3
+    if bits == 16:
+        raw = [(data[2 * i] << 8 | data[2 * i + 1]) / 65535 for i in range(n)]
+    elif bits == 8:
+        raw = [data[i] / 255 for i in range(n)]
+    else:
+        raw = [((data[0] >> (8 - bits * (i + 1))) & ((1 << bits) - 1)) / ((1 << bits) - 1)
+               for i in range(n)]
+    if indexed is not None:
+        index = round(raw[0] * ((1 << bits) - 1))
+        base = indexed[1]
+        m = {'/DeviceCMYK': 4, '/DeviceRGB': 3, '/DeviceGray': 1}.get(str(base), 1)
+        look = indexed[3]
+        look = look.read_bytes() if isinstance(look, pikepdf.Stream) else bytes(look)
+        return [look[index * m + i] / 255 for i in range(m)]
+    dec = [float(x) for x in im.get('/Decode', [0, 1] * n)]
+    return [dec[2 * i] + (dec[2 * i + 1] - dec[2 * i]) * raw[i] for i in range(n)]
+def start(f):
+    t = int(f.FunctionType)
+    if t == 2:
+        return [float(x) for x in f.get('/C0', [0])]
+    if t == 3:
+        return start(f.Functions[0])
+    if t == 0:
+        size = [int(x) for x in f.Size]
+        bps = int(f.BitsPerSample)
+        rng = [float(x) for x in f.Range]
+        n = len(rng) // 2
+        dec = [float(x) for x in f.get('/Decode', rng)]
+        data = f.read_bytes()
+        vals = []
+        for i in range(n):
+            if bps == 8:
+                raw = data[i]
+            elif bps == 16:
+                raw = data[2 * i] << 8 | data[2 * i + 1]
+            else:
+                raise SystemExit('bits')
+            vals.append(dec[2 * i] + (dec[2 * i + 1] - dec[2 * i]) * raw / ((1 << bps) - 1))
+        return vals
+    raise SystemExit('function type %d' % t)
+if '/XObject' in res:
+    print(' '.join('%.6f' % x for x in sample(res.XObject[list(res.XObject.keys())[0]])))
+else:
+    print(' '.join('%.6f' % x for x in start(res.Shading[list(res.Shading.keys())[0]].Function)))
+)";
+
 // Page 0 of the document paints the colour alone: a filled square, a stroked line or a text,
 // with the overprint given.
 void paintAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
@@ -125,6 +267,26 @@ struct Painted {
     bool overprint = false;
 };
 
+// The converted page's image or shading: mutool trace's colour space and overprint, pikepdf's
+// colour.
+Painted objectOnPage(const fs::path& file) {
+    const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
+    std::smatch m;
+    Painted p;
+    if (!std::regex_search(trace.out, m,
+                           std::regex("<(fill_image|fill_shade)[^>]*colorspace=\"([^\"]+)\""
+                                      "[^>]*op=\"([01])\"")))
+        return p;
+    p.space = m[2].str();
+    p.overprint = m[3].str() == "1";
+    const auto read =
+        fptest::runProgram({"/usr/bin/python3", "-c", kObjectColourScript, file.string()});
+    const auto rows = fptest::numberRows(read.out);
+    if (!rows.empty())
+        p.values = rows[0];
+    return p;
+}
+
 Painted paintedOnPage(const fs::path& file) {
     const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
     std::smatch m;
@@ -164,7 +326,11 @@ std::string traceFamily(const LayerColor& c) {
 // preview's run inks, and read back: it paints what the preview shows.
 void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
                                   bool overprintIn, LayerColor& preview, bool overprint) {
-    paintAlone(d, in, kind, overprintIn);
+    const bool object = !inContent(kind);
+    if (object)
+        paintObjectAlone(d, in, kind, overprintIn);
+    else
+        paintAlone(d, in, kind, overprintIn);
     AnyInfo runInfo;
     {
         PDFColMatch tool(d.doc.pd(), FilePath(d.dir.path().c_str()), &runInfo, nullptr, nullptr,
@@ -178,7 +344,7 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
     }
     const fs::path file = d.dir / "converted.pdf";
     d.doc.save(file);
-    const Painted p = paintedOnPage(file);
+    const Painted p = object ? objectOnPage(file) : paintedOnPage(file);
     if (preview.count() > 0 && preview.component(0) < 0) {
         EXPECT_EQ(p.space, "") << "the preview paints nothing";
         return;
@@ -188,8 +354,9 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
     EXPECT_EQ(p.space.substr(0, family.size()), family) << p.space;
     const auto v = componentsOf(preview);
     ASSERT_EQ(v.size(), p.values.size()) << p.space;
+    // An image's converted samples are 8-bit, as the preview's are.
     for (size_t i = 0; i < v.size(); ++i)
-        EXPECT_NEAR(v[i], p.values[i], 0.002) << i;
+        EXPECT_NEAR(v[i], p.values[i], 0.003) << i;
     EXPECT_EQ(overprint, p.overprint);
 }
 
@@ -490,6 +657,22 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          false,
          CMMColInfo::kShading,
          {PDFCSpace::kDeviceN, {0.4, 0.6}, false, -1}},
+        {"an RGB shading is converted",
+         kCMYKTarget,
+         none,
+         rgb(0.2, 0.4, 0.6),
+         true,
+         false,
+         CMMColInfo::kShading,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"a Gold image in overprint keeps its plate and its overprint",
+         kNoTarget,
+         none,
+         spot({"Gold"}, {0.6}),
+         false,
+         true,
+         CMMColInfo::kImage,
+         {PDFCSpace::kSeparation, {0.6}, true, 0}},
         {"process DeviceN of an image goes through the CMYK image profile",
          kCMYKTarget,
          [](CmmPara& p) {
@@ -546,7 +729,8 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         EXPECT_EQ(overprint, c.expect.overprint);
         if (c.expect.level >= 0)
             EXPECT_EQ(level, c.expect.level);
-        if (c.forGraphics && inContent(c.kind))
+        if (inContent(c.kind) || c.kind == CMMColInfo::kShading ||
+            (c.kind == CMMColInfo::kImage && !c.forGraphics))
             expectThePageShowsThePreview(d, para, *in, c.kind, c.overprint, *out, overprint);
     }
 }
