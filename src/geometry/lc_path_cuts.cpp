@@ -10,6 +10,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
@@ -141,6 +145,19 @@ PieceLine lineThrough(const double* a, const double* b) {
            (m * m > kClearlyApart * kClearlyApart * l.len2);
 }
 
+#if defined(__SSE2__)
+// |v| of each lane.
+inline __m128d absLanes(__m128d v) {
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+}
+
+// Lanes where a and b are both positive or both not: (a > 0) == (b > 0).
+inline __m128d sameSideLanes(__m128d a, __m128d b, __m128d zero) {
+    const __m128d differ = _mm_xor_pd(_mm_cmpgt_pd(a, zero), _mm_cmpgt_pd(b, zero));
+    return _mm_andnot_pd(differ, _mm_castsi128_pd(_mm_set1_epi32(-1)));
+}
+#endif
+
 // The ends of an active record's piece, kept beside the active list in its order, so that the
 // clearly-apart test reads them in the order the list is walked.
 struct PieceEnds {
@@ -148,12 +165,67 @@ struct PieceEnds {
     bool straight;
 };
 
-// An active record of a sweep's walk with its box across the sweep, so that the walk reads
-// no record whose box does not come near.
+// The active records of one contour in a sweep's walk, by position, with their boxes across
+// the sweep, so that the walk reads no record whose box does not come near. Each field is a
+// list of its own: the walk reads them four at a time.
 struct SweepActive {
-    int32_t lo, hi;
-    uint32_t rec;
+    std::vector<int32_t> lo, hi;
+    std::vector<uint32_t> rec;
+
+    size_t size() const { return rec.size(); }
+    void resize(size_t n) {
+        lo.resize(n);
+        hi.resize(n);
+        rec.resize(n);
+    }
 };
+
+// A struck-out record of an active list.
+constexpr uint32_t kGoneRecord = UINT32_MAX;
+
+// Of the active entries 0..n, those whose record is live and whose box across the sweep meets
+// [lowEdge, highEdge], in list order: their positions go to out (which has room for n);
+// answers how many. Dense contours keep a thousand records active, of which a tenth come
+// near, scattered: the picks are written four at a time without a branch per record.
+[[gnu::always_inline]] inline size_t pickNear(const int32_t* lo, const int32_t* hi,
+                                              const uint32_t* rec, size_t n, int64_t lowEdge,
+                                              int64_t highEdge, uint32_t* out) {
+    if (lowEdge > INT32_MAX || highEdge < INT32_MIN || lowEdge > highEdge)
+        return 0;
+    const int32_t low = int32_t(std::max<int64_t>(lowEdge, INT32_MIN));
+    const int32_t high = int32_t(std::min<int64_t>(highEdge, INT32_MAX));
+    size_t count = 0, r = 0;
+#if defined(__SSE2__)
+    // The positions within a group of four that a mask of picks keeps, first ones first.
+    alignas(16) static constexpr uint32_t kKept[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    // Counted from a table: the baseline instruction set has no population count.
+    static constexpr uint8_t kKeptCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const __m128i vLow = _mm_set1_epi32(low), vHigh = _mm_set1_epi32(high);
+    const __m128i vGone = _mm_set1_epi32(-1);
+    for (; r + 4 <= n; r += 4) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + r));
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + r));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + r));
+        const __m128i away =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(vLow, h), _mm_cmpgt_epi32(l, vHigh)),
+                         _mm_cmpeq_epi32(c, vGone));
+        const unsigned mask = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(away))) & 0xfu;
+        // count <= r, so the four slots written lie within the n that out holds.
+        const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(kKept[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count),
+                         _mm_add_epi32(kept, _mm_set1_epi32(int32_t(r))));
+        count += kKeptCount[mask];
+    }
+#endif
+    for (; r < n; ++r) {
+        out[count] = uint32_t(r);
+        count += size_t(rec[r] != kGoneRecord) & size_t(hi[r] >= low) & size_t(lo[r] <= high);
+    }
+    return count;
+}
 
 // The lists of a sweep, kept per thread between sweeps: every pair of contours a boolean
 // searches makes a sweep of a few dozen records, and fresh lists took a dozen allocations
@@ -161,7 +233,7 @@ struct SweepActive {
 struct SweepStore {
     std::vector<SweepRecord> records;
     uint64_t shortEvents[kDirectSortEvents];
-    std::vector<SweepActive> active[2];
+    SweepActive active[2];
     std::vector<PieceEnds> pieces[2];
     std::vector<uint32_t> place;
     std::vector<uint32_t> near;
@@ -259,26 +331,69 @@ struct Sweep {
     // Of the active records at positions near[0..n) of list, whose pieces are `pieces`, keeps
     // those that do not lie clearly apart from the straight record r (each wholly beside the
     // other's line), as record indexes, in their order; answers how many are kept.
-    template <typename Active>
     [[gnu::always_inline]] size_t keepNotApart(size_t r, uint32_t* near, size_t n,
-                                               const Active* list, const PieceEnds* pieces) const {
+                                               const uint32_t* list,
+                                               const PieceEnds* pieces) const {
         const SweepRecord& a = records[r];
         if (!a.straight) {
             for (size_t k = 0; k < n; ++k)
-                near[k] = list[near[k]].rec;
+                near[k] = list[near[k]];
             return n;
         }
         double a0[2], a1[2];
         a.ends(a0, a1);
         const PieceLine la = lineThrough(a0, a1);
-        size_t w = 0;
-        for (size_t k = 0; k < n; ++k) {
+        size_t w = 0, k = 0;
+#if defined(__SSE2__)
+        // Two pieces at a time, by the same operations in the same order as pieceBesideLine.
+        const __m128d zero = _mm_setzero_pd(), four = _mm_set1_pd(kClearlyApart * kClearlyApart);
+        const __m128d ax = _mm_set1_pd(la.ax), ay = _mm_set1_pd(la.ay);
+        const __m128d ux = _mm_set1_pd(la.ux), uy = _mm_set1_pd(la.uy);
+        const __m128d aLen2 = _mm_set1_pd(la.len2);
+        const __m128d a0x = _mm_set1_pd(a0[0]), a0y = _mm_set1_pd(a0[1]);
+        const __m128d a1x = _mm_set1_pd(a1[0]), a1y = _mm_set1_pd(a1[1]);
+        // Every point of c-d on one side of the line through (px, py) along (vx, vy), beyond
+        // the margin.
+        auto beside = [&](__m128d px, __m128d py, __m128d vx, __m128d vy, __m128d len2, __m128d cx,
+                          __m128d cy, __m128d dx, __m128d dy) {
+            const __m128d o1 =
+                _mm_sub_pd(_mm_mul_pd(vx, _mm_sub_pd(cy, py)), _mm_mul_pd(vy, _mm_sub_pd(cx, px)));
+            const __m128d o2 =
+                _mm_sub_pd(_mm_mul_pd(vx, _mm_sub_pd(dy, py)), _mm_mul_pd(vy, _mm_sub_pd(dx, px)));
+            const __m128d sign = sameSideLanes(o1, o2, zero);
+            const __m128d m = _mm_min_pd(absLanes(o1), absLanes(o2));
+            const __m128d far = _mm_cmpgt_pd(_mm_mul_pd(m, m), _mm_mul_pd(four, len2));
+            const __m128d some = _mm_cmpneq_pd(len2, zero);
+            return _mm_and_pd(
+                _mm_and_pd(sign, far),
+                _mm_and_pd(some, _mm_and_pd(_mm_cmpneq_pd(o1, zero), _mm_cmpneq_pd(o2, zero))));
+        };
+        for (; k + 2 <= n; k += 2) {
+            const uint32_t at0 = near[k], at1 = near[k + 1];
+            const PieceEnds& p = pieces[at0];
+            const PieceEnds& q = pieces[at1];
+            const __m128d b0x = _mm_set_pd(double(q.x0), double(p.x0));
+            const __m128d b0y = _mm_set_pd(double(q.y0), double(p.y0));
+            const __m128d b1x = _mm_set_pd(double(q.x1), double(p.x1));
+            const __m128d b1y = _mm_set_pd(double(q.y1), double(p.y1));
+            const __m128d vx = _mm_sub_pd(b1x, b0x), vy = _mm_sub_pd(b1y, b0y);
+            const __m128d len2 = _mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy));
+            const __m128d apart = _mm_and_pd(beside(ax, ay, ux, uy, aLen2, b0x, b0y, b1x, b1y),
+                                             beside(b0x, b0y, vx, vy, len2, a0x, a0y, a1x, a1y));
+            const int mask = _mm_movemask_pd(apart);
+            near[w] = list[at0];
+            w += size_t(!(p.straight & bool(mask & 1)));
+            near[w] = list[at1];
+            w += size_t(!(q.straight & bool(mask & 2)));
+        }
+#endif
+        for (; k < n; ++k) {
             const uint32_t at = near[k];
             const PieceEnds& b = pieces[at];
             const double b0[2] = {double(b.x0), double(b.y0)}, b1[2] = {double(b.x1), double(b.y1)};
             const bool apart = b.straight & pieceBesideLine(la, b0, b1) &
                                pieceBesideLine(lineThrough(b0, b1), a0, a1);
-            near[w] = list[at].rec;
+            near[w] = list[at];
             w += size_t(!apart);
         }
         return w;
@@ -419,8 +534,6 @@ struct Sweep {
         // an ending record reads the other contour's only. An ended record is struck out
         // where it stands (its list keeps its order) and the list is closed up once half of
         // it is struck out.
-        using Active = SweepActive;
-        constexpr uint32_t kGone = UINT32_MAX;
         constexpr size_t kShortActive = 32;
         SweepStore& st = *lease.store;
         const size_t nr = records.size();
@@ -440,7 +553,9 @@ struct Sweep {
             *ok = false;
             return;
         }
-        Active* const active[2] = {st.active[0].data(), st.active[1].data()};
+        int32_t* const activeLo[2] = {st.active[0].lo.data(), st.active[1].lo.data()};
+        int32_t* const activeHi[2] = {st.active[0].hi.data(), st.active[1].hi.data()};
+        uint32_t* const activeRec[2] = {st.active[0].rec.data(), st.active[1].rec.data()};
         PieceEnds* const pieces[2] = {st.pieces[0].data(), st.pieces[1].data()}; // by position
         size_t used[2] = {0, 0};
         size_t gone[2] = {0, 0};
@@ -455,7 +570,9 @@ struct Sweep {
             const int32_t hi = alongX ? sr.ymax : sr.xmax;
             const int64_t lowEdge = int64_t(lo) - margin, highEdge = int64_t(hi) + margin;
             const int own = across && si >= split ? 1 : 0;
-            Active* const mine = active[own];
+            int32_t* const mineLo = activeLo[own];
+            int32_t* const mineHi = activeHi[own];
+            uint32_t* const mineRec = activeRec[own];
             PieceEnds* const myPieces = pieces[own];
             size_t& mineUsed = used[own];
             size_t nearCount = 0;
@@ -463,48 +580,42 @@ struct Sweep {
                 place[si] = uint32_t(mineUsed);
                 if (skipApart)
                     myPieces[mineUsed] = piece(si);
-                mine[mineUsed++] = Active{lo, hi, si};
+                mineLo[mineUsed] = lo;
+                mineHi[mineUsed] = hi;
+                mineRec[mineUsed++] = si;
                 continue;
             }
-            mine[place[si]].rec = kGone;
+            mineRec[place[si]] = kGoneRecord;
             // A short list is walked past its struck-out records: closing it up costs
             // more than the walks it would spare.
             if (2 * ++gone[own] > mineUsed && mineUsed > kShortActive) {
                 size_t w = 0;
                 for (size_t k = 0; k < mineUsed; ++k) {
-                    const Active& a = mine[k];
-                    if (a.rec != kGone) {
-                        place[a.rec] = uint32_t(w);
+                    const uint32_t rec = mineRec[k];
+                    if (rec != kGoneRecord) {
+                        place[rec] = uint32_t(w);
                         if (skipApart)
                             myPieces[w] = myPieces[k];
-                        mine[w++] = a;
+                        mineLo[w] = mineLo[k];
+                        mineHi[w] = mineHi[k];
+                        mineRec[w++] = rec;
                     }
                 }
                 mineUsed = w;
                 gone[own] = 0;
             }
-            // The records near the ending one, picked without a branch per record; the
-            // pairs are intersected after the pass.
+            // The records near the ending one; the pairs are intersected after the pass.
             const int theirs = across ? 1 - own : 0;
             const size_t n = used[theirs];
-            const Active* list = active[theirs];
-            uint32_t* out = near;
+            const uint32_t* list = activeRec[theirs];
+            // Positions first, so that the apart test reads the pieces in list order.
+            nearCount =
+                pickNear(activeLo[theirs], activeHi[theirs], list, n, lowEdge, highEdge, near);
             if (!skipApart) {
-                for (size_t r = 0; r < n; ++r) {
-                    const Active a = list[r];
-                    out[nearCount] = a.rec;
-                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
-                                 size_t(a.lo <= highEdge);
-                }
+                for (size_t k = 0; k < nearCount; ++k)
+                    near[k] = list[near[k]];
             } else {
-                // Positions first, so that the apart test reads the pieces in list order.
-                for (size_t r = 0; r < n; ++r) {
-                    const Active a = list[r];
-                    out[nearCount] = uint32_t(r);
-                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
-                                 size_t(a.lo <= highEdge);
-                }
-                nearCount = keepNotApart(si, out, nearCount, list, pieces[theirs]);
+                nearCount = keepNotApart(si, near, nearCount, list, pieces[theirs]);
             }
             if (nearCount == 0)
                 continue;
