@@ -188,17 +188,21 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
     thread_local std::vector<int32_t> startsOfThread;
     std::vector<int32_t>& starts = *threadLocalAddress(startsOfThread);
     int64_t passedLeft = 0;
-    if (segmentsToTest(this, px, py, starts, &passedLeft, &bezierSegmentSpans)) {
-        count += passedLeft;
-        for (size_t k = 0; k < starts.size() && !on; ++k)
-            visit(starts[k]);
-    } else {
+    LocateIndex* index = locateIndexOf(this, &bezierSegmentSpans);
+    if (!index) {
         for (int32_t t = 0; t <= _number - 2 && !on;)
             t = visit(t);
+        return on ? 2 : (count % 2) ? 0 : 1;
     }
-    if (on)
-        return 2;
-    return (count % 2) ? 0 : 1;
+    if (const int known = knownLocation(index, px, py); known >= 0)
+        return known;
+    segmentsToTest(index, px, py, starts, &passedLeft);
+    count += passedLeft;
+    for (size_t k = 0; k < starts.size() && !on; ++k)
+        visit(starts[k]);
+    const int answer = on ? 2 : (count % 2) ? 0 : 1;
+    noteLocation(index, px, py, answer);
+    return answer;
 }
 
 SideReach LC_BPath::sideReach() const {

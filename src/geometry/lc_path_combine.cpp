@@ -17,6 +17,7 @@
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/line_sampled_area.h"
+#include "geometry/locate_scope.h"
 
 namespace {
 
@@ -382,6 +383,8 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         *result = nullptr;
         return 1;
     }
+    // The steps nest their results apart, mostly around the same large contours.
+    LocateKeep keepIndexes;
     // The outermost combination sums what the clean-up of all its attempts takes away.
     double cleaned = 0;
     double** const installed = cleanedAreaSumSlot();

@@ -33,27 +33,45 @@ public:
         size_ = 1;
         while (size_ < units_)
             size_ *= 2;
-        nodes_.resize(size_t(2 * size_));
-        atHeight_.resize(heights_.size());
-        for (const SegmentSpan& s : spans) {
-            const int32_t a = heightIndex(s.lo), b = heightIndex(s.hi);
-            if (!s.straight) {
-                insert(1, 0, size_ - 1, 2 * a, 2 * b, s, true);
-                continue;
+        // Each node's lists lie in one array per kind, counted first and then filled, so
+        // that the index costs a few allocations however many nodes it has.
+        const size_t nodes = size_t(2 * size_);
+        curvesAt_.assign(nodes + 1, 0);
+        narrowAt_.assign(nodes + 1, 0);
+        wideAt_.assign(nodes + 1, 0);
+        widest_.assign(nodes, 0);
+        heightAt_.assign(heights_.size() + 1, 0);
+        spanUnits_.resize(spans.size());
+        for (size_t k = 0; k < spans.size(); ++k)
+            spanUnits_[k] = {heightIndex(spans[k].lo), heightIndex(spans[k].hi)};
+        place<false>(spans);
+        auto toStarts = [](std::vector<uint32_t>& at) {
+            uint32_t sum = 0;
+            for (uint32_t& v : at) {
+                const uint32_t c = v;
+                v = sum;
+                sum += c;
             }
-            atHeight_[size_t(a)].push_back(s.start);
-            if (b != a) {
-                atHeight_[size_t(b)].push_back(s.start);
-                insert(1, 0, size_ - 1, 2 * a + 1, 2 * b - 1, s, false);
-            }
-        }
-        for (Node& n : nodes_) {
-            std::sort(n.narrow.begin(), n.narrow.end(),
+            return sum;
+        };
+        curves_.resize(toStarts(curvesAt_));
+        narrow_.resize(toStarts(narrowAt_));
+        wide_.resize(toStarts(wideAt_));
+        atHeight_.resize(toStarts(heightAt_));
+        place<true>(spans);
+        // Filling moved each start to the next node's; the order of a node's lists is kept.
+        auto back = [](std::vector<uint32_t>& at) {
+            for (size_t k = at.size() - 1; k > 0; --k)
+                at[k] = at[k - 1];
+            at[0] = 0;
+        };
+        back(curvesAt_);
+        back(narrowAt_);
+        back(wideAt_);
+        back(heightAt_);
+        for (size_t node = 0; node < nodes; ++node)
+            std::sort(narrow_.begin() + narrowAt_[node], narrow_.begin() + narrowAt_[node + 1],
                       [](const Passing& p, const Passing& q) { return p.hi < q.hi; });
-            n.narrow.shrink_to_fit();
-            n.wide.shrink_to_fit();
-            n.curves.shrink_to_fit();
-        }
     }
 
     void query(int32_t x, int32_t y, std::vector<int32_t>& out, int64_t* left) const {
@@ -65,21 +83,26 @@ public:
         const bool onHeight = *it == y;
         const int32_t unit = onHeight ? 2 * i : 2 * i - 1;
         if (onHeight)
-            out.insert(out.end(), atHeight_[size_t(i)].begin(), atHeight_[size_t(i)].end());
+            out.insert(out.end(), atHeight_.begin() + heightAt_[size_t(i)],
+                       atHeight_.begin() + heightAt_[size_t(i) + 1]);
         const double px = x;
         int32_t node = 1, lo = 0, hi = size_ - 1;
         while (true) {
-            const Node& n = nodes_[size_t(node)];
-            out.insert(out.end(), n.curves.begin(), n.curves.end());
+            const size_t nd = size_t(node);
+            out.insert(out.end(), curves_.begin() + curvesAt_[nd],
+                       curves_.begin() + curvesAt_[nd + 1]);
             // Wholly left of the point (with the tolerance) come first in the order.
-            const auto first =
-                std::lower_bound(n.narrow.begin(), n.narrow.end(), px,
-                                 [](const Passing& p, double v) { return p.hi < v; });
-            *left += first - n.narrow.begin();
-            for (auto p = first; p != n.narrow.end() && p->hi <= px + n.widest; ++p)
+            const Passing* const narrow = narrow_.data() + narrowAt_[nd];
+            const Passing* const narrowEnd = narrow_.data() + narrowAt_[nd + 1];
+            const Passing* const first = std::lower_bound(
+                narrow, narrowEnd, px, [](const Passing& p, double v) { return p.hi < v; });
+            *left += first - narrow;
+            const double reach = px + widest_[nd];
+            for (const Passing* p = first; p != narrowEnd && p->hi <= reach; ++p)
                 if (p->lo <= px)
                     out.push_back(p->start);
-            for (const Passing& p : n.wide) {
+            for (uint32_t k = wideAt_[nd]; k < wideAt_[nd + 1]; ++k) {
+                const Passing& p = wide_[k];
                 if (p.hi < px)
                     ++*left;
                 else if (p.lo <= px)
@@ -106,12 +129,6 @@ private:
         double lo, hi;
         int32_t start;
     };
-    struct Node {
-        std::vector<int32_t> curves;
-        std::vector<Passing> narrow; // by hi; none wider than `widest`
-        std::vector<Passing> wide;
-        double widest = 0;
-    };
 
     int32_t heightIndex(int32_t y) const {
         return int32_t(std::lower_bound(heights_.begin(), heights_.end(), y) - heights_.begin());
@@ -123,14 +140,45 @@ private:
         return heights_[size_t(std::min<int32_t>((u1 + 1) / 2, int32_t(heights_.size()) - 1))];
     }
 
+    // Every span into the lists of its heights and nodes: counted when !fill (the lists'
+    // starts then hold their lengths), written when fill (each start moves past what is
+    // written there).
+    template <bool fill>
+    void place(const std::vector<SegmentSpan>& spans) {
+        for (size_t k = 0; k < spans.size(); ++k) {
+            const SegmentSpan& s = spans[k];
+            const int32_t a = spanUnits_[k].first, b = spanUnits_[k].second;
+            if (!s.straight) {
+                insert<fill>(1, 0, size_ - 1, 2 * a, 2 * b, s, true);
+                continue;
+            }
+            atHeight<fill>(a, s.start);
+            if (b != a) {
+                atHeight<fill>(b, s.start);
+                insert<fill>(1, 0, size_ - 1, 2 * a + 1, 2 * b - 1, s, false);
+            }
+        }
+    }
+
+    template <bool fill>
+    void atHeight(int32_t h, int32_t start) {
+        uint32_t& at = heightAt_[size_t(h)];
+        if (fill)
+            atHeight_[at] = start;
+        ++at;
+    }
+
+    template <bool fill>
     void insert(int32_t node, int32_t lo, int32_t hi, int32_t u0, int32_t u1, const SegmentSpan& s,
                 bool curve) {
         if (u1 < lo || hi < u0 || u0 > u1)
             return;
         if (u0 <= lo && hi <= u1) {
-            Node& n = nodes_[size_t(node)];
+            const size_t nd = size_t(node);
             if (curve) {
-                n.curves.push_back(s.start);
+                if (fill)
+                    curves_[curvesAt_[nd]] = s.start;
+                ++curvesAt_[nd];
                 return;
             }
             const int32_t top = std::min(hi, units_ - 1);
@@ -145,41 +193,160 @@ private:
             // Steep enough for the order by hi to bound the scan: slopes up to 64 across.
             const double limit = 64.0 * (double(unitHigh(top)) - unitLow(lo) + 1) + 2 * reach;
             if (p.hi - p.lo <= limit) {
-                n.narrow.push_back(p);
-                n.widest = std::max(n.widest, p.hi - p.lo);
+                if (fill) {
+                    narrow_[narrowAt_[nd]] = p;
+                    widest_[nd] = std::max(widest_[nd], p.hi - p.lo);
+                }
+                ++narrowAt_[nd];
             } else {
-                n.wide.push_back(p);
+                if (fill)
+                    wide_[wideAt_[nd]] = p;
+                ++wideAt_[nd];
             }
             return;
         }
         const int32_t mid = (lo + hi) / 2;
-        insert(2 * node, lo, mid, u0, u1, s, curve);
-        insert(2 * node + 1, mid + 1, hi, u0, u1, s, curve);
+        insert<fill>(2 * node, lo, mid, u0, u1, s, curve);
+        insert<fill>(2 * node + 1, mid + 1, hi, u0, u1, s, curve);
     }
 
     std::vector<int32_t> heights_;
     int32_t units_ = 0, size_ = 0;
-    std::vector<Node> nodes_;
-    std::vector<std::vector<int32_t>> atHeight_; // straight segments ending at each height
+    std::vector<std::pair<int32_t, int32_t>> spanUnits_; // each span's height indexes
+    // A node's lists are [at[node], at[node + 1]) of their kind's array.
+    std::vector<uint32_t> curvesAt_, narrowAt_, wideAt_;
+    std::vector<int32_t> curves_;
+    std::vector<Passing> narrow_; // by hi within a node; none wider than its `widest_`
+    std::vector<Passing> wide_;
+    std::vector<double> widest_;
+    std::vector<uint32_t> heightAt_;
+    std::vector<int32_t> atHeight_; // straight segments ending at each height
 };
 
 // Fewer segments than this are walked: the index would not pay for itself.
 constexpr int32_t kIndexedPoints = 64;
 
+// The answers an index gave, by point: open addressing over (x, y), grown at half full.
+class AnswerTable {
+public:
+    int find(int32_t x, int32_t y) const {
+        if (keys_.empty())
+            return -1;
+        const uint64_t key = keyOf(x, y);
+        for (size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (answers_[i] == kEmpty)
+                return -1;
+            if (keys_[i] == key)
+                return answers_[i];
+        }
+    }
+    void note(int32_t x, int32_t y, int answer) {
+        if (2 * (used_ + 1) > keys_.size())
+            grow();
+        put(keyOf(x, y), int8_t(answer));
+    }
+
+private:
+    static constexpr int8_t kEmpty = -1;
+    static uint64_t keyOf(int32_t x, int32_t y) {
+        return uint64_t(uint32_t(x)) << 32 | uint32_t(y);
+    }
+    size_t slotOf(uint64_t key) const {
+        return size_t((key * 0x9e3779b97f4a7c15ull) >> 32) & (keys_.size() - 1);
+    }
+    void put(uint64_t key, int8_t answer) {
+        for (size_t i = slotOf(key);; i = (i + 1) & (keys_.size() - 1)) {
+            if (answers_[i] == kEmpty) {
+                keys_[i] = key;
+                answers_[i] = answer;
+                ++used_;
+                return;
+            }
+            if (keys_[i] == key)
+                return;
+        }
+    }
+    void grow() {
+        std::vector<uint64_t> keys(std::max<size_t>(64, 2 * keys_.size()));
+        std::vector<int8_t> answers(keys.size(), kEmpty);
+        keys.swap(keys_);
+        answers.swap(answers_);
+        used_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (answers[i] != kEmpty)
+                put(keys[i], answers[i]);
+    }
+
+    std::vector<uint64_t> keys_;
+    std::vector<int8_t> answers_;
+    size_t used_ = 0;
+};
+
+} // namespace
+
+// An index with the contour it was made from (its points and kinds), so that a later scope
+// finds it again for an equal contour, and the answers locatePoint gave through it: a boolean
+// nests its result three or four times over, mostly around the same large contours.
+class LocateIndex {
+public:
+    LocateIndex(const LC_Path* contour, const std::vector<SegmentSpan>& spans)
+        : number_(contour->_number), xs_(contour->x, contour->x + contour->_number),
+          ys_(contour->y, contour->y + contour->_number), tree_(spans) {
+        if (contour->typ)
+            kinds_.assign(contour->typ, contour->typ + contour->_number);
+    }
+
+    bool madeFrom(const LC_Path* c) const {
+        const size_t n = size_t(number_);
+        return c->_number == number_ && (c->typ != nullptr) == !kinds_.empty() &&
+               std::equal(xs_.begin(), xs_.end(), c->x) &&
+               std::equal(ys_.begin(), ys_.end(), c->y) &&
+               (!c->typ || std::equal(kinds_.begin(), kinds_.begin() + ptrdiff_t(n), c->typ));
+    }
+    const RayIndex& tree() const { return tree_; }
+    const AnswerTable& answers() const { return answers_; }
+    AnswerTable& answers() { return answers_; }
+
+private:
+    int32_t number_;
+    std::vector<int32_t> xs_, ys_;
+    std::vector<int16_t> kinds_;
+    RayIndex tree_;
+    AnswerTable answers_;
+};
+
+namespace {
+
 struct Entry {
     int32_t questions = 0;
-    int32_t number = 0; // the contour's point count and arrays when the index was built
+    int32_t number = 0; // the contour's point count and arrays when the index was taken
     const int32_t* xs = nullptr;
     const int32_t* ys = nullptr;
-    std::unique_ptr<RayIndex> tree;
+    std::unique_ptr<LocateIndex> index;
 };
+
+// Indexes a LocateKeep holds beyond the scopes that made them: the latest few.
+constexpr size_t kKeptIndexes = 2;
 
 struct ScopeState {
     int depth = 0;
+    int keepDepth = 0;
     std::unordered_map<const LC_Path*, Entry> entries;
+    std::vector<std::unique_ptr<LocateIndex>> kept; // the latest last
 };
 
 ScopeState state;
+
+// An index kept for a contour equal to c, taken out of the keep.
+std::unique_ptr<LocateIndex> takeKept(const LC_Path* c) {
+    for (size_t k = state.kept.size(); k-- > 0;)
+        if (state.kept[k]->madeFrom(c)) {
+            std::unique_ptr<LocateIndex> found = std::move(state.kept[k]);
+            state.kept.erase(state.kept.begin() + ptrdiff_t(k));
+            return found;
+        }
+    return nullptr;
+}
 
 } // namespace
 
@@ -188,34 +355,71 @@ LocateScope::LocateScope() {
 }
 
 LocateScope::~LocateScope() {
-    if (--state.depth == 0)
-        state.entries.clear();
+    if (--state.depth != 0)
+        return;
+    if (state.keepDepth > 0) {
+        for (auto& [contour, e] : state.entries) {
+            if (!e.index)
+                continue;
+            if (state.kept.size() >= kKeptIndexes)
+                state.kept.erase(state.kept.begin());
+            state.kept.push_back(std::move(e.index));
+        }
+    }
+    state.entries.clear();
 }
 
-bool segmentsToTest(const LC_Path* contour, int32_t x, int32_t y, std::vector<int32_t>& out,
-                    int64_t* passedLeft,
-                    void (*segments)(const LC_Path*, std::vector<SegmentSpan>&)) {
+LocateKeep::LocateKeep() {
+    ++state.keepDepth;
+}
+
+LocateKeep::~LocateKeep() {
+    if (--state.keepDepth == 0)
+        state.kept.clear();
+}
+
+LocateIndex* locateIndexOf(const LC_Path* contour,
+                           void (*segments)(const LC_Path*, std::vector<SegmentSpan>&)) {
     if (state.depth == 0 || contour->_number < kIndexedPoints)
-        return false;
+        return nullptr;
     try {
         Entry& e = state.entries[contour];
-        if (e.tree && (e.number != contour->_number || e.xs != contour->x || e.ys != contour->y))
+        if (e.index && (e.number != contour->_number || e.xs != contour->x || e.ys != contour->y))
             e = Entry{};
-        if (!e.tree) {
+        if (!e.index) {
             // The first question walks: most contours are asked once.
             if (++e.questions < 2)
-                return false;
-            std::vector<SegmentSpan> spans;
-            segments(contour, spans);
-            e.tree = std::make_unique<RayIndex>(spans);
+                return nullptr;
+            e.index = takeKept(contour);
+            if (!e.index) {
+                std::vector<SegmentSpan> spans;
+                segments(contour, spans);
+                e.index = std::make_unique<LocateIndex>(contour, spans);
+            }
             e.number = contour->_number;
             e.xs = contour->x;
             e.ys = contour->y;
         }
-        out.clear();
-        e.tree->query(x, y, out, passedLeft);
-        return true;
+        return e.index.get();
     } catch (const std::bad_alloc&) {
-        return false; // walking every segment gives the same answer
+        return nullptr; // walking every segment gives the same answer
     }
+}
+
+int knownLocation(const LocateIndex* index, int32_t x, int32_t y) {
+    return index->answers().find(x, y);
+}
+
+void noteLocation(LocateIndex* index, int32_t x, int32_t y, int answer) {
+    try {
+        index->answers().note(x, y, answer);
+    } catch (const std::bad_alloc&) {
+        // an answer not kept is found again
+    }
+}
+
+void segmentsToTest(const LocateIndex* index, int32_t x, int32_t y, std::vector<int32_t>& out,
+                    int64_t* passedLeft) {
+    out.clear();
+    index->tree().query(x, y, out, passedLeft);
 }

@@ -299,6 +299,50 @@ TEST(LC_PathSetLarge, IndexedPointLocationAnswersLikeTheWalk) {
     }
 }
 
+// A keep holds an index past its scope for a later scope's equal contour, with the answers it
+// gave: a contour moved in place (the same arrays, the same count) must not be answered from
+// it, and an equal copy elsewhere in memory must answer like the walk.
+TEST(LC_PathSetLarge, KeptIndexAnswersOnlyForAnEqualContour) {
+    std::mt19937 rng(12);
+    PoolHolder ph;
+    const IntPts pts = geo_fixture::star(rng, 0, 0, 2000, 10000, 300);
+    LC_BPath* star = ph.bpolygon(pts);
+    LC_BPath* copy = ph.bpolygon(pts);
+    std::vector<std::pair<int32_t, int32_t>> probes;
+    std::uniform_int_distribution<int32_t> coord(-11000, 11000);
+    for (int i = 0; i < 1000; ++i)
+        probes.push_back({coord(rng), coord(rng)});
+    for (int32_t i = 0; i < star->_number; i += 3)
+        probes.push_back({star->x[i] + 40, star->y[i]});
+    auto walk = [&](LC_BPath* c) {
+        std::vector<int> r;
+        for (const auto& p : probes)
+            r.push_back(c->locatePoint(p.first, p.second));
+        return r;
+    };
+    auto inScope = [&](LC_BPath* c) {
+        LocateScope scope;
+        std::vector<int> r;
+        // Twice over: the second round answers from what the first noted.
+        for (int round = 0; round < 2; ++round) {
+            r.clear();
+            for (const auto& p : probes)
+                r.push_back(c->locatePoint(p.first, p.second));
+        }
+        return r;
+    };
+    const std::vector<int> before = walk(star);
+    LocateKeep keep;
+    EXPECT_EQ(inScope(star), before);
+    EXPECT_EQ(inScope(copy), before);
+    star->translate(1500, -700);
+    const std::vector<int> moved = walk(star);
+    ASSERT_NE(moved, before);
+    EXPECT_EQ(inScope(star), moved);
+    // The copy again, after the moved contour's index took the keep's latest place.
+    EXPECT_EQ(inScope(copy), before);
+}
+
 // The nesting of dense results passes over candidate contours by how far each reaches left
 // and right in bands of its height: every point it claims outside must be one the walk over
 // all segments finds outside (not inside, not on the contour), for straight closed contours
