@@ -10,6 +10,20 @@
 
 namespace {
 
+// The first of the n sorted elements from `first` for which `before` is false, with no branch
+// on the comparisons: the heights and the lists a question searches give a predictor nothing.
+template <typename T, typename Before>
+const T* lowerBound(const T* first, size_t n, Before before) {
+    if (n == 0)
+        return first;
+    while (n > 1) {
+        const size_t half = n / 2;
+        first = before(first[half]) ? first + half : first;
+        n -= half;
+    }
+    return first + size_t(before(*first));
+}
+
 // A segment tree over the heights of a contour's vertices. The units are the vertex heights
 // and the open stretches between them, in order (height Y[i] is unit 2i, the stretch above it
 // 2i + 1). A straight segment is kept in the nodes that cover the units it passes strictly
@@ -33,42 +47,57 @@ public:
         size_ = 1;
         while (size_ < units_)
             size_ *= 2;
-        // Each node's lists lie in one array per kind, counted first and then filled, so
-        // that the index costs a few allocations however many nodes it has.
-        const size_t nodes = size_t(2 * size_);
-        curvesAt_.assign(nodes + 1, 0);
-        narrowAt_.assign(nodes + 1, 0);
-        wideAt_.assign(nodes + 1, 0);
-        widest_.assign(nodes, 0);
-        heightAt_.assign(heights_.size() + 1, 0);
-        spanUnits_.resize(spans.size());
-        for (size_t k = 0; k < spans.size(); ++k)
-            spanUnits_[k] = {heightIndex(spans[k].lo), heightIndex(spans[k].hi)};
-        place<false>(spans);
-        auto toStarts = [](std::vector<uint32_t>& at) {
-            uint32_t sum = 0;
-            for (uint32_t& v : at) {
-                const uint32_t c = v;
-                v = sum;
-                sum += c;
+        // Every entry is made once, in the order of the spans, and then moved to its node's
+        // range of its kind's list: the index costs a few allocations however many nodes it
+        // has, and a node's entries keep the order of their spans.
+        std::vector<Placed> placed;
+        placed.reserve(spans.size() * 12);
+        for (const SegmentSpan& s : spans) {
+            const int32_t a = heightIndex(s.lo), b = heightIndex(s.hi);
+            if (!s.straight) {
+                insert(2 * a, 2 * b, s, true, placed);
+                continue;
             }
-            return sum;
-        };
-        curves_.resize(toStarts(curvesAt_));
-        narrow_.resize(toStarts(narrowAt_));
-        wide_.resize(toStarts(wideAt_));
-        atHeight_.resize(toStarts(heightAt_));
-        place<true>(spans);
-        // Filling moved each start to the next node's; the order of a node's lists is kept.
-        auto back = [](std::vector<uint32_t>& at) {
-            for (size_t k = at.size() - 1; k > 0; --k)
-                at[k] = at[k - 1];
-            at[0] = 0;
-        };
-        back(curvesAt_);
-        back(narrowAt_);
-        back(wideAt_);
-        back(heightAt_);
+            placed.push_back({uint32_t(a), kAtHeight, {0, 0, s.start}});
+            if (b != a) {
+                placed.push_back({uint32_t(b), kAtHeight, {0, 0, s.start}});
+                insert(2 * a + 1, 2 * b - 1, s, false, placed);
+            }
+        }
+        const size_t nodes = size_t(2 * size_);
+        std::vector<uint32_t>* const at[4] = {&curvesAt_, &narrowAt_, &wideAt_, &heightAt_};
+        for (int kind = 0; kind < 4; ++kind)
+            at[kind]->assign((kind == kAtHeight ? heights_.size() : nodes) + 1, 0);
+        widest_.assign(nodes, 0);
+        for (const Placed& e : placed)
+            ++(*at[e.kind])[e.node + 1];
+        for (int kind = 0; kind < 4; ++kind)
+            for (size_t k = 1; k < at[kind]->size(); ++k)
+                (*at[kind])[k] += (*at[kind])[k - 1];
+        curves_.resize(curvesAt_.back());
+        narrow_.resize(narrowAt_.back());
+        wide_.resize(wideAt_.back());
+        atHeight_.resize(heightAt_.back());
+        {
+            std::vector<uint32_t> next[4] = {curvesAt_, narrowAt_, wideAt_, heightAt_};
+            for (const Placed& e : placed) {
+                const uint32_t k = next[e.kind][e.node]++;
+                switch (e.kind) {
+                case kCurve:
+                    curves_[k] = e.p.start;
+                    break;
+                case kNarrow:
+                    narrow_[k] = e.p;
+                    widest_[e.node] = std::max(widest_[e.node], e.p.hi - e.p.lo);
+                    break;
+                case kWide:
+                    wide_[k] = e.p;
+                    break;
+                default:
+                    atHeight_[k] = e.p.start;
+                }
+            }
+        }
         for (size_t node = 0; node < nodes; ++node)
             std::sort(narrow_.begin() + narrowAt_[node], narrow_.begin() + narrowAt_[node + 1],
                       [](const Passing& p, const Passing& q) { return p.hi < q.hi; });
@@ -78,9 +107,8 @@ public:
         *left = 0;
         if (heights_.empty() || y < heights_.front() || y > heights_.back())
             return;
-        const auto it = std::lower_bound(heights_.begin(), heights_.end(), y);
-        const int32_t i = int32_t(it - heights_.begin());
-        const bool onHeight = *it == y;
+        const int32_t i = heightIndex(y);
+        const bool onHeight = heights_[size_t(i)] == y;
         const int32_t unit = onHeight ? 2 * i : 2 * i - 1;
         if (onHeight)
             out.insert(out.end(), atHeight_.begin() + heightAt_[size_t(i)],
@@ -94,8 +122,8 @@ public:
             // Wholly left of the point (with the tolerance) come first in the order.
             const Passing* const narrow = narrow_.data() + narrowAt_[nd];
             const Passing* const narrowEnd = narrow_.data() + narrowAt_[nd + 1];
-            const Passing* const first = std::lower_bound(
-                narrow, narrowEnd, px, [](const Passing& p, double v) { return p.hi < v; });
+            const Passing* const first = lowerBound(narrow, size_t(narrowEnd - narrow),
+                                                    [px](const Passing& p) { return p.hi < px; });
             *left += first - narrow;
             const double reach = px + widest_[nd];
             for (const Passing* p = first; p != narrowEnd && p->hi <= reach; ++p)
@@ -131,7 +159,9 @@ private:
     };
 
     int32_t heightIndex(int32_t y) const {
-        return int32_t(std::lower_bound(heights_.begin(), heights_.end(), y) - heights_.begin());
+        return int32_t(
+            lowerBound(heights_.data(), heights_.size(), [y](int32_t h) { return h < y; }) -
+            heights_.data());
     }
 
     // Lowest and highest height of units u0..u1.
@@ -140,79 +170,46 @@ private:
         return heights_[size_t(std::min<int32_t>((u1 + 1) / 2, int32_t(heights_.size()) - 1))];
     }
 
-    // Every span into the lists of its heights and nodes: counted when !fill (the lists'
-    // starts then hold their lengths), written when fill (each start moves past what is
-    // written there).
-    template <bool fill>
-    void place(const std::vector<SegmentSpan>& spans) {
-        for (size_t k = 0; k < spans.size(); ++k) {
-            const SegmentSpan& s = spans[k];
-            const int32_t a = spanUnits_[k].first, b = spanUnits_[k].second;
-            if (!s.straight) {
-                insert<fill>(1, 0, size_ - 1, 2 * a, 2 * b, s, true);
-                continue;
-            }
-            atHeight<fill>(a, s.start);
-            if (b != a) {
-                atHeight<fill>(b, s.start);
-                insert<fill>(1, 0, size_ - 1, 2 * a + 1, 2 * b - 1, s, false);
-            }
+    // An entry of the index as made: its node (a height for kAtHeight), kind and passing.
+    enum : uint8_t { kCurve, kNarrow, kWide, kAtHeight };
+    struct Placed {
+        uint32_t node;
+        uint8_t kind;
+        Passing p;
+    };
+
+    // The span into the nodes that cover units u0..u1 exactly, found from the leaves up.
+    void insert(int32_t u0, int32_t u1, const SegmentSpan& s, bool curve,
+                std::vector<Placed>& placed) const {
+        int64_t l = int64_t(u0) + size_, r = int64_t(u1) + size_ + 1;
+        for (int64_t width = 1; l < r; l >>= 1, r >>= 1, width *= 2) {
+            if (l & 1)
+                placed.push_back(atNode(l++, width, s, curve));
+            if (r & 1)
+                placed.push_back(atNode(--r, width, s, curve));
         }
     }
 
-    template <bool fill>
-    void atHeight(int32_t h, int32_t start) {
-        uint32_t& at = heightAt_[size_t(h)];
-        if (fill)
-            atHeight_[at] = start;
-        ++at;
-    }
-
-    template <bool fill>
-    void insert(int32_t node, int32_t lo, int32_t hi, int32_t u0, int32_t u1, const SegmentSpan& s,
-                bool curve) {
-        if (u1 < lo || hi < u0 || u0 > u1)
-            return;
-        if (u0 <= lo && hi <= u1) {
-            const size_t nd = size_t(node);
-            if (curve) {
-                if (fill)
-                    curves_[curvesAt_[nd]] = s.start;
-                ++curvesAt_[nd];
-                return;
-            }
-            const int32_t top = std::min(hi, units_ - 1);
-            const double y0 = s.y0, y1 = s.y1, dy = y1 - y0;
-            auto xAt = [&](double y) {
-                const double t = std::clamp((y - y0) / dy, 0.0, 1.0);
-                return s.x0 + t * (double(s.x1) - s.x0);
-            };
-            const double xa = xAt(unitLow(lo)), xb = xAt(unitHigh(top));
-            const double reach = 100 / std::fabs(dy) + 1;
-            const Passing p{std::min(xa, xb) - reach, std::max(xa, xb) + reach, s.start};
-            // Steep enough for the order by hi to bound the scan: slopes up to 64 across.
-            const double limit = 64.0 * (double(unitHigh(top)) - unitLow(lo) + 1) + 2 * reach;
-            if (p.hi - p.lo <= limit) {
-                if (fill) {
-                    narrow_[narrowAt_[nd]] = p;
-                    widest_[nd] = std::max(widest_[nd], p.hi - p.lo);
-                }
-                ++narrowAt_[nd];
-            } else {
-                if (fill)
-                    wide_[wideAt_[nd]] = p;
-                ++wideAt_[nd];
-            }
-            return;
-        }
-        const int32_t mid = (lo + hi) / 2;
-        insert<fill>(2 * node, lo, mid, u0, u1, s, curve);
-        insert<fill>(2 * node + 1, mid + 1, hi, u0, u1, s, curve);
+    // The span's entry in one node, which covers `width` units.
+    Placed atNode(int64_t node, int64_t width, const SegmentSpan& s, bool curve) const {
+        if (curve)
+            return {uint32_t(node), kCurve, {0, 0, s.start}};
+        const int32_t lo = int32_t(node * width - size_), top = int32_t(lo + width - 1);
+        const double y0 = s.y0, y1 = s.y1, dy = y1 - y0;
+        auto xAt = [&](double y) {
+            const double t = std::clamp((y - y0) / dy, 0.0, 1.0);
+            return s.x0 + t * (double(s.x1) - s.x0);
+        };
+        const double xa = xAt(unitLow(lo)), xb = xAt(unitHigh(top));
+        const double reach = 100 / std::fabs(dy) + 1;
+        const Passing p{std::min(xa, xb) - reach, std::max(xa, xb) + reach, s.start};
+        // Steep enough for the order by hi to bound the scan: slopes up to 64 across.
+        const double limit = 64.0 * (double(unitHigh(top)) - unitLow(lo) + 1) + 2 * reach;
+        return {uint32_t(node), p.hi - p.lo <= limit ? kNarrow : kWide, p};
     }
 
     std::vector<int32_t> heights_;
     int32_t units_ = 0, size_ = 0;
-    std::vector<std::pair<int32_t, int32_t>> spanUnits_; // each span's height indexes
     // A node's lists are [at[node], at[node + 1]) of their kind's array.
     std::vector<uint32_t> curvesAt_, narrowAt_, wideAt_;
     std::vector<int32_t> curves_;
