@@ -203,8 +203,9 @@ public:
         // It reaches no plate: not painted at all.
         bool paintsNothing = false;
     };
+    // blended: painted inside a transparency group or under a blend mode.
     bool decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
-                         int objectClass, bool overprint, LoneColor& out);
+                         int objectClass, bool overprint, LoneColor& out, bool blended = false);
     // The same for an image XObject or a shading of one colour (values as numbers of the
     // space, intent null for the set's), painted alone with overprint: the content's overprint
     // decision for it, then the image step's or shading step's conversion of it (an image's
@@ -213,6 +214,9 @@ public:
                          bool overprint, LoneColor& out);
     bool decideLoneShading(const PDFCSpace& space, const double* values, ASAtom intent,
                            bool overprint, LoneColor& out);
+    // An inline image of one colour (8-bit samples), through the content step's inline road.
+    bool decideLoneInlineImage(const PDFCSpace& space, const double* values, ASAtom intent,
+                               bool overprint, LoneColor& out);
 
 protected:
     struct StreamRun;
@@ -307,13 +311,16 @@ protected:
     bool rewritePaintingOperator(StreamRun& run, ASAtom a);
     bool rewriteDrawnObject(StreamRun& run, ASAtom a);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
+    // An inline image read whole, its colours converted as its painting asks: 0 it is to be
+    // written (writeInlineImageOut), 1 it leaves the content, -1 a write failed.
+    struct InlineImage;
+    int convertInlineImage(StreamRun& run, InlineImage& image);
     // The steps of rewriteInlineImage, in order, over one image (cmm_page_inline_images.cpp):
     // the operands before it written, the image read (false, with 200, when it does not read
     // whole), its overprint written and its samples converted (false on a failed write), the
     // rows through the transform t or the plan, a DeviceN's channels of colorants that do not
     // paint left out, the converted samples' attributes (false when they cannot be made), gray
     // on the Black plate, and the image written back inline or as an image XObject.
-    struct InlineImage;
     bool writeWaitingOperands(StreamRun& run);
     bool readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, InlineImage& image);
     bool convertInlineSamples(StreamRun& run, InlineImage& image);
@@ -369,7 +376,13 @@ protected:
     struct LoneRun;
     void beginLoneObject();
     void endLoneObject();
+    static bool loneSamples(PDFCSpace& space, const double* values, int bits,
+                            std::vector<uint8_t>& samples, std::vector<double>& decode);
     bool readLoneImage(CosObj image, LoneColor& out);
+    // The colour of an image's first pixel: samples of rec's depth and Decode in space (an
+    // Indexed space's entry of the lookup, in its base).
+    bool readLoneSamples(const PDFCSpace& space, const ImageAttrs& rec, const uint8_t* samples,
+                         LoneColor& out);
     // Writes the intent line after the colours: the intent (4 or 9: the document's own) when
     // it differs from the one in force in the output.
     bool writeIntent(StreamRun& run, int intent);
@@ -435,6 +448,7 @@ protected:
     void markPaintedOverprint(CosObj obj, const PaintedObject& p, bool* drop);
     // The overprint pair an inline image in space is painted with, written before it.
     bool paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint);
+    void decideInlineOverprint(StreamRun& run, PDFCSpace& space, bool* fill, bool* stroke);
     // A Separation/DeviceN inline image read by the graphics profiles as gray or CMYK: source,
     // attrs and data become those of the device image; false when it stays.
     bool inlineProcessSamples(PDFCSpace& source, ImageAttrs& attrs,

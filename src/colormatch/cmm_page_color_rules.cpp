@@ -609,7 +609,7 @@ void CMMPage::prepareLoneColors() {
 }
 
 bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
-                              int objectClass, bool overprint, LoneColor& out) {
+                              int objectClass, bool overprint, LoneColor& out, bool blended) {
     if (!para_ || !doc_)
         return false;
     prepareLoneColors();
@@ -620,6 +620,7 @@ bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, boo
     std::vector<ConvState> extras(stack.capacity());
     StreamRun run{buffer, stack, extras};
     run.whiteKO = para_->whiteKO;
+    run.blended = blended;
     PDFGState& state = stack.current();
     PDFCSpace& side = stroke ? state.color.strokeSpace : state.color.fillSpace;
     side.CopyFrom(space);

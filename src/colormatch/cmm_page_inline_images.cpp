@@ -113,21 +113,28 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     InlineImage image;
     if (!readInlineImage(run, stm, offset, image))
         return false;
-    ImageAttrs& attrs = image.attrs;
-    if (attrs.imageMask) {
+    if (image.attrs.imageMask) {
         const int fill = writeStencilFill(run);
         if (fill != 0)
             return fill > 0;
     }
+    const int decided = convertInlineImage(run, image);
+    if (decided != 0)
+        return decided > 0;
+    return writeInlineImageOut(run, image);
+}
+
+int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
+    ImageAttrs& attrs = image.attrs;
     if (!attrs.imageMask && pdfImageColorSpace(attrs, image.space)) {
         image.components = std::max(image.space.components(), 1);
         if (!convertInlineSamples(run, image))
-            return false;
+            return -1;
     }
     if (!image.convert && !attrs.imageMask && attrs.bits == 8)
         keepPaintingInlineColorants(run, image);
     if (!convertedInlineAttrs(run, image))
-        return false;
+        return -1;
     PDFCSpace& output = image.output(*target_);
     double scaled[2 * PDFCSpace::kMaxComponents];
     if (!attrs.imageMask && tintScaledDecode(image.convert ? output : image.space, attrs, scaled)) {
@@ -145,7 +152,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
          (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
          (para_->allDelete && painted.isAllSeparation()))) {
         ++run.changes;
-        return true;
+        return 1;
     }
     if (run.plates && !attrs.imageMask) {
         if (image.blackSeparation)
@@ -154,7 +161,7 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             noteUsedPlates(run.plates, painted, nullptr);
     }
     run.visible = true;
-    return writeInlineImageOut(run, image);
+    return 0;
 }
 
 // The operands read before BI go out first; a buffer half full is flushed.
@@ -507,4 +514,60 @@ ASAtom CMMPage::inlineBlackSeparation(CosObj resources) {
     CosDictPut(spaces, name, black.object());
     writtenSpaces_.insert(name);
     return name;
+}
+
+bool CMMPage::decideLoneInlineImage(const PDFCSpace& space, const double* values, ASAtom intent,
+                                    bool overprint, LoneColor& out) {
+    if (!para_ || !doc_)
+        return false;
+    beginLoneObject();
+    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
+    StreamRun& run = lone.run;
+    InlineImage image;
+    // The resources the image is painted with: a gray image may enter the Black separation.
+    image.resources = CosNewDict(cos_, false, 1);
+    pdfDictPut(image.resources, "ColorSpace", CosNewDict(cos_, false, 1));
+    image.space.CopyFrom(space);
+    const int n = std::min(std::max(image.space.components(), 1), int(PDFCSpace::kMaxComponents));
+    ImageAttrs& attrs = image.attrs;
+    pdfInitImageAttrs(&attrs);
+    attrs.width = attrs.height = 1;
+    attrs.bits = 8;
+    attrs.length = static_cast<ASUns32>(n);
+    attrs.intent = intent;
+    if (image.space.isDevice())
+        attrs.colorSpaceAtom =
+            atom(n == 4 ? "CMYK" : n == 3 ? "RGB" : "G");
+    else
+        attrs.colorSpace = image.space.object();
+    std::vector<double> decode;
+    if (loneSamples(image.space, values, 8, image.data, decode)) {
+        attrs.hasDecode = 1;
+        for (size_t i = 0; i < decode.size(); ++i)
+            attrs.decode[i] = static_cast<ASFixed>(std::lround(decode[i] * 65536));
+    }
+    bool fillOP = false, strokeOP = false;
+    decideInlineOverprint(run, image.space, &fillOP, &strokeOP);
+    out.overprint = fillOP;
+    const int decided = convertInlineImage(run, image);
+    bool ok = decided >= 0;
+    out.paintsNothing = decided > 0;
+    if (decided == 0) {
+        PDFCSpace painted;
+        if (image.blackSeparation) {
+            const CosObj spaces = pdfDictGet(image.resources, "ColorSpace");
+            painted.read(attrs.colorSpaceAtom,
+                         pdfDictGet(spaces, ASAtomGetString(attrs.colorSpaceAtom)));
+        } else if (!pdfImageColorSpace(attrs, painted)) {
+            painted.CopyFrom(image.space);
+        }
+        const std::vector<uint8_t>& samples = image.convert         ? image.converted
+                                              : !image.kept.empty() ? image.kept
+                                                                    : image.data;
+        ok = !samples.empty() && readLoneSamples(painted, attrs, samples.data(), out);
+    }
+    out.changed = run.changes > 0 || out.overprint != overprint;
+    out.converted = image.convert;
+    endLoneObject();
+    return ok;
 }

@@ -10,6 +10,7 @@
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
+#include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -17,6 +18,9 @@
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
+
+using namespace cmmobjects;
+using namespace cosnames;
 
 namespace {
 
@@ -37,6 +41,36 @@ void setFixed(ASFixed* to, const double* v, int n) {
         to[c] = static_cast<ASFixed>(std::lround(v[c] * 65536.0));
 }
 
+} // namespace
+
+// The samples of one pixel of the colour at the depth given, over the space's default Decode
+// (decode); true when that is not [0 1] for each component.
+bool CMMPage::loneSamples(PDFCSpace& space, const double* values, int bits,
+                          std::vector<uint8_t>& samples, std::vector<double>& decode) {
+    const int n = std::min(std::max(space.components(), 1), kLoneMax);
+    ASFixed fixed[2 * kLoneMax] = {};
+    space.getDefaultDecode(fixed, bits);
+    const double top = (1 << bits) - 1;
+    bool own = false;
+    samples.clear();
+    decode.clear();
+    for (int c = 0; c < n; ++c) {
+        const double lo = fixed[2 * c] / 65536.0, hi = fixed[2 * c + 1] / 65536.0;
+        own = own || lo != 0 || hi != 1;
+        decode.push_back(lo);
+        decode.push_back(hi);
+        const double t = hi > lo ? std::clamp((values[c] - lo) / (hi - lo), 0.0, 1.0) : 0;
+        const int v = static_cast<int>(std::lround(t * top));
+        if (bits == 16)
+            samples.push_back(static_cast<uint8_t>(v >> 8));
+        samples.push_back(static_cast<uint8_t>(v & 255));
+    }
+    // An Indexed space's default Decode is its index range, the same as no Decode.
+    return own && space.kind() != PDFCSpace::kIndexed;
+}
+
+namespace {
+
 // Whether the colour left its space or its values moved by more than the samples' rounding.
 bool convertedAway(const PDFCSpace& space, const double* values, const CMMPage::LoneColor& out) {
     if (out.space.kind() != space.kind() || out.count != space.components())
@@ -48,23 +82,6 @@ bool convertedAway(const PDFCSpace& space, const double* values, const CMMPage::
 }
 
 } // namespace
-
-// A run of its own that writes nothing, in the state of a page's first painting with the
-// overprint given; the objects it paints are decided as the content step decides them.
-struct CMMPage::LoneRun {
-    explicit LoneRun(CMMPage& page, bool overprint)
-        : buffer(page.name_.c_str(), 256), stack(1), extras(stack.capacity()),
-          run(buffer, stack, extras) {
-        run.whiteKO = page.para_->whiteKO;
-        run.pageResources = run.formResources = CosNewNull();
-        stack.current().ext.fillOverprint = overprint;
-        stack.current().ext.strokeOverprint = overprint;
-    }
-    PDFContentBuf buffer;
-    PDFGStateStack stack;
-    std::vector<ConvState> extras;
-    StreamRun run;
-};
 
 void CMMPage::beginLoneObject() {
     prepareLoneColors();
@@ -89,35 +106,25 @@ bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAt
     if (!para_ || !doc_)
         return false;
     beginLoneObject();
-    LoneRun lone(*this, overprint);
-    // One pixel of 16-bit samples, so that the source colour is held as given.
-    const int n = std::min(space.components(), kLoneMax);
-    std::vector<ASUns8> samples(size_t(2 * std::max(n, 1)), 0);
+    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
+    // One pixel of 16-bit samples (an Indexed image's 8-bit index), so that the source colour
+    // is held as given.
     PDFCSpace range(space);
-    for (int c = 0; c < n; ++c) {
-        const double lo = range.getMinValue() / 65536.0, hi = range.getMaxValue() / 65536.0;
-        const double t = hi > lo ? std::clamp((values[c] - lo) / (hi - lo), 0.0, 1.0) : 0;
-        const int v = static_cast<int>(std::lround(t * 65535));
-        samples[size_t(2 * c)] = static_cast<ASUns8>(v >> 8);
-        samples[size_t(2 * c + 1)] = static_cast<ASUns8>(v & 255);
-    }
+    const int bits = range.kind() == PDFCSpace::kIndexed ? 8 : 16;
+    std::vector<ASUns8> samples;
+    std::vector<double> decode;
+    const bool ownDecode = loneSamples(range, values, bits, samples, decode);
     CosObj dict = CosNewDict(cos_, false, 8);
     pdfDictPut(dict, "Type", CosNewName(cos_, false, atom("XObject")));
     pdfDictPut(dict, "Subtype", CosNewName(cos_, false, atom("Image")));
     pdfDictPut(dict, "Width", CosNewInteger(cos_, false, 1));
     pdfDictPut(dict, "Height", CosNewInteger(cos_, false, 1));
-    pdfDictPut(dict, "BitsPerComponent", CosNewInteger(cos_, false, 16));
+    pdfDictPut(dict, "BitsPerComponent", CosNewInteger(cos_, false, bits));
     pdfDictPut(dict, "ColorSpace", spaceEntry(cos_, space));
     if (intent != ASAtomNull)
         pdfDictPut(dict, "Intent", CosNewName(cos_, false, intent));
-    if (range.getMinValue() != 0 || range.getMaxValue() != 0x10000) {
-        std::vector<double> decode;
-        for (int c = 0; c < n; ++c) {
-            decode.push_back(range.getMinValue() / 65536.0);
-            decode.push_back(range.getMaxValue() / 65536.0);
-        }
+    if (ownDecode)
         pdfDictPut(dict, "Decode", numbers(cos_, decode.data(), decode.size()));
-    }
     const CosObj image = pdfNewStreamFromBytes(cos_, samples.data(), samples.size(), true, dict);
     PaintedObject painted;
     decidePaintedObject(lone.run, image, painted);
@@ -140,6 +147,9 @@ bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAt
     out.changed = changed || out.overprint != overprint;
     out.converted = changed && convertedAway(space, values, out);
     endLoneObject();
+    if (!CosObjEqual(result, image))
+        CosObjDestroy(result);
+    CosObjDestroy(image);
     return ok;
 }
 
@@ -148,39 +158,41 @@ bool CMMPage::readLoneImage(CosObj image, LoneColor& out) {
     const ImageAttrs& rec = ximage.attrs();
     if (!ximage.colorSpace() || rec.width < 1 || rec.height < 1)
         return false;
-    PDFCSpace space(*ximage.colorSpace());
     std::vector<ASUns8> samples(rec.length + 16, 0);
     if (!ximage.readSamples(samples.data()))
         return false;
+    return readLoneSamples(*ximage.colorSpace(), rec, samples.data(), out);
+}
+
+bool CMMPage::readLoneSamples(const PDFCSpace& painted, const ImageAttrs& rec,
+                              const uint8_t* samples, LoneColor& out) {
+    PDFCSpace space(painted);
     double v[kLoneMax] = {};
+    const int bits = rec.bits;
+    auto component = [&](int c) {
+        if (bits == 16)
+            return (samples[2 * c] << 8 | samples[2 * c + 1]) / 65535.0;
+        if (bits == 8)
+            return samples[c] / 255.0;
+        return ((samples[0] >> (8 - bits * (c + 1))) & ((1 << bits) - 1)) /
+               double((1 << bits) - 1);
+    };
     if (space.kind() == PDFCSpace::kIndexed) {
         // The first pixel's entry of the lookup, in the base space.
         PDFCSpace base;
         std::vector<ASUns8> lookup(8192, 0);
         if (!space.getAlternate(base) || space.getLookup(lookup.data()) <= 0)
             return false;
-        const int index = rec.bits == 8 ? samples[0] : samples[0] >> (8 - rec.bits);
+        const int index = static_cast<int>(std::lround(component(0) * ((1 << bits) - 1)));
         const int m = std::min(base.components(), kLoneMax);
-        for (int c = 0; c < m; ++c) {
-            const size_t at = size_t(index) * size_t(m) + size_t(c);
-            v[c] = at < lookup.size() ? lookup[at] / 255.0 : 0;
-        }
+        for (int c = 0; c < m; ++c)
+            v[c] = lookup[size_t(index) * size_t(m) + size_t(c)] / 255.0;
         space.CopyFrom(base);
     } else {
-        const int m = std::min(space.components(), kLoneMax);
-        const int bits = rec.bits;
-        for (int c = 0; c < m; ++c) {
-            double t = 0;
-            if (bits == 16)
-                t = (samples[size_t(2 * c)] << 8 | samples[size_t(2 * c + 1)]) / 65535.0;
-            else if (bits == 8)
-                t = samples[size_t(c)] / 255.0;
-            else
-                t = ((samples[0] >> (8 - bits * (c + 1))) & ((1 << bits) - 1)) /
-                    double((1 << bits) - 1);
+        for (int c = 0; c < std::min(space.components(), kLoneMax); ++c) {
             const double lo = rec.hasDecode ? rec.decode[2 * c] / 65536.0 : 0;
             const double hi = rec.hasDecode ? rec.decode[2 * c + 1] / 65536.0 : 1;
-            v[c] = lo + (hi - lo) * t;
+            v[c] = lo + (hi - lo) * component(c);
         }
     }
     out.space.CopyFrom(space);
@@ -194,7 +206,7 @@ bool CMMPage::decideLoneShading(const PDFCSpace& space, const double* values, AS
     if (!para_ || !doc_)
         return false;
     beginLoneObject();
-    LoneRun lone(*this, overprint);
+    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
     const int n = std::min(space.components(), kLoneMax);
     // An axial shading whose one colour runs from end to end.
     CosObj function = CosNewDict(cos_, false, 5);
@@ -242,5 +254,8 @@ bool CMMPage::decideLoneShading(const PDFCSpace& space, const double* values, AS
     out.changed = fresh != nullptr || out.overprint != overprint;
     out.converted = fresh != nullptr && convertedAway(space, values, out);
     endLoneObject();
+    if (fresh && CosObjGetType(fresh->object()) != CosNull)
+        CosObjDestroy(fresh->object());
+    CosObjDestroy(dict);
     return ok;
 }

@@ -215,6 +215,12 @@ bool CMMPage::writeOverprintPair(StreamRun& run, bool fillOP, bool strokeOP) {
 // space out, or the black rule for images that paint the Black plate. Blend modes are not
 // looked at (an inline image keeps no marker for the image step).
 bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint) {
+    bool strokeOP = false;
+    decideInlineOverprint(run, space, overprint, &strokeOP);
+    return writeOverprintPair(run, *overprint, strokeOP);
+}
+
+void CMMPage::decideInlineOverprint(StreamRun& run, PDFCSpace& space, bool* fill, bool* stroke) {
     const PDFGState& state = run.stack.current();
     PDFCSpace painted(space);
     if (painted.kind() == PDFCSpace::kIndexed) {
@@ -238,9 +244,8 @@ bool CMMPage::paintInlineImage(StreamRun& run, PDFCSpace& space, bool* overprint
     else
         fillOP = (!knockout && state.ext.fillOverprint) ||
                  (usesBlack && para_->blackOvp && para_->blackLimit <= 200);
-    const bool strokeOP = !knockout && state.ext.strokeOverprint;
-    *overprint = fillOP;
-    return writeOverprintPair(run, fillOP, strokeOP);
+    *fill = fillOP;
+    *stroke = !knockout && state.ext.strokeOverprint;
 }
 
 // Only an intent the content chose is recorded (the initial one leaves the choice to the set),

@@ -11,6 +11,7 @@
 #include "colormatch/cmm_page.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
@@ -319,3 +320,20 @@ struct CMMPage::SeparationMemo {
         return memo->named == 1;
     }
 };
+
+// A run of its own that writes nothing, in the state of a page's first painting with the
+// overprint given; the objects it paints are decided as the content step decides them.
+struct CMMPage::LoneRun {
+    LoneRun(const char* folder, bool whiteKO, bool overprint)
+        : buffer(folder, 256), stack(1), extras(stack.capacity()), run(buffer, stack, extras) {
+        run.whiteKO = whiteKO;
+        run.pageResources = run.formResources = CosNewNull();
+        stack.current().ext.fillOverprint = overprint;
+        stack.current().ext.strokeOverprint = overprint;
+    }
+    PDFContentBuf buffer;
+    PDFGStateStack stack;
+    std::vector<ConvState> extras;
+    StreamRun run;
+};
+

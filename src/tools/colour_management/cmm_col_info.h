@@ -161,15 +161,16 @@ private:
     bool documentChanged() const;
     // The preview's steps, in the order they apply (cmm_col_info_preview.cpp): the working
     // colour, the colour-space step's spot aliases and ignored profiles, then the engine's
-    // decision for the object (a lone image or shading, else the content's colour, a DeviceN of
-    // one real colorant first read as its Separation) as the preview's colour.
+    // decision for the object (a lone image XObject, inline image or shading, else the content's
+    // colour, blended in a group, a DeviceN of one real colorant first read as its Separation)
+    // as the preview's colour.
     struct PreviewWork;
     void previewStart(LayerColor& colour, PreviewWork& w);
     void previewMapSpots(PreviewWork& w);
     void previewDeviceFallback(PreviewWork& w);
     void previewRealColorant(PreviewWork& w);
     LayerColor* previewContentColor(LayerColor& colour, PreviewWork& w);
-    LayerColor* previewLoneObject(LayerColor& colour, PreviewWork& w, bool image);
+    LayerColor* previewLoneObject(LayerColor& colour, PreviewWork& w, bool xobject);
     LayerColor* previewDecided(LayerColor& colour, PreviewWork& w, const LoneColor& decided);
     // The selected layer's image or shading object and the page's resource that holds it.
     bool selectedResource(CosObj* object, bool* isImage) const;

@@ -1,10 +1,11 @@
 // CMMColInfo: the colour and overprint the conversion with the current parameter set gives one
 // object of the object page, as the engine decides it: after what the colour-space step makes of
-// the object's space (spot aliases, ignored profiles), an image XObject's or a shading's colour
-// is what the image or shading step makes of a small object of that colour painted alone
-// (CMMPage::decideLoneImage, decideLoneShading); every other object's, a path's, a text's, the
-// colours inside forms and groups, is what the content conversion decides for it painted alone
-// (CMMPage::decideLoneColor), after a DeviceN's one real colorant became its Separation.
+// the object's space (spot aliases, ignored profiles), an image's or a shading's colour is what
+// the image step, the content's inline road or the shading step makes of a small object of that
+// colour painted alone (CMMPage::decideLoneImage, decideLoneInlineImage, decideLoneShading);
+// every other object's, a path's, a text's, the colours inside forms and groups (blended), is
+// what the content conversion decides for it painted alone (CMMPage::decideLoneColor), after a
+// DeviceN's one real colorant became its Separation.
 #include "tools/colour_management/cmm_col_info.h"
 
 #include <algorithm>
@@ -120,10 +121,11 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
         previewMapSpots(w);
     previewDeviceFallback(w);
     LayerColor* result = nullptr;
-    if (kind == kImage && !forGraphics) {
-        result = previewLoneObject(colour, w, true);
-    } else if (kind == kShading) {
-        result = previewLoneObject(colour, w, false);
+    if (w.ws.kind() == PDFCSpace::kPattern) {
+        // A pattern is no one colour: its cells and shadings are converted by their own steps.
+        result = nullptr;
+    } else if (kind == kImage || kind == kShading) {
+        result = previewLoneObject(colour, w, !forGraphics);
     } else {
         previewRealColorant(w);
         result = previewContentColor(colour, w);
@@ -142,16 +144,22 @@ LayerColor* CMMColInfo::previewContentColor(LayerColor& colour, PreviewWork& w) 
         values[c] = static_cast<ASFixed>(std::lround(w.v[c] * 65536.0));
     LoneColor decided;
     const bool stroke = w.kind == kStrokedPath;
-    if (!decideLoneColor(w.ws, values, stroke, contentObjectClass(w.kind), w.op, decided))
+    if (!decideLoneColor(w.ws, values, stroke, contentObjectClass(w.kind), w.op, decided,
+                         w.kind == kBlend))
         return nullptr;
     return previewDecided(colour, w, decided);
 }
 
-LayerColor* CMMColInfo::previewLoneObject(LayerColor& colour, PreviewWork& w, bool image) {
+LayerColor* CMMColInfo::previewLoneObject(LayerColor& colour, PreviewWork& w, bool xobject) {
     LoneColor decided;
     const ASAtom intent = colour.renderingIntent();
-    const bool ok = image ? decideLoneImage(w.ws, w.v, intent, w.op, decided)
-                          : decideLoneShading(w.ws, w.v, intent, w.op, decided);
+    bool ok = false;
+    if (w.kind == kShading)
+        ok = decideLoneShading(w.ws, w.v, intent, w.op, decided);
+    else if (xobject)
+        ok = decideLoneImage(w.ws, w.v, intent, w.op, decided);
+    else
+        ok = decideLoneInlineImage(w.ws, w.v, intent, w.op, decided);
     return ok ? previewDecided(colour, w, decided) : nullptr;
 }
 

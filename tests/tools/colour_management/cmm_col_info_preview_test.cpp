@@ -1,8 +1,8 @@
 // The object preview of CMMColInfo: its rules as a table of single colours; and for every case,
-// the preview equals what the conversion writes for the same object (a path, a text, an image
-// XObject, a shading) alone on a page, the converted page read back by mutool trace (its colour
-// space and overprint; a path's or text's components) and pikepdf (an image's first sample, a
-// shading's colour at its start).
+// the preview equals what the conversion writes for the same object (a path, a text, a colour in
+// a transparency group, an image XObject, an inline image, a shading) alone on a page, the
+// converted page read back by mutool trace (its colour space and overprint; a path's or text's
+// components) and pikepdf (an image's first sample, a shading's colour at its start).
 #include "tools/colour_management/cmm_col_info.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +63,6 @@ std::vector<double> componentsOf(LayerColor& c) {
     return std::vector<double>(v, v + c.count());
 }
 
-bool inContent(int kind) {
-    return kind == CMMColInfo::kFilledPath || kind == CMMColInfo::kText ||
-           kind == CMMColInfo::kStrokedPath;
-}
-
 // The colour's space as a dictionary names it (a device name or the space's array).
 CosObj spaceEntry(CosDoc cos, LayerColor& colour) {
     switch (colour.kind()) {
@@ -83,8 +78,9 @@ CosObj spaceEntry(CosDoc cos, LayerColor& colour) {
 }
 
 // Page 0 paints the colour alone as an image XObject (16-bit samples of the colour, 4 x 4
-// pixels) or as an axial shading of the one colour painted by sh.
-void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
+// pixels), an inline image (8-bit samples) or an axial shading of the one colour painted by sh.
+void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool forGraphics,
+                      bool overprint) {
     CosDoc cos = d.doc.cos();
     std::string content = "q\n";
     if (overprint) {
@@ -97,7 +93,32 @@ void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprin
     }
     double v[LayerColor::kMaxComponents] = {};
     colour.GetComponents(v);
-    if (kind == CMMColInfo::kImage) {
+    if (kind == CMMColInfo::kImage && forGraphics) {
+        std::string samples;
+        for (int p = 0; p < 16; ++p)
+            for (int i = 0; i < colour.count(); ++i)
+                samples +=
+                    static_cast<char>(std::lround(std::clamp(v[i], 0.0, 1.0) * 255));
+        std::string space;
+        switch (colour.kind()) {
+        case PDFCSpace::kDeviceCMYK:
+            space = "/CMYK";
+            break;
+        case PDFCSpace::kDeviceRGB:
+            space = "/RGB";
+            break;
+        case PDFCSpace::kDeviceGray:
+            space = "/G";
+            break;
+        default:
+            CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ColorSpace"), "CS0",
+                                colour.space().object());
+            space = "/CS0";
+            break;
+        }
+        content += "50 0 0 50 10 10 cm BI /W 4 /H 4 /BPC 8 /CS " + space + " ID " + samples +
+                   "\nEI\n";
+    } else if (kind == CMMColInfo::kImage) {
         std::string samples;
         for (int p = 0; p < 16; ++p)
             for (int i = 0; i < colour.count(); ++i) {
@@ -141,27 +162,35 @@ void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprin
     doctest::setContents(d.doc, 0, content + "Q\n");
 }
 
-// An image's first sample (through Decode, an Indexed image's entry of the lookup) or a
-// shading's colour at its start, as pikepdf reads the converted page's object.
+// The first sample of the converted page's inline image or image XObject (through Decode, an
+// Indexed image's entry of the lookup), else its shading's colour at its start, as pikepdf reads
+// them.
 const char* const kObjectColourScript = R"(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
-res = pdf.pages[0].Resources
-def entry(space):
-    if isinstance(space, pikepdf.Array) and str(space[0]) == '/Indexed':
-        return space
-    return None
-def sample(im):
-    data = im.read_bytes()
-    bits = int(im.BitsPerComponent)
-    space = im.ColorSpace
-    indexed = entry(space)
-    device = {'/DeviceCMYK': 4, '/DeviceRGB': 3, '/DeviceGray': 1}
-    n = 1 if indexed is not None else device.get(str(space), None) if isinstance(
-        space, pikepdf.Name) else None
-    if n is None:
-        kind = str(space[0])
-        n = 1 if kind == '/Separation' else len(space[1]) if kind == '/DeviceN' else 3
+page = pdf.pages[0]
+res = page.Resources
+DEVICE = {'/DeviceCMYK': 4, '/DeviceRGB': 3, '/DeviceGray': 1}
+ABBREV = {'/G': '/DeviceGray', '/RGB': '/DeviceRGB', '/CMYK': '/DeviceCMYK', '/I': '/Indexed'}
+def named(space):
+    if isinstance(space, pikepdf.Name):
+        key = ABBREV.get(str(space), str(space))
+        if key in DEVICE:
+            return pikepdf.Name(key)
+        return res.ColorSpace[key]
+    return space
+def count(space):
+    if isinstance(space, pikepdf.Name):
+        return DEVICE[str(space)]
+    kind = ABBREV.get(str(space[0]), str(space[0]))
+    if kind == '/Separation' or kind == '/Indexed':
+        return 1
+    if kind == '/DeviceN':
+        return len(space[1])
+    return 3
+def sample(space, bits, decode, data):
+    space = named(space)
+    n = count(space)
     if bits == 16:
         raw = [(data[2 * i] << 8 | data[2 * i + 1]) / 65535 for i in range(n)]
     elif bits == 8:
@@ -169,14 +198,14 @@ def sample(im):
     else:
         raw = [((data[0] >> (8 - bits * (i + 1))) & ((1 << bits) - 1)) / ((1 << bits) - 1)
                for i in range(n)]
-    if indexed is not None:
+    if not isinstance(space, pikepdf.Name) and ABBREV.get(str(space[0]), str(space[0])) == '/Indexed':
         index = round(raw[0] * ((1 << bits) - 1))
-        base = indexed[1]
-        m = {'/DeviceCMYK': 4, '/DeviceRGB': 3, '/DeviceGray': 1}.get(str(base), 1)
-        look = indexed[3]
+        base = named(space[1])
+        m = count(base)
+        look = space[3]
         look = look.read_bytes() if isinstance(look, pikepdf.Stream) else bytes(look)
         return [look[index * m + i] / 255 for i in range(m)]
-    dec = [float(x) for x in im.get('/Decode', [0, 1] * n)]
+    dec = [float(x) for x in decode] if decode is not None else [0, 1] * n
     return [dec[2 * i] + (dec[2 * i + 1] - dec[2 * i]) * raw[i] for i in range(n)]
 def start(f):
     t = int(f.FunctionType)
@@ -185,27 +214,34 @@ def start(f):
     if t == 3:
         return start(f.Functions[0])
     if t == 0:
-        size = [int(x) for x in f.Size]
         bps = int(f.BitsPerSample)
         rng = [float(x) for x in f.Range]
-        n = len(rng) // 2
         dec = [float(x) for x in f.get('/Decode', rng)]
         data = f.read_bytes()
+        step = bps // 8
         vals = []
-        for i in range(n):
-            if bps == 8:
-                raw = data[i]
-            elif bps == 16:
-                raw = data[2 * i] << 8 | data[2 * i + 1]
-            else:
-                raise SystemExit('bits')
+        for i in range(len(rng) // 2):
+            raw = int.from_bytes(data[step * i:step * (i + 1)], 'big')
             vals.append(dec[2 * i] + (dec[2 * i + 1] - dec[2 * i]) * raw / ((1 << bps) - 1))
         return vals
     raise SystemExit('function type %d' % t)
-if '/XObject' in res:
-    print(' '.join('%.6f' % x for x in sample(res.XObject[list(res.XObject.keys())[0]])))
-else:
-    print(' '.join('%.6f' % x for x in start(res.Shading[list(res.Shading.keys())[0]].Function)))
+def first(dictionary):
+    return dictionary[list(dictionary.keys())[0]]
+found = None
+for operands, op in pikepdf.parse_content_stream(page):
+    if str(op) == 'INLINE IMAGE':
+        ii = operands[0]
+        d = ii.obj
+        space = d.get('/CS', d.get('/ColorSpace'))
+        bits = int(d.get('/BPC', d.get('/BitsPerComponent', 8)))
+        found = sample(space, bits, d.get('/D', d.get('/Decode')), ii.read_bytes())
+        break
+if found is None and '/XObject' in res:
+    im = first(res.XObject)
+    found = sample(im.ColorSpace, int(im.BitsPerComponent), im.get('/Decode'), im.read_bytes())
+if found is None and '/Shading' in res:
+    found = start(first(res.Shading).Function)
+print(' '.join('%.6f' % x for x in found))
 )";
 
 // Page 0 of the document paints the colour alone: a filled square, a stroked line or a text,
@@ -253,6 +289,20 @@ void paintAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
         content += "BT /F1 24 Tf 10 10 Td (Ab) Tj ET\n";
     } else if (stroke) {
         content += "4 w 10 10 m 60 60 l S\n";
+    } else if (kind == CMMColInfo::kBlend) {
+        // The colour inside a transparency group the page draws.
+        const std::size_t at = content.rfind(values);
+        const std::string inside = content.substr(at) + "10 10 50 50 re f\n";
+        CosObj attrs = costest::dict(cos);
+        CosDictPutKeyString(attrs, "Type", costest::name(cos, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", costest::name(cos, "Form"));
+        CosDictPutKeyString(attrs, "BBox", costest::numbers(cos, {0, 0, 100, 100}));
+        CosObj group = costest::dict(cos);
+        CosDictPutKeyString(group, "S", costest::name(cos, "Transparency"));
+        CosDictPutKeyString(attrs, "Group", group);
+        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "XObject"), "Fm0",
+                            costest::stream(cos, inside, attrs));
+        content = content.substr(0, at) + "/Fm0 Do\n";
     } else {
         content += "10 10 50 50 re f\n";
     }
@@ -325,10 +375,11 @@ std::string traceFamily(const LayerColor& c) {
 // The object alone on page 0 converted with the set by the conversion engine, with the
 // preview's run inks, and read back: it paints what the preview shows.
 void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
-                                  bool overprintIn, LayerColor& preview, bool overprint) {
-    const bool object = !inContent(kind);
+                                  bool forGraphics, bool overprintIn, LayerColor& preview,
+                                  bool overprint) {
+    const bool object = kind == CMMColInfo::kImage || kind == CMMColInfo::kShading;
     if (object)
-        paintObjectAlone(d, in, kind, overprintIn);
+        paintObjectAlone(d, in, kind, forGraphics, overprintIn);
     else
         paintAlone(d, in, kind, overprintIn);
     AnyInfo runInfo;
@@ -673,6 +724,30 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kSeparation, {0.6}, true, 0}},
+        {"an RGB inline image is converted",
+         kCMYKTarget,
+         none,
+         rgb(0.2, 0.4, 0.6),
+         true,
+         false,
+         CMMColInfo::kImage,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"a gray inline image paints the Black plate",
+         kCMYKTarget,
+         [](CmmPara& p) { p.ovpGray = true; },
+         [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
+         true,
+         false,
+         CMMColInfo::kImage,
+         {PDFCSpace::kSeparation, {1 - 77 / 255.0}, false, 1}}, // the 8-bit sample of 0.3
+        {"an RGB colour inside a transparency group is converted",
+         kCMYKTarget,
+         none,
+         rgb(0.2, 0.4, 0.6),
+         true,
+         false,
+         CMMColInfo::kBlend,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
         {"process DeviceN of an image goes through the CMYK image profile",
          kCMYKTarget,
          [](CmmPara& p) {
@@ -729,9 +804,8 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         EXPECT_EQ(overprint, c.expect.overprint);
         if (c.expect.level >= 0)
             EXPECT_EQ(level, c.expect.level);
-        if (inContent(c.kind) || c.kind == CMMColInfo::kShading ||
-            (c.kind == CMMColInfo::kImage && !c.forGraphics))
-            expectThePageShowsThePreview(d, para, *in, c.kind, c.overprint, *out, overprint);
+        expectThePageShowsThePreview(d, para, *in, c.kind, c.forGraphics, c.overprint, *out,
+                                     overprint);
     }
 }
 
