@@ -66,7 +66,7 @@ double BarcodeView::pageHeight() {
 void BarcodeView::convertPlacement(const double* p, double out[6]) {
     double crop[4] = {0, 0, 0, 0};
     if (manager_ && manager_->tool())
-        manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+        manager_->GetPageBox("CropBox", crop);
     out[0] = p[0];
     out[1] = p[1];
     out[2] = p[2];
@@ -89,8 +89,8 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
     const GEVRect ext = get_Extends();
     const double x0 = ext.x, y0 = ext.y, W = ext.width, H = ext.height;
     double crop[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
-    manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
-    manager_->tool()->getPageBox(manager_->currentPage(), "TrimBox", trim);
+    manager_->GetPageBox("CropBox", crop);
+    manager_->GetPageBox("TrimBox", trim);
     const double cx = crop[0] / 72, cy = crop[1] / 72;
     const double tx = trim[0] / 72, ty = trim[1] / 72, tw = (trim[2] - trim[0]) / 72,
                  th = (trim[3] - trim[1]) / 72;

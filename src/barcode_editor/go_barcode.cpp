@@ -205,7 +205,7 @@ void GOBarcode::GetFormMatrix(double out[6]) const {
     m.Concat(pageMatrix_);
     double crop[4] = {0, 0, 0, 0};
     if (manager_->tool())
-        manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+        manager_->GetPageBox("CropBox", crop);
     out[0] = m.a;
     out[1] = m.b;
     out[2] = m.c;
@@ -643,6 +643,11 @@ bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
 // ---------------------------------------------------------------------------------------------
 // GoDestPage
 
+// From the document, not the manager: a paint may come after the manager is gone.
+void GoDestPage::DisplayMatrix(double out[6]) const {
+    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, false, out);
+}
+
 GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)
     : GoBGPage(margin, manager.tool() ? manager.tool()->getPDDoc() : nullptr,
                manager.currentPage(), "CropBox"),
@@ -651,6 +656,10 @@ GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)
     renderer_.marks = &manager;
     if (!manager.tool())
         return;
+    // The page as the manager lists its marks: upright, as it will be normalised.
+    double box[4];
+    manager.GetPageBox("CropBox", box);
+    SetPageRect(box);
     SColTable table(20);
     table.addProcessColors();
     table.addUnique("ProofColor", 5);

@@ -118,6 +118,9 @@ public:
     GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager);
     const std::vector<ColorEntry>& colors() const { return colors_; }
 
+protected:
+    void DisplayMatrix(double out[6]) const override;
+
 private:
     std::vector<ColorEntry> colors_;
     BarcodePDFManager* manager_;

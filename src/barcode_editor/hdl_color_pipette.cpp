@@ -69,7 +69,7 @@ bool HdlColorPipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
         GEVPoint inches;
         pageMatrix_.TransformPoint(p, inches);
         double crop[4] = {0, 0, 0, 0};
-        manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+        manager_->GetPageBox("CropBox", crop);
         manager_->PickColor(inches.x * 72 + crop[0], inches.y * 72 + crop[1], keepOpen(), picked_);
     }
     if (notify_)

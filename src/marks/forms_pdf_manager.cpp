@@ -14,6 +14,8 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_restore_point.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/layer.h"
@@ -61,6 +63,46 @@ CosObj shallowCopy(CosDoc cos, CosObj obj) {
         return out;
     }
     return indirect || type == CosNull ? obj : pdfCopyObject(cos, obj);
+}
+
+// The media box NormalizePage makes of a page's own crop box: that box, widened so that it
+// never cuts the page's bleed or trim. False (media untouched) without an own crop box.
+bool normalizedMediaBox(PDFTool& t, int32_t page, double media[4]) {
+    double box[4] = {0, 0, 0, 0};
+    bool ownCrop = false;
+    DURING
+    PageHolder holder(t.getPDDoc(), page);
+    CosObj crop = pdfDictGet(holder.obj(), "CropBox");
+    ownCrop = CosObjGetType(crop) == CosArray && CosArrayLength(crop) == 4;
+    if (ownCrop)
+        pdfGetNumberArray(crop, box);
+    HANDLER
+    return false;
+    END_HANDLER
+    if (!ownCrop)
+        return false;
+    if (box[0] > box[2])
+        std::swap(box[0], box[2]);
+    if (box[1] > box[3])
+        std::swap(box[1], box[3]);
+    for (const char* name : {"BleedBox", "TrimBox"}) {
+        double other[4];
+        DURING
+        PageHolder holder(t.getPDDoc(), page);
+        CosObj b = pdfDictGet(holder.obj(), name);
+        if (CosObjGetType(b) == CosArray && CosArrayLength(b) == 4) {
+            pdfGetNumberArray(b, other);
+            if (other[0] > other[2])
+                std::swap(other[0], other[2]);
+            if (other[1] > other[3])
+                std::swap(other[1], other[3]);
+            UniteRect(box, other);
+        }
+        HANDLER
+        END_HANDLER
+    }
+    std::copy(box, box + 4, media);
+    return true;
 }
 
 } // namespace
@@ -123,10 +165,61 @@ void FormsPDFManager::attach() {
     reference_.doc = tool_->getPDDoc();
     HANDLER
     END_HANDLER
-    // Marks added to one page never appear on another.
+    // Nothing else here: opening an editor leaves the document as it is (PreparePageChange).
+}
+
+void FormsPDFManager::PageDisplayMatrix(double out[6]) {
+    if (page_ < 0 || page_ >= tool_->numPages()) {
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, out);
+        return;
+    }
+    NormalizeMatrix(*tool_, page_, false, out);
+}
+
+bool FormsPDFManager::GetPageBox(const char* name, double out[4]) {
+    double m[6], media[4], box[4];
+    PageDisplayMatrix(m);
+    const bool own = tool_->getPageBox(page_, name, box);
+    // Normalising takes the crop box away and makes the media box of it, which the crop box
+    // and every box the page lacks fall back to.
+    const bool whole = std::strcmp(name, "CropBox") == 0 || std::strcmp(name, "MediaBox") == 0;
+    if ((whole || !own) && page_ >= 0 && normalizedMediaBox(*tool_, page_, media))
+        std::copy(media, media + 4, box);
+    PageTransformBox(m, box, out);
+    return own;
+}
+
+bool FormsPDFManager::PreparePageChange() {
+    if (prepared_ || page_ < 0 || page_ >= tool_->numPages())
+        return false;
+    prepared_ = true;
+    auto original = std::make_shared<PageRestorePoint>();
+    original_ = original->capture(tool_->getPDDoc(), page_) ? original : nullptr;
+    // Marks added to this page never appear on another.
     if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
-        tool_->makeResourcesUnique(0, tool_->numPages() - 1);
+        tool_->makeResourcesUnique(page_, page_);
     NormalizePage(nullptr, page_, false);
+    reparentList();
+    // The page did change: the document shows it, whatever the change that follows does.
+    DURING
+    PDDocSetFlags(tool_->getPDDoc(), PDDocNeedsSave);
+    HANDLER
+    END_HANDLER
+    tool_->notifyPageChanged(page_, false);
+    return true;
+}
+
+void FormsPDFManager::reparentList() {
+    if (!list_)
+        return;
+    DURING
+    PageHolder holder(tool_->getPDDoc(), page_);
+    CosObj xobjects = pdfDictGet(PDPageGetCosResources(holder.get()), "XObject");
+    if (CosObjGetType(xobjects) == CosDict)
+        list_->SetParents(xobjects);
+    HANDLER
+    END_HANDLER
 }
 
 bool FormsPDFManager::UpdateCurrentPage() {
@@ -174,6 +267,14 @@ bool FormsPDFManager::BuildColorPage() {
 }
 
 void FormsPDFManager::HitLayer(double x, double y, bool resume) {
+    double inverse[6];
+    PageDisplayMatrix(inverse);
+    InvertMatrixChecked(inverse);
+    hitLayerAt(inverse[0] * x + inverse[2] * y + inverse[4],
+               inverse[1] * x + inverse[3] * y + inverse[5], resume);
+}
+
+void FormsPDFManager::hitLayerAt(double x, double y, bool resume) {
     constexpr double kTolerance = 0.001;
     Layer* below = resume ? lastHit_ : nullptr;
     lastHit_ = nullptr;
@@ -189,7 +290,14 @@ bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& colo
     SaveFlagGuard flag(tool_->getPDDoc());
     if (!colorPage_ && !BuildColorPage())
         return false;
-    HitLayer(x, y, resume);
+    // The point is in the editor's coordinates, the colour page in those of the page.
+    double inverse[6];
+    PageDisplayMatrix(inverse);
+    InvertMatrixChecked(inverse);
+    const double px = inverse[0] * x + inverse[2] * y + inverse[4];
+    y = inverse[1] * x + inverse[3] * y + inverse[5];
+    x = px;
+    hitLayerAt(x, y, resume);
     ObjRef<LayerColor> c =
         lastHit_ ? ObjRef<LayerColor>::adopt(lastHit_->getTrapColor(
                        x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint, false))
@@ -224,43 +332,9 @@ bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOri
     PDFTool& t = document ? *document : *tool_;
     SaveFlagGuard flag(t.getPDDoc());
     double box[4] = {0, 0, 0, 0};
-    bool ownCrop = false;
-    DURING
-    PageHolder holder(t.getPDDoc(), page);
-    CosObj crop = pdfDictGet(holder.obj(), "CropBox");
-    ownCrop = CosObjGetType(crop) == CosArray && CosArrayLength(crop) == 4;
-    if (ownCrop)
-        pdfGetNumberArray(crop, box);
-    HANDLER
-    return false;
-    END_HANDLER
-    if (ownCrop) {
-        if (box[0] > box[2])
-            std::swap(box[0], box[2]);
-        if (box[1] > box[3])
-            std::swap(box[1], box[3]);
-        // The media box made from the crop box never cuts the page's bleed or trim.
-        double media[4];
-        std::copy(box, box + 4, media);
-        for (const char* name : {"BleedBox", "TrimBox"}) {
-            double other[4];
-            DURING
-            PageHolder holder(t.getPDDoc(), page);
-            CosObj b = pdfDictGet(holder.obj(), name);
-            if (CosObjGetType(b) == CosArray && CosArrayLength(b) == 4) {
-                pdfGetNumberArray(b, other);
-                if (other[0] > other[2])
-                    std::swap(other[0], other[2]);
-                if (other[1] > other[3])
-                    std::swap(other[1], other[3]);
-                UniteRect(media, other);
-            }
-            HANDLER
-            END_HANDLER
-        }
+    if (normalizedMediaBox(t, page, box)) {
         t.removePageKey(page, "CropBox");
-        t.setPageBox(page, "MediaBox", media);
-        std::copy(media, media + 4, box);
+        t.setPageBox(page, "MediaBox", box);
     } else {
         t.getPageBox(page, "CropBox", box);
     }
@@ -276,10 +350,39 @@ bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOri
     return true;
 }
 
+void FormsPDFManager::NormalizeMatrix(PDDoc doc, int32_t page, bool offOrigin, double out[6]) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::copy(identity, identity + 6, out);
+    if (!doc)
+        return;
+    AnyInfo info;
+    PDFTool tool(doc, FilePath(getTempDir().c_str()), &info, nullptr, nullptr, FilePath());
+    if (page >= 0 && page < tool.numPages())
+        NormalizeMatrix(tool, page, offOrigin, out);
+}
+
+void FormsPDFManager::NormalizeMatrix(PDFTool& t, int32_t page, bool offOrigin, double out[6]) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::copy(identity, identity + 6, out);
+    double media[4] = {0, 0, 0, 0}, box[4] = {0, 0, 0, 0};
+    if (normalizedMediaBox(t, page, media)) {
+        std::copy(media, media + 4, box);
+    } else {
+        t.getPageBox(page, "CropBox", box);
+        t.getPageBox(page, "MediaBox", media);
+    }
+    int32_t rotation = t.getPageRotate(page);
+    if (offOrigin && rotation == 0 && (box[0] != 0 || box[1] != 0))
+        rotation = 360;
+    if (rotation != 0)
+        PageTurnMatrix(rotation, media, out);
+}
+
 bool FormsPDFManager::ScanPage(Filter filter) {
     if (page_ < 0 || page_ >= tool_->numPages())
         return false;
     SaveFlagGuard flag(tool_->getPDDoc());
+    NormalizeMatrix(*tool_, page_, false, scanMatrix_);
     bool ok = true;
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
@@ -345,10 +448,12 @@ bool FormsPDFManager::XForm(const char* name, CosObj form) {
     double own[6];
     entry->getMatrix(own);
     const int i = list_->Add(entry, own, nullptr);
-    const double* ctm = state().matrix;
-    list_->setBase(i, ctm);
+    // The base in the editor's coordinates: the walk's transformation, then the display turn.
+    double base[6];
+    MultiplyMatrixReversed(base, scanMatrix_, state().matrix);
+    list_->setBase(i, base);
     double placement[6];
-    MultiplyMatrixReversed(placement, ctm, own);
+    MultiplyMatrixReversed(placement, base, own);
     list_->setPlacement(i, placement);
     return true;
 }
@@ -365,6 +470,8 @@ bool FormsPDFManager::HasItem(int index) const {
 }
 
 bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
+    if (page == page_)
+        PreparePageChange();
     CosDoc cos = tool_->getCosDoc();
     char name[32] = {0};
     const double opacity = form.getToolTransparency();
@@ -430,6 +537,7 @@ bool FormsPDFManager::Remove(int index) {
     PDFXObject* f = list_ ? list_->form(index) : nullptr;
     if (!f)
         return false;
+    PreparePageChange();
     Detach(*f);
     return list_->Remove(index);
 }
@@ -463,6 +571,7 @@ int FormsPDFManager::BringToFront(int index) {
     PDFXObject* f = list_ ? list_->form(index) : nullptr;
     if (!f)
         return -1;
+    PreparePageChange();
     Detach(*f);
     const int moved = list_->MoveToEnd(index);
     if (moved < 0 || !PlaceForm(*list_->form(moved), page_))
@@ -471,7 +580,10 @@ int FormsPDFManager::BringToFront(int index) {
 }
 
 bool FormsPDFManager::SetMatrix(int index, const double placement[6]) {
-    return list_ && list_->SetMatrix(index, placement);
+    if (!list_ || !list_->form(index))
+        return false;
+    PreparePageChange();
+    return list_->SetMatrix(index, placement);
 }
 
 double FormsPDFManager::GetOpacity(int index) const {
@@ -517,7 +629,7 @@ bool FormsPDFManager::Copy() {
         return false;
     clipboard_.reset(list_->Clone());
     double trim[4] = {0, 0, 0, 0};
-    tool_->getPageBox(page_, "TrimBox", trim);
+    GetPageBox("TrimBox", trim);
     for (int i = 0; i < clipboard_->count(); ++i)
         clipboard_->offsetPlacement(i, -trim[0], -trim[1]);
     return true;
@@ -527,8 +639,9 @@ bool FormsPDFManager::Paste() {
     if (!clipboard_ || !tool_ || !list_)
         return false;
     list_->SelectAll(false);
+    PreparePageChange();
     double trim[4] = {0, 0, 0, 0};
-    tool_->getPageBox(page_, "TrimBox", trim);
+    GetPageBox("TrimBox", trim);
     bool result = true;
     CosDoc cos = tool_->getCosDoc();
     for (int i = 0; i < clipboard_->count(); ++i) {
@@ -598,9 +711,14 @@ void FormsPDFManager::ClearUndo() {
         e = UndoEntry{};
     for (UndoEntry& e : redo_)
         e = UndoEntry{};
+    // Without a history to go back through, the next change starts a new one from the page
+    // as it then is.
+    prepared_ = false;
+    original_.reset();
 }
 
 void FormsPDFManager::SaveUndoState() {
+    PreparePageChange();
     if (depth_ > 0 && list_) {
         CosDoc cos = tool_->getCosDoc();
         DURING
@@ -616,6 +734,11 @@ void FormsPDFManager::SaveUndoState() {
         entry.contents = shallowCopy(cos, pdfDictGet(holder.obj(), "Contents"));
         entry.xobjects = shallowCopy(cos, pdfDictGet(resources, "XObject"));
         entry.snapshot->SetParents(entry.xobjects);
+        // The first state saved after the page was prepared puts it back whole.
+        if (original_) {
+            entry.whole = std::move(original_);
+            entry.prepared = false;
+        }
         HANDLER
         END_HANDLER
     }
@@ -629,6 +752,13 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     nameSearchPage_ = -1;
     if (from.empty() || !from.front().snapshot)
         return false;
+    // A page put back whole is kept whole for the way back.
+    std::shared_ptr<PageRestorePoint> now;
+    if (from.front().whole) {
+        now = std::make_shared<PageRestorePoint>();
+        if (!now->capture(tool_->getPDDoc(), page_))
+            return false;
+    }
     CosDoc cos = tool_->getCosDoc();
     DURING
     PageHolder holder(tool_->getPDDoc(), page_);
@@ -640,17 +770,27 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     pushed.contents = pdfDictGet(holder.obj(), "Contents");
     pushed.xobjects = pdfDictGet(resources, "XObject");
     pushed.snapshot = std::move(list_);
+    pushed.whole = now;
+    pushed.prepared = prepared_;
     UndoEntry taken = std::move(from.front());
     list_ = std::move(taken.snapshot);
-    list_->SyncMatrices();
-    if (CosObjGetType(taken.contents) != CosNull)
-        pdfDictPut(holder.obj(), "Contents", taken.contents);
-    else
-        pdfDictRemove(holder.obj(), "Contents");
-    if (CosObjGetType(taken.xobjects) != CosNull)
-        pdfDictPut(resources, "XObject", taken.xobjects);
-    else
-        pdfDictRemove(resources, "XObject");
+    if (taken.whole) {
+        taken.whole->restore();
+        prepared_ = taken.prepared;
+        original_.reset();
+        reparentList();
+        list_->SyncMatrices();
+    } else {
+        list_->SyncMatrices();
+        if (CosObjGetType(taken.contents) != CosNull)
+            pdfDictPut(holder.obj(), "Contents", taken.contents);
+        else
+            pdfDictRemove(holder.obj(), "Contents");
+        if (CosObjGetType(taken.xobjects) != CosNull)
+            pdfDictPut(resources, "XObject", taken.xobjects);
+        else
+            pdfDictRemove(resources, "XObject");
+    }
     from.erase(from.begin());
     from.emplace_back();
     list_->widenChanged(pushed.snapshot->changedArea());

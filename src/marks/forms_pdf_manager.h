@@ -22,6 +22,7 @@ class FilePath;
 class Layer;
 class MarkColor;
 class Page;
+class PageRestorePoint;
 class PDFTool;
 class SColTable;
 
@@ -60,10 +61,29 @@ public:
     virtual bool HasSelection() const { return list_ && list_->CountSelected() > 0; }
     virtual bool HasClipboard() const { return clipboard_ != nullptr; }
 
+    // Lists the page's marks with the placements the editors work in: those of the page as
+    // NormalizePage leaves it (the page display matrix's coordinates).
     bool ScanPage(Filter filter);
     // Follows the page view: a valid current page other than this one becomes the page.
     bool UpdateCurrentPage();
     bool NormalizePage(PDFTool* document, int32_t page, bool offOrigin);
+    // What NormalizePage would bake into the page's content (identity when it would change
+    // nothing there), the document left as it is.
+    static void NormalizeMatrix(PDFTool& document, int32_t page, bool offOrigin, double out[6]);
+    // The same for a page of a host document (views that may outlive their manager ask this).
+    static void NormalizeMatrix(PDDoc doc, int32_t page, bool offOrigin, double out[6]);
+
+    // Opening an editor changes nothing: the current page is shown through its display
+    // matrix, the turn NormalizePage will bake into it (identity once it is normalised), and
+    // normalised, with resources of its own, just before its first change. Boxes of the
+    // current page in those coordinates, with the document services' fall-backs.
+    void PageDisplayMatrix(double out[6]);
+    bool GetPageBox(const char* name, double out[4]);
+    // Called before every change of the current page (SaveUndoState and the placing
+    // operations call it): the first time on a page it gives the page its own resources and
+    // normalises it. True when this call did; an undo past that change puts the page back
+    // whole, as it was before.
+    bool PreparePageChange();
 
     bool PlaceForm(PDFXObject& form, int32_t page);
     bool Remove(int index);
@@ -164,11 +184,19 @@ protected:
         std::unique_ptr<PDFFormsList> snapshot;
         CosObj contents;
         CosObj xobjects;
+        // Set for the state before a page's first change (and its redo): the whole page is
+        // put back, and with it whether the page is prepared for changes.
+        std::shared_ptr<PageRestorePoint> whole;
+        bool prepared = false;
     };
 
     // Puts the form under the old form's name into its parents and replaces the slot.
     bool swapSlotForm(int index, PDFXObject* form, const double placement[6]);
     bool moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, double area[4]);
+    // The listed forms' resource parent: the page's XObject dictionary as it now is.
+    void reparentList();
+    // Colour picking in page points of the page as it stands.
+    void hitLayerAt(double x, double y, bool resume);
 
     // One reference on the host document while the manager lives (given back after the
     // tool is gone).
@@ -203,6 +231,12 @@ protected:
     std::vector<UndoEntry> undo_;
     std::vector<UndoEntry> redo_;
     int depth_ = 0;
+    // The current page was prepared for changes (PreparePageChange), and how it was before
+    // (until the next SaveUndoState takes it into its entry).
+    bool prepared_ = false;
+    std::shared_ptr<PageRestorePoint> original_;
+    // The display matrix of the page being scanned.
+    double scanMatrix_[6] = {1, 0, 0, 1, 0, 0};
     std::unique_ptr<SColTable> pageInks_;
     // The page as the colour picker reads it, and the layer it hit last (owned by the page).
     ObjRef<Page> colorPage_;

@@ -14,11 +14,45 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_restore_point.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/placed_font_tags.h"
 
 namespace {
+
+// A page of another document normalised for its copy into a form, and put back as it was when
+// the guard ends: placing a page changes no other document.
+class SourcePageNormalized {
+public:
+    SourcePageNormalized(FormsPDFManager& manager, PDFTool& source, int32_t page)
+        : doc_(source.getPDDoc()) {
+        PDFTool* own = manager.tool();
+        if (doc_ && own && own->getPDDoc() != doc_) {
+            clear_ = (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
+            kept_ = point_.capture(doc_, page);
+        }
+        manager.NormalizePage(&source, page, true);
+    }
+    ~SourcePageNormalized() {
+        if (!kept_)
+            return;
+        try {
+            point_.restore();
+            if (clear_)
+                PDDocClearFlags(doc_, PDDocNeedsSave);
+        } catch (...) {
+        }
+    }
+    SourcePageNormalized(const SourcePageNormalized&) = delete;
+    SourcePageNormalized& operator=(const SourcePageNormalized&) = delete;
+
+private:
+    PDDoc doc_;
+    PageRestorePoint point_;
+    bool kept_ = false;
+    bool clear_ = false;
+};
 
 const char* boxName(int kind) {
     static const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
@@ -167,9 +201,15 @@ int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32
                                       int horizontal, int vertical, double opacity, int boxKind,
                                       bool trap, int32_t markId, int blendMode) {
     ClearUndo();
-    if (destination != page_)
+    if (destination == page_) {
+        PreparePageChange();
+    } else {
+        // Marks added to that page never appear on another.
+        if (!tool_->isPDFVT() && tool_->numPages() > 1)
+            tool_->makeResourcesUnique(destination, destination);
         NormalizePage(nullptr, destination, false);
-    NormalizePage(&source, sourcePage, true);
+    }
+    SourcePageNormalized upright(*this, source, sourcePage);
     double dstCrop[4], dst[4], srcCrop[4], src[4];
     tool_->getPageBox(destination, "CropBox", dstCrop);
     tool_->getPageBox(destination, boxName(boxKind), dst);
@@ -196,7 +236,7 @@ int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_
     ClearUndo();
     if (destination == page_)
         return AddPageForm(source, placement, sourcePage, opacity, bbox, trap, markId, blendMode);
-    NormalizePage(&source, sourcePage, true);
+    SourcePageNormalized upright(*this, source, sourcePage);
     std::unique_ptr<PDFXObject> form(
         CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
     if (!form || !tagClashingFonts(*tool_, source, *form, destination))
@@ -211,7 +251,7 @@ int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_
 int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage,
                                  double opacity, const double* bbox, bool trap, int32_t markId,
                                  int blendMode) {
-    NormalizePage(&source, sourcePage, true);
+    SourcePageNormalized upright(*this, source, sourcePage);
     std::unique_ptr<PDFXObject> form(
         CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
     if (!form || !list_ || !tagClashingFonts(*tool_, source, *form, page_))

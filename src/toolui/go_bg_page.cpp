@@ -1,9 +1,12 @@
 #include "toolui/go_bg_page.h"
 
+#include <algorithm>
+
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "view/gev_device_context.h"
 #include "view/gev_page_style.h"
@@ -16,11 +19,16 @@ GoBGPage::GoBGPage(const GEVPoint& position, PDDoc doc, int32_t pageIndex, const
     AnyInfo info;
     PDFTool tool(doc_, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr, nullptr,
                  FilePath());
-    int32_t former = 0;
-    tool.applyPageRotation(pageIndex_, &former);
     double box[4] = {0, 0, 0, 0};
-    tool.getPageBox(pageIndex_, boxName, box);
+    if (doc_) {
+        PageUprightMatrix(tool, pageIndex_, display_);
+        PageUprightBox(tool, pageIndex_, boxName, box);
+    }
     SetPageRect(box);
+}
+
+void GoBGPage::DisplayMatrix(double out[6]) const {
+    std::copy(display_, display_ + 6, out);
 }
 
 void GoBGPage::SetPageRect(const double box[4]) {
@@ -60,6 +68,23 @@ void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int 
     GEVRect part;
     if (!ClipUpdateToBounds(update, pageBounds_, part))
         return;
-    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, part, alpha,
-                       UsesCache(pageBounds_, dc.get_Zoom()));
+    const bool cached = UsesCache(pageBounds_, dc.get_Zoom());
+    double d[6];
+    DisplayMatrix(d);
+    if (d[0] == 1 && d[1] == 0 && d[2] == 0 && d[3] == 1 && d[4] == 0 && d[5] == 0) {
+        renderer_.DrawPage(dc, doc_, pageIndex_ + 1, part, alpha, cached);
+        return;
+    }
+    // The page renders in its own space, which the display matrix turns upright.
+    const GEVMatrix turn{d[0], d[1], d[2], d[3], d[4] / 72.0, d[5] / 72.0};
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix m;
+    MultiplyMatrix(m, turn, saved);
+    GEVMatrix back = turn;
+    InvertMatrix(back);
+    GEVRect own;
+    TransformRect(back, part, own);
+    dc.set_Matrix(m);
+    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, own, alpha, cached);
+    dc.set_Matrix(saved);
 }

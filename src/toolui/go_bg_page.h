@@ -1,8 +1,9 @@
 // GoBGPage: the graphic object that shows one page of a host document as the background of an
 // editor view (the destination pages of the marks editor and the page-assembly tool derive
 // from it). It places a page box with its top-left corner at a view position, draws the page
-// rectangle and renders the content over it. Object units are inches, y up as in the page;
-// the object matrix turns them into the view's y-down inches.
+// rectangle and renders the content over it. Object units are inches of the upright page, y up;
+// the object matrix turns them into the view's y-down inches. A rotated page is shown upright
+// through its display matrix: the document is never changed to show it.
 #pragma once
 
 #include <string>
@@ -13,8 +14,8 @@
 
 class GoBGPage : public GEVGraficObject {
 public:
-    // Turns the page upright in the document (its /Rotate baked into the content) and places
-    // the named box (with the document services' fallbacks: CropBox, then MediaBox).
+    // Places the named box of the upright page (with the document services' fallbacks:
+    // CropBox, then MediaBox).
     GoBGPage(const GEVPoint& position, PDDoc doc, int32_t pageIndex, const char* boxName);
     ~GoBGPage() override = default;
 
@@ -32,10 +33,15 @@ public:
     static bool UsesCache(const GEVRect& bounds, double zoom);
 
 protected:
+    // Page points to the upright page's points, asked at every draw: the page's /Rotate turned
+    // here (the destination pages of the editors ask their forms manager instead).
+    virtual void DisplayMatrix(double out[6]) const;
+
     GEVPoint position_;
     GEVRect pageBounds_;
     GEVMatrix second_;
     PDDoc doc_;
     int32_t pageIndex_;
+    double display_[6] = {1, 0, 0, 1, 0, 0};
     RenderPage renderer_;
 };

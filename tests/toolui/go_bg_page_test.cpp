@@ -72,12 +72,17 @@ TEST(GoBGPage, PlacesThePageUprightByItsBox) {
         ASSERT_NE(d.doc, nullptr);
         const Picture mutool =
             rendertest::mutoolRender(rendertest::pageFile(c.file), c.pageIndex + 1, 1.0);
+        PDPage before = PDDocAcquirePage(d.doc, c.pageIndex);
+        const int rotate = PDPageGetRotate(before);
+        PDPageRelease(before);
         GoBGPage object(GEVPoint{0, 0}, d.doc, c.pageIndex, "CropBox");
         EXPECT_EQ(object.get_Name(), L"DestPage");
         EXPECT_NEAR(object.pageBounds().width * 72, c.width, 1e-6);
         EXPECT_NEAR(object.pageBounds().height * 72, c.height, 1e-6);
+        // Shown upright, the document left as it was.
         PDPage page = PDDocAcquirePage(d.doc, c.pageIndex);
-        EXPECT_EQ(PDPageGetRotate(page), 0);
+        EXPECT_EQ(PDPageGetRotate(page), rotate);
+        EXPECT_FALSE(PDDocGetFlags(d.doc) & PDDocNeedsSave);
         PDPageRelease(page);
         // Its bounds in the view: from the position, page height down.
         EXPECT_NEAR(object.GetBounds().x, 0, 1e-9);
@@ -95,8 +100,11 @@ TEST(GoBGPage, PlacesThePageUprightByItsBox) {
                     out.pixels.push_back(p.at(x, y));
             return out;
         };
-        const rendertest::Difference own = rendertest::compare(crop(drawn), crop(host), 24);
-        EXPECT_LT(own.mean, 0.5) << own.text();
+        // The host draws the page in its own space: the same pixels where it is not turned.
+        if (rotate == 0) {
+            const rendertest::Difference own = rendertest::compare(crop(drawn), crop(host), 24);
+            EXPECT_LT(own.mean, 0.5) << own.text();
+        }
         const rendertest::Difference other = rendertest::compare(crop(drawn), crop(mutool), 64);
         EXPECT_LT(other.mean, 6.0) << other.text();
         EXPECT_LT(other.farShare, 0.03) << other.text();

@@ -5,8 +5,42 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/doc/pdf_tool.h"
+
+// The turn that bakes a /Rotate of `rotate` degrees into a page's content: by -rotate (right
+// angles exactly), then shifted so that the turned media box starts at the origin.
+inline void PageTurnMatrix(int32_t rotate, const double media[4], double out[6]) {
+    double c = 1, s = 0;
+    switch (((rotate % 360) + 360) % 360) {
+    case 0: // 360 and its multiples: exactly no turn
+        break;
+    case 90:
+        c = 0, s = -1;
+        break;
+    case 180:
+        c = -1, s = 0;
+        break;
+    case 270:
+        c = 0, s = 1;
+        break;
+    default: {
+        const double a = -rotate * 3.141592653589793 / 180;
+        c = std::cos(a), s = std::sin(a);
+    }
+    }
+    out[0] = c, out[1] = s, out[2] = -s, out[3] = c, out[4] = 0, out[5] = 0;
+    double x0 = 0, y0 = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = media[(i & 1) ? 2 : 0], y = media[(i & 2) ? 3 : 1];
+        const double tx = c * x - s * y, ty = s * x + c * y;
+        x0 = i == 0 ? tx : std::min(x0, tx);
+        y0 = i == 0 ? ty : std::min(y0, ty);
+    }
+    out[4] = 0 - x0; // never -0
+    out[5] = 0 - y0;
+}
 
 // out = the page's upright matrix (identity for an unrotated page); answers the /Rotate.
 inline int PageUprightMatrix(PDFTool& tool, int32_t page, double out[6]) {

@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_res_obj.h"
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -275,32 +276,9 @@ bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {
         return true;
     if (!setPageRotate(n, 0))
         return false;
-    // Rotation by -r degrees; multiples of 90 exactly.
-    double c, s;
-    switch (((r % 360) + 360) % 360) {
-    case 0: // 360 and its multiples: exactly no turn
-        c = 1, s = 0;
-        break;
-    case 90:
-        c = 0, s = -1;
-        break;
-    case 180:
-        c = -1, s = 0;
-        break;
-    case 270:
-        c = 0, s = 1;
-        break;
-    default: {
-        const double a = -r * 3.141592653589793 / 180;
-        c = std::cos(a), s = std::sin(a);
-    }
-    }
-    double m[6] = {c, s, -s, c, 0, 0};
-    double media[4], turned[4];
+    double media[4], m[6];
     getPageBox(n, "MediaBox", media);
-    transformRect(m, media, turned);
-    m[4] = 0 - turned[0]; // never -0
-    m[5] = 0 - turned[1];
+    PageTurnMatrix(r, media, m);
     if (!transformPage(n, m))
         return false;
     DURING

@@ -20,6 +20,7 @@
 #include "tools/page_assembly/pa_objects.h"
 #include "toolui/doc_container.h"
 #include "toolui/id_map_drag.h"
+#include "view/cached_bitmap.h"
 #include "view/gev_device_context.h"
 #include "view/gev_spread_rect.h"
 #include "view/tape_measure.h"
@@ -112,7 +113,7 @@ void PADestView::Attach(DocContainer* container, FormsPDFManager* manager) {
 GEVMatrix PADestView::formMatrix(int index) const {
     const double* m = manager_->list()->placement(index);
     double crop[4];
-    manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+    manager_->GetPageBox("CropBox", crop);
     const double x0 = std::min(crop[0], crop[2]), y0 = std::min(crop[1], crop[3]);
     return GEVMatrix{m[0], m[1], m[2], m[3], (m[4] - x0) / 72, (m[5] - y0) / 72};
 }
@@ -145,9 +146,8 @@ void PADestView::Rebuild() {
     AddGraficObject(destPage_, true);
     const GEVRect r = destPage_->GetBounds();
     double crop[4], trim[4];
-    PDFTool* tool = manager_->tool();
-    tool->getPageBox(manager_->currentPage(), "CropBox", crop);
-    tool->getPageBox(manager_->currentPage(), "TrimBox", trim);
+    manager_->GetPageBox("CropBox", crop);
+    manager_->GetPageBox("TrimBox", trim);
     const double cx0 = std::min(crop[0], crop[2]) / 72, cy0 = std::min(crop[1], crop[3]) / 72;
     const double tx0 = std::min(trim[0], trim[2]) / 72, ty0 = std::min(trim[1], trim[3]) / 72;
     const double tw = std::abs(trim[2] - trim[0]) / 72, th = std::abs(trim[3] - trim[1]) / 72;
@@ -901,8 +901,16 @@ void PADestView::StartZoomRect() {
 }
 
 void PADestView::BeforeChange() {
-    if (manager_)
-        manager_->SaveUndoState();
+    if (!manager_)
+        return;
+    // The page's first change normalises it: the frame must not take that for a change from
+    // outside (which makes a new manager), and the bitmaps of the page as it was go.
+    send(L"IgnoreContentDidChange");
+    const bool prepared = manager_->PreparePageChange();
+    manager_->SaveUndoState();
+    send(L"ConsiderContentDidChange");
+    if (prepared && manager_->tool())
+        CachedBitmap::Instance()->RemoveBmp(manager_->tool()->getPDDoc());
 }
 
 void PADestView::GetExtent(GEVRect& r) {

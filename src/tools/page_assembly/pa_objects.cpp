@@ -40,7 +40,7 @@ void paDestOrigin(FormsPDFManager* manager, double& x0, double& y0) {
     if (!manager || !manager->tool())
         return;
     double crop[4];
-    manager->tool()->getPageBox(manager->currentPage(), "CropBox", crop);
+    manager->GetPageBox("CropBox", crop);
     x0 = std::min(crop[0], crop[2]);
     y0 = std::min(crop[1], crop[3]);
 }
@@ -387,6 +387,11 @@ void GOBullsEye::Draw(GEVDeviceContext& dc, const GEVRect&) {
 
 // --- GoPADestPage ---
 
+// From the document, not the manager: a paint may come after the manager is gone.
+void GoPADestPage::DisplayMatrix(double out[6]) const {
+    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, false, out);
+}
+
 GoPADestPage::GoPADestPage(const GEVPoint& position, FormsPDFManager* manager)
     : GoBGPage(position, manager && manager->tool() ? manager->tool()->getPDDoc() : nullptr,
                manager ? manager->currentPage() : 0, "CropBox"),
@@ -397,6 +402,10 @@ GoPADestPage::GoPADestPage(const GEVPoint& position, FormsPDFManager* manager)
     movable = false;
     if (!manager_ || !manager_->tool())
         return;
+    // The page as the manager lists its marks: upright, as it will be normalised.
+    double box[4];
+    manager_->GetPageBox("CropBox", box);
+    SetPageRect(box);
     SColTable inks(20);
     inks.addProcessColors();
     manager_->tool()->fillColorTable(&inks, manager_->currentPage(), manager_->currentPage(),

@@ -155,6 +155,9 @@ public:
     GoPADestPage(const GEVPoint& position, FormsPDFManager* manager);
     const std::vector<PADestInk>& Inks() const { return inks_; }
 
+protected:
+    void DisplayMatrix(double out[6]) const override;
+
 private:
     FormsPDFManager* manager_;
     std::vector<PADestInk> inks_;
