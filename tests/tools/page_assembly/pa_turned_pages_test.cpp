@@ -1,0 +1,132 @@
+// Page assembly over pages a view must show upright (tests/support/turned_pages.py): opening
+// the window on each page and closing it changes nothing in the document (qpdf's objects of a
+// saved copy equal the input's, no unsaved mark); the first edit on a turned page turns the page
+// as the view showed it, puts the mark where the view put it (mutool's drawing, numpy) and undo
+// gives the page back as it was.
+#include "tools/page_assembly/pa_frame.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fpsdk/calls.h"
+#include "marks/barcode_pdf_manager.h"
+#include "marks/mark_color.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/page_assembly/pa_dest_view.h"
+#include "tools/page_assembly/pa_factory.h"
+#include "tools/page_assembly/pa_objects.h"
+#include "toolui/docs_view.h"
+
+#include "tools/page_assembly/pa_frame_fixture.h"
+
+namespace {
+
+using patest::PAFrameTest;
+namespace fs = std::filesystem;
+
+fs::path supportScript(const char* name) {
+    return fptest::sourceDir() / "tests" / "support" / name;
+}
+
+std::string sameObjects(const fs::path& a, const fs::path& b) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), supportScript("same_objects.py").string(), a.string(), b.string()});
+    return r.out;
+}
+
+TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
+    const fs::path input = dir_ / "turned.pdf";
+    const auto made = fptest::runProgram(
+        {fptest::python3(), supportScript("turned_pages.py").string(), input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    AVDoc turned = patest::paFrameOpen(input);
+    ASSERT_NE(turned, nullptr);
+    PDDoc doc = AVDocGetPDDoc(turned);
+    fptest::pumpWindows();
+    // /Rotate 90, /Rotate 270, a MediaBox off the origin, a page as drawn.
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(turned), page);
+        fptest::pumpWindows();
+        PAFrame* f = launch();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Manager()->currentPage(), page);
+        f->View()->RedrawAll();
+        fptest::pumpWindows();
+        fptest::drawWindow(f).writePng(
+            fptest::windowImageFile("page_assembly_turned_" + std::to_string(page + 1)));
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path viewed = dir_ / "viewed.pdf";
+    doctest::saveCopy(doc, viewed);
+    EXPECT_EQ(sameObjects(input, viewed), "same\n");
+
+    // A mask on the page at /Rotate 90, its middle at a point of the view.
+    AVPageViewGoTo(AVDocGetPageView(turned), 0);
+    fptest::pumpWindows();
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    const GEVRect d = f->View()->GetDestPageRect();
+    const GEVPoint at{d.x + d.width * 0.3, d.y + d.height * 0.7};
+    GEVMatrix toPage = f->View()->DestPage()->get_Matrix();
+    InvertMatrix(toPage);
+    GEVPoint inches;
+    toPage.TransformPoint(at, inches);
+    const double cyan[4] = {1, 0, 0, 0};
+    ASSERT_NE(f->View()->AddMaskRect(at, MarkColor(cyan)), nullptr);
+    fptest::pumpWindows();
+    const fs::path edited = dir_ / "edited.pdf";
+    doctest::saveCopy(doc, edited);
+    const auto landing = fptest::runProgram({fptest::python3(),
+                                             supportScript("mark_landing.py").string(),
+                                             input.string(), edited.string(), "1"});
+    ASSERT_EQ(landing.exitCode, 0) << landing.out;
+    const auto rows = fptest::numberRows(landing.out);
+    ASSERT_EQ(rows.size(), 1u) << landing.out;
+    ASSERT_EQ(rows[0].size(), 10u) << landing.out;
+    // The page keeps the size and turn mutool showed it in (400 x 300 upright), ...
+    EXPECT_EQ(rows[0][0], 400);
+    EXPECT_EQ(rows[0][1], 300);
+    EXPECT_EQ(rows[0][2], 400);
+    EXPECT_EQ(rows[0][3], 300);
+    // ... only the mask changed it, a filled cyan block centred where the view put it (the
+    // upright page's points, y down in the drawing) ...
+    EXPECT_NEAR(rows[0][4], inches.x * 72, 2.0) << landing.out;
+    EXPECT_NEAR(rows[0][5], 300 - inches.y * 72, 2.0) << landing.out;
+    EXPECT_GT(rows[0][6], 0.95) << landing.out;
+    EXPECT_LT(rows[0][7], 80) << landing.out;
+    EXPECT_GT(rows[0][9], 150) << landing.out;
+    // ... and the page is no longer turned by /Rotate but in its content.
+    PDPage first = PDDocAcquirePage(doc, 0);
+    EXPECT_EQ(PDPageGetRotate(first), 0);
+    PDPageRelease(first);
+
+    // Undo back to the start gives the page (and the document) as it was.
+    fptest::pressKeyIn(f->Docs(), GDK_KEY_z, GDK_CONTROL_MASK);
+    fptest::pumpWindows();
+    EXPECT_TRUE(f->View()->FormObjects().empty());
+    const fs::path undone = dir_ / "undone.pdf";
+    doctest::saveCopy(doc, undone);
+    EXPECT_EQ(sameObjects(input, undone), "same\n");
+    // Redo turns it again with the mask on it.
+    fptest::pressKeyIn(f->Docs(), GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    fptest::pumpWindows();
+    EXPECT_EQ(f->View()->FormObjects().size(), 1u);
+    const fs::path redone = dir_ / "redone.pdf";
+    doctest::saveCopy(doc, redone);
+    const auto again = fptest::runProgram({fptest::python3(),
+                                           supportScript("mark_landing.py").string(),
+                                           edited.string(), redone.string(), "1"});
+    EXPECT_NE(again.out.find("none"), std::string::npos) << again.out;
+}
+
+} // namespace
