@@ -1,0 +1,122 @@
+// The barcode editor over pages a view must show upright (tests/support/turned_pages.py):
+// following the host through every page and closing changes nothing in the document (qpdf's
+// objects of a saved copy equal the input's, no unsaved mark); a barcode placed on the page at
+// /Rotate 90 turns the page as the editor showed it, decodes (zbarimg) where the editor put it
+// and undo gives the document back as it was.
+#include "barcode_editor/barcode_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "barcode_editor/barcode_view.h"
+#include "barcode_editor/go_barcode.h"
+#include "marks/barcode_pdf_manager.h"
+#include "fpsdk/calls.h"
+#include "support/editor_session.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/base_frame_layout.h"
+
+namespace {
+
+using betest::EditorSession;
+namespace fs = std::filesystem;
+
+fs::path supportScript(const char* name) {
+    return fptest::sourceDir() / "tests" / "support" / name;
+}
+
+std::string turnedPagesScript() {
+    std::ifstream in(supportScript("turned_pages.py"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string sameObjects(const fs::path& a, const fs::path& b) {
+    return fptest::runProgram(
+               {fptest::python3(), supportScript("same_objects.py").string(), a.string(), b.string()})
+        .out;
+}
+
+class BarcodeTurnedPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { WINDOWTEST_NEED_HOST(); }
+};
+
+TEST_F(BarcodeTurnedPagesTest, FollowingTheHostThroughTurnedPagesChangesNothing) {
+    const std::string script = turnedPagesScript();
+    EditorSession s({}, {}, script.c_str());
+    PDDoc doc = s.view->pd();
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        ASSERT_NE(s.frame->marksManager(), nullptr);
+        EXPECT_EQ(s.frame->marksManager()->currentPage(), page);
+        s.frame->view()->RedrawAll();
+        fptest::pumpWindows();
+    }
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    EXPECT_EQ(sameObjects(s.file, s.save("viewed.pdf")), "same\n");
+}
+
+TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes) {
+    const std::string script = turnedPagesScript();
+    EditorSession s({}, {}, script.c_str());
+    s.chooseType(32);
+    s.enterContent("turned page");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    const fs::path placed = s.save("placed.pdf");
+    // The page is turned in its content now, shown as before: 400 x 300 upright.
+    const std::string info =
+        betest::editorRun("pdfinfo -f 1 -l 1 -box '" + placed.string() + "'");
+    EXPECT_NE(info.find("rot:   0"), std::string::npos) << info;
+    EXPECT_NE(info.find("MediaBox:      0.00     0.00   400.00   300.00"), std::string::npos)
+        << info;
+    // The symbol decodes (zbarimg on pdftoppm's drawing at 300 dpi), where the editor shows
+    // it: the middle of its box in the view, through the destination page into the upright
+    // page's points, is the middle of what it changed in mutool's drawing (numpy).
+    const std::string image = (s.dir.path() / "placed").string();
+    betest::editorRun("pdftoppm -r 300 -gray -singlefile -f 1 -l 1 '" + placed.string() + "' '" +
+                      image + "'");
+    const std::string read = betest::editorRun("timeout 60 zbarimg -q --raw '" + image + ".pgm'");
+    EXPECT_NE(read.find("turned page"), std::string::npos) << read;
+    const auto landing = fptest::runProgram({fptest::python3(),
+                                             supportScript("mark_landing.py").string(),
+                                             s.file.string(), placed.string(), "1"});
+    const auto rows = fptest::numberRows(landing.out);
+    ASSERT_EQ(rows.size(), 1u) << landing.out;
+    ASSERT_EQ(rows[0].size(), 10u) << landing.out;
+    EXPECT_EQ(rows[0][0], rows[0][2]);
+    EXPECT_EQ(rows[0][1], rows[0][3]);
+    GEVGraficObject* page = nullptr;
+    for (GEVGraficObject* o : s.frame->view()->Objects())
+        if (o->get_Name() == L"DestPage")
+            page = o;
+    ASSERT_NE(page, nullptr);
+    GEVMatrix toPage = page->get_Matrix();
+    InvertMatrix(toPage);
+    const GEVRect b = s.barcodes()[0]->GetBounds();
+    GEVPoint middle;
+    toPage.TransformPoint({b.x + b.width / 2, b.y + b.height / 2}, middle);
+    EXPECT_NEAR(rows[0][4], middle.x * 72, 6) << landing.out;
+    EXPECT_NEAR(rows[0][5], 300 - middle.y * 72, 6) << landing.out;
+    // Undo gives the document back as it was.
+    s.frame->UndoRedo(true);
+    fptest::pumpWindows();
+    EXPECT_TRUE(s.barcodes().empty());
+    EXPECT_EQ(sameObjects(s.file, s.save("undone.pdf")), "same\n");
+    s.frame->UndoRedo(false);
+    fptest::pumpWindows();
+    EXPECT_EQ(s.barcodes().size(), 1u);
+}
+
+} // namespace
