@@ -628,6 +628,40 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
     return true;
 }
 
+void LC_PathSet::dropListed(PtrList& listed) {
+    // One walk over the set: a search from the front for each cost the whole set apiece, and
+    // the clean-up of a dense result drops thousands of its contours. Each listing takes the
+    // first node of its item that no earlier listing took, as remove(item) one by one would.
+    try {
+        std::vector<const void*> items;
+        items.reserve(size_t(listed.count));
+        for (PtrNode* r = listed.first; r->item; r = r->next)
+            items.push_back(r->item);
+        std::sort(items.begin(), items.end());
+        std::vector<uint8_t> taken(items.size(), 0);
+        bool any = false;
+        PtrNode* const before = cursor;
+        cursor = first;
+        while (cursor->item) {
+            size_t k =
+                size_t(std::lower_bound(items.begin(), items.end(), cursor->item) - items.begin());
+            while (k < items.size() && items[k] == cursor->item && taken[k])
+                ++k;
+            if (k < items.size() && items[k] == cursor->item) {
+                taken[k] = 1;
+                any = true;
+                removeCurrent(true);
+            } else {
+                cursor = cursor->next;
+            }
+        }
+        cursor = any ? sentinel() : before;
+    } catch (const std::bad_alloc&) {
+        for (PtrNode* r = listed.first; r->item; r = r->next)
+            remove(r->item, true);
+    }
+}
+
 int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean) {
     *removed = 0;
     if (!isNested() && !computeNesting(true))
@@ -668,8 +702,7 @@ int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windi
     }
     *removed = removal.count;
     if (removal.count > 0) {
-        for (PtrNode* r = removal.first; r->item; r = r->next)
-            remove(r->item, true);
+        dropListed(removal);
         if (windingClean)
             resetNesting();
     }

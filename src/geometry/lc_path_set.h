@@ -305,6 +305,9 @@ public:
     // holes and islands, islands cancelling their hole, and with windingClean contours inside
     // filled area under the nonzero rule. 0, or 1 on an allocation or nesting failure.
     int removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean);
+    // Unlinks the contours `listed` names (each listing the first node of its contour not yet
+    // unlinked), in one walk; the cursor goes to the sentinel when any went.
+    void dropListed(PtrList& listed);
 
     // --- offsets and strokes (distances dx across vertical, dy across horizontal travel; the
     // step angle is clamped to the join kind's range first) ---

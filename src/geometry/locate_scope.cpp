@@ -98,9 +98,11 @@ public:
                 }
             }
         }
+        // Most nodes hold one entry or none.
         for (size_t node = 0; node < nodes; ++node)
-            std::sort(narrow_.begin() + narrowAt_[node], narrow_.begin() + narrowAt_[node + 1],
-                      [](const Passing& p, const Passing& q) { return p.hi < q.hi; });
+            if (narrowAt_[node + 1] - narrowAt_[node] > 1)
+                std::sort(narrow_.begin() + narrowAt_[node], narrow_.begin() + narrowAt_[node + 1],
+                          [](const Passing& p, const Passing& q) { return p.hi < q.hi; });
     }
 
     void query(int32_t x, int32_t y, std::vector<int32_t>& out, int64_t* left) const {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "contour_fixtures.h"
 #include "geometry/lc_path_set.h"
@@ -182,6 +183,38 @@ TEST(LC_PathSetNesting, SweepAxisAvoidsCrowdedEdges) {
     for (int i = 0; i < 10; ++i)
         r->append(ph.rect(i * 2000, 0, i * 2000 + 1000, 50000));
     EXPECT_TRUE(r->sweepAlongX());
+}
+
+// The clean-up drops what it listed in one walk: each listing takes the first node of its
+// contour that no earlier listing took (a contour listed twice and held twice goes twice), the
+// others keep their order, and a list that names nothing the set holds leaves the cursor.
+TEST(LC_PathSetNesting, DropListedTakesEachListingOnceInOrder) {
+    PoolHolder ph;
+    LC_Path* r[5];
+    for (int i = 0; i < 5; ++i)
+        r[i] = ph.rect(i * 100, 0, i * 100 + 50, 50);
+    LC_PathSet* s = ph.newSet();
+    for (LC_Path* p : {r[0], r[1], r[2], r[1], r[3], r[1]})
+        s->append(p);
+    PtrList listed(nullptr);
+    for (LC_Path* p : {r[1], r[3], r[1], r[4]})
+        listed.append(p);
+    s->cursor = s->first->next;
+    s->dropListed(listed);
+    std::vector<LC_Path*> left;
+    s->forEach([&](LC_Path* p) { left.push_back(p); });
+    EXPECT_EQ(left, (std::vector<LC_Path*>{r[0], r[2], r[1]}));
+    EXPECT_EQ(s->count, 3);
+    EXPECT_EQ(s->cursor, s->sentinel());
+
+    PtrList none(nullptr);
+    none.append(r[4]);
+    s->cursor = s->first;
+    s->dropListed(none);
+    EXPECT_EQ(s->count, 3);
+    EXPECT_EQ(s->cursor, s->first);
+    listed.clear(false);
+    none.clear(false);
 }
 
 TEST(LC_PathSetNesting, RemoveRedundant) {
