@@ -372,9 +372,12 @@ protected:
     // single colours (decideLoneColor) and entered into no page's resources.
     void prepareLoneColors();
     // Around one lone image or shading (cmm_page_lone_objects.cpp): the run's single-colour
-    // preparations, and after it the marks, spaces and splits made for it taken away.
+    // preparations (false without a set), the content's overprint decision for the object
+    // (true when it paints nothing and goes), and after it the marks, spaces and splits made
+    // for it taken away.
     struct LoneRun;
-    void beginLoneObject();
+    bool beginLoneObject();
+    bool paintLoneObject(StreamRun& run, CosObj obj, LoneColor& out);
     void endLoneObject();
     static bool loneSamples(PDFCSpace& space, const double* values, int bits,
                             std::vector<uint8_t>& samples, std::vector<double>& decode);

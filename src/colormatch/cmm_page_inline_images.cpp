@@ -518,10 +518,9 @@ ASAtom CMMPage::inlineBlackSeparation(CosObj resources) {
 
 bool CMMPage::decideLoneInlineImage(const PDFCSpace& space, const double* values, ASAtom intent,
                                     bool overprint, LoneColor& out) {
-    if (!para_ || !doc_)
+    if (!beginLoneObject())
         return false;
-    beginLoneObject();
-    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
+    LoneRun lone(*this, overprint);
     StreamRun& run = lone.run;
     InlineImage image;
     // The resources the image is painted with: a gray image may enter the Black separation.

@@ -83,9 +83,22 @@ bool convertedAway(const PDFCSpace& space, const double* values, const CMMPage::
 
 } // namespace
 
-void CMMPage::beginLoneObject() {
+bool CMMPage::beginLoneObject() {
+    if (!para_ || !doc_)
+        return false;
     prepareLoneColors();
     separationMemos_.clear();
+    return true;
+}
+
+bool CMMPage::paintLoneObject(StreamRun& run, CosObj obj, LoneColor& out) {
+    PaintedObject painted;
+    decidePaintedObject(run, obj, painted);
+    bool drop = false;
+    markPaintedOverprint(obj, painted, &drop);
+    out.overprint = painted.fillOP;
+    out.paintsNothing = drop;
+    return drop;
 }
 
 void CMMPage::endLoneObject() {
@@ -103,10 +116,9 @@ void CMMPage::endLoneObject() {
 
 bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAtom intent,
                               bool overprint, LoneColor& out) {
-    if (!para_ || !doc_)
+    if (!beginLoneObject())
         return false;
-    beginLoneObject();
-    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
+    LoneRun lone(*this, overprint);
     // One pixel of 16-bit samples (an Indexed image's 8-bit index), so that the source colour
     // is held as given.
     PDFCSpace range(space);
@@ -126,12 +138,7 @@ bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAt
     if (ownDecode)
         pdfDictPut(dict, "Decode", numbers(cos_, decode.data(), decode.size()));
     const CosObj image = pdfNewStreamFromBytes(cos_, samples.data(), samples.size(), true, dict);
-    PaintedObject painted;
-    decidePaintedObject(lone.run, image, painted);
-    bool drop = false;
-    markPaintedOverprint(image, painted, &drop);
-    out.overprint = painted.fillOP;
-    out.paintsNothing = drop;
+    const bool drop = paintLoneObject(lone.run, image, out);
     CosObj result = image;
     bool changed = false;
     if (!drop && imageFilter(image, nullptr)) {
@@ -203,10 +210,9 @@ bool CMMPage::readLoneSamples(const PDFCSpace& painted, const ImageAttrs& rec,
 
 bool CMMPage::decideLoneShading(const PDFCSpace& space, const double* values, ASAtom intent,
                                 bool overprint, LoneColor& out) {
-    if (!para_ || !doc_)
+    if (!beginLoneObject())
         return false;
-    beginLoneObject();
-    LoneRun lone(name_.c_str(), para_->whiteKO, overprint);
+    LoneRun lone(*this, overprint);
     const int n = std::min(space.components(), kLoneMax);
     // An axial shading whose one colour runs from end to end.
     CosObj function = CosNewDict(cos_, false, 5);
@@ -226,12 +232,7 @@ bool CMMPage::decideLoneShading(const PDFCSpace& space, const double* values, AS
     if (intent != ASAtomNull)
         pdfDictPut(dict, "KRVS_RI", CosNewName(cos_, false, intent));
     marked_.push_back(dict);
-    PaintedObject painted;
-    decidePaintedObject(lone.run, dict, painted);
-    bool drop = false;
-    markPaintedOverprint(dict, painted, &drop);
-    out.overprint = painted.fillOP;
-    out.paintsNothing = drop;
+    const bool drop = paintLoneObject(lone.run, dict, out);
     std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, dict));
     CosObj converted = CosNewNull();
     bool patternOP = false;

@@ -324,9 +324,10 @@ struct CMMPage::SeparationMemo {
 // A run of its own that writes nothing, in the state of a page's first painting with the
 // overprint given; the objects it paints are decided as the content step decides them.
 struct CMMPage::LoneRun {
-    LoneRun(const char* folder, bool whiteKO, bool overprint)
-        : buffer(folder, 256), stack(1), extras(stack.capacity()), run(buffer, stack, extras) {
-        run.whiteKO = whiteKO;
+    LoneRun(const CMMPage& page, bool overprint)
+        : buffer(page.name_.c_str(), 256), stack(1), extras(stack.capacity()),
+          run(buffer, stack, extras) {
+        run.whiteKO = page.para_->whiteKO;
         run.pageResources = run.formResources = CosNewNull();
         stack.current().ext.fillOverprint = overprint;
         stack.current().ext.strokeOverprint = overprint;

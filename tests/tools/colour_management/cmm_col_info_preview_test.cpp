@@ -77,20 +77,25 @@ CosObj spaceEntry(CosDoc cos, LayerColor& colour) {
     }
 }
 
+// The start of page 0's content: a saved state, overprinting both sides when asked.
+std::string openPainting(PreviewDoc& d, bool overprint) {
+    if (!overprint)
+        return "q\n";
+    CosDoc cos = d.doc.cos();
+    CosObj gs = costest::dict(cos);
+    CosDictPutKeyString(gs, "Type", costest::name(cos, "ExtGState"));
+    CosDictPutKeyString(gs, "op", CosNewBoolean(cos, false, true));
+    CosDictPutKeyString(gs, "OP", CosNewBoolean(cos, false, true));
+    CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ExtGState"), "OP1", gs);
+    return "q\n/OP1 gs\n";
+}
+
 // Page 0 paints the colour alone as an image XObject (16-bit samples of the colour, 4 x 4
 // pixels), an inline image (8-bit samples) or an axial shading of the one colour painted by sh.
 void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool forGraphics,
                       bool overprint) {
     CosDoc cos = d.doc.cos();
-    std::string content = "q\n";
-    if (overprint) {
-        CosObj gs = costest::dict(cos);
-        CosDictPutKeyString(gs, "Type", costest::name(cos, "ExtGState"));
-        CosDictPutKeyString(gs, "op", CosNewBoolean(cos, false, true));
-        CosDictPutKeyString(gs, "OP", CosNewBoolean(cos, false, true));
-        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ExtGState"), "OP1", gs);
-        content += "/OP1 gs\n";
-    }
+    std::string content = openPainting(d, overprint);
     double v[LayerColor::kMaxComponents] = {};
     colour.GetComponents(v);
     if (kind == CMMColInfo::kImage && forGraphics) {
@@ -249,15 +254,7 @@ print(' '.join('%.6f' % x for x in found))
 void paintAlone(PreviewDoc& d, LayerColor& colour, int kind, bool overprint) {
     CosDoc cos = d.doc.cos();
     const bool stroke = kind == CMMColInfo::kStrokedPath;
-    std::string content = "q\n";
-    if (overprint) {
-        CosObj gs = costest::dict(cos);
-        CosDictPutKeyString(gs, "Type", costest::name(cos, "ExtGState"));
-        CosDictPutKeyString(gs, "op", CosNewBoolean(cos, false, true));
-        CosDictPutKeyString(gs, "OP", CosNewBoolean(cos, false, true));
-        CosDictPutKeyString(doctest::pageCategory(d.doc, 0, "ExtGState"), "OP1", gs);
-        content += "/OP1 gs\n";
-    }
+    std::string content = openPainting(d, overprint);
     double v[LayerColor::kMaxComponents] = {};
     colour.GetComponents(v);
     std::string values;
