@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "base/fixed_point.h"
@@ -69,8 +70,8 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
     }
     const ASInt32 paint = path->paintFlags();
     const bool fills = (paint & 0x3c) != 0;
-    const std::vector<ASInt32>& kinds = path->kinds();
-    const std::vector<double>& coords = path->coords();
+    const std::span<const ASInt32> kinds = path->kinds();
+    const std::span<const double> coords = path->coords();
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
         kinds.data(), int32_t(kinds.size()), coords.data(), int32_t(coords.size()), fills, nullptr,
         transformed ? &t : nullptr, nullptr, !fills, false, false, true, false));

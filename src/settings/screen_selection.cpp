@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
 #include <set>
 
 #include "base/any_info.h"
@@ -48,8 +49,8 @@ bool screenPathGraphic(PDFPathLayer* path, bool area, ObjGraphic& g, double& sca
     // The builder takes points to micrometres first; the matrix then works in micrometres.
     ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
     t.pointsToMicrons();
-    const std::vector<ASInt32>& kinds = path->kinds();
-    const std::vector<double>& coords = path->coords();
+    const std::span<const ASInt32> kinds = path->kinds();
+    const std::span<const double> coords = path->coords();
     return g.buildFromPath(kinds.data(), static_cast<int32_t>(kinds.size()), coords.data(),
                            static_cast<int32_t>(coords.size()), area, nullptr, &t, nullptr, false,
                            false, false, true, false);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,8 @@ std::array<double, 6> matrixOf(const PDFLayer& layer) {
 // Every subpath's box in the space of the matrix fits the limits.
 bool subpathsWithin(const PDFPathLayer& p, const double m[6], double maxW, double maxH) {
     static const int counts[] = {2, 2, 6, 4, 4, 0, 4};
-    const std::vector<ASInt32>& kinds = p.kinds();
-    const std::vector<double>& c = p.coords();
+    const std::span<const ASInt32> kinds = p.kinds();
+    const std::span<const double> c = p.coords();
     double box[4] = {0, 0, 0, 0};
     bool open = false;
     auto fits = [&] { return !open || (box[2] - box[0] <= maxW && box[3] - box[1] <= maxH); };
@@ -117,8 +118,8 @@ bool subpathsWithin(const PDFPathLayer& p, const double m[6], double maxW, doubl
 
 PagePath pathOf(const PDFPathLayer& p) {
     PagePath path;
-    path.kinds = p.kinds();
-    path.coords = p.coords();
+    path.kinds.assign(p.kinds().begin(), p.kinds().end());
+    path.coords.assign(p.coords().begin(), p.coords().end());
     return path;
 }
 

@@ -147,8 +147,8 @@ bool cutUnit(PDFLayerList& list, const Unit& u, const PageArea& area, PageGraphi
 
 std::unique_ptr<PageArea> pathArea(PDFPathLayer& p, PageGraphics& g, bool clip) {
     PagePath path;
-    path.kinds = p.kinds();
-    path.coords = p.coords();
+    path.kinds.assign(p.kinds().begin(), p.kinds().end());
+    path.coords.assign(p.coords().begin(), p.coords().end());
     const ASInt32 flags = p.paintFlags();
     const bool nonzero = clip ? (flags & 16) != 0 : (flags & 4) != 0;
     return g.areaOfPath(path, p.findMatrix(), nonzero);

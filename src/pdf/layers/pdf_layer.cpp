@@ -12,27 +12,22 @@
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/pdf_text_layer.h"
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 PDFLayer::PDFLayer(const ASFixed* clipBox, bool clipExact) : clipExact_(clipExact) {
     if (clipBox)
-        clip_ = std::make_unique<std::array<ASFixed, 4>>(
-            std::array<ASFixed, 4>{clipBox[0], clipBox[1], clipBox[2], clipBox[3]});
+        clip_.assign({clipBox[0], clipBox[1], clipBox[2], clipBox[3]});
 }
+
+const PDFLayer::OwnParts PDFLayer::kNoParts;
 
 PDFLayer::~PDFLayer() = default;
 
 void PDFLayer::copyBaseInto(PDFLayer* copy) const {
     // The clone shares the parts; an edit of either copies them first.
-    copy->matrix_.share(matrix_);
-    copy->line_.share(line_);
-    copy->color_.share(color_);
-    copy->text_.share(text_);
-    copy->ext_.share(ext_);
-    if (clip_)
-        copy->clip_ = std::make_unique<std::array<ASFixed, 4>>(*clip_);
+    if (parts_)
+        copy->parts_ = std::make_unique<OwnParts>(*parts_);
+    copy->clip_.share(clip_);
     copy->clipExact_ = clipExact_;
     copy->selected = selected;
 }
@@ -41,36 +36,36 @@ void PDFLayer::copyBaseInto(PDFLayer* copy) const {
 
 const double* PDFLayer::findMatrix() const {
     for (const PDFLayer* l = this; l; l = l->previous)
-        if (l->matrix_)
-            return l->matrix_->data();
+        if (l->parts().matrix)
+            return l->parts().matrix->data();
     return nullptr;
 }
 
 const PDFLineState* PDFLayer::findLineState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
-        if (l->line_)
-            return l->line_.get();
+        if (l->parts().line)
+            return l->parts().line.get();
     return nullptr;
 }
 
 const PDFColorState* PDFLayer::findColorState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
-        if (l->color_)
-            return l->color_.get();
+        if (l->parts().color)
+            return l->parts().color.get();
     return nullptr;
 }
 
 const PDFTextState* PDFLayer::findTextState() const {
     for (const PDFLayer* l = this; l; l = l->previous)
-        if (l->text_)
-            return l->text_.get();
+        if (l->parts().text)
+            return l->parts().text.get();
     return nullptr;
 }
 
 const PDFGSExtParams* PDFLayer::findGSExtParams() const {
     for (const PDFLayer* l = this; l; l = l->previous)
-        if (l->ext_)
-            return l->ext_.get();
+        if (l->parts().ext)
+            return l->parts().ext.get();
     return nullptr;
 }
 
@@ -89,11 +84,11 @@ void PDFLayer::getGraphicsState(PDFGState& out) const {
 
 void PDFLayer::textPosition(PDFTextState& out) const {
     const PDFLayer* owner = this;
-    while (owner && !owner->text_)
+    while (owner && !owner->parts().text)
         owner = owner->previous;
     if (!owner)
         return;
-    out = *owner->text_;
+    out = *owner->parts().text;
     for (const PDFLayer* l = owner; l && l != this; l = l->next) {
         if (const_cast<PDFLayer*>(l)->getKind() == kText) {
             const auto* t = static_cast<const PDFTextLayer*>(l);
@@ -107,43 +102,43 @@ void PDFLayer::textPosition(PDFTextState& out) const {
 void PDFLayer::setMatrix(const double* m, bool force) {
     if (!m && !force)
         return;
-    std::memcpy(matrix_.edit()->data(), m ? m : kIdentityMatrix, 6 * sizeof(double));
+    std::memcpy(editParts().matrix.edit()->data(), m ? m : kIdentityMatrix, 6 * sizeof(double));
 }
 
 void PDFLayer::setLineState(const PDFLineState* l, bool force) {
     if (!l && !force)
         return;
     if (l)
-        line_.assign(*l);
+        editParts().line.assign(*l);
     else
-        line_.edit()->reset();
+        editParts().line.edit()->reset();
 }
 
 void PDFLayer::setColorState(const PDFColorState* c, bool force) {
     if (!c && !force)
         return;
     if (c)
-        color_.assign(*c);
+        editParts().color.assign(*c);
     else
-        color_.edit()->reset();
+        editParts().color.edit()->reset();
 }
 
 void PDFLayer::setTextState(const PDFTextState* t, bool force) {
     if (!t && !force)
         return;
     if (t)
-        text_.assign(*t);
+        editParts().text.assign(*t);
     else
-        text_.edit()->reset();
+        editParts().text.edit()->reset();
 }
 
 void PDFLayer::setGSExtParams(const PDFGSExtParams* e, bool force) {
     if (!e && !force)
         return;
     if (e)
-        ext_.assign(*e);
+        editParts().ext.assign(*e);
     else
-        ext_.edit()->reset();
+        editParts().ext.edit()->reset();
 }
 
 namespace {
@@ -201,80 +196,82 @@ void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, boo
         if (!full && previous && previous->getKind() == kBeginText)
             previous->setMatrix(c.matrix, false);
         else
-            takePart(matrix_, c.matrix, shared ? &shared->matrix : nullptr);
+            takePart(editParts().matrix, c.matrix, shared ? &shared->matrix : nullptr);
     }
     if (full || !c.line.isEqual(p.line))
-        takePart(line_, c.line, shared ? &shared->line : nullptr);
+        takePart(editParts().line, c.line, shared ? &shared->line : nullptr);
     if (full || !c.color.isEqualFill(p.color) || !c.color.isEqualStroke(p.color) ||
         c.color.intent != p.color.intent || c.color.unsetMask != p.color.unsetMask)
-        takePart(color_, c.color, shared ? &shared->color : nullptr);
+        takePart(editParts().color, c.color, shared ? &shared->color : nullptr);
     const double tol = 1e-4 / std::max(s, 1e-4);
     if (!full && !textStart && c.text.isEqual(p.text, true, true, tol, tol)) {
         if (!c.ext.isEqual(p.ext, false, false))
-            takePart(ext_, c.ext, shared ? &shared->ext : nullptr);
+            takePart(editParts().ext, c.ext, shared ? &shared->ext : nullptr);
     } else {
-        takePart(text_, c.text, shared ? &shared->text : nullptr);
+        takePart(editParts().text, c.text, shared ? &shared->text : nullptr);
         if (full || !c.ext.isEqual(p.ext, false, false))
-            takePart(ext_, c.ext, shared ? &shared->ext : nullptr);
+            takePart(editParts().ext, c.ext, shared ? &shared->ext : nullptr);
     }
 }
 
 void PDFLayer::takeStateParts(PDFLayer* o, bool withText) {
-    if (!matrix_ && o->matrix_)
-        matrix_ = std::move(o->matrix_);
-    if (!line_ && o->line_)
-        line_ = std::move(o->line_);
-    if (!color_ && o->color_)
-        color_ = std::move(o->color_);
-    if (!ext_ && o->ext_)
-        ext_ = std::move(o->ext_);
-    if (!withText || text_ || (!o->text_ && o->getKind() != kText))
+    if (!parts().matrix && o->parts().matrix)
+        editParts().matrix = std::move(o->editParts().matrix);
+    if (!parts().line && o->parts().line)
+        editParts().line = std::move(o->editParts().line);
+    if (!parts().color && o->parts().color)
+        editParts().color = std::move(o->editParts().color);
+    if (!parts().ext && o->parts().ext)
+        editParts().ext = std::move(o->editParts().ext);
+    if (!withText || parts().text || (!o->parts().text && o->getKind() != kText))
         return;
     PDFLayer* owner = o;
-    while (owner && !owner->text_)
+    while (owner && !owner->parts().text)
         owner = owner->previous;
     if (!owner)
         return;
     if (owner == o)
-        text_ = std::move(o->text_);
+        editParts().text = std::move(o->editParts().text);
     else
-        text_.share(owner->text_);
+        editParts().text.share(owner->parts().text);
     // Advance over the text shown from the owner up to this layer.
     for (PDFLayer* l = owner; l && l != this; l = l->next) {
         if (l->getKind() == kText) {
             const auto* t = static_cast<const PDFTextLayer*>(l);
-            text_.edit()->showText(t->bytes(), t->length());
+            editParts().text.edit()->showText(t->bytes(), t->length());
         }
     }
 }
 
 void PDFLayer::adoptMissingParts(const PDFLayer* o) {
-    if (!matrix_)
-        matrix_.share(o->matrix_);
-    if (!line_)
-        line_.share(o->line_);
-    if (!color_)
-        color_.share(o->color_);
-    if (!text_)
-        text_.share(o->text_);
-    if (!ext_)
-        ext_.share(o->ext_);
+    if (!o->parts_)
+        return;
+    if (!parts().matrix)
+        editParts().matrix.share(o->parts().matrix);
+    if (!parts().line)
+        editParts().line.share(o->parts().line);
+    if (!parts().color)
+        editParts().color.share(o->parts().color);
+    if (!parts().text)
+        editParts().text.share(o->parts().text);
+    if (!parts().ext)
+        editParts().ext.share(o->parts().ext);
 }
 
 void PDFLayer::materializeState() {
-    if (!matrix_)
+    if (!parts().matrix)
         setMatrix(findMatrix(), false);
-    if (!line_)
+    if (!parts().line)
         setLineState(findLineState(), false);
-    if (!color_)
+    if (!parts().color)
         setColorState(findColorState(), false);
-    if (!ext_)
+    if (!parts().ext)
         setGSExtParams(findGSExtParams(), false);
     keepTextPosition();
 }
 
 void PDFLayer::keepTextPosition() {
-    if (text_ || !findTextState())
+    if (parts().text || !findTextState())
         return;
     // Where the text shown since the owner's part has moved the text matrix, not the owner's
     // start: a later string keeps its place wherever it goes.
@@ -284,12 +281,12 @@ void PDFLayer::keepTextPosition() {
 }
 
 void PDFLayer::dropStateParts(bool withText) {
-    matrix_.reset();
-    line_.reset();
-    color_.reset();
-    ext_.reset();
+    resetPart(&OwnParts::matrix);
+    resetPart(&OwnParts::line);
+    resetPart(&OwnParts::color);
+    resetPart(&OwnParts::ext);
     if (withText)
-        text_.reset();
+        resetPart(&OwnParts::text);
 }
 
 // ---- Boxes ----
@@ -317,11 +314,15 @@ bool PDFLayer::getBBox(double out[4], bool clipped, bool withLineWidth) {
 
 void PDFLayer::setClipBox(const ASFixed box[4]) {
     if (!clip_) {
-        clip_ = std::make_unique<std::array<ASFixed, 4>>(
-            std::array<ASFixed, 4>{box[0], box[1], box[2], box[3]});
+        clip_.assign({box[0], box[1], box[2], box[3]});
         return;
     }
-    intersectFixedRect(clip_->data(), box);
+    intersectFixedRect(clip_.edit()->data(), box);
+}
+
+void PDFLayer::shareClipBox(const PDFLayer& other) {
+    if (clip_ && other.clip_ && clip_.get() != other.clip_.get() && *clip_ == *other.clip_)
+        clip_.share(other.clip_);
 }
 
 bool PDFLayer::intersectsBox(const ASFixed box[4], bool) {
@@ -369,17 +370,17 @@ int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDF
         if (set && name != ASAtomNull && set->removeByName(name))
             ++count;
     };
-    if (color_) {
-        use(colorSpaces, color_->fillSpace.name());
-        use(colorSpaces, color_->strokeSpace.name());
-        use(patterns, color_->fillPattern);
-        use(patterns, color_->strokePattern);
+    if (parts().color) {
+        use(colorSpaces, parts().color->fillSpace.name());
+        use(colorSpaces, parts().color->strokeSpace.name());
+        use(patterns, parts().color->fillPattern);
+        use(patterns, parts().color->strokePattern);
     }
-    if (ext_)
-        for (int i = 0; i < ext_->appliedCount(); ++i)
-            use(extGStates, ext_->appliedName(i));
-    if (text_ && text_->font)
-        use(fonts, text_->font->name());
+    if (parts().ext)
+        for (int i = 0; i < parts().ext->appliedCount(); ++i)
+            use(extGStates, parts().ext->appliedName(i));
+    if (parts().text && parts().text->font)
+        use(fonts, parts().text->font->name());
     return count;
 }
 

@@ -401,7 +401,7 @@ public:
     // Copies every effective part of other (the state in effect at it) as own parts.
     void materializeFrom(const PDFLayer* other);
     void dropStateParts(bool withText);
-    void dropTextState() { text_.reset(); }
+    void dropTextState() { resetPart(&OwnParts::text); }
 
     // The box in points; clipped by the clip box when asked.
     bool getBBox(double out[4], bool clipped, bool withLineWidth);
@@ -418,6 +418,9 @@ public:
     void transformClip(const double m[6]);
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);
+    // Holds other's copy of the clip box when the values are the same: the layers under one
+    // clip keep one box.
+    void shareClipBox(const PDFLayer& other);
     const ASFixed* clipBox() const { return clip_ ? clip_->data() : nullptr; }
 
     // Colour rewrites shared by the kinds.
@@ -443,9 +446,9 @@ public:
     int removeRegistrationWith(bool filled, bool stroked, const ASFixed* box);
     bool usedComponentsWith(bool painted, bool fill, ASUns8* flags);
     bool colorsWith(bool filled, bool stroked, PDFColorState& out);
-    void dropColorState() { color_.reset(); }
+    void dropColorState() { resetPart(&OwnParts::color); }
     // Own parts to change (null when the layer has none; another layer's copy is not changed).
-    PDFColorState* ownColorState() { return color_ ? color_.edit() : nullptr; }
+    PDFColorState* ownColorState() { return parts().color ? editParts().color.edit() : nullptr; }
 
     // State output.
     bool writeState(WriteContext& ctx);
@@ -455,17 +458,16 @@ public:
     bool writeColorState(WriteContext& ctx, bool fill, bool stroke);
     bool writeTextState(WriteContext& ctx, bool writeMatrix);
 
-    bool hasOwnMatrix() const { return matrix_ != nullptr; }
-    bool hasOwnLineState() const { return line_ != nullptr; }
-    bool hasOwnColorState() const { return color_ != nullptr; }
-    bool hasOwnTextState() const { return text_ != nullptr; }
-    bool hasOwnGSExtParams() const { return ext_ != nullptr; }
-    PDFTextState* ownTextState() { return text_ ? text_.edit() : nullptr; }
-    PDFGSExtParams* ownGSExtParams() { return ext_ ? ext_.edit() : nullptr; }
+    bool hasOwnMatrix() const { return parts().matrix != nullptr; }
+    bool hasOwnLineState() const { return parts().line != nullptr; }
+    bool hasOwnColorState() const { return parts().color != nullptr; }
+    bool hasOwnTextState() const { return parts().text != nullptr; }
+    bool hasOwnGSExtParams() const { return parts().ext != nullptr; }
+    PDFTextState* ownTextState() { return parts().text ? editParts().text.edit() : nullptr; }
+    PDFGSExtParams* ownGSExtParams() { return parts().ext ? editParts().ext.edit() : nullptr; }
 
     PDFLayer* previous = nullptr;
     PDFLayer* next = nullptr;
-    bool selected = false;
 
 protected:
     // Raises the stroke width to the page-space minimum here, the layers after keeping the old
@@ -474,13 +476,38 @@ protected:
     // Copies own parts and clip into a clone.
     void copyBaseInto(PDFLayer* copy) const;
 
-    StatePart<std::array<double, 6>> matrix_;
-    StatePart<PDFLineState> line_;
-    StatePart<PDFColorState> color_;
-    StatePart<PDFTextState> text_;
-    StatePart<PDFGSExtParams> ext_;
-    std::unique_ptr<std::array<ASFixed, 4>> clip_;
+    // The parts a layer carries itself; most layers of a page carry none (they inherit every
+    // part), so the five handles sit apart and only a layer that carries one holds them.
+    struct OwnParts {
+        StatePart<std::array<double, 6>> matrix;
+        StatePart<PDFLineState> line;
+        StatePart<PDFColorState> color;
+        StatePart<PDFTextState> text;
+        StatePart<PDFGSExtParams> ext;
+    };
+    const OwnParts& parts() const { return parts_ ? *parts_ : kNoParts; }
+    OwnParts& editParts() {
+        if (!parts_)
+            parts_ = std::make_unique<OwnParts>();
+        return *parts_;
+    }
+    template <typename T>
+    void resetPart(StatePart<T> OwnParts::*part) {
+        if (parts_)
+            (parts_.get()->*part).reset();
+    }
+
+    std::unique_ptr<OwnParts> parts_;
+    StatePart<std::array<ASFixed, 4>> clip_;
+
+public:
+    bool selected = false;
+
+protected:
     bool clipExact_;
+
+private:
+    static const OwnParts kNoParts;
 };
 
 // The arguments of an ink conversion (the page pass hands them to every layer).

@@ -266,8 +266,7 @@ struct Segment {
 
 // The subpaths of a path: operators [first, last) and their coordinates from coordFirst on.
 template <typename Visit>
-void forEachSubpath(const std::vector<ASInt32>& kinds, const std::vector<double>& coords,
-                    Visit visit) {
+void forEachSubpath(std::span<const ASInt32> kinds, std::span<const double> coords, Visit visit) {
     size_t first = 0, c = 0, cFirst = 0;
     for (size_t i = 0; i <= kinds.size(); ++i) {
         const bool starts = i == kinds.size() || ((kinds[i] == 0 || kinds[i] == 6) && i > first);
@@ -282,8 +281,8 @@ void forEachSubpath(const std::vector<ASInt32>& kinds, const std::vector<double>
 }
 
 // The subpath's box in page space (control points included) and its straight segments.
-bool subpathGeometry(const std::vector<ASInt32>& kinds, const std::vector<double>& coords,
-                     size_t first, size_t last, size_t c, const double m[6], double box[4],
+bool subpathGeometry(std::span<const ASInt32> kinds, std::span<const double> coords, size_t first,
+                     size_t last, size_t c, const double m[6], double box[4],
                      std::vector<Segment>& segments, bool& isRect) {
     box[0] = box[1] = 1e30;
     box[2] = box[3] = -1e30;
@@ -410,10 +409,11 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
         half = std::max(std::hypot(m[0] * lw, m[1] * lw), std::hypot(m[2] * lw, m[3] * lw)) / 2;
     }
     std::vector<Segment> segments;
-    forEachSubpath(kinds_, coords_, [&](size_t first, size_t last, size_t c) {
+    forEachSubpath(path_.kinds(), path_.coords(), [&](size_t first, size_t last, size_t c) {
         double box[4];
         bool isRect = false;
-        if (!subpathGeometry(kinds_, coords_, first, last, c, m, box, segments, isRect))
+        if (!subpathGeometry(path_.kinds(), path_.coords(), first, last, c, m, box, segments,
+                             isRect))
             return;
         if (fills) {
             double b[4] = {box[0], box[1], box[2], box[3]};
@@ -522,8 +522,9 @@ bool PDFPathLayer::extendToBleed(const double trim[4], double w, const double* l
     }
     if (!moved || !toUserSpace(findMatrix(), o))
         return false;
-    kinds_.assign(1, 6);
-    coords_ = {o[0], o[1], o[2] - o[0], o[3] - o[1]};
+    const ASInt32 rect = 6;
+    const double c[4] = {o[0], o[1], o[2] - o[0], o[3] - o[1]};
+    path_.assign(&rect, 1, c, 4);
     return true;
 }
 
@@ -555,10 +556,11 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
         n = std::min(n, static_cast<int>(limitRects - rects.size() / 4));
         rects.insert(rects.end(), r, r + 4 * n);
     };
-    forEachSubpath(kinds_, coords_, [&](size_t first, size_t last, size_t c) {
+    forEachSubpath(path_.kinds(), path_.coords(), [&](size_t first, size_t last, size_t c) {
         double b[4];
         bool isRect = false;
-        if (!subpathGeometry(kinds_, coords_, first, last, c, m, b, segments, isRect) ||
+        if (!subpathGeometry(path_.kinds(), path_.coords(), first, last, c, m, b, segments,
+                             isRect) ||
             !z.relevant(b))
             return;
         const double L = b[0], B = b[1], R = b[2], T = b[3];
@@ -604,18 +606,20 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
     if (rects.empty())
         return false;
     // The rectangles join the path in user space, filled with the object in its colour.
-    for (size_t i = 0; i < rects.size(); i += 4) {
-        const double* r = &rects[i];
-        const double corners[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
-        for (int j = 0; j < 4; ++j) {
-            double x, y;
-            mapPoint(inverse, corners[j][0], corners[j][1], x, y);
-            kinds_.push_back(j == 0 ? 0 : 1);
-            coords_.push_back(x);
-            coords_.push_back(y);
+    path_.edit([&](std::vector<ASInt32>& kinds, std::vector<double>& coords) {
+        for (size_t i = 0; i < rects.size(); i += 4) {
+            const double* r = &rects[i];
+            const double corners[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
+            for (int j = 0; j < 4; ++j) {
+                double x, y;
+                mapPoint(inverse, corners[j][0], corners[j][1], x, y);
+                kinds.push_back(j == 0 ? 0 : 1);
+                coords.push_back(x);
+                coords.push_back(y);
+            }
+            kinds.push_back(5);
         }
-        kinds_.push_back(5);
-    }
+    });
     return true;
 }
 

@@ -339,13 +339,13 @@ bool PDFLayer::paintsWhite(bool noneIsWhite) {
 }
 
 bool PDFLayer::needsRepair() {
-    if (!line_)
+    if (!parts().line)
         return false;
     // Repaired on a copy: a shared part stays shared unless it needs the repair.
-    PDFLineState repaired(*line_);
+    PDFLineState repaired(*parts().line);
     if (!repaired.repair())
         return false;
-    line_.assign(repaired);
+    editParts().line.assign(repaired);
     return true;
 }
 
@@ -367,15 +367,15 @@ bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colora
 // ---- Own colours and ExtGState ----
 
 bool PDFLayer::setColor(bool fill, PDFCSpace& space, const ASFixed* values) {
-    if (next && !next->color_) {
+    if (next && !next->parts().color) {
         if (const PDFColorState* old = findColorState())
             next->setColorState(old, false);
     }
-    if (!color_) {
+    if (!parts().color) {
         const PDFColorState* eff = findColorState();
         setColorState(eff, eff == nullptr);
     }
-    PDFColorState* own = color_.edit();
+    PDFColorState* own = editParts().color.edit();
     PDFCSpace& target = fill ? own->fillSpace : own->strokeSpace;
     ASFixed* v = fill ? own->fill : own->stroke;
     target.CopyFrom(space);
@@ -389,11 +389,11 @@ bool PDFLayer::addExtGState(ASAtom name, CosObj dict) {
     const PDFGSExtParams* e = findGSExtParams();
     if (e && e->appliedCount() > 0 && e->appliedName(e->appliedCount() - 1) == name)
         return false;
-    if (next && !next->ext_ && e)
+    if (next && !next->parts().ext && e)
         next->setGSExtParams(e, false);
-    if (!ext_)
+    if (!parts().ext)
         setGSExtParams(e, e == nullptr);
-    ext_.edit()->apply(name, dict, findMatrix());
+    editParts().ext.edit()->apply(name, dict, findMatrix());
     return true;
 }
 
@@ -591,11 +591,11 @@ bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, A
 }
 
 bool PDFLayer::convertColors(const PDFColorConversion& cv) {
-    if (!color_)
+    if (!parts().color)
         return true;
     const PDFGSExtParams* e = findGSExtParams();
     const bool opmOne = e && e->isOverprintMode1();
-    PDFColorState& c = *color_.edit();
+    PDFColorState& c = *editParts().color.edit();
     if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern, e && e->getOverprint(true),
                          opmOne))
         return false;
@@ -683,8 +683,8 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
                               int& counter) {
     if (CosObjGetType(target) != CosDict)
         return false;
-    if (color_) {
-        PDFColorState* own = color_.edit();
+    if (parts().color) {
+        PDFColorState* own = editParts().color.edit();
         for (PDFCSpace* s : {&own->fillSpace, &own->strokeSpace}) {
             if (s->isDevice() || s->name() == ASAtomNull || CosObjGetType(s->object()) == CosNull)
                 continue;
@@ -698,16 +698,16 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
             *p = placeResource(categoryOf(target, "Pattern"), *p, obj, prefix, counter);
         }
     }
-    if (ext_) {
+    if (parts().ext) {
         CosObj gs = categoryOf(target, "ExtGState");
-        PDFGSExtParams* own = ext_.edit();
+        PDFGSExtParams* own = editParts().ext.edit();
         for (int i = 0; i < own->appliedCount(); ++i) {
             const ASAtom name = own->appliedName(i);
             if (name != ASAtomNull)
                 own->setAppliedName(i, placeResource(gs, name, own->applied(i), prefix, counter));
         }
     }
-    PDFFont* font = text_ ? text_->font : nullptr;
+    PDFFont* font = parts().text ? parts().text->font : nullptr;
     if (font && fonts && CosObjGetType(font->object()) != CosNull) {
         CosObj dict = categoryOf(target, "Font");
         const ASAtom name = placeResource(dict, font->name(), font->object(), prefix, counter);
@@ -717,7 +717,7 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
             if (!found)
                 found = fonts->add(name, obj, false);
             if (found)
-                text_.edit()->font = static_cast<PDFFont*>(found);
+                editParts().text.edit()->font = static_cast<PDFFont*>(found);
         }
     }
     return true;
@@ -828,8 +828,8 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
     if (CosObjGetType(target) != CosDict)
         return false;
     int counter = 1;
-    if (color_) {
-        PDFColorState* own = color_.edit();
+    if (parts().color) {
+        PDFColorState* own = editParts().color.edit();
         for (PDFCSpace* s : {&own->fillSpace, &own->strokeSpace}) {
             if (s->isDevice() || CosObjGetType(s->object()) == CosNull)
                 continue;
@@ -846,7 +846,7 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
             *p = layerFindOrCopyInto(categoryOf(target, "Pattern"), obj, "pc", counter, &placed);
         }
     }
-    PDFFont* font = text_ ? text_->font : nullptr;
+    PDFFont* font = parts().text ? parts().text->font : nullptr;
     if (font && fonts && CosObjGetType(font->object()) != CosNull) {
         CosObj dict = categoryOf(target, "Font");
         CosObj placed;
@@ -858,11 +858,11 @@ bool PDFLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts) {
             fonts->append(made);
             found = made;
         }
-        text_.edit()->font = static_cast<PDFFont*>(found);
+        editParts().text.edit()->font = static_cast<PDFFont*>(found);
     }
-    if (ext_) {
+    if (parts().ext) {
         CosObj gs = categoryOf(target, "ExtGState");
-        PDFGSExtParams* own = ext_.edit();
+        PDFGSExtParams* own = editParts().ext.edit();
         for (int i = 0; i < own->appliedCount(); ++i) {
             CosObj placed;
             const ASAtom key = layerFindOrCopyInto(gs, own->applied(i), "ce", counter, &placed);
@@ -896,7 +896,7 @@ bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
     if (getKind() == kText && CosObjGetType(effective->object(PDFGSExtParams::kTK)) == CosBoolean)
         return false;
     const PDFGSExtParams old(*effective);
-    if (!ext_)
+    if (!parts().ext)
         setGSExtParams(&old, false);
     if (next && !next->hasOwnGSExtParams())
         next->setGSExtParams(&old, false);
@@ -910,7 +910,7 @@ bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
                 if (l->hasOwnGSExtParams())
                     l->ownGSExtParams()->useOverprintModeState(resources);
     }
-    PDFGSExtParams* own = ext_.edit();
+    PDFGSExtParams* own = editParts().ext.edit();
     own->overprintMode = mode != 0 ? 1 : 0;
     own->useOverprintModeState(resources);
     return true;

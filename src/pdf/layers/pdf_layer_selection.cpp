@@ -124,7 +124,7 @@ void PDFLayer::encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer
         list.insert(save, this);
         list.insert(restore, after);
     }
-    if (!matrix_ && clip->matrix_)
+    if (!parts().matrix && clip->parts().matrix)
         setMatrix(findMatrix(), true);
     list.insert(clip, this);
     clipExact_ = clipExact_ && clip->isRectangular();
@@ -142,7 +142,7 @@ void PDFLayer::transformClip(const double m[6]) {
     l->transform(m, true);
     clipExact_ = clipExact_ && isAxisAligned(m);
     if (clip_)
-        transformFixedBox(clip_->data(), m);
+        transformFixedBox(clip_.edit()->data(), m);
 }
 
 bool PDFLayer::transform(const double t[6], bool withClip) {
@@ -151,7 +151,7 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
     const double* c = findMatrix();
     double current[6];
     std::copy(c ? c : identity, (c ? c : identity) + 6, current);
-    if (next && !next->matrix_)
+    if (next && !next->parts().matrix)
         next->setMatrix(current, true);
     double product[6];
     MultiplyMatrixReversed(product, t, current);
@@ -161,30 +161,30 @@ bool PDFLayer::transform(const double t[6], bool withClip) {
     if (isAxisAligned(product))
         absorbMatrix();
     if (e && CosObjGetType(e->object(PDFGSExtParams::kSMask)) == CosDict) {
-        if (next && !next->ext_)
+        if (next && !next->parts().ext)
             next->setGSExtParams(e, false);
-        if (!ext_)
+        if (!parts().ext)
             setGSExtParams(e, false);
         double sm[6];
-        MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
-        ext_.edit()->setSoftMaskMatrix(sm);
+        MultiplyMatrixReversed(sm, t, parts().ext->softMaskMatrix());
+        editParts().ext.edit()->setSoftMaskMatrix(sm);
     }
     return true;
 }
 
 bool PDFLayer::transformOwnParts(const double t[6], const double*) {
-    if (matrix_) {
+    if (parts().matrix) {
         double product[6];
-        MultiplyMatrixReversed(product, t, matrix_->data());
+        MultiplyMatrixReversed(product, t, parts().matrix->data());
         setMatrix(product, false);
     }
     clipExact_ = clipExact_ && isAxisAligned(t);
     if (clip_)
-        transformFixedBox(clip_->data(), t);
-    if (ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict) {
+        transformFixedBox(clip_.edit()->data(), t);
+    if (parts().ext && CosObjGetType(parts().ext->object(PDFGSExtParams::kSMask)) == CosDict) {
         double sm[6];
-        MultiplyMatrixReversed(sm, t, ext_->softMaskMatrix());
-        ext_.edit()->setSoftMaskMatrix(sm);
+        MultiplyMatrixReversed(sm, t, parts().ext->softMaskMatrix());
+        editParts().ext.edit()->setSoftMaskMatrix(sm);
     }
     return true;
 }

@@ -71,8 +71,8 @@ bool PDFLayer::writeState(WriteContext& ctx) {
         dropStateParts(false);
     }
     bool ok = true;
-    if (ext_ && ext_->hasSoftMask()) {
-        if (ext_->softMaskHasFonts() && !out.text.hasDefaultParams()) {
+    if (parts().ext && parts().ext->hasSoftMask()) {
+        if (parts().ext->softMaskHasFonts() && !out.text.hasDefaultParams()) {
             ok = ctx.buffer->Write("BT ");
             out.text.resetMatrices();
             const PDFTextState* t = findTextState();
@@ -80,18 +80,19 @@ bool PDFLayer::writeState(WriteContext& ctx) {
             ok = ok && out.text.write(*ctx.buffer, t ? *t : fresh, false, true) &&
                  ctx.buffer->Write("ET\n");
         }
-        if (CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
+        if (CosObjGetType(parts().ext->object(PDFGSExtParams::kSMask)) == CosDict &&
             !out.line.isDefault()) {
             PDFLineState def;
             ok = out.line.write(*ctx.buffer, &def) && ok;
-            if (!line_)
+            if (!parts().line)
                 setLineState(findLineState(), false);
         }
     }
     if (!ok)
         return false;
-    const bool gsFirst = ext_ && CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
-                         isIdentity(ext_->softMaskMatrix());
+    const bool gsFirst = parts().ext &&
+                         CosObjGetType(parts().ext->object(PDFGSExtParams::kSMask)) == CosDict &&
+                         isIdentity(parts().ext->softMaskMatrix());
     if (gsFirst) {
         if (!writeGSExtParams(ctx) || !writeMatrix(ctx))
             return false;
@@ -102,10 +103,10 @@ bool PDFLayer::writeState(WriteContext& ctx) {
 }
 
 bool PDFLayer::writeMatrix(WriteContext& ctx) {
-    if (!matrix_)
+    if (!parts().matrix)
         return true;
     PDFGState& out = ctx.output->current();
-    const double* p = matrix_->data();
+    const double* p = parts().matrix->data();
     if (isMatrixNear(p, out.matrix, 1e-4, 1e-4))
         return true;
     double m[6];
@@ -117,44 +118,45 @@ bool PDFLayer::writeMatrix(WriteContext& ctx) {
 bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
     if (!ctx.buffer->ensureRoom(2000))
         return false;
-    if (!ext_)
+    if (!parts().ext)
         return true;
     PDFGState& out = ctx.output->current();
-    if (!(getKind() == kForm && isTransparent(true)) && out.ext.isEqual(*ext_, false, false))
+    if (!(getKind() == kForm && isTransparent(true)) && out.ext.isEqual(*parts().ext, false, false))
         return true;
     CosObj gsDict = categoryDict(ctx.resources, "ExtGState", true);
     bool ok = true;
     if (CosObjGetType(gsDict) == CosDict) {
         bool wroteMatrix = false;
         const double* c = out.matrix;
-        if (CosObjGetType(ext_->object(PDFGSExtParams::kSMask)) == CosDict &&
-            !isMatrixNear(ext_->softMaskMatrix(), c, 1e-4, 1e-4)) {
+        if (CosObjGetType(parts().ext->object(PDFGSExtParams::kSMask)) == CosDict &&
+            !isMatrixNear(parts().ext->softMaskMatrix(), c, 1e-4, 1e-4)) {
             double m[6];
-            relativeMatrix(m, ext_->softMaskMatrix(), c);
+            relativeMatrix(m, parts().ext->softMaskMatrix(), c);
             ok = writeCm(*ctx.buffer, m);
             wroteMatrix = true;
         }
         // Overprint values given without an entry of their own become a resource.
-        const bool ownOP = CosObjGetType(ext_->object(PDFGSExtParams::kOP)) == CosBoolean &&
-                           !(ext_->unsetMask() & PDFGSExtParams::kUnsetFillOverprint);
-        const bool ownOPM = CosObjGetType(ext_->object(PDFGSExtParams::kOPM)) == CosInteger &&
-                            !(ext_->unsetMask() & PDFGSExtParams::kUnsetOPM);
-        if ((!ownOP && (ext_->fillOverprint != out.ext.fillOverprint ||
-                        ext_->strokeOverprint != out.ext.strokeOverprint)) ||
-            (!ownOPM && ((ext_->overprintMode == 1) != (out.ext.overprintMode == 1)))) {
-            const ASAtom key =
-                makeOverprintExtGState(ctx.resources, gsDict, ext_->fillOverprint,
-                                       ext_->strokeOverprint, ext_->overprintMode == 1);
-            ext_.edit()->apply(key, CosDictGet(gsDict, key), nullptr);
+        const bool ownOP = CosObjGetType(parts().ext->object(PDFGSExtParams::kOP)) == CosBoolean &&
+                           !(parts().ext->unsetMask() & PDFGSExtParams::kUnsetFillOverprint);
+        const bool ownOPM =
+            CosObjGetType(parts().ext->object(PDFGSExtParams::kOPM)) == CosInteger &&
+            !(parts().ext->unsetMask() & PDFGSExtParams::kUnsetOPM);
+        if ((!ownOP && (parts().ext->fillOverprint != out.ext.fillOverprint ||
+                        parts().ext->strokeOverprint != out.ext.strokeOverprint)) ||
+            (!ownOPM && ((parts().ext->overprintMode == 1) != (out.ext.overprintMode == 1)))) {
+            const ASAtom key = makeOverprintExtGState(
+                ctx.resources, gsDict, parts().ext->fillOverprint, parts().ext->strokeOverprint,
+                parts().ext->overprintMode == 1);
+            editParts().ext.edit()->apply(key, CosDictGet(gsDict, key), nullptr);
         }
-        for (int i = 0; i < ext_->appliedCount() && ok; ++i) {
-            ASAtom name = ext_->appliedName(i);
-            CosObj dict = ext_->applied(i);
+        for (int i = 0; i < parts().ext->appliedCount() && ok; ++i) {
+            ASAtom name = parts().ext->appliedName(i);
+            CosObj dict = parts().ext->applied(i);
             // A name bound to another object would draw with that one: such an entry is
             // entered afresh like an unnamed one.
             if (name == ASAtomNull || !pdfObjEqual(CosDictGet(gsDict, name), dict)) {
                 name = resourceKeyFor(gsDict, dict, "gx");
-                ext_.edit()->setAppliedName(i, name);
+                editParts().ext.edit()->setAppliedName(i, name);
             }
             const char* text = pdfNameString(name);
             ok = ctx.buffer->Write("/") && ctx.buffer->Write(text ? text : "") &&
@@ -162,25 +164,25 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
         }
         if (wroteMatrix && ok) {
             double m[6];
-            relativeMatrix(m, c, ext_->softMaskMatrix());
+            relativeMatrix(m, c, parts().ext->softMaskMatrix());
             ok = writeCm(*ctx.buffer, m);
         }
     }
-    out.ext = *ext_;
+    out.ext = *parts().ext;
     out.takeExtGStateValues();
     return ok;
 }
 
 bool PDFLayer::writeLineState(WriteContext& ctx) {
-    if (!line_)
+    if (!parts().line)
         return true;
-    return ctx.output->current().line.write(*ctx.buffer, line_.get());
+    return ctx.output->current().line.write(*ctx.buffer, parts().line.get());
 }
 
 bool PDFLayer::writeTextState(WriteContext& ctx, bool writeMatrix) {
-    if (!text_)
+    if (!parts().text)
         return true;
-    return ctx.output->current().text.write(*ctx.buffer, *text_, writeMatrix, true);
+    return ctx.output->current().text.write(*ctx.buffer, *parts().text, writeMatrix, true);
 }
 
 namespace {
@@ -289,10 +291,10 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
 bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
     if (!ctx.buffer->ensureRoom(500))
         return false;
-    if (!color_)
+    if (!parts().color)
         return true;
     PDFColorState& o = ctx.output->current().color;
-    const PDFColorState& c = *color_;
+    const PDFColorState& c = *parts().color;
     // A space without a name, or whose name may be bound elsewhere, may need a new entry.
     auto needsEntry = [](const PDFCSpace& s) {
         return !s.isDevice() && CosObjGetType(s.object()) != CosNull;
@@ -308,7 +310,7 @@ bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
                                   o.fillSpace, o.fill, o.fillPattern,
                                   o.unsetMask & PDFColorState::kUnsetFill, kFillOps);
         if (space.name() != c.fillSpace.name())
-            color_.edit()->fillSpace.setName(space.name());
+            editParts().color.edit()->fillSpace.setName(space.name());
         if (r < 0)
             return false;
         if (r > 0)
@@ -320,7 +322,7 @@ bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
                                   c.strokePattern, o.strokeSpace, o.stroke, o.strokePattern,
                                   o.unsetMask & PDFColorState::kUnsetStroke, kStrokeOps);
         if (space.name() != c.strokeSpace.name())
-            color_.edit()->strokeSpace.setName(space.name());
+            editParts().color.edit()->strokeSpace.setName(space.name());
         if (r < 0)
             return false;
         if (r > 0)

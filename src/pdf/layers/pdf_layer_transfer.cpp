@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "pdf/cos/cos_access.h"
 #include "base/fixed_point.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_halftone.h"
@@ -136,7 +136,7 @@ PDFShade* PDFLayer::transferShading(TransferRecord& record, PDFShade& shading) {
 
 bool PDFLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                              const char*) {
-    if (!color_)
+    if (!parts().color)
         return true;
     // Shading patterns this layer paints with carry their own functions, in force whatever
     // the layer's ExtGState sets.
@@ -151,7 +151,7 @@ bool PDFLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& r
             if (!transferOwnPatternTransfer(resources, records, name))
                 return false;
             if (name != used) {
-                PDFColorState* own = color_.edit();
+                PDFColorState* own = editParts().color.edit();
                 (fill ? own->fillPattern : own->strokePattern) = name;
             }
         }
@@ -159,7 +159,7 @@ bool PDFLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& r
     TransferRecord* record = records.findOrAdd(findGSExtParams());
     if (!record)
         return true;
-    PDFColorState* c = color_.edit();
+    PDFColorState* c = editParts().color.edit();
     if (!c->resolveIndexed(doc, resources))
         return false;
     return transferColour(*record, c->fillSpace, c->fill) &&

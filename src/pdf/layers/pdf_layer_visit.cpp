@@ -42,28 +42,28 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     const bool colourChanged = !k || colourDiffers(oldColour, g.color);
     const bool extChanged = !e || !oldExt.isEqual(g.ext, false, false);
     if (next) {
-        if (matrixChanged && !next->matrix_)
+        if (matrixChanged && !next->parts().matrix)
             next->setMatrix(oldMatrix, true);
-        if (lineChanged && !next->line_ && l)
+        if (lineChanged && !next->parts().line && l)
             next->setLineState(&oldLine, false);
-        if (colourChanged && !next->color_ && k)
+        if (colourChanged && !next->parts().color && k)
             next->setColorState(&oldColour, false);
         if (extChanged) {
-            if (!next->ext_ && e)
+            if (!next->parts().ext && e)
                 next->setGSExtParams(&oldExt, false);
             // What the new state introduces ends before the next layer.
-            if (next->ext_ && !oldExt.setsAllOf(g.ext))
-                next->ext_.edit()->prependDefault(doc);
+            if (next->parts().ext && !oldExt.setsAllOf(g.ext))
+                next->editParts().ext.edit()->prependDefault(doc);
         }
     }
     const bool first = !previous;
-    if (matrixChanged || (first && !matrix_))
+    if (matrixChanged || (first && !parts().matrix))
         setMatrix(g.matrix, false);
-    if (lineChanged || (first && !line_))
+    if (lineChanged || (first && !parts().line))
         setLineState(&g.line, false);
-    if (colourChanged || (first && !color_)) {
-        if (color_) {
-            PDFColorState* own = color_.edit();
+    if (colourChanged || (first && !parts().color)) {
+        if (parts().color) {
+            PDFColorState* own = editParts().color.edit();
             own->fillSpace.CopyFrom(g.color.fillSpace);
             own->strokeSpace.CopyFrom(g.color.strokeSpace);
             std::copy(g.color.fill, g.color.fill + PDFCSpace::kMaxComponents, own->fill);
@@ -77,11 +77,11 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
             setColorState(&g.color, false);
         }
     }
-    if (extChanged || (first && !ext_)) {
+    if (extChanged || (first && !parts().ext)) {
         setGSExtParams(&g.ext, false);
         // What the old state set and the new one does not ends here.
         if (extChanged && !g.ext.setsAllOf(oldExt))
-            ext_.edit()->prependDefault(doc);
+            editParts().ext.edit()->prependDefault(doc);
     }
 }
 
@@ -118,7 +118,7 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
     InvertMatrixChecked(inverse);
     MultiplyMatrixReversed(u, t, c);
     MultiplyMatrixReversed(u, inverse, u);
-    text_.edit()->transform(u);
+    editParts().text.edit()->transform(u);
     if (withClip) {
         clip_.reset();
         if (previous && previous->isOperatorLayer())
@@ -136,7 +136,7 @@ void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
         after.showText(bytes(), length());
         next->setTextState(&after, false);
     }
-    if (differs || (!text_ && !previous))
+    if (differs || (!parts().text && !previous))
         setTextState(&g.text, false);
 }
 
@@ -171,7 +171,7 @@ PDFLayer* PDFTextLayer::visitText(PDFLayerList& list, TextVisitCallback callback
                                   int& count) {
     if (!callback || !makeOwnTextState())
         return this;
-    PDFLayer* replacement = callback(data, *text_.edit(), bytes(), length());
+    PDFLayer* replacement = callback(data, *editParts().text.edit(), bytes(), length());
     if (!replacement)
         return this;
     if (next && next->getKind() == kText)

@@ -99,6 +99,8 @@ void PDFPage::addLayer(PDFLayer* layer, bool toPatternList) {
         static_cast<PDFTextLayer*>(layer)->firstOfRun = textStart;
     }
     list->insert(layer, nullptr);
+    if (layer->previous)
+        layer->shareClipBox(*layer->previous);
     layer->takeState(state(), reference_, force, textStart, &shared_);
     reference_.copy(state());
 }

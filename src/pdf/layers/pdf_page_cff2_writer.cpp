@@ -101,15 +101,15 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
         double cx = 0, cy = 0, sx = 0, sy = 0;
         bool open = false, ok = true;
         size_t c = 0;
-        const size_t n = coords_.size();
-        for (size_t k = 0; k < kinds_.size() && ok; ++k) {
-            switch (kinds_[k]) {
+        const size_t n = path_.coords().size();
+        for (size_t k = 0; k < path_.kinds().size() && ok; ++k) {
+            switch (path_.kinds()[k]) {
             case PDFParse::kMoveTo:
                 if (c + 2 > n) {
                     ok = false;
                     break;
                 }
-                map(coords_[c], coords_[c + 1], cx, cy);
+                map(path_.coords()[c], path_.coords()[c + 1], cx, cy);
                 sx = cx;
                 sy = cy;
                 open = false;
@@ -121,7 +121,7 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
                     break;
                 }
                 double x, y;
-                map(coords_[c], coords_[c + 1], x, y);
+                map(path_.coords()[c], path_.coords()[c + 1], x, y);
                 ok = w.line(cx, cy, x, y);
                 cx = x;
                 cy = y;
@@ -132,7 +132,7 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
             case PDFParse::kCurveTo:
             case PDFParse::kCurveY:
             case PDFParse::kCurveV: {
-                const size_t need = kinds_[k] == PDFParse::kCurveTo ? 6 : 4;
+                const size_t need = path_.kinds()[k] == PDFParse::kCurveTo ? 6 : 4;
                 if (c + need > n) {
                     ok = false;
                     break;
@@ -140,22 +140,22 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
                 double p[8];
                 p[0] = cx;
                 p[1] = cy;
-                if (kinds_[k] == PDFParse::kCurveTo) {
-                    map(coords_[c], coords_[c + 1], p[2], p[3]);
-                    map(coords_[c + 2], coords_[c + 3], p[4], p[5]);
-                    map(coords_[c + 4], coords_[c + 5], p[6], p[7]);
-                } else if (kinds_[k] == PDFParse::kCurveY) {
+                if (path_.kinds()[k] == PDFParse::kCurveTo) {
+                    map(path_.coords()[c], path_.coords()[c + 1], p[2], p[3]);
+                    map(path_.coords()[c + 2], path_.coords()[c + 3], p[4], p[5]);
+                    map(path_.coords()[c + 4], path_.coords()[c + 5], p[6], p[7]);
+                } else if (path_.kinds()[k] == PDFParse::kCurveY) {
                     // y: the second control point lies on the end point.
-                    map(coords_[c], coords_[c + 1], p[2], p[3]);
-                    map(coords_[c + 2], coords_[c + 3], p[6], p[7]);
+                    map(path_.coords()[c], path_.coords()[c + 1], p[2], p[3]);
+                    map(path_.coords()[c + 2], path_.coords()[c + 3], p[6], p[7]);
                     p[4] = p[6];
                     p[5] = p[7];
                 } else {
                     // v: the first control point lies on the current point.
                     p[2] = cx;
                     p[3] = cy;
-                    map(coords_[c], coords_[c + 1], p[4], p[5]);
-                    map(coords_[c + 2], coords_[c + 3], p[6], p[7]);
+                    map(path_.coords()[c], path_.coords()[c + 1], p[4], p[5]);
+                    map(path_.coords()[c + 2], path_.coords()[c + 3], p[6], p[7]);
                 }
                 ok = w.curve(p);
                 cx = p[6];
@@ -176,8 +176,8 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
                     ok = false;
                     break;
                 }
-                const double x = coords_[c], y = coords_[c + 1];
-                const double rw = coords_[c + 2], rh = coords_[c + 3];
+                const double x = path_.coords()[c], y = path_.coords()[c + 1];
+                const double rw = path_.coords()[c + 2], rh = path_.coords()[c + 3];
                 double px[5], py[5];
                 map(x, y, px[0], py[0]);
                 map(x + rw, y, px[1], py[1]);

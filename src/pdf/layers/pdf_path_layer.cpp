@@ -1,13 +1,16 @@
 #include "pdf/layers/pdf_path_layer.h"
 
+#include <algorithm>
+
 #include "pdf/content/bbox_parse.h"
 #include "pdf/cos/pdf_content_buf.h"
 
 PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords,
                            int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
                            bool clipExact)
-    : PDFLayer(clipBox, clipExact), kinds_(kinds, kinds + kindCount),
-      coords_(coords, coords + coordCount), flags_(paintFlags) {
+    : PDFLayer(clipBox, clipExact), flags_(paintFlags),
+      path_(kinds, static_cast<size_t>(std::max(kindCount, 0)), coords,
+            static_cast<size_t>(std::max(coordCount, 0))) {
     dropTrailingMoves();
 }
 
@@ -35,13 +38,13 @@ bool PDFPathLayer::writePath(PDFContentBuf& buf) const {
     static const char* const ops[] = {"m\n", "l\n", "c\n", "y\n", "v\n", "h\n", "re\n"};
     static const int counts[] = {2, 2, 6, 4, 4, 0, 4};
     size_t c = 0;
-    for (ASInt32 k : kinds_) {
+    for (ASInt32 k : path_.kinds()) {
         if (k < 0 || k > 6)
             return false;
         const int n = counts[k];
-        if (c + n > coords_.size())
+        if (c + n > path_.coords().size())
             return false;
-        if (!buf.putDoubles(coords_.data() + c, n, 5) || !buf.Write(ops[k]))
+        if (!buf.putDoubles(path_.coords().data() + c, n, 5) || !buf.Write(ops[k]))
             return false;
         c += n;
     }
@@ -76,9 +79,9 @@ bool PDFPathLayer::writePaint(PDFContentBuf& buf) const {
 bool PDFPathLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
     const double* m = findMatrix();
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
-    getPathFixedBBox(m ? m : identity, findLineState(), kinds_.data(),
-                     static_cast<int>(kinds_.size()), coords_.data(),
-                     static_cast<int>(coords_.size()), flags_, out, withLineWidth);
+    getPathFixedBBox(m ? m : identity, findLineState(), path_.kinds().data(),
+                     static_cast<int>(path_.kinds().size()), path_.coords().data(),
+                     static_cast<int>(path_.coords().size()), flags_, out, withLineWidth);
     return !isEmptyFixedRect(out);
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
+#include "pdf/layers/path_store.h"
 #include "pdf/layers/pdf_layer.h"
 
 class PDFContentBuf;
@@ -88,8 +90,8 @@ public:
     ASInt32 paintFlags() const { return flags_; }
     // Paint bits: 0x02 stroke, 0x04/0x08 fill nonzero/even-odd, 0x10/0x20 clip likewise.
     void setPaintFlags(ASInt32 flags) { flags_ = flags; }
-    const std::vector<ASInt32>& kinds() const { return kinds_; }
-    const std::vector<double>& coords() const { return coords_; }
+    std::span<const ASInt32> kinds() const { return path_.kinds(); }
+    std::span<const double> coords() const { return path_.coords(); }
 
     // The box of every subpath through the matrix (fixed; line: with its stroke, null: none).
     std::vector<std::array<ASFixed, 4>> subpathBoxes(const PDFLineState* line) const;
@@ -103,7 +105,7 @@ private:
     // While more than one operator and two coordinates remain, a final moveto is dropped.
     void dropTrailingMoves();
 
-    std::vector<ASInt32> kinds_;
-    std::vector<double> coords_;
+    // First, so that it can sit in the layer's tail padding.
     ASInt32 flags_;
+    PathStore path_;
 };

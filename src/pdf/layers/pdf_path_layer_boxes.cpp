@@ -36,15 +36,15 @@ std::vector<std::array<ASFixed, 4>> PDFPathLayer::subpathBoxes(const PDFLineStat
     const double* mp = findMatrix();
     const double* m = mp ? mp : kIdentityMatrix;
     std::vector<std::array<ASFixed, 4>> boxes;
-    const int n = static_cast<int>(kinds_.size());
+    const int n = static_cast<int>(path_.kinds().size());
     size_t c = 0;
     for (int i = 0; i < n;) {
         int ops = 0, coords = 0;
-        getSubpathLength(kinds_.data(), n, i, &ops, &coords);
-        if (ops <= 0 || c + static_cast<size_t>(coords) > coords_.size())
+        getSubpathLength(path_.kinds().data(), n, i, &ops, &coords);
+        if (ops <= 0 || c + static_cast<size_t>(coords) > path_.coords().size())
             break;
         std::array<ASFixed, 4> box{};
-        getPathFixedBBox(m, line, kinds_.data() + i, ops, coords_.data() + c, coords,
+        getPathFixedBBox(m, line, path_.kinds().data() + i, ops, path_.coords().data() + c, coords,
                          line ? flags_ : (flags_ & ~2), box.data(), line != nullptr);
         if (!isEmptyFixedRect(box.data()))
             boxes.push_back(box);
@@ -57,8 +57,8 @@ std::vector<std::array<ASFixed, 4>> PDFPathLayer::subpathBoxes(const PDFLineStat
 bool PDFPathLayer::isPlainRectangle() {
     const double* m = findMatrix();
     return (!m || isAxisAligned(m)) &&
-           isRectanglePath(kinds_.data(), static_cast<int>(kinds_.size()), coords_.data(),
-                           static_cast<int>(coords_.size()));
+           isRectanglePath(path_.kinds().data(), static_cast<int>(path_.kinds().size()),
+                           path_.coords().data(), static_cast<int>(path_.coords().size()));
 }
 
 bool PDFPathLayer::isRectangular() {
@@ -119,7 +119,7 @@ bool PDFPathLayer::isSmallerThan(double w, double h) {
 
 bool PDFPathLayer::intersectsBox(const ASFixed box[4], bool perSubpath) {
     const bool meets = PDFLayer::intersectsBox(box, perSubpath);
-    if (!meets || !perSubpath || kinds_.size() < 2 || isClip())
+    if (!meets || !perSubpath || path_.kinds().size() < 2 || isClip())
         return meets;
     PDFLineState line;
     if (const PDFLineState* l = findLineState())
@@ -146,8 +146,9 @@ bool PDFPathLayer::cropToBox(const double box[4]) {
         return false;
     double b[4];
     const double* m = findMatrix();
-    getPathBBox(m ? m : kIdentityMatrix, nullptr, kinds_.data(), static_cast<int>(kinds_.size()),
-                coords_.data(), static_cast<int>(coords_.size()), flags_, b, false);
+    getPathBBox(m ? m : kIdentityMatrix, nullptr, path_.kinds().data(),
+                static_cast<int>(path_.kinds().size()), path_.coords().data(),
+                static_cast<int>(path_.coords().size()), flags_, b, false);
     if (b[0] >= box[0] && b[1] >= box[1] && b[2] <= box[2] && b[3] <= box[3])
         return false; // nothing sticks out
     b[0] = std::max(b[0], box[0]), b[1] = std::max(b[1], box[1]);
@@ -162,9 +163,9 @@ bool PDFPathLayer::cropToClip(const ASFixed box[4]) {
         return false;
     ASFixed f[4];
     const double* m = findMatrix();
-    getPathFixedBBox(m ? m : kIdentityMatrix, findLineState(), kinds_.data(),
-                     static_cast<int>(kinds_.size()), coords_.data(),
-                     static_cast<int>(coords_.size()), flags_, f, false);
+    getPathFixedBBox(m ? m : kIdentityMatrix, findLineState(), path_.kinds().data(),
+                     static_cast<int>(path_.kinds().size()), path_.coords().data(),
+                     static_cast<int>(path_.coords().size()), flags_, f, false);
     if (box[0] - f[0] > kHundredth || f[1] - box[1] > kHundredth || f[2] - box[2] > kHundredth ||
         box[3] - f[3] > kHundredth) {
         intersectFixedRect(f, box);
@@ -236,15 +237,15 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
     const double* mp = findMatrix();
     const double* m = mp ? mp : kIdentityMatrix;
     const double c = 0.1 * d;
-    const int n = static_cast<int>(kinds_.size());
+    const int n = static_cast<int>(path_.kinds().size());
     size_t at = 0;
     for (int i = 0; i < n;) {
         int ops = 0, coords = 0;
-        getSubpathLength(kinds_.data(), n, i, &ops, &coords);
-        if (ops <= 0 || at + static_cast<size_t>(coords) > coords_.size())
+        getSubpathLength(path_.kinds().data(), n, i, &ops, &coords);
+        if (ops <= 0 || at + static_cast<size_t>(coords) > path_.coords().size())
             break;
-        const ASInt32* kinds = kinds_.data() + i;
-        const double* points = coords_.data() + at;
+        const ASInt32* kinds = path_.kinds().data() + i;
+        const double* points = path_.coords().data() + at;
         i += ops;
         at += static_cast<size_t>(coords);
         ASFixed f[4];

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/content/bbox_parse.h"
 #include "base/obj_trfm.h"
+#include "pdf/content/bbox_parse.h"
 #include "pdf/content/info_parse.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_path_layer.h"
@@ -66,18 +66,20 @@ double lengthOf(const double* m, double x, double y) {
 PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const ASFixed* coords,
                            int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
                            bool clipExact)
-    : PDFLayer(clipBox, clipExact), kinds_(kinds, kinds + kindCount), flags_(paintFlags) {
-    coords_.reserve(coordCount);
+    : PDFLayer(clipBox, clipExact), flags_(paintFlags) {
+    std::vector<double> c(static_cast<size_t>(std::max(coordCount, 0)));
     for (int i = 0; i < coordCount; ++i)
-        coords_.push_back(coords[i] / 65536.0);
+        c[i] = coords[i] / 65536.0;
+    path_.assign(kinds, static_cast<size_t>(std::max(kindCount, 0)), c.data(), c.size());
     dropTrailingMoves();
 }
 
 void PDFPathLayer::dropTrailingMoves() {
-    while (kinds_.size() > 1 && coords_.size() > 2 && kinds_.back() == kMoveTo) {
-        kinds_.pop_back();
-        coords_.resize(coords_.size() - 2);
-    }
+    size_t k = path_.kinds().size(), c = path_.coords().size();
+    while (k > 1 && c > 2 && path_.kinds()[k - 1] == kMoveTo)
+        --k, c -= 2;
+    if (k != path_.kinds().size())
+        path_.assign(path_.kinds().data(), k, path_.coords().data(), c);
 }
 
 PDFPathLayer* PDFPathLayer::ellipse(double cx, double cy, double rx, double ry, ASInt32 flags,
@@ -136,8 +138,10 @@ PDFPathLayer* PDFPathLayer::roundedRectangle(const double rect[4], double r, ASI
 
 void PDFPathLayer::appendPath(const ASInt32* kinds, int kindCount, const double* coords,
                               int coordCount) {
-    kinds_.insert(kinds_.end(), kinds, kinds + kindCount);
-    coords_.insert(coords_.end(), coords, coords + coordCount);
+    path_.edit([&](std::vector<ASInt32>& k, std::vector<double>& c) {
+        k.insert(k.end(), kinds, kinds + kindCount);
+        c.insert(c.end(), coords, coords + coordCount);
+    });
 }
 
 void PDFPathLayer::addRect(const double rect[4], const double* m) {
@@ -148,19 +152,22 @@ void PDFPathLayer::addRect(const double rect[4], const double* m) {
     double r[4] = {rect[0], rect[1], rect[2], rect[3]};
     if (m)
         mapBox(m, rect, r);
-    if (kinds_.size() == 1 && kinds_[0] == kRectangle && coords_.size() == 4) {
-        const double* c = coords_.data();
+    if (path_.kinds().size() == 1 && path_.kinds()[0] == kRectangle && path_.coords().size() == 4) {
+        const double* c = path_.coords().data();
         const double own[4] = {std::min(c[0], c[0] + c[2]), std::min(c[1], c[1] + c[3]),
                                std::max(c[0], c[0] + c[2]), std::max(c[1], c[1] + c[3])};
         if (isAdjacentRect(own, r, 0.25)) {
             const double x0 = std::min(own[0], r[0]), y0 = std::min(own[1], r[1]);
             const double x1 = std::max(own[2], r[2]), y1 = std::max(own[3], r[3]);
-            coords_ = {x0, y0, x1 - x0, y1 - y0};
+            const double joined[4] = {x0, y0, x1 - x0, y1 - y0};
+            path_.assign(path_.kinds().data(), 1, joined, 4);
             return;
         }
     }
-    kinds_.push_back(kRectangle);
-    coords_.insert(coords_.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
+    path_.edit([&](std::vector<ASInt32>& k, std::vector<double>& c) {
+        k.push_back(kRectangle);
+        c.insert(c.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
+    });
 }
 
 void PDFPathLayer::addRects(const double* rects, int n, const double* m) {
@@ -170,32 +177,34 @@ void PDFPathLayer::addRects(const double* rects, int n, const double* m) {
         std::unique_ptr<PDFPathLayer> temp(rectangles(rects, n, 4, nullptr, false));
         temp->setMatrix(m, true);
         temp->absorbMatrix();
-        appendPath(temp->kinds_.data(), static_cast<int>(temp->kinds_.size()), temp->coords_.data(),
-                   static_cast<int>(temp->coords_.size()));
+        appendPath(temp->kinds().data(), static_cast<int>(temp->kinds().size()),
+                   temp->coords().data(), static_cast<int>(temp->coords().size()));
         return;
     }
     if (n == 1) {
         addRect(rects, m);
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        double r[4] = {rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]};
-        if (m)
-            mapBox(m, rects + 4 * i, r);
-        kinds_.push_back(kRectangle);
-        coords_.insert(coords_.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
-    }
+    path_.edit([&](std::vector<ASInt32>& k, std::vector<double>& c) {
+        for (int i = 0; i < n; ++i) {
+            double r[4] = {rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]};
+            if (m)
+                mapBox(m, rects + 4 * i, r);
+            k.push_back(kRectangle);
+            c.insert(c.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
+        }
+    });
 }
 
 int PDFPathLayer::expandRects() {
     std::vector<ASInt32> k;
     std::vector<double> c;
     size_t at = 0;
-    for (ASInt32 kind : kinds_) {
+    for (ASInt32 kind : path_.kinds()) {
         const int n = coordsOf(kind);
-        if (at + n > coords_.size())
+        if (at + n > path_.coords().size())
             break;
-        const double* p = coords_.data() + at;
+        const double* p = path_.coords().data() + at;
         if (kind == kRectangle) {
             k.insert(k.end(), {kMoveTo, kLineTo, kLineTo, kLineTo, kClosePath});
             c.insert(c.end(),
@@ -206,19 +215,21 @@ int PDFPathLayer::expandRects() {
         }
         at += n;
     }
-    kinds_.swap(k);
-    coords_.swap(c);
-    return static_cast<int>(kinds_.size());
+    path_.assign(k, c);
+    return static_cast<int>(path_.kinds().size());
 }
 
 void PDFPathLayer::removeRange(int opIndex, int opCount, int coordIndex, int coordCount) {
-    const int ops = static_cast<int>(kinds_.size()), cs = static_cast<int>(coords_.size());
+    const int ops = static_cast<int>(path_.kinds().size()),
+              cs = static_cast<int>(path_.coords().size());
     opIndex = std::clamp(opIndex, 0, ops);
     opCount = std::clamp(opCount, 0, ops - opIndex);
     coordIndex = std::clamp(coordIndex, 0, cs);
     coordCount = std::clamp(coordCount, 0, cs - coordIndex);
-    kinds_.erase(kinds_.begin() + opIndex, kinds_.begin() + opIndex + opCount);
-    coords_.erase(coords_.begin() + coordIndex, coords_.begin() + coordIndex + coordCount);
+    path_.edit([&](std::vector<ASInt32>& k, std::vector<double>& c) {
+        k.erase(k.begin() + opIndex, k.begin() + opIndex + opCount);
+        c.erase(c.begin() + coordIndex, c.begin() + coordIndex + coordCount);
+    });
 }
 
 int PDFPathLayer::countSubpaths() const {
@@ -227,7 +238,7 @@ int PDFPathLayer::countSubpaths() const {
 
 int PDFPathLayer::countSubpathsAndPoints(int* points) const {
     int subpaths = 0, p = 0;
-    for (ASInt32 k : kinds_) {
+    for (ASInt32 k : path_.kinds()) {
         if (k == kMoveTo || k == kRectangle)
             ++subpaths;
         if (k >= 0 && k <= 6)
@@ -246,8 +257,8 @@ int PDFPathLayer::getPointCount() {
 
 void PDFPathLayer::setPath(const ASInt32* kinds, int kindCount, const double* coords,
                            int coordCount) {
-    kinds_.assign(kinds, kinds + kindCount);
-    coords_.assign(coords, coords + coordCount);
+    path_.assign(kinds, static_cast<size_t>(std::max(kindCount, 0)), coords,
+                 static_cast<size_t>(std::max(coordCount, 0)));
     if (!isClip())
         return;
     int level = 0;
@@ -264,8 +275,9 @@ void PDFPathLayer::setPath(const ASInt32* kinds, int kindCount, const double* co
 }
 
 PDFLayer* PDFPathLayer::clone() {
-    auto* copy = new PDFPathLayer(kinds_.data(), static_cast<int>(kinds_.size()), coords_.data(),
-                                  static_cast<int>(coords_.size()), flags_, nullptr, false);
+    auto* copy = new PDFPathLayer(path_.kinds().data(), static_cast<int>(path_.kinds().size()),
+                                  path_.coords().data(), static_cast<int>(path_.coords().size()),
+                                  flags_, nullptr, false);
     copyBaseInto(copy);
     return copy;
 }
@@ -280,11 +292,11 @@ bool PDFPathLayer::absorbMatrix() {
         expandRects();
     const bool mirrors = m[0] * m[3] - m[1] * m[2] < 0;
     size_t at = 0;
-    for (ASInt32 kind : kinds_) {
+    for (ASInt32 kind : path_.kinds()) {
         const int n = coordsOf(kind);
-        if (at + n > coords_.size())
+        if (at + n > path_.coords().size())
             break;
-        double* p = coords_.data() + at;
+        double* p = path_.editCoords().data() + at;
         if (kind == kRectangle) {
             double x0 = p[0], y0 = p[1], x1 = p[0] + p[2], y1 = p[1] + p[3];
             mapPoint(m, x0, y0);
@@ -324,26 +336,26 @@ bool PDFPathLayer::split(PDFLayerList& list) {
     };
     std::vector<Record> records;
     const double* m = findMatrix();
-    for (size_t op = 0, c = 0; op < kinds_.size();) {
+    for (size_t op = 0, c = 0; op < path_.kinds().size();) {
         int ops = 0, cs = 0;
-        getSubpathLength(kinds_.data(), static_cast<int>(kinds_.size()), static_cast<int>(op), &ops,
-                         &cs);
-        if (ops <= 0 || c + cs > coords_.size())
+        getSubpathLength(path_.kinds().data(), static_cast<int>(path_.kinds().size()),
+                         static_cast<int>(op), &ops, &cs);
+        if (ops <= 0 || c + cs > path_.coords().size())
             break;
         Record r{ops, cs, static_cast<int>(op), static_cast<int>(c), 0, false, {0, 0, 0, 0}};
-        getPathFixedBBox(m ? m : kIdentityMatrix, nullptr, kinds_.data() + op, ops, coords_.data() + c,
-                         cs, flags_, r.box, false);
+        getPathFixedBBox(m ? m : kIdentityMatrix, nullptr, path_.kinds().data() + op, ops,
+                         path_.coords().data() + c, cs, flags_, r.box, false);
         records.push_back(r);
         op += ops;
         c += cs;
     }
     auto makeLayer = [&](const std::vector<const Record*>& group) {
-        auto* layer = new PDFPathLayer(kinds_.data() + group[0]->opStart, group[0]->ops,
-                                       coords_.data() + group[0]->coordStart, group[0]->coords,
-                                       flags_, clipBox(), clipExact_);
+        auto* layer = new PDFPathLayer(path_.kinds().data() + group[0]->opStart, group[0]->ops,
+                                       path_.coords().data() + group[0]->coordStart,
+                                       group[0]->coords, flags_, clipBox(), clipExact_);
         for (size_t i = 1; i < group.size(); ++i)
-            layer->appendPath(kinds_.data() + group[i]->opStart, group[i]->ops,
-                              coords_.data() + group[i]->coordStart, group[i]->coords);
+            layer->appendPath(path_.kinds().data() + group[i]->opStart, group[i]->ops,
+                              path_.coords().data() + group[i]->coordStart, group[i]->coords);
         layer->selected = selected;
         layer->takeStateParts(this, false);
         list.insert(layer, this);
@@ -405,7 +417,7 @@ bool PDFPathLayer::mergeWith(PDFLayer* otherLayer) {
     if (!otherLayer || otherLayer->getKind() != kPath || isClip())
         return false;
     auto* other = static_cast<PDFPathLayer*>(otherLayer);
-    if (other->flags_ != flags_ || kinds_.size() + other->kinds_.size() > 10000)
+    if (other->flags_ != flags_ || path_.kinds().size() + other->path_.kinds().size() > 10000)
         return false;
     if (other->hasOwnMatrix()) {
         const double* mine = findMatrix();
@@ -441,8 +453,8 @@ bool PDFPathLayer::mergeWith(PDFLayer* otherLayer) {
                          (std::max(a[3], b[3]) - std::min(a[1], b[1]));
     if (1.5 * (areaA + areaB) < areaU)
         return false;
-    appendPath(other->kinds_.data(), static_cast<int>(other->kinds_.size()), other->coords_.data(),
-               static_cast<int>(other->coords_.size()));
+    appendPath(other->path_.kinds().data(), static_cast<int>(other->path_.kinds().size()),
+               other->path_.coords().data(), static_cast<int>(other->path_.coords().size()));
     return true;
 }
 
@@ -456,8 +468,8 @@ bool PDFPathLayer::removeThinLines(double t) {
     bool changed = false;
     size_t k = 0, c = 0;
     auto point = [&](size_t coord, double& x, double& y) {
-        x = coords_[coord];
-        y = coords_[coord + 1];
+        x = path_.coords()[coord];
+        y = path_.coords()[coord + 1];
     };
     auto remove = [&](size_t op, size_t ops, size_t coord, size_t count) {
         removeRange(static_cast<int>(op), static_cast<int>(ops), static_cast<int>(coord),
@@ -467,16 +479,16 @@ bool PDFPathLayer::removeThinLines(double t) {
     // Start of each operator's coordinates, kept in step with removals.
     auto coordAt = [&](size_t op) {
         size_t at = 0;
-        for (size_t i = 0; i < op && i < kinds_.size(); ++i)
-            at += coordsOf(kinds_[i]);
+        for (size_t i = 0; i < op && i < path_.kinds().size(); ++i)
+            at += coordsOf(path_.kinds()[i]);
         return at;
     };
-    while (k < kinds_.size()) {
-        const size_t n = kinds_.size();
-        const ASInt32 kind = kinds_[k];
-        if (c + coordsOf(kind) > coords_.size())
+    while (k < path_.kinds().size()) {
+        const size_t n = path_.kinds().size();
+        const ASInt32 kind = path_.kinds()[k];
+        if (c + coordsOf(kind) > path_.coords().size())
             break;
-        auto kindAt = [&](size_t i) { return i < n ? kinds_[i] : ASInt32(-1); };
+        auto kindAt = [&](size_t i) { return i < n ? path_.kinds()[i] : ASInt32(-1); };
         if (kind == kMoveTo) {
             const ASInt32 k1 = kindAt(k + 1), k2 = kindAt(k + 2), k3 = kindAt(k + 3);
             if (k + 1 == n) {
@@ -497,8 +509,9 @@ bool PDFPathLayer::removeThinLines(double t) {
             } else if (k1 == kLineTo && k2 == kClosePath) {
                 remove(k, 3, c, 4);
                 changed = true;
-            } else if (k1 == kLineTo && k2 == kLineTo && c + 6 <= coords_.size() &&
-                       coords_[c + 4] == coords_[c] && coords_[c + 5] == coords_[c + 1]) {
+            } else if (k1 == kLineTo && k2 == kLineTo && c + 6 <= path_.coords().size() &&
+                       path_.coords()[c + 4] == path_.coords()[c] &&
+                       path_.coords()[c + 5] == path_.coords()[c + 1]) {
                 if (k3 == -1 || k3 == kMoveTo) {
                     remove(k, 3, c, 6);
                 } else if (k3 == kClosePath) {
@@ -520,7 +533,7 @@ bool PDFPathLayer::removeThinLines(double t) {
             double px, py, x, y;
             point(c - 2, px, py);
             point(c, x, y);
-            if (kindAt(k + 1) == kLineTo && c + 4 <= coords_.size()) {
+            if (kindAt(k + 1) == kLineTo && c + 4 <= path_.coords().size()) {
                 double nx, ny;
                 point(c + 2, nx, ny);
                 if (nx == px && ny == py) {
@@ -528,7 +541,7 @@ bool PDFPathLayer::removeThinLines(double t) {
                     changed = true;
                     // Back to a lineto before (a spike may now end there); a moveto with one
                     // segment left is no degenerate subpath yet.
-                    if (kinds_[k - 1] == kLineTo) {
+                    if (path_.kinds()[k - 1] == kLineTo) {
                         --k;
                         c = coordAt(k);
                     }
@@ -547,7 +560,7 @@ bool PDFPathLayer::removeThinLines(double t) {
             }
         }
         if (kind == kRectangle) {
-            const double* p = coords_.data() + c;
+            const double* p = path_.coords().data() + c;
             double w = std::fabs(p[2]), h = std::fabs(p[3]);
             if (!matrixNearIdentity(m)) {
                 w = lengthOf(m, p[2], 0);
@@ -562,11 +575,12 @@ bool PDFPathLayer::removeThinLines(double t) {
         c += coordsOf(kind);
         ++k;
     }
-    if (changed && kinds_.empty()) {
-        const double x = coords_.size() >= 2 ? coords_[0] : 0;
-        const double y = coords_.size() >= 2 ? coords_[1] : 0;
-        kinds_ = {kMoveTo};
-        coords_ = {x, y};
+    if (changed && path_.kinds().empty()) {
+        const double x = path_.coords().size() >= 2 ? path_.coords()[0] : 0;
+        const double y = path_.coords().size() >= 2 ? path_.coords()[1] : 0;
+        const ASInt32 move = kMoveTo;
+        const double at[2] = {x, y};
+        path_.assign(&move, 1, at, 2);
         removeFill();
     }
     return changed;
@@ -582,8 +596,8 @@ double PDFPathLayer::getThinnestLine() {
         return deviceLineWidth(l ? l->width : 1.0, m);
     }
     if (isFilled())
-        return pathMinFeature(static_cast<int>(kinds_.size()), kinds_.data(),
-                              static_cast<int>(coords_.size()), coords_.data(), m);
+        return pathMinFeature(static_cast<int>(path_.kinds().size()), path_.kinds().data(),
+                              static_cast<int>(path_.coords().size()), path_.coords().data(), m);
     return 10000;
 }
 
@@ -603,7 +617,7 @@ bool PDFLayer::raiseLineWidth(double minimum) {
     }
     if (!hasOwnLineState())
         setLineState(&line, true);
-    PDFLineState* own = line_.edit();
+    PDFLineState* own = editParts().line.edit();
     own->width = width;
     own->unsetMask &= ~PDFLineState::kUnsetWidth;
     return true;
@@ -617,12 +631,12 @@ bool PDFPathLayer::setMinLineWidth(double minimum) {
     absorbMatrix();
     bool changed = false;
     size_t at = 0;
-    for (ASInt32 kind : kinds_) {
+    for (ASInt32 kind : path_.kinds()) {
         const int n = coordsOf(kind);
-        if (at + n > coords_.size())
+        if (at + n > path_.coords().size())
             break;
         if (kind == kRectangle) {
-            double* p = coords_.data() + at;
+            double* p = path_.editCoords().data() + at;
             for (int axis = 0; axis < 2; ++axis) {
                 double& size = p[2 + axis];
                 if (size > -minimum && size < minimum) {
@@ -639,8 +653,8 @@ bool PDFPathLayer::setMinLineWidth(double minimum) {
 }
 
 bool PDFPathLayer::frameToFill() {
-    if (!isStroked() || !isFilled() || kinds_.size() != 1 || kinds_[0] != kRectangle ||
-        coords_.size() != 4 || !hasOwnGSExtParams())
+    if (!isStroked() || !isFilled() || path_.kinds().size() != 1 ||
+        path_.kinds()[0] != kRectangle || path_.coords().size() != 4 || !hasOwnGSExtParams())
         return false;
     const PDFColorState* c = findColorState();
     const PDFGSExtParams* e = ownGSExtParams();
@@ -655,8 +669,8 @@ bool PDFPathLayer::frameToFill() {
         return false;
     const double w = line.width;
     for (int axis = 0; axis < 2; ++axis) {
-        double& pos = coords_[axis];
-        double& size = coords_[2 + axis];
+        double& pos = path_.editCoords()[axis];
+        double& size = path_.editCoords()[2 + axis];
         if (size < 0) {
             pos += w / 2;
             size -= w;

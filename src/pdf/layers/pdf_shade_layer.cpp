@@ -78,11 +78,11 @@ bool PDFShadeLayer::writeShape(WriteContext& ctx) {
     } else {
         // The area is in page space: the identity takes the layer's place for the call.
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        StatePart<std::array<double, 6>> own = std::move(matrix_);
-        matrix_.reset();
-        std::copy(identity, identity + 6, matrix_.edit()->begin());
+        StatePart<std::array<double, 6>> own = std::move(editParts().matrix);
+        resetPart(&OwnParts::matrix);
+        std::copy(identity, identity + 6, editParts().matrix.edit()->begin());
         const bool ok = writeMatrix(ctx);
-        matrix_ = std::move(own);
+        editParts().matrix = std::move(own);
         if (!ok)
             return false;
         box[0] = area_[0] / 65536.0, box[1] = area_[3] / 65536.0;

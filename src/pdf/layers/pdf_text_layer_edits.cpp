@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "pdf/content/info_parse.h"
 #include "base/obj_trfm.h"
+#include "pdf/content/info_parse.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -61,14 +61,14 @@ bool writeStateAndText(PDFTextLayer& layer, PDFLayer::WriteContext& ctx) {
 } // namespace
 
 bool PDFTextLayer::makeOwnTextState() {
-    if (!text_) {
+    if (!parts().text) {
         PDFTextState s;
         if (!effectiveState(*this, s))
             return false;
         setTextState(&s, true);
     }
     if (next && !next->hasOwnTextState()) {
-        PDFTextState after = *text_;
+        PDFTextState after = *parts().text;
         after.showText(bytes(), length());
         next->setTextState(&after, true);
     }
@@ -100,7 +100,7 @@ void PDFTextLayer::removeFill() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {3, 1, 1, 3, 7, 5, 5, 7};
-    PDFTextState* own = text_.edit();
+    PDFTextState* own = editParts().text.edit();
     own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
@@ -108,7 +108,7 @@ void PDFTextLayer::removeStroke() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {0, 3, 0, 3, 4, 7, 4, 7};
-    PDFTextState* own = text_.edit();
+    PDFTextState* own = editParts().text.edit();
     own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
@@ -116,7 +116,7 @@ void PDFTextLayer::removeClip() {
     if (!makeOwnTextState())
         return;
     static const ASInt16 map[8] = {0, 1, 2, 3, 0, 1, 2, 3};
-    PDFTextState* own = text_.edit();
+    PDFTextState* own = editParts().text.edit();
     own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
@@ -181,7 +181,7 @@ bool PDFTextLayer::changeKeepingLine(Change change, double* box) {
         return false;
     double e0[2], e1[2];
     endPosition(e0);
-    change(*text_.edit());
+    change(*editParts().text.edit());
     // The next layer keeps the old end until it follows the move itself.
     endPosition(e1);
     if (PDFLayer* after = nextDrawing(this))
@@ -231,7 +231,7 @@ bool PDFTextLayer::followTextMove(const double from[2], const double to[2], doub
     if (getBBox(b, true, true))
         growBox(box, b);
     const double move[6] = {1, 0, 0, 1, dx, dy};
-    text_.edit()->transform(move);
+    editParts().text.edit()->transform(move);
     const double moved[2] = {e[0] + dx, e[1] + dy};
     if (PDFLayer* after = nextDrawing(this))
         after->followTextMove(e, moved, box);
@@ -261,8 +261,8 @@ void PDFTextLayer::splitOff(PDFLayerList& list, int from, int to, bool first) {
     if (first) {
         piece->takeStateParts(this, false);
         // The first piece owns the text state; the rest follow it by the walk.
-        if (text_)
-            piece->text_ = std::move(text_);
+        if (parts().text)
+            piece->editParts().text = std::move(editParts().text);
     }
     list.insert(piece, this);
 }
@@ -337,38 +337,39 @@ bool PDFTextLayer::touchesBoxEdge(const double box[4], double d) {
 // ---- Runs of one line as one TJ ----
 
 bool PDFTextLayer::canJoinPrevious() {
-    if (!previous || previous->getKind() != kText || !text_ || !previous->hasOwnTextState())
+    if (!previous || previous->getKind() != kText || !parts().text || !previous->hasOwnTextState())
         return false;
     auto* p = static_cast<PDFTextLayer*>(previous);
-    if (ext_) {
+    if (parts().ext) {
         const PDFGSExtParams* e = p->findGSExtParams();
-        if (!e || !e->isEqual(*ext_, false, false))
+        if (!e || !e->isEqual(*parts().ext, false, false))
             return false;
     }
-    if (color_) {
+    if (parts().color) {
         const PDFColorState* c = p->findColorState();
-        if (!c || !c->isEqual(*color_))
+        if (!c || !c->isEqual(*parts().color))
             return false;
     }
-    if (line_) {
+    if (parts().line) {
         const PDFLineState* l = p->findLineState();
-        if (!l || !l->isEqual(*line_))
+        if (!l || !l->isEqual(*parts().line))
             return false;
     }
-    if (matrix_) {
+    if (parts().matrix) {
         const double* m = p->findMatrix();
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        if (!matrixNear(m ? m : identity, matrix_->data()))
+        if (!matrixNear(m ? m : identity, parts().matrix->data()))
             return false;
     }
     const PDFTextState& ps = *p->ownTextState();
-    if (!ps.hasSameParams(*text_, true) || !matrixNear(ps.lineMatrix, text_->lineMatrix))
+    if (!ps.hasSameParams(*parts().text, true) ||
+        !matrixNear(ps.lineMatrix, parts().text->lineMatrix))
         return false;
     PDFTextState advanced = ps;
     if (!advanced.showText(p->bytes(), p->length()))
         return false;
-    advanced.kern(text_->pendingAdjustment);
-    return matrixNear(advanced.textMatrix, text_->textMatrix);
+    advanced.kern(parts().text->pendingAdjustment);
+    return matrixNear(advanced.textMatrix, parts().text->textMatrix);
 }
 
 PDFLayer* PDFTextLayer::runEnd() {

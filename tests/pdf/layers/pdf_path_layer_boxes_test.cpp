@@ -3,6 +3,8 @@
 #include "pdf/layers/pdf_path_layer.h"
 
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,12 @@
 using contenttest::ContentPage;
 
 namespace {
+
+// A path's operators or coordinates as a vector, to compare with the expected ones.
+template <typename T>
+std::vector<std::remove_const_t<T>> asVector(std::span<T> s) {
+    return {s.begin(), s.end()};
+}
 
 // Rectangles x y w h as one path (paint flags: 4 fill, 2 stroke, 16 clip).
 std::unique_ptr<PDFPathLayer> rects(std::initializer_list<double> coords, ASInt32 flags,
@@ -58,7 +66,7 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     EXPECT_FALSE(fill->cropToBox(inside)); // nothing sticks out
     const double box[4] = {10, 20, 50, 200};
     ASSERT_TRUE(fill->cropToBox(box));
-    EXPECT_EQ(fill->coords(), (std::vector<double>{10, 20, 40, 80}));
+    EXPECT_EQ(asVector(fill->coords()), (std::vector<double>{10, 20, 40, 80}));
     const double away[4] = {300, 300, 400, 400};
     EXPECT_FALSE(fill->cropToBox(away)); // nothing would be left
     EXPECT_FALSE(rects({0, 0, 100, 100}, 6)->cropToBox(box));
@@ -69,7 +77,7 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     scaled->setMatrix(m, true);
     const double half[4] = {0, 0, 110, 300};
     ASSERT_TRUE(scaled->cropToBox(half));
-    EXPECT_EQ(scaled->coords(), (std::vector<double>{0, 0, 50, 100}));
+    EXPECT_EQ(asVector(scaled->coords()), (std::vector<double>{0, 0, 50, 100}));
 
     // A triangle is no rectangle; a rotation keeps no rectangle axis-aligned.
     const ASInt32 tri[4] = {0, 1, 1, 5};
@@ -85,12 +93,12 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     const ASFixed c[4] = {fx(10), fx(90), fx(90), fx(10)};
     auto within = rects({10, 10, 80.005, 80}, 4, c);
     ASSERT_TRUE(within->cropToClip(c));
-    EXPECT_EQ(within->coords(), (std::vector<double>{10, 10, 80.005, 80}));
+    EXPECT_EQ(asVector(within->coords()), (std::vector<double>{10, 10, 80.005, 80}));
     EXPECT_EQ(within->clipBox(), nullptr);
     const ASFixed wide[4] = {fx(0), fx(100), fx(100), fx(0)};
     auto out = rects({0, 0, 100, 100}, 4, wide);
     ASSERT_TRUE(out->cropToClip(c));
-    EXPECT_EQ(out->coords(), (std::vector<double>{10, 10, 80, 80}));
+    EXPECT_EQ(asVector(out->coords()), (std::vector<double>{10, 10, 80, 80}));
     EXPECT_EQ(out->clipBox(), nullptr);
     const ASFixed narrow[4] = {fx(20), fx(100), fx(100), fx(0)};
     auto cut = rects({0, 0, 100, 100}, 4, narrow);

@@ -2,6 +2,9 @@
 // not change the look, judged by mutool renders), thin lines and their widening.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include <memory>
 
 #include "pdf/content/support/content_page.h"
@@ -15,6 +18,12 @@
 using contenttest::ContentPage;
 
 namespace {
+
+// A path's operators or coordinates as a vector, to compare with the expected ones.
+template <typename T>
+std::vector<std::remove_const_t<T>> asVector(std::span<T> s) {
+    return {s.begin(), s.end()};
+}
 
 enum : ASInt32 { M = 0, L = 1, C = 2, H = 5, RE = 6 };
 
@@ -39,25 +48,25 @@ TEST(PDFPathLayerEdits, ShapesAndOperands) {
     std::unique_ptr<PDFPathLayer> rounded(
         PDFPathLayer::roundedRectangle(thin, 1, 4, nullptr, false));
     // Radius 0.03: linetos on the left and right sides only.
-    EXPECT_EQ(rounded->kinds(), (std::vector<ASInt32>{M, C, L, C, C, L, C, H}));
+    EXPECT_EQ(asVector(rounded->kinds()), (std::vector<ASInt32>{M, C, L, C, C, L, C, H}));
     std::unique_ptr<PDFPathLayer> ellipse(PDFPathLayer::ellipse(50, 50, 20, 10, 4, nullptr, false));
     EXPECT_EQ(ellipse->kinds().size(), 6u);
     EXPECT_EQ(ellipse->coords().size(), 26u);
     EXPECT_EQ(ellipse->coords()[0], 50);
     EXPECT_EQ(ellipse->coords()[1], 60);
 
-    EXPECT_EQ(path({M, L, L, H, M}, {0, 0, 1, 0, 1, 1, 5, 5})->kinds(),
+    EXPECT_EQ(asVector(path({M, L, L, H, M}, {0, 0, 1, 0, 1, 1, 5, 5})->kinds()),
               (std::vector<ASInt32>{M, L, L, H}));
-    EXPECT_EQ(path({M}, {3, 4})->kinds(), (std::vector<ASInt32>{M}));
+    EXPECT_EQ(asVector(path({M}, {3, 4})->kinds()), (std::vector<ASInt32>{M}));
     const ASFixed fixed[] = {0x10000, 0x20000, 0x8000, 0x8000};
     const ASInt32 re[] = {RE};
     PDFPathLayer fromFixed(re, 1, fixed, 4, 4, nullptr, false);
-    EXPECT_EQ(fromFixed.coords(), (std::vector<double>{1, 2, 0.5, 0.5}));
+    EXPECT_EQ(asVector(fromFixed.coords()), (std::vector<double>{1, 2, 0.5, 0.5}));
 
     auto single = path({RE}, {0, 0, 10, 10});
     const double beside[4] = {10, 0, 20, 10};
     single->addRect(beside, nullptr);
-    EXPECT_EQ(single->coords(), (std::vector<double>{0, 0, 20, 10}));
+    EXPECT_EQ(asVector(single->coords()), (std::vector<double>{0, 0, 20, 10}));
     const double apart[4] = {30, 0, 40, 10};
     single->addRect(apart, nullptr);
     EXPECT_EQ(single->kinds().size(), 2u);
@@ -82,7 +91,7 @@ TEST(PDFPathLayerEdits, BakingTheMatrix) {
     auto* after = path({RE}, {0, 0, 1, 1}).release();
     list.insert(after, nullptr);
     ASSERT_TRUE(p->absorbMatrix());
-    EXPECT_EQ(p->coords(), (std::vector<double>{100, 742, -100, 50}));
+    EXPECT_EQ(asVector(p->coords()), (std::vector<double>{100, 742, -100, 50}));
     // The next layer keeps drawing under the old matrix.
     ASSERT_TRUE(after->hasOwnMatrix());
     EXPECT_EQ(after->findMatrix()[5], 792);
@@ -95,8 +104,8 @@ TEST(PDFPathLayerEdits, BakingTheMatrix) {
 TEST(PDFPathLayerEdits, ThinLinesAndMinimumWidths) {
     auto spike = path({M, L, L, L}, {0, 0, 10, 0, 0, 0, 20, 20});
     EXPECT_TRUE(spike->removeThinLines(0.1));
-    EXPECT_EQ(spike->kinds(), (std::vector<ASInt32>{M, L}));
-    EXPECT_EQ(spike->coords(), (std::vector<double>{0, 0, 20, 20}));
+    EXPECT_EQ(asVector(spike->kinds()), (std::vector<ASInt32>{M, L}));
+    EXPECT_EQ(asVector(spike->coords()), (std::vector<double>{0, 0, 20, 20}));
 
     struct Case {
         const char* name;
@@ -122,7 +131,7 @@ TEST(PDFPathLayerEdits, ThinLinesAndMinimumWidths) {
         PDFPathLayer p(c.kinds.data(), static_cast<int>(c.kinds.size()), c.coords.data(),
                        static_cast<int>(c.coords.size()), 4, nullptr, false);
         EXPECT_EQ(p.removeThinLines(0.1), c.changed);
-        EXPECT_EQ(p.kinds(), c.left);
+        EXPECT_EQ(asVector(p.kinds()), c.left);
     }
     auto stroke = path({M, L}, {0, 0, 10, 0}, 2);
     EXPECT_TRUE(stroke->removeThinLines(0.1));
@@ -149,10 +158,10 @@ TEST(PDFPathLayerEdits, ThinLinesAndMinimumWidths) {
     auto bar = path({RE}, {10, 10, 0.2, 20});
     EXPECT_DOUBLE_EQ(bar->getThinnestLine(), 0.2);
     EXPECT_TRUE(bar->setMinLineWidth(1));
-    EXPECT_EQ(bar->coords(), (std::vector<double>{9.6, 10, 1, 20}));
+    EXPECT_EQ(asVector(bar->coords()), (std::vector<double>{9.6, 10, 1, 20}));
     auto negative = path({RE}, {10, 10, -0.2, 20});
     EXPECT_TRUE(negative->setMinLineWidth(1));
-    EXPECT_EQ(negative->coords(), (std::vector<double>{10.4, 10, -1, 20}));
+    EXPECT_EQ(asVector(negative->coords()), (std::vector<double>{10.4, 10, -1, 20}));
 }
 
 TEST(PDFPathLayerEdits, SplittingAndMerging) {
@@ -167,7 +176,7 @@ TEST(PDFPathLayerEdits, SplittingAndMerging) {
         list.insert(dots, nullptr);
         EXPECT_TRUE(dots->split(list));
         EXPECT_EQ(list.count, 4);
-        EXPECT_EQ(dots->coords(), (std::vector<double>{20, 0, 2, 2}));
+        EXPECT_EQ(asVector(dots->coords()), (std::vector<double>{20, 0, 2, 2}));
         // Stroke only: every subpath alone.
         auto* lines = path({M, L, M, L}, {0, 0, 1, 1, 5, 5, 6, 6}, 2).release();
         list.insert(lines, nullptr);
