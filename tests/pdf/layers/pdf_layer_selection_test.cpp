@@ -2,6 +2,9 @@
 // content written at the new place.
 #include "pdf/layers/pdf_layer.h"
 
+#include <initializer_list>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "pdf/content/support/content_page.h"
@@ -37,6 +40,28 @@ void expectRendersLike(ContentPage& page, const std::string& expected, const cha
         << costest::streamData(page.contents());
 }
 
+// The colour of the layer hit at each point (fill components of RGB, "" when nothing is hit).
+struct ColourAt {
+    double x, y;
+    const char* colour;
+};
+void expectColoursAt(PDFLayerList& list, std::initializer_list<ColourAt> cases) {
+    for (const ColourAt& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const ASFixed point[2] = {pt(c.x), pt(c.y)};
+        PDFCSpace space;
+        ASFixed v[32] = {};
+        PDFLayer* hit = list.getColorAt(space, v, point, nullptr, nullptr, 0);
+        const std::string colour = !hit                             ? ""
+                                   : v[0] == 65536 && v[2] == 65536 ? "magenta"
+                                   : v[2] == 65536                  ? "blue"
+                                   : v[0] == 65536                  ? "red"
+                                   : v[1] == 65536                  ? "green"
+                                                                    : "?";
+        EXPECT_EQ(colour, c.colour);
+    }
+}
+
 // Blue under red, a green square clipped to a small rectangle.
 const char* const kPage = "0 0 1 rg 100 100 200 200 re f 1 0 0 rg 150 150 200 200 re f "
                           "q 400 400 50 50 re W n 0 1 0 rg 380 380 100 100 re f Q";
@@ -49,28 +74,14 @@ TEST(PDFLayerSelection, HitTestsFindTheTopmostLayer) {
     ASSERT_TRUE(model.setPage(page.page()));
     ASSERT_TRUE(model.parseContents(page.contents()));
     PDFLayerList& list = *model.layers();
-    struct Case {
-        double x, y;
-        const char* colour; // "" when nothing is hit
-    };
-    const Case cases[] = {
-        {120, 120, "blue"},  {200, 200, "red"}, {340, 340, "red"},
-        {420, 420, "green"}, {390, 390, ""}, // the green square is clipped away there
-        {50, 50, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        const ASFixed point[2] = {pt(c.x), pt(c.y)};
-        PDFCSpace space;
-        ASFixed v[32] = {};
-        PDFLayer* hit = list.getColorAt(space, v, point, nullptr, nullptr, 0);
-        const std::string colour = !hit            ? ""
-                                   : v[2] == 65536 ? "blue"
-                                   : v[0] == 65536 ? "red"
-                                   : v[1] == 65536 ? "green"
-                                                   : "?";
-        EXPECT_EQ(colour, c.colour);
-    }
+    expectColoursAt(list, {
+                              {120, 120, "blue"},
+                              {200, 200, "red"},
+                              {340, 340, "red"},
+                              {420, 420, "green"},
+                              {390, 390, ""}, // the green square is clipped away there
+                              {50, 50, ""},
+                          });
     // A rectangle selects what lies inside it (clipped boxes count as clipped).
     const ASFixed rect[4] = {pt(90), pt(360), pt(360), pt(90)};
     list.selectInRect(rect, false);
@@ -114,6 +125,32 @@ TEST(PDFLayerSelection, MovedSelectionRendersAtItsNewPlace) {
         store(model, page);
         expectRendersLike(page, c.expected, c.name);
     }
+}
+
+// Layers under one clip hold one copy of its box: moving the whole list moves each layer's box
+// once, however many layers hold it.
+TEST(PDFLayerSelection, MovingAListMovesTheClipBoxItsLayersShareOnce) {
+    ContentPage page("q 400 400 50 50 re W n 0 1 0 rg 380 380 100 100 re f "
+                     "1 0 1 rg 410 410 100 100 re f 0 0 1 rg 390 430 10 10 re f Q");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(model.setPage(page.page()));
+    ASSERT_TRUE(model.parseContents(page.contents()));
+    PDFLayerList& list = *model.layers();
+    const double m[6] = {1, 0, 0, 1, -300, 0};
+    list.transformOwnParts(m, nullptr);
+    expectColoursAt(list, {
+                              {105, 405, "green"},
+                              {120, 420, "magenta"},
+                              {145, 445, "magenta"},
+                              {95, 435, ""}, // the blue square is clipped away
+                              {160, 420, ""},
+                              {420, 420, ""},
+                          });
+    store(model, page);
+    expectRendersLike(page,
+                      "q 100 400 50 50 re W n 0 1 0 rg 80 380 100 100 re f "
+                      "1 0 1 rg 110 410 100 100 re f 0 0 1 rg 90 430 10 10 re f Q",
+                      "the list moved");
 }
 
 TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
