@@ -48,15 +48,9 @@ inline int PageUprightMatrix(PDFTool& tool, int32_t page, double out[6]) {
     const int r = ((tool.getPageRotate(page) % 360) + 360) % 360;
     if (r % 90 != 0 || r == 0)
         return r;
-    const double c = r == 180 ? -1 : 0;
-    const double s = r == 90 ? -1 : (r == 270 ? 1 : 0);
-    out[0] = c, out[1] = s, out[2] = -s, out[3] = c;
     double media[4];
     tool.getPageBox(page, "MediaBox", media);
-    const double x0 = c * media[0] - s * media[1], x1 = c * media[2] - s * media[3];
-    const double y0 = s * media[0] + c * media[1], y1 = s * media[2] + c * media[3];
-    out[4] = 0 - std::min(x0, x1);
-    out[5] = 0 - std::min(y0, y1);
+    PageTurnMatrix(r, media, out);
     return r;
 }
 

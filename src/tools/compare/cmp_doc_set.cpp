@@ -9,6 +9,7 @@
 #include "color/cs_index_card.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/sep_raster.h"
 #include "toolui/acrobat_events.h"
@@ -40,30 +41,7 @@ void cmpCopyBox(double to[4], const double from[4]) {
 // Rotation by minus the page's /Rotate, the turned MediaBox moved to the origin: the geometry
 // a page turned upright would have, without turning it. Identity for an upright page.
 void cmpUprightMatrix(PDFTool& doc, int page, double m[6]) {
-    const int r = ((doc.getPageRotate(page) % 360) + 360) % 360;
-    double c = 1, s = 0;
-    switch (r) {
-    case 90:
-        c = 0, s = -1;
-        break;
-    case 180:
-        c = -1, s = 0;
-        break;
-    case 270:
-        c = 0, s = 1;
-        break;
-    default:
-        break;
-    }
-    m[0] = c, m[1] = s, m[2] = -s, m[3] = c, m[4] = 0, m[5] = 0;
-    // An upright page keeps its own coordinates, as turning it would.
-    if (r == 0)
-        return;
-    double media[4];
-    doc.getPageBox(page, "MediaBox", media);
-    TransformBBox(media, m);
-    m[4] = 0 - media[0];
-    m[5] = 0 - media[1];
+    PageUprightMatrix(doc, page, m);
 }
 
 double cmpUnitFactor(int unit) {
