@@ -18,6 +18,7 @@
 #include "core/plugin_loader.h"
 #include "shell/plugin_main.h"
 #include "support/test_support.h"
+#include "toolui/host_menus.h"
 #include "views/view_state.h"
 
 namespace shelltest {
@@ -94,6 +95,17 @@ void pump(int rounds) {
         }
     if (wxTheApp)
         wxTheApp->ProcessPendingEvents();
+}
+
+bool runMenuItem(const char* name) {
+    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+    if (!item)
+        return false;
+    const bool enabled = AVMenuItemIsEnabled(item);
+    if (enabled)
+        AVMenuItemExecute(item);
+    AVMenuItemRelease(item);
+    return enabled;
 }
 
 std::string pdfOfPages(int pages) {

@@ -31,6 +31,8 @@ void screenshot(const std::string& path);
 bool runLoopUntil(const std::function<bool()>& done, int ms);
 // A minimal PDF of that many 200 x 200 pages.
 std::string pdfOfPages(int pages);
+// Executes the host's menu item as the menu bar does; false when it has no such enabled item.
+bool runMenuItem(const char* name);
 
 // Runs `child` in a forked process with the settings folders pointed at `userData`; `child`
 // writes "key=value" lines into the report, which the parent reads back, with the child's exit

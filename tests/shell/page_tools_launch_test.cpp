@@ -21,21 +21,7 @@
 
 using shelltest::pump;
 
-namespace {
-
-// Executes the host's menu item; false when the menu bar has no such enabled item.
-bool runMenuItem(const char* name) {
-    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
-    if (!item)
-        return false;
-    const bool enabled = AVMenuItemIsEnabled(item);
-    if (enabled)
-        AVMenuItemExecute(item);
-    AVMenuItemRelease(item);
-    return enabled;
-}
-
-} // namespace
+using shelltest::runMenuItem;
 
 TEST(PageToolsLaunch, TheMenuItemsOpenRaiseAndCloseBothWindowsWithTheirDocument) {
     if (!shelltest::haveDisplay())
