@@ -534,10 +534,14 @@ bool FormsPDFManager::Detach(PDFXObject& form) {
 }
 
 bool FormsPDFManager::Remove(int index) {
+    if (!HasItem(index))
+        return false;
+    // Preparing tells the host the page changed, and its listeners may list the page anew:
+    // the slot's form is looked up after it.
+    PreparePageChange();
     PDFXObject* f = list_ ? list_->form(index) : nullptr;
     if (!f)
         return false;
-    PreparePageChange();
     Detach(*f);
     return list_->Remove(index);
 }
@@ -568,10 +572,12 @@ bool FormsPDFManager::ShowAll(bool flag, bool notify) {
 }
 
 int FormsPDFManager::BringToFront(int index) {
+    if (!HasItem(index))
+        return -1;
+    PreparePageChange();
     PDFXObject* f = list_ ? list_->form(index) : nullptr;
     if (!f)
         return -1;
-    PreparePageChange();
     Detach(*f);
     const int moved = list_->MoveToEnd(index);
     if (moved < 0 || !PlaceForm(*list_->form(moved), page_))

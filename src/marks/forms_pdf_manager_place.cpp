@@ -298,6 +298,8 @@ PDFXObject* FormsPDFManager::CreatePageForm(PDFTool& source, const double placem
 }
 
 bool FormsPDFManager::swapSlotForm(int index, PDFXObject* form, const double placement[6]) {
+    if (HasItem(index))
+        PreparePageChange();
     PDFXObject* old = list_ ? list_->form(index) : nullptr;
     if (!old) {
         delete form;
