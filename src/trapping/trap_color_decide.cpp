@@ -191,28 +191,69 @@ bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B,
     return decideWith(viewOf(held_), sb, A, B, result, flatNeighbour, changedInksOnly);
 }
 
-bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTrapColor& A,
-                           const LayerTrapColor& B, TrapDecision& result, bool flatNeighbour,
-                           bool changedInksOnly) {
-    // Both callers have seen that A and B hold a tint for each of the table's inks.
-    const int32_t n = count_;
+namespace {
+
+// The working values of one pair decision, through plain pointers: the two colours' own tints,
+// their working tints, densities and marks, and the table's scratch arrays. The steps below
+// keep them in locals where they store, since a store through one pointer would have the
+// others read again at each ink.
+struct PairWork {
+    int32_t n;
+    const int16_t* a;
+    const int16_t* b;
+    bool imageA, imageB;
+    const int16_t* wA;
+    const int16_t* wB;
+    const double* densA;
+    const double* densB;
+    const uint8_t* mA;
+    const uint8_t* mB;
+    int32_t markedA, markedB;
+    uint8_t kindA, kindB;
+    bool opaqueA = false, opaqueB = false, marked = false;
+    int16_t* highs;
+    int16_t* lows;
+    int16_t* steps;
+    uint8_t* needs;
+    int16_t* t = nullptr;
+};
+
+// The table's per-ink values that decide which inks need a trap.
+struct NeedRules {
+    const TrapInk* inks;
+    const double* slStep;
+    const double* slRatio;
+    const uint8_t* needable;
+    const double* TWS;
+};
+
+bool anyInk(const int16_t* t, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        if (t[i] > 0)
+            return true;
+    return false;
+}
+
+// 1. Pairs that are never trapped: by kind, by ink class and by what the table allows of
+// images.
+bool passesPairCheck(const TrapColor& table, const LayerTrapColor& A, const LayerTrapColor& B,
+                     int32_t n) {
     const int16_t* a = A.tints.data();
     const int16_t* b = B.tints.data();
     const bool imageA = A.kind == 1, imageB = B.kind == 1;
-
-    // 1. Pairs that are never trapped.
+    const int32_t imageToObject = table.ImageToObject;
     if (A.kind == 3 || B.kind == 3 || A.inkClass == 1 || B.inkClass == 1 ||
-        MaxCommonDensity <= 0.002)
+        table.MaxCommonDensity <= 0.002)
         return false;
-    if (ImageToObject == 0 && (imageA || imageB))
+    if (imageToObject == 0 && (imageA || imageB))
         return false;
-    if (imageA && imageB && !(ImageToObject & 8))
+    if (imageA && imageB && !(imageToObject & 8))
         return false;
     if ((imageA && B.kind == 2) || (imageB && A.kind == 2))
-        if (!(ImageToObject & 4))
+        if (!(imageToObject & 4))
             return false;
     if ((imageA && B.kind == 0) || (imageB && A.kind == 0))
-        if (!(ImageToObject & 3))
+        if (!(imageToObject & 3))
             return false;
     if (A.kind == 2 && B.kind == 2) {
         bool allPass = true;
@@ -221,110 +262,112 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
         if (allPass)
             return false;
     }
-    auto anyInk = [n](const int16_t* t) {
-        for (int32_t i = 0; i < n; ++i)
-            if (t[i] > 0)
-                return true;
-        return false;
-    };
-    if ((A.inkClass == 2 && anyInk(b)) || (B.inkClass == 2 && anyInk(a)))
-        return false;
+    return !((A.inkClass == 2 && anyInk(b, n)) || (B.inkClass == 2 && anyInk(a, n)));
+}
 
-    // 2. Working tints: an ink A leaves alone shows B's. Each colour's own working tints,
-    // densities and marked inks (3., opaque or dark, the highest index first) are worked out
-    // on their own (sa, sb), A's held across a layer's neighbours, B's kept in their records.
-    const int16_t* wB = sb.w;
-    const double* densB = sb.dens;
-    const uint8_t* mB = sb.mark;
-    int32_t markedB = sb.marked;
-    const uint8_t kindB = sb.kind;
-    const int16_t* wA = sa.w;
-    const double* densA = sa.dens;
-    const uint8_t* mA = sa.mark;
-    int32_t markedA = sa.marked;
-    uint8_t kindA = sa.kind;
-    if (sa.unset) {
-        int16_t* w = workA_.data();
-        double* dens = densA_.data();
-        uint8_t* marks = markA_.data();
-        markedA = -1;
-        kindA = kNoMark;
-        for (int32_t i = n - 1; i >= 0; --i) {
-            const bool shows = sa.w[i] == -1;
-            w[i] = shows ? wB[i] : sa.w[i];
-            dens[i] = shows ? densB[i] : sa.dens[i];
-            marks[i] = shows ? mB[i] : sa.mark[i];
-            if (marks[i] != kNoMark && markedA < 0) {
-                markedA = i;
-                kindA = marks[i];
-            }
+// 2. and 3. An ink A leaves alone shows B's working tint, density and mark; A's marked ink is
+// then the first marked one met, from the last ink to the first. Written into the scratch
+// arrays given.
+void showThrough(PairWork& w, int16_t* ws, double* dens, uint8_t* marks) {
+    const int32_t n = w.n;
+    int32_t marked = -1;
+    uint8_t kind = kNoMark;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const bool shows = w.wA[i] == -1;
+        ws[i] = shows ? w.wB[i] : w.wA[i];
+        dens[i] = shows ? w.densB[i] : w.densA[i];
+        marks[i] = shows ? w.mB[i] : w.mA[i];
+        if (marks[i] != kNoMark && marked < 0) {
+            marked = i;
+            kind = marks[i];
         }
-        wA = w;
-        densA = dens;
-        mA = marks;
     }
+    w.wA = ws;
+    w.densA = dens;
+    w.mA = marks;
+    w.markedA = marked;
+    w.kindA = kind;
+}
+
+// 6. An opaque ink hides nothing that the other colour prints after it.
+void dropHiddenOpaqueMark(int32_t& marked, uint8_t kind, const double* otherDens, int32_t n) {
+    if (marked < 0 || kind != kOpaqueMark)
+        return;
+    if (marked == 0) {
+        marked = -1;
+        return;
+    }
+    if (marked == n - 1)
+        return;
+    double after = 0;
+    for (int32_t i = marked + 1; i < n; ++i)
+        after += otherDens[i];
+    if (after > otherDens[marked])
+        marked = -1;
+}
+
+// 4. to 7. The black trap, which of two marks stays, the opaque check and the mark check.
+bool settleMarks(const TrapColor& table, const LayerTrapColor& A, const LayerTrapColor& B,
+                 PairWork& w, TrapDecision& result) {
     // 4.
-    result.blackTrap = kindA == kDarkMark || kindB == kDarkMark;
+    result.blackTrap = w.kindA == kDarkMark || w.kindB == kDarkMark;
     // 5. Of two marks at different inks the lower one yields.
-    if (markedA >= 0 && markedB >= 0 && markedA != markedB) {
-        if (markedA < markedB)
-            markedA = -1;
+    if (w.markedA >= 0 && w.markedB >= 0 && w.markedA != w.markedB) {
+        if (w.markedA < w.markedB)
+            w.markedA = -1;
         else
-            markedB = -1;
+            w.markedB = -1;
     }
-    // 6. An opaque ink hides nothing that the other colour prints after it.
-    auto opaqueCheck = [&](int32_t& marked, uint8_t kind, const double* otherDens) {
-        if (marked < 0 || kind != kOpaqueMark)
-            return;
-        if (marked == 0) {
-            marked = -1;
-            return;
-        }
-        if (marked == n - 1)
-            return;
-        double after = 0;
-        for (int32_t i = marked + 1; i < n; ++i)
-            after += otherDens[i];
-        if (after > otherDens[marked])
-            marked = -1;
-    };
-    opaqueCheck(markedA, kindA, densB);
-    opaqueCheck(markedB, kindB, densA);
-    const bool opaqueA = markedA >= 0 && kindA == kOpaqueMark;
-    const bool opaqueB = markedB >= 0 && kindB == kOpaqueMark;
+    // 6.
+    dropHiddenOpaqueMark(w.markedA, w.kindA, w.densB, w.n);
+    dropHiddenOpaqueMark(w.markedB, w.kindB, w.densA, w.n);
+    w.opaqueA = w.markedA >= 0 && w.kindA == kOpaqueMark;
+    w.opaqueB = w.markedB >= 0 && w.kindB == kOpaqueMark;
 
     // 7.
-    if (markedA >= 0 && markedB >= 0)
+    if (w.markedA >= 0 && w.markedB >= 0)
         return false;
-    if ((ImageToObject & 3) != 3) {
-        if (imageA) {
-            if (markedB >= 0 ? !(ImageToObject & 1) : !((ImageToObject & 2) || B.kind != 0))
+    const int32_t imageToObject = table.ImageToObject;
+    if ((imageToObject & 3) != 3) {
+        if (w.imageA) {
+            if (w.markedB >= 0 ? !(imageToObject & 1) : !((imageToObject & 2) || B.kind != 0))
                 return false;
-        } else if (imageB) {
-            if (markedA >= 0 ? !(ImageToObject & 1) : !((ImageToObject & 2) || A.kind != 0))
+        } else if (w.imageB) {
+            if (w.markedA >= 0 ? !(imageToObject & 1) : !((imageToObject & 2) || A.kind != 0))
                 return false;
         }
     }
+    w.marked = w.markedA >= 0 || w.markedB >= 0;
+    return true;
+}
 
-    // 8. Inks that need a trap. The scratch arrays and the table's per-ink values through
-    // local pointers: a store to one of them would have the members read again at each ink.
-    int16_t* const highs = high_.data();
-    int16_t* const lows = low_.data();
-    int16_t* const steps = step_.data();
-    uint8_t* const needs = need_.data();
-    const TrapInk* const inks = inks_.data();
-    const double* const slStep = slStep_.data();
-    const double* const slRatio = slRatio_.data();
-    const uint8_t* const needable = needable_.data();
-    const double* const TWS = TWS_.data();
-    const double* const TCS = TCS_.data();
-    const bool marked = markedA >= 0 || markedB >= 0;
+// 8. Inks that need a trap, the pair's high, low and step tints, the width scale, the veto of
+// an opaque-ignore ink and the common density. The scratch arrays and the table's per-ink
+// values through local pointers: a store to one of them would have the members read again at
+// each ink.
+bool findNeededInks(const TrapColor& table, const NeedRules& rules, const PairWork& w,
+                    TrapDecision& result) {
+    const int32_t n = w.n;
+    const int16_t* const wA = w.wA;
+    const int16_t* const wB = w.wB;
+    const double* const densA = w.densA;
+    const double* const densB = w.densB;
+    int16_t* const highs = w.highs;
+    int16_t* const lows = w.lows;
+    int16_t* const steps = w.steps;
+    uint8_t* const needs = w.needs;
+    const TrapInk* const inks = rules.inks;
+    const double* const slStep = rules.slStep;
+    const double* const slRatio = rules.slRatio;
+    const uint8_t* const needable = rules.needable;
+    const double* const TWS = rules.TWS;
+    const bool marked = w.marked;
     double common = 0;
     int16_t bestHigh = -1;
     bool anyNeeded = false, veto = false, vetoSeen = false;
     // The table's limits as locals: the loop's stores would have them read again each ink.
-    const double stepAbsolute = (StepLimitAbsolute + 0.005) * 10000;
-    const double vetoTint = (OpaqueColorLimit - 0.01) * 10000;
+    const double stepAbsolute = (table.StepLimitAbsolute + 0.005) * 10000;
+    const double vetoTint = (table.OpaqueColorLimit - 0.01) * 10000;
     for (int32_t i = 0; i < n; ++i) {
         const int16_t hi = std::max(wA[i], wB[i]);
         const int16_t lo = std::min(wA[i], wB[i]);
@@ -346,160 +389,173 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
         anyNeeded = anyNeeded || need;
         if (!vetoSeen && type == TRAP_INK_OPAQUE_IGNORE && hi >= vetoTint) {
             vetoSeen = true;
-            veto = anyInk(wA[i] < wB[i] ? wA : wB);
+            veto = anyInk(wA[i] < wB[i] ? wA : wB, n);
         }
     }
-    if (!anyNeeded || veto || !(marked || common < MaxCommonDensity))
+    return anyNeeded && !veto && (marked || common < table.MaxCommonDensity);
+}
+
+bool eitherInks(const PairWork& w, int32_t i) {
+    return w.wA[i] > 0 || w.wB[i] > 0;
+}
+
+// 9.6 Redundancy: the trap's needed inks repeat the working tints of the side it lies on.
+bool isRedundant(const TrapColor& table, const PairWork& w, int32_t direction) {
+    const bool both = direction == 2 || (table.ImagePlacement != 2 && (w.imageA || w.imageB));
+    const bool checkA = both || direction == 0;
+    const bool checkB = both || direction == 1;
+    bool allA = true, allB = true;
+    for (int32_t i = 0; i < w.n; ++i) {
+        if (!w.needs[i] || w.a[i] < 0)
+            continue;
+        allA = allA && w.t[i] == w.wA[i];
+        allB = allB && w.t[i] == w.wB[i];
+    }
+    return (checkA && allA) || (checkB && allB);
+}
+
+// 9.2 A marked: the trap lies on A's side with A's marked inks.
+void tintsOfMarkedA(const TrapColor& table, PairWork& w, int32_t mode) {
+    int16_t* const t = w.t;
+    uint8_t* const needs = w.needs;
+    for (int32_t i = 0; i < w.n; ++i) {
+        if (w.mA[i] != kNoMark || (table.isTransparentInk(i) && eitherInks(w, i))) {
+            t[i] = w.wA[i];
+            if (w.mA[i] != kNoMark && w.wA[i] > w.wB[i])
+                needs[i] = 1;
+        } else {
+            t[i] = w.opaqueA && i > w.markedA ? w.highs[i] : w.wB[i];
+        }
+        if (!needs[i] && t[i] <= 500 && mode != 1)
+            t[i] = -1;
+    }
+}
+
+// 9.3 B marked: the trap lies on B's side with B's marked inks.
+void tintsOfMarkedB(const TrapColor& table, PairWork& w, bool changedInksOnly) {
+    int16_t* const t = w.t;
+    uint8_t* const needs = w.needs;
+    for (int32_t i = 0; i < w.n; ++i) {
+        if (w.mB[i] != kNoMark || (changedInksOnly && w.wB[i] == -1) ||
+            (table.isTransparentInk(i) && eitherInks(w, i))) {
+            t[i] = w.wB[i];
+            if (w.mB[i] != kNoMark && w.wB[i] > w.wA[i])
+                needs[i] = 1;
+        } else {
+            t[i] = w.opaqueB && i > w.markedB ? w.highs[i] : w.wA[i];
+        }
+        if (!needs[i] && t[i] <= 500)
+            t[i] = -1;
+    }
+}
+
+// 9.4 Rich black against (almost) no ink: the light colour gets full black. sA and sB are the
+// colours' density sums. True when the rule made the trap.
+bool takeRichBlack(const TrapColor& table, const PairWork& w, const LayerTrapColor& A, double sA,
+                   double sB, TrapDecision& result) {
+    const double blackDensity = table.BlackDensityLimit;
+    const bool darkA = sA >= blackDensity && A.kind == 0;
+    const bool darkB = sB >= blackDensity;
+    if (darkA == darkB || table.Keepaway || (darkA ? sB : sA) > 0.01)
         return false;
+    const int16_t* dark = darkA ? w.wA : w.wB;
+    const int32_t c = table.indexOf("Cyan"), m = table.indexOf("Magenta"),
+                  k = table.indexOf("Black");
+    if (!(c >= 0 && m >= 0 && k >= 0 && dark[c] >= 8000 && dark[m] >= 8000 && dark[k] >= 8000))
+        return false;
+    result.mode = 1;
+    result.blackTrap = true;
+    result.direction = darkA ? 0 : 1;
+    const int16_t* light = darkA ? w.b : w.a;
+    std::copy(light, light + w.n, w.t);
+    w.t[k] = 10000;
+    return true;
+}
 
-    // 9. Trap tints and direction.
-    result.tints.resize(size_t(n));
-    int16_t* t = result.tints.data();
-    std::fill_n(t, n, int16_t(-1));
-    result.mode = A.kind == 0 && B.kind == 0                               ? 1
-                  : !marked && !Keepaway && flatNeighbour && scaling_ != 0 ? 2
-                                                                           : 0;
-    auto either = [&](int32_t i) { return wA[i] > 0 || wB[i] > 0; };
-    auto redundant = [&]() {
-        const bool both = result.direction == 2 || (ImagePlacement != 2 && (imageA || imageB));
-        const bool checkA = both || result.direction == 0;
-        const bool checkB = both || result.direction == 1;
-        bool allA = true, allB = true;
-        for (int32_t i = 0; i < n; ++i) {
-            if (!needs[i] || a[i] < 0)
-                continue;
-            allA = allA && t[i] == wA[i];
-            allB = allB && t[i] == wB[i];
-        }
-        return (checkA && allA) || (checkB && allB);
-    };
-    bool richBlack = false;
-    if (markedA >= 0 && !Keepaway) {
-        result.direction = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (mA[i] != kNoMark || (isTransparentInk(i) && either(i))) {
-                t[i] = wA[i];
-                if (mA[i] != kNoMark && wA[i] > wB[i])
-                    needs[i] = 1;
-            } else {
-                t[i] = opaqueA && i > markedA ? highs[i] : wB[i];
-            }
-            if (!needs[i] && t[i] <= 500 && result.mode != 1)
-                t[i] = -1;
-        }
-        if (!changedInksOnly && redundant())
-            return false;
-    } else if (markedB >= 0 && !Keepaway) {
-        result.direction = 1;
-        for (int32_t i = 0; i < n; ++i) {
-            if (mB[i] != kNoMark || (changedInksOnly && wB[i] == -1) ||
-                (isTransparentInk(i) && either(i))) {
-                t[i] = wB[i];
-                if (mB[i] != kNoMark && wB[i] > wA[i])
-                    needs[i] = 1;
-            } else {
-                t[i] = opaqueB && i > markedB ? highs[i] : wA[i];
-            }
-            if (!needs[i] && t[i] <= 500)
-                t[i] = -1;
-        }
-        if (!changedInksOnly && redundant())
-            return false;
+// 9.5 Without a marked ink: the direction by images or by the density sums, the high (low with
+// keep-away) tints, spread white; then the redundancy check and 9.7, the reduction by scale.
+// False when the trap is redundant.
+bool tintsByDensity(const TrapColor& table, PairWork& w, double sA, double sB, int32_t scaling,
+                    const double* TCS, TrapDecision& result) {
+    const int32_t n = w.n;
+    int16_t* const t = w.t;
+    const uint8_t* const needs = w.needs;
+    const bool keepaway = table.Keepaway;
+    const int32_t placement = table.ImagePlacement;
+    if ((w.imageA || w.imageB) && placement != 2) {
+        if (placement == 0)
+            result.direction = 2;
+        else
+            result.direction =
+                (w.imageA && placement == 1) || (!w.imageA && placement != 1) ? 0 : 1;
+    } else if (sA == sB) {
+        result.direction = 2;
+    } else if (sA > sB) {
+        result.direction = sB >= table.SlidingLimit * sA - 0.005 ? 2 : keepaway ? 1 : 0;
     } else {
-        double sA = 0, sB = 0;
+        result.direction = sA >= table.SlidingLimit * sB - 0.005 ? 2 : keepaway ? 0 : 1;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (table.isTransparentInk(i) && eitherInks(w, i))
+            t[i] = result.direction == 1 ? w.wB[i] : w.wA[i];
+        else
+            t[i] = keepaway ? w.lows[i] : w.highs[i];
+        if (!needs[i] && t[i] <= 500 && !keepaway && (result.direction == 1 || result.mode != 1))
+            t[i] = -1;
+    }
+    const bool spreadWhite = table.SpreadWhite && sA <= 0.01;
+    if (spreadWhite) {
+        int32_t best = -1;
+        for (int32_t i = 0; i < n; ++i)
+            if (!table.isTransparentInk(i) && needs[i] && t[i] > 0 &&
+                (best < 0 || w.densB[i] > w.densB[best]))
+                best = i;
+        for (int32_t i = 0; i < n; ++i)
+            if (i != best && !table.isTransparentInk(i) && needs[i] && t[i] > 0)
+                t[i] = w.wA[i];
+    }
+    if (isRedundant(table, w, result.direction))
+        return false;
+    if (result.mode != 0 && !keepaway && !spreadWhite) {
         for (int32_t i = 0; i < n; ++i) {
-            sA += densA[i];
-            sB += densB[i];
-        }
-        // Rich black against (almost) no ink: the light colour gets full black.
-        const bool darkA = sA >= BlackDensityLimit && A.kind == 0;
-        const bool darkB = sB >= BlackDensityLimit;
-        if (darkA != darkB && !Keepaway && (darkA ? sB : sA) <= 0.01) {
-            const int16_t* dark = darkA ? wA : wB;
-            const int32_t c = indexOf("Cyan"), m = indexOf("Magenta"), k = indexOf("Black");
-            if (c >= 0 && m >= 0 && k >= 0 && dark[c] >= 8000 && dark[m] >= 8000 &&
-                dark[k] >= 8000) {
-                result.mode = 1;
-                result.blackTrap = true;
-                result.direction = darkA ? 0 : 1;
-                const int16_t* light = darkA ? b : a;
-                std::copy(light, light + n, t);
-                t[k] = 10000;
-                richBlack = true;
-            }
-        }
-        if (!richBlack) {
-            if ((imageA || imageB) && ImagePlacement != 2) {
-                if (ImagePlacement == 0)
-                    result.direction = 2;
-                else
-                    result.direction = (imageA && ImagePlacement == 1) ||
-                                               (!imageA && ImagePlacement != 1)
-                                           ? 0
-                                           : 1;
-            } else if (sA == sB) {
-                result.direction = 2;
-            } else if (sA > sB) {
-                result.direction = sB >= SlidingLimit * sA - 0.005 ? 2 : Keepaway ? 1 : 0;
-            } else {
-                result.direction = sA >= SlidingLimit * sB - 0.005 ? 2 : Keepaway ? 0 : 1;
-            }
-            for (int32_t i = 0; i < n; ++i) {
-                if (isTransparentInk(i) && either(i))
-                    t[i] = result.direction == 1 ? wB[i] : wA[i];
-                else
-                    t[i] = Keepaway ? lows[i] : highs[i];
-                if (!needs[i] && t[i] <= 500 && !Keepaway &&
-                    (result.direction == 1 || result.mode != 1))
-                    t[i] = -1;
-            }
-            const bool spreadWhite = SpreadWhite && sA <= 0.01;
-            if (spreadWhite) {
-                int32_t best = -1;
-                for (int32_t i = 0; i < n; ++i)
-                    if (!isTransparentInk(i) && needs[i] && t[i] > 0 &&
-                        (best < 0 || densB[i] > densB[best]))
-                        best = i;
-                for (int32_t i = 0; i < n; ++i)
-                    if (i != best && !isTransparentInk(i) && needs[i] && t[i] > 0)
-                        t[i] = wA[i];
-            }
-            if (redundant())
-                return false;
-            if (result.mode != 0 && !Keepaway && !spreadWhite) {
-                const int32_t scaling = scaling_;
-                for (int32_t i = 0; i < n; ++i) {
-                    if (!needs[i])
-                        continue;
-                    bool reduce = scaling == 2;
-                    if (scaling == 1)
-                        reduce = result.direction == 2 ||
-                                 (result.direction == 1 && t[i] == wA[i]) ||
-                                 (result.direction == 0 && t[i] == wB[i]);
-                    if (reduce)
-                        t[i] = int16_t(t[i] - std::trunc((1 - TCS[i]) * steps[i] + 0.5));
-                }
-            }
+            if (!needs[i])
+                continue;
+            bool reduce = scaling == 2;
+            if (scaling == 1)
+                reduce = result.direction == 2 || (result.direction == 1 && t[i] == w.wA[i]) ||
+                         (result.direction == 0 && t[i] == w.wB[i]);
+            if (reduce)
+                t[i] = int16_t(t[i] - std::trunc((1 - TCS[i]) * w.steps[i] + 0.5));
         }
     }
+    return true;
+}
 
-    // 10. Finishing by mode.
+// 10. Finishing by mode: selection codes, the flat colour or blend positions. True when an ink
+// keeps a tint.
+bool finishByMode(const TrapColor& table, const PairWork& w, TrapDecision& result,
+                  bool changedInksOnly) {
+    const int32_t n = w.n;
+    int16_t* const t = w.t;
+    const int16_t* const a = w.a;
+    const int16_t* const b = w.b;
+    const uint8_t* const needs = w.needs;
     switch (result.mode) {
     case 0:
         for (int32_t i = 0; i < n; ++i) {
             if (needs[i]) {
-                t[i] = t[i] == wA[i] ? 10000 : changedInksOnly ? -1 : 0;
+                t[i] = t[i] == w.wA[i] ? 10000 : changedInksOnly ? -1 : 0;
             } else if (a[i] < 0 || t[i] == -1) {
                 t[i] = -1;
             } else if (result.blackTrap) {
                 t[i] = 10001;
             } else if (changedInksOnly && result.direction == 1) {
                 t[i] = -1;
-            } else if (imageA && imageB) {
+            } else if (w.imageA && w.imageB) {
                 t[i] = 10001;
-            } else if (imageA) {
+            } else if (w.imageA) {
                 t[i] = 0;
-            } else if (imageB) {
+            } else if (w.imageB) {
                 t[i] = 10000;
             } else {
                 t[i] = 10001;
@@ -507,7 +563,7 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
         }
         break;
     case 1:
-        if (Keepaway)
+        if (table.Keepaway)
             return false;
         for (int32_t i = 0; i < n; ++i) {
             if (t[i] == -1)
@@ -536,9 +592,9 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
                 continue;
             }
             if (t[i] >= 0) {
-                const int32_t d = wA[i] - wB[i];
+                const int32_t d = w.wA[i] - w.wB[i];
                 const double x =
-                    d == 0 ? 10000 : std::trunc((t[i] - wB[i]) * 10000.0 / d + 0.5);
+                    d == 0 ? 10000 : std::trunc((t[i] - w.wB[i]) * 10000.0 / d + 0.5);
                 t[i] = int16_t(std::clamp(x, 0.0, 10000.0));
             }
         }
@@ -550,6 +606,77 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
         if (t[i] != -1)
             return true;
     return false;
+}
+
+} // namespace
+
+bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTrapColor& A,
+                           const LayerTrapColor& B, TrapDecision& result, bool flatNeighbour,
+                           bool changedInksOnly) {
+    // Both callers have seen that A and B hold a tint for each of the table's inks.
+    const int32_t n = count_;
+    if (!passesPairCheck(*this, A, B, n))
+        return false;
+
+    // 2. and 3. Each colour's own working tints, densities and marked inks (opaque or dark, the
+    // highest index first) are worked out on their own (sa, sb), A's held across a layer's
+    // neighbours, B's kept in their records; where A leaves an ink alone it shows B's.
+    PairWork w{.n = n,
+               .a = A.tints.data(),
+               .b = B.tints.data(),
+               .imageA = A.kind == 1,
+               .imageB = B.kind == 1,
+               .wA = sa.w,
+               .wB = sb.w,
+               .densA = sa.dens,
+               .densB = sb.dens,
+               .mA = sa.mark,
+               .mB = sb.mark,
+               .markedA = sa.marked,
+               .markedB = sb.marked,
+               .kindA = sa.kind,
+               .kindB = sb.kind,
+               .highs = high_.data(),
+               .lows = low_.data(),
+               .steps = step_.data(),
+               .needs = need_.data()};
+    if (sa.unset)
+        showThrough(w, workA_.data(), densA_.data(), markA_.data());
+    if (!settleMarks(*this, A, B, w, result))
+        return false;
+    const NeedRules rules{inks_.data(), slStep_.data(), slRatio_.data(), needable_.data(),
+                          TWS_.data()};
+    if (!findNeededInks(*this, rules, w, result))
+        return false;
+
+    // 9. Trap tints and direction.
+    result.tints.resize(size_t(n));
+    w.t = result.tints.data();
+    std::fill_n(w.t, n, int16_t(-1));
+    result.mode = A.kind == 0 && B.kind == 0                                   ? 1
+                  : !w.marked && !Keepaway && flatNeighbour && scaling_ != 0 ? 2
+                                                                               : 0;
+    if (w.markedA >= 0 && !Keepaway) {
+        result.direction = 0;
+        tintsOfMarkedA(*this, w, result.mode);
+        if (!changedInksOnly && isRedundant(*this, w, result.direction))
+            return false;
+    } else if (w.markedB >= 0 && !Keepaway) {
+        result.direction = 1;
+        tintsOfMarkedB(*this, w, changedInksOnly);
+        if (!changedInksOnly && isRedundant(*this, w, result.direction))
+            return false;
+    } else {
+        double sA = 0, sB = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            sA += w.densA[i];
+            sB += w.densB[i];
+        }
+        if (!takeRichBlack(*this, w, A, sA, sB, result) &&
+            !tintsByDensity(*this, w, sA, sB, scaling_, TCS_.data(), result))
+            return false;
+    }
+    return finishByMode(*this, w, result, changedInksOnly);
 }
 
 bool TrapColor::moveTrapToNeighbour(const LayerTrapColor& b, TrapDecision& result) const {
