@@ -378,41 +378,51 @@ bool cutHolds(ObjGraphic& cut, const ObjRect& r,
     return holds;
 }
 
-// Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
-// edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
-// only ever taken away from a shape within the area, so a covered area leaves no shape; an area
-// they may not cover answers false, and the shape is cut for real.
-bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
-               const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers,
-               std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
-    if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
-        return false;
-    // Asked for most pairs of a crowded page: the working lists are the thread's own, kept.
-    struct Scratch {
-        std::vector<ObjRect> boxes;
-        std::vector<ObjGraphic*> others;
-        std::vector<const CutBox*> otherBoxes;
-        std::vector<double> xs, ys;
-        // Where each box's sides stand in xs and ys (x0, x1, y0, y1), or -1 for a side
-        // outside the area.
-        std::vector<std::array<int32_t, 4>> sides;
-        RankedLines xRanks, yRanks;
-        std::vector<uint64_t> inBox;
-    };
-    // Reached once: the plug-in is a module loaded at run time, where each access to thread
-    // storage is a call into the loader, which the compiler repeated in every loop below.
-    thread_local Scratch scratchOfThread;
-    Scratch& scratch = *threadLocalAddress(scratchOfThread);
-    std::vector<ObjRect>& boxes = scratch.boxes;
-    std::vector<ObjGraphic*>& others = scratch.others;
-    std::vector<const CutBox*>& otherBoxes = scratch.otherBoxes;
+// The working lists of one cover test. Asked for most pairs of a crowded page: the lists are
+// the thread's own, kept.
+struct CoverScratch {
+    std::vector<ObjRect> boxes;
+    std::vector<ObjGraphic*> others;
+    std::vector<const CutBox*> otherBoxes;
+    std::vector<double> xs, ys;
+    // Where each box's sides stand in xs and ys (x0, x1, y0, y1), or -1 for a side
+    // outside the area.
+    std::vector<std::array<int32_t, 4>> sides;
+    RankedLines xRanks, yRanks;
+    std::vector<uint64_t> inBox;
+};
+
+// A box inside a curved cut, about its middle, stands for it on the grid: kept in its layer's
+// record for the cut's bounds b; empty when none of the tried sizes lies inside.
+const ObjRect& innerBoxOf(ObjGraphic& c, const ObjRect& b, TrapInfo& ti) {
+    if (!ti.innerKnown || !ti.innerOf.EqualsWithin(b, 0)) {
+        const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+        const double hx = (b.x1 - b.x0) / 2, hy = (b.y1 - b.y0) / 2;
+        ti.innerBox = ObjRect();
+        for (double t : {0.9, 0.75, 0.6, 0.45}) {
+            const ObjRect r(cx - t * hx, cy - t * hy, cx + t * hx, cy + t * hy);
+            if (c.containsRect(r, 0)) {
+                ti.innerBox = r;
+                break;
+            }
+        }
+        ti.innerOf = b;
+        ti.innerKnown = true;
+    }
+    return ti.innerBox;
+}
+
+// The grid's lines: the area's sides and those of the cuts' boxes (a curved cut's inner box)
+// that lie within it, unsorted; false when a cut has no bounds.
+bool gatherCutLines(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
+                    const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers,
+                    CoverScratch& scratch) {
     std::vector<double>& xs = scratch.xs;
     std::vector<double>& ys = scratch.ys;
-    std::vector<std::array<int32_t, 4>>& sides = scratch.sides;
-    boxes.clear();
-    sides.clear();
-    others.clear();
-    otherBoxes.clear();
+    scratch.boxes.clear();
+    scratch.sides.clear();
+    scratch.others.clear();
+    scratch.otherBoxes.clear();
     // Room for every side at once: a side is written in place and kept by moving the count on
     // when it lies within the area, without a branch on it (the sides fall either way by turns).
     xs.resize(2 + 2 * cuts.size());
@@ -438,37 +448,151 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
             continue;
         ObjRect inner = b;
         if (!cutBoxes[n].rectangle) {
-            // A box inside the shape, about its middle, stands for it on the grid.
-            others.push_back(c);
-            otherBoxes.push_back(&cutBoxes[n]);
-            TrapInfo* ti = cutLayers[n]->trapInfo();
-            if (!ti->innerKnown || !ti->innerOf.EqualsWithin(b, 0)) {
-                const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
-                const double hx = (b.x1 - b.x0) / 2, hy = (b.y1 - b.y0) / 2;
-                ti->innerBox = ObjRect();
-                for (double t : {0.9, 0.75, 0.6, 0.45}) {
-                    const ObjRect r(cx - t * hx, cy - t * hy, cx + t * hx, cy + t * hy);
-                    if (c->containsRect(r, 0)) {
-                        ti->innerBox = r;
-                        break;
-                    }
-                }
-                ti->innerOf = b;
-                ti->innerKnown = true;
-            }
-            inner = ti->innerBox;
+            scratch.others.push_back(c);
+            scratch.otherBoxes.push_back(&cutBoxes[n]);
+            inner = innerBoxOf(*c, b, *cutLayers[n]->trapInfo());
             if (!(inner.x1 > inner.x0))
                 continue;
         }
-        boxes.push_back(inner);
+        scratch.boxes.push_back(inner);
         const ObjRect& e = inner;
-        sides.push_back({place(e.x0, area.x0, area.x1, xs.data(), xCount),
-                         place(e.x1, area.x0, area.x1, xs.data(), xCount),
-                         place(e.y0, area.y0, area.y1, ys.data(), yCount),
-                         place(e.y1, area.y0, area.y1, ys.data(), yCount)});
+        scratch.sides.push_back({place(e.x0, area.x0, area.x1, xs.data(), xCount),
+                                 place(e.x1, area.x0, area.x1, xs.data(), xCount),
+                                 place(e.y0, area.y0, area.y1, ys.data(), yCount),
+                                 place(e.y1, area.y0, area.y1, ys.data(), yCount)});
     }
     xs.resize(xCount);
     ys.resize(yCount);
+    return true;
+}
+
+// Whether a rectangular cut (or a curved one's inner box) holds the cell.
+bool heldByBox(const CoverScratch& scratch, const ObjRect& cell) {
+    for (const ObjRect& b : scratch.boxes)
+        if (b.x0 <= cell.x0 && cell.x1 <= b.x1 && b.y0 <= cell.y0 && cell.y1 <= b.y1)
+            return true;
+    return false;
+}
+
+// Whether a curved cut's box holds the cell, so that its outline may.
+bool mayBeHeld(const CoverScratch& scratch, const ObjRect& cell) {
+    for (const CutBox* b : scratch.otherBoxes)
+        if (b->mayContain(cell, 0))
+            return true;
+    return false;
+}
+
+bool heldByOutline(const CoverScratch& scratch, const ObjRect& cell,
+                   std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
+    for (size_t k = 0; k < scratch.others.size(); ++k)
+        if (scratch.otherBoxes[k]->mayContain(cell, 0) && cutHolds(*scratch.others[k], cell, kept))
+            return true;
+    return false;
+}
+
+uint64_t bitsFrom(size_t n) {
+    return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+}
+
+// The lines before a box's sides (what lower_bound and upper_bound give on the sorted
+// lines), by halving without branches: a search whose every step is a guess cost more
+// than the rest of the grid.
+std::pair<size_t, size_t> spanOf(const std::vector<double>& lines, double from, double to) {
+    const double* const start = lines.data();
+    const double* a = start;
+    const double* b = start;
+    for (size_t n = lines.size(); n > 1;) {
+        const size_t half = n / 2;
+        a = a[half] < from ? a + half : a;
+        b = !(to < b[half]) ? b + half : b;
+        n -= half;
+    }
+    const size_t first = size_t(a - start) + size_t(*a < from);
+    const size_t end = size_t(b - start) + size_t(!(to < *b));
+    return std::make_pair(first, end > first ? end - 1 : first);
+}
+
+// The same places from the ranks: a side within the area is a line, and one outside lies
+// before the first line or after the last (a side on the area's own side is that line).
+std::pair<size_t, size_t> spanOfRanks(const RankedLines& r, const std::vector<double>& lines,
+                                      int32_t fromAt, int32_t toAt, double from, double to) {
+    const size_t last = lines.size() - 1;
+    const size_t first = fromAt >= 0          ? r.at[size_t(fromAt - 2)]
+                         : !(from > lines[0])  ? 0
+                         : from == lines[last] ? last
+                                               : last + 1;
+    const size_t end = toAt >= 0        ? r.at[size_t(toAt - 2)] + 1
+                       : to < lines[0]  ? 0
+                       : to == lines[0] ? 1
+                                        : last + 1;
+    return std::make_pair(first, end > first ? end - 1 : first);
+}
+
+// The cells each box holds are a run of columns and rows of the grid: those whose lines lie
+// within the box. Marked box by box, not looked for cell by cell among all the boxes: a
+// column is a row of bits (one word for up to 64 rows), and a box marks its run of rows in
+// each of its columns at once.
+void markBoxCells(CoverScratch& scratch, bool ranked, size_t columns, size_t words) {
+    const std::vector<double>& xs = scratch.xs;
+    const std::vector<double>& ys = scratch.ys;
+    std::vector<uint64_t>& inBox = scratch.inBox;
+    inBox.assign(columns * words, 0);
+    for (size_t n = 0; n < scratch.boxes.size(); ++n) {
+        const ObjRect& b = scratch.boxes[n];
+        const std::array<int32_t, 4>& at = scratch.sides[n];
+        const auto [i0, i1] = ranked ? spanOfRanks(scratch.xRanks, xs, at[0], at[1], b.x0, b.x1)
+                                     : spanOf(xs, b.x0, b.x1);
+        const auto [j0, j1] = ranked ? spanOfRanks(scratch.yRanks, ys, at[2], at[3], b.y0, b.y1)
+                                     : spanOf(ys, b.y0, b.y1);
+        if (j1 <= j0)
+            continue;
+        for (size_t w = j0 / 64; w * 64 < j1; ++w) {
+            // The box's rows within this word.
+            const size_t from = std::max(j0, w * 64) - w * 64;
+            const size_t to = std::min(j1, w * 64 + 64) - w * 64;
+            const uint64_t run = bitsFrom(to) & ~bitsFrom(from);
+            for (size_t i = i0; i < i1; ++i)
+                inBox[i * words + w] |= run;
+        }
+    }
+}
+
+// Visits the cells no box holds (the clear bits, column by column, row by row) until visit
+// answers false; false then.
+template <typename Visit>
+bool eachOpenCell(const CoverScratch& scratch, size_t columns, size_t rows, size_t words,
+                  Visit&& visit) {
+    const std::vector<uint64_t>& inBox = scratch.inBox;
+    for (size_t i = 0; i < columns; ++i)
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t open = ~inBox[i * words + w] & bitsFrom(rows - w * 64);
+            while (open) {
+                const size_t j = w * 64 + size_t(__builtin_ctzll(open));
+                open &= open - 1;
+                if (!visit(i, j))
+                    return false;
+            }
+        }
+    return true;
+}
+
+// Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
+// edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
+// only ever taken away from a shape within the area, so a covered area leaves no shape; an area
+// they may not cover answers false, and the shape is cut for real.
+bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
+               const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers,
+               std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
+    if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
+        return false;
+    // Reached once: the plug-in is a module loaded at run time, where each access to thread
+    // storage is a call into the loader, which the compiler repeated in every loop below.
+    thread_local CoverScratch scratchOfThread;
+    CoverScratch& scratch = *threadLocalAddress(scratchOfThread);
+    if (!gatherCutLines(area, cuts, cutBoxes, cutLayers, scratch))
+        return false;
+    std::vector<double>& xs = scratch.xs;
+    std::vector<double>& ys = scratch.ys;
     // The cells at the area's four corners first, still without the grid: most areas near a
     // pair are left open at one of them, and then no grid need be made. The answer is the same
     // whichever cell is asked first (each cell's question is the same), so the questions that
@@ -485,30 +609,10 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     const ObjRect corners[4] = {
         rectOf(area.x0, area.y0, cx1, cy1), rectOf(cx0, cy0, area.x1, area.y1),
         rectOf(area.x0, cy0, cx1, area.y1), rectOf(cx0, area.y0, area.x1, cy1)};
-    // Whether a rectangular cut (or a curved one's inner box) holds the cell; else whether a
-    // curved cut's box does, so that its outline may.
-    auto heldByBox = [&](const ObjRect& cell) {
-        for (const ObjRect& b : boxes)
-            if (b.x0 <= cell.x0 && cell.x1 <= b.x1 && b.y0 <= cell.y0 && cell.y1 <= b.y1)
-                return true;
-        return false;
-    };
-    auto mayBeHeld = [&](const ObjRect& cell) {
-        for (const CutBox* b : otherBoxes)
-            if (b->mayContain(cell, 0))
-                return true;
-        return false;
-    };
-    auto heldByOutline = [&](const ObjRect& cell) {
-        for (size_t k = 0; k < others.size(); ++k)
-            if (otherBoxes[k]->mayContain(cell, 0) && cutHolds(*others[k], cell, kept))
-                return true;
-        return false;
-    };
     bool cornerByBox[4];
     for (int q = 0; q < 4; ++q) {
-        cornerByBox[q] = heldByBox(corners[q]);
-        if (!cornerByBox[q] && !mayBeHeld(corners[q]))
+        cornerByBox[q] = heldByBox(scratch, corners[q]);
+        if (!cornerByBox[q] && !mayBeHeld(scratch, corners[q]))
             return false;
     }
     const bool ranked = xs.size() - 2 <= RankedLines::kMost && ys.size() - 2 <= RankedLines::kMost;
@@ -521,93 +625,24 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         std::sort(ys.begin(), ys.end());
         ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     }
-    // The cells each box holds are a run of columns and rows of the grid: those whose lines lie
-    // within the box. Marked box by box, not looked for cell by cell among all the boxes: a
-    // column is a row of bits (one word for up to 64 rows), and a box marks its run of rows in
-    // each of its columns at once.
     const size_t columns = xs.size() - 1, rows = ys.size() - 1;
     const size_t words = (rows + 63) / 64;
-    std::vector<uint64_t>& inBox = scratch.inBox;
-    inBox.assign(columns * words, 0);
-    auto bitsFrom = [](size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; };
-    // The lines before a box's sides (what lower_bound and upper_bound give on the sorted
-    // lines), by halving without branches: a search whose every step is a guess cost more
-    // than the rest of the grid.
-    auto span = [](const std::vector<double>& lines, double from, double to) {
-        const double* const start = lines.data();
-        const double* a = start;
-        const double* b = start;
-        for (size_t n = lines.size(); n > 1;) {
-            const size_t half = n / 2;
-            a = a[half] < from ? a + half : a;
-            b = !(to < b[half]) ? b + half : b;
-            n -= half;
-        }
-        const size_t first = size_t(a - start) + size_t(*a < from);
-        const size_t end = size_t(b - start) + size_t(!(to < *b));
-        return std::make_pair(first, end > first ? end - 1 : first);
-    };
-    // The same places from the ranks: a side within the area is a line, and one outside lies
-    // before the first line or after the last (a side on the area's own side is that line).
-    auto ranks = [](const RankedLines& r, const std::vector<double>& lines, int32_t fromAt,
-                    int32_t toAt, double from, double to) {
-        const size_t last = lines.size() - 1;
-        const size_t first = fromAt >= 0         ? r.at[size_t(fromAt - 2)]
-                             : !(from > lines[0]) ? 0
-                             : from == lines[last] ? last
-                                                   : last + 1;
-        const size_t end = toAt >= 0            ? r.at[size_t(toAt - 2)] + 1
-                           : to < lines[0]       ? 0
-                           : to == lines[0]      ? 1
-                                                 : last + 1;
-        return std::make_pair(first, end > first ? end - 1 : first);
-    };
-    for (size_t n = 0; n < boxes.size(); ++n) {
-        const ObjRect& b = boxes[n];
-        const std::array<int32_t, 4>& at = sides[n];
-        const auto [i0, i1] = ranked ? ranks(scratch.xRanks, xs, at[0], at[1], b.x0, b.x1)
-                                     : span(xs, b.x0, b.x1);
-        const auto [j0, j1] = ranked ? ranks(scratch.yRanks, ys, at[2], at[3], b.y0, b.y1)
-                                     : span(ys, b.y0, b.y1);
-        if (j1 <= j0)
-            continue;
-        for (size_t w = j0 / 64; w * 64 < j1; ++w) {
-            // The box's rows within this word.
-            const size_t from = std::max(j0, w * 64) - w * 64;
-            const size_t to = std::min(j1, w * 64 + 64) - w * 64;
-            const uint64_t run = bitsFrom(to) & ~bitsFrom(from);
-            for (size_t i = i0; i < i1; ++i)
-                inBox[i * words + w] |= run;
-        }
-    }
-    // Most cells lie in a box: the open ones are the clear bits, taken column by column, row
-    // by row. Each must lie in a curved cut's outline: first whether some such cut's box holds
-    // every one (most areas left open are told here, without an outline), then the outlines of
-    // the corner cells the boxes left, then those of the other open cells.
-    auto eachOpen = [&](auto&& visit) {
-        for (size_t i = 0; i < columns; ++i)
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t open = ~inBox[i * words + w] & bitsFrom(rows - w * 64);
-                while (open) {
-                    const size_t j = w * 64 + size_t(__builtin_ctzll(open));
-                    open &= open - 1;
-                    if (!visit(i, j))
-                        return false;
-                }
-            }
-        return true;
-    };
-    if (!eachOpen([&](size_t i, size_t j) {
-            return mayBeHeld(rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
+    markBoxCells(scratch, ranked, columns, words);
+    // Most cells lie in a box. Each open one must lie in a curved cut's outline: first whether
+    // some such cut's box holds every one (most areas left open are told here, without an
+    // outline), then the outlines of the corner cells the boxes left, then those of the other
+    // open cells.
+    if (!eachOpenCell(scratch, columns, rows, words, [&](size_t i, size_t j) {
+            return mayBeHeld(scratch, rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
         }))
         return false;
     for (int q = 0; q < 4; ++q)
-        if (!cornerByBox[q] && !heldByOutline(corners[q]))
+        if (!cornerByBox[q] && !heldByOutline(scratch, corners[q], kept))
             return false;
-    return eachOpen([&](size_t i, size_t j) {
+    return eachOpenCell(scratch, columns, rows, words, [&](size_t i, size_t j) {
         if ((i == 0 || i + 1 == columns) && (j == 0 || j + 1 == rows))
             return true;
-        return heldByOutline(rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
+        return heldByOutline(scratch, rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]), kept);
     });
 }
 
@@ -1176,6 +1211,344 @@ bool ContMod::chokeFloods(Layer* upper, const TrapParams& P, float widthX, float
     return widthX > 2 && widthY > 2 && chokeTakesWhole(upper, P, widthX, widthY);
 }
 
+namespace {
+
+// What steps 1 to 8 make of the trap for its outline: the search rectangle, the mitre, whether
+// the trap is wide enough for an outline, the direction, whether the upper object is an image
+// mask or thinner than the trap, and the zone when it applies.
+struct ShapePlan {
+    ObjRect R;
+    double m;
+    bool wide;
+    bool mask;
+    bool thin;
+    int32_t dir;
+    ObjGraphic* zone;
+};
+
+// Widths and flags (1. to 6.), thin objects (7.) and the zone (8.).
+ShapePlan planShape(ContMod& c, TrapParams& P, double fontSize, double lineWidth) {
+    ShapePlan plan;
+    // 1. The search rectangle.
+    ObjRef<ObjRect> ub = ObjRef<ObjRect>::adopt(c.upper->getBBox());
+    ObjRect R = ub ? *ub : ObjRect(-5000, -5000, -4990, -4990);
+    // 2. Mitre: the kernel's default for a parameter of 1; the mark keeps the parameter.
+    plan.m = P.Miter < 1.009 ? 1.45 : P.Miter;
+    c.miterLimit = uint16_t(std::min(65535.0, std::trunc(P.Miter * 1000 + 0.5)));
+    // 3. and 4. Widths.
+    ContMod::trapWidths(P, c.decision, fontSize, lineWidth, &c.widthX, &c.widthY);
+    plan.wide = c.widthX > 2 && c.widthY > 2;
+    // 5. Flags.
+    plan.mask = c.upper->isImageMask();
+    auto setBit = [&c](uint16_t bit, bool on) {
+        c.flags = uint16_t(on ? c.flags | bit : c.flags & ~bit);
+    };
+    setBit(ContMod::kNoCentreAngle, plan.mask || !P.Cangle);
+    setBit(ContMod::kMitered, !plan.mask && P.MiteredCorners);
+    setBit(ContMod::kClippedChokes, !plan.mask && P.ClippedChokes);
+    setBit(ContMod::kCentreLine, !plan.mask && P.CenterLine);
+    // 6. The search rectangle reaches as far as the trap can.
+    plan.dir = c.decision.direction;
+    const double f = plan.dir == 1 ? 1.0 : plan.dir == 2 ? 0.5 : 0.2;
+    plan.R = ObjRect(R.x0 - c.widthX * f, R.y0 - c.widthY * f, R.x1 + c.widthX * f,
+                     R.y1 + c.widthY * f);
+    // 7. Thin objects are their own trap outline.
+    plan.thin = plan.dir == 0 && plan.wide && ContMod::isThinFor(c.upper, P, c.widthX, c.widthY);
+    // 8. A zone that holds the whole reach changes nothing.
+    plan.zone = P.zone();
+    if (plan.zone && plan.zone->containsRect(plan.R, 0.001))
+        plan.zone = nullptr;
+    return plan;
+}
+
+// 9a. An image mask has no outline: its pixels are spread (or choked) into a new mask.
+void spreadMaskBitmap(ContMod& c, AnyInfo* info, const char* tempFolder) {
+    ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(c.upper->getBitmap());
+    ObjRef<ObjBitmap> offset;
+    if (bitmap) {
+        if (c.decision.direction == 2) {
+            c.decision.direction = 1;
+            c.widthX /= 2;
+            c.widthY /= 2;
+        }
+        double d = (double(c.widthX) + c.widthY) * 0.5;
+        if (c.decision.direction == 0)
+            d = -d;
+        offset = ObjRef<ObjBitmap>::adopt(bitmap->offsetMask(info, tempFolder, false, &d));
+        if (offset)
+            c.widthX = c.widthY = float(std::fabs(d));
+    }
+    if (offset) {
+        offset->updateBounds();
+        c.setShape(offset.get());
+        c.flags |= ContMod::kBitmap;
+    } else {
+        c.setShape(nullptr);
+        c.flags = 0;
+    }
+}
+
+// The layers between the pair are marked only when something reads them: most pairs of a
+// crowded page end where the layers over the upper one hide it.
+struct BetweenMarks {
+    ContMod& c;
+    TrapColor* table;
+    TrapParams& P;
+    int32_t dir;
+    bool done;
+    void operator()() {
+        if (!done)
+            c.upper->markPartnersBetween(c.lower, *table, P, dir != 0, nullptr);
+        done = true;
+    }
+};
+
+// 9b.1 and 9b.4: the layers near the pair that cut the trap are marked; true when the upper
+// layer lies inside the lower one, clear of them all, and is trapped around its own outline.
+bool trappedAlone(ContMod& c, TrapColor& table, TrapParams& P, const ShapePlan& plan,
+                  Layer* limit, BetweenMarks& markBetween) {
+    c.upper->markPartnersOver(c.lower, table, P, limit);
+    const bool checkOutline = plan.dir != 0 && c.upper->isText() && !c.upper->isType3Text();
+    ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(c.lower->getClipShape(true));
+    if (!lowerShape || !lowerShape->containsRect(plan.R, 0.001))
+        return false;
+    markBetween();
+    return c.upper->isClearOf(c.lower, (c.widthX + c.widthY) / 2, checkOutline);
+}
+
+// A hair more over the darker side closes the seam a renderer leaves.
+void growOverDarkerSide(ContMod& c, TrapColor& table, int32_t dir, ObjRef<ObjGraphic>& result,
+                        int& code) {
+    const double ndU = table.neutralDensity(c.upper->trapInfo()->tints.tints.data());
+    const double ndL = table.neutralDensity(c.lower->trapInfo()->tints.tints.data());
+    if (!((dir == 0 && ndL > ndU) || (dir == 1 && ndU > ndL) || c.widthX >= 500 ||
+          c.widthY >= 500))
+        return;
+    const double ten = 10, mitre = 1.45;
+    ObjGraphic* grown = nullptr;
+    code = result->offset(ObjMask::kJoinRound, ObjMask::kOffsetGrow, &ten, &ten, &mitre,
+                          ObjMask::OffsetFlags{.force = true}, &grown);
+    if (code == 0 && grown && grown->itemCount() == result->itemCount())
+        result = ObjRef<ObjGraphic>::adopt(grown);
+    else
+        Object::Release(grown);
+}
+
+// 9b.5 The band between the two visible shapes: what of the upper layer shows near the lower
+// one (Q), what of the lower one shows near the upper one (M), and the kernel's trap between
+// them, its ends classified by the third layers there.
+void bandBetweenVisibleShapes(ContMod& c, TrapColor* table, TrapParams& P, TrapDecision& scratch,
+                              const ShapePlan& plan, Layer* limit, BetweenMarks& markBetween,
+                              double& dx, double& dy, ObjRef<ObjGraphic>& result, int& code) {
+    Layer* const upper = c.upper;
+    Layer* const lower = c.lower;
+    const int32_t dir = plan.dir;
+    SearchListsOfThread<0> upperLists;
+    SearchListsOfThread<1> lowerLists;
+    VisibleSearch upperShows(*upperLists.lists), lowerShows(*lowerLists.lists);
+    // While the leaf's traps are shaped the outlines stay as they are: its pairs' cover
+    // tests share their outline answers.
+    if (TrapInfo* ui = upper->trapInfo(); ui && ui->overKept)
+        upperShows.kept = lowerShows.kept = &ui->over.holds;
+    // The upper search reads the marks of the layers over the upper one only.
+    upperShows.gather(upper, lower, c.widthX, c.widthY);
+    // Where the lower layer surely shows nothing near the upper one there is no band; when
+    // both searches are cut to their windows, cutting would leave the layers' visible
+    // flags as they are, and nothing needs cutting. The upper layer is not marked, so its
+    // flag does not change what the lower search cuts.
+    bool noBand = false;
+    if (!upperShows.hidden()) {
+        markBetween();
+        lowerShows.gather(lower, upper, c.widthX, c.widthY);
+        noBand = lowerShows.hidden() && upperShows.clipped &&
+                 (!lowerShows.info || lowerShows.clipped);
+    }
+    // The band is cut from what of the lower layer shows beside the upper one (and where
+    // it shows under the upper one only, the upper layer's area leaves nothing): when the
+    // lower layer's cuts and the upper layer's own outline cover its area, there is none.
+    // Cut to its window, the lower layer's flag would stay as it is.
+    const bool nothingBeside = !noBand && lowerShows.info && lowerShows.clipped &&
+                               upperShows.shape &&
+                               lowerShows.hiddenWith(*upperShows.shape, upper);
+    const int32_t covered = upperShows.count;
+    // The lower layer is cut only where the upper one shows, since cutting it may clear its
+    // visible flag. When the upper search is cut to its window and the lower one is too (or
+    // has nothing to cut), neither cut changes a flag, and where nothing of the first one
+    // shows the other is not cut at all.
+    const bool eitherFirst = upperShows.info && upperShows.clipped &&
+                             (!lowerShows.info || lowerShows.clipped);
+    ObjRef<ObjGraphic> Q, M;
+    if (!noBand && eitherFirst && !nothingBeside) {
+        // Neither cut changes a flag, so either may go first: the one with fewer layers to
+        // take away, and where it leaves nothing the other is not cut.
+        if (upperShows.count < lowerShows.count) {
+            Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
+            M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
+        } else {
+            M = ObjRef<ObjGraphic>::adopt(lowerShows.cut());
+            Q = ObjRef<ObjGraphic>::adopt(M ? upperShows.cut() : nullptr);
+        }
+    } else if (!noBand && !eitherFirst) {
+        Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
+        M = ObjRef<ObjGraphic>::adopt(Q && !nothingBeside ? lowerShows.cut() : nullptr);
+    }
+    if (!Q || !M)
+        return;
+    ObjRef<ObjGraphic> V;
+    if (covered > 0) {
+        ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        V = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    }
+    if (!V)
+        V = Q;
+    ContModEndContext ctx{table, &P, &scratch, &c, limit};
+    ObjGraphic* out = nullptr;
+    // Clipped chokes: where the two outlines run together over a short stretch only,
+    // a choke is held to the lower object, in the band inside the upper one's outline,
+    // instead of spilling round the lower one's ends. Never set for an image mask.
+    const int options = (c.flags & ContMod::kClippedChokes) != 0 ? 1 : 0;
+    const int join = P.Cangle ? 2 : 0;
+    code = Q->offsetAndClip(*M, *V, join, dir, &dx, &dy, &plan.m, options,
+                            table ? contModEndCallback : nullptr, &ctx, &out);
+    result = ObjRef<ObjGraphic>::adopt(out);
+    if (code != 0)
+        result = ObjRef<ObjGraphic>();
+    if (result && dir != 2 && table && upper->trapInfo() && lower->trapInfo())
+        growOverDarkerSide(c, *table, dir, result, code);
+}
+
+// 9d.2 A stroke along the object's own outline (own, or the area outline along); its writer
+// keeps it to the trap's side.
+void strokeAlongOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjMask& own,
+                        ObjMask& along, ObjGraphic* area, const ObjTrfm* t, int& code) {
+    const int32_t dir = plan.dir;
+    double w = dir == 2 ? c.widthX : double(c.widthX) + c.widthY;
+    const int style = P.Cangle ? 1 : 0;
+    ObjRef<ObjStroke> stroke;
+    if (!t || keepsLengths(*t)) {
+        stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(along, w, plan.m, style, true));
+    } else {
+        ObjRef<ObjMask> plain = ObjRef<ObjMask>::adopt(own.clone());
+        if (plain)
+            plain->dropTransform();
+        ObjRef<ObjMask> base;
+        if (plain && &along == &own)
+            base = plain;
+        else
+            base = ObjRef<ObjMask>::adopt(contModAreaOf(plain.get()));
+        if (base) {
+            stroke = ObjRef<ObjStroke>::adopt(
+                new ObjStroke(*base, w / t->getScale(), plan.m, style, true));
+            stroke->transform(*t, false);
+        }
+    }
+    // Text that spreads its own black over whatever lies below (no partner) is held
+    // to the inked layers there by a clip (a choke keeps to the glyphs anyway).
+    if (stroke && !c.lower && c.decision.blackTrap && dir == 1 && own.isText()) {
+        stroke->updateBounds();
+        ObjRef<ObjRect> reach = ObjRef<ObjRect>::adopt(stroke->getOutputBounds());
+        ObjRef<ObjGraphic> cover;
+        if (area && reach)
+            code = coverOfLayersBelow(c.upper, area, *reach, cover);
+        if (code == 0 && cover) {
+            c.setClipShape(cover.get());
+            c.flags |= ContMod::kClipFirst;
+        }
+    }
+    if (stroke && code == 0) {
+        stroke->updateBounds();
+        c.setShape(stroke.get());
+        c.flags |= ContMod::kStroke;
+    }
+}
+
+// 9d.3 The band of the area outline offset by the widths: the grown outline less the object,
+// or the object less the shrunk one.
+void offsetBand(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjGraphic& area, double& dx,
+                double& dy, ObjRef<ObjGraphic>& result, int& code) {
+    const int32_t dir = plan.dir;
+    const int join = P.Cangle ? 2 : 0;
+    ObjGraphic* out = nullptr;
+    code = area.offset(join, dir, &dx, &dy, &plan.m, ObjMask::OffsetFlags{.force = true}, &out);
+    ObjRef<ObjGraphic> grown = ObjRef<ObjGraphic>::adopt(out);
+    if (code == 0 && grown && grown->itemCount() > 0) {
+        ObjGraphic* band = nullptr;
+        if (dir == 1)
+            code = grown->booleanOp(area, ObjGraphic::kSubtract, &band);
+        else if (dir == 0)
+            code = area.booleanOp(*grown, ObjGraphic::kSubtract, &band);
+        else
+            band = grown.release();
+        result = ObjRef<ObjGraphic>::adopt(band);
+    }
+    // Black text spreading over whatever lies below keeps its band to the inked layers
+    // there, as its stroke does.
+    if (code == 0 && result && !c.lower && c.decision.blackTrap && dir == 1 &&
+        c.upper->isText() && !c.upper->isType3Text())
+        code = keepBandToLayersBelow(c.upper, &area, result);
+}
+
+// 9d. Around the upper object's own outline: the object itself when it is thin, a stroke
+// along its outline when the mode asks for one and the object can take it, else the band of
+// its area outline.
+void aroundOwnOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, double& dx, double& dy,
+                      ObjRef<ObjGraphic>& result, int& code) {
+    Layer* const upper = c.upper;
+    const int32_t dir = plan.dir;
+    const TrapDecision& decision = c.decision;
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+    ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    const bool wantsStroke =
+        decision.mode == 1 ||
+        (c.lower && dir == 1 && (decision.mode == 0 || decision.mode == 3) &&
+         upper->trapInfo() && upper->trapInfo()->tints.kind == 0);
+    const ObjTrfm* t = own ? own->pendingTransform() : nullptr;
+    // Type 3 glyphs paint as their procedures say whatever the text's render mode: they
+    // cannot be stroked.
+    const bool canStroke = own && own->hasOutline() && !(own->isText() && upper->isType3Text());
+    const bool strokeLike = wantsStroke && canStroke && (dir != 1 || !upper->parent()) &&
+                            keepsAxes(t) && std::fabs(c.widthX - c.widthY) < 0.001f &&
+                            !plan.zone && !(dir == 2 && area && own->hasOverlappingGlyphs());
+    // Text whose glyphs its font draws is stroked as text (the glyphs in stroke mode);
+    // text written as its outlines, and every other object, along its area outline (a
+    // stroked object's own path is its centre line, not its edge).
+    ObjMask* along = own && own->isText() && !static_cast<ObjText*>(own.get())->shouldOutline()
+                         ? own.get()
+                         : area.get();
+    if (plan.thin && area)
+        result = area;
+    else if (strokeLike && along)
+        strokeAlongOutline(c, P, plan, *own, *along, area.get(), t, code);
+    else if (area)
+        offsetBand(c, P, plan, *area, dx, dy, result, code);
+}
+
+// 10. Zone and result: the outline within the zone; a failing geometry step is reported once.
+void zoneAndResult(ContMod& c, const ShapePlan& plan, ObjRef<ObjGraphic>& result, int code,
+                   AnyInfo* info) {
+    if (result && plan.zone && code == 0) {
+        ObjGraphic* in = nullptr;
+        code = plan.zone->booleanOp(*result, ObjGraphic::kIntersect, &in);
+        result = ObjRef<ObjGraphic>::adopt(in);
+    }
+    if (code != 0)
+        result = ObjRef<ObjGraphic>();
+    contModWarn(info, code);
+    if (result && result->itemCount() == 0)
+        result = ObjRef<ObjGraphic>();
+    if (c.flags & ContMod::kStroke) {
+        // The stroke is the outline (set above).
+    } else if (result) {
+        result->updateBounds();
+        c.setShape(result.get());
+    } else {
+        c.setShape(nullptr);
+        c.flags = 0;
+    }
+}
+
+} // namespace
+
 void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
                            double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
                            const char* tempFolder) {
@@ -1186,96 +1559,28 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     // Whether the outline is a stroke, and held to the lower layer's edge, is this computation's
     // to say.
     flags = uint16_t(flags & ~(kStroke | kClipFirst));
-    // 1. The search rectangle.
-    ObjRef<ObjRect> ub = ObjRef<ObjRect>::adopt(upper->getBBox());
-    ObjRect R = ub ? *ub : ObjRect(-5000, -5000, -4990, -4990);
-    // 2. Mitre: the kernel's default for a parameter of 1; the mark keeps the parameter.
-    const double m = P.Miter < 1.009 ? 1.45 : P.Miter;
-    miterLimit = uint16_t(std::min(65535.0, std::trunc(P.Miter * 1000 + 0.5)));
-    // 3. and 4. Widths.
-    trapWidths(P, decision, fontSize, lineWidth, &widthX, &widthY);
-    const bool wide = widthX > 2 && widthY > 2;
-    // 5. Flags.
-    const bool mask = upper->isImageMask();
-    auto setBit = [this](uint16_t bit, bool on) {
-        flags = uint16_t(on ? flags | bit : flags & ~bit);
-    };
-    setBit(kNoCentreAngle, mask || !P.Cangle);
-    setBit(kMitered, !mask && P.MiteredCorners);
-    setBit(kClippedChokes, !mask && P.ClippedChokes);
-    setBit(kCentreLine, !mask && P.CenterLine);
-    // 6. The search rectangle reaches as far as the trap can.
-    const int32_t dir = decision.direction;
-    const double f = dir == 1 ? 1.0 : dir == 2 ? 0.5 : 0.2;
-    R = ObjRect(R.x0 - widthX * f, R.y0 - widthY * f, R.x1 + widthX * f, R.y1 + widthY * f);
-    // 7. Thin objects are their own trap outline.
-    const bool thin = dir == 0 && wide && isThinFor(upper, P, widthX, widthY);
-    // 8. A zone that holds the whole reach changes nothing.
-    ObjGraphic* zone = P.zone();
-    if (zone && zone->containsRect(R, 0.001))
-        zone = nullptr;
-
-    // 9a. An image mask has no outline: its pixels are spread (or choked) into a new mask.
-    if (mask && wide) {
-        ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
-        ObjRef<ObjBitmap> offset;
-        if (bitmap) {
-            if (decision.direction == 2) {
-                decision.direction = 1;
-                widthX /= 2;
-                widthY /= 2;
-            }
-            double d = (double(widthX) + widthY) * 0.5;
-            if (decision.direction == 0)
-                d = -d;
-            offset = ObjRef<ObjBitmap>::adopt(bitmap->offsetMask(info, tempFolder, false, &d));
-            if (offset)
-                widthX = widthY = float(std::fabs(d));
-        }
-        if (offset) {
-            offset->updateBounds();
-            setShape(offset.get());
-            flags |= kBitmap;
-        } else {
-            setShape(nullptr);
-            flags = 0;
-        }
+    const ShapePlan plan = planShape(*this, P, fontSize, lineWidth);
+    if (plan.mask && plan.wide) {
+        spreadMaskBitmap(*this, info, tempFolder);
         return;
     }
 
+    // 9. The outline: the band between the pair's visible shapes, or around the upper object.
     int code = 0;
     ObjRef<ObjGraphic> result;
     double dx = widthX, dy = widthY;
-    const int join = P.Cangle ? 2 : 0;
     bool single = !lower;
-    bool pair = wide && lower && !thin;
+    bool pair = plan.wide && lower && !plan.thin;
     bool edgeMissing = false;
-    // The layers between the pair are marked only when something reads them: most pairs of a
-    // crowded page end where the layers over the upper one hide it.
-    bool between = !(pair && table);
-    auto markBetween = [&]() {
-        if (!between)
-            upper->markPartnersBetween(lower, *table, P, dir != 0, nullptr);
-        between = true;
-    };
-    if (pair && table) {
-        // 9b.1 and 9b.4: the layers near the pair that cut the trap; an upper layer that lies
-        // inside the lower one, clear of them all, is trapped around its own outline.
-        upper->markPartnersOver(lower, *table, P, limit);
-        const bool checkOutline = dir != 0 && upper->isText() && !upper->isType3Text();
-        ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
-        if (lowerShape && lowerShape->containsRect(R, 0.001)) {
-            markBetween();
-            if (upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
-                pair = false;
-                single = true;
-            }
-        }
+    BetweenMarks markBetween{*this, table, P, plan.dir, !(pair && table)};
+    if (pair && table && trappedAlone(*this, *table, P, plan, limit, markBetween)) {
+        pair = false;
+        single = true;
     }
     if (pair && !upper->clipsHaveOutlines()) {
         markBetween();
-        // Clips without usable outlines give no band between the shapes: the trap goes round
-        // the upper object, held to where the lower one shows.
+        // 9b.6 Clips without usable outlines give no band between the shapes: the trap goes
+        // round the upper object, held to where the lower one shows.
         ObjRef<ObjGraphic> edge =
             ObjRef<ObjGraphic>::adopt(lower->visibleShapeNear(upper, widthX, widthY, nullptr));
         pair = false;
@@ -1285,202 +1590,14 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             flags |= kClipFirst;
         }
     }
-    if (pair) {
-        // 9b. The band between the two visible shapes.
-        SearchListsOfThread<0> upperLists;
-        SearchListsOfThread<1> lowerLists;
-        VisibleSearch upperShows(*upperLists.lists), lowerShows(*lowerLists.lists);
-        // While the leaf's traps are shaped the outlines stay as they are: its pairs' cover
-        // tests share their outline answers.
-        if (TrapInfo* ui = upper->trapInfo(); ui && ui->overKept)
-            upperShows.kept = lowerShows.kept = &ui->over.holds;
-        // The upper search reads the marks of the layers over the upper one only.
-        upperShows.gather(upper, lower, widthX, widthY);
-        // Where the lower layer surely shows nothing near the upper one there is no band; when
-        // both searches are cut to their windows, cutting would leave the layers' visible
-        // flags as they are, and nothing needs cutting. The upper layer is not marked, so its
-        // flag does not change what the lower search cuts.
-        bool noBand = false;
-        if (!upperShows.hidden()) {
-            markBetween();
-            lowerShows.gather(lower, upper, widthX, widthY);
-            noBand = lowerShows.hidden() && upperShows.clipped &&
-                     (!lowerShows.info || lowerShows.clipped);
-        }
-        // The band is cut from what of the lower layer shows beside the upper one (and where
-        // it shows under the upper one only, the upper layer's area leaves nothing): when the
-        // lower layer's cuts and the upper layer's own outline cover its area, there is none.
-        // Cut to its window, the lower layer's flag would stay as it is.
-        const bool nothingBeside = !noBand && lowerShows.info && lowerShows.clipped &&
-                                   upperShows.shape &&
-                                   lowerShows.hiddenWith(*upperShows.shape, upper);
-        const int32_t covered = upperShows.count;
-        // The lower layer is cut only where the upper one shows, since cutting it may clear its
-        // visible flag. When the upper search is cut to its window and the lower one is too (or
-        // has nothing to cut), neither cut changes a flag, and where nothing of the first one
-        // shows the other is not cut at all.
-        const bool eitherFirst = upperShows.info && upperShows.clipped &&
-                                 (!lowerShows.info || lowerShows.clipped);
-        ObjRef<ObjGraphic> Q, M;
-        if (!noBand && eitherFirst && !nothingBeside) {
-            // Neither cut changes a flag, so either may go first: the one with fewer layers to
-            // take away, and where it leaves nothing the other is not cut.
-            if (upperShows.count < lowerShows.count) {
-                Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
-                M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
-            } else {
-                M = ObjRef<ObjGraphic>::adopt(lowerShows.cut());
-                Q = ObjRef<ObjGraphic>::adopt(M ? upperShows.cut() : nullptr);
-            }
-        } else if (!noBand && !eitherFirst) {
-            Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
-            M = ObjRef<ObjGraphic>::adopt(Q && !nothingBeside ? lowerShows.cut() : nullptr);
-        }
-        if (Q && M) {
-            ObjRef<ObjGraphic> V;
-            if (covered > 0) {
-                ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
-                V = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
-            }
-            if (!V)
-                V = Q;
-            ContModEndContext ctx{table, &P, &scratch, this, limit};
-            ObjGraphic* out = nullptr;
-            // Clipped chokes: where the two outlines run together over a short stretch only,
-            // a choke is held to the lower object, in the band inside the upper one's outline,
-            // instead of spilling round the lower one's ends. Never set for an image mask.
-            const int options = (flags & kClippedChokes) != 0 ? 1 : 0;
-            code = Q->offsetAndClip(*M, *V, join, dir, &dx, &dy, &m, options,
-                                    table ? contModEndCallback : nullptr, &ctx, &out);
-            result = ObjRef<ObjGraphic>::adopt(out);
-            if (code != 0)
-                result = ObjRef<ObjGraphic>();
-            if (result && dir != 2 && table && upper->trapInfo() && lower->trapInfo()) {
-                const double ndU = table->neutralDensity(upper->trapInfo()->tints.tints.data());
-                const double ndL = table->neutralDensity(lower->trapInfo()->tints.tints.data());
-                if ((dir == 0 && ndL > ndU) || (dir == 1 && ndU > ndL) || widthX >= 500 ||
-                    widthY >= 500) {
-                    // A hair more over the darker side closes the seam a renderer leaves.
-                    const double ten = 10, mitre = 1.45;
-                    ObjGraphic* grown = nullptr;
-                    code = result->offset(ObjMask::kJoinRound, ObjMask::kOffsetGrow, &ten, &ten,
-                                          &mitre, ObjMask::OffsetFlags{.force = true}, &grown);
-                    if (code == 0 && grown && grown->itemCount() == result->itemCount())
-                        result = ObjRef<ObjGraphic>::adopt(grown);
-                    else
-                        Object::Release(grown);
-                }
-            }
-        }
-    } else if (wide && !edgeMissing) {
+    if (pair)
+        bandBetweenVisibleShapes(*this, table, P, scratch, plan, limit, markBetween, dx, dy,
+                                 result, code);
+    else if (plan.wide && !edgeMissing)
         single = true;
-    }
-    if (wide && single) {
-        // 9d. Around the upper object's own outline.
-        ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
-        ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
-        const bool wantsStroke =
-            decision.mode == 1 ||
-            (lower && dir == 1 && (decision.mode == 0 || decision.mode == 3) &&
-             upper->trapInfo() && upper->trapInfo()->tints.kind == 0);
-        const ObjTrfm* t = own ? own->pendingTransform() : nullptr;
-        // Type 3 glyphs paint as their procedures say whatever the text's render mode: they
-        // cannot be stroked.
-        const bool canStroke = own && own->hasOutline() && !(own->isText() && upper->isType3Text());
-        const bool strokeLike = wantsStroke && canStroke && (dir != 1 || !upper->parent()) &&
-                                keepsAxes(t) && std::fabs(widthX - widthY) < 0.001f && !zone &&
-                                !(dir == 2 && area && own->hasOverlappingGlyphs());
-        // Text whose glyphs its font draws is stroked as text (the glyphs in stroke mode);
-        // text written as its outlines, and every other object, along its area outline (a
-        // stroked object's own path is its centre line, not its edge).
-        ObjMask* along = own && own->isText() && !static_cast<ObjText*>(own.get())->shouldOutline()
-                             ? own.get()
-                             : area.get();
-        if (thin && area) {
-            result = area;
-        } else if (strokeLike && along) {
-            // A stroke along the object's own outline; its writer keeps it to the trap's side.
-            double w = dir == 2 ? widthX : double(widthX) + widthY;
-            const int style = P.Cangle ? 1 : 0;
-            ObjRef<ObjStroke> stroke;
-            if (!t || keepsLengths(*t)) {
-                stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(*along, w, m, style, true));
-            } else {
-                ObjRef<ObjMask> plain = ObjRef<ObjMask>::adopt(own->clone());
-                if (plain)
-                    plain->dropTransform();
-                ObjRef<ObjMask> base;
-                if (plain && along == own.get())
-                    base = plain;
-                else
-                    base = ObjRef<ObjMask>::adopt(contModAreaOf(plain.get()));
-                if (base) {
-                    stroke = ObjRef<ObjStroke>::adopt(
-                        new ObjStroke(*base, w / t->getScale(), m, style, true));
-                    stroke->transform(*t, false);
-                }
-            }
-            // Text that spreads its own black over whatever lies below (no partner) is held
-            // to the inked layers there by a clip (a choke keeps to the glyphs anyway).
-            if (stroke && !lower && decision.blackTrap && dir == 1 && own->isText()) {
-                stroke->updateBounds();
-                ObjRef<ObjRect> reach = ObjRef<ObjRect>::adopt(stroke->getOutputBounds());
-                ObjRef<ObjGraphic> cover;
-                if (area && reach)
-                    code = coverOfLayersBelow(upper, area.get(), *reach, cover);
-                if (code == 0 && cover) {
-                    setClipShape(cover.get());
-                    flags |= kClipFirst;
-                }
-            }
-            if (stroke && code == 0) {
-                stroke->updateBounds();
-                setShape(stroke.get());
-                flags |= kStroke;
-            }
-        } else if (area) {
-            ObjGraphic* out = nullptr;
-            code = area->offset(join, dir, &dx, &dy, &m, ObjMask::OffsetFlags{.force = true}, &out);
-            ObjRef<ObjGraphic> grown = ObjRef<ObjGraphic>::adopt(out);
-            if (code == 0 && grown && grown->itemCount() > 0) {
-                // The band only: the grown outline less the object, or the object less the
-                // shrunk one.
-                ObjGraphic* band = nullptr;
-                if (dir == 1)
-                    code = grown->booleanOp(*area, ObjGraphic::kSubtract, &band);
-                else if (dir == 0)
-                    code = area->booleanOp(*grown, ObjGraphic::kSubtract, &band);
-                else
-                    band = grown.release();
-                result = ObjRef<ObjGraphic>::adopt(band);
-            }
-            // Black text spreading over whatever lies below keeps its band to the inked layers
-            // there, as its stroke does.
-            if (code == 0 && result && !lower && decision.blackTrap && dir == 1 &&
-                upper->isText() && !upper->isType3Text())
-                code = keepBandToLayersBelow(upper, area.get(), result);
-        }
-    }
-    // 10. Zone and result.
-    if (result && zone && code == 0) {
-        ObjGraphic* in = nullptr;
-        code = zone->booleanOp(*result, ObjGraphic::kIntersect, &in);
-        result = ObjRef<ObjGraphic>::adopt(in);
-    }
-    if (code != 0)
-        result = ObjRef<ObjGraphic>();
-    contModWarn(info, code);
-    if (result && result->itemCount() == 0)
-        result = ObjRef<ObjGraphic>();
-    if (flags & kStroke) {
-        // The stroke is the outline (set above).
-    } else if (result) {
-        result->updateBounds();
-        setShape(result.get());
-    } else {
-        setShape(nullptr);
-        flags = 0;
-    }
+    if (plan.wide && single)
+        aroundOwnOutline(*this, P, plan, dx, dy, result, code);
+    zoneAndResult(*this, plan, result, code, info);
 }
 
 bool ContMod::refresh(TrapColor* table, const TrapDecision* d, TrapParams& P, Layer* limit,
