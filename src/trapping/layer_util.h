@@ -136,3 +136,6 @@ inline const char* atomTextOrNull(ASAtom a) {
 inline const char* atomTextOrEmpty(ASAtom a) {
     return a == ASAtomNull ? "" : ASAtomGetString(a);
 }
+
+// The area outline of a mask as a new reference; null when it has none (or no mask is given).
+ObjGraphic* contModAreaOf(ObjMask* m);
