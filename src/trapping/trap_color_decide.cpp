@@ -456,7 +456,7 @@ bool takeRichBlack(const TrapColor& table, const PairWork& w, const LayerTrapCol
     const double blackDensity = table.BlackDensityLimit;
     const bool darkA = sA >= blackDensity && A.kind == 0;
     const bool darkB = sB >= blackDensity;
-    if (darkA == darkB || table.Keepaway || (darkA ? sB : sA) > 0.01)
+    if (darkA == darkB || table.Keepaway || !((darkA ? sB : sA) <= 0.01))
         return false;
     const int16_t* dark = darkA ? w.wA : w.wB;
     const int32_t c = table.indexOf("Cyan"), m = table.indexOf("Magenta"),
