@@ -34,6 +34,7 @@ pictures=(
     "screening window_images/dlg_screening_edit_default.png ScreeningWindows.ThePalettePageWithBothPagesPassesTheWindowCheck"
     "page-geometry window_images/dlg_geometry_page_sizes_default.png GeometryWindows.ThePalettePageWithEachOfItsPagesPassesTheWindowCheck"
     "optimise window_images/dlg_optimize_images_default.png OptimiseWindows.ThePalettePageWithItsImagesPagePassesTheWindowCheck"
+    "barcodes-and-marks window_images/barcode_frame_placed_placed.png BarcodeEditorTest.TheFrameShowsItsTabsListAndDeviceControlsAndClosesWithItsDocument"
 )
 tests=$(for p in "${pictures[@]}"; do set -- $p; echo "^$3\$"; done | sort -u | paste -sd'|')
 rm -rf "$build/guide_images"

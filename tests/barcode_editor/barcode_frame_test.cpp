@@ -330,8 +330,15 @@ TEST_F(BarcodeEditorTest, AForeignOrStaleDragOfferIsRefused) {
     EXPECT_EQ(BarcodeDrag::Find(&running, sizeof running), nullptr);
 }
 
+// Its image with a barcode placed is the user's guide's picture (scripts/make_guide_pictures.sh):
+// with FP_GUIDE_USER given, the editor opens over that user folder, at a user's usual place, so
+// the files its tool bar names are where a new user's are.
 TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWithItsDocument) {
-    EditorSession s;
+    const char* guide = std::getenv("FP_GUIDE_USER");
+    EditorSession s([guide] {
+        if (guide && *guide)
+            setenv("KV_STD_USERDATA", guide, 1);
+    });
     BarcodeFrame* f = s.frame;
     EXPECT_EQ(f->notebook()->GetPageCount(), 5u);
     ASSERT_NE(f->list(), nullptr);
