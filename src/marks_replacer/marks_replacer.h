@@ -192,6 +192,21 @@ public:
     void addDynamicMarks(bool front);
     // A second marks replacer runs on the result: placeholders without a value stay for it.
     bool ExtendedMarksReplacerFollows() const;
+    // The values of addDynamicMarks that take more than a member to compute.
+    void readSheetPaper();
+    JDF::JDFAttributeMap dynamicSideMap(const JDF::KElement& resource,
+                                        const JDF::WString& side) const;
+    void dynamicResolution(const JDF::WString& unit, JDF::WString& x, JDF::WString& y) const;
+    JDF::WString dynamicScreenRuling() const;
+    bool dynamicPrinting(const JDF::JDFAttributeMap& sheetMap, JDF::WString& type,
+                         JDF::WString& style) const;
+    JDF::WString dynamicSubmitComment(const JDF::WString& side) const;
+    JDF::WString dynamicSheetDescription(const JDF::JDFAttributeMap& sheetMap) const;
+    JDF::WString dynamicPaperFormat(int lengthUnit, const JDF::WString& unitText) const;
+    JDF::WString dynamicPaperType() const;
+    JDF::WString dynamicVariantName(const JDF::JDFAttributeMap& sheetMap) const;
+    void dynamicPlates(const JDF::WString& side, JDF::WString& numbers,
+                       JDF::WString& counters) const;
 
     // Content and mark objects of a surface. A content object onto the sheet document (30
     // without "CTM"); a missing page becomes an empty placeholder while blank pages are used.

@@ -44,17 +44,64 @@ JDF::JDFResource dmPartition(const KElement& resource, const JDF::JDFAttributeMa
     return JDF::JDFResource(resource).GetPartition(map, JDF::JDFResource::PartUsage_Explicit);
 }
 
+// The length unit of the marks' values ("cm", points, inches; millimetres else), its text in
+// text.
+int dmLengthUnit(const KElement& root, WString& text) {
+    if (const KElement e = root.GetElement(u"Xml_LengthUnit"); !e.isNull())
+        text = e.GetAttribute(u"Variable");
+    if (text == "cm")
+        return 1;
+    if (text == "Punkt" || text == "pts" || text == "points")
+        return 2;
+    if (text == "Zoll" || text == "inch" || text == "pouces")
+        return 3;
+    return 0;
+}
+
+WString dmResolutionUnit(const KElement& root) {
+    if (const KElement e = root.GetElement(u"Xml_ResolutionUnit");
+        !e.isNull() && e.HasAttribute(u"Variable"))
+        return e.GetAttribute(u"Variable");
+    return u"dpi";
+}
+
+// The time of day in the user's locale, by a locale object of its own (the C locale where the
+// user's cannot be made).
+WString dmOutputTime(const std::tm& local) {
+    locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (!loc)
+        loc = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    char buffer[32];
+    const size_t n = loc ? ::strftime_l(buffer, sizeof buffer, "%X", &local, loc) : 0;
+    if (loc)
+        ::freelocale(loc);
+    return WString::fromUTF8(std::string_view(buffer, n));
+}
+
 } // namespace
 
-void MarksReplacer::addDynamicMarks(bool front) {
-    constexpr const char* kName = "MarksReplacer::addDynamicMarks";
-    DBG_TRACE_SCOPE(kName);
-    if (m_dynamicMarksRoot.isNull())
-        return;
-    const KElement root = m_dynamicMarksRoot;
+// The partition map of a sheet resource for this surface: its own keys in their order.
+JDF::JDFAttributeMap MarksReplacer::dynamicSideMap(const KElement& resource,
+                                                   const WString& side) const {
+    JDF::JDFAttributeMap map;
+    for (const WString& key : JDF::JDFResource(resource).GetPartIDKeys()) {
+        if (key == "SignatureName")
+            map.put(key, m_signatureName);
+        else if (key == "SheetName")
+            map.put(key, m_sheetName);
+        else if (key == "Side")
+            map.put(key, side);
+        else if (key == "PartVersion" && !m_partVersions.empty())
+            map.put(key, m_partVersions.front());
+    }
+    return map;
+}
 
-    // 1. The paper of this sheet.
-    for (const KElement& media : m_jdfUtil.getLinkedResources(m_node, u"Media", WString(), WString())) {
+// The paper of this sheet: its values replace the paper texts; the paper Media stays the
+// job's.
+void MarksReplacer::readSheetPaper() {
+    for (const KElement& media :
+         m_jdfUtil.getLinkedResources(m_node, u"Media", WString(), WString())) {
         if (media.GetAttribute(u"MediaType") != "Paper")
             continue;
         KElement part = media;
@@ -65,33 +112,165 @@ void MarksReplacer::addDynamicMarks(bool front) {
             part = JDF::JDFResource(media).GetPartition(map, JDF::JDFResource::PartUsage_Implicit);
         }
         if (!part.isNull()) {
-            // The sheet's values replace the paper texts; the paper Media stays the job's.
             const KElement kept = m_paperMedia;
             readPaperMedia(part);
             m_paperMedia = kept;
         }
         break;
     }
-    // 2. Screening of this sheet.
+}
+
+// The device resolution across and up, with one decimal in the marks' resolution unit;
+// empty texts without a resolution.
+void MarksReplacer::dynamicResolution(const WString& unit, WString& x, WString& y) const {
+    double rx = 0, ry = 0;
+    if (m_resolutionX.empty() || m_resolutionY.empty() ||
+        !WString::parseNumber(m_resolutionX.trim().str(), rx) ||
+        !WString::parseNumber(m_resolutionY.trim().str(), ry))
+        return;
+    if (unit == "dpi") {
+        x = dmFormat("%.1fdpi", rx);
+        y = dmFormat("%.1fdpi", ry);
+    } else {
+        x = dmFormat("%.1f", rx / 2.54) + unit;
+        y = dmFormat("%.1f", ry / 2.54) + unit;
+    }
+}
+
+// The ruling: a blank under object screening, none where the ruling is no number.
+WString MarksReplacer::dynamicScreenRuling() const {
+    double f = 0;
+    if (m_objectScreening)
+        return u" ";
+    if (!m_screenRuling.empty() && WString::parseNumber(m_screenRuling.trim().str(), f))
+        return dmScreenRuling(f);
+    return WString();
+}
+
+// The sheet's printing type and work style in the user's language; empty where the ticket
+// names neither a known type nor a known style. False where the sheet has no printing part.
+bool MarksReplacer::dynamicPrinting(const JDF::JDFAttributeMap& sheetMap, WString& type,
+                                    WString& style) const {
+    const JDF::JDFResource part = dmPartition(m_conventionalPrintingParams, sheetMap);
+    if (part.isNull())
+        return false;
+    const WString t = part.GetInheritedAttribute(u"PrintingType");
+    type = t == "SheetFed" || t == "WebFed" ? getMessageText(t, t) : WString();
+    const WString s = part.GetInheritedAttribute(u"WorkStyle");
+    const bool known = s == "Simplex" || s == "Perfecting" || s == "WorkAndBack" ||
+                       s == "WorkAndTurn" || s == "WorkAndTumble" || s == "WorkAndTwist";
+    style = known ? getMessageText(s, s) : WString();
+    return true;
+}
+
+// The submit comment of the surface's node info; "No comment" unless a second marks
+// replacer fills it.
+WString MarksReplacer::dynamicSubmitComment(const WString& side) const {
+    WString comment;
+    KElement info;
+    if (!m_nodeInfo.isNull() && m_nodeInfo.HasAttribute(u"PartIDKeys")) {
+        const std::vector<WString> keys = JDF::JDFResource(m_nodeInfo).GetPartIDKeys();
+        if (!keys.empty() && keys.front() == "SignatureName" && m_signatureName.empty())
+            info = m_nodeInfo;
+        else
+            info = dmPartition(m_nodeInfo, dynamicSideMap(m_nodeInfo, side));
+    }
+    if (!info.isNull())
+        getSubmitComment(comment, info);
+    if (comment.trim().empty())
+        comment = ExtendedMarksReplacerFollows() ? WString() : WString(u"No comment");
+    return comment;
+}
+
+WString MarksReplacer::dynamicSheetDescription(const JDF::JDFAttributeMap& sheetMap) const {
+    if (m_strippingParams.isNull())
+        return WString();
+    const JDF::JDFResource part = dmPartition(m_strippingParams, sheetMap);
+    return part.isNull() ? WString() : part.GetInheritedAttribute(u"DescriptiveName");
+}
+
+// The paper's format in the marks' length unit, "W * H unit"; empty without a format.
+WString MarksReplacer::dynamicPaperFormat(int lengthUnit, const WString& unitText) const {
+    if (!(m_paperFormat[0] > 0 && m_paperFormat[1] > 0))
+        return WString();
+    static const double kFactor[] = {25.4 / 72, 2.54 / 72, 1, 1.0 / 72};
+    const double f = kFactor[lengthUnit];
+    return dmFormat("%.1f", m_paperFormat[0] * f) + " * " + dmFormat("%.1f", m_paperFormat[1] * f) +
+           " " + unitText;
+}
+
+// The paper grade as the standard paper type in the user's language.
+WString MarksReplacer::dynamicPaperType() const {
+    static const char* const kGrades[][2] = {{"GlossyCoated", "1 (glossy coated)"},
+                                             {"MattCoated", "2 (matt coated)"},
+                                             {"WebGlossyCoated", "3 (web glossy coated)"},
+                                             {"Uncoated", "4 (uncoated)"},
+                                             {"UncoatedYellowish", "5 (uncoated yellowish)"}};
+    if (m_paperGrade < 1 || m_paperGrade > 5)
+        return WString();
+    return getMessageText(WString(kGrades[m_paperGrade - 1][0]),
+                          WString(kGrades[m_paperGrade - 1][1]));
+}
+
+// The variant of the sheet's (first) part version; "0" without one.
+WString MarksReplacer::dynamicVariantName(const JDF::JDFAttributeMap& sheetMap) const {
+    WString variant;
+    if (!m_sheetInfo.isNull()) {
+        JDF::JDFAttributeMap map = sheetMap;
+        if (!m_partVersions.empty())
+            map.put(u"PartVersion", m_partVersions.front());
+        const JDF::JDFResource part = dmPartition(m_sheetInfo, map);
+        if (!part.isNull())
+            variant = part.GetInheritedAttribute(u"VariantName");
+    }
+    if (variant.empty())
+        variant = u"0";
+    return variant;
+}
+
+// "separation;plate" of every plate of the surface, and "separation;counter" beside it, each
+// list joined by ';'.
+void MarksReplacer::dynamicPlates(const WString& side, WString& numbers, WString& counters) const {
+    if (m_sheetInfo.isNull() || !m_sheetInfo.HasAttribute(u"PartIDKeys"))
+        return;
+    const JDF::JDFResource part = dmPartition(m_sheetInfo, dynamicSideMap(m_sheetInfo, side));
+    if (part.isNull())
+        return;
+    const std::vector<JDF::JDFResource> leaves = part.GetLeaves();
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        const JDF::JDFResource& leaf = leaves[i];
+        if (!leaf.HasInheritedAttribute(u"Separation") ||
+            !leaf.HasInheritedAttribute(u"KVX:PlateNo"))
+            continue;
+        const WString separation = leaf.GetInheritedAttribute(u"Separation");
+        const WString plate = leaf.GetInheritedAttribute(u"KVX:PlateNo");
+        const bool last = i + 1 == leaves.size();
+        numbers += separation + ";" + plate;
+        counters += separation + ";" + WString::valueOf(getPlateCounter(plate, m_printPlateCount));
+        if (!last) {
+            numbers += u';';
+            counters += u';';
+        }
+    }
+}
+
+// The rows stay in one list: each is one variable in the order the marks are handed to the
+// sheet document, and that order is the records' order.
+void MarksReplacer::addDynamicMarks(bool front) {
+    constexpr const char* kName = "MarksReplacer::addDynamicMarks";
+    DBG_TRACE_SCOPE(kName);
+    if (m_dynamicMarksRoot.isNull())
+        return;
+    const KElement root = m_dynamicMarksRoot;
+
+    readSheetPaper();
     if (m_screeningPartitioned)
         getScreeningParams(m_signatureName, m_sheetName);
-    // 3. Units.
     WString lengthUnitText;
-    int lengthUnit = 0;
-    if (const KElement e = root.GetElement(u"Xml_LengthUnit"); !e.isNull())
-        lengthUnitText = e.GetAttribute(u"Variable");
-    if (lengthUnitText == "cm")
-        lengthUnit = 1;
-    else if (lengthUnitText == "Punkt" || lengthUnitText == "pts" || lengthUnitText == "points")
-        lengthUnit = 2;
-    else if (lengthUnitText == "Zoll" || lengthUnitText == "inch" || lengthUnitText == "pouces")
-        lengthUnit = 3;
-    WString resolutionUnit = u"dpi";
-    if (const KElement e = root.GetElement(u"Xml_ResolutionUnit");
-        !e.isNull() && e.HasAttribute(u"Variable"))
-        resolutionUnit = e.GetAttribute(u"Variable");
-    // 4. The moment of output in local time; the offset comes with the time itself (summer
-    // time included), and the texts use a locale object of their own.
+    const int lengthUnit = dmLengthUnit(root, lengthUnitText);
+    const WString resolutionUnit = dmResolutionUnit(root);
+    // The moment of output in local time; the offset comes with the time itself (summer time
+    // included).
     ::tzset();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -114,21 +293,6 @@ void MarksReplacer::addDynamicMarks(bool front) {
         return !root.GetElement(variable).isNull();
     };
     const WString side = front ? u"Front" : u"Back";
-    // The partition map of a sheet resource: its own keys in their order.
-    const auto sideMap = [&](const KElement& resource) {
-        JDF::JDFAttributeMap map;
-        for (const WString& key : JDF::JDFResource(resource).GetPartIDKeys()) {
-            if (key == "SignatureName")
-                map.put(key, m_signatureName);
-            else if (key == "SheetName")
-                map.put(key, m_sheetName);
-            else if (key == "Side")
-                map.put(key, side);
-            else if (key == "PartVersion" && !m_partVersions.empty())
-                map.put(key, m_partVersions.front());
-        }
-        return map;
-    };
     JDF::JDFAttributeMap sheetMap;
     sheetMap.put(u"SignatureName", m_signatureName);
     sheetMap.put(u"SheetName", m_sheetName);
@@ -143,42 +307,14 @@ void MarksReplacer::addDynamicMarks(bool front) {
         getDateTimeStr(date, local, offsetWest);
         add(u"Xml_OutputDate", 39, &date);
     }
-    {
-        locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        if (!loc)
-            loc = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-        char buffer[32];
-        const size_t n = loc ? ::strftime_l(buffer, sizeof buffer, "%X", &local, loc) : 0;
-        if (loc)
-            ::freelocale(loc);
-        text(u"Xml_OutputTime", WString::fromUTF8(std::string_view(buffer, n)));
-    }
+    text(u"Xml_OutputTime", dmOutputTime(local));
     {
         WString x, y;
-        double rx = 0, ry = 0;
-        if (!m_resolutionX.empty() && !m_resolutionY.empty() &&
-            WString::parseNumber(m_resolutionX.trim().str(), rx) &&
-            WString::parseNumber(m_resolutionY.trim().str(), ry)) {
-            if (resolutionUnit == "dpi") {
-                x = dmFormat("%.1fdpi", rx);
-                y = dmFormat("%.1fdpi", ry);
-            } else {
-                x = dmFormat("%.1f", rx / 2.54) + resolutionUnit;
-                y = dmFormat("%.1f", ry / 2.54) + resolutionUnit;
-            }
-        }
+        dynamicResolution(resolutionUnit, x, y);
         text(u"Xml_ResolutionX", x);
         text(u"Xml_ResolutionY", y);
     }
-    {
-        WString ruling;
-        double f = 0;
-        if (m_objectScreening)
-            ruling = u" ";
-        else if (!m_screenRuling.empty() && WString::parseNumber(m_screenRuling.trim().str(), f))
-            ruling = dmScreenRuling(f);
-        text(u"Xml_ScreenRuling", ruling);
-    }
+    text(u"Xml_ScreenRuling", dynamicScreenRuling());
     text(u"Xml_ScreenSystem", m_objectScreening
                                   ? getMessageText(u"ObjectScreening", u"Object Screening")
                                   : m_screenSystem);
@@ -222,19 +358,10 @@ void MarksReplacer::addDynamicMarks(bool front) {
     text(u"Xml_CustomerApprovalComment", m_approvalComment);
     text(u"Xml_ProductCode",
          m_versionTable.isNull() ? WString() : m_versionTable.GetAttribute(u"ProductionType"));
-    if (!m_conventionalPrintingParams.isNull()) {
-        const JDF::JDFResource part = dmPartition(m_conventionalPrintingParams, sheetMap);
-        if (!part.isNull()) {
-            const WString type = part.GetInheritedAttribute(u"PrintingType");
-            text(u"Xml_PrintType", type == "SheetFed" || type == "WebFed"
-                                       ? getMessageText(type, type)
-                                       : WString());
-            const WString style = part.GetInheritedAttribute(u"WorkStyle");
-            const bool known = style == "Simplex" || style == "Perfecting" ||
-                               style == "WorkAndBack" || style == "WorkAndTurn" ||
-                               style == "WorkAndTumble" || style == "WorkAndTwist";
-            text(u"Xml_PrintWorkstyle", known ? getMessageText(style, style) : WString());
-        }
+    if (WString type, style;
+        !m_conventionalPrintingParams.isNull() && dynamicPrinting(sheetMap, type, style)) {
+        text(u"Xml_PrintType", type);
+        text(u"Xml_PrintWorkstyle", style);
     }
     text(u"Xml_Surface", getMessageText(side, side));
     text(u"Xml_CustomerName", m_customerName);
@@ -244,22 +371,8 @@ void MarksReplacer::addDynamicMarks(bool front) {
     text(u"Xml_PlateIDAll", m_plateLegend);
     text(u"Xml_SheetID", m_sheetID);
     text(u"Xml_SurfaceComment", m_surfaceComment);
-    if (has(u"Xml_SubmitComment")) {
-        WString comment;
-        KElement info;
-        if (!m_nodeInfo.isNull() && m_nodeInfo.HasAttribute(u"PartIDKeys")) {
-            const std::vector<WString> keys = JDF::JDFResource(m_nodeInfo).GetPartIDKeys();
-            if (!keys.empty() && keys.front() == "SignatureName" && m_signatureName.empty())
-                info = m_nodeInfo;
-            else
-                info = dmPartition(m_nodeInfo, sideMap(m_nodeInfo));
-        }
-        if (!info.isNull())
-            getSubmitComment(comment, info);
-        if (comment.trim().empty())
-            comment = ExtendedMarksReplacerFollows() ? WString() : WString(u"No comment");
-        text(u"Xml_SubmitComment", comment);
-    }
+    if (has(u"Xml_SubmitComment"))
+        text(u"Xml_SubmitComment", dynamicSubmitComment(side));
     if (m_sourceJobFlag)
         none(u"Xml_PageSourceJobID", 17);
     else
@@ -277,15 +390,8 @@ void MarksReplacer::addDynamicMarks(bool front) {
     text(u"Xml_NickName", m_customerNickName);
     none(u"Xml_ArticleName", 35);
     none(u"Xml_ArticleID", 36);
-    if (has(u"Xml_SheetDescription")) {
-        WString description;
-        if (!m_strippingParams.isNull()) {
-            const JDF::JDFResource part = dmPartition(m_strippingParams, sheetMap);
-            if (!part.isNull())
-                description = part.GetInheritedAttribute(u"DescriptiveName");
-        }
-        text(u"Xml_SheetDescription", description);
-    }
+    if (has(u"Xml_SheetDescription"))
+        text(u"Xml_SheetDescription", dynamicSheetDescription(sheetMap));
     if (has(u"Xml_FoldingSheetID")) {
         WString id;
         if (!getFoldingSheetID(m_foldingParams, id) && !getFoldingSheetID(m_boxFoldingParams, id))
@@ -295,67 +401,16 @@ void MarksReplacer::addDynamicMarks(bool front) {
     text(u"Xml_PaperName", m_paperName);
     text(u"Xml_PaperGrammage", m_paperGrammage);
     text(u"Xml_PaperThickness", m_paperThickness);
-    {
-        WString format;
-        if (m_paperFormat[0] > 0 && m_paperFormat[1] > 0) {
-            static const double kFactor[] = {25.4 / 72, 2.54 / 72, 1, 1.0 / 72};
-            const double f = kFactor[lengthUnit];
-            format = dmFormat("%.1f", m_paperFormat[0] * f) + " * " +
-                     dmFormat("%.1f", m_paperFormat[1] * f) + " " + lengthUnitText;
-        }
-        text(u"Xml_PaperFormat", format);
-    }
-    {
-        static const char* const kGrades[][2] = {{"GlossyCoated", "1 (glossy coated)"},
-                                                 {"MattCoated", "2 (matt coated)"},
-                                                 {"WebGlossyCoated", "3 (web glossy coated)"},
-                                                 {"Uncoated", "4 (uncoated)"},
-                                                 {"UncoatedYellowish", "5 (uncoated yellowish)"}};
-        WString type;
-        if (m_paperGrade >= 1 && m_paperGrade <= 5)
-            type = getMessageText(WString(kGrades[m_paperGrade - 1][0]),
-                                  WString(kGrades[m_paperGrade - 1][1]));
-        text(u"Xml_PaperType", type);
-    }
+    text(u"Xml_PaperFormat", dynamicPaperFormat(lengthUnit, lengthUnitText));
+    text(u"Xml_PaperType", dynamicPaperType());
     text(u"Xml_GrainDirection", m_grainDirection);
     if (has(u"Xml_VariantName")) {
-        WString variant;
-        if (!m_sheetInfo.isNull()) {
-            JDF::JDFAttributeMap map = sheetMap;
-            if (!m_partVersions.empty())
-                map.put(u"PartVersion", m_partVersions.front());
-            const JDF::JDFResource part = dmPartition(m_sheetInfo, map);
-            if (!part.isNull())
-                variant = part.GetInheritedAttribute(u"VariantName");
-        }
-        if (variant.empty())
-            variant = u"0";
+        const WString variant = dynamicVariantName(sheetMap);
         add(u"Xml_VariantName", 20, &variant);
     }
     if (has(u"Xml_PlateNumber") || has(u"Xml_PlateCounter")) {
         WString numbers, counters;
-        if (!m_sheetInfo.isNull() && m_sheetInfo.HasAttribute(u"PartIDKeys")) {
-            const JDF::JDFResource part = dmPartition(m_sheetInfo, sideMap(m_sheetInfo));
-            if (!part.isNull()) {
-                const std::vector<JDF::JDFResource> leaves = part.GetLeaves();
-                for (size_t i = 0; i < leaves.size(); ++i) {
-                    const JDF::JDFResource& leaf = leaves[i];
-                    if (!leaf.HasInheritedAttribute(u"Separation") ||
-                        !leaf.HasInheritedAttribute(u"KVX:PlateNo"))
-                        continue;
-                    const WString separation = leaf.GetInheritedAttribute(u"Separation");
-                    const WString plate = leaf.GetInheritedAttribute(u"KVX:PlateNo");
-                    const bool last = i + 1 == leaves.size();
-                    numbers += separation + ";" + plate;
-                    counters += separation + ";" +
-                                WString::valueOf(getPlateCounter(plate, m_printPlateCount));
-                    if (!last) {
-                        numbers += u';';
-                        counters += u';';
-                    }
-                }
-            }
-        }
+        dynamicPlates(side, numbers, counters);
         add(u"Xml_PlateNumber", DynamicMark::kTypeList, &numbers);
         add(u"Xml_PlateCounter", DynamicMark::kTypeList, &counters);
     }
