@@ -32,6 +32,274 @@ void scanContentBoxes(const JDFLayout& layout, LayoutModificationParams& params,
     }
 }
 
+// The job's sequence type (of its process group) and tool type.
+void lmReadSequence(const JDFNode& root, LayoutModificationParams& params) {
+    if (KElement pool = root.GetAncestorPool(); !pool.isNull())
+        for (const KElement& a : pool.GetChildElements("Ancestor"))
+            if (a.GetAttribute("Type") == "ProcessGroup" && a.HasAttribute("KVX:SequenceType")) {
+                params.sequenceType = a.GetAttribute("KVX:SequenceType").getWide();
+                params.isImposedPrint = params.sequenceType == L"ImposedPrint";
+            }
+    if (root.HasAttribute("KVX:ToolType"))
+        params.toolType = root.GetAttribute("KVX:ToolType").getWide();
+}
+
+// The target medium: the plate, else the paper, else any input Media.
+JDFResource lmTargetMedia(JDFDoc& doc) {
+    JDFResource M = KvJDF_GetResource(doc, "Media", WString(), "Input");
+    if (M.isNull())
+        return M;
+    JDFResource paper = KvJDF_GetResource(doc, "Media", "Paper", "Input");
+    JDFResource plate = KvJDF_GetResource(doc, "Media", "Plate", "Input");
+    if (!plate.isNull())
+        return plate;
+    if (!paper.isNull())
+        return paper;
+    return M;
+}
+
+// The interpreting scale and size policy; the fit policy, read again for clipping at the end.
+KElement lmReadInterpreting(const JDFResource& interpreting, LayoutModificationParams& params) {
+    KElement fitPolicy;
+    if (interpreting.isNull())
+        return fitPolicy;
+    if (interpreting.HasInheritedAttribute("Scaling")) {
+        JDFXYPair s(interpreting.GetInheritedAttribute("Scaling"));
+        params.scalingX = s.GetX();
+        params.scalingY = s.GetY();
+    }
+    fitPolicy = interpreting.GetInheritedElement("FitPolicy");
+    if (params.sizePolicy != 4 && !fitPolicy.isNull()) {
+        const WString policy = fitPolicy.GetAttribute("SizePolicy");
+        if (policy == "ClipToMaxPage")
+            params.sizePolicy = 3;
+        else if (policy == "ReduceToFit")
+            params.sizePolicy = 2;
+    }
+    return fitPolicy;
+}
+
+// The format adjustment of the layout preparation: page size, adjustments, offsets and the
+// printer margin.
+void lmReadFormatAdjustment(const JDFResource& L, LayoutModificationParams& params) {
+    KElement fa = L.GetElement("KVX:FormatAdjustment");
+    if (fa.isNull())
+        return;
+    if (fa.HasAttribute("KVX:PageSize")) {
+        JDFXYPair size(fa.GetAttribute("KVX:PageSize"));
+        params.pageSizeX = size.GetX();
+        params.pageSizeY = size.GetY();
+        params.pageSizeProportional =
+            fa.GetBoolAttribute("KVX:PageSizeProportional", WString(), params.pageSizeProportional);
+        params.pageSizeDoCenter =
+            fa.GetBoolAttribute("KVX:PageSizeDoCenter", WString(), params.pageSizeDoCenter);
+        if (fa.HasAttribute("KVX:AdjustmentX"))
+            params.adjustmentX = fa.GetAttribute("KVX:AdjustmentX").getWide();
+        if (fa.HasAttribute("KVX:AdjustmentY"))
+            params.adjustmentY = fa.GetAttribute("KVX:AdjustmentY").getWide();
+        double pair[2];
+        if (readPair(fa, "KVX:OffsetFront", pair)) {
+            params.offsetFrontX = pair[0];
+            params.offsetFrontY = pair[1];
+        }
+        if (readPair(fa, "KVX:OffsetBack", pair)) {
+            params.offsetBackX = pair[0];
+            params.offsetBackY = pair[1];
+        }
+    }
+    params.printerMargin =
+        fa.GetRealAttribute("KVX:PrinterMargin", WString(), params.printerMargin);
+}
+
+// The image shift (unless it gives the position of the pages) and the clip area's source.
+void lmReadShiftAndClipping(const JDFResource& L, LayoutModificationParams& params) {
+    if (KElement shift = L.GetElement("ImageShift");
+        !shift.isNull() && shift.GetAttribute("KVX:OffsetMode") != "Sujetposition") {
+        double pair[2];
+        if (readPair(shift, "ShiftFront", pair)) {
+            params.shiftFrontX = pair[0];
+            params.shiftFrontY = pair[1];
+        }
+        if (readPair(shift, "ShiftBack", pair)) {
+            params.shiftBackX = pair[0];
+            params.shiftBackY = pair[1];
+        }
+        if (shift.GetAttribute("PositionX") == "Center")
+            params.imageShiftCenter = 1;
+        if (shift.GetAttribute("PositionY") == "Center")
+            params.imageShiftCenter = params.imageShiftCenter == 1 ? 3 : 2;
+    }
+    if (KElement clipping = L.GetElement("KVX:Clipping"); !clipping.isNull()) {
+        params.clipAreaSource = 0;
+        const WString source = clipping.GetAttribute("KVX:ClipAreaSource");
+        if (source == "Content")
+            params.clipAreaSource = 4;
+        else if (source == "Paper")
+            params.clipAreaSource = 5;
+        else if (!source.empty())
+            params.clipAreaSource = 3;
+    }
+    params.clipSizeRect[0] = params.clipSizeRect[1] = params.clipSizeRect[2] =
+        params.clipSizeRect[3] = 0;
+}
+
+// The medium's turn under the layout preparation: a Y grain turns it a quarter, a material
+// orientation as it says (and the layout's own rotation then adds to it). w is the turn;
+// true in materialApplied where the orientation turned it.
+WString lmReadMaterial(const JDFResource& M, const JDFResource& L, LayoutModificationParams& params,
+                       int& w, bool& materialApplied, bool& rotationGiven) {
+    if (M.GetInheritedAttribute("GrainDirection") == "YDirection") {
+        w = 90;
+        rotationGiven = true;
+    }
+    WString material;
+    materialApplied = false;
+    if (!M.HasInheritedAttribute("KVX:MaterialOrientation"))
+        return material;
+    material = M.GetInheritedAttribute("KVX:MaterialOrientation");
+    rotationGiven = true;
+    if (material != "0" && material != "Rotate0") {
+        if (isRotationText(material))
+            w = rotationValue(material);
+        materialApplied = true;
+        if (L.HasAttribute("Rotate"))
+            params.effectiveRotation = (rotationValue(L.GetAttribute("Rotate")) + w) % 360;
+    }
+    return material;
+}
+
+// The media size: the digital press's medium where there is one, else the Media's own turned
+// by its material orientation; a side of 0 is roll material. A medium past the largest is
+// left as it is when large media are kept.
+void lmReadMediaSize(const JDFResource& M, const JDFResource& digital,
+                     LayoutModificationParams& params, bool keepLargeMedia, bool materialApplied,
+                     int w, const char* kName) {
+    if (!M.HasInheritedAttribute("Dimension"))
+        return;
+    double& mdx = params.media.dimensionX;
+    double& mdy = params.media.dimensionY;
+    JDFXYPair d(M.GetInheritedAttribute("Dimension"));
+    const bool large = d.GetX() > params.maxMediaDimension || d.GetY() > params.maxMediaDimension;
+    if (keepLargeMedia && large)
+        return;
+    if (!digital.isNull()) {
+        if (digital.HasInheritedAttribute("MediaDimension")) {
+            JDFXYPair md(digital.GetInheritedAttribute("MediaDimension"));
+            mdx = md.GetX();
+            mdy = md.GetY();
+        }
+        if (digital.HasInheritedAttribute("MediaName"))
+            params.media.name = digital.GetInheritedAttribute("MediaName").getWide();
+    } else {
+        const bool swap = materialApplied && (w == 90 || w == 270);
+        mdx = swap ? d.GetY() : d.GetX();
+        mdy = swap ? d.GetX() : d.GetY();
+    }
+    if (mdx == 0) {
+        mdx = kRollMaterial;
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "Dimension X = 0 -> Set Media to 'Roll material'");
+    }
+    if (mdy == 0) {
+        mdy = kRollMaterial;
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "Dimension Y = 0 -> Set Media to 'Roll material'");
+    }
+}
+
+// The content against the medium: its largest box (W, H, grown by half its overhang where it
+// is centred and not reduced to fit), and the fit scales that bring it onto media of mx by my.
+void lmFitContent(double& W, double& H, double mx, double my, LayoutModificationParams& params) {
+    if (params.sizePolicy != 2) {
+        if ((params.imageShiftCenter & 1) && W > mx)
+            W = W + (W - mx) * 0.5;
+        if ((params.imageShiftCenter & 2) && H > my)
+            H = H + (H - my) * 0.5;
+    }
+    // A medium without a size (or no room inside the printer margins) gives no fit scale
+    // rather than a negative one.
+    if (W > 0 && H > 0) {
+        if (W > mx && mx > 0)
+            params.fitScaleX = mx / W;
+        if (H > my && my > 0)
+            params.fitScaleY = my / H;
+    }
+}
+
+// Whether content of W by H is turned a quarter onto the target (the page size, else the
+// medium): where it fits only so, or (scaled or clipped to fit) where its long side runs
+// along the target's short one. Never for imposed print or a fixed size policy.
+bool lmAutoTurn(const LayoutModificationParams& params, double W, double H) {
+    const bool pageSize = params.pageSizeX != -1 && params.pageSizeY != -1;
+    const double tw = pageSize ? params.pageSizeX : params.media.dimensionX;
+    const double th = pageSize ? params.pageSizeY : params.media.dimensionY;
+    const bool unbounded = tw > params.maxMediaDimension && th > params.maxMediaDimension;
+    if (unbounded || !(tw > 0) || !(th > 0))
+        return false;
+    const bool contentPortrait = H > W;
+    const bool targetPortrait = th >= tw;
+    const bool loose =
+        params.pageSizeProportional || params.sizePolicy == 2 || params.sizePolicy == 3;
+    const double sh = params.scalingY * H, sw = params.scalingX * W;
+    bool candidate;
+    if (contentPortrait && targetPortrait)
+        candidate = tw > sh;
+    else if (contentPortrait)
+        candidate = sh > th && (tw > sh || loose);
+    else if (targetPortrait)
+        candidate = sw > tw && (th > sw || loose);
+    else
+        candidate = th > sw;
+    return candidate && params.sizePolicy != 4 && params.sequenceType != L"ImposedPrint";
+}
+
+// A page cell that may rotate: the fit scales of the better of the two turns, and automatic
+// rotation where they scale less than the layout asks.
+void lmRotatingCellFit(LayoutModificationParams& params, double W, double H) {
+    const double mdx = params.media.dimensionX, mdy = params.media.dimensionY;
+    double sx = params.fitScaleX, sy = params.fitScaleY;
+    if (W > 0 && H > 0 && mdx > 0 && mdy > 0) {
+        if (W > mdx)
+            sx = std::max(mdx / W, mdx / H);
+        if (H > mdy)
+            sy = std::max(mdy / H, mdy / W);
+    }
+    if (sx < 1)
+        params.fitScaleX = sx;
+    if (sy < 1)
+        params.fitScaleY = sy;
+    if (params.fitScaleX > params.scaleToFitMediaX || params.fitScaleY > params.scaleToFitMediaY)
+        params.effectiveRotation = 4;
+}
+
+// Mirroring, and the fit policy's clip size, offset and its selection.
+void lmReadMirrorAndClip(const JDFResource& interpreting, const KElement& fitPolicy,
+                         LayoutModificationParams& params) {
+    if (interpreting.isNull())
+        return;
+    if (interpreting.HasInheritedAttribute("MirrorAround") &&
+        interpreting.GetInheritedAttribute("MirrorAround") != "None")
+        params.mirror = true;
+    if (fitPolicy.isNull())
+        return;
+    double pair[2];
+    if (readPair(fitPolicy, "KVX:ClipSize", pair)) {
+        params.clipSizeRect[0] = params.clipSizeRect[1] = 0;
+        params.clipSizeRect[2] = pair[0];
+        params.clipSizeRect[3] = pair[1];
+        params.clipOffsetSelection = 1;
+    }
+    if (readPair(fitPolicy, "ClipOffset", pair)) {
+        params.clipSizeRect[2] -= pair[0];
+        params.clipSizeRect[3] -= pair[1];
+    }
+    const WString selection = fitPolicy.GetAttribute("KVX:ClipOffsetSelection");
+    if (selection == "CenterX")
+        params.clipOffsetSelection = 6;
+    else if (selection == "CenterY")
+        params.clipOffsetSelection = 7;
+    else if (selection == "Center")
+        params.clipOffsetSelection = 8;
+}
+
 } // namespace
 
 bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params,
@@ -47,156 +315,25 @@ bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params
     params.clipRect[0] = params.clipRect[1] = params.clipRect[2] = params.clipRect[3] = 0;
     if (!jdfDoc)
         return true;
-    const JDFNode root = jdfDoc->GetJDFRoot();
-    if (KElement pool = root.GetAncestorPool(); !pool.isNull())
-        for (const KElement& a : pool.GetChildElements("Ancestor"))
-            if (a.GetAttribute("Type") == "ProcessGroup" && a.HasAttribute("KVX:SequenceType")) {
-                params.sequenceType = a.GetAttribute("KVX:SequenceType").getWide();
-                params.isImposedPrint = params.sequenceType == L"ImposedPrint";
-            }
-    if (root.HasAttribute("KVX:ToolType"))
-        params.toolType = root.GetAttribute("KVX:ToolType").getWide();
-
-    JDFResource M = KvJDF_GetResource(*jdfDoc, "Media", WString(), "Input");
-    if (!M.isNull()) {
-        JDFResource paper = KvJDF_GetResource(*jdfDoc, "Media", "Paper", "Input");
-        JDFResource plate = KvJDF_GetResource(*jdfDoc, "Media", "Plate", "Input");
-        if (!plate.isNull())
-            M = plate;
-        else if (!paper.isNull())
-            M = paper;
-    }
-
+    lmReadSequence(jdfDoc->GetJDFRoot(), params);
+    const JDFResource M = lmTargetMedia(*jdfDoc);
     const JDFResource interpreting =
         KvJDF_GetResource(*jdfDoc, "InterpretingParams", WString(), "Input");
-    KElement fitPolicy;
-    if (!interpreting.isNull()) {
-        if (interpreting.HasInheritedAttribute("Scaling")) {
-            JDFXYPair s(interpreting.GetInheritedAttribute("Scaling"));
-            params.scalingX = s.GetX();
-            params.scalingY = s.GetY();
-        }
-        fitPolicy = interpreting.GetInheritedElement("FitPolicy");
-        if (params.sizePolicy != 4 && !fitPolicy.isNull()) {
-            const WString policy = fitPolicy.GetAttribute("SizePolicy");
-            if (policy == "ClipToMaxPage")
-                params.sizePolicy = 3;
-            else if (policy == "ReduceToFit")
-                params.sizePolicy = 2;
-        }
-    }
+    const KElement fitPolicy = lmReadInterpreting(interpreting, params);
 
     double W = 0, H = 0;
     double& mdx = params.media.dimensionX;
     double& mdy = params.media.dimensionY;
     const JDFResource& L = layoutPreparationParams;
     if (!L.isNull()) {
-        if (KElement fa = L.GetElement("KVX:FormatAdjustment"); !fa.isNull()) {
-            if (fa.HasAttribute("KVX:PageSize")) {
-                JDFXYPair size(fa.GetAttribute("KVX:PageSize"));
-                params.pageSizeX = size.GetX();
-                params.pageSizeY = size.GetY();
-                params.pageSizeProportional = fa.GetBoolAttribute(
-                    "KVX:PageSizeProportional", WString(), params.pageSizeProportional);
-                params.pageSizeDoCenter =
-                    fa.GetBoolAttribute("KVX:PageSizeDoCenter", WString(), params.pageSizeDoCenter);
-                if (fa.HasAttribute("KVX:AdjustmentX"))
-                    params.adjustmentX = fa.GetAttribute("KVX:AdjustmentX").getWide();
-                if (fa.HasAttribute("KVX:AdjustmentY"))
-                    params.adjustmentY = fa.GetAttribute("KVX:AdjustmentY").getWide();
-                double pair[2];
-                if (readPair(fa, "KVX:OffsetFront", pair)) {
-                    params.offsetFrontX = pair[0];
-                    params.offsetFrontY = pair[1];
-                }
-                if (readPair(fa, "KVX:OffsetBack", pair)) {
-                    params.offsetBackX = pair[0];
-                    params.offsetBackY = pair[1];
-                }
-            }
-            params.printerMargin =
-                fa.GetRealAttribute("KVX:PrinterMargin", WString(), params.printerMargin);
-        }
-        if (KElement shift = L.GetElement("ImageShift");
-            !shift.isNull() && shift.GetAttribute("KVX:OffsetMode") != "Sujetposition") {
-            double pair[2];
-            if (readPair(shift, "ShiftFront", pair)) {
-                params.shiftFrontX = pair[0];
-                params.shiftFrontY = pair[1];
-            }
-            if (readPair(shift, "ShiftBack", pair)) {
-                params.shiftBackX = pair[0];
-                params.shiftBackY = pair[1];
-            }
-            if (shift.GetAttribute("PositionX") == "Center")
-                params.imageShiftCenter = 1;
-            if (shift.GetAttribute("PositionY") == "Center")
-                params.imageShiftCenter = params.imageShiftCenter == 1 ? 3 : 2;
-        }
-        if (KElement clipping = L.GetElement("KVX:Clipping"); !clipping.isNull()) {
-            params.clipAreaSource = 0;
-            const WString source = clipping.GetAttribute("KVX:ClipAreaSource");
-            if (source == "Content")
-                params.clipAreaSource = 4;
-            else if (source == "Paper")
-                params.clipAreaSource = 5;
-            else if (!source.empty())
-                params.clipAreaSource = 3;
-        }
-        params.clipSizeRect[0] = params.clipSizeRect[1] = params.clipSizeRect[2] =
-            params.clipSizeRect[3] = 0;
-
+        lmReadFormatAdjustment(L, params);
+        lmReadShiftAndClipping(L, params);
         if (!M.isNull()) {
-            if (M.GetInheritedAttribute("GrainDirection") == "YDirection") {
-                w = 90;
-                rotationGiven = true;
-            }
-            WString material;
             bool materialApplied = false;
-            if (M.HasInheritedAttribute("KVX:MaterialOrientation")) {
-                material = M.GetInheritedAttribute("KVX:MaterialOrientation");
-                rotationGiven = true;
-                if (material != "0" && material != "Rotate0") {
-                    if (isRotationText(material))
-                        w = rotationValue(material);
-                    materialApplied = true;
-                    if (L.HasAttribute("Rotate"))
-                        params.effectiveRotation =
-                            (rotationValue(L.GetAttribute("Rotate")) + w) % 360;
-                }
-            }
-            if (M.HasInheritedAttribute("Dimension")) {
-                JDFXYPair d(M.GetInheritedAttribute("Dimension"));
-                const bool large =
-                    d.GetX() > params.maxMediaDimension || d.GetY() > params.maxMediaDimension;
-                if (!(keepLargeMedia && large)) {
-                    if (!digitalPrintingParams.isNull()) {
-                        if (digitalPrintingParams.HasInheritedAttribute("MediaDimension")) {
-                            JDFXYPair md(
-                                digitalPrintingParams.GetInheritedAttribute("MediaDimension"));
-                            mdx = md.GetX();
-                            mdy = md.GetY();
-                        }
-                        if (digitalPrintingParams.HasInheritedAttribute("MediaName"))
-                            params.media.name =
-                                digitalPrintingParams.GetInheritedAttribute("MediaName").getWide();
-                    } else {
-                        const bool swap = materialApplied && (w == 90 || w == 270);
-                        mdx = swap ? d.GetY() : d.GetX();
-                        mdy = swap ? d.GetX() : d.GetY();
-                    }
-                    if (mdx == 0) {
-                        mdx = kRollMaterial;
-                        DBG_TRACE(DBG::LEVEL_INFO, kName,
-                                  "Dimension X = 0 -> Set Media to 'Roll material'");
-                    }
-                    if (mdy == 0) {
-                        mdy = kRollMaterial;
-                        DBG_TRACE(DBG::LEVEL_INFO, kName,
-                                  "Dimension Y = 0 -> Set Media to 'Roll material'");
-                    }
-                }
-            }
+            const WString material =
+                lmReadMaterial(M, L, params, w, materialApplied, rotationGiven);
+            lmReadMediaSize(M, digitalPrintingParams, params, keepLargeMedia, materialApplied, w,
+                            kName);
             if (!layout.isNull()) {
                 double s[2];
                 if (readPair(layout, "KVX:ScaleToFitMedia", s)) {
@@ -206,74 +343,27 @@ bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params
                 scanContentBoxes(layout, params, maxContentWidth, maxContentHeight);
                 W = maxContentWidth;
                 H = maxContentHeight;
-                if (params.sizePolicy != 2) {
-                    if ((params.imageShiftCenter & 1) && W > mdx)
-                        W = W + (W - mdx) * 0.5;
-                    if ((params.imageShiftCenter & 2) && H > mdy)
-                        H = H + (H - mdy) * 0.5;
-                }
-                // A media without a size (or of none) gives no fit scale.
-                if (W > 0 && H > 0) {
-                    if (W > mdx && mdx > 0)
-                        params.fitScaleX = mdx / W;
-                    if (H > mdy && mdy > 0)
-                        params.fitScaleY = mdy / H;
-                }
+                lmFitContent(W, H, mdx, mdy, params);
             }
 
+            // The layout's rotation: a page cell's that may rotate, the layout's own, the
+            // preview's orientation, else (without a material orientation) automatic.
             const JDFResource preview =
                 KvJDF_GetResource(*jdfDoc, "PreviewGenerationParams", WString(), "Input");
             KElement cellPolicy;
             if (KElement cell = L.GetElement("PageCell"); !cell.isNull())
                 cellPolicy = cell.GetElement("FitPolicy");
             if (!cellPolicy.isNull() && cellPolicy.GetAttribute("RotatePolicy") != "NoRotate") {
-                double sx = params.fitScaleX, sy = params.fitScaleY;
-                if (W > 0 && H > 0 && mdx > 0 && mdy > 0) {
-                    if (W > mdx)
-                        sx = std::max(mdx / W, mdx / H);
-                    if (H > mdy)
-                        sy = std::max(mdy / H, mdy / W);
-                }
-                if (sx < 1)
-                    params.fitScaleX = sx;
-                if (sy < 1)
-                    params.fitScaleY = sy;
-                if (params.fitScaleX > params.scaleToFitMediaX ||
-                    params.fitScaleY > params.scaleToFitMediaY)
-                    params.effectiveRotation = 4;
+                lmRotatingCellFit(params, W, H);
             } else if (L.HasAttribute("Rotate")) {
                 v = rotationValue(L.GetAttribute("Rotate"));
                 rotationGiven = true;
             } else if (!preview.isNull() && preview.HasInheritedAttribute("KVX:Orientation")) {
                 v = rotationValue(preview.GetInheritedAttribute("KVX:Orientation"));
                 rotationGiven = true;
-            } else if (material.empty()) {
-                const bool pageSize = params.pageSizeX != -1 && params.pageSizeY != -1;
-                const double tw = pageSize ? params.pageSizeX : mdx;
-                const double th = pageSize ? params.pageSizeY : mdy;
-                const bool unbounded =
-                    tw > params.maxMediaDimension && th > params.maxMediaDimension;
-                if (!unbounded && tw > 0 && th > 0) {
-                    const bool contentPortrait = H > W;
-                    const bool targetPortrait = th >= tw;
-                    const bool loose = params.pageSizeProportional || params.sizePolicy == 2 ||
-                                       params.sizePolicy == 3;
-                    const double sh = params.scalingY * H, sw = params.scalingX * W;
-                    bool candidate;
-                    if (contentPortrait && targetPortrait)
-                        candidate = tw > sh;
-                    else if (contentPortrait)
-                        candidate = sh > th && (tw > sh || loose);
-                    else if (targetPortrait)
-                        candidate = sw > tw && (th > sw || loose);
-                    else
-                        candidate = th > sw;
-                    if (candidate && params.sizePolicy != 4 &&
-                        params.sequenceType != L"ImposedPrint") {
-                        v = 90;
-                        rotationGiven = true;
-                    }
-                }
+            } else if (material.empty() && lmAutoTurn(params, W, H)) {
+                v = 90;
+                rotationGiven = true;
             }
             if (W > 0 && H > 0 && (W > mdx || H > mdy) && !layout.isNull())
                 kvxSetAttribute(layout, "KVX:ScaleToFitMedia",
@@ -286,6 +376,8 @@ bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params
                                 WString::valueOf(params.effectiveRotation));
         }
     } else if (!M.isNull()) {
+        // Without a layout preparation: the Media's own size turned by its material
+        // orientation, fitted inside the printer margins.
         if (params.media.name.empty() && M.HasInheritedAttribute("Dimension")) {
             bool materialApplied = false;
             if (M.HasInheritedAttribute("KVX:MaterialOrientation")) {
@@ -313,47 +405,9 @@ bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params
             W = maxContentWidth;
             H = maxContentHeight;
         }
-        const double mx = mdx - 2 * params.printerMargin;
-        const double my = mdy - 2 * params.printerMargin;
-        if (params.sizePolicy != 2) {
-            if ((params.imageShiftCenter & 1) && W > mx)
-                W = W + (W - mx) * 0.5;
-            if ((params.imageShiftCenter & 2) && H > my)
-                H = H + (H - my) * 0.5;
-        }
-        // No room left inside the printer margins: no fit scale rather than a negative one.
-        if (W > 0 && H > 0) {
-            if (W > mx && mx > 0)
-                params.fitScaleX = mx / W;
-            if (H > my && my > 0)
-                params.fitScaleY = my / H;
-        }
+        lmFitContent(W, H, mdx - 2 * params.printerMargin, mdy - 2 * params.printerMargin, params);
     }
 
-    if (!interpreting.isNull()) {
-        if (interpreting.HasInheritedAttribute("MirrorAround") &&
-            interpreting.GetInheritedAttribute("MirrorAround") != "None")
-            params.mirror = true;
-        if (!fitPolicy.isNull()) {
-            double pair[2];
-            if (readPair(fitPolicy, "KVX:ClipSize", pair)) {
-                params.clipSizeRect[0] = params.clipSizeRect[1] = 0;
-                params.clipSizeRect[2] = pair[0];
-                params.clipSizeRect[3] = pair[1];
-                params.clipOffsetSelection = 1;
-            }
-            if (readPair(fitPolicy, "ClipOffset", pair)) {
-                params.clipSizeRect[2] -= pair[0];
-                params.clipSizeRect[3] -= pair[1];
-            }
-            const WString selection = fitPolicy.GetAttribute("KVX:ClipOffsetSelection");
-            if (selection == "CenterX")
-                params.clipOffsetSelection = 6;
-            else if (selection == "CenterY")
-                params.clipOffsetSelection = 7;
-            else if (selection == "Center")
-                params.clipOffsetSelection = 8;
-        }
-    }
+    lmReadMirrorAndClip(interpreting, fitPolicy, params);
     return true;
 }
