@@ -29,6 +29,7 @@ class LayerColor;
 class Page;
 class PDFCSpace;
 class PDFTool;
+struct SpotPreviewPaint;
 class SColor;
 class SColTable;
 
@@ -187,6 +188,14 @@ private:
     void appendRow(SColor* color, int source);
     // The preview's DeviceN of Cyan, Magenta, Yellow, Black and the colorants `names` of `given`.
     PDFCSpace* makeProcessDeviceN(PDFCSpace& given, const std::vector<ASAtom>& names);
+    // The steps of mapColor, each turning the paint as the run would.
+    void previewRowDefinitions(SpotPreviewPaint& paint);
+    void previewCreateColor(SpotPreviewPaint& paint);
+    void previewProcessColorants(SpotPreviewPaint& paint);
+    void previewOverprint(SpotPreviewPaint& paint, PDFCSpace& given);
+    void previewProcessMap(SpotPreviewPaint& paint);
+    void previewDeposit(SpotPreviewPaint& paint);
+    void previewSoleSeparation(SpotPreviewPaint& paint);
 
     PDFTool* tool_ = nullptr;
     DPartNode* records_ = nullptr;

@@ -131,6 +131,266 @@ PDFCSpace* SpotHandler::makeProcessDeviceN(PDFCSpace& given, const std::vector<A
     return deviceNCache_.back().get();
 }
 
+// The paint mapColor works on: its space and values as the run would turn them, its
+// overprint, and whether anything changed.
+struct SpotPreviewPaint {
+    SpotPreviewPaint(CosDoc c, LayerColor& color, bool overprint, bool vector)
+        : cos(c), work(color.space()), op(overprint), vectorPaint(vector) {
+        color.GetComponents(v);
+    }
+    // The colorant names of the space as it is now.
+    void readNames() {
+        std::fill(std::begin(names), std::end(names), ASAtomNull);
+        if (work.IsSeparationOrDeviceN())
+            work.getColorants(names);
+    }
+    PDFCSpace* spaceOf(SColor* c) const {
+        if (!c->getColorSpace() && c->getComponentCount() > 0)
+            c->makeColorSpace(cos);
+        return c->getColorSpace();
+    }
+
+    CosDoc cos;
+    PDFCSpace work;
+    double v[kPreviewMax] = {};
+    ASAtom names[kPreviewMax] = {};
+    bool changed = false;
+    bool op = false;
+    // A vector paint (not an image): create colours and the ink's overprint rule apply.
+    const bool vectorPaint;
+};
+
+namespace {
+
+const SpotRow* previewRowOf(const SpotHandler& handler, ASAtom a) {
+    return handler.row(handler.findColor(previewName(a)));
+}
+
+} // namespace
+
+// Aliased and ignored colorants; a local or book definition of a single colorant.
+void SpotHandler::previewRowDefinitions(SpotPreviewPaint& p) {
+    p.readNames();
+    if (!p.work.IsSeparationOrDeviceN())
+        return;
+    bool copied = false;
+    const int n = p.work.components();
+    for (int i = 0; i < n; ++i) {
+        const char* name = previewName(p.names[i]);
+        if (previewSameText(name, "None") || previewSameText(name, "All"))
+            continue;
+        const SpotRow* r = previewRowOf(*this, p.names[i]);
+        if (!r || r->source == SpotRow::kPDF)
+            continue;
+        SColor* rc = r->color;
+        if (n == 1 && rc->getComponentCount() > 0)
+            if (PDFCSpace* own = p.spaceOf(rc)) {
+                p.work.CopyFrom(*own);
+                p.changed = true;
+            }
+        // In a space of several colorants the run gives the colorant the row's definition
+        // (process colorants keep their plates; a multi-channel ink only where it converts),
+        // so the tint transform below must be the one the run evaluates.
+        const bool multiChannel = rc->getComponentCount() >= 5 || rc->getColorants() != nullptr;
+        if (n > 1 && rc->getComponentCount() > 0 && !previewIsPlateOrNone(name) &&
+            (rc->getOutput() == kOutputProcess || !multiChannel))
+            if (PDFCSpace* own = p.spaceOf(rc)) {
+                // A clone, never the document's own space (a copy within one document would
+                // be the object itself).
+                if (!copied && CosObjGetType(p.work.object()) == CosArray) {
+                    p.work.read(p.work.name(), pdfCloneObject(p.cos, p.work.object()));
+                    copied = true;
+                }
+                if (copied && p.work.replaceColorant(p.cos, i, *own))
+                    p.changed = true;
+            }
+        if (rc->getAlias() || rc->getOutput() == kOutputIgnore) {
+            p.changed = true;
+            const std::string to =
+                rc->getOutput() == kOutputIgnore ? std::string("None") : rc->getAlias();
+            SColor* targetColor = n == 1 ? getRowColor(to.c_str()) : nullptr;
+            PDFCSpace* target = targetColor ? p.spaceOf(targetColor) : nullptr;
+            if (target)
+                p.work.CopyFrom(*target);
+            else
+                previewRename(p.cos, p.work, i, to.c_str());
+        }
+    }
+}
+
+// A create colour turns matching objects into its ink.
+void SpotHandler::previewCreateColor(SpotPreviewPaint& p) {
+    if (!p.vectorPaint)
+        return;
+    for (const SpotRow& r : rows_) {
+        const SColor* create = r.color->getCreateColor();
+        double tint = 1;
+        if (!create || !create->matchValue(p.work, p.v, &tint, 0.01))
+            continue;
+        PDFCSpace* own = p.spaceOf(r.color);
+        if (!own)
+            return;
+        p.changed = true;
+        p.work.CopyFrom(*own);
+        p.v[0] = tint;
+        if (p.work.kind() == PDFCSpace::kSeparation &&
+            (r.color->getAlias() || r.color->getOutput() == kOutputIgnore))
+            previewRename(p.cos, p.work, 0,
+                          r.color->getOutput() == kOutputIgnore ? "None" : r.color->getAlias());
+        return;
+    }
+}
+
+// Process colorants through the tint transform: all of them, or into a DeviceN of the
+// process plates and the colorants left.
+void SpotHandler::previewProcessColorants(SpotPreviewPaint& p) {
+    p.readNames();
+    if (!p.work.IsSeparationOrDeviceN())
+        return;
+    const int n = p.work.components();
+    bool converted[kPreviewMax] = {};
+    bool anyProcess = false, allMarked = true;
+    int left = 0;
+    for (int i = 0; i < n; ++i) {
+        const SpotRow* r = previewRowOf(*this, p.names[i]);
+        const int output = r ? r->color->getOutput() : spotTable_->output;
+        const bool process = output == kOutputProcess;
+        anyProcess = anyProcess || process;
+        converted[i] = process || previewIsPlateOrNone(previewName(p.names[i]));
+        allMarked = allMarked && converted[i];
+        left += converted[i] ? 0 : 1;
+    }
+    // The run keeps the inks left over beside the four process colorants only within 31
+    // colorants (a DeviceN of exactly 32 is converted whole); the preview follows it.
+    const int mode = !anyProcess ? 0 : (allMarked || left + 4 > kPreviewMax - 1) ? 1 : 2;
+    PDFCSpace alternate;
+    PDFFunc* function = nullptr;
+    ASAtom tn[kPreviewMax] = {};
+    if (mode == 0 || !p.work.getTintTransform(tn, alternate, &function) || !function)
+        return;
+    std::unique_ptr<PDFFunc> owned(function);
+    double in[kPreviewMax] = {}, out[kPreviewMax] = {};
+    for (int i = 0; i < n; ++i)
+        in[i] = mode == 1 || converted[i] ? p.v[i] : 0;
+    if (!owned->evaluate(in, out)) {
+        if (AnyInfo* info = tool_->getInfo())
+            info->addMessage(kInfoError, 217, "", true);
+        return;
+    }
+    if (mode == 1) {
+        p.work.CopyFrom(alternate);
+        std::copy(out, out + kPreviewMax, p.v);
+        p.changed = true;
+        return;
+    }
+    double cmyk[4] = {0, 0, 0, 0};
+    if (alternate.kind() == PDFCSpace::kDeviceCMYK)
+        std::copy(out, out + 4, cmyk);
+    else
+        alternate.toCMYK(out, cmyk);
+    std::vector<ASAtom> rest;
+    double values[kPreviewMax] = {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
+    for (int i = 0; i < n; ++i)
+        if (!converted[i]) {
+            values[4 + rest.size()] = p.v[i];
+            rest.push_back(p.names[i]);
+        }
+    PDFCSpace given(p.work);
+    if (rest.empty()) {
+        p.work.CopyFrom(alternate);
+        std::copy(out, out + kPreviewMax, p.v);
+    } else {
+        p.work.CopyFrom(*makeProcessDeviceN(given, rest));
+        std::copy(values, values + kPreviewMax, p.v);
+    }
+    p.changed = true;
+}
+
+// The ink's overprint rule for a vector paint of one colorant (of the given space).
+void SpotHandler::previewOverprint(SpotPreviewPaint& p, PDFCSpace& given) {
+    if (!p.vectorPaint)
+        return;
+    ASAtom gn[kPreviewMax] = {};
+    if (given.IsSeparationOrDeviceN())
+        given.getColorants(gn);
+    const int sole = previewSoleColorant(given, gn);
+    if (sole < 0)
+        return;
+    const SpotRow* r = previewRowOf(*this, gn[sole]);
+    if (!r)
+        return;
+    const bool before = p.op;
+    const SColor* c = r->color;
+    if (c->getOverprint() == 1)
+        p.op = false;
+    else if (c->getOverprint() == 0 || c->getType() == kColorTransparent ||
+             c->getType() == kColorDieline)
+        p.op = true;
+    p.changed = p.changed || p.op != before;
+}
+
+// Process plates that are aliased or ignored; an overprinting CMYK vector paint only on the
+// plates it marks.
+void SpotHandler::previewProcessMap(SpotPreviewPaint& p) {
+    const ASInt32 kind = p.work.kind();
+    if (!processMap_ || processMap_->count() <= 0 ||
+        !(kind == PDFCSpace::kDeviceCMYK || kind == PDFCSpace::kDeviceGray ||
+          kind == PDFCSpace::kSeparation || kind == PDFCSpace::kDeviceN))
+        return;
+    int mask = 15;
+    if (p.vectorPaint && kind == PDFCSpace::kDeviceCMYK && p.op) {
+        mask = 0;
+        for (int plate = 0; plate < 4; ++plate)
+            mask |= p.v[plate] > 0 ? (1 << plate) : 0;
+    }
+    ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
+        new CSSplit(p.cos, p.work, mask, processMap_.get(), ASAtomNull, nullptr));
+    if (PDFCSpace* target = split->finalTarget()) {
+        split->convertValues(p.v, p.v);
+        p.work.CopyFrom(*target);
+        p.changed = true;
+    }
+}
+
+// The deposit laid under an ink within its tint range.
+void SpotHandler::previewDeposit(SpotPreviewPaint& p) {
+    p.readNames();
+    if (!p.work.IsSeparationOrDeviceN() || p.work.components() != 1)
+        return;
+    const SpotRow* r = previewRowOf(*this, p.names[0]);
+    const double* deposit = r ? r->color->getCMYKBG() : nullptr;
+    if (!deposit)
+        return;
+    const double from = deposit[4], to = deposit[5];
+    if (p.v[0] < from - 0.001 || p.v[0] > to + 0.001)
+        return;
+    ObjRef<CSSplit> split =
+        ObjRef<CSSplit>::adopt(new CSSplit(p.cos, p.work, deposit, from, to, ASAtomNull, nullptr));
+    if (PDFCSpace* target = split->finalTarget()) {
+        split->convertValues(p.v, p.v);
+        p.work.CopyFrom(*target);
+        p.changed = true;
+    }
+}
+
+// A DeviceN of one real colorant is a Separation of it.
+void SpotHandler::previewSoleSeparation(SpotPreviewPaint& p) {
+    p.readNames();
+    if (p.work.kind() != PDFCSpace::kDeviceN || p.work.components() <= 1)
+        return;
+    const int sole = previewSoleColorant(p.work, p.names);
+    if (sole < 0)
+        return;
+    PDFCSpace given(p.work);
+    PDFCSpace separation;
+    separation.makeSeparation(p.cos, ASAtomNull, given, sole);
+    if (separation.kind() == PDFCSpace::kSeparation) {
+        p.work.CopyFrom(separation);
+        p.v[0] = p.v[sole];
+        p.changed = true;
+    }
+}
+
 LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
     if (!color)
         return nullptr;
@@ -144,246 +404,34 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
     saveFlagClear = (PDDocGetFlags(doc) & PDDocNeedsSave) == 0;
     HANDLER
     END_HANDLER
-    CosDoc cos = tool_->getCosDoc();
-    const SColTable& table = *spotTable_;
-
-    PDFCSpace work(color->space());
-    double v[kPreviewMax] = {};
-    color->GetComponents(v);
-    bool changed = false;
-    bool op = overprint && *overprint;
     const bool vectorPaint =
         !pickedLayer_ || pickedLayer_->isColorLayer() || pickedLayer_->isImageMask();
-    ASAtom names[kPreviewMax] = {};
-    auto readNames = [&] {
-        std::fill(std::begin(names), std::end(names), ASAtomNull);
-        if (work.IsSeparationOrDeviceN())
-            work.getColorants(names);
-    };
-    auto rowOf = [&](ASAtom a) -> const SpotRow* {
-        const int r = findColor(previewName(a));
-        return r >= 0 ? &rows_[size_t(r)] : nullptr;
-    };
-    auto spaceOf = [&](SColor* c) -> PDFCSpace* {
-        if (!c->getColorSpace() && c->getComponentCount() > 0)
-            c->makeColorSpace(cos);
-        return c->getColorSpace();
-    };
+    SpotPreviewPaint p(tool_->getCosDoc(), *color, overprint && *overprint, vectorPaint);
 
     DURING
-    // 1. Aliased and ignored colorants; a local or book definition of a single colorant.
-    readNames();
-    bool copied = false;
-    if (work.IsSeparationOrDeviceN()) {
-        const int n = work.components();
-        for (int i = 0; i < n; ++i) {
-            const char* name = previewName(names[i]);
-            if (previewSameText(name, "None") || previewSameText(name, "All"))
-                continue;
-            const SpotRow* r = rowOf(names[i]);
-            if (!r || r->source == SpotRow::kPDF)
-                continue;
-            SColor* rc = r->color;
-            if (n == 1 && rc->getComponentCount() > 0)
-                if (PDFCSpace* own = spaceOf(rc)) {
-                    work.CopyFrom(*own);
-                    changed = true;
-                }
-            // In a space of several colorants the run gives the colorant the row's definition
-            // (process colorants keep their plates; a multi-channel ink only where it converts),
-            // so the tint transform below must be the one the run evaluates.
-            const bool multiChannel =
-                rc->getComponentCount() >= 5 || rc->getColorants() != nullptr;
-            if (n > 1 && rc->getComponentCount() > 0 && !previewIsPlateOrNone(name) &&
-                (rc->getOutput() == kOutputProcess || !multiChannel))
-                if (PDFCSpace* own = spaceOf(rc)) {
-                    // A clone, never the document's own space (a copy within one document
-                    // would be the object itself).
-                    if (!copied && CosObjGetType(work.object()) == CosArray) {
-                        work.read(work.name(), pdfCloneObject(cos, work.object()));
-                        copied = true;
-                    }
-                    if (copied && work.replaceColorant(cos, i, *own))
-                        changed = true;
-                }
-            if (rc->getAlias() || rc->getOutput() == kOutputIgnore) {
-                changed = true;
-                const std::string to =
-                    rc->getOutput() == kOutputIgnore ? std::string("None") : rc->getAlias();
-                SColor* targetColor = n == 1 ? getRowColor(to.c_str()) : nullptr;
-                PDFCSpace* target = targetColor ? spaceOf(targetColor) : nullptr;
-                if (target)
-                    work.CopyFrom(*target);
-                else
-                    previewRename(cos, work, i, to.c_str());
-            }
-        }
-    }
-    // 2. A create colour turns matching objects into its ink.
-    if (vectorPaint) {
-        for (const SpotRow& r : rows_) {
-            const SColor* create = r.color->getCreateColor();
-            double tint = 1;
-            if (!create || !create->matchValue(work, v, &tint, 0.01))
-                continue;
-            PDFCSpace* own = spaceOf(r.color);
-            if (!own)
-                break;
-            changed = true;
-            work.CopyFrom(*own);
-            v[0] = tint;
-            if (work.kind() == PDFCSpace::kSeparation &&
-                (r.color->getAlias() || r.color->getOutput() == kOutputIgnore))
-                previewRename(cos, work, 0,
-                              r.color->getOutput() == kOutputIgnore ? "None"
-                                                                    : r.color->getAlias());
-            break;
-        }
-    }
-    // 3. Process colorants through the tint transform.
-    readNames();
-    if (work.IsSeparationOrDeviceN()) {
-        const int n = work.components();
-        bool converted[kPreviewMax] = {};
-        bool anyProcess = false, allMarked = true;
-        int left = 0;
-        for (int i = 0; i < n; ++i) {
-            const SpotRow* r = rowOf(names[i]);
-            const int output = r ? r->color->getOutput() : table.output;
-            const bool process = output == kOutputProcess;
-            anyProcess = anyProcess || process;
-            converted[i] = process || previewIsPlateOrNone(previewName(names[i]));
-            allMarked = allMarked && converted[i];
-            left += converted[i] ? 0 : 1;
-        }
-        // The run keeps the inks left over beside the four process colorants only within 31
-        // colorants (a DeviceN of exactly 32 is converted whole); the preview follows it.
-        const int mode = !anyProcess ? 0 : (allMarked || left + 4 > kPreviewMax - 1) ? 1 : 2;
-        PDFCSpace alternate;
-        PDFFunc* function = nullptr;
-        ASAtom tn[kPreviewMax] = {};
-        if (mode > 0 && work.getTintTransform(tn, alternate, &function) && function) {
-            std::unique_ptr<PDFFunc> owned(function);
-            double in[kPreviewMax] = {}, out[kPreviewMax] = {};
-            for (int i = 0; i < n; ++i)
-                in[i] = mode == 1 || converted[i] ? v[i] : 0;
-            if (!owned->evaluate(in, out)) {
-                if (AnyInfo* info = tool_->getInfo())
-                    info->addMessage(kInfoError, 217, "", true);
-            } else if (mode == 1) {
-                work.CopyFrom(alternate);
-                std::copy(out, out + kPreviewMax, v);
-                changed = true;
-            } else {
-                double cmyk[4] = {0, 0, 0, 0};
-                if (alternate.kind() == PDFCSpace::kDeviceCMYK)
-                    std::copy(out, out + 4, cmyk);
-                else
-                    alternate.toCMYK(out, cmyk);
-                std::vector<ASAtom> rest;
-                double values[kPreviewMax] = {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
-                for (int i = 0; i < n; ++i)
-                    if (!converted[i]) {
-                        values[4 + rest.size()] = v[i];
-                        rest.push_back(names[i]);
-                    }
-                PDFCSpace given(work);
-                if (rest.empty()) {
-                    work.CopyFrom(alternate);
-                    std::copy(out, out + kPreviewMax, v);
-                } else {
-                    work.CopyFrom(*makeProcessDeviceN(given, rest));
-                    std::copy(values, values + kPreviewMax, v);
-                }
-                changed = true;
-            }
-        }
-    }
-    // 4. The ink's overprint rule for a vector paint of one colorant.
-    if (vectorPaint) {
-        PDFCSpace& given = color->space();
-        ASAtom gn[kPreviewMax] = {};
-        if (given.IsSeparationOrDeviceN())
-            given.getColorants(gn);
-        const int sole = previewSoleColorant(given, gn);
-        if (sole >= 0)
-            if (const SpotRow* r = rowOf(gn[sole])) {
-                const bool before = op;
-                const SColor* c = r->color;
-                if (c->getOverprint() == 1)
-                    op = false;
-                else if (c->getOverprint() == 0 || c->getType() == kColorTransparent ||
-                         c->getType() == kColorDieline)
-                    op = true;
-                changed = changed || op != before;
-            }
-    }
-    // 5. Process plates that are aliased or ignored.
-    const ASInt32 kind = work.kind();
-    if (processMap_ && processMap_->count() > 0 &&
-        (kind == PDFCSpace::kDeviceCMYK || kind == PDFCSpace::kDeviceGray ||
-         kind == PDFCSpace::kSeparation || kind == PDFCSpace::kDeviceN)) {
-        int mask = 15;
-        if (vectorPaint && kind == PDFCSpace::kDeviceCMYK && op) {
-            mask = 0;
-            for (int p = 0; p < 4; ++p)
-                mask |= v[p] > 0 ? (1 << p) : 0;
-        }
-        ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
-            new CSSplit(cos, work, mask, processMap_.get(), ASAtomNull, nullptr));
-        if (PDFCSpace* target = split->finalTarget()) {
-            split->convertValues(v, v);
-            work.CopyFrom(*target);
-            changed = true;
-        }
-    }
-    // 6. The deposit laid under an ink within its tint range.
-    readNames();
-    if (work.IsSeparationOrDeviceN() && work.components() == 1)
-        if (const SpotRow* r = rowOf(names[0]))
-            if (const double* deposit = r->color->getCMYKBG()) {
-                const double from = deposit[4], to = deposit[5];
-                if (v[0] >= from - 0.001 && v[0] <= to + 0.001) {
-                    ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
-                        new CSSplit(cos, work, deposit, from, to, ASAtomNull, nullptr));
-                    if (PDFCSpace* target = split->finalTarget()) {
-                        split->convertValues(v, v);
-                        work.CopyFrom(*target);
-                        changed = true;
-                    }
-                }
-            }
-    // 7. A DeviceN of one real colorant is a Separation of it.
-    readNames();
-    if (work.kind() == PDFCSpace::kDeviceN && work.components() > 1) {
-        const int sole = previewSoleColorant(work, names);
-        if (sole >= 0) {
-            PDFCSpace given(work);
-            PDFCSpace separation;
-            separation.makeSeparation(cos, ASAtomNull, given, sole);
-            if (separation.kind() == PDFCSpace::kSeparation) {
-                work.CopyFrom(separation);
-                v[0] = v[sole];
-                changed = true;
-            }
-        }
-    }
+    previewRowDefinitions(p);
+    previewCreateColor(p);
+    previewProcessColorants(p);
+    previewOverprint(p, color->space());
+    previewProcessMap(p);
+    previewDeposit(p);
+    previewSoleSeparation(p);
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     END_HANDLER
 
     LayerColor* result = nullptr;
-    if (changed) {
+    if (p.changed) {
         ASFixed fixed[kPreviewMax] = {};
         for (int i = 0; i < kPreviewMax; ++i)
-            fixed[i] = previewFixed(v[i]);
-        result = new LayerColor(work, fixed, ASAtomNull, color->renderingIntent(), CosNewNull());
+            fixed[i] = previewFixed(p.v[i]);
+        result = new LayerColor(p.work, fixed, ASAtomNull, color->renderingIntent(), CosNewNull());
     } else {
         color->Retain();
         result = color;
     }
     if (overprint)
-        *overprint = op;
+        *overprint = p.op;
     if (saveFlagClear) {
         DURING
         PDDocClearFlags(doc, PDDocNeedsSave);
