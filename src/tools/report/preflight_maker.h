@@ -32,6 +32,7 @@ class PDFLayerList;
 class PDFPage;
 class PDFCSpaceSet;
 class PDFTool;
+struct PreflightImageCheck;
 class SColor;
 class SColTable;
 class SepRaster;
@@ -128,6 +129,17 @@ public:
     bool checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                     ReportMessage& scratch, CosObj resources, bool onPage, bool inOwnMarks,
                     bool report);
+    // The steps of checkImage over one image.
+    bool imageCheckOn(PreflightImageCheck& image, int check);
+    void sayImage(PreflightImageCheck& image, int group, int check, int severity,
+                  const char* message);
+    void checkImageResolution(PreflightImageCheck& image);
+    void checkIndexedImage(PreflightImageCheck& image);
+    void checkImageBits(PreflightImageCheck& image);
+    void checkImageData(PreflightImageCheck& image);
+    void checkImageFilters(PreflightImageCheck& image);
+    bool checkImageOPI(PreflightImageCheck& image, CosObj dict);
+    bool checkImageAlternates(PreflightImageCheck& image, CosObj dict, CosObj xobjects, ASAtom key);
     // Color/All's fix-up of one side (tint: of a Separation All, or null); the finding's
     // severity.
     int fixRegistration(PDFLayer& layer, bool fill, bool fix, const int32_t* tint, bool* changed);
