@@ -49,13 +49,11 @@ int compareVersions(int major, int minor, int otherMajor, int otherMinor) {
 
 } // namespace
 
-bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
-                                   DPartNode* records) {
-    // Only a fix run on a document that may change sets Trapped, Title or the dates.
-    const bool repair = mayModify && fix;
+// The PDF version against the profile's lowest and highest, and the PDF/VT records.
+void PreflightMaker::checkDocumentVersion(PDFTool& doc, ReportMessage& scratch,
+                                          DPartNode* records) {
     int16_t major = 1, minor = 0;
     doc.getPDFVersion(&major, &minor);
-
     const CheckItem& pdfMin = item(kGroupDocument, Check::PDFMin);
     if (pdfMin.severity && pdfMin.count() >= 2 &&
         compareVersions(major, minor, pdfMin.getInt(0), pdfMin.getInt(1)) < 0)
@@ -81,8 +79,10 @@ bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, Repor
             addDocumentMessage(scratch, kGroupDocument, Check::PDFVTSize, vtSize.severity,
                                format("IDS_PDFR_DOC_PDFVT_SIZE", {count}));
     }
+}
 
-    // Creator and producer.
+// Creator and producer: known, on the allow list, not on the deny list.
+void PreflightMaker::checkDocumentProducer(PDFTool& doc, ReportMessage& scratch) {
     char* creator = work;
     char* producer = work + kInfoSlot;
     creator[0] = producer[0] = 0;
@@ -111,8 +111,11 @@ bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, Repor
             addDocumentMessage(scratch, kGroupDocument, Check::ProducerNot, denyList.severity,
                                format("IDS_PDFR_DOC_CREATOR_NEGLIST", {list}));
     }
+}
 
-    // Permissions and size.
+// Permissions to change, save and print, and the file's size.
+void PreflightMaker::checkDocumentPermissions(PDFTool& doc, bool mayModify,
+                                              ReportMessage& scratch) {
     const CheckItem& changes = item(kGroupDocument, Check::DocChanges);
     if (changes.severity && !mayModify)
         addDocumentMessage(scratch, kGroupDocument, Check::DocChanges, changes.severity,
@@ -136,55 +139,62 @@ bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, Repor
                                       {static_cast<int>(std::min<uint64_t>(mib, 2147483647u)),
                                        size.hasValues() ? size.getInt(0) : 0}));
     }
+}
 
-    // Page count.
+// The page count against the profile's, by its relation.
+void PreflightMaker::checkPageCount(ReportMessage& scratch) {
     const CheckItem& number = item(kGroupPage, Check::PNumber);
-    if (number.severity && number.hasValues()) {
-        const int n = countedPages, c = number.getInt(0);
-        const int compare = number.count() >= 2 && number.getInt(1) != 0 ? number.getInt(1) : 0;
-        const char* relationKey = nullptr;
-        switch (compare) {
-        case 0:
-            relationKey = n != c ? "IDS_PDFR_NOTEQUAL" : nullptr;
-            break;
-        case 1:
-            relationKey = n == c ? "IDS_PDFR_EQUAL" : nullptr;
-            break;
-        case 2:
-            relationKey = n < c ? "IDS_PDFR_SMALLER" : nullptr;
-            break;
-        case 3:
-            relationKey = n > c ? "IDS_PDFR_GREATER" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (relationKey) {
-            const std::string relation = text(relationKey);
-            addDocumentMessage(scratch, kGroupPage, Check::PNumber, number.severity,
-                               format("IDS_PDFR_PAGE_NUMBER", {n, relation.c_str(), c}));
-        }
+    if (!number.severity || !number.hasValues())
+        return;
+    const int n = countedPages, c = number.getInt(0);
+    const int compare = number.count() >= 2 && number.getInt(1) != 0 ? number.getInt(1) : 0;
+    const char* relationKey = nullptr;
+    switch (compare) {
+    case 0:
+        relationKey = n != c ? "IDS_PDFR_NOTEQUAL" : nullptr;
+        break;
+    case 1:
+        relationKey = n == c ? "IDS_PDFR_EQUAL" : nullptr;
+        break;
+    case 2:
+        relationKey = n < c ? "IDS_PDFR_SMALLER" : nullptr;
+        break;
+    case 3:
+        relationKey = n > c ? "IDS_PDFR_GREATER" : nullptr;
+        break;
+    default:
+        break;
     }
+    if (relationKey) {
+        const std::string relation = text(relationKey);
+        addDocumentMessage(scratch, kGroupPage, Check::PNumber, number.severity,
+                           format("IDS_PDFR_PAGE_NUMBER", {n, relation.c_str(), c}));
+    }
+}
 
-    // Optional content.
+// Optional content (and variable-data layers): PDF/X-4 only.
+void PreflightMaker::checkOptionalContent(PDFTool& doc, ReportMessage& scratch) {
     const int layers = doc.findVDPMarksOCG();
-    if (layers != 0) {
-        const CheckItem& layerCheck = item(kGroupContent, Check::OLayers);
-        if (layerCheck.severity) {
-            if (layers == 1 || layers == 3)
-                addDocumentMessage(scratch, kGroupContent, Check::OLayers, layerCheck.severity,
-                                   text("IDS_PDFR_CONTENT_LAYERS").c_str());
-            if (layers == 2 || layers == 3)
-                addDocumentMessage(scratch, kGroupContent, Check::OLayers, kSevInfo,
-                                   text("IDS_PDFR_CONTENT_VDPLAYERS").c_str());
-        }
-        if (!pdfxFlags.empty())
-            pdfxFlags.back() &= kPDFX4;
+    if (layers == 0)
+        return;
+    const CheckItem& layerCheck = item(kGroupContent, Check::OLayers);
+    if (layerCheck.severity) {
+        if (layers == 1 || layers == 3)
+            addDocumentMessage(scratch, kGroupContent, Check::OLayers, layerCheck.severity,
+                               text("IDS_PDFR_CONTENT_LAYERS").c_str());
+        if (layers == 2 || layers == 3)
+            addDocumentMessage(scratch, kGroupContent, Check::OLayers, kSevInfo,
+                               text("IDS_PDFR_CONTENT_VDPLAYERS").c_str());
     }
+    if (!pdfxFlags.empty())
+        pdfxFlags.back() &= kPDFX4;
+}
 
-    // Output intent.
+// The output intent: present, embedded, and not on the profile's list.
+void PreflightMaker::checkOutputIntent(PDFTool& doc, ReportMessage& scratch) {
+    char* name = work;
     bool embedded = false;
-    const bool hasIntent = doc.exportOutputIntentProfile(&embedded, creator, nullptr);
+    const bool hasIntent = doc.exportOutputIntentProfile(&embedded, name, nullptr);
     if (hasIntent && embedded)
         readOutputProfileFingerprint(doc);
     const CheckItem& noIntent = item(kGroupPDFX, Check::XNoOI);
@@ -198,9 +208,57 @@ bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, Repor
     }
     const CheckItem& intentList = item(kGroupPDFX, Check::XOINot);
     if (intentList.severity && intentList.hasText() && hasIntent && embedded &&
-        !matchesList(creator, intentList.text().c_str(), false))
+        !matchesList(name, intentList.text().c_str(), false))
         addDocumentMessage(scratch, kGroupPDFX, Check::XOINot, intentList.severity,
                            format("IDS_PDFR_PDFX_INTENT_ISNOT", {intentList.text().c_str()}));
+}
+
+// The title: missing, it is set from the file's name where the run repairs.
+void PreflightMaker::checkDocumentTitle(PDFTool& doc, bool repair, ReportMessage& scratch) {
+    const CheckItem& title = item(kGroupPDFX, Check::XTitle);
+    if (!title.severity)
+        return;
+    CosObj info = infoDictOf(doc);
+    char titleText[kInfoSlot];
+    if (getInfoText(info, titleText, sizeof titleText, "Title"))
+        return;
+    int severity = title.severity;
+    std::string name;
+    if (fixable(repair, title) && CosObjGetType(info) == CosDict &&
+        doc.getFileName(&name, nullptr) && !name.empty()) {
+        if (name.size() > 4) {
+            const std::string tail = name.substr(name.size() - 4);
+            if (tail == ".pdf" || tail == ".PDF")
+                name.resize(name.size() - 4);
+        }
+        const std::string value = titleStringOf(name);
+        bool stored = false;
+        DURING
+        CosDoc cos = doc.getCosDoc();
+        CosDictPutKeyString(
+            info, "Title",
+            CosNewString(cos, false, value.data(), static_cast<ASTArraySize>(value.size())));
+        stored = true;
+        HANDLER
+        doc.reportPDFLibError(ERRORCODE);
+        END_HANDLER
+        if (stored)
+            severity = kSevFixed;
+    }
+    addDocumentMessage(scratch, kGroupPDFX, Check::XTitle, severity,
+                       text("IDS_PDFR_PDFX_TITLE").c_str());
+}
+
+bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
+                                   DPartNode* records) {
+    // Only a fix run on a document that may change sets Trapped, Title or the dates.
+    const bool repair = mayModify && fix;
+    checkDocumentVersion(doc, scratch, records);
+    checkDocumentProducer(doc, scratch);
+    checkDocumentPermissions(doc, mayModify, scratch);
+    checkPageCount(scratch);
+    checkOptionalContent(doc, scratch);
+    checkOutputIntent(doc, scratch);
 
     // Trapped, title and dates: a fix run may set them.
     const CheckItem& trapped = item(kGroupPDFX, Check::XTrapped);
@@ -211,38 +269,7 @@ bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, Repor
         addDocumentMessage(scratch, kGroupPDFX, Check::XTrapped, severity,
                            text("IDS_PDFR_PDFX_TRAPPED").c_str());
     }
-    const CheckItem& title = item(kGroupPDFX, Check::XTitle);
-    if (title.severity) {
-        CosObj info = infoDictOf(doc);
-        char titleText[kInfoSlot];
-        if (!getInfoText(info, titleText, sizeof titleText, "Title")) {
-            int severity = title.severity;
-            std::string name;
-            if (fixable(repair, title) && CosObjGetType(info) == CosDict &&
-                doc.getFileName(&name, nullptr) && !name.empty()) {
-                if (name.size() > 4) {
-                    const std::string tail = name.substr(name.size() - 4);
-                    if (tail == ".pdf" || tail == ".PDF")
-                        name.resize(name.size() - 4);
-                }
-                const std::string value = titleStringOf(name);
-                bool stored = false;
-                DURING
-                CosDoc cos = doc.getCosDoc();
-                CosDictPutKeyString(info, "Title",
-                                    CosNewString(cos, false, value.data(),
-                                                 static_cast<ASTArraySize>(value.size())));
-                stored = true;
-                HANDLER
-                doc.reportPDFLibError(ERRORCODE);
-                END_HANDLER
-                if (stored)
-                    severity = kSevFixed;
-            }
-            addDocumentMessage(scratch, kGroupPDFX, Check::XTitle, severity,
-                               text("IDS_PDFR_PDFX_TITLE").c_str());
-        }
-    }
+    checkDocumentTitle(doc, repair, scratch);
     const CheckItem& dates = item(kGroupPDFX, Check::XDate);
     if (dates.severity) {
         CosObj info = infoDictOf(doc);

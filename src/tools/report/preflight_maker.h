@@ -214,6 +214,14 @@ public:
     // mayModify: the host lets the document change; fix: the run applies fix-ups.
     bool checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
                        DPartNode* records);
+    // The steps of checkDocument.
+    void checkDocumentVersion(PDFTool& doc, ReportMessage& scratch, DPartNode* records);
+    void checkDocumentProducer(PDFTool& doc, ReportMessage& scratch);
+    void checkDocumentPermissions(PDFTool& doc, bool mayModify, ReportMessage& scratch);
+    void checkPageCount(ReportMessage& scratch);
+    void checkOptionalContent(PDFTool& doc, ReportMessage& scratch);
+    void checkOutputIntent(PDFTool& doc, ReportMessage& scratch);
+    void checkDocumentTitle(PDFTool& doc, bool repair, ReportMessage& scratch);
     bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
     // The document-wide spot checks over the document ink table and colour-space record:
     // number of spot inks, aliases naming another ink, Separations defined more than once.
@@ -287,6 +295,15 @@ private:
     bool drawWindingPicture(int winding, double left, double top);
     void checkTrimBoxes(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks,
                         bool& hasTrim);
+    // The steps of checkTrimBoxes.
+    bool automaticTrimBox(PDFTool& doc, int page, const std::array<double, 4>& media,
+                          std::array<double, 4>& candidate);
+    void checkTrimSet(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool ownTrim,
+                      bool& hasTrim);
+    void checkTrimSize(PDFTool& doc, int page, bool fix, ReportMessage& scratch, double tol,
+                       bool& hasTrim, double& w, double& h);
+    void checkPageOrientation(PDFTool& doc, int page, bool fix, ReportMessage& scratch, double tol,
+                              bool& hasTrim, double w, double h, double w1, double h1);
     void checkPDFXBoxes(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks,
                         bool hasTrim);
     void checkPageAnnotations(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
