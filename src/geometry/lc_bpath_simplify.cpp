@@ -120,314 +120,391 @@ bool keepsItsPoints(const LC_BPath& c, int32_t tol) {
     }
 }
 
-} // namespace
+// The vertex simplifyAt looks at and the neighbours its spike test settled on.
+struct SpikeAt {
+    int32_t V = 0, L = 0, N = 0;
+    int32_t vx = 0, vy = 0;
+    bool closed = false;
+};
 
-bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) {
-    const int32_t Nn = _number;
-    if (Nn < 3 || !typ || index < 0 || index >= Nn)
-        return false;
-    int32_t s = (tol + 50) / 100;
-    s = std::clamp(s, 15, 100);
-    const double s2 = double(s) * s;
-    int32_t V = index;
-    while (V > 0 && typ[V] == PT_CURVE)
-        --V;
-    const bool closed = isClosed();
-    if ((V == 0 || V == Nn - 1) && !closed)
-        return false;
-    if (V == Nn - 1)
-        V = 0;
-    // The segments touching V: the incoming one ends at vin, the outgoing one starts at vout.
-    const int32_t vin = V == 0 ? Nn - 1 : V;
-    const int32_t vout = V;
-    int32_t L = prev(V), N = next(V);
-    if (L < 0 || N < 0 || L >= Nn || N >= Nn)
-        return false;
-    const int32_t vx = x[V], vy = y[V];
-    // A leg runs from V to a neighbour, past any points lying on top of V. It is a curve when
-    // the segment at the neighbour's end is one: the points on top of V are no part of its
-    // shape, and its chord would read a curve that turns as a straight leg (the end of a band
-    // 16 units wide, whose sides leave its cap nearly parallel, was taken for a spike and its
-    // curved side cut back to that chord).
-    auto curveFromL = [&](int32_t l) { return l + 3 < Nn && typ[l + 1] == PT_CURVE; };
-    auto curveToN = [&](int32_t n) { return n >= 3 && typ[n - 1] == PT_CURVE; };
+// A leg runs from V to a neighbour, past any points lying on top of V. It is a curve when the
+// segment at the neighbour's end is one: the points on top of V are no part of its shape, and
+// its chord would read a curve that turns as a straight leg (the end of a band 16 units wide,
+// whose sides leave its cap nearly parallel, was taken for a spike and its curved side cut back
+// to that chord).
+bool spikeCurveFromL(const LC_BPath& c, int32_t l) {
+    return l + 3 < c._number && c.typ[l + 1] == PT_CURVE;
+}
 
-    // Leg end towards a neighbour: a curve leg ends at its first control point that differs
-    // from V.
-    auto legEnd = [&](bool towardsL, double* ex, double* ey) {
-        const bool curve = towardsL ? curveFromL(L) : curveToN(N);
-        const int32_t anchor = towardsL ? L : N;
-        if (curve) {
-            const int32_t nearC = towardsL ? L + 2 : N - 2;
-            const int32_t farC = towardsL ? L + 1 : N - 1;
-            if (x[nearC] != vx || y[nearC] != vy) {
-                *ex = x[nearC];
-                *ey = y[nearC];
-                return;
-            }
-            if (x[farC] != vx || y[farC] != vy) {
-                *ex = x[farC];
-                *ey = y[farC];
-                return;
-            }
+bool spikeCurveToN(const LC_BPath& c, int32_t n) {
+    return n >= 3 && c.typ[n - 1] == PT_CURVE;
+}
+
+// Leg end towards a neighbour: a curve leg ends at its first control point that differs from
+// V.
+void spikeLegEnd(const LC_BPath& c, const SpikeAt& s, bool towardsL, double* ex, double* ey) {
+    const bool curve = towardsL ? spikeCurveFromL(c, s.L) : spikeCurveToN(c, s.N);
+    const int32_t anchor = towardsL ? s.L : s.N;
+    if (curve) {
+        const int32_t nearC = towardsL ? s.L + 2 : s.N - 2;
+        const int32_t farC = towardsL ? s.L + 1 : s.N - 1;
+        if (c.x[nearC] != s.vx || c.y[nearC] != s.vy) {
+            *ex = c.x[nearC];
+            *ey = c.y[nearC];
+            return;
         }
-        *ex = x[anchor];
-        *ey = y[anchor];
-    };
+        if (c.x[farC] != s.vx || c.y[farC] != s.vy) {
+            *ex = c.x[farC];
+            *ey = c.y[farC];
+            return;
+        }
+    }
+    *ex = c.x[anchor];
+    *ey = c.y[anchor];
+}
 
-    bool spike = false;
+// The angle between the legs at V: pi where V lies within its neighbours' box or the legs are
+// surely wide apart, 0 where two straight legs end together.
+double spikeTipAngle(const LC_BPath& c, const SpikeAt& s) {
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int32_t L = s.L, N = s.N, vx = s.vx, vy = s.vy;
+    if (std::min(x[L], x[N]) <= vx && vx <= std::max(x[L], x[N]) && std::min(y[L], y[N]) <= vy &&
+        vy <= std::max(y[L], y[N]))
+        return M_PI;
+    if (!spikeCurveFromL(c, L) && !spikeCurveToN(c, N) &&
+        isNearPointInt(x[L], y[L], x[N], y[N], 10))
+        return 0;
+    double lx, ly, nx, ny, ux, uy, wx, wy;
+    spikeLegEnd(c, s, true, &lx, &ly);
+    spikeLegEnd(c, s, false, &nx, &ny);
+    unitDirection(vx, vy, lx, ly, &ux, &uy);
+    unitDirection(vx, vy, nx, ny, &wx, &wy);
+    // Legs more than 25 degrees apart (cos 25 degrees is 0.906308) make no spike: the unit
+    // legs' cosine tells that without the arc tangents, for most vertices asked.
+    const double cosine = ux * wx + uy * wy;
+    if (cosine < 0.9063 && std::fabs(ux * ux + uy * uy - 1) < 1e-9 &&
+        std::fabs(wx * wx + wy * wy - 1) < 1e-9)
+        return M_PI;
+    double e = std::fabs(std::atan2(-uy, ux) - std::atan2(-wy, wx));
+    if (e > M_PI)
+        e = 2 * M_PI - e;
+    return e;
+}
+
+// A spike: legs within 5 degrees, or (with a tolerance) narrower the shorter the shorter leg.
+bool spikeByAngle(const SpikeAt& s, const LC_BPath& c, double e, int32_t tol) {
+    if (e <= 0.08726646259971647)
+        return true;
+    if (!(e <= 25 * kRadiansPerDegree && tol > 0))
+        return false;
+    const int64_t t = tol / 10;
+    const int64_t legL =
+        std::max(std::llabs(int64_t(s.vx) - c.x[s.L]), std::llabs(int64_t(s.vy) - c.y[s.L]));
+    const int64_t legN =
+        std::max(std::llabs(int64_t(s.vx) - c.x[s.N]), std::llabs(int64_t(s.vy) - c.y[s.N]));
+    const int64_t m = std::min(legL, legN);
+    return (e <= 25 * kRadiansPerDegree && m < t) || (e <= 20 * kRadiansPerDegree && m < 2 * t) ||
+           (e <= 15 * kRadiansPerDegree && m < 3 * t) || (e <= 10 * kRadiansPerDegree && m < 4 * t);
+}
+
+// The spike test at V, looking past neighbours that lie on top of it; true with s.L and s.N
+// the neighbours of the spike.
+bool spikeTest(const LC_BPath& c, SpikeAt& s, int32_t tol) {
+    const int32_t Nn = c._number;
     for (int32_t guard = 0; guard <= Nn; ++guard) {
-        const bool inC = curveFromL(L), outC = curveToN(N);
-        double e;
-        if (std::min(x[L], x[N]) <= vx && vx <= std::max(x[L], x[N]) &&
-            std::min(y[L], y[N]) <= vy && vy <= std::max(y[L], y[N])) {
-            e = M_PI;
-        } else if (!inC && !outC && isNearPointInt(x[L], y[L], x[N], y[N], 10)) {
-            e = 0;
-        } else {
-            double lx, ly, nx, ny, ux, uy, wx, wy;
-            legEnd(true, &lx, &ly);
-            legEnd(false, &nx, &ny);
-            unitDirection(vx, vy, lx, ly, &ux, &uy);
-            unitDirection(vx, vy, nx, ny, &wx, &wy);
-            // Legs more than 25 degrees apart (cos 25 degrees is 0.906308) make no spike: the
-            // unit legs' cosine tells that without the arc tangents, for most vertices asked.
-            const double cosine = ux * wx + uy * wy;
-            if (cosine < 0.9063 && std::fabs(ux * ux + uy * uy - 1) < 1e-9 &&
-                std::fabs(wx * wx + wy * wy - 1) < 1e-9) {
-                e = M_PI;
-            } else {
-                e = std::fabs(std::atan2(-uy, ux) - std::atan2(-wy, wx));
-                if (e > M_PI)
-                    e = 2 * M_PI - e;
-            }
-        }
-        if (e <= 0.08726646259971647) {
-            spike = true;
-        } else if (e <= 25 * kRadiansPerDegree && tol > 0) {
-            const int64_t t = tol / 10;
-            const int64_t legL =
-                std::max(std::llabs(int64_t(vx) - x[L]), std::llabs(int64_t(vy) - y[L]));
-            const int64_t legN =
-                std::max(std::llabs(int64_t(vx) - x[N]), std::llabs(int64_t(vy) - y[N]));
-            const int64_t m = std::min(legL, legN);
-            spike = (e <= 25 * kRadiansPerDegree && m < t) ||
-                    (e <= 20 * kRadiansPerDegree && m < 2 * t) ||
-                    (e <= 15 * kRadiansPerDegree && m < 3 * t) ||
-                    (e <= 10 * kRadiansPerDegree && m < 4 * t);
-        }
-        if (spike)
-            break;
+        if (spikeByAngle(s, c, spikeTipAngle(c, s), tol))
+            return true;
         // Neighbours lying on top of V: look past them.
-        const bool nearL =
-            isNearPointInt(vx, vy, x[L], y[L], 10) && squaredDistance(vx, vy, x[L], y[L]) <= 100;
-        const bool nearN =
-            isNearPointInt(vx, vy, x[N], y[N], 10) && squaredDistance(vx, vy, x[N], y[N]) <= 100;
-        if (closed) {
+        const bool nearL = isNearPointInt(s.vx, s.vy, c.x[s.L], c.y[s.L], 10) &&
+                           squaredDistance(s.vx, s.vy, c.x[s.L], c.y[s.L]) <= 100;
+        const bool nearN = isNearPointInt(s.vx, s.vy, c.x[s.N], c.y[s.N], 10) &&
+                           squaredDistance(s.vx, s.vy, c.x[s.N], c.y[s.N]) <= 100;
+        if (s.closed) {
             if (nearL) {
-                L = prev(L);
-                if (L == V || L == N || L < 0)
+                s.L = c.prev(s.L);
+                if (s.L == s.V || s.L == s.N || s.L < 0)
                     return false;
                 continue;
             }
             if (nearN) {
-                N = next(N);
-                if (N == V || N == L || N >= Nn)
+                s.N = c.next(s.N);
+                if (s.N == s.V || s.N == s.L || s.N >= Nn)
                     return false;
                 continue;
             }
             return false;
         }
-        if (nearL && L > 0) {
-            L = prev(L);
+        if (nearL && s.L > 0) {
+            s.L = c.prev(s.L);
             continue;
         }
         return false;
     }
-    if (!spike)
-        return false;
+    return false;
+}
 
-    const bool inC = curveFromL(L), outC = curveToN(N);
-    auto curveOf = [&](bool incoming, double* p) {
-        const int32_t s0 = incoming ? L : N - 3;
-        for (int k = 0; k < 4; ++k) {
-            p[2 * k] = x[s0 + k];
-            p[2 * k + 1] = y[s0 + k];
-        }
-    };
-    const double dL = squaredDistance(vx, vy, x[L], y[L]);
-    const double dN = squaredDistance(vx, vy, x[N], y[N]);
-    double g, f;
+// The four points of the leg's curve: the incoming one from L, the outgoing one up to N.
+void spikeCurveOf(const LC_BPath& c, const SpikeAt& s, bool incoming, double* p) {
+    const int32_t s0 = incoming ? s.L : s.N - 3;
+    for (int k = 0; k < 4; ++k) {
+        p[2 * k] = c.x[s0 + k];
+        p[2 * k + 1] = c.y[s0 + k];
+    }
+}
+
+void spikeCurveMidpoint(const double* p, int32_t* mx, int32_t* my) {
+    bezierMidpoint(int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3]), int32_t(p[4]),
+                   int32_t(p[5]), int32_t(p[6]), int32_t(p[7]), mx, my);
+}
+
+// How far the shorter leg strays from the longer one (squared): g at its end, f at its
+// middle where it is a curve.
+void spikeDeviations(const LC_BPath& c, const SpikeAt& s, double dL, double dN, double& g,
+                     double& f) {
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int32_t L = s.L, N = s.N;
+    const bool inC = spikeCurveFromL(c, L), outC = spikeCurveToN(c, N);
     if (x[L] == x[N] && y[L] == y[N]) {
         g = 0;
         if (!inC && !outC) {
             f = 0;
         } else if (inC != outC) {
             double p[8];
-            curveOf(inC, p);
+            spikeCurveOf(c, s, inC, p);
             int32_t mx, my;
-            bezierMidpoint(int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3]),
-                           int32_t(p[4]), int32_t(p[5]), int32_t(p[6]), int32_t(p[7]), &mx, &my);
-            f = distSqToLine(vx, vy, x[L], y[L], mx, my);
+            spikeCurveMidpoint(p, &mx, &my);
+            f = distSqToLine(s.vx, s.vy, x[L], y[L], mx, my);
         } else {
             double a[8], b[8];
-            curveOf(true, a);
-            curveOf(false, b);
+            spikeCurveOf(c, s, true, a);
+            spikeCurveOf(c, s, false, b);
             int32_t mx, my;
-            bezierMidpoint(int32_t(a[0]), int32_t(a[1]), int32_t(a[2]), int32_t(a[3]),
-                           int32_t(a[4]), int32_t(a[5]), int32_t(a[6]), int32_t(a[7]), &mx, &my);
+            spikeCurveMidpoint(a, &mx, &my);
             f = distSqToBezier(b, mx, my);
         }
-    } else {
-        const bool refIsOut = dN > dL;
-        const bool refCurve = refIsOut ? outC : inC;
-        const bool shortCurve = refIsOut ? inC : outC;
-        const int32_t nearA = refIsOut ? L : N, farA = refIsOut ? N : L;
-        double ref[8];
-        if (refCurve)
-            curveOf(!refIsOut, ref);
-        auto devOf = [&](double qx, double qy) {
-            return refCurve ? distSqToBezier(ref, qx, qy)
-                            : distSqToLine(vx, vy, x[farA], y[farA], qx, qy);
-        };
-        g = devOf(x[nearA], y[nearA]);
-        if (!shortCurve) {
-            f = g;
-        } else {
-            double p[8];
-            curveOf(refIsOut, p);
-            int32_t mx, my;
-            bezierMidpoint(int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3]),
-                           int32_t(p[4]), int32_t(p[5]), int32_t(p[6]), int32_t(p[7]), &mx, &my);
-            f = devOf(mx, my);
+        return;
+    }
+    const bool refIsOut = dN > dL;
+    const bool refCurve = refIsOut ? outC : inC;
+    const bool shortCurve = refIsOut ? inC : outC;
+    const int32_t nearA = refIsOut ? L : N, farA = refIsOut ? N : L;
+    double ref[8];
+    if (refCurve)
+        spikeCurveOf(c, s, !refIsOut, ref);
+    auto devOf = [&](double qx, double qy) {
+        return refCurve ? distSqToBezier(ref, qx, qy)
+                        : distSqToLine(s.vx, s.vy, x[farA], y[farA], qx, qy);
+    };
+    g = devOf(x[nearA], y[nearA]);
+    if (!shortCurve) {
+        f = g;
+        return;
+    }
+    double p[8];
+    spikeCurveOf(c, s, refIsOut, p);
+    int32_t mx, my;
+    spikeCurveMidpoint(p, &mx, &my);
+    f = devOf(mx, my);
+}
+
+// A marked vertex that goes hands its mark's end on: the neighbour that stays marked (the
+// nearer one where both are) becomes a plain corner or curve end.
+void spikeUnmarkNeighbour(LC_BPath& c, const SpikeAt& s, double dL, double dN) {
+    const int32_t Nn = c._number;
+    auto unmark = [&](int32_t a) {
+        const int32_t before = a == 0 ? Nn - 2 : a - 1;
+        c.typ[a] = (a == s.L && c.typ[before] == PT_CURVE) ? PT_CURVE_END : PT_CORNER;
+        if (a == 0 && s.closed)
+            c.typ[Nn - 1] = c.typ[0] == PT_CURVE_END ? PT_CURVE_END : PT_CORNER;
+    };
+    const bool mL = c.typ[s.L] == PT_MARKED, mN = c.typ[s.N] == PT_MARKED;
+    if (mL && mN)
+        unmark(dN > dL ? s.L : s.N);
+    else if (mL)
+        unmark(s.L);
+    else if (mN)
+        unmark(s.N);
+}
+
+// The piece of the contour from one point to another into the collector, unless it is small
+// or the collector holds it (either way round) already.
+void spikeCollectPiece(const LC_BPath& c, LC_PathSet* collector, int32_t from, int32_t to) {
+    const int32_t Nn = c._number;
+    MemPool* pool = collector->pool;
+    bool ok = false;
+    LC_BPath* piece = poolOrHeapNew<LC_BPath>(pool, &ok, 10, pool);
+    if (!piece)
+        return;
+    bool good = ok && piece->addPoint(c.x[from], c.y[from], PT_START, true, false);
+    for (int32_t i = from, guard = 0; good && i != to && guard < Nn; ++guard) {
+        i = i + 1 >= Nn ? 1 : i + 1;
+        good = piece->addPoint(c.x[i], c.y[i], c.typ[i], true, false);
+    }
+    bool kept = false;
+    if (good) {
+        piece->computeEnclosing();
+        piece->computeArea();
+        const GeoBox& b = piece->_encl_area;
+        if (int64_t(b.xmax) - b.xmin > 20 || int64_t(b.ymax) - b.ymin > 20) {
+            bool dup = false;
+            collector->forEach([&](LC_Path* other) {
+                dup = dup || other->equalsWithin(*piece, 10, false) ||
+                      other->equalsReversedWithin(*piece, 10, false);
+            });
+            kept = !dup && collector->append(piece);
         }
     }
+    if (!kept && !pool)
+        delete piece;
+}
+
+// A curved incoming leg cut back at its point nearest N: a corner where the rest is flat,
+// else the curve up to it.
+void spikeCutIncomingCurve(const LC_BPath& c, const SpikeAt& s, std::vector<BPt>& rl) {
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int32_t L = s.L, N = s.N;
+    double p[8], l[8], r[8];
+    spikeCurveOf(c, s, true, p);
+    splitBezierAt(p, nearestT(p, x[N], y[N]), l, r);
+    int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
+    if (isNearPointInt(qx, qy, x[N], y[N], 3)) {
+        qx = x[N];
+        qy = y[N];
+    }
+    if (isBezierFlat(l[0], l[1], l[2], l[3], l[4], l[5], qx, qy, 11, 40)) {
+        if (!isNearPointInt(qx, qy, x[L], y[L], 3))
+            rl.push_back({qx, qy, PT_CORNER});
+        return;
+    }
+    int32_t c1x = roundToInt(l[2]), c1y = roundToInt(l[3]);
+    int32_t c2x = roundToInt(l[4]), c2y = roundToInt(l[5]);
+    if (isNearPointInt(c1x, c1y, x[L], y[L], 3)) {
+        c1x = x[L];
+        c1y = y[L];
+    }
+    if (isNearPointInt(c2x, c2y, qx, qy, 3)) {
+        c2x = qx;
+        c2y = qy;
+    }
+    rl = {{c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}, {qx, qy, PT_CURVE_END}};
+}
+
+// A curved outgoing leg cut back at its point nearest L, the mirror of the incoming one.
+void spikeCutOutgoingCurve(const LC_BPath& c, const SpikeAt& s, std::vector<BPt>& rn) {
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int32_t L = s.L, N = s.N;
+    double p[8], l[8], r[8];
+    spikeCurveOf(c, s, false, p);
+    splitBezierAt(p, nearestT(p, x[L], y[L]), l, r);
+    int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
+    if (isNearPointInt(qx, qy, x[L], y[L], 3)) {
+        qx = x[L];
+        qy = y[L];
+    }
+    if (isBezierFlat(qx, qy, r[2], r[3], r[4], r[5], r[6], r[7], 11, 40)) {
+        if (!isNearPointInt(qx, qy, x[N], y[N], 3))
+            rn.push_back({qx, qy, PT_CORNER});
+        return;
+    }
+    int32_t c1x = roundToInt(r[2]), c1y = roundToInt(r[3]);
+    int32_t c2x = roundToInt(r[4]), c2y = roundToInt(r[5]);
+    if (isNearPointInt(c1x, c1y, qx, qy, 3)) {
+        c1x = qx;
+        c1y = qy;
+    }
+    if (isNearPointInt(c2x, c2y, x[N], y[N], 3)) {
+        c2x = x[N];
+        c2y = y[N];
+    }
+    rn = {{qx, qy, PT_CORNER}, {c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}};
+}
+
+// Cutting back the longer leg to the level of the nearer neighbour: rl replaces the incoming
+// leg's end, rn the outgoing leg's start.
+void spikeCutBack(const LC_BPath& c, const SpikeAt& s, double dL, double dN, std::vector<BPt>& rl,
+                  std::vector<BPt>& rn) {
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int32_t L = s.L, N = s.N;
+    if (isNearPointInt(x[L], y[L], x[N], y[N], 100))
+        return;
+    if (dN < dL && spikeCurveFromL(c, L)) {
+        spikeCutIncomingCurve(c, s, rl);
+    } else if (dN > dL && spikeCurveToN(c, N)) {
+        spikeCutOutgoingCurve(c, s, rn);
+    } else {
+        const double reach = std::sqrt(squaredDistance(x[N], y[N], x[L], y[L]));
+        double ux, uy;
+        if (dN < dL) {
+            unitDirection(x[L], y[L], s.vx, s.vy, &ux, &uy);
+            rl.push_back({roundToInt(x[L] + reach * ux), roundToInt(y[L] + reach * uy), PT_CORNER});
+        } else {
+            unitDirection(x[N], y[N], s.vx, s.vy, &ux, &uy);
+            rn.push_back({roundToInt(x[N] + reach * ux), roundToInt(y[N] + reach * uy), PT_CORNER});
+        }
+    }
+}
+
+} // namespace
+
+bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) {
+    const int32_t Nn = _number;
+    if (Nn < 3 || !typ || index < 0 || index >= Nn)
+        return false;
+    int32_t sv = (tol + 50) / 100;
+    sv = std::clamp(sv, 15, 100);
+    const double s2 = double(sv) * sv;
+    SpikeAt s;
+    s.V = index;
+    while (s.V > 0 && typ[s.V] == PT_CURVE)
+        --s.V;
+    s.closed = isClosed();
+    if ((s.V == 0 || s.V == Nn - 1) && !s.closed)
+        return false;
+    if (s.V == Nn - 1)
+        s.V = 0;
+    const int32_t V = s.V;
+    // The segments touching V: the incoming one ends at vin, the outgoing one starts at vout.
+    const int32_t vin = V == 0 ? Nn - 1 : V;
+    const int32_t vout = V;
+    s.L = prev(V);
+    s.N = next(V);
+    if (s.L < 0 || s.N < 0 || s.L >= Nn || s.N >= Nn)
+        return false;
+    s.vx = x[V];
+    s.vy = y[V];
+    if (!spikeTest(*this, s, tol))
+        return false;
+    const int32_t L = s.L, N = s.N;
+
+    const double dL = squaredDistance(s.vx, s.vy, x[L], y[L]);
+    const double dN = squaredDistance(s.vx, s.vy, x[N], y[N]);
+    double g, f;
+    spikeDeviations(*this, s, dL, dN, g, f);
     bool remove = g < s2 && f < s2;
     if (!collectFlag && !remove)
         remove = (f < s2 / 4 && g < 4 * s2) || (g < s2 / 4 && f < 4 * s2);
     if (!remove && !collectFlag)
         return false;
 
-    if (remove && typ[V] == PT_MARKED) {
-        auto unmark = [&](int32_t a) {
-            const int32_t before = a == 0 ? Nn - 2 : a - 1;
-            typ[a] = (a == L && typ[before] == PT_CURVE) ? PT_CURVE_END : PT_CORNER;
-            if (a == 0 && closed)
-                typ[Nn - 1] = typ[0] == PT_CURVE_END ? PT_CURVE_END : PT_CORNER;
-        };
-        const bool mL = typ[L] == PT_MARKED, mN = typ[N] == PT_MARKED;
-        if (mL && mN)
-            unmark(dN > dL ? L : N);
-        else if (mL)
-            unmark(L);
-        else if (mN)
-            unmark(N);
-    }
+    if (remove && typ[V] == PT_MARKED)
+        spikeUnmarkNeighbour(*this, s, dL, dN);
     // Collection of the cut-off pieces.
     if (collector) {
-        auto collect = [&](int32_t from, int32_t to) {
-            MemPool* pool = collector->pool;
-            bool ok = false;
-            LC_BPath* piece = poolOrHeapNew<LC_BPath>(pool, &ok, 10, pool);
-            if (!piece)
-                return;
-            bool good = ok && piece->addPoint(x[from], y[from], PT_START, true, false);
-            for (int32_t i = from, guard = 0; good && i != to && guard < Nn; ++guard) {
-                i = i + 1 >= Nn ? 1 : i + 1;
-                good = piece->addPoint(x[i], y[i], typ[i], true, false);
-            }
-            bool kept = false;
-            if (good) {
-                piece->computeEnclosing();
-                piece->computeArea();
-                const GeoBox& b = piece->_encl_area;
-                if (int64_t(b.xmax) - b.xmin > 20 || int64_t(b.ymax) - b.ymin > 20) {
-                    bool dup = false;
-                    collector->forEach([&](LC_Path* c) {
-                        dup = dup || c->equalsWithin(*piece, 10, false) ||
-                              c->equalsReversedWithin(*piece, 10, false);
-                    });
-                    kept = !dup && collector->append(piece);
-                }
-            }
-            if (!kept && !pool)
-                delete piece;
-        };
         if (dN > dL || collectFlag)
-            collect(L, vin);
+            spikeCollectPiece(*this, collector, L, vin);
         if (dN <= dL || collectFlag)
-            collect(vout, N);
+            spikeCollectPiece(*this, collector, vout, N);
     }
     if (!remove)
         return false;
 
-    // Cutting back the longer leg to the level of the nearer neighbour.
     std::vector<BPt> rl, rn;
-    if (!isNearPointInt(x[L], y[L], x[N], y[N], 100)) {
-        if (dN < dL && inC) {
-            double p[8], l[8], r[8];
-            curveOf(true, p);
-            splitBezierAt(p, nearestT(p, x[N], y[N]), l, r);
-            int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
-            if (isNearPointInt(qx, qy, x[N], y[N], 3)) {
-                qx = x[N];
-                qy = y[N];
-            }
-            if (isBezierFlat(l[0], l[1], l[2], l[3], l[4], l[5], qx, qy, 11, 40)) {
-                if (!isNearPointInt(qx, qy, x[L], y[L], 3))
-                    rl.push_back({qx, qy, PT_CORNER});
-            } else {
-                int32_t c1x = roundToInt(l[2]), c1y = roundToInt(l[3]);
-                int32_t c2x = roundToInt(l[4]), c2y = roundToInt(l[5]);
-                if (isNearPointInt(c1x, c1y, x[L], y[L], 3)) {
-                    c1x = x[L];
-                    c1y = y[L];
-                }
-                if (isNearPointInt(c2x, c2y, qx, qy, 3)) {
-                    c2x = qx;
-                    c2y = qy;
-                }
-                rl = {{c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}, {qx, qy, PT_CURVE_END}};
-            }
-        } else if (dN > dL && outC) {
-            double p[8], l[8], r[8];
-            curveOf(false, p);
-            splitBezierAt(p, nearestT(p, x[L], y[L]), l, r);
-            int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
-            if (isNearPointInt(qx, qy, x[L], y[L], 3)) {
-                qx = x[L];
-                qy = y[L];
-            }
-            if (isBezierFlat(qx, qy, r[2], r[3], r[4], r[5], r[6], r[7], 11, 40)) {
-                if (!isNearPointInt(qx, qy, x[N], y[N], 3))
-                    rn.push_back({qx, qy, PT_CORNER});
-            } else {
-                int32_t c1x = roundToInt(r[2]), c1y = roundToInt(r[3]);
-                int32_t c2x = roundToInt(r[4]), c2y = roundToInt(r[5]);
-                if (isNearPointInt(c1x, c1y, qx, qy, 3)) {
-                    c1x = qx;
-                    c1y = qy;
-                }
-                if (isNearPointInt(c2x, c2y, x[N], y[N], 3)) {
-                    c2x = x[N];
-                    c2y = y[N];
-                }
-                rn = {{qx, qy, PT_CORNER}, {c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}};
-            }
-        } else {
-            const double reach = std::sqrt(squaredDistance(x[N], y[N], x[L], y[L]));
-            double ux, uy;
-            if (dN < dL) {
-                unitDirection(x[L], y[L], vx, vy, &ux, &uy);
-                rl.push_back(
-                    {roundToInt(x[L] + reach * ux), roundToInt(y[L] + reach * uy), PT_CORNER});
-            } else {
-                unitDirection(x[N], y[N], vx, vy, &ux, &uy);
-                rn.push_back(
-                    {roundToInt(x[N] + reach * ux), roundToInt(y[N] + reach * uy), PT_CORNER});
-            }
-        }
-    }
+    spikeCutBack(*this, s, dL, dN, rl, rn);
 
     // Rebuild: the points strictly between L's side and N's side go.
     const bool startKind = typ[0] == PT_START;
