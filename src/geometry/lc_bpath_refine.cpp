@@ -285,6 +285,188 @@ bool earlierInWalk(int32_t k, int32_t b, int32_t j, int32_t l, bool forward) {
     return k > b || (l < j && k <= j && b > j);
 }
 
+// The target of a bridge on the contour and the directions there: across a segment its
+// tangent both ways; at a vertex from the nearest points far enough before and after it.
+struct BridgeTarget {
+    int32_t s = 0;
+    double Tx = 0, Ty = 0;
+    double inx = 1, iny = 0, outx = 1, outy = 0;
+    bool straight = true;
+    bool atVertex = false;
+};
+
+void bridgeDirections(const LC_BPath& c, BridgeTarget& t, int32_t w, bool small) {
+    const int32_t N = c._number;
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    int e = c.endNear(t.s, t.Tx, t.Ty, 1.0);
+    if (e == 2)
+        e = c.endNear(t.s, t.Tx, t.Ty, w / 10);
+    t.atVertex = e != 2;
+    if (!t.atVertex) {
+        if (c.curveAt(t.s)) {
+            double p[8];
+            c.curvePoints(t.s, p);
+            bezierTangentAt(p, t.Tx, t.Ty, &t.inx, &t.iny, false);
+        } else {
+            unitDirection(x[t.s], y[t.s], x[t.s + 1], y[t.s + 1], &t.inx, &t.iny);
+        }
+        t.outx = t.inx;
+        t.outy = t.iny;
+        t.straight = true;
+        return;
+    }
+    if (e == 1)
+        t.s = c.next(t.s);
+    if (t.s >= N - 1)
+        t.s = 0;
+    const double minGap = small ? 0 : w / 5.0;
+    auto farEnough = [&](int32_t i) {
+        return !isNearPoint(x[i], y[i], t.Tx, t.Ty, 2) &&
+               (small || squaredDistance(x[i], y[i], t.Tx, t.Ty) >= minGap * minGap);
+    };
+    int32_t i = t.s - 1 < 0 ? N - 2 : t.s - 1;
+    const int32_t stopIn = i;
+    for (int32_t guard = 0; guard < N; ++guard) {
+        if (farEnough(i) || c.typ[i] == kRemoved)
+            break;
+        i = i <= 0 ? N - 2 : i - 1;
+        if (i == stopIn)
+            break;
+    }
+    unitDirection(x[i], y[i], t.Tx, t.Ty, &t.inx, &t.iny);
+    int32_t k = t.s + 1 > N - 1 ? 1 : t.s + 1;
+    const int32_t stopOut = k;
+    for (int32_t guard = 0; guard < N; ++guard) {
+        if (farEnough(k) || c.typ[k] == kRemoved)
+            break;
+        k = k >= N - 1 ? 1 : k + 1;
+        if (k == stopOut)
+            break;
+    }
+    unitDirection(t.Tx, t.Ty, x[k], y[k], &t.outx, &t.outy);
+    t.straight = compareDirections(t.inx, t.iny, t.outx, t.outy, 0.1) == 2;
+}
+
+// The end of the probe from the target across the wedge, by the callback's answer r: turned
+// off the target's direction (2), along the foreign contour met (1), else straight across.
+void bridgeProbeEnd(const LC_BPath& c, const BridgeTarget& t, int r, bool forward, int32_t w,
+                    const LC_PtInfo* F, const LC_PathSet* ownerB, double* Ex, double* Ey) {
+    const double L5 = 5.0 * w;
+    if (r == 2) {
+        const double turn = arcSweep(-t.inx, -t.iny, t.outx, t.outy, false);
+        if (!(t.atVertex && (turn < M_PI / 2 || turn > 3 * M_PI / 2))) {
+            double ux, uy;
+            if (forward) {
+                ux = t.inx;
+                uy = t.iny;
+                rotateDirection(&ux, &uy, c._area < 0 ? 3 * M_PI / 4 : 5 * M_PI / 4);
+            } else {
+                ux = t.outx;
+                uy = t.outy;
+                rotateDirection(&ux, &uy, c._area < 0 ? M_PI / 4 : 7 * M_PI / 4);
+            }
+            *Ex = t.Tx + L5 * ux;
+            *Ey = t.Ty + L5 * uy;
+            return;
+        }
+    } else if (r == 1 && F) {
+        double ux = 1, uy = 0;
+        LC_Path* o = F->leaving && F->leaving->_owner == ownerB ? F->leaving : F->arriving;
+        const int32_t seg = o == F->leaving ? F->leavingSeg : F->arrivingSeg;
+        if (o && seg >= 0 && seg + 1 < o->_number) {
+            const bool curve =
+                o->isBezierPath() && seg + 3 < o->_number && o->typ[seg + 1] == PT_CURVE;
+            if (curve) {
+                double p[8];
+                for (int k = 0; k < 4; ++k) {
+                    p[2 * k] = o->x[seg + k];
+                    p[2 * k + 1] = o->y[seg + k];
+                }
+                bezierTangentAt(p, t.Tx, t.Ty, &ux, &uy, false);
+            } else {
+                unitDirection(o->x[seg], o->y[seg], o->x[seg + 1], o->y[seg + 1], &ux, &uy);
+            }
+            if (o == F->leaving) {
+                // Backward along the leaving contour.
+                ux = -ux;
+                uy = -uy;
+            }
+            *Ex = t.Tx + L5 * ux;
+            *Ey = t.Ty + L5 * uy;
+            return;
+        }
+    }
+    const bool side = c._area < 0;
+    if (!t.atVertex) {
+        offsetAcross(t.Tx, t.Ty, t.inx, t.iny, 1.5 * w, side, Ex, Ey);
+        return;
+    }
+    double ax, ay, bx, by, ux, uy;
+    offsetAcross(t.Tx, t.Ty, t.inx, t.iny, L5, side, &ax, &ay);
+    offsetAcross(t.Tx, t.Ty, t.outx, t.outy, L5, side, &bx, &by);
+    unitDirection(t.Tx, t.Ty, 0.5 * (ax + bx), 0.5 * (ay + by), &ux, &uy);
+    *Ex = t.Tx + L5 * ux;
+    *Ey = t.Ty + L5 * uy;
+}
+
+// Walks away from the target across the junction (from anchor j, up to limitAnchor) until the
+// probe from the target to E meets the contour; the target, the segment met and the point,
+// or false where the walk runs out (10 bridge widths) or into removed points.
+bool bridgeWalk(const LC_BPath& c, const BridgeTarget& t, int32_t j, int32_t limitAnchor,
+                bool forward, int32_t w, double Ex, double Ey, int32_t* targetSeg, double* tx,
+                double* ty, int32_t* crossSeg, double* cx, double* cy) {
+    const int32_t N = c._number;
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    double walked = 0;
+    int32_t cur = j;
+    for (int32_t guard = 0; guard < N; ++guard) {
+        int32_t s0, s1;
+        if (forward) {
+            s0 = cur >= N - 1 ? 0 : cur;
+            s1 = c.next(s0);
+        } else {
+            s1 = cur <= 0 ? N - 1 : cur;
+            s0 = c.prev(s1);
+        }
+        if (s0 < 0 || s1 < 0 || s0 >= N || s1 >= N)
+            return false;
+        if (guard > 0 && (forward ? s0 : s1) == limitAnchor)
+            return false;
+        if (c.typ[s0] == kRemoved || c.typ[s1] == kRemoved)
+            return false;
+        double x1, y1, x2, y2;
+        int k1 = 0, k2 = 0;
+        double len;
+        if (c.curveAt(s0)) {
+            double p[8];
+            c.curvePoints(s0, p);
+            meetBezierLine(p, t.Tx, t.Ty, Ex, Ey, &x1, &y1, &k1, &x2, &y2, &k2, 1e-4);
+            len = bezierLength(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        } else {
+            const int32_t e1 = s0 + 1;
+            meetLineLine(x[s0], y[s0], x[e1], y[e1], t.Tx, t.Ty, Ex, Ey, &x1, &y1, &k1, &x2, &y2,
+                         &k2, 1e-4);
+            len = std::sqrt(squaredDistance(x[s0], y[s0], x[e1], y[e1]));
+        }
+        if (k1 == 1 || k2 == 1) {
+            *targetSeg = t.s;
+            *tx = t.Tx;
+            *ty = t.Ty;
+            *crossSeg = s0;
+            *cx = k1 == 1 ? x1 : x2;
+            *cy = k1 == 1 ? y1 : y2;
+            return std::isfinite(*cx) && std::isfinite(*cy);
+        }
+        walked += len;
+        if (walked > 10.0 * w)
+            return false;
+        cur = forward ? s1 : s0;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LC_BPath::findApproach(int32_t start, int32_t limit, bool forward, const double* radius2,
@@ -456,196 +638,42 @@ bool LC_BPath::findBridge(int mode, LC_PtInfo* J, LC_PtInfo* Jp, LC_PtInfo* Jn, 
     const int32_t neighbour = *forward ? jp : jn;
     if (neighbour == j)
         return false;
-    int32_t s = 0;
-    double Tx = 0, Ty = 0;
+    BridgeTarget t;
     LC_PtInfo* F = nullptr;
-    if (!findBridgeTarget(mode, j, neighbour, !*forward, dx, dy, setA, setB, &s, &Tx, &Ty, &F))
+    if (!findBridgeTarget(mode, j, neighbour, !*forward, dx, dy, setA, setB, &t.s, &t.Tx, &t.Ty,
+                          &F))
         return false;
-    if (s < 0 || s >= N - 1)
-        s = s < 0 ? 0 : anchorAt(*this, N - 2);
-    const double dJ = squaredDistance(Tx, Ty, J->x, J->y);
-    if (!(dJ < squaredDistance(Tx, Ty, Jp->x, Jp->y)))
+    if (t.s < 0 || t.s >= N - 1)
+        t.s = t.s < 0 ? 0 : anchorAt(*this, N - 2);
+    const double dJ = squaredDistance(t.Tx, t.Ty, J->x, J->y);
+    if (!(dJ < squaredDistance(t.Tx, t.Ty, Jp->x, Jp->y)))
         return false;
-    if (Jp != Jn && !(dJ < squaredDistance(Tx, Ty, Jn->x, Jn->y)))
+    if (Jp != Jn && !(dJ < squaredDistance(t.Tx, t.Ty, Jn->x, Jn->y)))
         return false;
     const bool small = double(_encl_area.xmax) - _encl_area.xmin < dx &&
                        double(_encl_area.ymax) - _encl_area.ymin < dy;
-    // Directions at the target.
-    double inx = 1, iny = 0, outx = 1, outy = 0;
-    bool straight;
-    int e = endNear(s, Tx, Ty, 1.0);
-    if (e == 2)
-        e = endNear(s, Tx, Ty, w / 10);
-    bool atVertex = e != 2;
-    if (!atVertex) {
-        if (curveAt(s)) {
-            double p[8];
-            curvePoints(s, p);
-            bezierTangentAt(p, Tx, Ty, &inx, &iny, false);
-        } else {
-            unitDirection(x[s], y[s], x[s + 1], y[s + 1], &inx, &iny);
-        }
-        outx = inx;
-        outy = iny;
-        straight = true;
-    } else {
-        if (e == 1)
-            s = next(s);
-        if (s >= N - 1)
-            s = 0;
-        const double minGap = small ? 0 : w / 5.0;
-        auto farEnough = [&](int32_t i) {
-            return !isNearPoint(x[i], y[i], Tx, Ty, 2) &&
-                   (small || squaredDistance(x[i], y[i], Tx, Ty) >= minGap * minGap);
-        };
-        int32_t i = s - 1 < 0 ? N - 2 : s - 1;
-        const int32_t stopIn = i;
-        for (int32_t guard = 0; guard < N; ++guard) {
-            if (farEnough(i) || typ[i] == kRemoved)
-                break;
-            i = i <= 0 ? N - 2 : i - 1;
-            if (i == stopIn)
-                break;
-        }
-        unitDirection(x[i], y[i], Tx, Ty, &inx, &iny);
-        int32_t k = s + 1 > N - 1 ? 1 : s + 1;
-        const int32_t stopOut = k;
-        for (int32_t guard = 0; guard < N; ++guard) {
-            if (farEnough(k) || typ[k] == kRemoved)
-                break;
-            k = k >= N - 1 ? 1 : k + 1;
-            if (k == stopOut)
-                break;
-        }
-        unitDirection(Tx, Ty, x[k], y[k], &outx, &outy);
-        straight = compareDirections(inx, iny, outx, outy, 0.1) == 2;
-    }
+    bridgeDirections(*this, t, w, small);
     // Test point beside the target, on the side away from the junction's wedge.
     const double W = w / 4.0;
     const double X = std::max(W, std::sqrt(dJ) / 2);
     double Px, Py;
     if (*forward) {
         const double sg = _area > 0 ? 1 : -1;
-        Px = Tx + X * outx + sg * W * outy;
-        Py = Ty + X * outy - sg * W * outx;
+        Px = t.Tx + X * t.outx + sg * W * t.outy;
+        Py = t.Ty + X * t.outy - sg * W * t.outx;
     } else {
         const double sg = _area >= 0 ? 1 : -1;
-        Px = Tx - X * inx + sg * W * iny;
-        Py = Ty - X * iny - sg * W * inx;
+        Px = t.Tx - X * t.inx + sg * W * t.iny;
+        Py = t.Ty - X * t.iny - sg * W * t.inx;
     }
     int32_t qx = roundToInt(Px), qy = roundToInt(Py);
-    const int r = callback(straight, mode == 0 && F != nullptr, &qx, &qy, userData);
+    const int r = callback(t.straight, mode == 0 && F != nullptr, &qx, &qy, userData);
     if (r == 0)
         return false;
-    // The probe from the target across the wedge.
-    const double L5 = 5.0 * w;
     double Ex, Ey;
-    bool chosen = false;
-    if (r == 2) {
-        const double turn = arcSweep(-inx, -iny, outx, outy, false);
-        if (!(atVertex && (turn < M_PI / 2 || turn > 3 * M_PI / 2))) {
-            double ux, uy;
-            if (*forward) {
-                ux = inx;
-                uy = iny;
-                rotateDirection(&ux, &uy, _area < 0 ? 3 * M_PI / 4 : 5 * M_PI / 4);
-            } else {
-                ux = outx;
-                uy = outy;
-                rotateDirection(&ux, &uy, _area < 0 ? M_PI / 4 : 7 * M_PI / 4);
-            }
-            Ex = Tx + L5 * ux;
-            Ey = Ty + L5 * uy;
-            chosen = true;
-        }
-    } else if (r == 1 && F) {
-        double ux = 1, uy = 0;
-        LC_Path* c = F->leaving && F->leaving->_owner == ownerB ? F->leaving : F->arriving;
-        const int32_t seg = c == F->leaving ? F->leavingSeg : F->arrivingSeg;
-        if (c && seg >= 0 && seg + 1 < c->_number) {
-            const bool curve =
-                c->isBezierPath() && seg + 3 < c->_number && c->typ[seg + 1] == PT_CURVE;
-            if (curve) {
-                double p[8];
-                for (int k = 0; k < 4; ++k) {
-                    p[2 * k] = c->x[seg + k];
-                    p[2 * k + 1] = c->y[seg + k];
-                }
-                bezierTangentAt(p, Tx, Ty, &ux, &uy, false);
-            } else {
-                unitDirection(c->x[seg], c->y[seg], c->x[seg + 1], c->y[seg + 1], &ux, &uy);
-            }
-            if (c == F->leaving) {
-                // Backward along the leaving contour.
-                ux = -ux;
-                uy = -uy;
-            }
-            Ex = Tx + L5 * ux;
-            Ey = Ty + L5 * uy;
-            chosen = true;
-        }
-    }
-    if (!chosen) {
-        const bool side = _area < 0;
-        if (!atVertex) {
-            offsetAcross(Tx, Ty, inx, iny, 1.5 * w, side, &Ex, &Ey);
-        } else {
-            double ax, ay, bx, by, ux, uy;
-            offsetAcross(Tx, Ty, inx, iny, L5, side, &ax, &ay);
-            offsetAcross(Tx, Ty, outx, outy, L5, side, &bx, &by);
-            unitDirection(Tx, Ty, 0.5 * (ax + bx), 0.5 * (ay + by), &ux, &uy);
-            Ex = Tx + L5 * ux;
-            Ey = Ty + L5 * uy;
-        }
-    }
-    // Walk away from the target across the junction until the probe meets the contour.
-    const int32_t limitAnchor = *forward ? jn : jp;
-    double walked = 0;
-    int32_t cur = j;
-    for (int32_t guard = 0; guard < N; ++guard) {
-        int32_t s0, s1;
-        if (*forward) {
-            s0 = cur >= N - 1 ? 0 : cur;
-            s1 = next(s0);
-        } else {
-            s1 = cur <= 0 ? N - 1 : cur;
-            s0 = prev(s1);
-        }
-        if (s0 < 0 || s1 < 0 || s0 >= N || s1 >= N)
-            return false;
-        if (guard > 0 && (*forward ? s0 : s1) == limitAnchor)
-            return false;
-        if (typ[s0] == kRemoved || typ[s1] == kRemoved)
-            return false;
-        double x1, y1, x2, y2;
-        int k1 = 0, k2 = 0;
-        double len;
-        if (curveAt(s0)) {
-            double p[8];
-            curvePoints(s0, p);
-            meetBezierLine(p, Tx, Ty, Ex, Ey, &x1, &y1, &k1, &x2, &y2, &k2, 1e-4);
-            len = bezierLength(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-        } else {
-            const int32_t e1 = s0 + 1;
-            meetLineLine(x[s0], y[s0], x[e1], y[e1], Tx, Ty, Ex, Ey, &x1, &y1, &k1, &x2, &y2, &k2,
-                         1e-4);
-            len = std::sqrt(squaredDistance(x[s0], y[s0], x[e1], y[e1]));
-        }
-        if (k1 == 1 || k2 == 1) {
-            *targetSeg = s;
-            *tx = Tx;
-            *ty = Ty;
-            *crossSeg = s0;
-            *cx = k1 == 1 ? x1 : x2;
-            *cy = k1 == 1 ? y1 : y2;
-            return std::isfinite(*cx) && std::isfinite(*cy);
-        }
-        walked += len;
-        if (walked > 10.0 * w)
-            return false;
-        cur = *forward ? s1 : s0;
-    }
-    return false;
+    bridgeProbeEnd(*this, t, r, *forward, w, F, ownerB, &Ex, &Ey);
+    return bridgeWalk(*this, t, j, *forward ? jn : jp, *forward, w, Ex, Ey, targetSeg, tx, ty,
+                      crossSeg, cx, cy);
 }
 
 bool LC_BPath::bridge(int32_t i0, double p0x, double p0y, int32_t i1, double p1x, double p1y) {
