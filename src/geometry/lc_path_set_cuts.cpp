@@ -409,6 +409,76 @@ bool LC_PathSet::dropRetracedEdges(MemPool* pool, bool* changed) {
     return true;
 }
 
+namespace {
+
+// Coincident neighbours (the pair of a retraced outline) are moved apart, contours with
+// contacts widened; true where any moved.
+bool separateCoincidentNeighbours(LC_PathSet& set) {
+    bool changed = false;
+    PtrNode* n = set.first;
+    while (n->item && n->next->item) {
+        LC_Path* p = pathOf(n);
+        LC_Path* q = pathOf(n->next);
+        if (p->_table && q->_table &&
+            (p->equalsWithin(*q, 10, false) || p->equalsReversedWithin(*q, 10, false)) &&
+            p->_table->hasForeignHead()) {
+            p->translate(-2, -2);
+            q->translate(2, 2);
+            changed = true;
+            n = n->next->next;
+            continue;
+        }
+        if (p->_table && (p->_table->coincidentFlag || p->_table->contactFlag) &&
+            !p->_table->hasSelfHead()) {
+            p->stretch(6, 6);
+            changed = true;
+        }
+        n = n->next;
+    }
+    return changed;
+}
+
+// The bounds of the cut result grown by the loops it cut off.
+void boundsWithLoops(const LC_PathSet& result, const LoopBox& loops, int32_t& rx0, int32_t& ry0,
+                     int32_t& rx1, int32_t& ry1) {
+    result.bounds(&rx0, &ry0, &rx1, &ry1);
+    if (!(loops.box.xmin <= loops.box.xmax && loops.box.ymin <= loops.box.ymax))
+        return;
+    if (result.count == 0) {
+        rx0 = loops.box.xmin, ry0 = loops.box.ymin;
+        rx1 = loops.box.xmax, ry1 = loops.box.ymax;
+    } else {
+        rx0 = std::min(rx0, loops.box.xmin);
+        ry0 = std::min(ry0, loops.box.ymin);
+        rx1 = std::max(rx1, loops.box.xmax);
+        ry1 = std::max(ry1, loops.box.ymax);
+    }
+}
+
+void dropThinContours(LC_PathSet& result) {
+    result.cursor = result.first;
+    while (result.cursor->item) {
+        if (static_cast<LC_Path*>(result.cursor->item)->isThinnerThan(10))
+            result.removeCurrent(true);
+        else
+            result.cursor = result.cursor->next;
+    }
+}
+
+// Plausibility: the result, grown by the loops cut off (r*), keeps the set's bounds within
+// 500 units; an empty result only of a set that small.
+bool keepsSetBounds(const LC_PathSet& set, const LC_PathSet* result, int32_t rx0, int32_t ry0,
+                    int32_t rx1, int32_t ry1) {
+    int32_t x0, y0, x1, y1;
+    set.bounds(&x0, &y0, &x1, &y1);
+    if (result && result->count > 0)
+        return std::llabs(int64_t(rx0) - x0) <= 500 && std::llabs(int64_t(ry0) - y0) <= 500 &&
+               std::llabs(int64_t(rx1) - x1) <= 500 && std::llabs(int64_t(ry1) - y1) <= 500;
+    return int64_t(x1) - x0 <= 500 && int64_t(y1) - y0 <= 500;
+}
+
+} // namespace
+
 int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool mutualCuts,
                           bool contactMode, bool shifted, bool keepDegenerate) {
     *out = nullptr;
@@ -473,29 +543,7 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
     };
     search(selfCuts);
     if (ok && code == 0 && cuts > 0 && mutualCuts && count > 1) {
-        // Coincident neighbours are moved apart, contours with contacts widened.
-        bool changed = false;
-        PtrNode* n = first;
-        while (n->item && n->next->item) {
-            LC_Path* p = pathOf(n);
-            LC_Path* q = pathOf(n->next);
-            if (p->_table && q->_table &&
-                (p->equalsWithin(*q, 10, false) || p->equalsReversedWithin(*q, 10, false)) &&
-                p->_table->hasForeignHead()) {
-                p->translate(-2, -2);
-                q->translate(2, 2);
-                changed = true;
-                n = n->next->next;
-                continue;
-            }
-            if (p->_table && (p->_table->coincidentFlag || p->_table->contactFlag) &&
-                !p->_table->hasSelfHead()) {
-                p->stretch(6, 6);
-                changed = true;
-            }
-            n = n->next;
-        }
-        if (changed) {
+        if (separateCoincidentNeighbours(*this)) {
             countSetOpStep(STEP_NORM_COINCIDENCE);
             deleteCutTables();
             search(selfCuts);
@@ -525,27 +573,9 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
         } else {
             code = collectCutContours(*result, &resolve, true, false, keepDegenerate, &loops);
             if (code == 0) {
-                result->bounds(&rx0, &ry0, &rx1, &ry1);
-                if (loops.box.xmin <= loops.box.xmax && loops.box.ymin <= loops.box.ymax) {
-                    if (result->count == 0) {
-                        rx0 = loops.box.xmin, ry0 = loops.box.ymin;
-                        rx1 = loops.box.xmax, ry1 = loops.box.ymax;
-                    } else {
-                        rx0 = std::min(rx0, loops.box.xmin);
-                        ry0 = std::min(ry0, loops.box.ymin);
-                        rx1 = std::max(rx1, loops.box.xmax);
-                        ry1 = std::max(ry1, loops.box.ymax);
-                    }
-                }
-                if (!keepDegenerate) {
-                    result->cursor = result->first;
-                    while (result->cursor->item) {
-                        if (static_cast<LC_Path*>(result->cursor->item)->isThinnerThan(10))
-                            result->removeCurrent(true);
-                        else
-                            result->cursor = result->cursor->next;
-                    }
-                }
+                boundsWithLoops(*result, loops, rx0, ry0, rx1, ry1);
+                if (!keepDegenerate)
+                    dropThinContours(*result);
                 result->resetNesting();
                 if (!result->computeNesting(true))
                     ok = false;
@@ -562,16 +592,7 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
         return 0;
     }
     if (code == 0) {
-        // Plausibility: the result, grown by the loops cut off, keeps the set's bounds.
-        int32_t x0, y0, x1, y1;
-        bounds(&x0, &y0, &x1, &y1);
-        bool pass;
-        if (result && result->count > 0)
-            pass = std::llabs(int64_t(rx0) - x0) <= 500 && std::llabs(int64_t(ry0) - y0) <= 500 &&
-                   std::llabs(int64_t(rx1) - x1) <= 500 && std::llabs(int64_t(ry1) - y1) <= 500;
-        else
-            pass = int64_t(x1) - x0 <= 500 && int64_t(y1) - y0 <= 500;
-        if (pass) {
+        if (keepsSetBounds(*this, result, rx0, ry0, rx1, ry1)) {
             *out = (result && result->count > 0) ? result : nullptr;
             return 0;
         }
