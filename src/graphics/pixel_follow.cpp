@@ -170,6 +170,146 @@ int32_t pixelFollowAction(int32_t previous, int32_t current) {
     return kTransition[previous - 1][current - 1];
 }
 
+namespace {
+
+// Room for a result: a new one starts with half the value count (growth: a quarter of that),
+// an extended one grows by half its capacity. FOLLOW_OK, or FOLLOW_NO_MEMORY.
+int32_t reserveTraceResult(ContourSet& s, int64_t values, int64_t& growth) {
+    const bool extending = s.count > 0 || s.deltaCapacity > 0;
+    if (extending) {
+        growth = std::max<int64_t>(100, s.deltaCapacity / 2);
+        return FOLLOW_OK;
+    }
+    const int64_t room = std::max<int64_t>(100, values / 2);
+    growth = std::max<int64_t>(1, room / 4);
+    if (!roomForSteps(room, room))
+        return FOLLOW_NO_MEMORY;
+    if (!s.records) {
+        s.records = static_cast<ContourRecord*>(traceAlloc(500 * int64_t(sizeof(ContourRecord))));
+        if (!s.records)
+            return FOLLOW_NO_MEMORY;
+        s.recordCapacity = 500;
+    }
+    return FOLLOW_OK;
+}
+
+// Follows the outline from (r0, p), first step `first`, into chain until it closes, reverses
+// or runs out of object; FOLLOW_OK, or FOLLOW_INCONSISTENT where it circles without consuming
+// a run (idleLimit steps).
+int32_t followChain(PixelWalker& walk, int32_t r0, int32_t p, int first, int64_t idleLimit,
+                    std::vector<uint8_t>& chain) {
+    int32_t r = r0, q = p;
+    int previous = first;
+    int64_t idle = 0;
+    chain.push_back(uint8_t(first));
+    r += kLineStep[first];
+    q += kPositionStep[first];
+    for (;;) {
+        int current = -1;
+        for (int t = 0; t < 8; ++t) {
+            const int k = (previous + 6 + t) % 8;
+            if (walk.objectAt(r, q, k)) {
+                current = k;
+                break;
+            }
+        }
+        if (current < 0) {
+            // Background all round: the walk has used up its piece.
+            if (int32_t* own = walk.runOf(r, q))
+                walk.mark(own);
+            return FOLLOW_OK;
+        }
+        walk.changed_ = false;
+        const int action = pixelFollowAction(previous + 1, current + 1);
+        walk.apply(action, r, q);
+        if (action == 2)
+            return FOLLOW_OK; // a reversal: the end of a line
+        if (r == r0 && q == p && current == first)
+            return FOLLOW_OK;
+        idle = walk.changed_ ? 0 : idle + 1;
+        if (idle > idleLimit)
+            return FOLLOW_INCONSISTENT;
+        chain.push_back(uint8_t(current));
+        r += kLineStep[current];
+        q += kPositionStep[current];
+        previous = current;
+    }
+}
+
+// The chain as steps of 4 units per pixel (collinear ones merged) from cursor on, and its
+// record; a chain too short or outside the clip is given back. FOLLOW_OK, or
+// FOLLOW_NO_MEMORY.
+int32_t storeChain(ContourSet& s, const PixelFollowRequest& request,
+                   const std::vector<uint8_t>& chain, int32_t r0, int32_t p, int64_t growth,
+                   int64_t& cursor) {
+    if (!roomForSteps(cursor + int64_t(chain.size()), growth))
+        return FOLLOW_NO_MEMORY;
+    const int64_t firstStep = cursor;
+    int64_t stepSum = 0;
+    int64_t x = 4 * (int64_t(r0) + 1) - 6, y = 4 * int64_t(p) - 6;
+    const int32_t startX = int32_t(x), startY = int32_t(y);
+    int64_t minX = x, maxX = x, minY = y, maxY = y;
+    for (const uint8_t c : chain) {
+        const int dx = 4 * kLineStep[c], dy = 4 * kPositionStep[c];
+        stepSum += std::abs(dx) + std::abs(dy);
+        x += dx;
+        y += dy;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        if (request.mergeSteps && cursor > firstStep) {
+            int16_t& px = s.rowDeltas[cursor - 1];
+            int16_t& py = s.columnDeltas[cursor - 1];
+            if (px * dy - py * dx == 0 && px * dx + py * dy > 0 && std::abs(px) <= 32500 &&
+                std::abs(py) <= 32500) {
+                px = int16_t(px + dx);
+                py = int16_t(py + dy);
+                continue;
+            }
+        }
+        s.rowDeltas[cursor] = int16_t(dx);
+        s.columnDeltas[cursor] = int16_t(dy);
+        ++cursor;
+    }
+    const bool inside =
+        !request.clip || (minX >= request.clipRows[0] && maxX <= request.clipRows[1] &&
+                          minY >= request.clipColumns[0] && maxY <= request.clipColumns[1]);
+    if (stepSum <= 11 || !inside) {
+        cursor = firstStep;
+        return FOLLOW_OK;
+    }
+    ContourRecord* rec = newContourRecord();
+    if (!rec)
+        return FOLLOW_NO_MEMORY;
+    rec->endPosition = int32_t(cursor);
+    rec->deltaCount = int32_t(cursor - firstStep);
+    rec->startRow = startX;
+    rec->startColumn = startY;
+    rec->minRow = int32_t(minX);
+    rec->maxRow = int32_t(maxX);
+    rec->minColumn = int32_t(minY);
+    rec->maxColumn = int32_t(maxY);
+    rec->area = request.sizeValue + (stepSum > 119 ? 1 : -1);
+    return FOLLOW_OK;
+}
+
+// The result's bounds: the list's widths in units of the steps and its box.
+int32_t writeTraceBounds(ContourSet& s, const ScanlineList* list) {
+    if (!s.bounds) {
+        s.bounds = static_cast<double*>(traceAlloc(8 * int64_t(sizeof(double))));
+        if (!s.bounds)
+            return FOLLOW_NO_MEMORY;
+    }
+    const int32_t header[8] = {list->dickte, list->vorbreite, list->breite, list->nachbreite,
+                               list->xmin,   list->xmax,      list->ymin,   list->ymax};
+    for (int k = 0; k < 8; ++k)
+        s.bounds[k] = k < 4 ? 4.0 * header[k] : double(header[k]);
+    return FOLLOW_OK;
+}
+
+} // namespace
+
 int32_t extractContours(ScanlineList* list, const PixelFollowRequest& request,
                         const TraceCallbacks* callbacks) {
     ContourSet& s = contourSet();
@@ -183,25 +323,9 @@ int32_t extractContours(ScanlineList* list, const PixelFollowRequest& request,
             if (untraced(v[i]))
                 covered += int64_t(v[i + 1]) - v[i];
     }
-    // Capacity: a new result starts with half the value count, growing by a quarter of that;
-    // an extended one grows by half its capacity.
-    const bool extending = s.count > 0 || s.deltaCapacity > 0;
     int64_t growth = 0;
-    if (!extending) {
-        const int64_t room = std::max<int64_t>(100, values / 2);
-        growth = std::max<int64_t>(1, room / 4);
-        if (!roomForSteps(room, room))
-            return FOLLOW_NO_MEMORY;
-        if (!s.records) {
-            s.records =
-                static_cast<ContourRecord*>(traceAlloc(500 * int64_t(sizeof(ContourRecord))));
-            if (!s.records)
-                return FOLLOW_NO_MEMORY;
-            s.recordCapacity = 500;
-        }
-    } else {
-        growth = std::max<int64_t>(100, s.deltaCapacity / 2);
-    }
+    if (const int32_t code = reserveTraceResult(s, values, growth); code != FOLLOW_OK)
+        return code;
     const int32_t firstCount = s.count;
     int64_t cursor = s.totalDeltas;
 
@@ -270,43 +394,10 @@ int32_t extractContours(ScanlineList* list, const PixelFollowRequest& request,
             continue;
         }
         chain.clear();
-        int32_t r = r0, q = p;
-        int previous = first;
-        int64_t idle = 0;
         try {
-            chain.push_back(uint8_t(first));
-            r += kLineStep[first];
-            q += kPositionStep[first];
-            for (;;) {
-                int current = -1;
-                for (int t = 0; t < 8; ++t) {
-                    const int k = (previous + 6 + t) % 8;
-                    if (walk.objectAt(r, q, k)) {
-                        current = k;
-                        break;
-                    }
-                }
-                if (current < 0) {
-                    // Background all round: the walk has used up its piece.
-                    if (int32_t* own = walk.runOf(r, q))
-                        walk.mark(own);
-                    break;
-                }
-                walk.changed_ = false;
-                const int action = pixelFollowAction(previous + 1, current + 1);
-                walk.apply(action, r, q);
-                if (action == 2)
-                    break; // a reversal: the end of a line
-                if (r == r0 && q == p && current == first)
-                    break;
-                idle = walk.changed_ ? 0 : idle + 1;
-                if (idle > idleLimit)
-                    return FOLLOW_INCONSISTENT;
-                chain.push_back(uint8_t(current));
-                r += kLineStep[current];
-                q += kPositionStep[current];
-                previous = current;
-            }
+            if (const int32_t code = followChain(walk, r0, p, first, idleLimit, chain);
+                code != FOLLOW_OK)
+                return code;
         } catch (const std::bad_alloc&) {
             return FOLLOW_NO_MEMORY;
         }
@@ -322,67 +413,13 @@ int32_t extractContours(ScanlineList* list, const PixelFollowRequest& request,
             }
         }
 
-        // The chain as steps of 4 units per pixel, collinear ones merged.
-        if (!roomForSteps(cursor + int64_t(chain.size()), growth))
-            return FOLLOW_NO_MEMORY;
-        const int64_t firstStep = cursor;
-        int64_t stepSum = 0;
-        int64_t x = 4 * (int64_t(r0) + 1) - 6, y = 4 * int64_t(p) - 6;
-        const int32_t startX = int32_t(x), startY = int32_t(y);
-        int64_t minX = x, maxX = x, minY = y, maxY = y;
-        for (const uint8_t c : chain) {
-            const int dx = 4 * kLineStep[c], dy = 4 * kPositionStep[c];
-            stepSum += std::abs(dx) + std::abs(dy);
-            x += dx;
-            y += dy;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-            if (request.mergeSteps && cursor > firstStep) {
-                int16_t& px = s.rowDeltas[cursor - 1];
-                int16_t& py = s.columnDeltas[cursor - 1];
-                if (px * dy - py * dx == 0 && px * dx + py * dy > 0 && std::abs(px) <= 32500 &&
-                    std::abs(py) <= 32500) {
-                    px = int16_t(px + dx);
-                    py = int16_t(py + dy);
-                    continue;
-                }
-            }
-            s.rowDeltas[cursor] = int16_t(dx);
-            s.columnDeltas[cursor] = int16_t(dy);
-            ++cursor;
-        }
-        const bool inside =
-            !request.clip || (minX >= request.clipRows[0] && maxX <= request.clipRows[1] &&
-                              minY >= request.clipColumns[0] && maxY <= request.clipColumns[1]);
-        if (stepSum <= 11 || !inside) {
-            cursor = firstStep;
-            continue;
-        }
-        ContourRecord* rec = newContourRecord();
-        if (!rec)
-            return FOLLOW_NO_MEMORY;
-        rec->endPosition = int32_t(cursor);
-        rec->deltaCount = int32_t(cursor - firstStep);
-        rec->startRow = startX;
-        rec->startColumn = startY;
-        rec->minRow = int32_t(minX);
-        rec->maxRow = int32_t(maxX);
-        rec->minColumn = int32_t(minY);
-        rec->maxColumn = int32_t(maxY);
-        rec->area = request.sizeValue + (stepSum > 119 ? 1 : -1);
+        if (const int32_t code = storeChain(s, request, chain, r0, p, growth, cursor);
+            code != FOLLOW_OK)
+            return code;
     }
     s.totalDeltas = int32_t(cursor);
-    if (!s.bounds) {
-        s.bounds = static_cast<double*>(traceAlloc(8 * int64_t(sizeof(double))));
-        if (!s.bounds)
-            return FOLLOW_NO_MEMORY;
-    }
-    const int32_t header[8] = {list->dickte, list->vorbreite, list->breite, list->nachbreite,
-                               list->xmin,   list->xmax,      list->ymin,   list->ymax};
-    for (int k = 0; k < 8; ++k)
-        s.bounds[k] = k < 4 ? 4.0 * header[k] : double(header[k]);
+    if (const int32_t code = writeTraceBounds(s, list); code != FOLLOW_OK)
+        return code;
     return s.count > firstCount ? FOLLOW_OK : FOLLOW_NOTHING_KEPT;
 }
 
