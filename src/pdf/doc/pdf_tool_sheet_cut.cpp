@@ -121,6 +121,161 @@ private:
     bool kept_ = false;
 };
 
+// The reading of the sheet's spreads (0, 1, 3, 4: which neighbours pair up, turned or not)
+// by the pairs each reading finds; `kind` as the sheets before left it where none wins.
+int spreadReading(SheetItem* items, int count, int kind, double clip[4], double trim[4]) {
+    int c[5] = {0, 0, 0, 0, 0};
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b) {
+            if (items[a].order < 0 || items[b].order < 0 || items[a].order == items[b].order)
+                continue;
+            for (int k : {1, 0, 4, 3})
+                if (testSpreadPair(items[a], items[b], clip, trim, 0, 0, k, false)) {
+                    ++c[k];
+                    break;
+                }
+        }
+    const int c0 = c[0], c1 = c[1], c3 = c[3], c4 = c[4];
+    if (c1 != c0 || c1 < c4 || c1 < c3) {
+        if (c4 == c3 && c1 < c4 && c0 < c4)
+            return kind == 0 || kind == 3 ? 3 : 4; // the same reading turned upright
+        if (c0 < c1 && c4 <= c1 && c3 <= c1)
+            return 1;
+        if (c0 <= c1 || c0 < c4 || c0 < c3)
+            return c3 <= c4 ? 4 : 3;
+        return 0;
+    }
+    return kind;
+}
+
+// The pairs of the reading, then (not for single-leaf spreads) the loose ones paired where
+// they nearly meet.
+void pairSpreadItems(SheetItem* items, int count, int kind, double clip[4], double trim[4]) {
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b)
+            if (items[a].order >= 0 && items[b].order >= 0 && items[a].order != items[b].order &&
+                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, false))
+                storePairBoxes(items[b], b, items[a], a, clip, trim);
+    if (kind == 2)
+        return;
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count && items[a].partner1 < 0; ++b)
+            if (items[b].partner1 < 0 && items[a].order >= 0 && items[b].order >= 0 &&
+                items[a].order != items[b].order &&
+                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, true))
+                storePairBoxes(items[b], b, items[a], a, clip, trim);
+}
+
+// Links that do not point back go; a page with two partners keeps one (the one of its size,
+// else the earlier).
+void settleSpreadPartners(SheetItem* items, int count) {
+    auto partners = [&](int i) {
+        return (items[i].partner1 >= 0 ? 1 : 0) + (items[i].partner2 >= 0 ? 1 : 0);
+    };
+    auto unlink = [&](int i, int j) {
+        for (int x : {i, j}) {
+            const int other = x == i ? j : i;
+            if (items[x].partner1 == other)
+                items[x].partner1 = -1;
+            if (items[x].partner2 == other)
+                items[x].partner2 = -1;
+        }
+    };
+    auto sizeMatches = [&](int i, int j) {
+        return std::fabs((items[i].clip[2] - items[i].clip[0]) -
+                         (items[j].clip[2] - items[j].clip[0])) <= 28.4 &&
+               std::fabs((items[i].clip[3] - items[i].clip[1]) -
+                         (items[j].clip[3] - items[j].clip[1])) <= 28.4;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int j = 0; j < count; ++j) {
+            const int A = items[j].partner1, B = items[j].partner2;
+            if (A < 0 || B < 0)
+                continue;
+            const bool aBack = items[A].partner1 == j || items[A].partner2 == j;
+            const bool bBack = items[B].partner1 == j || items[B].partner2 == j;
+            const int nA = partners(A), nB = partners(B);
+            if (!aBack) {
+                items[j].partner1 = -1;
+            } else if (!bBack) {
+                items[j].partner2 = -1;
+            } else if (nA == 1 && nB == 2) {
+                unlink(j, B);
+            } else if (nA == 2 && nB == 1) {
+                unlink(j, A);
+            } else if (nA == 1 && nB == 1) {
+                const bool mA = sizeMatches(j, A), mB = sizeMatches(j, B);
+                if (mA && !mB)
+                    unlink(j, B);
+                else if (mB && !mA)
+                    unlink(j, A);
+                else if (items[A].order <= items[B].order)
+                    unlink(j, A);
+                else
+                    unlink(j, B);
+            } else {
+                continue;
+            }
+            changed = true;
+        }
+    }
+}
+
+int spreadPartnerOf(const SheetItem* items, int i) {
+    return items[i].partner1 >= 0 ? items[i].partner1 : items[i].partner2;
+}
+
+// The next placed page in reading order (not yet output): the lowest order, then the most
+// files and the highest layer with its partner, then the earlier place on the sheet; -1 when
+// all are out.
+int nextPlacedItem(const SheetItem* items, int count, const std::set<int32_t>& output) {
+    auto files = [&](int i) {
+        const int p = spreadPartnerOf(items, i);
+        return items[i].files + (p >= 0 ? items[p].files : 0);
+    };
+    auto layer = [&](int i) {
+        const int p = spreadPartnerOf(items, i);
+        return std::max<int>(items[i].layer, p >= 0 ? items[p].layer : 0);
+    };
+    auto placedBefore = [&](int i, int j) {
+        const SheetItem &x = items[i], &y = items[j];
+        switch (x.rotate) {
+        case 0:
+            return x.clip[1] != y.clip[1] ? x.clip[1] < y.clip[1] : x.clip[0] < y.clip[0];
+        case 180:
+        case -180:
+            return x.clip[3] != y.clip[3] ? x.clip[3] > y.clip[3] : x.clip[2] > y.clip[2];
+        case 270:
+        case -90:
+            return x.clip[0] != y.clip[0] ? x.clip[0] < y.clip[0] : x.clip[1] > y.clip[1];
+        default:
+            return x.clip[2] != y.clip[2] ? x.clip[2] > y.clip[2] : x.clip[3] < y.clip[3];
+        }
+    };
+    int best = -1;
+    for (int i = 0; i < count; ++i) {
+        if (items[i].order < 0 || output.count(items[i].order))
+            continue;
+        if (best < 0 || items[i].order < items[best].order) {
+            best = i;
+            continue;
+        }
+        if (items[i].order > items[best].order)
+            continue;
+        if (files(i) != files(best)) {
+            if (files(i) > files(best))
+                best = i;
+        } else if (layer(i) != layer(best)) {
+            if (layer(i) > layer(best))
+                best = i;
+        } else if (items[i].rotate == items[best].rotate && placedBefore(i, best)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int32_t PDFTool::cutSheetPage(int32_t sheet, const double clip[4], const double trim[4],
@@ -213,148 +368,17 @@ bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4,
             kind = hi == lo + 1 ? 2 : (lo % 2 == 0 ? 1 : 0);
         }
         double clip[4], trim[4];
-        if (kind != 2) {
-            int c[5] = {0, 0, 0, 0, 0};
-            for (int a = 0; a < count; ++a)
-                for (int b = a + 1; b < count; ++b) {
-                    if (items[a].order < 0 || items[b].order < 0 ||
-                        items[a].order == items[b].order)
-                        continue;
-                    for (int k : {1, 0, 4, 3})
-                        if (testSpreadPair(items[a], items[b], clip, trim, 0, 0, k, false)) {
-                            ++c[k];
-                            break;
-                        }
-                }
-            const int c0 = c[0], c1 = c[1], c3 = c[3], c4 = c[4];
-            if (c1 != c0 || c1 < c4 || c1 < c3) {
-                if (c4 == c3 && c1 < c4 && c0 < c4)
-                    kind = kind == 0 || kind == 3 ? 3 : 4; // the same reading turned upright
-                else if (c0 < c1 && c4 <= c1 && c3 <= c1)
-                    kind = 1;
-                else if (c0 <= c1 || c0 < c4 || c0 < c3)
-                    kind = c3 <= c4 ? 4 : 3;
-                else
-                    kind = 0;
-            }
-        }
-        for (int a = 0; a < count; ++a)
-            for (int b = a + 1; b < count; ++b)
-                if (items[a].order >= 0 && items[b].order >= 0 &&
-                    items[a].order != items[b].order &&
-                    testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, false))
-                    storePairBoxes(items[b], b, items[a], a, clip, trim);
         if (kind != 2)
-            for (int a = 0; a < count; ++a)
-                for (int b = a + 1; b < count && items[a].partner1 < 0; ++b)
-                    if (items[b].partner1 < 0 && items[a].order >= 0 && items[b].order >= 0 &&
-                        items[a].order != items[b].order &&
-                        testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, true))
-                        storePairBoxes(items[b], b, items[a], a, clip, trim);
-        // Links that do not point back go; a page with two partners keeps one.
-        auto partners = [&](int i) {
-            return (items[i].partner1 >= 0 ? 1 : 0) + (items[i].partner2 >= 0 ? 1 : 0);
-        };
-        auto unlink = [&](int i, int j) {
-            for (int x : {i, j}) {
-                const int other = x == i ? j : i;
-                if (items[x].partner1 == other)
-                    items[x].partner1 = -1;
-                if (items[x].partner2 == other)
-                    items[x].partner2 = -1;
-            }
-        };
-        auto sizeMatches = [&](int i, int j) {
-            return std::fabs((items[i].clip[2] - items[i].clip[0]) -
-                             (items[j].clip[2] - items[j].clip[0])) <= 28.4 &&
-                   std::fabs((items[i].clip[3] - items[i].clip[1]) -
-                             (items[j].clip[3] - items[j].clip[1])) <= 28.4;
-        };
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (int j = 0; j < count; ++j) {
-                const int A = items[j].partner1, B = items[j].partner2;
-                if (A < 0 || B < 0)
-                    continue;
-                const bool aBack = items[A].partner1 == j || items[A].partner2 == j;
-                const bool bBack = items[B].partner1 == j || items[B].partner2 == j;
-                const int nA = partners(A), nB = partners(B);
-                if (!aBack) {
-                    items[j].partner1 = -1;
-                } else if (!bBack) {
-                    items[j].partner2 = -1;
-                } else if (nA == 1 && nB == 2) {
-                    unlink(j, B);
-                } else if (nA == 2 && nB == 1) {
-                    unlink(j, A);
-                } else if (nA == 1 && nB == 1) {
-                    const bool mA = sizeMatches(j, A), mB = sizeMatches(j, B);
-                    if (mA && !mB)
-                        unlink(j, B);
-                    else if (mB && !mA)
-                        unlink(j, A);
-                    else if (items[A].order <= items[B].order)
-                        unlink(j, A);
-                    else
-                        unlink(j, B);
-                } else {
-                    continue;
-                }
-                changed = true;
-            }
-        }
+            kind = spreadReading(items, count, kind, clip, trim);
+        pairSpreadItems(items, count, kind, clip, trim);
+        settleSpreadPartners(items, count);
         // The placed pages in reading order; spreads take their partner along.
         for (;;) {
-            int best = -1;
-            auto partnerOf = [&](int i) {
-                return items[i].partner1 >= 0 ? items[i].partner1 : items[i].partner2;
-            };
-            auto files = [&](int i) {
-                const int p = partnerOf(i);
-                return items[i].files + (p >= 0 ? items[p].files : 0);
-            };
-            auto layer = [&](int i) {
-                const int p = partnerOf(i);
-                return std::max<int>(items[i].layer, p >= 0 ? items[p].layer : 0);
-            };
-            auto placedBefore = [&](int i, int j) {
-                const SheetItem &x = items[i], &y = items[j];
-                switch (x.rotate) {
-                case 0:
-                    return x.clip[1] != y.clip[1] ? x.clip[1] < y.clip[1] : x.clip[0] < y.clip[0];
-                case 180:
-                case -180:
-                    return x.clip[3] != y.clip[3] ? x.clip[3] > y.clip[3] : x.clip[2] > y.clip[2];
-                case 270:
-                case -90:
-                    return x.clip[0] != y.clip[0] ? x.clip[0] < y.clip[0] : x.clip[1] > y.clip[1];
-                default:
-                    return x.clip[2] != y.clip[2] ? x.clip[2] > y.clip[2] : x.clip[3] < y.clip[3];
-                }
-            };
-            for (int i = 0; i < count; ++i) {
-                if (items[i].order < 0 || output.count(items[i].order))
-                    continue;
-                if (best < 0 || items[i].order < items[best].order) {
-                    best = i;
-                    continue;
-                }
-                if (items[i].order > items[best].order)
-                    continue;
-                if (files(i) != files(best)) {
-                    if (files(i) > files(best))
-                        best = i;
-                } else if (layer(i) != layer(best)) {
-                    if (layer(i) > layer(best))
-                        best = i;
-                } else if (items[i].rotate == items[best].rotate && placedBefore(i, best)) {
-                    best = i;
-                }
-            }
+            const int best = nextPlacedItem(items, count, output);
             if (best < 0)
                 break;
             const SheetItem& item = items[best];
-            const int p = partnerOf(best);
+            const int p = spreadPartnerOf(items, best);
             const double* bc = item.clip;
             const double* bt = item.trim;
             if (item.partner1 >= 0) {
