@@ -33,6 +33,205 @@ bool impoPickerWanted(const ColorPickerStripParams& picker) {
     return false;
 }
 
+// The corner-mark documents: one document gives all four corners of a cell.
+bool isCornerDocument(const std::wstring& base) {
+    return base == L"ZUD_Cut" || base == L"ZUD_CutBlock" || base == L"ZUD_Fold" ||
+           base == L"ZUD_Collating";
+}
+
+// One corner of a corner-mark document: the bar turned to the edge of quarter q.
+void turnToCorner(PlacedObjectRec& o, const ImpoMarksParams& marks, const std::wstring& base,
+                  int q) {
+    const double* owl = base == L"ZUD_CutBlock" ? marks.cutblockCutMarkOWL
+                        : base == L"ZUD_Fold"   ? marks.foldMarkOWL
+                                                : marks.cutMarkOWL;
+    // A triple here reads offset, width, length.
+    const double width = owl[1], length = owl[2];
+    o.rectGiven = 1;
+    const bool collating = base == L"ZUD_Collating";
+    const double w = marks.collatingMarkOWL[1];
+    const double e = length * 0.5 + 3;
+    if (collating) {
+        const double c[4] = {0, 0, 2 * w, 2 * w};
+        std::copy(c, c + 4, o.rect);
+    } else {
+        const double c[4] = {3, 0, length + 3, width};
+        std::copy(c, c + 4, o.rect);
+    }
+    static const double turns[4][4] = {{0, -1, 1, 0}, {0, 1, -1, 0}, {1, 0, 0, 1}, {-1, 0, 0, -1}};
+    static const double collatingShift[4][2] = {{-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
+    static const double otherShift[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+    static const int32_t subKinds[4] = {2, 0, 3, 1};
+    std::copy(turns[q], turns[q] + 4, o.ctm);
+    const double s = collating ? w : e;
+    const double(*shift)[2] = collating ? collatingShift : otherShift;
+    o.ctm[4] = shift[q][0] * s;
+    o.ctm[5] = shift[q][1] * s;
+    o.Details.markKind = subKinds[q];
+    _transRect(o.rect, o.ctm, false);
+}
+
+// A PDF mark at its position and turn, sized by its document's second box (read from the
+// document where the mark has none or carries text).
+void placePDFMark(KvPDF_Reader& r, const ImpoLayoutParams& L, ImpoMarkRec& m, int32_t markIndex,
+                  const std::wstring& searchFolder, PlacedObjectRec& o) {
+    o.Details.markKind = 6;
+    if (m.rotation < 0)
+        return;
+    std::vector<ImpoRect>& boxes = m.PieceInfo.vRects;
+    if (boxes.size() < 2 || !m.Text.vLines.empty()) {
+        const std::wstring url = impoFileURL(m.file);
+        WString resolved;
+        bool got = false;
+        if (!r.resolveURI(WString(url), WString(searchFolder), resolved)) {
+            DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams, "Failed to resolve URI: " << url);
+        } else {
+            const int found = r.getPDF_PDFBoxes(resolved, boxes, m.PieceInfo.values, m.Text, true);
+            if (found < 2)
+                DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
+                          "Expected 2 PDF Boxes, found " << found);
+            got = found >= 2;
+        }
+        if (!got) {
+            DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams, "Failed to get PDF Boxes from " << m.file);
+            boxes.clear();
+        }
+    }
+    o.ctm[0] *= m.scale;
+    o.ctm[3] *= m.scale;
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoMarkParams,
+              markIndex + 1 << ": Considering PDF Mark Position and Rotation Data...");
+    double w = L.ExposingWindow.width, h = L.ExposingWindow.height;
+    if (boxes.size() >= 2) {
+        w = boxes[1][2] - boxes[1][0];
+        h = boxes[1][3] - boxes[1][1];
+    }
+    o.rect[2] = w;
+    o.rect[3] = h;
+    o.rectGiven = 1;
+    const int32_t turn = impoQuarterTurns(m.rotation);
+    ImpoDataParser::TransPlacedObjectClipbox(o, m.positionFront[0], m.positionFront[1], turn,
+                                             L.ExposingWindow.height);
+    if (boxes.size() < 2)
+        return;
+    const double bx = boxes[1][0], by = boxes[1][1];
+    switch (turn) {
+    case 1:
+        o.ctm[4] += by, o.ctm[5] -= bx;
+        break;
+    case 2:
+        o.ctm[4] += bx, o.ctm[5] += by;
+        break;
+    case 3:
+        o.ctm[4] -= by, o.ctm[5] += bx;
+        break;
+    default:
+        o.ctm[4] -= bx, o.ctm[5] -= by;
+        break;
+    }
+}
+
+// The colour strip (2: along the gripper, 3: across) at its position and turn, its field size
+// from its document's boxes (a default field where it has none).
+void placeColorStrip(KvPDF_Reader& r, ImpoMarksParams& marks, int32_t markType, bool autoGaps,
+                     double spreadWidth, double spreadHeight, PlacedObjectRec& o) {
+    ColorBarParams& strip = marks.ColorBar;
+    std::vector<ImpoRect>& boxes = strip.Bar.vRects;
+    if (boxes.size() < 2) {
+        std::vector<double> pieceInfo;
+        if (r.getPDF_PDFBoxes(WString(strip.Bar.secondName), boxes, pieceInfo, MarkTextRec(),
+                              false) < 2) {
+            boxes.clear();
+            boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});
+            boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});
+        }
+    }
+    const double w0 = boxes[0][2] - boxes[0][0], h0 = boxes[0][3] - boxes[0][1];
+    const double w1 = boxes[1][2] - boxes[1][0], h1 = boxes[1][3] - boxes[1][1];
+    strip.Bar.fieldSize[0] = w1;
+    strip.Bar.fieldSize[1] = h1;
+    if (!strip.Bar.name.empty()) {
+        o.rect[2] = o.rect[0] + w1;
+        o.rect[3] = o.rect[3] + h1;
+    }
+    const int32_t turn = strip.rotation;
+    if (turn < 0)
+        return;
+    const double k = strip.Bar.scale;
+    o.ctm[0] *= k;
+    o.ctm[3] *= k;
+    double x = strip.position[0], y = strip.position[1];
+    if (autoGaps)
+        y = -(h1 + y);
+    const int32_t code = impoQuarterTurns(turn);
+    if (markType == 2) {
+        if (code == 0) {
+            x = 0;
+        } else if (code == 1) {
+            x = -y;
+            y = 0;
+        }
+    } else if (code == 0) {
+        x = 0;
+    } else if (code == 1) {
+        x = x + h1;
+        y = 0;
+    } else if (code == 2) {
+        x = spreadWidth;
+        y = y + h1;
+    } else {
+        y = spreadHeight;
+    }
+    x -= (w0 - w1) * k;
+    y -= (h0 - h1) * k;
+    ImpoDataParser::TransPlacedObjectClipbox(o, x, y, code, spreadHeight);
+    o.Details.markKind = markType == 2 ? 5 : 7;
+    o.rectGiven = 1;
+}
+
+// The other marks by kind: info text (1), register marks (4), sheet lay (5), pull lay (9).
+void placeSheetMark(const ImpoLayoutParams& L, const ImpoMarksParams& marks, int32_t markType,
+                    bool autoGaps, double spreadHeight, PlacedObjectRec& o) {
+    if (markType == 1) {
+        const TextMarkParams& info = marks.InfoText;
+        if (info.rotation < 0)
+            return;
+        o.rect[3] = info.fontSize + o.rect[1] + 3;
+        if (L.pageProofer)
+            o.rect[1] = o.rect[3] = 0;
+        ImpoDataParser::TransPlacedObjectClipbox(o, info.position[0], info.position[1],
+                                                 info.rotation, spreadHeight);
+        if (L.pageProofer) {
+            o.rectGiven = 0;
+            std::fill(o.rect, o.rect + 4, 0.0);
+        } else {
+            o.rectGiven = 1;
+        }
+        o.Details.markKind = 4;
+    } else if (markType == 4) {
+        const double* v = marks.registerMarkValues;
+        double x = v[0], y = v[1];
+        if (autoGaps) {
+            const double u = v[2] > 0 ? v[2] : marks.registerMarkScale * 19.84251968503937;
+            const double w = v[3] > 0 ? v[3] : marks.registerMarkScale * 28.34645669291339;
+            x = -x - u;
+            y = w + y;
+        }
+        ImpoDataParser::TransPlacedObjectClipbox(o, x, y, 0, spreadHeight);
+        o.Details.markKind = 8;
+        o.rectGiven = 1;
+    } else if (markType == 9) {
+        ImpoDataParser::TransPlacedObjectClipbox(o, 0, marks.PullLay.offset, 0, spreadHeight);
+        o.Details.markKind = 11;
+        o.rectGiven = 1;
+    } else if (markType == 5) {
+        const double s = marks.sheetLayOWL[0];
+        ImpoDataParser::TransPlacedObjectClipbox(o, s, s, 0, spreadHeight);
+        o.Details.markKind = 9;
+        o.rectGiven = 1;
+    }
+}
+
 } // namespace
 
 void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& job,
@@ -221,41 +420,6 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
     const double spreadHeight = L.spreadBox[3] - L.spreadBox[1];
     const bool autoGaps = L.FoldingSchema.autoGaps != 0;
     const std::wstring searchFolder = job.jobTicketPath.getDirectory();
-    auto isCornerDocument = [](const std::wstring& base) {
-        return base == L"ZUD_Cut" || base == L"ZUD_CutBlock" || base == L"ZUD_Fold" ||
-               base == L"ZUD_Collating";
-    };
-    // One corner of a corner-mark document: the bar turned to the edge of quarter q.
-    auto turnToCorner = [&](PlacedObjectRec& o, const std::wstring& base, int q) {
-        const double* owl = base == L"ZUD_CutBlock" ? marks.cutblockCutMarkOWL
-                            : base == L"ZUD_Fold"   ? marks.foldMarkOWL
-                                                    : marks.cutMarkOWL;
-        // A triple here reads offset, width, length.
-        const double width = owl[1], length = owl[2];
-        o.rectGiven = 1;
-        const bool collating = base == L"ZUD_Collating";
-        const double w = marks.collatingMarkOWL[1];
-        const double e = length * 0.5 + 3;
-        if (collating) {
-            const double c[4] = {0, 0, 2 * w, 2 * w};
-            std::copy(c, c + 4, o.rect);
-        } else {
-            const double c[4] = {3, 0, length + 3, width};
-            std::copy(c, c + 4, o.rect);
-        }
-        static const double turns[4][4] = {{0, -1, 1, 0}, {0, 1, -1, 0}, {1, 0, 0, 1},
-                                           {-1, 0, 0, -1}};
-        static const double collatingShift[4][2] = {{-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
-        static const double otherShift[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-        static const int32_t subKinds[4] = {2, 0, 3, 1};
-        std::copy(turns[q], turns[q] + 4, o.ctm);
-        const double s = collating ? w : e;
-        const double(*shift)[2] = collating ? collatingShift : otherShift;
-        o.ctm[4] = shift[q][0] * s;
-        o.ctm[5] = shift[q][1] * s;
-        o.Details.markKind = subKinds[q];
-        _transRect(o.rect, o.ctm, false);
-    };
     // The cell marks take one template per cell edge from each group (cut, fold, ...): a
     // corner document gets all four edges, whether the template lists it once (a folder of
     // mark documents) or once per edge (the built-in template). The quarter counts within
@@ -284,7 +448,7 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
                 q = 0;
             }
             const PlacedObjectRec unturned = o;
-            turnToCorner(o, base, q);
+            turnToCorner(o, marks, base, q);
             q = (q + 1) % 4;
             sheet.Front.vPlacedObjects.push_back(o);
             const bool runEnds = i + 1 >= L.vReferencedFiles.size() ||
@@ -292,7 +456,7 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
             if (runEnds) {
                 for (; q != 0; q = (q + 1) % 4) {
                     PlacedObjectRec corner = unturned;
-                    turnToCorner(corner, base, q);
+                    turnToCorner(corner, marks, base, q);
                     sheet.Front.vPlacedObjects.push_back(corner);
                 }
                 cornerRun.clear();
@@ -303,157 +467,13 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
         q = 0;
 
         if (file.pdfMarkIndex >= 0 &&
-            static_cast<std::size_t>(file.pdfMarkIndex) < marks.vPDFMarks.size()) {
-            ImpoMarkRec& m = marks.vPDFMarks[static_cast<std::size_t>(file.pdfMarkIndex)];
-            o.Details.markKind = 6;
-            if (m.rotation >= 0) {
-                std::vector<ImpoRect>& boxes = m.PieceInfo.vRects;
-                if (boxes.size() < 2 || !m.Text.vLines.empty()) {
-                    const std::wstring url = impoFileURL(m.file);
-                    WString resolved;
-                    bool got = false;
-                    if (!r.resolveURI(WString(url), WString(searchFolder), resolved)) {
-                        DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
-                                  "Failed to resolve URI: " << url);
-                    } else {
-                        const int found =
-                            r.getPDF_PDFBoxes(resolved, boxes, m.PieceInfo.values, m.Text, true);
-                        if (found < 2)
-                            DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
-                                      "Expected 2 PDF Boxes, found " << found);
-                        got = found >= 2;
-                    }
-                    if (!got) {
-                        DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
-                                  "Failed to get PDF Boxes from " << m.file);
-                        boxes.clear();
-                    }
-                }
-                o.ctm[0] *= m.scale;
-                o.ctm[3] *= m.scale;
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoMarkParams,
-                          file.pdfMarkIndex + 1
-                              << ": Considering PDF Mark Position and Rotation Data...");
-                double w = L.ExposingWindow.width, h = L.ExposingWindow.height;
-                if (boxes.size() >= 2) {
-                    w = boxes[1][2] - boxes[1][0];
-                    h = boxes[1][3] - boxes[1][1];
-                }
-                o.rect[2] = w;
-                o.rect[3] = h;
-                o.rectGiven = 1;
-                const int32_t turn = impoQuarterTurns(m.rotation);
-                TransPlacedObjectClipbox(o, m.positionFront[0], m.positionFront[1], turn,
-                                         L.ExposingWindow.height);
-                if (boxes.size() >= 2) {
-                    const double bx = boxes[1][0], by = boxes[1][1];
-                    switch (turn) {
-                    case 1:
-                        o.ctm[4] += by, o.ctm[5] -= bx;
-                        break;
-                    case 2:
-                        o.ctm[4] += bx, o.ctm[5] += by;
-                        break;
-                    case 3:
-                        o.ctm[4] -= by, o.ctm[5] += bx;
-                        break;
-                    default:
-                        o.ctm[4] -= bx, o.ctm[5] -= by;
-                        break;
-                    }
-                }
-            }
-        } else if (file.markType == 1) {
-            const TextMarkParams& info = marks.InfoText;
-            if (info.rotation >= 0) {
-                o.rect[3] = info.fontSize + o.rect[1] + 3;
-                if (L.pageProofer)
-                    o.rect[1] = o.rect[3] = 0;
-                TransPlacedObjectClipbox(o, info.position[0], info.position[1], info.rotation,
-                                         spreadHeight);
-                if (L.pageProofer) {
-                    o.rectGiven = 0;
-                    std::fill(o.rect, o.rect + 4, 0.0);
-                } else {
-                    o.rectGiven = 1;
-                }
-                o.Details.markKind = 4;
-            }
-        } else if (file.markType == 4) {
-            const double* v = marks.registerMarkValues;
-            double x = v[0], y = v[1];
-            if (autoGaps) {
-                const double u = v[2] > 0 ? v[2] : marks.registerMarkScale * 19.84251968503937;
-                const double w = v[3] > 0 ? v[3] : marks.registerMarkScale * 28.34645669291339;
-                x = -x - u;
-                y = w + y;
-            }
-            TransPlacedObjectClipbox(o, x, y, 0, spreadHeight);
-            o.Details.markKind = 8;
-            o.rectGiven = 1;
-        } else if (file.markType == 9) {
-            TransPlacedObjectClipbox(o, 0, marks.PullLay.offset, 0, spreadHeight);
-            o.Details.markKind = 11;
-            o.rectGiven = 1;
-        } else if (file.markType == 5) {
-            const double s = marks.sheetLayOWL[0];
-            TransPlacedObjectClipbox(o, s, s, 0, spreadHeight);
-            o.Details.markKind = 9;
-            o.rectGiven = 1;
-        } else if (file.markType == 2 || file.markType == 3) {
-            ColorBarParams& strip = marks.ColorBar;
-            std::vector<ImpoRect>& boxes = strip.Bar.vRects;
-            if (boxes.size() < 2) {
-                std::vector<double> pieceInfo;
-                if (r.getPDF_PDFBoxes(WString(strip.Bar.secondName), boxes, pieceInfo,
-                                      MarkTextRec(), false) < 2) {
-                    boxes.clear();
-                    boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});
-                    boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});
-                }
-            }
-            const double w0 = boxes[0][2] - boxes[0][0], h0 = boxes[0][3] - boxes[0][1];
-            const double w1 = boxes[1][2] - boxes[1][0], h1 = boxes[1][3] - boxes[1][1];
-            strip.Bar.fieldSize[0] = w1;
-            strip.Bar.fieldSize[1] = h1;
-            if (!strip.Bar.name.empty()) {
-                o.rect[2] = o.rect[0] + w1;
-                o.rect[3] = o.rect[3] + h1;
-            }
-            const int32_t turn = strip.rotation;
-            if (turn >= 0) {
-                const double k = strip.Bar.scale;
-                o.ctm[0] *= k;
-                o.ctm[3] *= k;
-                double x = strip.position[0], y = strip.position[1];
-                if (autoGaps)
-                    y = -(h1 + y);
-                const int32_t code = impoQuarterTurns(turn);
-                if (file.markType == 2) {
-                    if (code == 0) {
-                        x = 0;
-                    } else if (code == 1) {
-                        x = -y;
-                        y = 0;
-                    }
-                } else if (code == 0) {
-                    x = 0;
-                } else if (code == 1) {
-                    x = x + h1;
-                    y = 0;
-                } else if (code == 2) {
-                    x = spreadWidth;
-                    y = y + h1;
-                } else {
-                    y = spreadHeight;
-                }
-                x -= (w0 - w1) * k;
-                y -= (h0 - h1) * k;
-                TransPlacedObjectClipbox(o, x, y, code, spreadHeight);
-                o.Details.markKind = file.markType == 2 ? 5 : 7;
-                o.rectGiven = 1;
-            }
-        }
+            static_cast<std::size_t>(file.pdfMarkIndex) < marks.vPDFMarks.size())
+            placePDFMark(r, L, marks.vPDFMarks[static_cast<std::size_t>(file.pdfMarkIndex)],
+                         file.pdfMarkIndex, searchFolder, o);
+        else if (file.markType == 2 || file.markType == 3)
+            placeColorStrip(r, marks, file.markType, autoGaps, spreadWidth, spreadHeight, o);
+        else
+            placeSheetMark(L, marks, file.markType, autoGaps, spreadHeight, o);
         sheet.Front.vPlacedObjects.push_back(o);
     }
     sheet.Back.vPlacedObjects.clear();
