@@ -25,6 +25,72 @@ bool noRectGiven(const double r[4]) {
     return r[0] == -1.0 && r[1] == -1.0 && r[2] == -1.0 && r[3] == -1.0;
 }
 
+// A template's placed object as the sheet takes it: its place, texts and kinds, its order
+// within the template's set.
+PlacedObjectRec templateObjectCopy(const PlacedObjectRec& O, int32_t setModulus) {
+    PlacedObjectRec w;
+    w.Details.selectable = 1;
+    w.Details.pageInFile = -1;
+    w.Details.resolvedFile = 0;
+    w.Details.spareInts2[0] = -1;
+    std::copy(O.ctm, O.ctm + 6, w.ctm);
+    std::copy(O.rect, O.rect + 4, w.rect);
+    w.descriptiveName = O.descriptiveName;
+    w.spareText = O.spareText;
+    w.markFlag = O.markFlag;
+    w.ord = O.ord;
+    w.relativeOrd = O.relativeOrd;
+    w.Details.markKind = O.Details.markKind;
+    w.Details.variantName = O.Details.variantName;
+    w.Details.spareInts2[0] = O.Details.spareInts2[0];
+    w.Details.spareInts2[1] = O.Details.spareInts2[1];
+    w.Details.templateOrd =
+        setModulus != 0 ? O.Details.templateOrd % setModulus : O.Details.templateOrd;
+    w.Details.labelText = O.Details.labelText;
+    w.rectGiven = 1;
+    w.ordID = 1;
+    return w;
+}
+
+// The object on job page G: the page's MediaBox turned upright by its rotation under the
+// template's placement, the rectangle the page's where the template gives none.
+void placeOnJobPage(PlacedObjectRec& w, const PlacedObjectRec& O, const PageMetaData& G) {
+    const double x1 = G.mediaBox[0], y1 = G.mediaBox[1];
+    const double x2 = G.mediaBox[2], y2 = G.mediaBox[3];
+    double R[6] = {1, 0, 0, 1, 0, 0};
+    switch (G.rotation) {
+    case 0: {
+        const double m[6] = {1, 0, 0, 1, -x1, -y1};
+        std::copy(m, m + 6, R);
+        break;
+    }
+    case 90: {
+        const double m[6] = {0, -1, 1, 0, -y1, x2};
+        std::copy(m, m + 6, R);
+        break;
+    }
+    case 180: {
+        const double m[6] = {-1, 0, 0, -1, x2, y2};
+        std::copy(m, m + 6, R);
+        break;
+    }
+    case 270: {
+        const double m[6] = {0, 1, -1, 0, y2, -x1};
+        std::copy(m, m + 6, R);
+        break;
+    }
+    default:
+        break;
+    }
+    _concat(R, O.ctm);
+    std::copy(R, R + 6, w.ctm);
+    if (noRectGiven(O.rect)) {
+        std::copy(G.mediaBox, G.mediaBox + 4, w.rect);
+        _transRect(w.rect, w.ctm, true);
+        w.rectGiven = 0;
+    }
+}
+
 } // namespace
 
 int32_t ImpoAllocateScheme::InvalidateSheet(ImpoSheetRec& sheet) {
@@ -254,27 +320,7 @@ void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
         const ImpoSurfaceRec& from = sideNo == 0 ? T.Front : T.Back;
         const int32_t surfacePages = sideNo == 0 ? frontPages : backPages;
         for (const PlacedObjectRec& O : from.vPlacedObjects) {
-            PlacedObjectRec w;
-            w.Details.selectable = 1;
-            w.Details.pageInFile = -1;
-            w.Details.resolvedFile = 0;
-            w.Details.spareInts2[0] = -1;
-            std::copy(O.ctm, O.ctm + 6, w.ctm);
-            std::copy(O.rect, O.rect + 4, w.rect);
-            w.descriptiveName = O.descriptiveName;
-            w.spareText = O.spareText;
-            w.markFlag = O.markFlag;
-            w.ord = O.ord;
-            w.relativeOrd = O.relativeOrd;
-            w.Details.markKind = O.Details.markKind;
-            w.Details.variantName = O.Details.variantName;
-            w.Details.spareInts2[0] = O.Details.spareInts2[0];
-            w.Details.spareInts2[1] = O.Details.spareInts2[1];
-            w.Details.templateOrd = setModulus != 0 ? O.Details.templateOrd % setModulus
-                                                    : O.Details.templateOrd;
-            w.Details.labelText = O.Details.labelText;
-            w.rectGiven = 1;
-            w.ordID = 1;
+            PlacedObjectRec w = templateObjectCopy(O, setModulus);
 
             const bool isMark = w.markFlag != 0;
             int64_t u = -1;
@@ -320,40 +366,7 @@ void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
                     w.Details.resolvedFile = G->documentNumber - 1;
                     w.Details.resolvedPage = G->pageNumber - 1;
                     std::copy(G->mediaBox, G->mediaBox + 4, currentPageBox);
-                    const double x1 = G->mediaBox[0], y1 = G->mediaBox[1];
-                    const double x2 = G->mediaBox[2], y2 = G->mediaBox[3];
-                    double R[6] = {1, 0, 0, 1, 0, 0};
-                    switch (G->rotation) {
-                    case 0: {
-                        const double m[6] = {1, 0, 0, 1, -x1, -y1};
-                        std::copy(m, m + 6, R);
-                        break;
-                    }
-                    case 90: {
-                        const double m[6] = {0, -1, 1, 0, -y1, x2};
-                        std::copy(m, m + 6, R);
-                        break;
-                    }
-                    case 180: {
-                        const double m[6] = {-1, 0, 0, -1, x2, y2};
-                        std::copy(m, m + 6, R);
-                        break;
-                    }
-                    case 270: {
-                        const double m[6] = {0, 1, -1, 0, y2, -x1};
-                        std::copy(m, m + 6, R);
-                        break;
-                    }
-                    default:
-                        break;
-                    }
-                    _concat(R, O.ctm);
-                    std::copy(R, R + 6, w.ctm);
-                    if (noRectGiven(O.rect)) {
-                        std::copy(G->mediaBox, G->mediaBox + 4, w.rect);
-                        _transRect(w.rect, w.ctm, true);
-                        w.rectGiven = 0;
-                    }
+                    placeOnJobPage(w, O, *G);
                 }
             }
             std::copy(w.rect, w.rect + 4, w.clipRect);
