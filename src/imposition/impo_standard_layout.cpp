@@ -130,41 +130,23 @@ std::wstring standardPair(int32_t x, int32_t y) {
     return std::to_wstring(x) + L" " + std::to_wstring(y);
 }
 
-} // namespace
+// The distribution the ticket names, or its finishing order's, or its signature's.
+std::wstring standardScheme(const StandardLayoutRec& S, bool stripping, int32_t X, int32_t Y) {
+    if (!S.distribution.empty())
+        return S.distribution;
+    if (S.finishingOrder == L"FoldGather")
+        return L"Perfect";
+    if (S.finishingOrder == L"FoldCollect" || S.finishingOrder == L"GatherFold")
+        return L"Saddle";
+    if (stripping && S.signatureType != L"Grid" && int64_t(X) * Y > 1)
+        return L"Perfect";
+    return L"Sequential";
+}
 
-bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
-                             ImpoStandardLayout& standard) {
-    StandardLayoutRec S;
-    if (!reader.getJT_StandardLayout(S))
-        return false;
-    ImpoLayoutParams& L = record.PrintLayout;
-    const bool stripping = S.element == L"StrippingParams";
-    const std::wstring numberUpName =
-        stripping ? L"BinderySignature NumberUp" : std::wstring(L"NumberUp");
-    int32_t X = S.numberUp[0], Y = S.numberUp[1];
-
-    // The distribution the ticket names, or its finishing order's, or its signature's.
-    std::wstring scheme = S.distribution;
-    std::wstring schemeName =
-        S.distributionSource.empty() ? L"PageDistributionScheme" : S.distributionSource;
-    if (scheme.empty()) {
-        if (S.finishingOrder == L"FoldGather")
-            scheme = L"Perfect";
-        else if (S.finishingOrder == L"FoldCollect" || S.finishingOrder == L"GatherFold")
-            scheme = L"Saddle";
-        else if (stripping && S.signatureType != L"Grid" && int64_t(X) * Y > 1)
-            scheme = L"Perfect";
-        else
-            scheme = L"Sequential";
-    }
-    const bool folded = scheme == L"Saddle" || scheme == L"Perfect";
-    const bool stackGiven = S.stackDepthGiven && S.stackDepth != 1;
-    const bool asks = stripping || int64_t(X) * Y != 1 || stackGiven || folded ||
-                      !S.foldCatalog.empty() || !S.finishingOrder.empty();
-    if (!asks)
-        return false;
-
-    // The values checked, each refused by name.
+// The values checked, each refused by name: the grid, the distribution, the stripping's work
+// style and signature, the finishing order for the distribution.
+void checkStandardValues(const StandardLayoutRec& S, const std::wstring& scheme, bool stripping,
+                         int32_t X, int32_t Y, const std::wstring& numberUpName) {
     if (X < 1 || Y < 1)
         refuseStandard(numberUpName, S.numberUpText,
                        "the pages across and down are whole numbers of at least 1");
@@ -175,6 +157,8 @@ bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
         grid.FoldingSchema.numberUpX = grid.FoldingSchema.numberUpY = 1;
         checkImpoSheetGrids(grid, false, kStandardName);
     }
+    const std::wstring schemeName =
+        S.distributionSource.empty() ? L"PageDistributionScheme" : S.distributionSource;
     if (!standardIs(scheme, {L"Sequential", L"Saddle", L"Perfect"}))
         refuseStandard(schemeName, S.distribution,
                        "pages are imposed in sequence, saddle-stitched or perfect-bound");
@@ -194,18 +178,139 @@ bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
                            "the signature is placed on the whole sheet: 0 0 1 1");
     }
     const std::wstring& order = S.finishingOrder;
-    if (!order.empty()) {
-        const bool fits = scheme == L"Saddle" ? standardIs(order, {L"FoldCollect", L"GatherFold"})
-                          : scheme == L"Perfect" ? order == L"FoldGather"
-                                                 : standardIs(order, {L"Gather", L"Collect"});
-        if (!fits)
-            refuseStandard(
-                L"FinishingOrder", order,
-                scheme == L"Saddle" ? "saddle stitching collects its folded sheets: FoldCollect or "
-                                      "GatherFold"
-                : scheme == L"Perfect" ? "perfect binding gathers its folded sheets: FoldGather"
-                                       : "sequential work is not folded: Gather or Collect");
+    if (order.empty())
+        return;
+    const bool fits = scheme == L"Saddle"    ? standardIs(order, {L"FoldCollect", L"GatherFold"})
+                      : scheme == L"Perfect" ? order == L"FoldGather"
+                                             : standardIs(order, {L"Gather", L"Collect"});
+    if (!fits)
+        refuseStandard(
+            L"FinishingOrder", order,
+            scheme == L"Saddle"    ? "saddle stitching collects its folded sheets: FoldCollect or "
+                                     "GatherFold"
+            : scheme == L"Perfect" ? "perfect binding gathers its folded sheets: FoldGather"
+                                   : "sequential work is not folded: Gather or Collect");
+}
+
+// Folded work: one fold at the binding edge, the folding sheets in a grid of half the pages
+// across (or down), saddle-stitched or perfect-bound.
+void buildFoldedStandard(const StandardLayoutRec& S, ImpoLayoutParams& L,
+                         const std::wstring& scheme, int32_t X, int32_t Y,
+                         const std::wstring& numberUpName, bool stackGiven,
+                         const StandardDirection& direction) {
+    FoldingSchemaRec& schema = L.FoldingSchema;
+    const std::wstring edge = S.bindingEdge.empty() ? L"Left" : S.bindingEdge;
+    if (!standardIs(edge, {L"Left", L"Right", L"Top", L"Bottom"}))
+        refuseStandard(L"BindingEdge", edge, "folded work is bound at one edge");
+    const bool across = edge == L"Left" || edge == L"Right";
+    if ((across ? X : Y) % 2 != 0)
+        refuseStandard(
+            numberUpName, S.numberUpText.empty() ? standardPair(X, Y) : S.numberUpText,
+            "BindingEdge " + DBG::toNarrow(edge) + " folds pairs of pages " +
+                (across ? "across: an even number across" : "down: an even number down"));
+    if (!S.foldCatalog.empty() && S.foldCatalog != L"F4-1")
+        refuseStandard(L"FoldCatalog", S.foldCatalog,
+                       "without a folding scheme a sheet is folded once, F4-1");
+    if (stackGiven)
+        refuseStandard(L"StackDepth", std::to_wstring(S.stackDepth),
+                       "cut and stack is sequential work");
+    if (!S.presentationDirection.empty() && S.presentationDirection != L"FoldCatalog" &&
+        !direction.stackFirst)
+        refuseStandard(L"PresentationDirection", S.presentationDirection,
+                       "folded work reads its pages by the fold: FoldCatalog");
+    standardFolioScheme(schema, edge);
+    schema.name = L"F4-1";
+    L.stepDocsX = across ? X / 2 : X;
+    L.stepDocsY = across ? Y : Y / 2;
+    L.pageDistributionType =
+        scheme == L"Saddle" ? PageDistribution::kSaddleStitched : PageDistribution::kPerfectBound;
+    // The folding sheets lie on the press sheet in rows from the top, one after another.
+}
+
+// The step and repeat of sequential work: whole rows or columns of NumberUp.
+void readStandardRepeat(const StandardLayoutRec& S, int32_t X, int32_t Y, int32_t repeat[2]) {
+    if (S.stepRepeat.empty())
+        return;
+    std::vector<int> r;
+    std::wistringstream in(S.stepRepeat);
+    for (int n = 0; in >> n;)
+        r.push_back(n);
+    if (r.size() < 2 || r[0] < 1 || r[1] < 1 || (r[0] != 1 && r[0] != X) ||
+        (r[1] != 1 && r[1] != Y))
+        refuseStandard(L"StepRepeat", S.stepRepeat,
+                       "a page is repeated over whole rows or columns of NumberUp " +
+                           DBG::toNarrow(standardPair(X, Y)));
+    repeat[0] = r[0];
+    repeat[1] = r[1];
+}
+
+// Sequential work: the pages in rows, one signature of all of them, or (stacked or repeated)
+// the one-up signature of the job's leaves on a grid of NumberUp.
+void buildSequentialStandard(const StandardLayoutRec& S, ImpoDataRec& record,
+                             ImpoStandardLayout& standard, int32_t X, int32_t Y, int32_t sides,
+                             bool stackGiven, const StandardDirection& direction) {
+    ImpoLayoutParams& L = record.PrintLayout;
+    FoldingSchemaRec& schema = L.FoldingSchema;
+    if (!S.foldCatalog.empty() && S.foldCatalog != L"F2-1")
+        refuseStandard(L"FoldCatalog", S.foldCatalog, "sequential work is not folded: F2-1");
+    if (direction.columnsFirst)
+        refuseStandard(L"PresentationDirection", S.presentationDirection,
+                       "the pages are read in rows, x before y");
+    int32_t repeat[2] = {1, 1};
+    readStandardRepeat(S, X, Y, repeat);
+    const bool stacked = direction.stackFirst || stackGiven;
+    const bool sameUp = repeat[0] > 1 || repeat[1] > 1;
+    if (stacked && sameUp)
+        refuseStandard(L"StepRepeat", S.stepRepeat, "cut and stack repeats no page");
+    if (!stacked && !sameUp) {
+        standardSequentialScheme(schema, X, Y, sides, L.spreadAxis);
+        schema.name = L"Sequential " + std::to_wstring(X) + L"x" + std::to_wstring(Y);
+        L.pageDistributionType = PageDistribution::kConsecutive;
+        return;
     }
+    // Record bit 0x80: the ticket had no folding scheme.
+    if (S.stackDepthGiven && S.stackDepth < 0)
+        refuseStandard(L"StackDepth", std::to_wstring(S.stackDepth),
+                       "the sheets of a stack, 0 for all");
+    record.optionsFlags |= 0x80;
+    standardLeafScheme(schema, sides);
+    schema.name.clear();
+    L.stepDocsX = X;
+    L.stepDocsY = Y;
+    L.stepDocsGutter[0] = S.gutter[0];
+    L.stepDocsGutter[1] = S.gutter[1];
+    standard.gutter[0] = standard.gutter[1] = 0;
+    L.stepRepeatX = repeat[0] > 1;
+    L.stepRepeatY = repeat[1] > 1;
+    const int32_t depth = S.stackDepthGiven ? S.stackDepth : 1;
+    L.pageDistributionType = !stacked     ? PageDistribution::kConsecutive
+                             : depth == 1 ? PageDistribution::kCutAndStackPerSheet
+                                          : PageDistribution::kCutAndStackPiled;
+    L.stackDepth = depth;
+}
+
+} // namespace
+
+bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
+                             ImpoStandardLayout& standard) {
+    StandardLayoutRec S;
+    if (!reader.getJT_StandardLayout(S))
+        return false;
+    ImpoLayoutParams& L = record.PrintLayout;
+    const bool stripping = S.element == L"StrippingParams";
+    const std::wstring numberUpName =
+        stripping ? L"BinderySignature NumberUp" : std::wstring(L"NumberUp");
+    const int32_t X = S.numberUp[0], Y = S.numberUp[1];
+
+    const std::wstring scheme = standardScheme(S, stripping, X, Y);
+    const bool folded = scheme == L"Saddle" || scheme == L"Perfect";
+    const bool stackGiven = S.stackDepthGiven && S.stackDepth != 1;
+    const bool asks = stripping || int64_t(X) * Y != 1 || stackGiven || folded ||
+                      !S.foldCatalog.empty() || !S.finishingOrder.empty();
+    if (!asks)
+        return false;
+
+    checkStandardValues(S, scheme, stripping, X, Y, numberUpName);
     const StandardDirection direction = standardDirection(S.presentationDirection);
     // Without Sides or a WorkStyle the ticket is one-sided work, as JDF has it.
     if (S.sides.empty() && S.workStyle.empty()) {
@@ -238,87 +343,10 @@ bool buildImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
     standard.gutter[1] = S.gutter[1];
     FoldingSchemaRec& schema = L.FoldingSchema;
 
-    if (folded) {
-        const std::wstring edge = S.bindingEdge.empty() ? L"Left" : S.bindingEdge;
-        if (!standardIs(edge, {L"Left", L"Right", L"Top", L"Bottom"}))
-            refuseStandard(L"BindingEdge", edge, "folded work is bound at one edge");
-        const bool across = edge == L"Left" || edge == L"Right";
-        if ((across ? X : Y) % 2 != 0)
-            refuseStandard(
-                numberUpName, S.numberUpText.empty() ? standardPair(X, Y) : S.numberUpText,
-                "BindingEdge " + DBG::toNarrow(edge) + " folds pairs of pages " +
-                    (across ? "across: an even number across" : "down: an even number down"));
-        if (!S.foldCatalog.empty() && S.foldCatalog != L"F4-1")
-            refuseStandard(L"FoldCatalog", S.foldCatalog,
-                           "without a folding scheme a sheet is folded once, F4-1");
-        if (stackGiven)
-            refuseStandard(L"StackDepth", std::to_wstring(S.stackDepth),
-                           "cut and stack is sequential work");
-        if (!S.presentationDirection.empty() && S.presentationDirection != L"FoldCatalog" &&
-            !direction.stackFirst)
-            refuseStandard(L"PresentationDirection", S.presentationDirection,
-                           "folded work reads its pages by the fold: FoldCatalog");
-        standardFolioScheme(schema, edge);
-        schema.name = L"F4-1";
-        L.stepDocsX = across ? X / 2 : X;
-        L.stepDocsY = across ? Y : Y / 2;
-        L.pageDistributionType = scheme == L"Saddle" ? PageDistribution::kSaddleStitched
-                                                     : PageDistribution::kPerfectBound;
-        // The folding sheets lie on the press sheet in rows from the top, one after another.
-    } else {
-        if (!S.foldCatalog.empty() && S.foldCatalog != L"F2-1")
-            refuseStandard(L"FoldCatalog", S.foldCatalog, "sequential work is not folded: F2-1");
-        if (direction.columnsFirst)
-            refuseStandard(L"PresentationDirection", S.presentationDirection,
-                           "the pages are read in rows, x before y");
-        int32_t repeat[2] = {1, 1};
-        if (!S.stepRepeat.empty()) {
-            const std::vector<int> r = [&] {
-                std::vector<int> v;
-                std::wistringstream in(S.stepRepeat);
-                for (int n = 0; in >> n;)
-                    v.push_back(n);
-                return v;
-            }();
-            if (r.size() < 2 || r[0] < 1 || r[1] < 1 || (r[0] != 1 && r[0] != X) ||
-                (r[1] != 1 && r[1] != Y))
-                refuseStandard(L"StepRepeat", S.stepRepeat,
-                               "a page is repeated over whole rows or columns of NumberUp " +
-                                   DBG::toNarrow(standardPair(X, Y)));
-            repeat[0] = r[0];
-            repeat[1] = r[1];
-        }
-        const bool stacked = direction.stackFirst || stackGiven;
-        const bool sameUp = repeat[0] > 1 || repeat[1] > 1;
-        if (stacked && sameUp)
-            refuseStandard(L"StepRepeat", S.stepRepeat, "cut and stack repeats no page");
-        if (stacked || sameUp) {
-            // The one-up signature of the job's leaves on a grid of NumberUp; record bit 0x80:
-            // the ticket had no folding scheme.
-            if (S.stackDepthGiven && S.stackDepth < 0)
-                refuseStandard(L"StackDepth", std::to_wstring(S.stackDepth),
-                               "the sheets of a stack, 0 for all");
-            record.optionsFlags |= 0x80;
-            standardLeafScheme(schema, sides);
-            schema.name.clear();
-            L.stepDocsX = X;
-            L.stepDocsY = Y;
-            L.stepDocsGutter[0] = S.gutter[0];
-            L.stepDocsGutter[1] = S.gutter[1];
-            standard.gutter[0] = standard.gutter[1] = 0;
-            L.stepRepeatX = repeat[0] > 1;
-            L.stepRepeatY = repeat[1] > 1;
-            const int32_t depth = S.stackDepthGiven ? S.stackDepth : 1;
-            L.pageDistributionType = !stacked     ? PageDistribution::kConsecutive
-                                     : depth == 1 ? PageDistribution::kCutAndStackPerSheet
-                                                  : PageDistribution::kCutAndStackPiled;
-            L.stackDepth = depth;
-        } else {
-            standardSequentialScheme(schema, X, Y, sides, L.spreadAxis);
-            schema.name = L"Sequential " + std::to_wstring(X) + L"x" + std::to_wstring(Y);
-            L.pageDistributionType = PageDistribution::kConsecutive;
-        }
-    }
+    if (folded)
+        buildFoldedStandard(S, L, scheme, X, Y, numberUpName, stackGiven, direction);
+    else
+        buildSequentialStandard(S, record, standard, X, Y, sides, stackGiven, direction);
 
     if (pagesTurned)
         for (auto& [number, cell] : schema.pages) {
