@@ -27,6 +27,95 @@ int32_t tileCount(int64_t length, int64_t available) {
     return static_cast<int32_t>(length / available + (length % available ? 1 : 0));
 }
 
+// Whether a modification follows the reading of probe: one that is to be applied (not to a
+// page print), a label or colour bar request (reading it may convert its image), or format
+// adjustment settings (centring, clipping, fit policies).
+bool modificationFollows(const LayoutModificationParams& probe,
+                         const JDFResource& layoutPreparation) {
+    const bool pagePrint =
+        (probe.apply && probe.sequenceType == L"PagePrint") || probe.toolType == L"PagePrinter";
+    const bool label = !layoutPreparation.isNull() &&
+                       (!layoutPreparation.GetElement("KVX:CPPLabel").isNull() ||
+                        !layoutPreparation.GetElement("KVX:ProofColorBar").isNull());
+    return (probe.apply && !pagePrint) || label ||
+           (probe.imageShiftCenter != 0 && probe.toolType != L"PagePrinter") ||
+           probe.clipAreaSource != 0 || probe.sizePolicy != 0;
+}
+
+// The sides the proofing parameters ask for: 1 one-sided, 2 two-sided, -1 unsaid (or a side
+// mode not supported, traced); their text in text.
+int proofingSides(JDFDoc& doc, WString& text) {
+    JDFResource proofing = KvJDF_GetResource(doc, "ProofingParams", WString(), "Input");
+    if (proofing.isNull() || !proofing.HasInheritedAttribute("KVX:Sides"))
+        return -1;
+    text = proofing.GetInheritedAttribute("KVX:Sides");
+    if (text == "OneSidedFront")
+        return 1;
+    if (text == "TwoSidedFlipX" || text == "TwoSidedFlipY")
+        return 2;
+    DBG_TRACE(DBG::LEVEL_WARNING, kModify, "Unsupported 'Sides' attribute found: " << text);
+    return -1;
+}
+
+// The clip rectangle of the layout: a given rectangle (source 3) turned with the layout; an
+// inverted one scaled to the media fit and (but for given and content rectangles) grown by
+// the largest content.
+void layoutClipRect(LayoutModificationParams& params, int rotationCode, double maxW, double maxH,
+                    double R[4]) {
+    double* clip = params.clipRect;
+    if (params.clipAreaSource == 3) {
+        const double r[4] = {clip[0], clip[1], clip[2], clip[3]};
+        if (rotationCode == 1 || params.effectiveRotation == 90) {
+            clip[0] = r[1], clip[1] = -r[2], clip[2] = r[3], clip[3] = -r[0];
+        } else if (rotationCode == 2 || params.effectiveRotation == 180) {
+            clip[0] = -r[2], clip[1] = -r[3], clip[2] = -r[0], clip[3] = -r[1];
+        } else if (rotationCode == 3 || params.effectiveRotation == 270) {
+            clip[0] = -r[3], clip[1] = r[0], clip[2] = -r[1], clip[3] = r[2];
+        }
+    }
+    std::copy(clip, clip + 4, R);
+    const bool inverted = clip[0] >= clip[2] || clip[1] >= clip[3];
+    if (!inverted)
+        return;
+    const double m = std::min(params.scaleToFitMediaX, params.scaleToFitMediaY);
+    for (int i = 0; i < 4; ++i)
+        clip[i] *= m;
+    std::copy(clip, clip + 4, R);
+    if (params.clipAreaSource != 3 && params.clipAreaSource != 4) {
+        R[2] += maxW;
+        R[3] += maxH;
+    }
+}
+
+// How far the clip moves the content (none for the paper's), never past the content.
+void clipShift(const LayoutModificationParams& params, double maxW, double maxH, double& dx,
+               double& dy) {
+    const double* clip = params.clipRect;
+    dx = dy = 0;
+    if (params.clipAreaSource == 5)
+        return;
+    dx = -clip[0];
+    dy = -clip[1];
+    if (clip[0] >= clip[2] || clip[1] >= clip[3]) {
+        dx += clip[2];
+        dy += clip[3];
+    }
+    dx = std::max(dx, 1 - maxW);
+    dy = std::max(dy, 1 - maxH);
+}
+
+// Each sheet's media is its first surface's contents box (a partition has the box its sheet
+// gives it).
+void sheetMediaToContents(const JDFLayout& layout) {
+    for (const JDFSignature& sig : layout.GetSignatureVector())
+        for (const JDFSheet& sheet : sig.GetSheetVector()) {
+            JDFSurface first = sheet.GetSurface(0);
+            double box[4];
+            if (!first.isNull() && readInheritedRect(first, "SurfaceContentsBox", box))
+                setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
+        }
+}
+
 } // namespace
 
 int KvPDF_Base::modify_Layout(OSPath tilingFolder, LayoutModificationParams& params,
@@ -61,16 +150,7 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
         double w = 0, h = 0;
         bool given = false;
         getJT_LayoutModificationParams(probe, w, h, given, false);
-        const bool pagePrint = (probe.apply && probe.sequenceType == L"PagePrint") ||
-                               probe.toolType == L"PagePrinter";
-        // Any label or colour bar request (reading it may convert its image).
-        const bool label = !layoutPreparationParams.isNull() &&
-                           (!layoutPreparationParams.GetElement("KVX:CPPLabel").isNull() ||
-                            !layoutPreparationParams.GetElement("KVX:ProofColorBar").isNull());
-        const bool follows = (probe.apply && !pagePrint) || label ||
-                             (probe.imageShiftCenter != 0 && probe.toolType != L"PagePrinter") ||
-                             probe.clipAreaSource != 0 || probe.sizePolicy != 0;
-        if (follows)
+        if (modificationFollows(probe, layoutPreparationParams))
             jdfDoc->RestoreSealed();
     }
     reread();
@@ -138,19 +218,8 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
         return 1;
     wholeLayout();
 
-    int sides = -1;
     WString sidesText;
-    JDFResource proofing = KvJDF_GetResource(*jdfDoc, "ProofingParams", WString(), "Input");
-    if (!proofing.isNull() && proofing.HasInheritedAttribute("KVX:Sides")) {
-        sidesText = proofing.GetInheritedAttribute("KVX:Sides");
-        if (sidesText == "OneSidedFront")
-            sides = 1;
-        else if (sidesText == "TwoSidedFlipX" || sidesText == "TwoSidedFlipY")
-            sides = 2;
-        else
-            DBG_TRACE(DBG::LEVEL_WARNING, kModify,
-                      "Unsupported 'Sides' attribute found: " << sidesText);
-    }
+    const int sides = proofingSides(*jdfDoc, sidesText);
     reread();
     const double W0 = maxW, H0 = maxH;
     if (!rotationGiven && params.sequenceType != L"PagePrint" &&
@@ -189,42 +258,13 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     }
     if (!adjusted) {
         if (params.clipAreaSource != 0) {
-            double* clip = params.clipRect;
-            if (params.clipAreaSource == 3) {
-                const double r[4] = {clip[0], clip[1], clip[2], clip[3]};
-                if (rotationCode == 1 || params.effectiveRotation == 90) {
-                    clip[0] = r[1], clip[1] = -r[2], clip[2] = r[3], clip[3] = -r[0];
-                } else if (rotationCode == 2 || params.effectiveRotation == 180) {
-                    clip[0] = -r[2], clip[1] = -r[3], clip[2] = -r[0], clip[3] = -r[1];
-                } else if (rotationCode == 3 || params.effectiveRotation == 270) {
-                    clip[0] = -r[3], clip[1] = r[0], clip[2] = -r[1], clip[3] = r[2];
-                }
-            }
-            double R[4] = {clip[0], clip[1], clip[2], clip[3]};
-            const bool inverted = clip[0] >= clip[2] || clip[1] >= clip[3];
-            if (inverted) {
-                const double m = std::min(params.scaleToFitMediaX, params.scaleToFitMediaY);
-                for (int i = 0; i < 4; ++i)
-                    clip[i] *= m;
-                std::copy(clip, clip + 4, R);
-                if (params.clipAreaSource != 3 && params.clipAreaSource != 4) {
-                    R[2] += maxW;
-                    R[3] += maxH;
-                }
-            }
+            double R[4];
+            layoutClipRect(params, rotationCode, maxW, maxH, R);
             clip_Layout(params, R);
+            const double* clip = params.clipRect;
             double M[6] = {1, 0, 0, 1, -clip[0], -clip[1]};
             double dx = 0, dy = 0;
-            if (params.clipAreaSource != 5) {
-                dx = -clip[0];
-                dy = -clip[1];
-                if (clip[0] >= clip[2] || clip[1] >= clip[3]) {
-                    dx += clip[2];
-                    dy += clip[3];
-                }
-                dx = std::max(dx, 1 - maxW);
-                dy = std::max(dy, 1 - maxH);
-            }
+            clipShift(params, maxW, maxH, dx, dy);
             shiftAndResizeSCB_Layout(M, M, dx, dy, params);
             reread();
         }
@@ -259,14 +299,7 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     if (maxW > params.media.dimensionX || maxH > params.media.dimensionY)
         tileLayout(tilingFolder, params, maxW, maxH);
     if ((maxW != W0 || maxH != H0) && jdfDoc && !layout.isNull())
-        for (const JDFSignature& sig : layout.GetSignatureVector())
-            for (const JDFSheet& sheet : sig.GetSheetVector()) {
-                JDFSurface first = sheet.GetSurface(0);
-                double box[4];
-                // A surface partition has the box its sheet gives it.
-                if (!first.isNull() && readInheritedRect(first, "SurfaceContentsBox", box))
-                    setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
-            }
+        sheetMediaToContents(layout);
     params.layoutChanged = true;
     return 1;
 }
