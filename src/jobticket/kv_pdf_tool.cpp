@@ -61,6 +61,112 @@ bool folderTakesFile(const std::string& path) {
     return true;
 }
 
+// A surface whose marks are on page k of the layer keeps its content objects and gets one
+// reference to that page in place of its marks, at the first mark's position. It is thinned as
+// soon as its page is made, so the layer grows in what its marks held (a large job's marks
+// were most of its memory); the pages of the list it lets go are given back at once (a walk of
+// the whole free heap every 256 surfaces grew with the job: 100 ms at 10,000 pages).
+void thinToLayerReference(ImpoSurfaceRec& s, int k) {
+    std::vector<PlacedObjectRec> kept;
+    kept.reserve(1 + static_cast<std::size_t>(
+                         std::count_if(s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
+                                       [](const PlacedObjectRec& o) { return o.markFlag == 0; })));
+    bool referenced = false;
+    for (const PlacedObjectRec& o : s.vPlacedObjects) {
+        if (o.markFlag == 0) {
+            kept.push_back(o);
+            continue;
+        }
+        if (referenced)
+            continue;
+        PlacedObjectRec ref = o;
+        ref.Details.secondFileIndex = 0;
+        ref.Details.pageInFile = ref.Details.secondPage = k;
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, ref.ctm);
+        std::copy(identity, identity + 6, ref.ctm2);
+        std::copy(s.surfaceRect, s.surfaceRect + 4, ref.rect);
+        std::copy(s.surfaceRect, s.surfaceRect + 4, ref.clipRect);
+        ref.rectGiven = 1;
+        kept.push_back(ref);
+        referenced = true;
+    }
+    OSUtils::releaseWithPages(s.vPlacedObjects);
+    s.vPlacedObjects = std::move(kept);
+}
+
+// The mark documents of the result, open: held ones as they are, the others from their
+// files; false (traced) where one is missing or does not open.
+bool openMarkDocuments(const ImpoOutputRec& result, const FilePath& temp, AnyInfo& info,
+                       std::vector<std::unique_ptr<PDFTool>>& documents, const char* kName) {
+    const int files = std::min<int>(result.numFiles, static_cast<int>(result.vFiles.size()));
+    for (int i = 0; i < files; ++i) {
+        const ImpoFileRef& e = result.vFiles[static_cast<std::size_t>(i)];
+        if (e.documentHandle) {
+            documents.push_back(std::make_unique<PDFTool>(e.documentHandle, temp, &info, nullptr,
+                                                          nullptr, FilePath()));
+        } else {
+            OSPath p = !e.Details.texts[2].empty() && !e.Details.texts[1].empty()
+                           ? OSPath(e.Details.texts[2], e.Details.texts[1])
+                           : e.localPath;
+            // A fixed layout's own mark file is named by its location alone.
+            if (p.getPath().empty() && !e.Details.texts[0].empty())
+                p = OSPath(e.Details.texts[0]);
+            if (!p.isFile()) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName, "File does not exist: " << p.getPath());
+                return false;
+            }
+            documents.push_back(std::make_unique<PDFTool>(FilePath(p.getPath().c_str()), &info));
+        }
+        if (info.hasErrors() || !documents.back()->getPDDoc()) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      "PDFTool creation failed for " << e.localPath.getPath());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The surfaces in the order of the layer's pages: each sheet's front, and its back where the
+// result has both sides.
+std::vector<ImpoSurfaceRec*> layerSurfaces(ImpoOutputRec& result, const char* kName) {
+    std::vector<ImpoSurfaceRec*> surfaces;
+    for (ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (int j = 0; j < sig.numSheets && j < static_cast<int>(sig.vSheets.size()); ++j) {
+            ImpoSheetRec& sheet = sig.vSheets[static_cast<std::size_t>(j)];
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "add Marks to PDF: Sheet " << j + 1 << " / " << sig.numSheets);
+            surfaces.push_back(&sheet.Front);
+            if (result.sidesCode == 3)
+                surfaces.push_back(&sheet.Back);
+        }
+    return surfaces;
+}
+
+// Every active mark names a mark document and a page of it (a mark read from a ticket's own
+// mark file names its page by its ordinal); false (traced) at the first that does not.
+bool marksNameTheirPages(const std::vector<ImpoSurfaceRec*>& surfaces,
+                         const std::vector<std::unique_ptr<PDFTool>>& documents,
+                         const char* kName) {
+    for (const ImpoSurfaceRec* s : surfaces)
+        for (const PlacedObjectRec& o : s->vPlacedObjects) {
+            if (o.markFlag == 0 || !o.active)
+                continue;
+            if (o.fileIndex < 0 || o.fileIndex >= static_cast<int>(documents.size())) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no mark document: " << o.fileIndex);
+                return false;
+            }
+            const int page = o.Details.pageInFile >= 0 ? o.Details.pageInFile : o.ord;
+            if (page < 0 || page >= documents[static_cast<std::size_t>(o.fileIndex)]->numPages()) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no page of its mark document: " << page);
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 KvPDFTool::KvPDFTool(const std::wstring& path) : info_(std::make_unique<AnyInfo>()) {
@@ -370,65 +476,17 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     };
     if (info.hasErrors() || !layer->getPDDoc())
         return -1;
-    const int files = std::min<int>(result.numFiles, static_cast<int>(result.vFiles.size()));
-    for (int i = 0; i < files; ++i) {
-        const ImpoFileRef& e = result.vFiles[static_cast<std::size_t>(i)];
-        if (e.documentHandle) {
-            documents.push_back(std::make_unique<PDFTool>(e.documentHandle, temp, &info, nullptr,
-                                                          nullptr, FilePath()));
-        } else {
-            OSPath p = !e.Details.texts[2].empty() && !e.Details.texts[1].empty()
-                           ? OSPath(e.Details.texts[2], e.Details.texts[1])
-                           : e.localPath;
-            // A fixed layout's own mark file is named by its location alone.
-            if (p.getPath().empty() && !e.Details.texts[0].empty())
-                p = OSPath(e.Details.texts[0]);
-            if (!p.isFile()) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kName, "File does not exist: " << p.getPath());
-                release(false);
-                return -1;
-            }
-            documents.push_back(std::make_unique<PDFTool>(FilePath(p.getPath().c_str()), &info));
-        }
-        if (info.hasErrors() || !documents.back()->getPDDoc()) {
-            DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                      "PDFTool creation failed for " << e.localPath.getPath());
-            release(false);
-            return -1;
-        }
+    if (!openMarkDocuments(result, temp, info, documents, kName)) {
+        release(false);
+        return -1;
     }
-    // The surfaces in the order of the layer's pages.
-    std::vector<ImpoSurfaceRec*> surfaces;
-    for (ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
-        for (int j = 0; j < sig.numSheets && j < static_cast<int>(sig.vSheets.size()); ++j) {
-            ImpoSheetRec& sheet = sig.vSheets[static_cast<std::size_t>(j)];
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "add Marks to PDF: Sheet " << j + 1 << " / " << sig.numSheets);
-            surfaces.push_back(&sheet.Front);
-            if (result.sidesCode == 3)
-                surfaces.push_back(&sheet.Back);
-        }
     // What would stop the layer half made is looked for before the first surface lets its
     // marks go: a mark naming no document or no page of it, a folder the file cannot be made in.
-    for (const ImpoSurfaceRec* s : surfaces)
-        for (const PlacedObjectRec& o : s->vPlacedObjects) {
-            if (o.markFlag == 0 || !o.active)
-                continue;
-            if (o.fileIndex < 0 || o.fileIndex >= static_cast<int>(documents.size())) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                          "A mark names no mark document: " << o.fileIndex);
-                release(false);
-                return -1;
-            }
-            // A mark read from a ticket's own mark file names its page by its ordinal.
-            const int page = o.Details.pageInFile >= 0 ? o.Details.pageInFile : o.ord;
-            if (page < 0 || page >= documents[static_cast<std::size_t>(o.fileIndex)]->numPages()) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                          "A mark names no page of its mark document: " << page);
-                release(false);
-                return -1;
-            }
-        }
+    const std::vector<ImpoSurfaceRec*> surfaces = layerSurfaces(result, kName);
+    if (!marksNameTheirPages(surfaces, documents, kName)) {
+        release(false);
+        return -1;
+    }
     if (!folderTakesFile(path ? path : "")) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "The Marks layer file cannot be made: " << DBG::narrow(path ? path : ""));
@@ -457,40 +515,6 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             }
         }
         return made.get();
-    };
-    // A surface whose marks are on page k of the layer keeps its content objects and gets one
-    // reference to that page in place of its marks, at the first mark's position. It is thinned
-    // as soon as its page is made, so the layer grows in what its marks held (a large job's
-    // marks were most of its memory); the pages of the list it lets go are given back at once
-    // (a walk of the whole free heap every 256 surfaces grew with the job: 100 ms at 10,000
-    // pages).
-    auto thin = [](ImpoSurfaceRec& s, int k) {
-        std::vector<PlacedObjectRec> kept;
-        kept.reserve(1 + static_cast<std::size_t>(std::count_if(
-                             s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
-                             [](const PlacedObjectRec& o) { return o.markFlag == 0; })));
-        bool referenced = false;
-        for (const PlacedObjectRec& o : s.vPlacedObjects) {
-            if (o.markFlag == 0) {
-                kept.push_back(o);
-                continue;
-            }
-            if (referenced)
-                continue;
-            PlacedObjectRec ref = o;
-            ref.Details.secondFileIndex = 0;
-            ref.Details.pageInFile = ref.Details.secondPage = k;
-            const double identity[6] = {1, 0, 0, 1, 0, 0};
-            std::copy(identity, identity + 6, ref.ctm);
-            std::copy(identity, identity + 6, ref.ctm2);
-            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.rect);
-            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.clipRect);
-            ref.rectGiven = 1;
-            kept.push_back(ref);
-            referenced = true;
-        }
-        OSUtils::releaseWithPages(s.vPlacedObjects);
-        s.vPlacedObjects = std::move(kept);
     };
     bool placed = true;
     pdfBeginCopyCache(cos);
@@ -532,7 +556,7 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             break;
         }
         marks.clear();
-        thin(*s, n);
+        thinToLayerReference(*s, n);
         ++n;
     }
     HANDLER
