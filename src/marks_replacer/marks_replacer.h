@@ -155,6 +155,12 @@ public:
 
     // The sheet colour table of one side of the current sheet, rebuilt into m_colorTable.
     void setupColorTable(bool front);
+    // Its steps: the side's ColorantControl, the colour pool, the side's separations, one
+    // ink's output.
+    JDF::JDFResource sideColorantControl(bool front) const;
+    void readColorPool(const JDF::KElement& pool);
+    std::vector<std::string> sideSeparations(bool front);
+    void settleInkOutput(SColor* ink, const std::vector<std::string>& sheetSeparations);
     // The ColorantOrder inks first, as separations, then the others in their order.
     void getColorantOrder(const JDF::KElement& colorantOrder);
     void setAliasInColTable(const JDF::KElement& colorantAlias);

@@ -248,66 +248,181 @@ bool MarksReplacer::hasDifferingColorSettings(const KElement& partition, bool fr
     return differ;
 }
 
+// The ColorantControl partition of this side of the sheet: the deepest the sheet's keys
+// select, the whole resource where they select none.
+JDF::JDFResource MarksReplacer::sideColorantControl(bool front) const {
+    JDF::JDFResource selected(m_colorantControl);
+    if (selected.isNull() || selected.GetPartitions().empty())
+        return selected;
+    JDF::JDFAttributeMap map;
+    JDF::JDFResource found;
+    for (const WString& key : selected.GetPartIDKeys()) {
+        if (key == "PartVersion") {
+            if (m_partVersions.empty())
+                break;
+            map.put(key, m_partVersions.front());
+        } else if (key == "SignatureName") {
+            map.put(key, m_signatureName);
+        } else if (key == "SheetName") {
+            map.put(key, m_sheetName);
+        } else if (key == "Side") {
+            map.put(key, front ? u"Front" : u"Back");
+        }
+        const JDF::JDFResource part = selected.GetPartition(map);
+        if (part.isNull())
+            break;
+        found = part;
+    }
+    return found.isNull() ? selected : found;
+}
+
+// The colour pool's inks into the table: process names ignored (and transparent), the others
+// process inks, each with its purpose and overprint.
+void MarksReplacer::readColorPool(const KElement& pool) {
+    if (pool.GetAttribute(u"KVX:AutoMarks") == "true")
+        m_autoMarks = true;
+    for (const KElement& color : pool.GetChildElements(u"Color")) {
+        if (!color.HasAttribute(u"Name"))
+            continue;
+        const std::string name = color.GetAttribute(u"Name").getUTF8();
+        int type = xmrColorType(color.GetAttribute(u"ColorType"));
+        std::unique_ptr<SColor> ink = xmrInkFromPoolColor(color, name, type);
+        if (!ink)
+            continue;
+        const int purpose = xmrPurpose(color.GetAttribute(u"KVX:Purpose"));
+        if (purpose != 0)
+            ink->setPurpose(purpose);
+        if (xmrIsProcessName(name)) {
+            ink->setOutput(kOutputIgnore);
+            ink->setType(kColorTransparent);
+        } else {
+            ink->setOutput(kOutputProcess);
+        }
+        const WString overprint = color.GetAttribute(u"KVX:OverPrint");
+        if (overprint == "OverPrint")
+            ink->setOverprint(0);
+        else if (overprint == "KnockOut")
+            ink->setOverprint(1);
+        m_colorTable.add(std::move(ink));
+    }
+}
+
+// Separations the ticket names for this side of the sheet (its ColorantControl links' parts),
+// set to separate in the table.
+std::vector<std::string> MarksReplacer::sideSeparations(bool front) {
+    std::vector<std::string> sheetSeparations;
+    const KElement linkPool = m_node.isNull() ? KElement() : m_node.GetResourceLinkPool();
+    if (linkPool.isNull())
+        return sheetSeparations;
+    for (const KElement& link : linkPool.GetChildElements(u"ColorantControlLink")) {
+        for (const KElement& part : link.GetChildElements(u"Part")) {
+            if (!part.HasAttribute(u"SignatureName") || !part.HasAttribute(u"SheetName") ||
+                !part.HasAttribute(u"Side") || !part.HasAttribute(u"Separation"))
+                continue;
+            if (part.GetAttribute(u"SignatureName") != m_signatureName ||
+                part.GetAttribute(u"SheetName") != m_sheetName ||
+                part.GetAttribute(u"Side") != (front ? "Front" : "Back"))
+                continue;
+            const std::string separation = part.GetAttribute(u"Separation").getUTF8();
+            if (SColor* ink = m_colorTable.find(separation.c_str())) {
+                ink->setOutput(kOutputSeparate);
+                sheetSeparations.push_back(separation);
+            }
+        }
+    }
+    return sheetSeparations;
+}
+
+// One ink's output: the sheet's separations, the colour output setting, die lines, the
+// sequence's purposes, separated PDF; the log.
+void MarksReplacer::settleInkOutput(SColor* ink, const std::vector<std::string>& sheetSeparations) {
+    constexpr const char* kName = "MarksReplacer::setupColorTable";
+    const auto listed = [&](const char* name) {
+        return name && std::find(sheetSeparations.begin(), sheetSeparations.end(),
+                                 std::string(name)) != sheetSeparations.end();
+    };
+    const std::string name = ink->getName() ? ink->getName() : "";
+    if (ink->getType() == kColorDieline && m_knockoutProofColor)
+        ink->setOverprint(1);
+    if (!sheetSeparations.empty() && !listed(ink->getName()) && !listed(ink->getAlias())) {
+        if (ink->getOutput() == kOutputIgnore) {
+            ink->setType(kColorTransparent);
+            ink->setPurpose(0);
+        }
+        if (!ink->isShortPlateName() && ink->getOutput() == kOutputSeparate)
+            ink->setOutput(kOutputIgnore);
+    }
+    const bool dieline = ink->getType() == kColorDieline;
+    const bool transparent = ink->getType() == kColorTransparent;
+    switch (m_colorOutput) {
+    case 1:
+        if (dieline)
+            ink->setOutput(kOutputIgnore);
+        break;
+    case 2:
+        if (transparent)
+            ink->setOutput(kOutputIgnore);
+        break;
+    case 3:
+        if (dieline || transparent)
+            ink->setOutput(kOutputIgnore);
+        break;
+    case 4:
+        ink->setOutput(dieline ? kOutputSeparate : kOutputIgnore);
+        break;
+    case 5:
+        ink->setOutput(ink->isInspectionColor() ? kOutputSeparate : kOutputIgnore);
+        break;
+    default:
+        break;
+    }
+    if (m_interpretingRemoveProofColor && ink->getType() == kColorDieline)
+        ink->setOutput(kOutputIgnore);
+    if (!m_sequenceParams.empty()) {
+        const SColor* judged = ink;
+        if (ink->getAlias() && *ink->getAlias()) {
+            const SColor* target = m_colorTable.find(ink->getAlias());
+            if (target && target->getOutput() != kOutputIgnore)
+                judged = target;
+        }
+        const int purpose = judged->getPurpose();
+        if (purpose > 0 && purpose < 7 &&
+            std::find(m_sequenceParams.begin(), m_sequenceParams.end(),
+                      WString(kXmrPurposeNames[purpose])) == m_sequenceParams.end()) {
+            ink->setOutput(kOutputIgnore);
+            ink->setType(kColorTransparent);
+            ink->setPurpose(0);
+        }
+    }
+    if (m_pdfWriteSeparated) {
+        // No separation name is ever chosen here, so every separate ink is left out.
+        if (ink->getOutput() == kOutputSeparate)
+            ink->setOutput(kOutputIgnore);
+    }
+    const bool nowTransparent = ink->getType() == kColorTransparent;
+    if (ink->getOutput() == kOutputIgnore && nowTransparent)
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  DBG::narrow(name)
+                      << xmrOutputText(ink->getOutput(), true) << ink->getPurpose() << ")");
+    else
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  DBG::narrow(name) << xmrOutputText(ink->getOutput(), nowTransparent));
+    if (ink->getAlias() && *ink->getAlias())
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  "Alias for " << DBG::narrow(name) << " : " << DBG::narrow(ink->getAlias()));
+}
+
 void MarksReplacer::setupColorTable(bool front) {
     constexpr const char* kName = "MarksReplacer::setupColorTable";
     DBG_TRACE_SCOPE(kName);
     // 1. The ColorantControl partition of this side of the sheet.
-    JDF::JDFResource selected(m_colorantControl);
-    if (!selected.isNull() && !selected.GetPartitions().empty()) {
-        JDF::JDFAttributeMap map;
-        JDF::JDFResource found;
-        for (const WString& key : selected.GetPartIDKeys()) {
-            if (key == "PartVersion") {
-                if (m_partVersions.empty())
-                    break;
-                map.put(key, m_partVersions.front());
-            } else if (key == "SignatureName") {
-                map.put(key, m_signatureName);
-            } else if (key == "SheetName") {
-                map.put(key, m_sheetName);
-            } else if (key == "Side") {
-                map.put(key, front ? u"Front" : u"Back");
-            }
-            const JDF::JDFResource part = selected.GetPartition(map);
-            if (part.isNull())
-                break;
-            found = part;
-        }
-        if (!found.isNull())
-            selected = found;
-    }
+    const JDF::JDFResource selected = sideColorantControl(front);
     // 2. and 3. The colour pool.
     m_colorTable.clear();
     const KElement pool =
         selected.isNull() ? KElement() : xmrInheritedChild(selected, u"ColorPool");
-    if (!pool.isNull()) {
-        if (pool.GetAttribute(u"KVX:AutoMarks") == "true")
-            m_autoMarks = true;
-        for (const KElement& color : pool.GetChildElements(u"Color")) {
-            if (!color.HasAttribute(u"Name"))
-                continue;
-            const std::string name = color.GetAttribute(u"Name").getUTF8();
-            int type = xmrColorType(color.GetAttribute(u"ColorType"));
-            std::unique_ptr<SColor> ink = xmrInkFromPoolColor(color, name, type);
-            if (!ink)
-                continue;
-            const int purpose = xmrPurpose(color.GetAttribute(u"KVX:Purpose"));
-            if (purpose != 0)
-                ink->setPurpose(purpose);
-            if (xmrIsProcessName(name)) {
-                ink->setOutput(kOutputIgnore);
-                ink->setType(kColorTransparent);
-            } else {
-                ink->setOutput(kOutputProcess);
-            }
-            const WString overprint = color.GetAttribute(u"KVX:OverPrint");
-            if (overprint == "OverPrint")
-                ink->setOverprint(0);
-            else if (overprint == "KnockOut")
-                ink->setOverprint(1);
-            m_colorTable.add(std::move(ink));
-        }
-    }
+    if (!pool.isNull())
+        readColorPool(pool);
     // 4. to 6. Order, aliases and device colorants.
     if (!selected.isNull()) {
         const KElement order = xmrInheritedChild(selected, u"ColorantOrder");
@@ -327,26 +442,7 @@ void MarksReplacer::setupColorTable(bool front) {
             proof->setOverprint(1);
     }
     // 8. Separations the ticket names for this side of the sheet.
-    std::vector<std::string> sheetSeparations;
-    const KElement linkPool = m_node.isNull() ? KElement() : m_node.GetResourceLinkPool();
-    if (!linkPool.isNull()) {
-        for (const KElement& link : linkPool.GetChildElements(u"ColorantControlLink")) {
-            for (const KElement& part : link.GetChildElements(u"Part")) {
-                if (!part.HasAttribute(u"SignatureName") || !part.HasAttribute(u"SheetName") ||
-                    !part.HasAttribute(u"Side") || !part.HasAttribute(u"Separation"))
-                    continue;
-                if (part.GetAttribute(u"SignatureName") != m_signatureName ||
-                    part.GetAttribute(u"SheetName") != m_sheetName ||
-                    part.GetAttribute(u"Side") != (front ? "Front" : "Back"))
-                    continue;
-                const std::string separation = part.GetAttribute(u"Separation").getUTF8();
-                if (SColor* ink = m_colorTable.find(separation.c_str())) {
-                    ink->setOutput(kOutputSeparate);
-                    sheetSeparations.push_back(separation);
-                }
-            }
-        }
-    }
+    const std::vector<std::string> sheetSeparations = sideSeparations(front);
     // 9. A booklet proof keeps only what prints on its own plate, unless the surface's
     // colour settings differ from the job's.
     if (m_sequenceType == "BookletProof" && !hasDifferingColorSettings(selected, front)) {
@@ -359,82 +455,8 @@ void MarksReplacer::setupColorTable(bool front) {
         }
     }
     // 10. Per ink: sheet separations, colour output, die lines, purposes; the log.
-    const auto listed = [&](const char* name) {
-        return name && std::find(sheetSeparations.begin(), sheetSeparations.end(),
-                                 std::string(name)) != sheetSeparations.end();
-    };
-    for (int i = 0; i < m_colorTable.getCount(); ++i) {
-        SColor* ink = m_colorTable.at(i);
-        const std::string name = ink->getName() ? ink->getName() : "";
-        if (ink->getType() == kColorDieline && m_knockoutProofColor)
-            ink->setOverprint(1);
-        if (!sheetSeparations.empty() && !listed(ink->getName()) && !listed(ink->getAlias())) {
-            if (ink->getOutput() == kOutputIgnore) {
-                ink->setType(kColorTransparent);
-                ink->setPurpose(0);
-            }
-            if (!ink->isShortPlateName() && ink->getOutput() == kOutputSeparate)
-                ink->setOutput(kOutputIgnore);
-        }
-        const bool dieline = ink->getType() == kColorDieline;
-        const bool transparent = ink->getType() == kColorTransparent;
-        switch (m_colorOutput) {
-        case 1:
-            if (dieline)
-                ink->setOutput(kOutputIgnore);
-            break;
-        case 2:
-            if (transparent)
-                ink->setOutput(kOutputIgnore);
-            break;
-        case 3:
-            if (dieline || transparent)
-                ink->setOutput(kOutputIgnore);
-            break;
-        case 4:
-            ink->setOutput(dieline ? kOutputSeparate : kOutputIgnore);
-            break;
-        case 5:
-            ink->setOutput(ink->isInspectionColor() ? kOutputSeparate : kOutputIgnore);
-            break;
-        default:
-            break;
-        }
-        if (m_interpretingRemoveProofColor && ink->getType() == kColorDieline)
-            ink->setOutput(kOutputIgnore);
-        if (!m_sequenceParams.empty()) {
-            const SColor* judged = ink;
-            if (ink->getAlias() && *ink->getAlias()) {
-                const SColor* target = m_colorTable.find(ink->getAlias());
-                if (target && target->getOutput() != kOutputIgnore)
-                    judged = target;
-            }
-            const int purpose = judged->getPurpose();
-            if (purpose > 0 && purpose < 7 &&
-                std::find(m_sequenceParams.begin(), m_sequenceParams.end(),
-                          WString(kXmrPurposeNames[purpose])) == m_sequenceParams.end()) {
-                ink->setOutput(kOutputIgnore);
-                ink->setType(kColorTransparent);
-                ink->setPurpose(0);
-            }
-        }
-        if (m_pdfWriteSeparated) {
-            // No separation name is ever chosen here, so every separate ink is left out.
-            if (ink->getOutput() == kOutputSeparate)
-                ink->setOutput(kOutputIgnore);
-        }
-        const bool nowTransparent = ink->getType() == kColorTransparent;
-        if (ink->getOutput() == kOutputIgnore && nowTransparent)
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      DBG::narrow(name)
-                          << xmrOutputText(ink->getOutput(), true) << ink->getPurpose() << ")");
-        else
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      DBG::narrow(name) << xmrOutputText(ink->getOutput(), nowTransparent));
-        if (ink->getAlias() && *ink->getAlias())
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Alias for " << DBG::narrow(name) << " : " << DBG::narrow(ink->getAlias()));
-    }
+    for (int i = 0; i < m_colorTable.getCount(); ++i)
+        settleInkOutput(m_colorTable.at(i), sheetSeparations);
     // 11. The proof colour prints on black when every other separate ink does.
     if (m_proofColorToK) {
         SColor* proof = m_colorTable.find("ProofColor");
