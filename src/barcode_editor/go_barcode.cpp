@@ -323,6 +323,8 @@ void GOBarcode::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, con
     (void)r;
 }
 
+// Kept whole (about 200 lines): one case per change code of the barcode panel, each copying
+// its property from the source when the symbology has it.
 void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     BarcodeData& d = *data_;
     const bool same = source.GetType() == d.GetType();

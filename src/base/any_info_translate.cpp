@@ -261,6 +261,8 @@ std::wstring objectTotal(const std::wstring& others, const std::wstring& images)
 
 } // namespace
 
+// Kept whole (about 200 lines): one case per message code, each a few lines composing its text
+// from the entries it consumes; the cases share the composer, the entries and the page prefix.
 AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bool keysOnly) const {
     auto out = std::make_unique<AnyInfo>();
     Composer composer(table);
