@@ -633,6 +633,20 @@ protected:
     // the plate's ink as a gray lookup. False only when the lookup is refused (201).
     bool convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed, int plate = -1,
                         bool blended = false);
+    // The steps of convertIndexed over one lookup (cmm_page_indexed.cpp), in order: a lookup
+    // over process colorants read as CMYK or gray, a base the set ignores taken as the device
+    // space, a neutral lookup made gray, the lookup's colours through the transform or the
+    // split (false, with 201, when the lookup is shorter than its space says, or when the
+    // transform fails), and gray left as it was put on the Black plate.
+    struct IndexedLookup;
+    void takeProcessLookupAsCMYK(IndexedLookup& lookup);
+    void takeIgnoredLookupBase(IndexedLookup& lookup);
+    void neutralLookupToGray(IndexedLookup& lookup, bool blended);
+    bool convertLookupColours(IndexedLookup& lookup, int intent, bool image, int plate);
+    bool convertLookupEntries(PDFCSpace& source, int t, bool throughCMYK,
+                              const std::vector<ASUns8>& lookup, int hival, PDFCSpace& converted,
+                              std::vector<ASUns8>& result);
+    void grayLookupOnBlack(IndexedLookup& lookup, int plate);
     // A lookup over a Separation/DeviceN base converted as the base's colours convert.
     bool convertIndexedSeparation(PDFCSpace& indexed, int intent, bool image, bool* changed);
     // Neutral lookups: true when the lookup became a DeviceGray one.

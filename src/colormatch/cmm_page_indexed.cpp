@@ -96,7 +96,44 @@ bool dropNoneColorants(CosDoc doc, PDFCSpace& indexed) {
     return flagged > 0 && indexed.removeColorants(doc, flags);
 }
 
+// Lab lookups hold L on 0..100 and a, b on their ranges, as bytes; other lookups 0..1.
+void lookupRanges(PDFCSpace& source, double ranges[8]) {
+    for (int c = 0; c < 4; ++c)
+        ranges[2 * c] = 0, ranges[2 * c + 1] = 1;
+    if (!source.isLab())
+        return;
+    double white[3], black[3], r[4];
+    ranges[1] = 100;
+    if (source.kind() == PDFCSpace::kLab && source.getLabParams(white, black, r)) {
+        ranges[2] = r[0], ranges[3] = r[1], ranges[4] = r[2], ranges[5] = r[3];
+    } else {
+        ranges[2] = ranges[4] = -128;
+        ranges[3] = ranges[5] = 127;
+    }
+}
+
+// A page of one process plate keeps that plate's ink: the CMYK lookup as the plate's gray.
+std::vector<ASUns8> plateLookupAsGray(const std::vector<ASUns8>& cmyk, int hival, int plate) {
+    std::vector<ASUns8> gray(static_cast<size_t>(hival + 1));
+    for (int e = 0; e <= hival; ++e)
+        gray[static_cast<size_t>(e)] =
+            static_cast<ASUns8>(255 - cmyk[static_cast<size_t>(4 * e + plate)]);
+    return gray;
+}
+
 } // namespace
+
+// The lookup of one Indexed space on its way through convertIndexed: the copy being rewritten
+// (the family spelt out) and its base, the space's name, the lookup's last index, whether the
+// lookup was a string, and whether the copy has changed.
+struct CMMPage::IndexedLookup {
+    PDFCSpace work;
+    PDFCSpace base;
+    int hival = 0;
+    bool wasString = false;
+    ASAtom name = ASAtomNull;
+    bool rewritten = false;
+};
 
 bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* changed, int plate,
                              bool blended) {
@@ -113,64 +150,122 @@ bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* cha
         addError(kInfoError, 201, "Indexed");
         return false;
     }
-    const bool wasString = lookupIsString(space);
+    IndexedLookup lookup;
+    lookup.name = space.name();
+    lookup.hival = hival;
+    lookup.wasString = lookupIsString(space);
     // The copy spells the family out: an inline image's "I" becomes an image XObject's.
-    PDFCSpace work(space);
+    lookup.work.CopyFrom(space);
     CosObj copy = pdfCopyArray(cos_, space.object());
     CosArrayPut(copy, 0, CosNewName(cos_, false, atom("Indexed")));
-    work.read(space.name(), copy);
-    bool rewritten = false;
+    lookup.work.read(space.name(), copy);
+    lookup.base.CopyFrom(base);
 
-    // Lookups over process colorants are read by the image profiles as CMYK (or, black alone,
-    // as gray) rather than through their tint transforms.
-    if (base.IsSeparationOrDeviceN()) {
-        const bool cmykSlot =
-            para_->profileUse[CmmPara::kCMYKImage] && para_->profileNameOf(CmmPara::kCMYKImage);
-        const bool graySlot =
-            para_->profileUse[CmmPara::kGrayImage] && para_->profileNameOf(CmmPara::kGrayImage);
-        const bool blackOnly = base.isBlackOnly();
-        if (cmykSlot && ((para_->grayImaUseCMYK && blackOnly) || para_->partCMM))
-            rewritten = work.processIndexedToCMYK(cos_, blackOnly);
-        else if (graySlot)
-            rewritten = work.blackIndexedToGray(cos_);
-        if (rewritten)
-            work.getAlternate(base);
-    }
-    // The set's ignore options read a calibrated or ICC base as the device space.
-    if (!base.isDevice()) {
-        PDFCSpace replaced(base);
-        if (replaceByDeviceSpace(replaced)) {
-            putElement(cos_, work, 1, deviceObject(cos_, replaced));
-            work.getAlternate(base);
-            rewritten = true;
-        }
-    }
-    auto finish = [&](bool done) {
-        if (done || rewritten) {
-            space.read(space.name(), work.object());
-            *changed = true;
-        }
-        return true;
-    };
-    if (base.IsSeparationOrDeviceN()) {
-        bool done = false;
-        if (!convertIndexedSeparation(work, intent, image, &done))
+    takeProcessLookupAsCMYK(lookup);
+    takeIgnoredLookupBase(lookup);
+    bool done = false;
+    if (lookup.base.IsSeparationOrDeviceN()) {
+        if (!convertIndexedSeparation(lookup.work, intent, image, &done))
             return false;
-        if (dropNoneColorants(cos_, work))
+        if (dropNoneColorants(cos_, lookup.work))
             done = true;
-        return finish(done);
+    } else {
+        neutralLookupToGray(lookup, blended);
+        if (!convertLookupColours(lookup, intent, image, plate))
+            return false;
+        if (dropNoneColorants(cos_, lookup.work)) {
+            lookup.work.getAlternate(lookup.base);
+            lookup.rewritten = true;
+        }
+        grayLookupOnBlack(lookup, plate);
     }
-    // Neutral lookups become gray lookups.
-    if (apply_ && base.isRGB() && !blended && para_->toGrayRGB && rgbLookupToGray(work)) {
-        work.getAlternate(base);
-        rewritten = true;
-    } else if (apply_ && base.isCMYK() &&
-               (para_->toGrayCMYK || (target_ && target_->kind() == PDFCSpace::kDeviceGray)) &&
-               cmykLookupToGray(work)) {
-        work.getAlternate(base);
-        rewritten = true;
+    if (done || lookup.rewritten) {
+        space.read(space.name(), lookup.work.object());
+        *changed = true;
     }
-    PDFCSpace source(base);
+    return true;
+}
+
+// Lookups over process colorants are read by the image profiles as CMYK (or, black alone, as
+// gray) rather than through their tint transforms.
+void CMMPage::takeProcessLookupAsCMYK(IndexedLookup& lookup) {
+    if (!lookup.base.IsSeparationOrDeviceN())
+        return;
+    const bool cmykSlot =
+        para_->profileUse[CmmPara::kCMYKImage] && para_->profileNameOf(CmmPara::kCMYKImage);
+    const bool graySlot =
+        para_->profileUse[CmmPara::kGrayImage] && para_->profileNameOf(CmmPara::kGrayImage);
+    const bool blackOnly = lookup.base.isBlackOnly();
+    bool rewritten = false;
+    if (cmykSlot && ((para_->grayImaUseCMYK && blackOnly) || para_->partCMM))
+        rewritten = lookup.work.processIndexedToCMYK(cos_, blackOnly);
+    else if (graySlot)
+        rewritten = lookup.work.blackIndexedToGray(cos_);
+    if (rewritten) {
+        lookup.work.getAlternate(lookup.base);
+        lookup.rewritten = true;
+    }
+}
+
+// The set's ignore options read a calibrated or ICC base as the device space.
+void CMMPage::takeIgnoredLookupBase(IndexedLookup& lookup) {
+    if (lookup.base.isDevice())
+        return;
+    PDFCSpace replaced(lookup.base);
+    if (replaceByDeviceSpace(replaced)) {
+        putElement(cos_, lookup.work, 1, deviceObject(cos_, replaced));
+        lookup.work.getAlternate(lookup.base);
+        lookup.rewritten = true;
+    }
+}
+
+// Neutral lookups become gray lookups.
+void CMMPage::neutralLookupToGray(IndexedLookup& lookup, bool blended) {
+    PDFCSpace& base = lookup.base;
+    if ((apply_ && base.isRGB() && !blended && para_->toGrayRGB && rgbLookupToGray(lookup.work)) ||
+        (apply_ && base.isCMYK() &&
+         (para_->toGrayCMYK || (target_ && target_->kind() == PDFCSpace::kDeviceGray)) &&
+         cmykLookupToGray(lookup.work))) {
+        lookup.work.getAlternate(base);
+        lookup.rewritten = true;
+    }
+}
+
+bool CMMPage::convertLookupEntries(PDFCSpace& source, int t, bool throughCMYK,
+                                   const std::vector<ASUns8>& lookup, int hival,
+                                   PDFCSpace& converted, std::vector<ASUns8>& result) {
+    const int m = source.components();
+    const int out = converted.components();
+    double ranges[8];
+    lookupRanges(source, ranges);
+    for (int e = 0; e <= hival; ++e) {
+        double in[PDFCSpace::kMaxComponents] = {};
+        for (int c = 0; c < m; ++c) {
+            const double unit = lookup[static_cast<size_t>(e * m + c)] / 255.0;
+            in[c] = c < 4 ? ranges[2 * c] + unit * (ranges[2 * c + 1] - ranges[2 * c]) : unit;
+        }
+        if (throughCMYK && m == 1) {
+            in[3] = 1 - in[0];
+            in[0] = 0;
+        }
+        double res[PDFCSpace::kMaxComponents] = {};
+        if (!convertColor(t, in, res))
+            return false;
+        for (int c = 0; c < out; ++c) {
+            double v = res[c];
+            if (converted.isLab())
+                v = c == 0 ? v / 100 : (v + 128) / 255;
+            result[static_cast<size_t>(e * out + c)] =
+                static_cast<ASUns8>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+        }
+    }
+    return true;
+}
+
+bool CMMPage::convertLookupColours(IndexedLookup& lookup, int intent, bool image, int plate) {
+    PDFCSpace& work = lookup.work;
+    const int hival = lookup.hival;
+    PDFCSpace source(lookup.base);
     if (PDFCSpace* def = getDefaultSpace(source))
         source.CopyFrom(*def);
 
@@ -181,113 +276,77 @@ bool CMMPage::convertIndexed(PDFCSpace& space, int intent, bool image, bool* cha
     CSSplit* split = nullptr;
     if (!splits_.empty() && plate < 0)
         split = findSplit(t >= 0 ? *target_ : source, 15, nullptr);
-    const bool plainSplit = split && t < 0 && split->isPlainCopy(false);
-
-    if (t >= 0 || (split && !plainSplit)) {
-        const int m = source.components();
-        std::vector<ASUns8> lookup(kMaxLookup);
-        const int length = work.getLookup(lookup.data());
-        if (m <= 0 || int64_t(hival + 1) * m > kMaxLookup || length < (hival + 1) * m) {
-            addError(kInfoError, 201, "Indexed");
-            return false;
-        }
-        PDFCSpace& converted = t >= 0 ? *target_ : source;
-        const int out = converted.components();
-        std::vector<ASUns8> result(static_cast<size_t>(hival + 1) * out);
-        if (t >= 0) {
-            // Lab lookups hold L on 0..100 and a, b on their ranges, as bytes.
-            double ranges[8] = {0, 1, 0, 1, 0, 1, 0, 1};
-            if (source.isLab()) {
-                double white[3], black[3], r[4];
-                ranges[1] = 100;
-                if (source.kind() == PDFCSpace::kLab && source.getLabParams(white, black, r)) {
-                    ranges[2] = r[0], ranges[3] = r[1], ranges[4] = r[2], ranges[5] = r[3];
-                } else {
-                    ranges[2] = ranges[4] = -128;
-                    ranges[3] = ranges[5] = 127;
-                }
-            }
-            for (int e = 0; e <= hival; ++e) {
-                double in[PDFCSpace::kMaxComponents] = {};
-                for (int c = 0; c < m; ++c) {
-                    const double unit = lookup[static_cast<size_t>(e * m + c)] / 255.0;
-                    in[c] =
-                        c < 4 ? ranges[2 * c] + unit * (ranges[2 * c + 1] - ranges[2 * c]) : unit;
-                }
-                if (throughCMYK && m == 1) {
-                    in[3] = 1 - in[0];
-                    in[0] = 0;
-                }
-                double res[PDFCSpace::kMaxComponents] = {};
-                if (!convertColor(t, in, res))
-                    return false;
-                for (int c = 0; c < out; ++c) {
-                    double v = res[c];
-                    if (converted.isLab())
-                        v = c == 0 ? v / 100 : (v + 128) / 255;
-                    result[static_cast<size_t>(e * out + c)] =
-                        static_cast<ASUns8>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
-                }
-            }
-        } else {
-            std::copy_n(lookup.begin(), result.size(), result.begin());
-        }
-        PDFCSpace* resultSpace = &converted;
-        if (split) {
-            std::vector<uint8_t> parted;
-            if (split->convertSamples(result.data(), 8, hival + 1, 1, nullptr, parted) <= 0)
-                return false;
-            result = std::move(parted);
-            resultSpace = split->finalTarget();
-        }
-        CosObj newBase = deviceObject(cos_, *resultSpace);
-        // A page of one process plate keeps that plate's ink, as gray.
-        if (plate >= 0 && plate < 4 && resultSpace->kind() == PDFCSpace::kDeviceCMYK) {
-            std::vector<ASUns8> gray(static_cast<size_t>(hival + 1));
-            for (int e = 0; e <= hival; ++e)
-                gray[static_cast<size_t>(e)] =
-                    static_cast<ASUns8>(255 - result[static_cast<size_t>(4 * e + plate)]);
-            result = std::move(gray);
-            newBase = CosNewName(cos_, false, atom("DeviceGray"));
-        }
-        CosObj array = pdfCopyArray(cos_, work.object());
-        CosArrayPut(array, 1, newBase);
-        CosArrayPut(array, 3, newLookup(cos_, result, wasString));
-        work.read(space.name(), array);
-        work.getAlternate(base);
-        rewritten = true;
-    } else if (plainSplit) {
+    if (split && t < 0 && split->isPlainCopy(false)) {
         putElement(cos_, work, 1, deviceObject(cos_, *split->finalTarget()));
-        work.getAlternate(base);
-        rewritten = true;
+        work.getAlternate(lookup.base);
+        lookup.rewritten = true;
+        return true;
     }
-    if (dropNoneColorants(cos_, work)) {
-        work.getAlternate(base);
-        rewritten = true;
-    }
+    if (t < 0 && !split)
+        return true;
 
-    // Gray that nothing converted paints the Black plate alone on printing targets: the base
-    // becomes a Black separation, the lookup inverted.
-    if (para_->ovpGray && !keepGray_ && plate < 0 && base.kind() == PDFCSpace::kDeviceGray &&
-        target_ && !target_->isGray() && !target_->isRGB() && !target_->isLab()) {
-        std::vector<ASUns8> lookup(kMaxLookup);
-        const int length = work.getLookup(lookup.data());
-        if (length >= hival + 1) {
-            std::vector<ASUns8> inverted(static_cast<size_t>(hival + 1));
-            for (int e = 0; e <= hival; ++e)
-                inverted[static_cast<size_t>(e)] = static_cast<ASUns8>(255 - lookup[e]);
-            PDFCSpace black;
-            black.makeProcess(cos_, ASAtomNull, 8, nullptr);
-            if (CosObjGetType(black.object()) == CosArray) {
-                CosObj array = pdfCopyArray(cos_, work.object());
-                CosArrayPut(array, 1, black.object());
-                CosArrayPut(array, 3, newLookup(cos_, inverted, false));
-                work.read(space.name(), array);
-                rewritten = true;
-            }
-        }
+    const int m = source.components();
+    std::vector<ASUns8> entries(kMaxLookup);
+    const int length = work.getLookup(entries.data());
+    if (m <= 0 || int64_t(hival + 1) * m > kMaxLookup || length < (hival + 1) * m) {
+        addError(kInfoError, 201, "Indexed");
+        return false;
     }
-    return finish(false);
+    PDFCSpace& converted = t >= 0 ? *target_ : source;
+    std::vector<ASUns8> result(static_cast<size_t>(hival + 1) * converted.components());
+    if (t >= 0) {
+        if (!convertLookupEntries(source, t, throughCMYK, entries, hival, converted, result))
+            return false;
+    } else {
+        std::copy_n(entries.begin(), result.size(), result.begin());
+    }
+    PDFCSpace* resultSpace = &converted;
+    if (split) {
+        std::vector<uint8_t> parted;
+        if (split->convertSamples(result.data(), 8, hival + 1, 1, nullptr, parted) <= 0)
+            return false;
+        result = std::move(parted);
+        resultSpace = split->finalTarget();
+    }
+    CosObj newBase = deviceObject(cos_, *resultSpace);
+    if (plate >= 0 && plate < 4 && resultSpace->kind() == PDFCSpace::kDeviceCMYK) {
+        result = plateLookupAsGray(result, hival, plate);
+        newBase = CosNewName(cos_, false, atom("DeviceGray"));
+    }
+    CosObj array = pdfCopyArray(cos_, work.object());
+    CosArrayPut(array, 1, newBase);
+    CosArrayPut(array, 3, newLookup(cos_, result, lookup.wasString));
+    work.read(lookup.name, array);
+    work.getAlternate(lookup.base);
+    lookup.rewritten = true;
+    return true;
+}
+
+// Gray that nothing converted paints the Black plate alone on printing targets: the base
+// becomes a Black separation, the lookup inverted.
+void CMMPage::grayLookupOnBlack(IndexedLookup& lookup, int plate) {
+    PDFCSpace& work = lookup.work;
+    const int hival = lookup.hival;
+    if (!para_->ovpGray || keepGray_ || plate >= 0 ||
+        lookup.base.kind() != PDFCSpace::kDeviceGray || !target_ || target_->isGray() ||
+        target_->isRGB() || target_->isLab())
+        return;
+    std::vector<ASUns8> entries(kMaxLookup);
+    const int length = work.getLookup(entries.data());
+    if (length < hival + 1)
+        return;
+    std::vector<ASUns8> inverted(static_cast<size_t>(hival + 1));
+    for (int e = 0; e <= hival; ++e)
+        inverted[static_cast<size_t>(e)] = static_cast<ASUns8>(255 - entries[e]);
+    PDFCSpace black;
+    black.makeProcess(cos_, ASAtomNull, 8, nullptr);
+    if (CosObjGetType(black.object()) != CosArray)
+        return;
+    CosObj array = pdfCopyArray(cos_, work.object());
+    CosArrayPut(array, 1, black.object());
+    CosArrayPut(array, 3, newLookup(cos_, inverted, false));
+    work.read(lookup.name, array);
+    lookup.rewritten = true;
 }
 
 bool CMMPage::convertIndexedSeparation(PDFCSpace& indexed, int intent, bool image, bool* changed) {
