@@ -231,6 +231,17 @@ protected:
     bool readProfileKinds(const char* path, int* kind, int* pcs, bool* link);
     const char* targetProfilePath() const;
     const char* cmykOverride() const;
+    // The steps of findTransform (cmm_page_profiles.cpp): whether spots' alternates go from
+    // CMYK to CMYK under the set's spot mode, the intent, the source profile of the request,
+    // a transform made earlier for it, and a new one.
+    struct TransformRequest;
+    bool spotsConvertCMYKToCMYK(int spotUse, const ASAtom* colorants);
+    int transformIntent(PDFCSpace& space, int intent, bool image, bool spots);
+    void findSourceProfile(PDFCSpace& space, bool image, bool cmykToCMYK, int* positions,
+                           TransformRequest& request);
+    int madeTransform(const TransformRequest& request, int requestClass, int searchIntent);
+    int makeTransform(const TransformRequest& request, bool image, int requestClass,
+                      int searchIntent, const int* classes);
     void makeLabTarget(int32_t first, int32_t last);
     void makeDeviceNTarget(int32_t first, int32_t last);
     void preparePreservedSeparations(int32_t first, int32_t last);

@@ -366,6 +366,17 @@ void CMMPage::reportProfiles(const uint8_t linkFlags[9]) {
 
 // ---- Transforms ----
 
+// The request findTransform makes of the colour module: the space asked for (the caller's, or
+// a DeviceN's CMYK alternate for its process colorants), its source profile, whether gray goes
+// through CMYK, and whether the process plates' positions were found.
+struct CMMPage::TransformRequest {
+    PDFCSpace* space = nullptr;
+    PDFCSpace processAlternate;
+    const char* sourceProfile = nullptr;
+    bool viaCMYK = false;
+    bool platesFound = false;
+};
+
 int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
                            bool cmykToCMYK, const int* classes, int spotUse,
                            const ASAtom* colorants, int* positions) {
@@ -377,78 +388,99 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         return -1;
     // The spot engine converts the colorants of a Separation/DeviceN as inks by their Lab values.
     const bool spotEngine = classes && para_->spotProfileOf() && space.IsSeparationOrDeviceN();
-    // The colours of spots (their alternates) go from one CMYK to another only as the set's spot
-    // mode says: never with 0; with 2 a single ink of the run's table only on a version layer.
-    if (spotUse > 0 && !spotEngine) {
-        const SColor* ink = spotUse == 1 && inks_ && para_->spotCMM == 2 && colorants
-                                ? inks_->find(ASAtomGetString(colorants[0]))
-                                : nullptr;
-        if (ink)
-            cmykToCMYK = cmykToCMYK && ink->getLayer() == kLayerVersion;
-        else
-            cmykToCMYK = cmykToCMYK && para_->spotCMM != 0;
-    }
-    int use = para_->getIntent(space, image, spotUse > 0 || spotEngine);
+    if (spotUse > 0 && !spotEngine)
+        cmykToCMYK = cmykToCMYK && spotsConvertCMYKToCMYK(spotUse, colorants);
+    const int use = transformIntent(space, intent, image, spotUse > 0 || spotEngine);
+    TransformRequest request;
+    request.space = &space;
+    if (!spotEngine)
+        findSourceProfile(space, image, cmykToCMYK, positions, request);
+    if (use == 9)
+        return -1;
+    const ASInt32 kind = request.space->kind();
+    if (!request.sourceProfile && kind != PDFCSpace::kCalGray && kind != PDFCSpace::kCalRGB &&
+        kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased && !spotEngine)
+        return -1;
+    if (request.space->isLab() && target_->isLab())
+        return -1;
+    if (throughCMYK)
+        *throughCMYK = request.viaCMYK;
+    const int requestClass = image ? CMM_Hdl_ID::kImages : CMM_Hdl_ID::kGraphics;
+    const int searchIntent = use == 5 ? 1 : use;
+    const int made = madeTransform(request, requestClass, searchIntent);
+    if (made >= 0 || !create || !cmm_)
+        return made;
+    return makeTransform(request, image, requestClass, searchIntent,
+                         spotEngine ? classes : nullptr);
+}
+
+// The colours of spots (their alternates) go from one CMYK to another only as the set's spot
+// mode says: never with 0; with 2 a single ink of the run's table only on a version layer.
+bool CMMPage::spotsConvertCMYKToCMYK(int spotUse, const ASAtom* colorants) {
+    const SColor* ink = spotUse == 1 && inks_ && para_->spotCMM == 2 && colorants
+                            ? inks_->find(ASAtomGetString(colorants[0]))
+                            : nullptr;
+    if (ink)
+        return ink->getLayer() == kLayerVersion;
+    return para_->spotCMM != 0;
+}
+
+// The set's intent for the space and object class (the object's own, then the set's default,
+// where the set takes the document's), with black point compensation as 6..8.
+int CMMPage::transformIntent(PDFCSpace& space, int intent, bool image, bool spots) {
+    int use = para_->getIntent(space, image, spots);
     if (use == 4 || use == 5) {
         use = intent;
         if (use == 4 || use == 5)
             use = para_->defaultIntent;
     }
-    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spotUse > 0 || spotEngine))
+    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spots))
         use += 5;
-    const char* sourceProfile = nullptr;
-    bool viaCMYK = false;
+    return use;
+}
+
+// The source profile of a device space. A DeviceN whose process colorants are painted through
+// a CMYK alternate converts them as that CMYK, at their plate positions.
+void CMMPage::findSourceProfile(PDFCSpace& space, bool image, bool cmykToCMYK, int* positions,
+                                TransformRequest& request) {
     const bool targetCMYK = target_->kind() == PDFCSpace::kDeviceCMYK;
-    // The space whose transform is asked for: a DeviceN whose process colorants are painted
-    // through a CMYK alternate converts them as that CMYK, at their plate positions.
-    PDFCSpace* request = &space;
-    PDFCSpace processAlternate;
-    bool platesFound = false;
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
     case PDFCSpace::kDeviceGray:
         if (cmykToCMYK || !targetCMYK)
-            sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
+            request.sourceProfile =
+                para_->getSourceProfile(space, image, &request.viaCMYK, cmykOverride());
         break;
     case PDFCSpace::kDeviceRGB:
-        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, cmykOverride());
+        request.sourceProfile =
+            para_->getSourceProfile(space, image, &request.viaCMYK, cmykOverride());
         break;
-    case PDFCSpace::kDeviceN:
-        if (spotEngine)
+    case PDFCSpace::kDeviceN: {
+        request.sourceProfile = para_->getSourceProfile(space, image, &request.viaCMYK, nullptr);
+        if (request.sourceProfile || !positions || !targetCMYK || !cmykToCMYK)
             break;
-        sourceProfile = para_->getSourceProfile(space, image, &viaCMYK, nullptr);
-        if (!sourceProfile && positions && targetCMYK && cmykToCMYK) {
-            int at[4];
-            PDFCSpace alternate;
-            const bool read = space.getAlternate(alternate);
-            if (space.getProcessIndices(at, false) && at[0] >= 0 && at[1] >= 0 && at[2] >= 0 &&
-                (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
-                processAlternate.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-                sourceProfile =
-                    para_->getSourceProfile(processAlternate, image, &viaCMYK, cmykOverride());
-                request = &processAlternate;
-                std::copy(at, at + 4, positions);
-                platesFound = true;
-            }
+        int at[4];
+        PDFCSpace alternate;
+        const bool read = space.getAlternate(alternate);
+        if (space.getProcessIndices(at, false) && at[0] >= 0 && at[1] >= 0 && at[2] >= 0 &&
+            (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
+            request.processAlternate.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            request.sourceProfile = para_->getSourceProfile(request.processAlternate, image,
+                                                            &request.viaCMYK, cmykOverride());
+            request.space = &request.processAlternate;
+            std::copy(at, at + 4, positions);
+            request.platesFound = true;
         }
         break;
+    }
     default:
         break;
     }
-    if (spotEngine)
-        sourceProfile = nullptr;
-    if (use == 9)
-        return -1;
-    const ASInt32 kind = request->kind();
-    if (!sourceProfile && kind != PDFCSpace::kCalGray && kind != PDFCSpace::kCalRGB &&
-        kind != PDFCSpace::kLab && kind != PDFCSpace::kICCBased && !spotEngine)
-        return -1;
-    if (request->isLab() && target_->isLab())
-        return -1;
-    if (throughCMYK)
-        *throughCMYK = viaCMYK;
-    const int requestClass = image ? CMM_Hdl_ID::kImages : CMM_Hdl_ID::kGraphics;
-    const int searchIntent = use == 5 ? 1 : use;
+}
+
+// The run's transform made earlier for the request, in the order they were made; -1 for none.
+int CMMPage::madeTransform(const TransformRequest& request, int requestClass, int searchIntent) {
+    const ASInt32 kind = request.space->kind();
     for (size_t i = 0; i < transforms_.size(); ++i) {
         CMM_Hdl_ID& t = *transforms_[i];
         if (!(t.classBits() & requestClass) || t.intent() != searchIntent)
@@ -457,34 +489,44 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         bool match;
         if (made == PDFCSpace::kDeviceCMYK && kind == PDFCSpace::kDeviceCMYK)
             match = true;
-        else if (made == PDFCSpace::kDeviceCMYK && viaCMYK && kind == PDFCSpace::kDeviceGray)
+        else if (made == PDFCSpace::kDeviceCMYK && request.viaCMYK &&
+                 kind == PDFCSpace::kDeviceGray)
             match = true;
         else if (made == PDFCSpace::kDeviceRGB && kind == PDFCSpace::kDeviceRGB)
             match = true;
-        else if (made == PDFCSpace::kDeviceGray && kind == PDFCSpace::kDeviceGray && !viaCMYK)
+        else if (made == PDFCSpace::kDeviceGray && kind == PDFCSpace::kDeviceGray &&
+                 !request.viaCMYK)
             match = true;
         else if (made <= PDFCSpace::kDeviceGray || kind <= PDFCSpace::kDeviceGray)
             match = false;
         else
-            match = t.space().isEqual(*request);
+            match = t.space().isEqual(*request.space);
         if (match)
             return t.transform();
     }
-    if (!create || !cmm_)
-        return -1;
+    return -1;
+}
+
+// A new transform of the run for the request; -1 without a target profile (or the spot
+// engine, which classes stand for).
+int CMMPage::makeTransform(const TransformRequest& request, bool image, int requestClass,
+                           int searchIntent, const int* classes) {
+    const bool spotEngine = classes != nullptr;
     const char* targetProfile = targetProfilePath();
     if (!given(targetProfile) && !spotEngine)
         return -1;
-    const int classBits =
-        para_->sameForImageAndGraphics(*request, spotEngine) ? CMM_Hdl_ID::kBoth : requestClass;
+    const int classBits = para_->sameForImageAndGraphics(*request.space, spotEngine)
+                              ? CMM_Hdl_ID::kBoth
+                              : requestClass;
     // Without a run ink table the spot engine still knows the colorants by name.
     SColTable empty(1);
     auto record = ObjRef<CMM_Hdl_ID>::adopt(new CMM_Hdl_ID(
-        info_, *request, *target_, searchIntent, classBits, platesFound, sourceProfile,
-        targetProfile, cmm_.get(), image ? para_->kisKIma : para_->kisKGra, viaCMYK,
+        info_, *request.space, *target_, searchIntent, classBits, request.platesFound,
+        request.sourceProfile, targetProfile, cmm_.get(), image ? para_->kisKIma : para_->kisKGra,
+        request.viaCMYK,
         para_->profileUse[CmmPara::kLab] ? para_->profilePathOf(CmmPara::kLab) : nullptr,
         spotEngine ? (inks_ ? inks_ : &empty) : nullptr,
-        spotEngine ? para_->spotProfileOf() : nullptr, spotEngine ? classes : nullptr));
+        spotEngine ? para_->spotProfileOf() : nullptr, classes));
     const int number = record->transform();
     transforms_.push_back(std::move(record));
     return number;
