@@ -528,6 +528,17 @@ protected:
     // The ink table.
     bool mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
                           bool inkOption, bool separated);
+    // The steps of mapInkTableSpots (cmm_page_inks.cpp): a space of the set read as its
+    // Separation/DeviceN (false for any other), each colorant mapped (redefined by its ink of
+    // the table, or entered into the document's spots) and reported, and the document's spots
+    // joined to the table with each ink's look.
+    struct SpotSpace;
+    bool readSpotSpace(PDFCSpace& entry, SpotSpace& spot);
+    void mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkOption, bool separated,
+                         SColTable& local);
+    void redefineSpotColorant(SpotSpace& spot, int i, SColor& ink);
+    void giveInkLook(SColor* ink, int intent, bool deviceTarget);
+    void joinDocumentSpots(int32_t first, int32_t last, SColTable* inks, SColTable& local);
     bool writeTrapInks(int32_t first, int32_t last, SColTable* inks);
     // For targets other than device spaces: the transform (made once per kind) of an ink's
     // CMYK, RGB or Lab alternate into the spot file's CMYK; -1 for none.

@@ -38,6 +38,13 @@ bool isMultiChannel(const SColor& ink) {
     return ink.getComponentCount() >= 5 || ink.getColorants() != nullptr;
 }
 
+// Colorant i of a Separation/DeviceN alone, as the spot it is.
+std::unique_ptr<PDFCSpace> colorantAlone(CosDoc doc, PDFCSpace& space, int i) {
+    return space.kind() == PDFCSpace::kSeparation
+               ? std::make_unique<PDFCSpace>(space)
+               : std::make_unique<PDFCSpace>(doc, ASAtomNull, space, i);
+}
+
 } // namespace
 
 void CMMPage::describeSpotAlternate(PDFCSpace& space) {
@@ -111,178 +118,204 @@ void CMMPage::describeSpotAlternate(PDFCSpace& space) {
     addError(kInfoInformation, 1016, text.c_str(), false);
 }
 
+// One space of the set on its way through mapInkTableSpots: the set's entry, the
+// Separation/DeviceN itself (an Indexed or Pattern space's base), the spot as the run paints it
+// (an alternate whose profile the set ignores read as the device space: new inks take it, and
+// the report names it), its colorants, and whether the space became a private copy or the
+// document's own space was taken for the range.
+struct CMMPage::SpotSpace {
+    PDFCSpace* entry = nullptr;
+    PDFCSpace space;
+    PDFCSpace shown;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    int count = 0;
+    bool base = false;
+    bool privateCopy = false;
+    bool owned = false;
+};
+
 bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
                                bool inkOption, bool separated) {
     SColTable local(std::max(set.count(), 1));
     for (int s = 0; s < set.count(); ++s) {
-        PDFCSpace space(*set.space(s));
-        const bool base =
-            space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern;
-        if (base) {
-            PDFCSpace under;
-            if (!space.getAlternate(under) || !under.IsSeparationOrDeviceN())
-                continue;
-            space.CopyFrom(under);
-        }
-        // A multi-channel ink redefines its colorant in a copy of the space that only the
-        // range's resources name: other pages and objects keep the document's definition.
-        bool privateCopy = false;
-        bool owned = false;
-        if (!space.IsSeparationOrDeviceN())
+        SpotSpace spot;
+        if (!readSpotSpace(*set.space(s), spot))
             continue;
-        ASAtom names[PDFCSpace::kMaxComponents];
-        if (!space.getColorants(names))
-            continue;
-        // The spot as the run paints it: an alternate whose profile the set ignores is the
-        // device space. New inks take it, and the report names it.
-        PDFCSpace shown(space);
-        replaceIgnoredAlternate(shown);
-        const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-        for (int i = 0; i < n; ++i) {
-            const char* name = ASAtomGetString(names[i]);
-            if (!name || !std::strcmp(name, "None"))
-                continue;
-            const bool converts = para_->convertsColorant(name, target_.get());
-            SColor* ink = inks->find(name);
-            // The colorant alone, as the spot it is.
-            auto colorantSpace = [&]() {
-                return shown.kind() == PDFCSpace::kSeparation
-                           ? std::make_unique<PDFCSpace>(shown)
-                           : std::make_unique<PDFCSpace>(cos_, ASAtomNull, shown, i);
-            };
-            bool report = converts;
-            if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
-                if (space.kind() == PDFCSpace::kDeviceN && n > 1 && isProcessColorant(names[i]))
-                    continue;
-                report = converts &&
-                         (!ink->getCreateColor() || ink->getColorSpace()->name() != space.name());
-                bool apply = true;
-                if (isMultiChannel(*ink) && !privateCopy) {
-                    // Spaces under an Indexed or Pattern space keep their definition.
-                    CosObj copy = base || set.space(s)->parents().empty()
-                                      ? CosNewNull()
-                                      : pdfCloneObject(cos_, space.object());
-                    apply = CosObjGetType(copy) == CosArray;
-                    if (apply) {
-                        replaceSpaceFor(kAnyPage, *set.space(s), copy);
-                        space.read(space.name(), copy);
-                        privateCopy = true;
-                    }
-                }
-                if (apply && !privateCopy && !owned) {
-                    // The document's space itself is edited: a page outside the range that
-                    // reaches it keeps it, the range's pages take a copy.
-                    apply = ownSpace(kAnyPage, *set.space(s), false);
-                    owned = apply;
-                    if (apply) {
-                        noteSpaceEdit(kAnyPage, set.space(s)->object());
-                        space.CopyFrom(*set.space(s));
-                        PDFCSpace under;
-                        if (base && (!space.getAlternate(under) || !under.IsSeparationOrDeviceN()))
-                            apply = false;
-                        else if (base)
-                            space.CopyFrom(under);
-                    }
-                }
-                if (apply && space.replaceColorant(cos_, i, *ink->getColorSpace()))
-                    ++inkColorantCount_;
-                // The report describes the space as the ink left it.
-                shown.CopyFrom(space);
-                replaceIgnoredAlternate(shown);
-            } else if (ink) {
-                auto copy = ink->clone();
-                auto sep = colorantSpace();
-                copy->setColorSpace(*sep);
-                inks->remove(name);
-                if (!local.contains(name))
-                    local.add(std::move(copy));
-            } else if (*name && !isReserved(name) && !local.contains(name)) {
-                auto sep = colorantSpace();
-                local.add(std::make_unique<SColor>(name, 0, *sep, -1.0));
-            }
-            if (!report || !info_)
-                continue;
-            if (separated) {
-                addError(kInfoWarning, 1025, name, false);
-                continue;
-            }
-            addError(kInfoInformation, space.kind() == PDFCSpace::kSeparation ? 1013 : 1012, name,
-                     false);
-            auto sep = colorantSpace();
-            describeSpotAlternate(*sep);
+        for (int i = 0; i < spot.count; ++i)
+            mapSpotColorant(spot, i, inks, inkOption, separated, local);
+    }
+    joinDocumentSpots(first, last, inks, local);
+    return !info_ || !info_->hasErrors();
+}
+
+bool CMMPage::readSpotSpace(PDFCSpace& entry, SpotSpace& spot) {
+    spot.entry = &entry;
+    spot.space.CopyFrom(entry);
+    spot.base = entry.kind() == PDFCSpace::kIndexed || entry.kind() == PDFCSpace::kPattern;
+    if (spot.base) {
+        PDFCSpace under;
+        if (!spot.space.getAlternate(under) || !under.IsSeparationOrDeviceN())
+            return false;
+        spot.space.CopyFrom(under);
+    }
+    if (!spot.space.IsSeparationOrDeviceN() || !spot.space.getColorants(spot.names))
+        return false;
+    spot.shown.CopyFrom(spot.space);
+    replaceIgnoredAlternate(spot.shown);
+    spot.count = std::min(spot.space.components(), PDFCSpace::kMaxComponents);
+    return true;
+}
+
+void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkOption,
+                              bool separated, SColTable& local) {
+    const char* name = ASAtomGetString(spot.names[i]);
+    if (!name || !std::strcmp(name, "None"))
+        return;
+    const bool converts = para_->convertsColorant(name, target_.get());
+    SColor* ink = inks->find(name);
+    bool report = converts;
+    if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
+        if (spot.space.kind() == PDFCSpace::kDeviceN && spot.count > 1 &&
+            isProcessColorant(spot.names[i]))
+            return;
+        report = converts &&
+                 (!ink->getCreateColor() || ink->getColorSpace()->name() != spot.space.name());
+        redefineSpotColorant(spot, i, *ink);
+    } else if (ink) {
+        auto copy = ink->clone();
+        auto sep = colorantAlone(cos_, spot.shown, i);
+        copy->setColorSpace(*sep);
+        inks->remove(name);
+        if (!local.contains(name))
+            local.add(std::move(copy));
+    } else if (*name && !isReserved(name) && !local.contains(name)) {
+        auto sep = colorantAlone(cos_, spot.shown, i);
+        local.add(std::make_unique<SColor>(name, 0, *sep, -1.0));
+    }
+    if (!report || !info_)
+        return;
+    if (separated) {
+        addError(kInfoWarning, 1025, name, false);
+        return;
+    }
+    addError(kInfoInformation, spot.space.kind() == PDFCSpace::kSeparation ? 1013 : 1012, name,
+             false);
+    auto sep = colorantAlone(cos_, spot.shown, i);
+    describeSpotAlternate(*sep);
+}
+
+// The ink of the table redefines colorant i. A multi-channel ink does so in a copy of the space
+// that only the range's resources name: other pages and objects keep the document's definition.
+void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
+    PDFCSpace& space = spot.space;
+    bool apply = true;
+    if (isMultiChannel(ink) && !spot.privateCopy) {
+        // Spaces under an Indexed or Pattern space keep their definition.
+        CosObj copy = spot.base || spot.entry->parents().empty()
+                          ? CosNewNull()
+                          : pdfCloneObject(cos_, space.object());
+        apply = CosObjGetType(copy) == CosArray;
+        if (apply) {
+            replaceSpaceFor(kAnyPage, *spot.entry, copy);
+            space.read(space.name(), copy);
+            spot.privateCopy = true;
         }
     }
-    // Each ink's look on the target (for a device target) or in the spot file's CMYK.
+    if (apply && !spot.privateCopy && !spot.owned) {
+        // The document's space itself is edited: a page outside the range that reaches it
+        // keeps it, the range's pages take a copy.
+        apply = ownSpace(kAnyPage, *spot.entry, false);
+        spot.owned = apply;
+        if (apply) {
+            noteSpaceEdit(kAnyPage, spot.entry->object());
+            space.CopyFrom(*spot.entry);
+            PDFCSpace under;
+            if (spot.base && (!space.getAlternate(under) || !under.IsSeparationOrDeviceN()))
+                apply = false;
+            else if (spot.base)
+                space.CopyFrom(under);
+        }
+    }
+    if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace()))
+        ++inkColorantCount_;
+    // The report describes the space as the ink left it.
+    spot.shown.CopyFrom(space);
+    replaceIgnoredAlternate(spot.shown);
+}
+
+// Each ink's look on the target (for a device target) or in the spot file's CMYK.
+void CMMPage::giveInkLook(SColor* ink, int intent, bool deviceTarget) {
+    PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
+    if (!inkSpace)
+        return;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    PDFCSpace alternate;
+    PDFFunc* raw = nullptr;
+    inkSpace->getTintTransform(names, alternate, &raw);
+    std::unique_ptr<PDFFunc> function(raw);
+    double in[PDFCSpace::kMaxComponents] = {1}, alt[PDFCSpace::kMaxComponents] = {},
+           res[PDFCSpace::kMaxComponents] = {};
+    if (!function || !function->evaluate(in, alt) || alternate.kind() == PDFCSpace::kUnset ||
+        alternate.kind() == PDFCSpace::kPattern || alternate.kind() == PDFCSpace::kIndexed ||
+        alternate.IsSeparationOrDeviceN())
+        return;
+    double cmyk[4] = {0, 0, 0, 0};
+    if (deviceTarget) {
+        bool throughCMYK = false;
+        const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
+        if (t >= 0) {
+            double src[PDFCSpace::kMaxComponents] = {};
+            std::copy(alt, alt + PDFCSpace::kMaxComponents, src);
+            if (throughCMYK && alternate.kind() == PDFCSpace::kDeviceGray) {
+                src[3] = 1 - alt[0];
+                src[0] = src[1] = src[2] = 0;
+            }
+            if (!convertColor(t, src, res))
+                return;
+        } else if (alternate.kind() == target_->kind()) {
+            std::copy(alt, alt + PDFCSpace::kMaxComponents, res);
+        } else {
+            return;
+        }
+        if (target_->kind() == PDFCSpace::kDeviceGray)
+            cmyk[3] = 1 - res[0];
+        else if (target_->kind() == PDFCSpace::kDeviceRGB)
+            cmyk[0] = 1 - res[0], cmyk[1] = 1 - res[1], cmyk[2] = 1 - res[2];
+        else
+            std::copy(res, res + 4, cmyk);
+    } else {
+        // Another target: the ink's look in the spot file's CMYK.
+        const int t = spotFileTransform(alternate, intent);
+        if (t < 0 || !convertColor(t, alt, res))
+            return;
+        std::copy(res, res + 4, cmyk);
+    }
+    for (double& c : cmyk)
+        c = std::clamp(c, 0.0, 1.0);
+    ink->setCMYK(cmyk);
+}
+
+// The document's spots join the run's table without this document's spaces: their looks are
+// taken while the spaces are at hand, and then every ink of the table gets its look.
+void CMMPage::joinDocumentSpots(int32_t first, int32_t last, SColTable* inks, SColTable& local) {
     const bool deviceTarget = target_ && target_->isDevice();
     const bool giveLooks = inkTableOption_ && (deviceTarget || !para_->defaultProfile.empty());
     PDFCSpace cmykSpace(PDFCSpace::kDeviceCMYK);
     int intent = para_->getIntent(cmykSpace, false, false);
     if (intent == 4)
         intent = para_->defaultIntent;
-    auto giveLook = [&](SColor* ink) {
-        PDFCSpace* inkSpace = ink ? ink->getColorSpace() : nullptr;
-        if (!inkSpace)
-            return;
-        ASAtom names[PDFCSpace::kMaxComponents];
-        PDFCSpace alternate;
-        PDFFunc* raw = nullptr;
-        inkSpace->getTintTransform(names, alternate, &raw);
-        std::unique_ptr<PDFFunc> function(raw);
-        double in[PDFCSpace::kMaxComponents] = {1}, alt[PDFCSpace::kMaxComponents] = {}, res[PDFCSpace::kMaxComponents] = {};
-        if (!function || !function->evaluate(in, alt) || alternate.kind() == PDFCSpace::kUnset ||
-            alternate.kind() == PDFCSpace::kPattern || alternate.kind() == PDFCSpace::kIndexed ||
-            alternate.IsSeparationOrDeviceN())
-            return;
-        double cmyk[4] = {0, 0, 0, 0};
-        if (deviceTarget) {
-            bool throughCMYK = false;
-            const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
-            if (t >= 0) {
-                double src[PDFCSpace::kMaxComponents] = {};
-                std::copy(alt, alt + PDFCSpace::kMaxComponents, src);
-                if (throughCMYK && alternate.kind() == PDFCSpace::kDeviceGray) {
-                    src[3] = 1 - alt[0];
-                    src[0] = src[1] = src[2] = 0;
-                }
-                if (!convertColor(t, src, res))
-                    return;
-            } else if (alternate.kind() == target_->kind()) {
-                std::copy(alt, alt + PDFCSpace::kMaxComponents, res);
-            } else {
-                return;
-            }
-            if (target_->kind() == PDFCSpace::kDeviceGray)
-                cmyk[3] = 1 - res[0];
-            else if (target_->kind() == PDFCSpace::kDeviceRGB)
-                cmyk[0] = 1 - res[0], cmyk[1] = 1 - res[1], cmyk[2] = 1 - res[2];
-            else
-                std::copy(res, res + 4, cmyk);
-        } else {
-            // Another target: the ink's look in the spot file's CMYK.
-            const int t = spotFileTransform(alternate, intent);
-            if (t < 0 || !convertColor(t, alt, res))
-                return;
-            std::copy(res, res + 4, cmyk);
-        }
-        for (double& c : cmyk)
-            c = std::clamp(c, 0.0, 1.0);
-        ink->setCMYK(cmyk);
-    };
     if (local.getCount() > 0) {
         if (tool_)
             tool_->adaptInks(&local, first, last);
-        // The document's spots join the run's table without this document's spaces: their
-        // looks are taken while the spaces are at hand.
         for (int i = 0; i < local.getCount(); ++i) {
             if (giveLooks)
-                giveLook(local.at(i));
+                giveInkLook(local.at(i), intent, deviceTarget);
             inks->add(local.at(i), true);
         }
     }
     if (giveLooks)
         for (int i = 0; i < inks->getCount(); ++i)
-            giveLook(inks->at(i));
-    return !info_ || !info_->hasErrors();
+            giveInkLook(inks->at(i), intent, deviceTarget);
 }
 
 int CMMPage::spotFileTransform(PDFCSpace& alternate, int intent) {
