@@ -244,6 +244,17 @@ protected:
                       int searchIntent, const int* classes);
     void makeLabTarget(int32_t first, int32_t last);
     void makeDeviceNTarget(int32_t first, int32_t last);
+    // The steps of convertResourceColorSpaces over one entry (cmm_page_colorants.cpp): the
+    // entry read (false when it stays as it is), a Separation/DeviceN whose colorants convert
+    // taken as its alternate (false when the entry is settled), a space the target stands for
+    // (true when the entry goes), and a pattern's base rebuilt. Changes: each entry's new value,
+    // or the null object where it goes, in order.
+    struct SpaceEntry;
+    using EntryChanges = std::vector<std::pair<ASAtom, CosObj>>;
+    bool readSpaceEntry(ASAtom key, CosObj value, SpaceEntry& entry);
+    bool convertSpotEntry(SpaceEntry& entry, EntryChanges& changes);
+    bool targetStandsFor(SpaceEntry& entry, EntryChanges& changes);
+    void rebuildPatternBase(SpaceEntry& entry);
     void preparePreservedSeparations(int32_t first, int32_t last);
     // Removes the preserved separations from a page's colour spaces when its content did not
     // use them.

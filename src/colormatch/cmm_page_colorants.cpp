@@ -539,147 +539,47 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
     }
 }
 
+// One entry of a ColorSpace resource dictionary on its way through convertResourceColorSpaces:
+// its key, whether it is an uncoloured pattern (looked at through its underlying space, which
+// is rebuilt when it changes), the space looked at, whether that is the run's target, the
+// colorants of a Separation/DeviceN and how many of them ask for their alternate's colour.
+struct CMMPage::SpaceEntry {
+    ASAtom key = ASAtomNull;
+    bool pattern = false;
+    PDFCSpace space;
+    bool isTarget = false;
+    bool rebuilt = false;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    int spotUse = 0;
+};
+
 bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     if (!apply_ || !target_ || CosObjGetType(resources) != CosDict)
         return true;
     CosObj spaces = pdfDictGet(resources, "ColorSpace");
     if (CosObjGetType(spaces) != CosDict)
         return true;
-    const ASAtom none = atom("None");
     // What becomes of each entry: a new value, or the null object for none.
-    std::vector<std::pair<ASAtom, CosObj>> changes;
-    auto removeEntry = [&](ASAtom key) { changes.push_back({key, CosNewNull()}); };
+    EntryChanges changes;
     // Entries read, and those removed because the target now stands for them.
     int read = 0, counted = 0;
     for (const PDFEntry& e : pdfEntries(spaces)) {
         if (CosObjGetType(e.key) != CosName)
             continue;
         ++read;
-        const ASAtom key = CosNameValue(e.key);
-        // A space the rewritten content still names stays.
-        if (writtenSpaces_.count(key))
+        SpaceEntry entry;
+        if (!readSpaceEntry(CosNameValue(e.key), e.value, entry) ||
+            !convertSpotEntry(entry, changes))
             continue;
-        // A default space the set ignores still stands for the device colours left.
-        const char* text = ASAtomGetString(key);
-        if (text && ((para_->ignoreCMYK && !std::strcmp(text, "DefaultCMYK")) ||
-                     (para_->ignoreRGB && !std::strcmp(text, "DefaultRGB")) ||
-                     (para_->ignoreGray && !std::strcmp(text, "DefaultGray"))))
+        if (targetStandsFor(entry, changes)) {
+            ++counted;
             continue;
-        PDFCSpace entry(key, e.value);
-        // Uncoloured patterns are looked at through their underlying space, which is rebuilt
-        // when it changes; other entries are removed or replaced.
-        const bool pattern = entry.kind() == PDFCSpace::kPattern;
-        PDFCSpace space;
-        if (pattern) {
-            if (!entry.getAlternate(space) || space.kind() == PDFCSpace::kPattern)
-                continue;
-        } else {
-            space.CopyFrom(entry);
         }
-        if (space.kind() == PDFCSpace::kUnset || space.kind() == PDFCSpace::kIndexed)
+        if (!entry.pattern)
             continue;
-        // The run's own spaces (target, partial DeviceN, kept separations) stay.
-        const bool isTarget = CosObjEqual(target_->object(), space.object()) ||
-                              (!pattern && target_->name() != ASAtomNull && target_->name() == key);
-        if (!pattern && isTarget)
-            continue;
-        bool rebuilt = false;
-        ASAtom names[PDFCSpace::kMaxComponents];
-        int spotUse = 0;
-        if (space.IsSeparationOrDeviceN() && !isTarget && space.getColorants(names)) {
-            const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-            // Some colorant converts as the content's colours of the space do: the set's
-            // spots, and the target's own colorants.
-            int classes[PDFCSpace::kMaxComponents];
-            const bool some = mapColorants(space, names, classes) != 0;
-            PDFCSpace alternate;
-            PDFFunc* raw = nullptr;
-            space.getTintTransform(names, alternate, &raw);
-            std::unique_ptr<PDFFunc> function(raw);
-            if (!some || !evaluates(function.get())) {
-                // Spaces that paint nothing, or paint a colorant twice, are no use to anything
-                // the rewrite left.
-                if (!pattern &&
-                    (space.isAllNone() ||
-                     (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0) ||
-                     (para_->allDelete && space.isAllSeparation())))
-                    removeEntry(key);
-                if (!pattern)
-                    continue;
-            } else {
-                // What the spot paints is its alternate's colour: a calibrated or ICC-based
-                // alternate may convert onward below.
-                spotUse = n;
-                if (!pattern && (alternate.isDevice() || alternate.kind() == PDFCSpace::kUnset)) {
-                    removeEntry(key);
-                    continue;
-                }
-                if (alternate.kind() == PDFCSpace::kUnset)
-                    alternate.setDeviceSpace(PDFCSpace::kDeviceGray);
-                if (!pattern) {
-                    CosObj copy = pdfCopyObject(cos_, CosArrayGet(space.object(), 2));
-                    changes.push_back({key, copy});
-                    space.read(key, copy);
-                } else {
-                    space.CopyFrom(alternate);
-                    rebuilt = true;
-                }
-            }
-        }
-        // A space the target stands for.
-        if (space.kind() != PDFCSpace::kDeviceN && space.kind() != target_->kind() &&
-            space.kind() != PDFCSpace::kUnset && space.kind() != PDFCSpace::kIndexed &&
-            space.kind() != PDFCSpace::kPattern) {
-            bool throughCMYK = false;
-            if (findTransform(space, 5, false, true, &throughCMYK, true, nullptr, spotUse,
-                              spotUse > 0 ? names : nullptr) >= 0) {
-                if (!pattern) {
-                    removeEntry(key);
-                    ++counted;
-                    continue;
-                }
-                space.CopyFrom(*target_);
-                rebuilt = true;
-            }
-        }
-        if (!pattern)
-            continue;
-        // The colorant map's split of the pattern's colours.
-        if (!splits_.empty())
-            if (CSSplit* split = findSplit(space, 15, nullptr))
-                if (PDFCSpace* into = split->finalTarget()) {
-                    space.CopyFrom(*into);
-                    rebuilt = true;
-                }
-        // A DeviceN of one real colorant, or with colorants that paint nothing.
-        ASInt16 drop[PDFCSpace::kMaxComponents] = {};
-        if (space.kind() == PDFCSpace::kDeviceN && space.getColorants(names)) {
-            const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-            int real = 0, last = -1;
-            for (int i = 0; i < n; ++i)
-                if (names[i] != none) {
-                    ++real;
-                    last = i;
-                }
-            if (real == 0) {
-                space.setDeviceSpace(PDFCSpace::kDeviceGray);
-                rebuilt = true;
-            } else if (real == 1) {
-                PDFCSpace one(cos_, ASAtomNull, space, last);
-                if (one.kind() == PDFCSpace::kSeparation) {
-                    space.CopyFrom(one);
-                    rebuilt = true;
-                }
-            } else if (colorantsToDrop(space, drop)) {
-                PDFCSpace reduced(space);
-                if (reduced.removeColorants(cos_, drop)) {
-                    space.CopyFrom(reduced);
-                    rebuilt = true;
-                }
-            }
-        }
-        if (rebuilt)
-            changes.push_back({key, patternSpaceOver(space)});
+        rebuildPatternBase(entry);
+        if (entry.rebuilt)
+            changes.push_back({entry.key, patternSpaceOver(entry.space)});
     }
     // In order: an alternate that then converts into the target goes after all.
     for (const auto& [key, value] : changes) {
@@ -692,4 +592,134 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
     if (counted == read)
         pdfDictRemove(resources, "ColorSpace");
     return true;
+}
+
+bool CMMPage::readSpaceEntry(ASAtom key, CosObj value, SpaceEntry& entry) {
+    // A space the rewritten content still names stays.
+    if (writtenSpaces_.count(key))
+        return false;
+    // A default space the set ignores still stands for the device colours left.
+    const char* text = ASAtomGetString(key);
+    if (text && ((para_->ignoreCMYK && !std::strcmp(text, "DefaultCMYK")) ||
+                 (para_->ignoreRGB && !std::strcmp(text, "DefaultRGB")) ||
+                 (para_->ignoreGray && !std::strcmp(text, "DefaultGray"))))
+        return false;
+    entry.key = key;
+    PDFCSpace read(key, value);
+    entry.pattern = read.kind() == PDFCSpace::kPattern;
+    PDFCSpace& space = entry.space;
+    if (entry.pattern) {
+        if (!read.getAlternate(space) || space.kind() == PDFCSpace::kPattern)
+            return false;
+    } else {
+        space.CopyFrom(read);
+    }
+    if (space.kind() == PDFCSpace::kUnset || space.kind() == PDFCSpace::kIndexed)
+        return false;
+    // The run's own spaces (target, partial DeviceN, kept separations) stay.
+    entry.isTarget = CosObjEqual(target_->object(), space.object()) ||
+                     (!entry.pattern && target_->name() != ASAtomNull && target_->name() == key);
+    return entry.pattern || !entry.isTarget;
+}
+
+// A Separation or DeviceN some of whose colorants convert, as the content's colours of the
+// space do (the set's spots, and the target's own colorants), paints its alternate's colour: a
+// calibrated or ICC-based alternate may convert onward. False when the entry is settled.
+bool CMMPage::convertSpotEntry(SpaceEntry& entry, EntryChanges& changes) {
+    PDFCSpace& space = entry.space;
+    if (!space.IsSeparationOrDeviceN() || entry.isTarget || !space.getColorants(entry.names))
+        return true;
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    int classes[PDFCSpace::kMaxComponents];
+    const bool some = mapColorants(space, entry.names, classes) != 0;
+    PDFCSpace alternate;
+    PDFFunc* raw = nullptr;
+    space.getTintTransform(entry.names, alternate, &raw);
+    std::unique_ptr<PDFFunc> function(raw);
+    if (!some || !evaluates(function.get())) {
+        // Spaces that paint nothing, or paint a colorant twice, are no use to anything the
+        // rewrite left.
+        if (!entry.pattern &&
+            (space.isAllNone() ||
+             (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0) ||
+             (para_->allDelete && space.isAllSeparation())))
+            changes.push_back({entry.key, CosNewNull()});
+        return entry.pattern;
+    }
+    entry.spotUse = n;
+    if (!entry.pattern && (alternate.isDevice() || alternate.kind() == PDFCSpace::kUnset)) {
+        changes.push_back({entry.key, CosNewNull()});
+        return false;
+    }
+    if (alternate.kind() == PDFCSpace::kUnset)
+        alternate.setDeviceSpace(PDFCSpace::kDeviceGray);
+    if (!entry.pattern) {
+        CosObj copy = pdfCopyObject(cos_, CosArrayGet(space.object(), 2));
+        changes.push_back({entry.key, copy});
+        space.read(entry.key, copy);
+    } else {
+        space.CopyFrom(alternate);
+        entry.rebuilt = true;
+    }
+    return true;
+}
+
+// A space the target stands for: an entry of its own goes (true, to be counted), a pattern's
+// base becomes the target.
+bool CMMPage::targetStandsFor(SpaceEntry& entry, EntryChanges& changes) {
+    PDFCSpace& space = entry.space;
+    const ASInt32 kind = space.kind();
+    if (kind == PDFCSpace::kDeviceN || kind == target_->kind() || kind == PDFCSpace::kUnset ||
+        kind == PDFCSpace::kIndexed || kind == PDFCSpace::kPattern)
+        return false;
+    bool throughCMYK = false;
+    if (findTransform(space, 5, false, true, &throughCMYK, true, nullptr, entry.spotUse,
+                      entry.spotUse > 0 ? entry.names : nullptr) < 0)
+        return false;
+    if (!entry.pattern) {
+        changes.push_back({entry.key, CosNewNull()});
+        return true;
+    }
+    space.CopyFrom(*target_);
+    entry.rebuilt = true;
+    return false;
+}
+
+// A pattern's base over the colorant map's split of its colours, and a DeviceN base of one
+// real colorant, or with colorants that paint nothing, reduced.
+void CMMPage::rebuildPatternBase(SpaceEntry& entry) {
+    PDFCSpace& space = entry.space;
+    if (!splits_.empty())
+        if (CSSplit* split = findSplit(space, 15, nullptr))
+            if (PDFCSpace* into = split->finalTarget()) {
+                space.CopyFrom(*into);
+                entry.rebuilt = true;
+            }
+    ASInt16 drop[PDFCSpace::kMaxComponents] = {};
+    if (space.kind() != PDFCSpace::kDeviceN || !space.getColorants(entry.names))
+        return;
+    const ASAtom none = atom("None");
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    int real = 0, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (entry.names[i] != none) {
+            ++real;
+            last = i;
+        }
+    if (real == 0) {
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        entry.rebuilt = true;
+    } else if (real == 1) {
+        PDFCSpace one(cos_, ASAtomNull, space, last);
+        if (one.kind() == PDFCSpace::kSeparation) {
+            space.CopyFrom(one);
+            entry.rebuilt = true;
+        }
+    } else if (colorantsToDrop(space, drop)) {
+        PDFCSpace reduced(space);
+        if (reduced.removeColorants(cos_, drop)) {
+            space.CopyFrom(reduced);
+            entry.rebuilt = true;
+        }
+    }
 }
