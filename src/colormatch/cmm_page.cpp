@@ -67,8 +67,7 @@ bool CMMPage::matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_
 }
 
 bool CMMPage::convertedAny() const {
-    return objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
-           colorSpaceCount_ > 0 || appearanceCount_ > 0;
+    return changedContent() || appearanceCount_ > 0;
 }
 
 void CMMPage::addError(int severity, int code, const char* text, bool merge) {
@@ -92,9 +91,35 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
                            SColTable* inks, bool inkOption, uint8_t* pageFlags, bool apply,
                            bool inkTableOption, bool keepGray, const char* targetProfilePath,
                            const char* targetProfileName) {
-    para_ = para;
-    bool ok = false;
+    startRun(para, inks, pageFlags, apply, inkTableOption, keepGray, targetProfilePath,
+             targetProfileName);
+    if (!para_ || !doc_) {
+        addError(kInfoError, 3, "CMMPage::convertPages");
+        para_ = nullptr;
+        return false;
+    }
     uint8_t links[9] = {};
+    bool ok = prepareRange(first, last, links);
+    ok = runConversionSteps(first, last, inks, inkOption, ok);
+    endRun(first, last, ok);
+    if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
+        reportProfiles(links);
+    ok = reportRun(ok);
+    if (imageCount)
+        *imageCount = imageCount_;
+    para_ = nullptr;
+    return ok;
+}
+
+bool CMMPage::changedContent() const {
+    return objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
+           colorSpaceCount_ > 0;
+}
+
+void CMMPage::startRun(CmmPara* para, SColTable* inks, uint8_t* pageFlags, bool apply,
+                       bool inkTableOption, bool keepGray, const char* targetProfilePath,
+                       const char* targetProfileName) {
+    para_ = para;
     // The transforms of an earlier run are cards of its handle (and of its set's profiles): a
     // new handle starts without them.
     transforms_.clear();
@@ -115,12 +140,10 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         para && (para->pdfxTarget || para->pdfxSource) && given(targetProfilePath);
     targetProfilePath_ = takeProfile ? targetProfilePath : nullptr;
     targetProfileName_ = takeProfile ? targetProfileName : nullptr;
-    if (!para_ || !doc_) {
-        addError(kInfoError, 3, "CMMPage::convertPages");
-        para_ = nullptr;
-        return false;
-    }
-    ok = checkProfiles(first, last, links);
+}
+
+bool CMMPage::prepareRange(int32_t first, int32_t last, uint8_t links[9]) {
+    bool ok = checkProfiles(first, last, links);
     separated_.clear();
     resourceEdits_.clear();
     convertedPages_.clear();
@@ -134,7 +157,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     rangeLast_ = last;
     editPage_ = -1;
     // The preparations copy the range's resources and enter spaces into them: whatever stops
-    // them, the run ends through the clean-up below, which puts the resources back.
+    // them, the run ends through the clean-up of endRun, which puts the resources back.
     try {
         if (ok)
             ok = separateRangeResources(first, last);
@@ -155,6 +178,12 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         addError(kInfoError, 3, "CMMPage::convertPages");
         ok = false;
     }
+    return ok;
+}
+
+bool CMMPage::runConversionSteps(int32_t first, int32_t last, SColTable* inks, bool inkOption,
+                                 bool ok) {
+    // The steps before the images take the first quarter of the run's progress.
     AnyProgress* progress = progress_;
     int32_t spanEnd = 0, quarter = 0;
     if (progress) {
@@ -184,13 +213,15 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         } catch (...) {
         }
     }
+    return ok;
+}
+
+void CMMPage::endRun(int32_t first, int32_t last, bool ok) {
     formHelperUse_.clear();
     settlePatternGroups();
-    settleUnconvertedGroups(ok && !aborted() &&
-                            (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 ||
-                             inkColorantCount_ > 0 || colorSpaceCount_ > 0));
-    if (progress)
-        progress->finish();
+    settleUnconvertedGroups(ok && !aborted() && changedContent());
+    if (progress_)
+        progress_->finish();
     // The markers are run-local: whatever ended the run, none outlives it.
     removeMarkers(first, last);
     for (CosObj obj : marked_)
@@ -200,8 +231,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     undoEditsOfPagesNotConverted();
     formResources_.clear();
     paintsInTarget_.clear();
-    const bool nothingConverted = objectCount_ == 0 && imageCount_ == 0 && shadingCount_ == 0 &&
-                                  inkColorantCount_ == 0 && colorSpaceCount_ == 0;
+    const bool nothingConverted = !changedContent();
     // A run that stopped before any content named the preserved separations takes them out of
     // the resources it entered them into; one it cannot take out is unused, not harmful.
     if (nothingConverted) {
@@ -212,43 +242,41 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     }
     releaseSeparationColorSpaces();
     restoreRangeResources(nothingConverted);
-    if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
-        reportProfiles(links);
+}
+
+bool CMMPage::reportRun(bool ok) {
     if (aborted()) {
         addError(kInfoInformation, 1002, nullptr);
         // An aborted run did not do its work, whatever its last step answered.
-        ok = false;
-    } else if (info_ && !info_->hasErrors() && target_ && apply_) {
-        char text[32];
-        // What converted by kind (colours of content, shadings, colour spaces, annotations)
-        // and the inks that stay on their own plates, ahead of the totals.
-        const std::pair<int, int> kinds[] = {
-            {1028, objectCount_},
-            {1029, shadingCount_},
-            {1030, colorSpaceCount_ + inkColorantCount_},
-            {1031, appearanceCount_},
-        };
-        for (const auto& [code, count] : kinds)
-            if (count > 0) {
-                std::snprintf(text, sizeof text, "%d", count);
-                addError(kInfoInformation, code, text, false);
-            }
-        for (const std::string& spot : keptSpots_)
-            addError(kInfoInformation, 1032, spot.c_str(), false);
-        if (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 || inkColorantCount_ > 0 ||
-            colorSpaceCount_ > 0) {
-            std::snprintf(text, sizeof text, "%d",
-                          colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);
-            addError(kInfoInformation, 1005, text);
-            std::snprintf(text, sizeof text, "%d", imageCount_);
-            addError(kInfoInformation, 1004, text);
-        } else {
-            addError(kInfoInformation, 1006, nullptr);
-        }
+        return false;
     }
-    if (imageCount)
-        *imageCount = imageCount_;
-    para_ = nullptr;
+    if (!info_ || info_->hasErrors() || !target_ || !apply_)
+        return ok;
+    char text[32];
+    // What converted by kind (colours of content, shadings, colour spaces, annotations) and the
+    // inks that stay on their own plates, ahead of the totals.
+    const std::pair<int, int> kinds[] = {
+        {1028, objectCount_},
+        {1029, shadingCount_},
+        {1030, colorSpaceCount_ + inkColorantCount_},
+        {1031, appearanceCount_},
+    };
+    for (const auto& [code, count] : kinds)
+        if (count > 0) {
+            std::snprintf(text, sizeof text, "%d", count);
+            addError(kInfoInformation, code, text, false);
+        }
+    for (const std::string& spot : keptSpots_)
+        addError(kInfoInformation, 1032, spot.c_str(), false);
+    if (changedContent()) {
+        std::snprintf(text, sizeof text, "%d",
+                      colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);
+        addError(kInfoInformation, 1005, text);
+        std::snprintf(text, sizeof text, "%d", imageCount_);
+        addError(kInfoInformation, 1004, text);
+    } else {
+        addError(kInfoInformation, 1006, nullptr);
+    }
     return ok;
 }
 

@@ -242,6 +242,19 @@ protected:
     int madeTransform(const TransformRequest& request, int requestClass, int searchIntent);
     int makeTransform(const TransformRequest& request, bool image, int requestClass,
                       int searchIntent, const int* classes);
+    // The steps of convertPages (cmm_page.cpp): the run's state set, the range prepared
+    // (profiles checked, resources separated, helper spaces entered), the conversion steps in
+    // their order, the clean-up that ends every run, and the run's messages (false when it was
+    // aborted).
+    void startRun(CmmPara* para, SColTable* inks, uint8_t* pageFlags, bool apply,
+                  bool inkTableOption, bool keepGray, const char* targetProfilePath,
+                  const char* targetProfileName);
+    bool prepareRange(int32_t first, int32_t last, uint8_t links[9]);
+    bool runConversionSteps(int32_t first, int32_t last, SColTable* inks, bool inkOption, bool ok);
+    void endRun(int32_t first, int32_t last, bool ok);
+    bool reportRun(bool ok);
+    // Whether the run changed content: objects, images, shadings, inks or colour spaces.
+    bool changedContent() const;
     void makeLabTarget(int32_t first, int32_t last);
     void makeDeviceNTarget(int32_t first, int32_t last);
     // The steps of convertResourceColorSpaces over one entry (cmm_page_colorants.cpp): the

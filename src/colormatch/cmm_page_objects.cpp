@@ -1332,8 +1332,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
 }
 
 void CMMPage::finishImagePages(int32_t first, int32_t last) {
-    const bool changed = objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 ||
-                         inkColorantCount_ > 0 || colorSpaceCount_ > 0;
+    const bool changed = changedContent();
     for (int32_t p = first; p <= last; ++p)
         pdfTry([&] {
             PageHolder page(doc_, p);
