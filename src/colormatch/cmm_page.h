@@ -611,6 +611,21 @@ protected:
     // and final colour fixes; false when the run is to stop.
     bool convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj* converted,
                           bool* changed);
+    // The steps of CMMXObjects (cmm_page_objects.cpp) over one ImageStep: the images of the
+    // range's composite pages that the image filter takes, or of its pages of one plate (a
+    // process plate 0..3, another plate 4), walked with each page's default spaces read first
+    // (visit answers false to end the walk, pageDone follows each page walked); the images
+    // counted, those of the composite pages converted, then those of the pages of one plate;
+    // the plates each image paints noted for its page.
+    struct ImageStep;
+    using ImageVisit = std::function<bool(int32_t page, int plate, PDFResObj& item, CosObj image)>;
+    bool walkStepImages(const ImageStep& step, bool platePages, const ImageVisit& visit,
+                        const std::function<void()>& pageDone = {});
+    void countStepImages(ImageStep& step, bool platePass);
+    bool convertCompositeImages(ImageStep& step);
+    bool convertPlateImages(ImageStep& step);
+    void noteImagePlates(int32_t page, CosObj image, bool converted = true);
+    void reportImageProgress(int32_t value);
     // The resource name of the image being converted, for its messages ("Image" without one).
     const char* imageLabel() const;
     // A copy of a Separation/DeviceN image of process colorants as a DeviceCMYK image, when the

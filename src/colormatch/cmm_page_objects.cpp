@@ -1144,121 +1144,37 @@ bool CMMPage::convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj*
     return ok;
 }
 
+// The image step's walk over the range: its progress span, the images of the composite pages
+// counted and the pages of one plate, the soft masks among them (an image that is another
+// image's soft mask stays as it is: the mask's gray values are opacities, not colours), and the
+// images the step leaves as they are, tried once however many pages show them (as converted
+// ones are): the first try also takes the run's overprint mark off the image, which a second
+// try would then miss.
+struct CMMPage::ImageStep {
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t spanBegin = 0;
+    int32_t spanEnd = 100;
+    int64_t members = 0;
+    int64_t platePages = 0;
+    int64_t steps = 1;
+    std::set<ASUns64> softMasks;
+    std::set<ASUns64> leftAsIs;
+};
+
 bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
-    // The plates a converted image paints: the target's, or, in a run without target (an ink
-    // table's split alone) and for an image in the inks of a split, the image's own space; an
-    // image the step leaves as it is prints with its own space's plates too.
-    auto notePlatesOf = [&](int32_t p, CosObj image, bool converted = true) {
-        if (!pageFlags_)
-            return;
-        PDFCSpace t;
-        const bool own = pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); });
-        if (target_ && converted && !(own && t.IsSeparationOrDeviceN()))
-            t.CopyFrom(*target_);
-        else if (!own)
-            return;
-        noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(p), t, nullptr);
-    };
-    // The images of the range's composite pages that the image filter takes, or of its pages
-    // of one plate (a process plate 0..3, another plate 4), each page's default spaces read
-    // first; visit answers false to end the walk, pageDone follows each page walked.
-    auto walkImages = [&](bool platePages, const auto& visit, const auto& pageDone) {
-        for (int32_t p = first; p <= last && !aborted(); ++p) {
-            PageHolder page(doc_, p);
-            if (!page.get())
-                continue;
-            const int plate = pageSeparation(page.obj());
-            if (platePages ? plate < 0 || plate > 31 : plate >= 0)
-                continue;
-            readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
-            PDFXObjSet set(20);
-            set.filter = xobjIsImage;
-            set.readPage(page.get(), false, true);
-            for (CosObj res : appearanceResources(page.obj()))
-                set.scanResources(res);
-            uint8_t* flags = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(p) : nullptr;
-            for (int i = 0; i < set.count() && !aborted(); ++i) {
-                PDFResObj* item = set.at(i);
-                CosObj obj = item->object();
-                if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
-                    continue;
-                if (!platePages && !imageFilter(obj, flags))
-                    continue;
-                if (!visit(p, plate, *item, obj))
-                    return false;
-            }
-            pageDone();
-        }
-        return true;
-    };
-    auto nothing = [] {};
+    ImageStep step;
+    step.first = first;
+    step.last = last;
     // Progress runs over the images of the composite pages, then over the pages of one
     // plate: both are counted first.
-    const int32_t spanBegin = progress_ ? progress_->spanBegin : 0;
-    const int32_t spanEnd = progress_ ? progress_->spanEnd : 100;
+    step.spanBegin = progress_ ? progress_->spanBegin : 0;
+    step.spanEnd = progress_ ? progress_->spanEnd : 100;
     const bool platePass = target_ && apply_;
-    int64_t members = 0, platePages = 0, visited = 0;
-    // An image that is another image's soft mask stays as it is: the mask's gray values are
-    // opacities, not colours.
-    std::set<ASUns64> softMasks;
-    // Images the step leaves as they are, tried once however many pages show them (as converted
-    // ones are): the first try also takes the run's overprint mark off the image, which a
-    // second try would then miss.
-    std::set<ASUns64> leftAsIs;
-    auto report = [&](int32_t value) {
-        if (progress_)
-            progress_->setProgress(value);
-    };
     try {
         enterStep("CMMPage::CMMXObjects");
-        walkImages(
-            false,
-            [&](int32_t, int, PDFResObj&, CosObj obj) {
-                ++members;
-                const CosObj mask = pdfDictGet(obj, "SMask");
-                if (CosObjGetType(mask) == CosStream)
-                    softMasks.insert(mask.id);
-                return true;
-            },
-            nothing);
-        if (platePass)
-            walkImages(
-                true, [](int32_t, int, PDFResObj&, CosObj) { return true; }, [&] { ++platePages; });
-        const int64_t steps = std::max<int64_t>(members + platePages, 1);
-        const bool composite = walkImages(
-            false,
-            [&](int32_t p, int, PDFResObj& item, CosObj obj) {
-                report(static_cast<int32_t>(spanBegin + (int64_t(spanEnd) - spanBegin) *
-                                                            std::min(++visited, members) / steps));
-                if (softMasks.count(obj.id) != 0)
-                    return true;
-                if (leftAsIs.count(obj.id) != 0) {
-                    notePlatesOf(p, obj, false);
-                    return true;
-                }
-                if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
-                    item.replaceInParents(done);
-                    notePlatesOf(p, done);
-                    return true;
-                }
-                CosObj converted = CosNewNull();
-                bool changed = false;
-                if (!convertStepImage(item, obj, -1, &converted, &changed))
-                    return false;
-                if (!changed) {
-                    leftAsIs.insert(obj.id);
-                    notePlatesOf(p, obj, false);
-                    return true;
-                }
-                markDone(converted);
-                item.replaceInParents(converted);
-                replaced_.emplace_back(obj, converted);
-                ++imageCount_;
-                notePlatesOf(p, converted);
-                return true;
-            },
-            nothing);
-        if (!composite) {
+        countStepImages(step, platePass);
+        if (!convertCompositeImages(step)) {
             finishImagePages(first, last);
             return false;
         }
@@ -1266,58 +1182,9 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             if (!aborted())
                 convertResourceColorSpaces(resources);
         formResources_.clear();
-        // Pages of one plate: on a process plate's page an image becomes a gray image of that
-        // plate's ink.
-        if (platePass) {
-            const int before = imageCount_;
-            const int32_t plateBegin =
-                static_cast<int32_t>(spanBegin + (int64_t(spanEnd) - spanBegin) * members / steps);
-            int64_t pagesDone = 0;
-            struct PlateImage {
-                CosObj source;
-                int plate;
-                CosObj made;
-            };
-            std::vector<PlateImage> done;
-            std::set<std::pair<int, ASUns64>> plateLeftAsIs;
-            const bool plates = walkImages(
-                true,
-                [&](int32_t, int plate, PDFResObj& item, CosObj obj) {
-                    auto known = std::find_if(done.begin(), done.end(), [&](const PlateImage& d) {
-                        return d.plate == plate && CosObjEqual(d.source, obj);
-                    });
-                    if (known != done.end()) {
-                        item.replaceInParents(known->made);
-                        return true;
-                    }
-                    if (plateLeftAsIs.count({plate, obj.id}) != 0)
-                        return true;
-                    CosObj converted = CosNewNull();
-                    bool changed = false;
-                    if (!convertStepImage(item, obj, plate, &converted, &changed))
-                        return false;
-                    if (!changed) {
-                        plateLeftAsIs.insert({plate, obj.id});
-                        return true;
-                    }
-                    markDone(converted);
-                    item.replaceInParents(converted);
-                    done.push_back({obj, plate, converted});
-                    ++imageCount_;
-                    return true;
-                },
-                [&] {
-                    ++pagesDone;
-                    report(static_cast<int32_t>(plateBegin + (int64_t(spanEnd) - plateBegin) *
-                                                                 std::min(pagesDone, platePages) /
-                                                                 std::max<int64_t>(platePages, 1)));
-                });
-            if (!plates) {
-                finishImagePages(first, last);
-                return false;
-            }
-            if (imageCount_ != before)
-                addError(kInfoWarning, 1008, nullptr);
+        if (platePass && !convertPlateImages(step)) {
+            finishImagePages(first, last);
+            return false;
         }
         finishImagePages(first, last);
         return true;
@@ -1329,6 +1196,162 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
         addError(kInfoError, 3, "CMMPage::CMMXObjects");
     }
     return false;
+}
+
+// The plates a converted image paints: the target's, or, in a run without target (an ink
+// table's split alone) and for an image in the inks of a split, the image's own space; an
+// image the step leaves as it is prints with its own space's plates too.
+void CMMPage::noteImagePlates(int32_t page, CosObj image, bool converted) {
+    if (!pageFlags_)
+        return;
+    PDFCSpace t;
+    const bool own = pdfTry([&] { t.read(ASAtomNull, pdfDictGet(image, "ColorSpace")); });
+    if (target_ && converted && !(own && t.IsSeparationOrDeviceN()))
+        t.CopyFrom(*target_);
+    else if (!own)
+        return;
+    noteUsedPlates(pageFlags_ + 4 * static_cast<size_t>(page), t, nullptr);
+}
+
+bool CMMPage::walkStepImages(const ImageStep& step, bool platePages, const ImageVisit& visit,
+                             const std::function<void()>& pageDone) {
+    for (int32_t p = step.first; p <= step.last && !aborted(); ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get())
+            continue;
+        const int plate = pageSeparation(page.obj());
+        if (platePages ? plate < 0 || plate > 31 : plate >= 0)
+            continue;
+        readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
+        PDFXObjSet set(20);
+        set.filter = xobjIsImage;
+        set.readPage(page.get(), false, true);
+        for (CosObj res : appearanceResources(page.obj()))
+            set.scanResources(res);
+        uint8_t* flags = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(p) : nullptr;
+        for (int i = 0; i < set.count() && !aborted(); ++i) {
+            PDFResObj* item = set.at(i);
+            CosObj obj = item->object();
+            if (CosObjGetType(obj) != CosStream || pdfDictKnown(obj, "KRVSCMMDone"))
+                continue;
+            if (!platePages && !imageFilter(obj, flags))
+                continue;
+            if (!visit(p, plate, *item, obj))
+                return false;
+        }
+        if (pageDone)
+            pageDone();
+    }
+    return true;
+}
+
+void CMMPage::reportImageProgress(int32_t value) {
+    if (progress_)
+        progress_->setProgress(value);
+}
+
+void CMMPage::countStepImages(ImageStep& step, bool platePass) {
+    walkStepImages(step, false, [&](int32_t, int, PDFResObj&, CosObj obj) {
+        ++step.members;
+        const CosObj mask = pdfDictGet(obj, "SMask");
+        if (CosObjGetType(mask) == CosStream)
+            step.softMasks.insert(mask.id);
+        return true;
+    });
+    if (platePass)
+        walkStepImages(
+            step, true, [](int32_t, int, PDFResObj&, CosObj) { return true; },
+            [&] { ++step.platePages; });
+    step.steps = std::max<int64_t>(step.members + step.platePages, 1);
+}
+
+bool CMMPage::convertCompositeImages(ImageStep& step) {
+    int64_t visited = 0;
+    return walkStepImages(step, false, [&](int32_t p, int, PDFResObj& item, CosObj obj) {
+        reportImageProgress(static_cast<int32_t>(
+            step.spanBegin + (int64_t(step.spanEnd) - step.spanBegin) *
+                                 std::min(++visited, step.members) / step.steps));
+        if (step.softMasks.count(obj.id) != 0)
+            return true;
+        if (step.leftAsIs.count(obj.id) != 0) {
+            noteImagePlates(p, obj, false);
+            return true;
+        }
+        if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
+            item.replaceInParents(done);
+            noteImagePlates(p, done);
+            return true;
+        }
+        CosObj converted = CosNewNull();
+        bool changed = false;
+        if (!convertStepImage(item, obj, -1, &converted, &changed))
+            return false;
+        if (!changed) {
+            step.leftAsIs.insert(obj.id);
+            noteImagePlates(p, obj, false);
+            return true;
+        }
+        markDone(converted);
+        item.replaceInParents(converted);
+        replaced_.emplace_back(obj, converted);
+        ++imageCount_;
+        noteImagePlates(p, converted);
+        return true;
+    });
+}
+
+// Pages of one plate: on a process plate's page an image becomes a gray image of that plate's
+// ink, made once per image and plate.
+bool CMMPage::convertPlateImages(ImageStep& step) {
+    const int before = imageCount_;
+    const int32_t plateBegin = static_cast<int32_t>(
+        step.spanBegin + (int64_t(step.spanEnd) - step.spanBegin) * step.members / step.steps);
+    int64_t pagesDone = 0;
+    struct PlateImage {
+        CosObj source;
+        int plate;
+        CosObj made;
+    };
+    std::vector<PlateImage> done;
+    std::set<std::pair<int, ASUns64>> plateLeftAsIs;
+    const bool plates = walkStepImages(
+        step, true,
+        [&](int32_t, int plate, PDFResObj& item, CosObj obj) {
+            auto known = std::find_if(done.begin(), done.end(), [&](const PlateImage& d) {
+                return d.plate == plate && CosObjEqual(d.source, obj);
+            });
+            if (known != done.end()) {
+                item.replaceInParents(known->made);
+                return true;
+            }
+            if (plateLeftAsIs.count({plate, obj.id}) != 0)
+                return true;
+            CosObj converted = CosNewNull();
+            bool changed = false;
+            if (!convertStepImage(item, obj, plate, &converted, &changed))
+                return false;
+            if (!changed) {
+                plateLeftAsIs.insert({plate, obj.id});
+                return true;
+            }
+            markDone(converted);
+            item.replaceInParents(converted);
+            done.push_back({obj, plate, converted});
+            ++imageCount_;
+            return true;
+        },
+        [&] {
+            ++pagesDone;
+            reportImageProgress(
+                static_cast<int32_t>(plateBegin + (int64_t(step.spanEnd) - plateBegin) *
+                                                      std::min(pagesDone, step.platePages) /
+                                                      std::max<int64_t>(step.platePages, 1)));
+        });
+    if (!plates)
+        return false;
+    if (imageCount_ != before)
+        addError(kInfoWarning, 1008, nullptr);
+    return true;
 }
 
 void CMMPage::finishImagePages(int32_t first, int32_t last) {
