@@ -409,7 +409,7 @@ VarnishHandler::~VarnishHandler() {
 }
 
 bool VarnishHandler::mayModify() {
-    return tool_ && tool_->getPDDoc() && tool_->checkPermissions(true, false, false);
+    return tool_ && tool_->getPDDoc() && tool_->checkPermissions({.modify = true});
 }
 
 void VarnishHandler::reportProtected() {

@@ -177,7 +177,7 @@ bool LayoutPagesDoc::Prepare(int, int) {
             Clear();
             return false;
         }
-        if (tool.checkPermissions(true, false, false)) {
+        if (tool.checkPermissions({.modify = true})) {
             sheetCount_ = tool.numPages();
             pageCount_ = tool.countPageXObjects();
             sheetTable_.assign(static_cast<size_t>(std::max(sheetCount_, 0)), CosNewNull());

@@ -476,7 +476,7 @@ ToolRunContext* BatchRunContext() {
 bool DialogData::IsToolReady(PDFTool* tool) const {
     if (!tool)
         tool = GetPDFTool();
-    return !tool || tool->checkPermissions(true, false, false);
+    return !tool || tool->checkPermissions({.modify = true});
 }
 
 bool DialogData::IsDocBad() const {

@@ -83,7 +83,7 @@ bool VNQRDoc::GetPageBox(int32_t page, const char* box, double rect[4]) {
 }
 
 bool VNQRDoc::CheckPermissions(bool modify, bool print, bool save) {
-    return tool_->checkPermissions(modify, print, save);
+    return tool_->checkPermissions({modify, print, save});
 }
 
 bool VNQRDoc::GetUsedColors(int32_t page, SColTable* inks) {

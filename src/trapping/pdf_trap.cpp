@@ -343,7 +343,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
     bool neededSave = true;
     try {
         DURING {
-            allowed = checkPermissions(true, false, false);
+            allowed = checkPermissions({.modify = true});
             if (!allowed)
                 report(kInfoError, 224, nullptr, true);
             bool transparency = false;
@@ -800,7 +800,7 @@ bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
         trapColors_.push_back(std::make_unique<TrapColor>(color));
         trapParams_.push_back(std::make_unique<TrapParams>(params));
     }
-    if (!checkPermissions(true, false, false)) {
+    if (!checkPermissions({.modify = true})) {
         report(kInfoError, 224, nullptr, true);
         return false;
     }

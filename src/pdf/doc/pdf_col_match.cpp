@@ -158,7 +158,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
         long start = 0;
         DURING
         const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
-        bool allowed = checkPermissions(true, false, false);
+        bool allowed = checkPermissions({.modify = true});
         if (!allowed)
             addMessage(kInfoError, 224, nullptr);
         if (allowed && info_) {

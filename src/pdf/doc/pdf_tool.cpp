@@ -408,7 +408,8 @@ bool PDFTool::checkPagesNesting(int32_t first, int32_t last) {
     return ok;
 }
 
-bool PDFTool::checkPermissions(bool modify, bool print, bool save) {
+bool PDFTool::checkPermissions(Permissions asked) {
+    const auto [modify, print, save] = asked;
     if (!doc_)
         return false;
     bool allowed = true;

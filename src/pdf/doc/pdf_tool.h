@@ -139,7 +139,14 @@ public:
     void closePDDoc();
     bool getPDFVersion(int16_t* major, int16_t* minor);
     bool raiseVersionTo(PDFTool& other);
-    bool checkPermissions(bool modify, bool print, bool save);
+    // What is asked of the host's permission handler: to modify the document and its pages,
+    // to print it, to save it.
+    struct Permissions {
+        bool modify = false;
+        bool print = false;
+        bool save = false;
+    };
+    bool checkPermissions(Permissions asked);
     // Turns the host error into message 204 (severity 2, merged).
     void reportPDFLibError(ASErrorCode code);
     // A walker that failed (ok false): a damaged page as the page's walk names it, else the

@@ -181,7 +181,7 @@ bool PDFTool::embedFile(const FilePath& file, const char* name, const char* subt
                         const char* created, const char* modified) {
     if (!doc_ || !name)
         return false;
-    if (!checkPermissions(true, false, false)) {
+    if (!checkPermissions({.modify = true})) {
         addMessage(kInfoError, 224, nullptr);
         return false;
     }

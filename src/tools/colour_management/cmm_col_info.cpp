@@ -70,7 +70,7 @@ CMMColInfo::CMMColInfo(PDFTool* tool, const char* name, AnyInfo* info)
     clearStatistics();
     reserveContentBuffer(kScanContentBuffer);
     initFontEncodings();
-    if (tool && !tool->checkPermissions(true, false, false) && info)
+    if (tool && !tool->checkPermissions({.modify = true}) && info)
         info->addMessage(kInfoError, 224, nullptr, true);
 }
 

@@ -315,7 +315,7 @@ bool CMMColInfo::replaceSpaceReferrers(const PageRange& range,
 
 bool CMMColInfo::replaceProfiles(const PageRange& range, const std::vector<int16_t>& selection,
                                  const char* profilePath) {
-    if (!tool_ || !tool_->checkPermissions(true, false, false)) {
+    if (!tool_ || !tool_->checkPermissions({.modify = true})) {
         addError(kInfoError, 224, nullptr);
         return false;
     }
@@ -328,7 +328,7 @@ bool CMMColInfo::replaceProfiles(const PageRange& range, const std::vector<int16
 }
 
 bool CMMColInfo::removeProfiles(const PageRange& range, const std::vector<int16_t>& selection) {
-    if (!tool_ || !tool_->checkPermissions(true, false, false)) {
+    if (!tool_ || !tool_->checkPermissions({.modify = true})) {
         addError(kInfoError, 224, nullptr);
         return false;
     }

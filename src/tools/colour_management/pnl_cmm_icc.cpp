@@ -129,7 +129,7 @@ void PnlCmmICC::UpdateButtons() {
     m_btnIntentDelete->Enable(intent && hasProfile && canRun);
     m_btnIntentSave->Enable(intent && hasProfile && canRun);
     PDFTool* tool = model_ ? model_->GetPDFTool() : nullptr;
-    m_btnIntentEdit->Enable(canRun && tool && tool->checkPermissions(true, false, false));
+    m_btnIntentEdit->Enable(canRun && tool && tool->checkPermissions({.modify = true}));
     UpdateProfileButtons();
 }
 

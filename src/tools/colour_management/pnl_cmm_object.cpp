@@ -437,7 +437,7 @@ void PnlCmmObject::ShowSelectionInfo() {
 void PnlCmmObject::ShowObjectColour(LayerColor* colour, bool overprint, bool forGraphics,
                                     int kind) {
     PDFTool* tool = model_->GetPDFTool();
-    const bool mayChange = !model_->IsDocBad() && tool && tool->checkPermissions(true, false, false);
+    const bool mayChange = !model_->IsDocBad() && tool && tool->checkPermissions({.modify = true});
     m_listColors->DeleteAllItems();
     while (stateIcons_->GetImageCount() > 2)
         stateIcons_->Remove(stateIcons_->GetImageCount() - 1);

@@ -121,11 +121,11 @@ void PreflightMaker::checkDocumentPermissions(PDFTool& doc, bool mayModify,
         addDocumentMessage(scratch, kGroupDocument, Check::DocChanges, changes.severity,
                            text("IDS_PDFR_DOC_CHANGES").c_str());
     const CheckItem& save = item(kGroupDocument, Check::DocSave);
-    if (save.severity && !doc.checkPermissions(false, false, true))
+    if (save.severity && !doc.checkPermissions({.save = true}))
         addDocumentMessage(scratch, kGroupDocument, Check::DocSave, save.severity,
                            text("IDS_PDFR_DOC_SAVE").c_str());
     const CheckItem& print = item(kGroupDocument, Check::DocPrint);
-    if (print.severity && !doc.checkPermissions(false, true, false))
+    if (print.severity && !doc.checkPermissions({.print = true}))
         addDocumentMessage(scratch, kGroupDocument, Check::DocPrint, print.severity,
                            text("IDS_PDFR_DOC_PRINT").c_str());
     const CheckItem& size = item(kGroupDocument, Check::DocSize);

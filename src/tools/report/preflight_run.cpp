@@ -326,7 +326,7 @@ void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupDa
     readOutputProfileFingerprint(checked);
 
     // 9. Pages get their own resources: a change of the document, so only in fix runs.
-    run.modifiable = checked.checkPermissions(true, false, false);
+    run.modifiable = checked.checkPermissions({.modify = true});
     if (run.modifiable && run.fix && !run.records && pages > 0)
         run.ok = checked.makeResourcesUnique(0, pages - 1);
 

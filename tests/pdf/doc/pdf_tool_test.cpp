@@ -231,7 +231,7 @@ TEST(PDFTool, PageTests) {
     EXPECT_FALSE(CosDictKnownKeyString(spaces, "DefaultRGB"));
     EXPECT_TRUE(CosDictKnownKeyString(spaces, "CS0"));
     EXPECT_FALSE(tool.usesNChannelNonCMYK(0, 1));
-    EXPECT_TRUE(tool.checkPermissions(true, true, true));
+    EXPECT_TRUE(tool.checkPermissions({.modify = true, .print = true, .save = true}));
     EXPECT_EQ(info.count(), 0) << messages(info);
 }
 
