@@ -142,7 +142,7 @@ void run(benchmark::State& state, const std::string& content, bool store) {
             PDFGStateStack output(20);
             // Storing replaces Contents; the benchmark keeps parsing the original.
             CosObj original = contents;
-            model.storeContents(p.doc->cos(), p.page, buffer, output, true, false, false);
+            model.storeContents(p.doc->cos(), p.page, buffer, output);
             CosDictPutKeyString(PDPageGetCosObj(p.page), "Contents", original);
         }
     }
@@ -288,7 +288,7 @@ void producer(benchmark::State& state, bool store) {
             model.reset();
             PDFContentBuf buffer(nullptr, 6 << 20);
             PDFGStateStack output(20);
-            model.storeContents(doc.cos(), page, buffer, output, true, false, false);
+            model.storeContents(doc.cos(), page, buffer, output);
             CosDictPutKeyString(PDPageGetCosObj(page), "Contents", contents);
         }
     }
@@ -367,7 +367,7 @@ void BM_Paths100k_RoundTrip(benchmark::State& state) {
         model.reset();
         PDFContentBuf buffer(nullptr, 6 << 20);
         PDFGStateStack output(20);
-        model.storeContents(doc.cos(), page, buffer, output, true, false, false);
+        model.storeContents(doc.cos(), page, buffer, output);
         PDPageRelease(page);
         doc.save(out);
     }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             model.reset();
             PDFContentBuf buffer(nullptr, 1 << 16);
             PDFGStateStack output(20);
-            if (model.storeContents(cd, page, buffer, output, true, false, false)) {
+            if (model.storeContents(cd, page, buffer, output)) {
                 PDFPage again(nullptr, 1, 1);
                 if (!again.setPage(page) ||
                     !again.parseContents(CosDictGetKeyString(pageObj, "Contents")))

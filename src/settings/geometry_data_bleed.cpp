@@ -320,8 +320,7 @@ void GeometryData::ApplyBleed() {
             DURING
             PDPage pd = PDDocAcquirePage(tool_->getPDDoc(), w);
             page->reset();
-            stored = page->storeContents(tool_->getCosDoc(), pd, buffer, states, true, true,
-                                         false);
+            stored = page->storeContents(tool_->getCosDoc(), pd, buffer, states, {.notify = true});
             PDPageRelease(pd);
             HANDLER
             stored = false;

@@ -77,9 +77,9 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     PDPage target = PDDocAcquirePage(tool_->getPDDoc(), last);
     PDFContentBuf buffer(folder.empty() ? nullptr : folder.c_str(), kClipboardBuffer);
     PDFGStateStack output(20);
-    written = p->storeContents(tool_->getCosDoc(), target, buffer, output, true, false, false);
+    written = p->storeContents(tool_->getCosDoc(), target, buffer, output);
     if (written)
-        p->removeUnusedResources(target, true, true, true, true, true, true, true);
+        p->removeUnusedResources(target, {.deep = true});
     PDPageRelease(target);
     HANDLER
     written = false;

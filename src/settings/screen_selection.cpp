@@ -645,10 +645,10 @@ bool ScreenSelection::writePage() {
     PDFContentBuf buffer(tool_->getTempFolder().osPath().c_str(),
                          reinterpret_cast<char*>(contentBuffer()), static_cast<ASInt32>(size));
     PDFGStateStack output(20);
-    ok = page_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page, buffer, output, false,
-                              true, false);
+    ok = page_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page, buffer, output,
+                              {.finish = false, .notify = true});
     if (ok)
-        page_->removeUnusedResources(page, false, true, true, true, true, true, true);
+        page_->removeUnusedResources(page);
     PDPageRelease(page);
     HANDLER
     ok = false;

@@ -176,7 +176,7 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool se
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
     ok = model_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page.get(), *buffer_, output,
-                               true, false, selectedOnly);
+                               {.selectedOnly = selectedOnly});
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     ok = false;

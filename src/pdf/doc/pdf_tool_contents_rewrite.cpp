@@ -64,9 +64,9 @@ bool storePage(PDFPage& model, CosDoc cos, PDPage page, const std::string& temp,
     model.reset();
     PDFContentBuf buffer(folderArg(temp), size);
     PDFGStateStack output(kStateStack);
-    if (!model.storeContents(cos, page, buffer, output, true, false, false))
+    if (!model.storeContents(cos, page, buffer, output))
         return false;
-    model.removeUnusedResources(page, true, true, true, true, true, true, true);
+    model.removeUnusedResources(page, {.deep = true});
     return true;
 }
 

@@ -117,7 +117,7 @@ bool PDFTool::applyInkTable(const SColTable& table, int32_t first, int32_t last)
         if (ok) {
             PDFContentBuf buffer(tempFolder_.osPath().c_str(), 4 << 20);
             PDFGStateStack output(20);
-            ok = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+            ok = model.storeContents(cos, page.get(), buffer, output);
         }
         if (ok)
             PDPageNotifyContentsDidChangeEx(page.get(), true);

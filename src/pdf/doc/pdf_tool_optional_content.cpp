@@ -258,9 +258,9 @@ bool PDFTool::removePageOCMarkings(int32_t n) {
         model.reset();
         PDFContentBuf buffer(tempFolder_.osPath().c_str(), 16 << 20);
         PDFGStateStack output(20);
-        ok = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+        ok = model.storeContents(cos, page.get(), buffer, output);
         if (ok)
-            model.removeUnusedResources(page.get(), false, true, true, true, true, true, true);
+            model.removeUnusedResources(page.get());
         if (ok)
             PDPageNotifyContentsDidChangeEx(page.get(), true);
     }

@@ -143,11 +143,11 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
         PDFContentBuf buffer(tempFolder_.osPath().c_str(), reinterpret_cast<char*>(contentBuffer()),
                              static_cast<ASInt32>(size));
         PDFGStateStack output(20);
-        if (!model.storeContents(cos, page.get(), buffer, output, true, false, false)) {
+        if (!model.storeContents(cos, page.get(), buffer, output)) {
             addMessage(kInfoError, 3, "PDFTool::screenPage");
             return 0;
         }
-        model.removeUnusedResources(page.get(), false, true, true, true, true, true, true);
+        model.removeUnusedResources(page.get());
         PDPageNotifyContentsDidChangeEx(page.get(), true);
     }
     HANDLER

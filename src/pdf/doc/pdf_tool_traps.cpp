@@ -167,10 +167,9 @@ bool PDFTool::untrapPage(int32_t n, bool thumbnails, bool notify) {
             if (parsed && model.removeMarkedSections("DIRA_t", true) > 0) {
                 PDFContentBuf buffer(tempFolder_.osPath().c_str(), 4 << 20);
                 PDFGStateStack output(20);
-                parsed = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+                parsed = model.storeContents(cos, page.get(), buffer, output);
                 if (parsed)
-                    model.removeUnusedResources(page.get(), true, true, true, true, true, true,
-                                                true);
+                    model.removeUnusedResources(page.get(), {.deep = true});
             }
             if (parsed) {
                 CosObj dira = dictGet(pageObj, "DIRA_Tools");

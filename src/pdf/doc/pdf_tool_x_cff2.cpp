@@ -124,10 +124,10 @@ bool PDFToolX::assignCFF2Layers(int32_t n, bool clearIfNone) {
                                  reinterpret_cast<char*>(contentBuffer()),
                                  ASInt32(std::min<int64_t>(contentBufferSize(), 0x7FFFFFFF)));
             PDFGStateStack output(20);
-            ok = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+            ok = model.storeContents(cos, page.get(), buffer, output);
         }
         if (ok)
-            model.removeUnusedResources(page.get(), true, true, true, true, true, true, true);
+            model.removeUnusedResources(page.get(), {.deep = true});
     }
     model.reset();
     HANDLER

@@ -169,10 +169,10 @@ bool storePage(PDFPage& model, CosDoc cos, PDPage page, const FilePath& temp, bo
                          reinterpret_cast<char*>(contentBuffer()),
                          static_cast<ASInt32>(contentBufferSize()));
     PDFGStateStack output(20);
-    if (!model.storeContents(cos, page, buffer, output, true, false, false))
+    if (!model.storeContents(cos, page, buffer, output))
         return false;
     if (prune)
-        model.removeUnusedResources(page, true, true, true, true, true, true, true);
+        model.removeUnusedResources(page, {.deep = true});
     PDPageNotifyContentsDidChangeEx(page, true);
     return true;
 }

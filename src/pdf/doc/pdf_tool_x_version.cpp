@@ -229,9 +229,9 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
         model.reset();
         PDFContentBuf buffer(getTempFolder().osPath().c_str(), 4 << 20);
         PDFGStateStack output(20);
-        ok = model.storeContents(cos, page.get(), buffer, output, true, false, false);
+        ok = model.storeContents(cos, page.get(), buffer, output);
         if (ok) {
-            model.removeUnusedResources(page.get(), false, true, true, true, true, true, true);
+            model.removeUnusedResources(page.get());
             PDPageNotifyContentsDidChangeEx(page.get(), true);
         }
     }

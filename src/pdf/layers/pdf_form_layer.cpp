@@ -325,8 +325,7 @@ bool PDFFormLayer::removeEmptyGroups(bool deep) {
     return changed;
 }
 
-bool PDFFormLayer::removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
-                                         bool patterns, bool shadings, bool extGStates) {
+bool PDFFormLayer::removeUnusedResources(ResourcePrune prune) {
     if (!open_)
         return false;
     CosObj res = pdfDictGet(object_, "Resources");
@@ -337,12 +336,10 @@ bool PDFFormLayer::removeUnusedResources(bool deep, bool colorSpaces, bool xobje
     // and written anew with it.
     // A stream this layer wrote already holds resources of its own: trimmed in place.
     if (ownStream_)
-        return list_.removeUnusedResources(res, deep, colorSpaces, xobjects, fonts, patterns,
-                                           shadings, extGStates);
+        return list_.removeUnusedResources(res, prune);
     if (CosObjGetType(ownResources_) != CosDict)
         ownResources_ = copyResourceCategories(CosObjGetDoc(object_), res);
-    const bool trimmed = list_.removeUnusedResources(ownResources_, deep, colorSpaces, xobjects,
-                                                     fonts, patterns, shadings, extGStates);
+    const bool trimmed = list_.removeUnusedResources(ownResources_, prune);
     if (trimmed)
         modified_ = true;
     return trimmed;

@@ -64,8 +64,7 @@ public:
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     bool removeEmptyGroups(bool deep) override;
-    bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
-                               bool patterns, bool shadings, bool extGStates) override;
+    bool removeUnusedResources(ResourcePrune prune) override;
     int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
                           bool keepClips, bool keptBelow) override;
     bool knocksOutInks(CosObj resources, const ASAtom* inks, int count) override;

@@ -50,6 +50,19 @@ struct CFF2Output {
 class PDFLayerList;
 class PDFLayer;
 
+// What a clean-up of unused resources prunes: with deep, form layers prune their own resources
+// too; then the categories whose unused entries go (colour spaces, XObjects, fonts, patterns,
+// shadings, ExtGStates). DefaultRGB, DefaultCMYK and DefaultGray always stay.
+struct ResourcePrune {
+    bool deep = false;
+    bool colorSpaces = true;
+    bool xobjects = true;
+    bool fonts = true;
+    bool patterns = true;
+    bool shadings = true;
+    bool extGStates = true;
+};
+
 // A tagged object: its running index, tag name, box (x0 y0 x1 y1 in its own space) and the
 // matrix that places that space on the page.
 using TaggedCallback = void (*)(void* data, int index, const char* tag, const double box[4],
@@ -218,10 +231,7 @@ public:
     // clips); returns the number of changes.
     virtual int dropRedundantClipBox(const ASFixed* pageBox);
     virtual bool removeEmptyGroups(bool deep) { return false; }
-    virtual bool removeUnusedResources(bool deep, bool colorSpaces, bool xobjects, bool fonts,
-                                       bool patterns, bool shadings, bool extGStates) {
-        return false;
-    }
+    virtual bool removeUnusedResources(ResourcePrune prune) { return false; }
     // Forms: removes nested layers that paint none of the inks; with keptBelow (kept paint lies
     // under the form) those that knock the inks out become knock-outs instead.
     virtual int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,

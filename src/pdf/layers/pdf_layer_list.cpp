@@ -246,9 +246,7 @@ CosObj ownCategoryDict(CosObj resources, const char* key) {
 
 } // namespace
 
-bool PDFLayerList::removeUnusedResources(CosObj resources, bool deep, bool colorSpaces,
-                                         bool xobjects, bool fonts, bool patterns, bool shadings,
-                                         bool extGStates) {
+bool PDFLayerList::removeUnusedResources(CosObj resources, ResourcePrune prune) {
     if (CosObjGetType(resources) != CosDict)
         return false;
     struct Category {
@@ -256,9 +254,10 @@ bool PDFLayerList::removeUnusedResources(CosObj resources, bool deep, bool color
         bool on;
         std::unique_ptr<PDFObjSet> set;
     };
-    Category cats[] = {{"ColorSpace", colorSpaces, nullptr}, {"XObject", xobjects, nullptr},
-                       {"Shading", shadings, nullptr},       {"Font", fonts, nullptr},
-                       {"Pattern", patterns, nullptr},       {"ExtGState", extGStates, nullptr}};
+    Category cats[] = {
+        {"ColorSpace", prune.colorSpaces, nullptr}, {"XObject", prune.xobjects, nullptr},
+        {"Shading", prune.shadings, nullptr},       {"Font", prune.fonts, nullptr},
+        {"Pattern", prune.patterns, nullptr},       {"ExtGState", prune.extGStates, nullptr}};
     for (Category& c : cats) {
         if (!c.on)
             continue;
@@ -271,10 +270,8 @@ bool PDFLayerList::removeUnusedResources(CosObj resources, bool deep, bool color
             }
     bool result = false;
     for (PDFLayer* l = first; l; l = l->next) {
-        if (deep)
-            result = l->removeUnusedResources(true, colorSpaces, xobjects, fonts, patterns,
-                                              shadings, extGStates) ||
-                     result;
+        if (prune.deep)
+            result = l->removeUnusedResources(prune) || result;
         l->countResourceUses(cats[0].set.get(), cats[1].set.get(), cats[2].set.get(),
                              cats[3].set.get(), cats[4].set.get(), cats[5].set.get());
     }

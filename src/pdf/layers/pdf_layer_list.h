@@ -43,8 +43,7 @@ public:
 
     // Clean-up and passes.
     bool removeEmptyGroups(bool deep);
-    bool removeUnusedResources(CosObj resources, bool deep, bool colorSpaces, bool xobjects,
-                               bool fonts, bool patterns, bool shadings, bool extGStates);
+    bool removeUnusedResources(CosObj resources, ResourcePrune prune);
     int removeOptionalContent();
     // Sections whose BMC/BDC tag begins with the prefix, each up to its own EMC (nested marked
     // content counted); q and Q inside stay so saves keep balanced.

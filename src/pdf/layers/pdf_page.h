@@ -18,6 +18,15 @@
 class PDFFormLayer;
 class PDFContentBuf;
 
+// How PDFPage::storeContents ends once the stream is stored: finish, the layers write what they
+// changed of their own (form layers their form streams); notify, the views showing the page are
+// redrawn; selectedOnly, only the selected layers are finished.
+struct StoreOptions {
+    bool finish = true;
+    bool notify = false;
+    bool selectedOnly = false;
+};
+
 class PDFPage : public PDFParse {
 public:
     // Decides whether a form's content is opened (parsed into layers).
@@ -57,8 +66,7 @@ public:
     bool removeEmptyGroups(bool deep);
     // Prunes the page's Resources. A Resources dictionary that is inherited or shared with
     // other pages is first replaced by the page's own copy, so other pages keep theirs.
-    bool removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bool xobjects, bool fonts,
-                               bool patterns, bool shadings, bool extGStates);
+    bool removeUnusedResources(PDPage page, ResourcePrune prune = {});
     int removeOptionalContent(PDPage page);
     int removeMarkedSections(const char* prefix, bool deep);
     int removeOutside(const ASFixed box[4], bool deep);
@@ -105,7 +113,7 @@ public:
     // Writes the main list as the page's new Contents (FlateDecode). The buffer and the output
     // stack are the caller's. False (page unchanged) when writing failed.
     bool storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFGStateStack& output,
-                       bool finish, bool notify, bool selectedOnly);
+                       StoreOptions options = {});
 
     // The page as black hairline outlines, stored as its Contents (fonts entered as OX1, OX2
     // ... in the page's Font resources). folder: for spill files.

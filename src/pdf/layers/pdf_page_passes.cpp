@@ -16,19 +16,15 @@ bool PDFPage::removeEmptyGroups(bool deep) {
     return any;
 }
 
-bool PDFPage::removeUnusedResources(PDPage page, bool deep, bool colorSpaces, bool xobjects,
-                                    bool fonts, bool patterns, bool shadings, bool extGStates) {
+bool PDFPage::removeUnusedResources(PDPage page, ResourcePrune prune) {
     bool result = false;
     DURING
     CosObj resources = ownResources(page);
     if (CosObjGetType(resources) == CosDict) {
-        result = main_->removeUnusedResources(resources, deep, colorSpaces, xobjects, fonts,
-                                              patterns, shadings, extGStates);
-        if (deep && patterns_)
+        result = main_->removeUnusedResources(resources, prune);
+        if (prune.deep && patterns_)
             for (PDFLayer* l = patterns_->first; l; l = l->next)
-                result = l->removeUnusedResources(true, colorSpaces, xobjects, fonts, patterns,
-                                                  shadings, extGStates) ||
-                         result;
+                result = l->removeUnusedResources(prune) || result;
     }
     HANDLER
     result = false;

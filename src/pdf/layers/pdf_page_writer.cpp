@@ -6,7 +6,8 @@
 #include "pdf/layers/pdf_form_layer.h"
 
 bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFGStateStack& output,
-                            bool finish, bool notify, bool selectedOnly) {
+                            StoreOptions options) {
+    const auto [finish, notify, selectedOnly] = options;
     bool ok = false;
     DURING
     CosObj pageObj = PDPageGetCosObj(page);

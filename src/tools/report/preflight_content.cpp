@@ -302,15 +302,19 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
             contentStates_ = std::make_unique<PDFGStateStack>(kContentPassStates);
             model.reset();
             if (!model.storeContents(doc.getCosDoc(), holder.get(), *contentBuffer_,
-                                     *contentStates_, true, false, false)) {
+                                     *contentStates_)) {
                 read = false;
                 if (doc.getInfo() && !doc.getInfo()->hasErrors())
                     doc.getInfo()->addMessage(2, 204, "Preflight: writing content failure", true);
             }
         }
         if (read && (changed || !savedTrap))
-            model.removeUnusedResources(holder.get(), true, changed, true, changed, changed,
-                                        changed, changed);
+            model.removeUnusedResources(holder.get(), {.deep = true,
+                                                       .colorSpaces = changed,
+                                                       .fonts = changed,
+                                                       .patterns = changed,
+                                                       .shadings = changed,
+                                                       .extGStates = changed});
     }
     HANDLER
     doc.reportPDFLibError(ERRORCODE);

@@ -48,7 +48,7 @@ int flattenAndStore(ContentPage& page) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    EXPECT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    EXPECT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
     return n;
 }
 

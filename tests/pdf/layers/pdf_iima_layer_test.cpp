@@ -101,8 +101,7 @@ TEST(PDFIImaLayer, EachWriteMakesAFreshXObjectName) {
     for (const char* name : {"/IIma1 Do", "/IIma2 Do"}) {
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);
-        ASSERT_TRUE(
-            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
         EXPECT_NE(costest::streamData(page.contents()).find(name), std::string::npos) << name;
     }
 }

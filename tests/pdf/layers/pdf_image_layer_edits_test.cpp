@@ -40,7 +40,7 @@ void editImages(ContentPage& page, const std::function<void(PDFLayer*)>& edit) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
 }
 
 void expectRendersLike(ContentPage& page, ContentPage& reference, const char* name) {

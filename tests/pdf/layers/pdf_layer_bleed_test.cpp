@@ -105,7 +105,7 @@ BleedRun runBleed(const char* content, Prepare prepare, Pass pass, const fptest:
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    EXPECT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    EXPECT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
     page.save(dir / "bleed.pdf");
     EXPECT_EQ(qpdfCheck(dir / "bleed.pdf"), "");
     run.stored = streamData(page.contents());

@@ -422,7 +422,7 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
                 model.reset();
                 PDFContentBuf buffer(nullptr, 1 << 16);
                 PDFGStateStack output(20);
-                ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+                ASSERT_TRUE(model.storeContents(cd, page, buffer, output));
             }
             PDPageRelease(page);
             doc.save(dir / "after.pdf");
@@ -494,7 +494,7 @@ TEST(PDFLayerColour, CoverageSeparationStripsTransparencyOnThisPageOnly) {
         model.reset();
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);
-        ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(cd, page, buffer, output));
     }
     // The other page's dictionary keeps its transparency; this page's entry has none.
     for (const char* key : {"ca", "CA", "BM"})

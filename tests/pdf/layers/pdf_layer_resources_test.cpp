@@ -291,8 +291,8 @@ TEST(PDFLayerResources, AFormWrittenAnewPrunesResourcesOfItsOwn) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 20);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(doc, page.page(), buffer, output, true, false, false));
-    model.removeUnusedResources(page.page(), true, true, true, true, true, true, true);
+    ASSERT_TRUE(model.storeContents(doc, page.page(), buffer, output));
+    model.removeUnusedResources(page.page(), {.deep = true});
     EXPECT_EQ(CosObjGetType(CosDictGetKeyString(fonts, "F1")), CosDict);
     CosObj written = CosDictGetKeyString(page.category("XObject"), "x1");
     ASSERT_EQ(CosObjGetType(written), CosStream);
@@ -320,7 +320,7 @@ TEST(PDFLayerResources, AnEditedFormTakesAFreshNameNeverOneBoundElsewhere) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 20);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
     const std::string stored = costest::streamData(page.contents());
     EXPECT_NE(stored.find("/x2 Do"), std::string::npos) << stored;
     EXPECT_NE(stored.find("/x1 Do"), std::string::npos) << stored;

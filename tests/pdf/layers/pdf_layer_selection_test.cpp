@@ -26,7 +26,7 @@ void store(PDFPage& model, ContentPage& page) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
 }
 
 void expectRendersLike(ContentPage& page, const std::string& expected, const char* name) {

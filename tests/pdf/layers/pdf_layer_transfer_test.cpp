@@ -313,7 +313,7 @@ TEST(HalftoneGroup, GivesEachClassItsScreen) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(c, page.page(), buffer, output, true, false, false));
+    ASSERT_TRUE(model.storeContents(c, page.page(), buffer, output));
     const std::string stored = streamData(page.contents());
     EXPECT_NE(stored.find("/hs1 gs"), std::string::npos) << stored;
     EXPECT_NE(stored.find("/hs2 gs"), std::string::npos) << stored;

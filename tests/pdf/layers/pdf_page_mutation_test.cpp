@@ -55,8 +55,7 @@ TEST(PDFPageMutation, MutatedContentIsRefusedOrStoredAndReadBack) {
         model.reset();
         PDFContentBuf buffer(nullptr, 4096);
         PDFGStateStack output(20);
-        ASSERT_TRUE(
-            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
         PDFPage again(nullptr, 1, 1);
         ASSERT_TRUE(again.setPage(page.page()));
         EXPECT_TRUE(again.parseContents(page.contents())) << again.errorText();

@@ -24,7 +24,7 @@ void runPass(ContentPage& page, Pass pass) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+    ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
 }
 
 // The page after the pass renders like a page written with the expected content.
@@ -138,7 +138,7 @@ TEST(PDFPagePasses, PruningSharedResourcesLeavesOtherPagesAlone) {
         PDFPage model(nullptr, 1, 1);
         ASSERT_TRUE(model.setPage(page));
         ASSERT_TRUE(model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")));
-        EXPECT_TRUE(model.removeUnusedResources(page, true, true, true, true, true, true, true));
+        EXPECT_TRUE(model.removeUnusedResources(page, {.deep = true}));
     }
     CosObj own = PDPageGetCosResources(page);
     EXPECT_FALSE(CosObjEqual(own, resources));
@@ -189,11 +189,11 @@ TEST(PDFPagePasses, PruningAnEditedSharedFormLeavesItsOtherUsersAlone) {
         ASSERT_TRUE(model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")));
         const ASAtom spot2 = ASAtomFromString("Spot2");
         EXPECT_EQ(model.keepOnlyColorants(true, 1, &spot2, 0, false), 1);
-        EXPECT_TRUE(model.removeUnusedResources(page, true, true, true, true, true, true, true));
+        EXPECT_TRUE(model.removeUnusedResources(page, {.deep = true}));
         model.reset();
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);
-        ASSERT_TRUE(model.storeContents(cd, page, buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(cd, page, buffer, output));
     }
     PDPageRelease(page);
     // The shown form and its resources are as they were.
@@ -225,8 +225,7 @@ TEST(PDFPagePasses, LongStringsGoThroughTheSpillFile) {
         model.reset();
         PDFContentBuf buffer(dir.path().c_str(), 1024);
         PDFGStateStack output(20);
-        ASSERT_TRUE(
-            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
         const std::string stored = costest::streamData(page.contents());
         EXPECT_NE(stored.find("(" + word + ")"), std::string::npos);
     }

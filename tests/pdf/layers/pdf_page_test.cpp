@@ -108,8 +108,7 @@ TEST(PDFPage, AStoredPageThatSpillsEqualsOneWrittenInMemory) {
         model.reset();
         PDFContentBuf buffer(dir.path().c_str(), pass == 0 ? (4 << 20) : 4096);
         PDFGStateStack output(20);
-        ASSERT_TRUE(
-            model.storeContents(page.cos(), page.page(), buffer, output, true, false, false));
+        ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
         EXPECT_EQ(buffer.hasSpillFile(), pass == 1);
         stored[pass] = costest::streamData(page.contents());
     }

@@ -53,7 +53,7 @@ struct Model {
         model.reset();
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);
-        return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
+        return model.storeContents(page.cos(), page.page(), buffer, output);
     }
     PDFPage model;
     std::vector<PDFLayer*> shadings;

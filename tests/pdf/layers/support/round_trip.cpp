@@ -89,7 +89,7 @@ std::string roundTrip(PDDoc pd, PDPage page, std::string* stored) {
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 20);
     PDFGStateStack output(20);
-    if (!model.storeContents(PDDocGetCosDoc(pd), page, buffer, output, true, false, false))
+    if (!model.storeContents(PDDocGetCosDoc(pd), page, buffer, output))
         return "store failed";
     if (stored)
         *stored = costest::streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"));
@@ -193,7 +193,7 @@ bool runPass(contenttest::ContentPage& page, const std::function<bool(PDFPage&)>
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
-    return model.storeContents(page.cos(), page.page(), buffer, output, true, false, false);
+    return model.storeContents(page.cos(), page.page(), buffer, output);
 }
 
 } // namespace layerstest
