@@ -114,6 +114,15 @@ public:
     int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
                       bool cmykToCMYK, const int* classes = nullptr, int spotUse = 0,
                       const ASAtom* colorants = nullptr, int* positions = nullptr);
+    // findTransform's flags by name: the object class asked for, a missing transform made (or
+    // only one made earlier found), CMYK converted to CMYK (or kept). And the intents the steps
+    // pass: relative colorimetric, and none of the object's own (an intent the set does not
+    // name: the set's default applies).
+    static constexpr bool kForImage = true, kForGraphics = false;
+    static constexpr bool kCreate = true, kFindOnly = false;
+    static constexpr bool kCMYKToCMYK = true, kKeepCMYK = false;
+    static constexpr int kRelativeIntent = 1;
+    static constexpr int kNoObjectIntent = 5;
     // Converts one colour through a transform; out receives the target's components. Without
     // report a failure goes unreported (worker threads).
     bool convertColor(int transform, const double* in, double* out, bool report = true);

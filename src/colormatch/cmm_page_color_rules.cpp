@@ -223,7 +223,8 @@ void CMMPage::convertThroughTransform(ColorDecision& d) {
     double* v = d.v;
     if (convertsThroughTransform(d)) {
         bool throughCMYK = false;
-        const int t = findTransform(space, d.intent, false, true, &throughCMYK, true);
+        const int t =
+            findTransform(space, d.intent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
         if (t >= 0) {
             double in[PDFCSpace::kMaxComponents] = {};
             std::copy(v, v + d.n, in);
@@ -266,8 +267,8 @@ void CMMPage::convertProcessColorantsInPlace(ColorDecision& d) {
         target_->kind() != PDFCSpace::kDeviceCMYK)
         return;
     int at[4];
-    const int t =
-        findTransform(d.space, d.intent, false, true, nullptr, true, nullptr, 0, nullptr, at);
+    const int t = findTransform(d.space, d.intent, kForGraphics, kCreate, nullptr, kCMYKToCMYK,
+                                nullptr, 0, nullptr, at);
     if (t < 0 || at[0] < 0)
         return;
     double cmyk[PDFCSpace::kMaxComponents] = {}, out[PDFCSpace::kMaxComponents] = {};
@@ -712,7 +713,8 @@ double CMMPage::neutralGray(PDFCSpace& space, const double* v, int n, bool blend
         const bool kept = target_->kind() != PDFCSpace::kDeviceGray && !target_->isLab() &&
                           para_->grayGraUseCMYK && para_->profileUse[CmmPara::kLab] && small;
         bool throughCMYK = false;
-        if (!kept && findTransform(space, intent, false, true, &throughCMYK, true) >= 0)
+        if (!kept &&
+            findTransform(space, intent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK) >= 0)
             return -1;
     }
     return gray(written);

@@ -384,7 +384,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
             plan.space.CopyFrom(*target_);
         if (mode == 1 || plan.space.kind() == PDFCSpace::kDeviceN) {
             plan.transform =
-                findTransform(space, intent, image, true, nullptr, false, plan.classes);
+                findTransform(space, intent, image, kCreate, nullptr, kKeepCMYK, plan.classes);
             if (plan.transform >= 0) {
                 plan.labSpots = true;
                 plan.mode = mode;
@@ -416,8 +416,8 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
         if (PDFCSpace* def = getDefaultSpace(request))
             request.CopyFrom(*def);
         // The alternate colour of spots: the set's spot mode and spot intents apply.
-        plan.transform = findTransform(request, intent, image, true, &plan.throughCMYK, true,
-                                       nullptr, plan.components, names);
+        plan.transform = findTransform(request, intent, image, kCreate, &plan.throughCMYK,
+                                       kCMYKToCMYK, nullptr, plan.components, names);
     }
     plan.mode = mode;
     return true;
@@ -673,8 +673,8 @@ bool CMMPage::targetStandsFor(SpaceEntry& entry, EntryChanges& changes) {
         kind == PDFCSpace::kIndexed || kind == PDFCSpace::kPattern)
         return false;
     bool throughCMYK = false;
-    if (findTransform(space, 5, false, true, &throughCMYK, true, nullptr, entry.spotUse,
-                      entry.spotUse > 0 ? entry.names : nullptr) < 0)
+    if (findTransform(space, kNoObjectIntent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK,
+                      nullptr, entry.spotUse, entry.spotUse > 0 ? entry.names : nullptr) < 0)
         return false;
     if (!entry.pattern) {
         changes.push_back({entry.key, CosNewNull()});

@@ -258,7 +258,8 @@ bool CMMPage::writePaperBackground(StreamRun& run, CosObj page) {
     double v[PDFCSpace::kMaxComponents] = {};
     if (target_ && apply_ && para_->grayGraUseCMYK) {
         bool throughCMYK = false;
-        const int t = findTransform(space, 1, false, true, &throughCMYK, true);
+        const int t =
+            findTransform(space, kRelativeIntent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
         double out[PDFCSpace::kMaxComponents] = {};
         if (t >= 0 && convertColor(t, v, out)) {
             space.CopyFrom(*target_);

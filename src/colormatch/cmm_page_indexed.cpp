@@ -272,7 +272,7 @@ bool CMMPage::convertLookupColours(IndexedLookup& lookup, int intent, bool image
     int t = -1;
     bool throughCMYK = false;
     if (target_ && apply_ && (plate < 0 || !source.isGray()))
-        t = findTransform(source, intent, image, true, &throughCMYK, true);
+        t = findTransform(source, intent, image, kCreate, &throughCMYK, kCMYKToCMYK);
     CSSplit* split = nullptr;
     if (!splits_.empty() && plate < 0)
         split = findSplit(t >= 0 ? *target_ : source, 15, nullptr);

@@ -262,7 +262,8 @@ void CMMPage::giveInkLook(SColor* ink, int intent, bool deviceTarget) {
     double cmyk[4] = {0, 0, 0, 0};
     if (deviceTarget) {
         bool throughCMYK = false;
-        const int t = findTransform(alternate, intent, false, true, &throughCMYK, true);
+        const int t =
+            findTransform(alternate, intent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
         if (t >= 0) {
             double src[PDFCSpace::kMaxComponents] = {};
             std::copy(alt, alt + PDFCSpace::kMaxComponents, src);

@@ -241,7 +241,7 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
     if (source.IsSeparationOrDeviceN()) {
         planColorants(source, intent, true, image.plan);
     } else if (source.kind() != PDFCSpace::kIndexed) {
-        t = findTransform(source, intent, !asGraphics, true, &throughCMYK, true);
+        t = findTransform(source, intent, !asGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
     } else if (attrs.colorSpaceAtom == ASAtomNull) {
         // An Indexed array of the image itself: its lookup converts (a named one is a
         // resource, converted with the page's colour spaces).

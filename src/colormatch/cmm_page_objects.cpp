@@ -449,7 +449,7 @@ bool CMMPage::decideImageRoad(CosObj image, PDFXImage& ximage, ImageRoad& road, 
     } else {
         // Blended images keep CMYK as it is unless the set converts blended CMYK.
         const bool blended = pdfDictKnown(image, "KRVS_BM");
-        road.transform = findTransform(space, road.intent, true, true, &road.throughCMYK,
+        road.transform = findTransform(space, road.intent, kForImage, kCreate, &road.throughCMYK,
                                        !blended || para_->blendCMM);
         if (road.throughCMYK && space.kind() != PDFCSpace::kDeviceGray)
             road.transform = -1;

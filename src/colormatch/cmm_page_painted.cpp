@@ -28,7 +28,7 @@ bool CMMPage::staysInOtherFamily(const PDFCSpace& painted, bool image) {
         return false;
     // As the image and shading steps ask: no transform, or one through CMYK, leaves it.
     bool throughCMYK = false;
-    const int t = findTransform(space, 5, image, true, &throughCMYK, true);
+    const int t = findTransform(space, kNoObjectIntent, image, kCreate, &throughCMYK, kCMYKToCMYK);
     return t < 0 || (throughCMYK && space.kind() != PDFCSpace::kDeviceGray);
 }
 

@@ -278,9 +278,11 @@ void CMMPage::decideShadingRoad(PDFShade& shade, ShadingRoad& road) {
         decideProcessShading(road, grayProfile);
     int& t = road.transform;
     if (road.grayFromPosition) {
-        t = findTransform(road.gray, road.intent, false, true, &road.throughCMYK, true);
+        t = findTransform(road.gray, road.intent, kForGraphics, kCreate, &road.throughCMYK,
+                          kCMYKToCMYK);
     } else if (road.reorder || road.processInPlace) {
-        t = findTransform(road.process, road.intent, false, true, &road.throughCMYK, cmykToCMYK);
+        t = findTransform(road.process, road.intent, kForGraphics, kCreate, &road.throughCMYK,
+                          cmykToCMYK);
         // Without a transform nothing changes: the process colorants stay on their plates.
         if (t < 0)
             road.reorder = road.processInPlace = false;
@@ -289,9 +291,10 @@ void CMMPage::decideShadingRoad(PDFShade& shade, ShadingRoad& road) {
         if (!space.isProcess() && road.plan.mode == 0)
             planColorants(space, road.intent, false, road.plan);
     } else if (road.blackAsGray) {
-        t = findTransform(road.gray, road.intent, false, true, &road.throughCMYK, true);
+        t = findTransform(road.gray, road.intent, kForGraphics, kCreate, &road.throughCMYK,
+                          kCMYKToCMYK);
     } else if (!road.blackOnly || para_->grayGraUseCMYK) {
-        t = findTransform(space, road.intent, false, true, &road.throughCMYK, cmykToCMYK);
+        t = findTransform(space, road.intent, kForGraphics, kCreate, &road.throughCMYK, cmykToCMYK);
     }
 }
 

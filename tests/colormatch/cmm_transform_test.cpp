@@ -43,11 +43,17 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
     const std::vector<double> blue{0.1, 0.2, 0.9}, press{0.2, 0.4, 0.6, 0.1};
     const Case cases[] = {
         {"CMYK into CMYK only with the CMYK-to-CMYK flag",
-         [](CmmPara& p) { p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false); },
+         [](CmmPara& p) {
+             p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+         },
          [&](CMMPage& page) {
-             EXPECT_EQ(page.findTransform(cmyk, 1, false, true, nullptr, false), -1);
-             expectTransicc(page, page.findTransform(cmyk, 1, false, true, nullptr, true), press,
-                            transicc(kPressCMYK, fogra(), 1, press, true));
+             EXPECT_EQ(page.findTransform(cmyk, 1, CMMPage::kForGraphics, CMMPage::kCreate, nullptr,
+                                          CMMPage::kKeepCMYK),
+                       -1);
+             expectTransicc(page,
+                            page.findTransform(cmyk, 1, CMMPage::kForGraphics, CMMPage::kCreate,
+                                               nullptr, CMMPage::kCMYKToCMYK),
+                            press, transicc(kPressCMYK, fogra(), 1, press, true));
          }},
         {"CMYK into an RGB target without the flag",
          [](CmmPara& p) {
@@ -55,15 +61,20 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
              p.setProfile(kSRGB, nullptr, CmmPara::kOutput, false);
          },
          [&](CMMPage& page) {
-             expectTransicc(page, page.findTransform(cmyk, 1, false, true, nullptr, false), press,
-                            transiccAs(kPressCMYK, IccForm::Percent, kSRGB, IccForm::Bytes, 1,
-                                       press));
+             expectTransicc(
+                 page,
+                 page.findTransform(cmyk, 1, CMMPage::kForGraphics, CMMPage::kCreate, nullptr,
+                                    CMMPage::kKeepCMYK),
+                 press, transiccAs(kPressCMYK, IccForm::Percent, kSRGB, IccForm::Bytes, 1, press));
          }},
         {"images and graphics alike share one transform", [](CmmPara& p) { p.intent.fill(1); },
          [&](CMMPage& page) {
-             const int image = page.findTransform(rgb, 1, true, true, nullptr, false);
+             const int image = page.findTransform(rgb, 1, CMMPage::kForImage, CMMPage::kCreate,
+                                                  nullptr, CMMPage::kKeepCMYK);
              EXPECT_GE(image, 0);
-             EXPECT_EQ(page.findTransform(rgb, 1, false, true, nullptr, false), image);
+             EXPECT_EQ(page.findTransform(rgb, 1, CMMPage::kForGraphics, CMMPage::kCreate, nullptr,
+                                          CMMPage::kKeepCMYK),
+                       image);
          }},
         {"different intents make two",
          [](CmmPara& p) {
@@ -71,8 +82,10 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
              p.intent[CmmPara::kKindRGB] = 2;
          },
          [&](CMMPage& page) {
-             const int image = page.findTransform(rgb, 1, true, true, nullptr, false);
-             const int graphic = page.findTransform(rgb, 1, false, true, nullptr, false);
+             const int image = page.findTransform(rgb, 1, CMMPage::kForImage, CMMPage::kCreate,
+                                                  nullptr, CMMPage::kKeepCMYK);
+             const int graphic = page.findTransform(rgb, 1, CMMPage::kForGraphics, CMMPage::kCreate,
+                                                    nullptr, CMMPage::kKeepCMYK);
              EXPECT_GE(image, 0);
              EXPECT_GE(graphic, 0);
              EXPECT_NE(image, graphic);
@@ -85,10 +98,14 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
              p.defaultIntent = 0;
          },
          [&](CMMPage& page) {
-             expectTransicc(page, page.findTransform(rgb, 2, false, true, nullptr, false), blue,
-                            transicc(kSRGB, fogra(), 2, blue));
-             expectTransicc(page, page.findTransform(rgb, 4, false, true, nullptr, false), blue,
-                            transicc(kSRGB, fogra(), 0, blue));
+             expectTransicc(page,
+                            page.findTransform(rgb, 2, CMMPage::kForGraphics, CMMPage::kCreate,
+                                               nullptr, CMMPage::kKeepCMYK),
+                            blue, transicc(kSRGB, fogra(), 2, blue));
+             expectTransicc(page,
+                            page.findTransform(rgb, 4, CMMPage::kForGraphics, CMMPage::kCreate,
+                                               nullptr, CMMPage::kKeepCMYK),
+                            blue, transicc(kSRGB, fogra(), 0, blue));
          }},
         {"black point compensation",
          [](CmmPara& p) {
@@ -97,18 +114,23 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
          },
          [&](CMMPage& page) {
              const std::vector<double> dark{0.02, 0.03, 0.05};
-             expectTransicc(page, page.findTransform(rgb, 1, false, true, nullptr, false), dark,
-                            transicc(kSRGB, fogra(), 1, dark, false, true));
+             expectTransicc(page,
+                            page.findTransform(rgb, 1, CMMPage::kForGraphics, CMMPage::kCreate,
+                                               nullptr, CMMPage::kKeepCMYK),
+                            dark, transicc(kSRGB, fogra(), 1, dark, false, true));
          }},
         {"a disabled kind is not converted",
          [](CmmPara& p) { p.intent[CmmPara::kKindRGB + 1] = 9; },
          [&](CMMPage& page) {
-             EXPECT_EQ(page.findTransform(rgb, 1, false, true, nullptr, false), -1);
+             EXPECT_EQ(page.findTransform(rgb, 1, CMMPage::kForGraphics, CMMPage::kCreate, nullptr,
+                                          CMMPage::kKeepCMYK),
+                       -1);
          }},
-        {"no creation without a match",
-         [](CmmPara&) {},
+        {"no creation without a match", [](CmmPara&) {},
          [&](CMMPage& page) {
-             EXPECT_EQ(page.findTransform(rgb, 1, false, false, nullptr, false), -1);
+             EXPECT_EQ(page.findTransform(rgb, 1, CMMPage::kForGraphics, CMMPage::kFindOnly,
+                                          nullptr, CMMPage::kKeepCMYK),
+                       -1);
          }},
     };
     for (const Case& c : cases) {
