@@ -236,8 +236,8 @@ void SColor::setTableNameFromBook(const ColorBookFile& book) {
     setTableName(book.getName().c_str());
 }
 
-void SColTable::applyColorBook(const ColorBookList& books, bool values, bool typeAndPurpose,
-                               bool overprint) {
+void SColTable::applyColorBook(const ColorBookList& books, BookSettings taken) {
+    const auto [values, typeAndPurpose, overprint] = taken;
     for (auto& ink : inks_) {
         if (ink->hasName("Cyan") || ink->hasName("Magenta") || ink->hasName("Yellow") ||
             ink->hasName("Black"))

@@ -244,8 +244,8 @@ void SColTable::copySettings(const SColTable& other) {
         process_ = other.process_ ? std::make_shared<SColTable>(*other.process_) : nullptr;
 }
 
-void SColTable::takeSettings(const SColTable& other, bool values, bool typeAndPurpose,
-                             bool overprint, bool out, bool layer) {
+void SColTable::takeSettings(const SColTable& other, Settings taken) {
+    const auto [values, typeAndPurpose, overprint, out, layer] = taken;
     for (auto& ink : inks_) {
         const SColor* theirs = other.find(ink->getName());
         if (!theirs || theirs == ink.get())

@@ -76,13 +76,24 @@ public:
 
     // Settings.
     void copySettings(const SColTable& other);
-    void takeSettings(const SColTable& other, bool values, bool typeAndPurpose, bool overprint,
-                      bool output, bool layer);
+    // What takeSettings copies from the other table's ink of the same name.
+    struct Settings {
+        bool values = false;
+        bool typeAndPurpose = false;
+        bool overprint = false;
+        bool output = false;
+        bool layer = false;
+    };
+    void takeSettings(const SColTable& other, Settings taken);
     void replaceFrom(const SColTable& other);
     // Completes every ink but the process inks from the books (found case-insensitively):
     // values, type and purpose, overprint as selected.
-    void applyColorBook(const ColorBookList& books, bool values, bool typeAndPurpose,
-                        bool overprint);
+    struct BookSettings {
+        bool values = false;
+        bool typeAndPurpose = false;
+        bool overprint = false;
+    };
+    void applyColorBook(const ColorBookList& books, BookSettings taken);
     void applyAliases();
     void setAllOutputs(int output);
     int clearAliases();

@@ -345,7 +345,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         documentInks_->addProcessColors();
         tool_->fillColorTable(documentInks_.get(), first, last, false);
         if (books)
-            documentInks_->applyColorBook(*books, true, true, false);
+            documentInks_->applyColorBook(*books, {.values = true, .typeAndPurpose = true});
         tool_->adaptInks(documentInks_.get(), first, last);
         documentInks_->sort();
         makeEngine();

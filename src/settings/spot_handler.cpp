@@ -218,7 +218,7 @@ bool SpotHandler::readDocumentInks() {
         if (last >= first) {
             const bool filled = tool_->fillColorTable(docInks_.get(), first, last, false);
             if (books_)
-                docInks_->applyColorBook(*books_, false, true, true);
+                docInks_->applyColorBook(*books_, {.typeAndPurpose = true, .overprint = true});
             ok = filled && tool_->adaptInks(docInks_.get(), first, last);
         }
     }

@@ -574,7 +574,7 @@ std::unique_ptr<SColTable> TrapData::collectPageInks(PDFTrap& tool, int page) {
     }
     tool.getUsedColors(table.get(), page, page);
     if (ColorBookList* books = LoadColorTable())
-        table->applyColorBook(*books, true, true, false);
+        table->applyColorBook(*books, {.values = true, .typeAndPurpose = true});
     tool.adaptInks(table.get(), page, page);
     table->sort();
     return table;

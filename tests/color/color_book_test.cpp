@@ -228,7 +228,7 @@ TEST(ColorBookFile, InkTablesWrittenAsXmlReadBack) {
     inks.add(std::make_unique<SColor>("Quote \"Q\" <1>", kColorNormal, 0, nullptr, -1));
     ColorBookList books(2, false, false);
     books.add(std::move(book), true);
-    inks.applyColorBook(books, true, true, false);
+    inks.applyColorBook(books, {.values = true, .typeAndPurpose = true});
     EXPECT_NEAR(inks.at(0)->getComponent(1), 0.3, 1e-3);
     EXPECT_EQ(inks.at(1)->getType(), kColorTransparent);
     EXPECT_NEAR(inks.at(1)->getComponent(2), 0.6, 1e-3);
@@ -283,7 +283,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
         inks.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 0, nullptr, -1));
     ColorBookList books(2, false, false);
     books.add(std::move(book), true);
-    inks.applyColorBook(books, true, true, false);
+    inks.applyColorBook(books, {.values = true, .typeAndPurpose = true});
     for (int i = 0; i < inks.getCount(); ++i)
         EXPECT_NEAR(inks.at(i)->getComponent(3), 0.4, 1e-3) << names[size_t(i)];
     // A book of another writer with a tab as it stands in a name is still found by it.
@@ -296,7 +296,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
     otherBooks.add(load(other), true);
     SColTable tab;
     tab.add(std::make_unique<SColor>("Tab\there", kColorNormal, 0, nullptr, -1));
-    tab.applyColorBook(otherBooks, true, true, false);
+    tab.applyColorBook(otherBooks, {.values = true, .typeAndPurpose = true});
     EXPECT_NEAR(tab.at(0)->getComponent(3), 0.7, 1e-3);
 }
 

@@ -61,7 +61,7 @@ void cmmCollectSpots(PDFTool& document, ColorBookList* books, int32_t first, int
                      SColTable& table) {
     document.fillColorTable(&table, first, last, false);
     if (books)
-        table.applyColorBook(*books, false, true, true);
+        table.applyColorBook(*books, {.typeAndPurpose = true, .overprint = true});
     if (table.getCount() > 0 && document.adaptInks(&table, first, last))
         for (int i = 0; i < table.getCount(); ++i) {
             SColor* ink = table.at(i);

@@ -326,7 +326,8 @@ SColTable* CMPDocSet::GetColorsB() {
         docB_->getUsedColors(colorsB_.get(), pageB_, pageB_);
         docB_->adaptInks(colorsB_.get(), pageB_, pageB_);
         if (SColTable* a = GetColorsA())
-            colorsB_->takeSettings(*a, false, true, true, true, true);
+            colorsB_->takeSettings(
+                *a, {.typeAndPurpose = true, .overprint = true, .output = true, .layer = true});
     }
     return colorsB_.get();
 }

@@ -53,7 +53,7 @@ std::unique_ptr<SColTable> cmpShownInks(SColTable* page, SColTable* all) {
         return nullptr;
     auto out = std::make_unique<SColTable>(*page);
     if (all)
-        out->takeSettings(*all, false, true, false, true, false);
+        out->takeSettings(*all, {.typeAndPurpose = true, .output = true});
     return out;
 }
 

@@ -147,7 +147,11 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLin
     // The matching inks take the document table's definitions (values, kind and purpose,
     // overprint, output, layer).
     if (documentInks)
-        table.takeSettings(*documentInks, true, true, true, true, true);
+        table.takeSettings(*documentInks, {.values = true,
+                                           .typeAndPurpose = true,
+                                           .overprint = true,
+                                           .output = true,
+                                           .layer = true});
     if (markDieLines)
         for (int i = 0; i < table.getCount(); ++i)
             if (table.at(i) && table.at(i)->getType() == kColorDieline)

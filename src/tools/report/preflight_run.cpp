@@ -480,7 +480,7 @@ void PreflightMaker::collectRunPageInks(Run& run) {
     if (documentInks && documentInks->getCount() > 0 && ok && !aborted)
         for (auto& table : pageInks)
             if (table && table->getCount() > 0)
-                table->takeSettings(*documentInks, true, true, false, false, false);
+                table->takeSettings(*documentInks, {.values = true, .typeAndPurpose = true});
 }
 
 void PreflightMaker::judgeRunPDFX(Run& run) {
