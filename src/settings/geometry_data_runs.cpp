@@ -430,7 +430,7 @@ int GeometryData::ApplyFormat(const char* file, bool* onBound, bool keepRange) {
     }
     const int count =
         boxSet_->transformPages(document, range, sx, sy, fw, fh, GetPageBoxName(scaleBox), code,
-                                flipHorizontal, flipVertical, contentScaling);
+                                {flipHorizontal, flipVertical, contentScaling});
     finishRunDocument(document, separate);
     if (!separate) {
         RefreshPageBoxes();
@@ -735,8 +735,7 @@ void GeometryData::RotatePages(int angle) {
 
 void GeometryData::rotateRange(const PageRange& range, int angle) {
     pagesSnapshot_.reset();
-    const int count = boxSet_->transformPages(tool_.get(), range, 1, 1, 0, 0, "CropBox", angle,
-                                              false, false, false);
+    const int count = boxSet_->transformPages(tool_.get(), range, 1, 1, 0, 0, "CropBox", angle, {});
     if (currentSet_ == kSetCustom)
         currentSet_ = kSetDocument;
     RefreshPageBoxes();

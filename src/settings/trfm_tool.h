@@ -91,10 +91,16 @@ public:
                            const char* boundsBoxName);
     // Rotation code: a multiple of 90 degrees, or 500/501 landscape pages by 90/270, 502/503
     // portrait pages by 90/270. Lengths in points.
+    // After the scale and the rotation: the page mirrored left to right, top to bottom, and
+    // its boxes centred again where they were.
+    struct TransformFlags {
+        bool mirrorLeftRight = false;
+        bool mirrorTopBottom = false;
+        bool recentreBoxes = false;
+    };
     int transformPages(PDFTool* document, const PageRange& range, double scaleX, double scaleY,
                        double targetWidth, double targetHeight, const char* fitBoxName,
-                       int rotationCode, bool mirrorLeftRight, bool mirrorTopBottom,
-                       bool recentreBoxes);
+                       int rotationCode, TransformFlags flags);
     int rotatePages(PDFTool* document, const PageRange& range, int rotationCode);
     // direction: 0 rows (horizontal cuts), 1 columns (vertical cuts). alternation: 0 all pages
     // alike, 1 pages of even index mirrored, 2 pages of odd index mirrored.

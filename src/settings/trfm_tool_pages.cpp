@@ -129,8 +129,8 @@ int TrfmTool::clipContentToBoxes(PDFTool* document, const PageRange& range,
 
 int TrfmTool::transformPages(PDFTool* document, const PageRange& range, double scaleX,
                              double scaleY, double targetWidth, double targetHeight,
-                             const char* fitBoxName, int rotationCode, bool mirrorLeftRight,
-                             bool mirrorTopBottom, bool recentreBoxes) {
+                             const char* fitBoxName, int rotationCode, TransformFlags flags) {
+    const auto [mirrorLeftRight, mirrorTopBottom, recentreBoxes] = flags;
     if (!document)
         return 0;
     bind(document);
@@ -190,8 +190,7 @@ int TrfmTool::transformPages(PDFTool* document, const PageRange& range, double s
 }
 
 int TrfmTool::rotatePages(PDFTool* document, const PageRange& range, int rotationCode) {
-    return transformPages(document, range, 1, 1, 0, 0, nullptr, rotationCode, false, false,
-                          false);
+    return transformPages(document, range, 1, 1, 0, 0, nullptr, rotationCode, {});
 }
 
 int TrfmTool::splitPages(PDFTool* document, const PageRange& range, int parts,

@@ -100,21 +100,20 @@ TEST(TrfmPages, ScalingKeepsNotedBoxesAtTheirSizeAroundTheirNewCentres) {
     BoxDoc d;
     d.put(0, "ArtBox", {100, 100, 110, 110});
     TrfmTool t;
-    EXPECT_EQ(t.transformPages(&d.tool, pagesOf(1), 2, 2, 0, 0, nullptr, 0, false, false, true),
-              1);
+    EXPECT_EQ(
+        t.transformPages(&d.tool, pagesOf(1), 2, 2, 0, 0, nullptr, 0, {.recentreBoxes = true}), 1);
     expectRect(d.box(0, "ArtBox"), {205, 205, 215, 215});
     // Without re-centring the box scales with the page; a mirror turns the content over.
     BoxDoc e;
     e.put(0, "ArtBox", {100, 100, 110, 110});
-    EXPECT_EQ(t.transformPages(&e.tool, pagesOf(1), 2, 2, 0, 0, nullptr, 0, true, false, false),
-              1);
+    EXPECT_EQ(
+        t.transformPages(&e.tool, pagesOf(1), 2, 2, 0, 0, nullptr, 0, {.mirrorLeftRight = true}),
+        1);
     expectRect(e.box(0, "ArtBox"), {2 * 502, 200, 2 * 512, 220});
     // Fitting to a size: A4 becomes Letter.
     BoxDoc f;
     f.put(0, "MediaBox", {0, 0, 595.276, 841.89});
-    EXPECT_EQ(t.transformPages(&f.tool, pagesOf(1), 1, 1, 612, 792, "MediaBox", 0, false, false,
-                               false),
-              1);
+    EXPECT_EQ(t.transformPages(&f.tool, pagesOf(1), 1, 1, 612, 792, "MediaBox", 0, {}), 1);
     expectRect(f.box(0, "MediaBox"), {0, 0, 612, 792}, 0.01);
 }
 
