@@ -48,7 +48,7 @@ Scene build(MemPool* pool, int lines) {
     s.A = kernelSet(pool, rectangles(4, 3, 30000, 40000));
     s.B = kernelSet(pool, rectangles(8, 6, 9000, 12000, 40000, 262000, 21500, 27500));
     s.T = kernelSet(pool, text(lines));
-    s.code = s.A->combine(*s.B, 2, &s.D, pool, true, true, true, false, true);
+    s.code = s.A->combine(*s.B, LC_PathSet::kSubtract, &s.D, pool, {.markOwners = true});
     if (s.code != 0 || !s.D)
         return s;
     s.T->computeNesting(true);
@@ -57,7 +57,7 @@ Scene build(MemPool* pool, int lines) {
         return s;
     s.D->resetNesting();
     s.TG->resetNesting();
-    s.code = s.D->combine(*s.TG, 1, &s.zone, pool, true, true, true, false, true);
+    s.code = s.D->combine(*s.TG, LC_PathSet::kIntersect, &s.zone, pool, {.markOwners = true});
     return s;
 }
 

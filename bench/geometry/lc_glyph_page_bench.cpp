@@ -37,7 +37,7 @@ void BM_GlyphPageCombine(benchmark::State& state, int kind) {
         LC_PathSet* b = kernelSet(&pool.pool, boxes);
         state.ResumeTiming();
         LC_PathSet* r = nullptr;
-        code = a->combine(*b, kind, &r, &pool.pool, true, true, true, false, false);
+        code = a->combine(*b, kind, &r, &pool.pool);
         contours = r ? r->count : 0;
     }
     state.counters["code"] = code;
@@ -66,7 +66,7 @@ void BM_GlyphPageNormalize(benchmark::State& state, double tracking) {
         LC_PathSet* a = kernelSet(&pool.pool, text);
         state.ResumeTiming();
         LC_PathSet* r = nullptr;
-        code = a->normalize(&r, &pool.pool, true, true, true, false, false);
+        code = a->normalize(&r, &pool.pool);
         contours = r ? r->count : 0;
     }
     state.counters["code"] = code;

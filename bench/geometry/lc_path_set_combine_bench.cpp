@@ -58,7 +58,7 @@ void BM_KernelCombine(benchmark::State& state, int kind) {
         LC_PathSet* sb = kernelSet(&pool.pool, b);
         state.ResumeTiming();
         LC_PathSet* r = nullptr;
-        code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
+        code = sa->combine(*sb, kind, &r, &pool.pool);
         contours = r ? r->count : 0;
     }
     state.counters["code"] = code;

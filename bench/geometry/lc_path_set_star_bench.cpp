@@ -206,7 +206,7 @@ void BM_StarCombine(benchmark::State& state) {
             state.ResumeTiming();
             const double t0 = threadSeconds();
             LC_PathSet* r = nullptr;
-            code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
+            code = sa->combine(*sb, kind, &r, &pool.pool);
             kernelTimes.push_back(threadSeconds() - t0);
             state.PauseTiming();
             setSetOpTrace(before);
@@ -309,7 +309,7 @@ void BM_KeyholeCombine(benchmark::State& state) {
             state.ResumeTiming();
             const double t0 = threadSeconds();
             LC_PathSet* r = nullptr;
-            failed += sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false) != 0;
+            failed += sa->combine(*sb, kind, &r, &pool.pool) != 0;
             seconds += threadSeconds() - t0;
         }
     }

@@ -107,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LC_PathSet* a = readSet(in, &pool, arcClass, scale, &box);
     LC_PathSet* b = readSet(in, &pool, arcClass, scale, &box);
     LC_PathSet* r = nullptr;
-    const int code = a->combine(*b, kind, &r, &pool, matchIdentical, true, resolveContacts,
-                                false, markOwners);
+    const int code = a->combine(*b, kind, &r, &pool,
+                                {.matchIdentical = matchIdentical,
+                                 .resolveContacts = resolveContacts,
+                                 .markOwners = markOwners});
     if (code < 0 || code > 6)
         std::abort();
     if (code != 0 || !r)

@@ -126,7 +126,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
     LC_PathSet* N = nullptr;
     int normCode = 1;
     if (single.append(&c))
-        normCode = single.normalize(&N, pool, true, true, false, false, true);
+        normCode = single.normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
     LC_PathSet* result = nullptr;
     if (!c.isClosed() || c._number < 3) {
         code = 0;
@@ -262,7 +262,7 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
         if (!normalise || S->count == 0)
             break;
         LC_PathSet* M = nullptr;
-        code = S->normalize(&M, pool, true, true, false, false, false);
+        code = S->normalize(&M, pool, {.contactMode = false});
         if (code != 0 || !M || M == S)
             break;
         S = M;

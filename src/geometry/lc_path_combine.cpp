@@ -206,7 +206,7 @@ int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
         return code;
     countSetOpStep(STEP_RESULT_NORMALIZE);
     LC_PathSet* N = nullptr;
-    const int nc = (*result)->normalize(&N, pool, true, false, true, false, false);
+    const int nc = (*result)->normalize(&N, pool, {.mutualCuts = false});
     if (nc == 1) {
         *result = nullptr;
         return 1;
@@ -296,7 +296,7 @@ double regionArea(const LC_PathSet& s) {
 // where the same widths are that much thinner, and its result is brought back to the grid of
 // the operands. Contours that rounding leaves without area go.
 int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
-                       bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted) {
+                       LC_PathSet::CombineOptions options) {
     *result = nullptr;
     int32_t factor = 64;
     while (factor >= 4 && !(A.canScale(factor) && B.canScale(factor)))
@@ -308,8 +308,7 @@ int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** resu
     if (!fb)
         return 1;
     LC_PathSet* fine = nullptr;
-    const int code = fa->combine(*fb, kind, &fine, pool, matchIdentical, allowRetry,
-                                 resolveContacts, shifted, false);
+    const int code = fa->combine(*fb, kind, &fine, pool, options);
     if (code != 0 || !fine)
         return code;
     fine->scale(1.0 / factor);
@@ -371,8 +370,8 @@ bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
 } // namespace
 
 int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
-                        bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
-                        bool markOwners) {
+                        CombineOptions options) {
+    const bool markOwners = options.markOwners;
     if (mixesArcAndBezierContours(*this, B)) {
         *result = nullptr;
         return 1;
@@ -393,8 +392,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
     OperandSnapshot snapshot;
     if (!outer)
         gSnapshot = &snapshot;
-    int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
-                            shifted, markOwners);
+    int code = combineSteps(B, kind, result, pool, options);
     *installed = outer;
     if (!outer)
         gSnapshot = nullptr;
@@ -441,9 +439,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
             double repeatCleaned = 0;
             *installed = &repeatCleaned;
             LC_PathSet* fine = nullptr;
-            const int fineCode =
-                combineOnFinerGrid(operandA, operandB, kind, &fine, pool, matchIdentical,
-                                   allowRetry, resolveContacts, shifted);
+            const int fineCode = combineOnFinerGrid(operandA, operandB, kind, &fine, pool, options);
             *installed = outer;
             // A repeat that fails leaves the first result standing.
             if (fineCode == 0 && fine)
@@ -454,8 +450,8 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
 }
 
 int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
-                             bool matchIdentical, bool allowRetry, bool resolveContacts,
-                             bool shifted, bool markOwners) {
+                             CombineOptions options) {
+    const auto [matchIdentical, allowRetry, resolveContacts, shifted, markOwners] = options;
     *result = nullptr;
     // Only the clean-up of the result that is returned counts: a repeat that replaces this
     // attempt's result takes back what the attempt noted.
@@ -491,8 +487,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             discardCleaned();
             A.resetNesting();
             B.resetNesting();
-            return combine(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
-                           shifted, markOwners);
+            return combine(B, kind, result, pool, options);
         }
     }
     if (code == 0 && at.cuts > 0 && R) {
@@ -528,8 +523,8 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
         const bool cleanedB = B.cleanUp(0, nullptr, false);
         LC_PathSet* NA = nullptr;
         LC_PathSet* NB = nullptr;
-        int na = A.normalize(&NA, pool, true, true, true, false, false);
-        int nb = na == 0 ? B.normalize(&NB, pool, true, true, true, false, false) : 0;
+        int na = A.normalize(&NA, pool);
+        int nb = na == 0 ? B.normalize(&NB, pool) : 0;
         if (na == 1 || nb == 1)
             return 1;
         if (na == 0 && nb == 0) {
@@ -557,8 +552,9 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
                     A.resetNesting();
                     B.resetNesting();
                     discardCleaned();
-                    code = A.combine(B, kind, &R, pool, matchIdentical, false, resolveContacts,
-                                     shifted, markOwners);
+                    CombineOptions once = options;
+                    once.allowRetry = false;
+                    code = A.combine(B, kind, &R, pool, once);
                 }
             }
         }
@@ -569,15 +565,21 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             discardCleaned();
             A.resetNesting();
             B.resetNesting();
-            return A.combine(B, kind, result, pool, matchIdentical, false, false, shifted,
-                             markOwners);
+            CombineOptions noContacts = options;
+            noContacts.allowRetry = false;
+            noContacts.resolveContacts = false;
+            return A.combine(B, kind, result, pool, noContacts);
         }
         if (!shifted) {
             countSetOpStep(STEP_SHIFTED);
             discardCleaned();
             A.resetNesting();
             B.resetNesting();
-            return A.combine(B, kind, result, pool, matchIdentical, false, false, true, markOwners);
+            CombineOptions moved = options;
+            moved.allowRetry = false;
+            moved.resolveContacts = false;
+            moved.shifted = true;
+            return A.combine(B, kind, result, pool, moved);
         }
         return code;
     }

@@ -170,6 +170,30 @@ struct LoopBox {
     GeoBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 };
 
+// matchIdentical: contours the operands share are taken aside before the crossings are
+// searched; allowRetry: the retry ladder may clean and normalise the operands;
+// resolveContacts: touching contours are resolved first; shifted: the operands are already the
+// ladder's shifted attempt; markOwners: see LC_PathSet::combine.
+struct LC_CombineOptions {
+    bool matchIdentical = true;
+    bool allowRetry = true;
+    bool resolveContacts = true;
+    bool shifted = false;
+    bool markOwners = false;
+};
+
+// selfCuts, mutualCuts: the crossings of each contour with itself and between contours are
+// searched; contactMode: touching contours are resolved; shifted: the set is already the
+// shifted retry; keepDegenerate: spikes and contours thinner than 10 units stay, and open
+// pieces are traced too.
+struct LC_NormalizeOptions {
+    bool selfCuts = true;
+    bool mutualCuts = true;
+    bool contactMode = true;
+    bool shifted = false;
+    bool keepDegenerate = false;
+};
+
 class LC_PathSet;
 
 // Operands of borderZone: A and B (the zone runs along the part of A that B leaves
@@ -256,9 +280,10 @@ public:
     // its area, and which lacks more than 5e-4 of the operands' combination as measured along
     // lines across them (straight contours; curved ones are not measured), is made again on a
     // grid up to 64 times finer (STEP_FINER_GRID) and brought back.
+    enum CombineKind : int { kUnion = 0, kIntersect = 1, kSubtract = 2 };
+    using CombineOptions = LC_CombineOptions;
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
-                bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
-                bool markOwners);
+                CombineOptions options = {});
     // 0 plausible, 1 zero area without nesting, 3 implausible. With traced, the result's
     // extent is judged by these bounds instead of its contours' own.
     int checkCombination(double areaA, double areaB, LC_PathSet& other, int kind,
@@ -282,8 +307,8 @@ public:
                            bool keepOpen, LoopBox* loops);
     // Resolves the crossings of the set into clean nested contours (result in the pool, or
     // the set itself when nothing crosses). Codes as combine, 6 too many crossings.
-    int normalize(LC_PathSet** result, MemPool* pool, bool selfCuts, bool mutualCuts,
-                  bool contactMode, bool shifted, bool keepDegenerate);
+    using NormalizeOptions = LC_NormalizeOptions;
+    int normalize(LC_PathSet** result, MemPool* pool, NormalizeOptions options = {});
     // Replaces every closed contour that draws a straight edge twice in opposite directions
     // (a hole joined to its outline by a bridge) by the loops on either side of it, new
     // contours in the pool; the region stays the same. false when the pool runs out.
@@ -381,8 +406,7 @@ public:
 private:
     // The attempt and the recovery steps of combine, without the final orientation.
     int combineSteps(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
-                     bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
-                     bool markOwners);
+                     CombineOptions options);
 };
 
 inline bool isEmptySet(const LC_PathSet* s) {

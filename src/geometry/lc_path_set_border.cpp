@@ -23,7 +23,7 @@ int grow(LC_PathSet& s, const BorderZoneParams& p, LC_PathSet** out, MemPool* po
 int intersect(LC_PathSet& a, LC_PathSet& b, bool markOwners, LC_PathSet** out, MemPool* pool) {
     a.resetNesting();
     b.resetNesting();
-    return a.combine(b, 1, out, pool, true, true, true, false, markOwners);
+    return a.combine(b, LC_PathSet::kIntersect, out, pool, {.markOwners = markOwners});
 }
 
 // The length of the set's outlines (chords for arcs, which only shortens it).
@@ -63,7 +63,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     const double aA = narrowCheck ? A.area(true) : 0;
 
     LC_PathSet* D = nullptr;
-    int code = A.combine(B, 2, &D, pool, true, true, true, false, refine);
+    int code = A.combine(B, LC_PathSet::kSubtract, &D, pool, {.markOwners = refine});
     if (code != 0 || !D)
         return code;
     const int64_t sum = int64_t(p.dx) + p.dy;

@@ -479,8 +479,12 @@ bool keepsSetBounds(const LC_PathSet& set, const LC_PathSet* result, int32_t rx0
 
 } // namespace
 
-int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool mutualCuts,
-                          bool contactMode, bool shifted, bool keepDegenerate) {
+int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions options) {
+    // Plain copies rather than a structured binding, which lambdas cannot capture before C++20.
+    // The searches note in them whether they found crossings.
+    bool selfCuts = options.selfCuts, mutualCuts = options.mutualCuts;
+    const bool contactMode = options.contactMode;
+    const bool shifted = options.shifted, keepDegenerate = options.keepDegenerate;
     *out = nullptr;
     bool split = false;
     if (!dropRetracedEdges(pool, &split))
@@ -611,8 +615,12 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
             countSetOpStep(STEP_NORM_SCALE);
             scale(20);
             LC_PathSet* scaled = nullptr;
-            const int c =
-                normalize(&scaled, pool, selfCuts, mutualCuts, resolve, false, keepDegenerate);
+            const int c = normalize(&scaled, pool,
+                                    {.selfCuts = selfCuts,
+                                     .mutualCuts = mutualCuts,
+                                     .contactMode = resolve,
+                                     .shifted = false,
+                                     .keepDegenerate = keepDegenerate});
             scale(0.05);
             if (c == 0) {
                 if (scaled && scaled != this)
@@ -628,8 +636,18 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
         if (shifted || !mutualCuts || count < 2)
             return code;
         countSetOpStep(STEP_NORM_SHIFTED);
-        return normalize(out, pool, selfCuts, mutualCuts, false, true, keepDegenerate);
+        return normalize(out, pool,
+                         {.selfCuts = selfCuts,
+                          .mutualCuts = mutualCuts,
+                          .contactMode = false,
+                          .shifted = true,
+                          .keepDegenerate = keepDegenerate});
     }
     countSetOpStep(STEP_NORM_NO_CONTACTS);
-    return normalize(out, pool, selfCuts, mutualCuts, false, false, keepDegenerate);
+    return normalize(out, pool,
+                     {.selfCuts = selfCuts,
+                      .mutualCuts = mutualCuts,
+                      .contactMode = false,
+                      .shifted = false,
+                      .keepDegenerate = keepDegenerate});
 }

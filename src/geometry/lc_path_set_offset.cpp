@@ -95,7 +95,7 @@ bool orientPieces(LC_PathSet& pieces) {
 int unitePieces(LC_PathSet& a, LC_PathSet& b, LC_PathSet** u, MemPool* pool) {
     *u = nullptr;
     if ((wideAndHigh(a, 100) && wideAndHigh(b, 100)) || !a.canScale(20) || !b.canScale(20))
-        return a.combine(b, 0, u, pool, true, true, true, false, false);
+        return a.combine(b, LC_PathSet::kUnion, u, pool);
     LC_PathSet* sa = copyContours(a, pool);
     LC_PathSet* sb = sa ? copyContours(b, pool) : nullptr;
     if (!sb)
@@ -104,7 +104,7 @@ int unitePieces(LC_PathSet& a, LC_PathSet& b, LC_PathSet** u, MemPool* pool) {
     sb->resetNesting();
     sa->scale(20);
     sb->scale(20);
-    const int code = sa->combine(*sb, 0, u, pool, true, true, true, false, false);
+    const int code = sa->combine(*sb, LC_PathSet::kUnion, u, pool);
     if (code == 0 && *u)
         (*u)->scale(0.05);
     return code;
@@ -214,7 +214,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
             continue;
         if (unite && (rank % 2 == 1) == outward && ps.size() > 1) {
             code = uniteTree(ps, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
-                return a.combine(b, 0, u, pool, false, true, true, false, false);
+                return a.combine(b, LC_PathSet::kUnion, u, pool, {.matchIdentical = false});
             });
             slots[size_t(rank)] = code == 0 && !ps.empty() ? ps[0] : nullptr;
             continue;
@@ -243,8 +243,8 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
                 continue;
             if (i < maxR && !isEmptySet(slots[size_t(i) + 1])) {
                 LC_PathSet* D = nullptr;
-                code = slots[size_t(i)]->combine(*slots[size_t(i) + 1], 2, &D, pool, true, true,
-                                                 true, false, false);
+                code = slots[size_t(i)]->combine(*slots[size_t(i) + 1], LC_PathSet::kSubtract, &D,
+                                                 pool);
                 if (code == 0 && D && !appendAllContours(*R, *D))
                     code = 1;
             } else if (!appendAllContours(*R, *slots[size_t(i)])) {
@@ -271,7 +271,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         LC_PathSet slivers(pool);
         const bool cleaned = cleanUp(0, &slivers, false);
         LC_PathSet* N = nullptr;
-        int c = normalize(&N, pool, true, true, false, false, true);
+        int c = normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
         LC_PathSet* K = nullptr;
         bool done = false;
         if (c != 0 || !N) {
@@ -311,7 +311,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
             if (!done) {
                 LC_PathSet* out = nullptr;
                 if (!isEmptySet(K) && !isEmptySet(M)) {
-                    c = K->combine(*M, 0, &out, pool, true, true, true, false, false);
+                    c = K->combine(*M, LC_PathSet::kUnion, &out, pool);
                     if (c != 0) {
                         retry = c;
                         done = true;
@@ -336,8 +336,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         LC_PathSet* clamped = nullptr;
         countSetOpStep(STEP_SET_OFFSET_CLAMPED);
         implausible->resetNesting();
-        const int c =
-            combine(*implausible, outward ? 0 : 1, &clamped, pool, true, true, true, false, false);
+        const int c = combine(*implausible, outward ? kUnion : kIntersect, &clamped, pool);
         if (c == 0) {
             *result = isEmptySet(clamped) ? nullptr : clamped;
             return 0;
@@ -389,7 +388,7 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                 const int32_t rank = U->_rank;
                 LC_Path* encl = U->_enclosing;
                 LC_PathSet* N = nullptr;
-                const int c = one.normalize(&N, pool, true, true, true, false, false);
+                const int c = one.normalize(&N, pool);
                 U->_rank = rank;
                 U->_enclosing = encl;
                 crosses = c != 0 || N != &one;

@@ -285,7 +285,7 @@ LC_PathSet* Mask_2D::traceAsRects(MemPool* pool) {
         return nullptr;
     if (set->count > 1) {
         LC_PathSet* resolved = nullptr;
-        if (set->normalize(&resolved, pool, false, true, true, false, false) != 0)
+        if (set->normalize(&resolved, pool, {.selfCuts = false}) != 0)
             return nullptr;
         if (resolved)
             set = resolved;

@@ -605,7 +605,7 @@ int ObjGraphic::relation(ObjMask& other) {
         A2 = b->area(true);
     }
     LC_PathSet* r = nullptr;
-    const int code = a->combine(*b, 1, &r, &pool, true, true, true, false, false);
+    const int code = a->combine(*b, LC_PathSet::kIntersect, &r, &pool);
     if (code != 0)
         return 1;
     if (!r || r->count == 0)
@@ -630,7 +630,7 @@ double ObjGraphic::coverage(const ObjRect& r) {
     LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
     LC_PathSet* b = a ? rg->toPathSet(&pool, true) : nullptr;
     LC_PathSet* out = nullptr;
-    if (a && b && a->combine(*b, 1, &out, &pool, true, true, true, false, false) == 0)
+    if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0)
         return out ? std::min(1.0, out->area(true) / ra) : 0;
     ObjRect c(*_bounds);
     if (!c.intersect(r))

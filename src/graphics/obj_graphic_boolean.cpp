@@ -175,7 +175,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
             scaled = true;
             for (LC_PathSet** s : {&a, &b}) {
                 LC_PathSet* resolved = nullptr;
-                code = (*s)->normalize(&resolved, &pool, true, true, true, false, false);
+                code = (*s)->normalize(&resolved, &pool);
                 if (code != 0)
                     break;
                 if (resolved)
@@ -184,7 +184,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
         }
         LC_PathSet* r = nullptr;
         if (code == 0)
-            code = a->combine(*b, op, &r, &pool, true, true, true, false, false);
+            code = a->combine(*b, op, &r, &pool);
         if (code == 0 && r && scaled) {
             const int32_t paths = a->count + b->count;
             const int32_t points = a->pointCount() + b->pointCount();
@@ -205,8 +205,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
                                 LC_PathSet* u = nullptr;
                                 r->resetNesting();
                                 x->resetNesting();
-                                const int c =
-                                    r->combine(*x, 0, &u, &pool, true, true, true, false, false);
+                                const int c = r->combine(*x, LC_PathSet::kUnion, &u, &pool);
                                 if (c == 0 && u && u->count > 0)
                                     r = u;
                             }

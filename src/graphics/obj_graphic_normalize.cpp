@@ -350,7 +350,11 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
                     code = hooks.troubleCode;
                 } else if (cutSelf || cutPairs) {
                     LC_PathSet* r = nullptr;
-                    code = set->normalize(&r, &pool, cutSelf, cutPairs, !keepOpen, false, keepOpen);
+                    code = set->normalize(&r, &pool,
+                                          {.selfCuts = cutSelf,
+                                           .mutualCuts = cutPairs,
+                                           .contactMode = !keepOpen,
+                                           .keepDegenerate = keepOpen});
                     if (code == 0 && r)
                         outSet = r;
                     else if (code == 0)

@@ -211,8 +211,10 @@ TEST(LC_BPathCubicLoop, NormalisedRegionMatchesClipper) {
             const double slack = geo_fixture::perimeter(in) * 4.0 + 100.0;
 
             LC_PathSet* out = nullptr;
-            const int code =
-                s->normalize(&out, ph.get(), true, m.mutual, m.contact, false, m.keepDegenerate);
+            const int code = s->normalize(&out, ph.get(),
+                                          {.mutualCuts = m.mutual,
+                                           .contactMode = m.contact,
+                                           .keepDegenerate = m.keepDegenerate});
             ASSERT_EQ(code, 0);
             ASSERT_NE(out, nullptr);
             if (c.loop == Loop::Split) {

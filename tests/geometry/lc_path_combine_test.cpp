@@ -28,7 +28,7 @@ struct Outcome {
 // The combination as the graphic model calls it.
 Outcome run(PoolHolder& ph, LC_PathSet* a, LC_PathSet* b, int kind) {
     Outcome o;
-    o.code = a->combine(*b, kind, &o.result, ph.get(), true, true, true, false, false);
+    o.code = a->combine(*b, kind, &o.result, ph.get());
     if (o.result)
         o.area = Region(geo_oracle::flattenSet(*o.result)).area();
     return o;
@@ -708,7 +708,7 @@ TEST(LC_PathSetCombine, SeededScribblesEndWithACode) {
         }
         const int kind = int(seed % 3);
         LC_PathSet* r = nullptr;
-        const int code = a->combine(*b, kind, &r, ph.get(), true, true, true, false, false);
+        const int code = a->combine(*b, kind, &r, ph.get());
         EXPECT_TRUE(code == 0 || code == 1 || code == 2 || code == 3 || code == 6) << code;
         if (code != 0) {
             EXPECT_EQ(r, nullptr);
@@ -737,7 +737,7 @@ TEST(LC_PathSetCombine, MarkOwnersRecordsJunctions) {
     a->append(pa);
     b->append(pb);
     LC_PathSet* r = nullptr;
-    ASSERT_EQ(a->combine(*b, 0, &r, ph.get(), true, true, true, false, true), 0);
+    ASSERT_EQ(a->combine(*b, LC_PathSet::kUnion, &r, ph.get(), {.markOwners = true}), 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(pa->_owner, a);
     EXPECT_EQ(pb->_owner, b);
@@ -770,7 +770,7 @@ TEST(LC_PathSetCombine, EmptyOpenAndPoolless) {
         LC_PathSet* b = ph.newSet();
         b->append(ph.bpolygon(R(0, 0, 1000, 1000)));
         LC_PathSet* r = nullptr;
-        EXPECT_EQ(empty->combine(*b, kind, &r, ph.get(), true, true, true, false, false), 0);
+        EXPECT_EQ(empty->combine(*b, kind, &r, ph.get()), 0);
         if (kind == 0) {
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->count, 1);
@@ -785,12 +785,12 @@ TEST(LC_PathSetCombine, EmptyOpenAndPoolless) {
         open->addPoint(2000, 700, PT_CORNER, false, false);
         open->computeEnclosing();
         a->append(open);
-        const int code = a->combine(*b, kind, &r, ph.get(), true, true, true, false, false);
+        const int code = a->combine(*b, kind, &r, ph.get());
         EXPECT_TRUE(code >= 0 && code <= 3) << code;
         if (code == 0 && r)
             r->forEach([](LC_Path* p) { EXPECT_TRUE(p->isClosed()); });
         LC_PathSet heapA(nullptr), heapB(nullptr);
-        EXPECT_EQ(heapA.combine(heapB, kind, &r, nullptr, true, true, true, false, false), 1);
+        EXPECT_EQ(heapA.combine(heapB, kind, &r, nullptr), 1);
         EXPECT_EQ(r, nullptr);
     }
 }

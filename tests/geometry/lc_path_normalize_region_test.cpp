@@ -249,8 +249,10 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             const double slack = edgeSlack(in);
 
             LC_PathSet* out = nullptr;
-            const int code =
-                s->normalize(&out, ph.get(), true, m.mutual, m.contact, false, m.keepDegenerate);
+            const int code = s->normalize(&out, ph.get(),
+                                          {.mutualCuts = m.mutual,
+                                           .contactMode = m.contact,
+                                           .keepDegenerate = m.keepDegenerate});
             EXPECT_EQ(code, 0);
             if (code != 0)
                 continue;
@@ -328,7 +330,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
         const ClipperLib::Paths nonZero = coverage(in, ClipperLib::pftNonZero);
         const double slack = edgeSlack(in);
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, false, false, false);
+        const int code = s->normalize(&out, ph.get(), {.contactMode = false});
         if (code != 0) {
             EXPECT_TRUE(code == 2 || code == 3) << code;
             EXPECT_EQ(out, nullptr);
@@ -341,7 +343,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
                 big->append(build(ph, k));
             }
             LC_PathSet* bigOut = nullptr;
-            EXPECT_EQ(big->normalize(&bigOut, ph.get(), true, true, false, false, false), 0);
+            EXPECT_EQ(big->normalize(&bigOut, ph.get(), {.contactMode = false}), 0);
             if (bigOut) {
                 // scaled back, as the caller does, it covers the input's region
                 bigOut->scale(0.05);

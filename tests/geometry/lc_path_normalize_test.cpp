@@ -115,12 +115,12 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     // nothing crosses: the set is its own result
     LC_PathSet* plain = setOf(ph, {{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}}});
     LC_PathSet* out = nullptr;
-    EXPECT_EQ(plain->normalize(&out, ph.get(), true, true, true, false, false), 0);
+    EXPECT_EQ(plain->normalize(&out, ph.get()), 0);
     EXPECT_EQ(out, plain);
 
     // a figure eight becomes two loops of rank 1
     LC_PathSet* eight = setOf(ph, {{{0, 0}, {10000, 10000}, {10000, 0}, {0, 10000}, {0, 0}}});
-    ASSERT_EQ(eight->normalize(&out, ph.get(), true, true, true, false, false), 0);
+    ASSERT_EQ(eight->normalize(&out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->count, 2);
     out->forEach([](LC_Path* p) { EXPECT_EQ(p->_rank, 1); });
@@ -130,7 +130,7 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     LC_PathSet* two =
         setOf(ph, {{{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}, {0, 0}},
                    {{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000}, {5000, 5000}}});
-    ASSERT_EQ(two->normalize(&out, ph.get(), true, true, true, false, false), 0);
+    ASSERT_EQ(two->normalize(&out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->count, 2);
     int32_t ranks = 0;
@@ -149,7 +149,7 @@ TEST(LC_PathSetNormalize, EdgeCases) {
                    {{0, 1000}, {1000, 1000}, {1000, 2000}, {0, 2000}, {0, 1000}}});
     SetOpTrace trace{};
     SetOpTrace* old = setSetOpTrace(&trace);
-    const int cornerCode = corner->normalize(&out, ph.get(), true, true, true, false, false);
+    const int cornerCode = corner->normalize(&out, ph.get());
     setSetOpTrace(old);
     ASSERT_EQ(cornerCode, 0);
     ASSERT_NE(out, nullptr);
@@ -162,10 +162,10 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     // a closed spike without crossings is passed on and dropped; when it spanned more than
     // 500 units, losing it fails the plausibility test
     LC_PathSet* spike = setOf(ph, {{{0, 0}, {400, 0}, {0, 0}}});
-    EXPECT_EQ(spike->normalize(&out, ph.get(), true, true, true, false, false), 0);
+    EXPECT_EQ(spike->normalize(&out, ph.get()), 0);
     EXPECT_EQ(out, nullptr);
     LC_PathSet* longSpike = setOf(ph, {{{0, 0}, {5000, 0}, {0, 0}}});
-    EXPECT_EQ(longSpike->normalize(&out, ph.get(), true, true, true, false, false), 2);
+    EXPECT_EQ(longSpike->normalize(&out, ph.get()), 2);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -189,7 +189,7 @@ TEST(LC_PathSetNormalize, TooManyCrossingsGiveCode6) {
     b.push_back(b[0]);
     LC_PathSet* s = setOf(ph, {a, b});
     LC_PathSet* out = nullptr;
-    EXPECT_EQ(s->normalize(&out, ph.get(), true, true, true, false, false), 6);
+    EXPECT_EQ(s->normalize(&out, ph.get()), 6);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -243,7 +243,7 @@ TEST(LC_PathSetNormalize, ContoursWhoseLapsCoincide) {
         PoolHolder ph(64 << 20);
         LC_PathSet* s = setOf(ph, {p});
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(s->normalize(&out, ph.get(), true, true, true, false, false), 0);
+        ASSERT_EQ(s->normalize(&out, ph.get()), 0);
         ASSERT_NE(out, nullptr);
         const std::vector<geo_oracle::Ring> have = geo_oracle::flattenSet(*out);
         int inside = 0, wrong = 0;
@@ -263,7 +263,7 @@ TEST(LC_PathSetNormalize, ContoursWhoseLapsCoincide) {
     PoolHolder ph(256 << 20);
     LC_PathSet* s = setOf(ph, {laps(3000, 3, 100000)});
     LC_PathSet* out = nullptr;
-    EXPECT_EQ(s->normalize(&out, ph.get(), true, true, true, false, false), 6);
+    EXPECT_EQ(s->normalize(&out, ph.get()), 6);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -281,7 +281,7 @@ TEST(LC_PathSetNormalize, SeededScribblesGiveCleanSetsWithTheInputsParity) {
             rings.push_back(scribble(rng, 5 + int(rng() % 10), 100000));
         LC_PathSet* s = setOf(ph, rings);
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, true, false, false);
+        const int code = s->normalize(&out, ph.get());
         if (code != 0) {
             EXPECT_TRUE(code == 2 || code == 3) << code;
             EXPECT_EQ(out, nullptr);
@@ -348,7 +348,7 @@ TEST(LC_PathSetNormalize, SnappedGridSetsKeepTheirParity) {
         SetOpTrace t{};
         SetOpTrace* old = setSetOpTrace(&t);
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, true, false, false);
+        const int code = s->normalize(&out, ph.get());
         setSetOpTrace(old);
         for (int k = 0; k < STEP_COUNT; ++k)
             steps[k] += t.steps[k] ? 1 : 0;
@@ -407,7 +407,7 @@ TEST(LC_PathSetNormalize, SingleScribblesUseTheScaleRetry) {
         SetOpTrace t{};
         SetOpTrace* old = setSetOpTrace(&t);
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, true, false, false);
+        const int code = s->normalize(&out, ph.get());
         setSetOpTrace(old);
         if (code != 0) {
             EXPECT_EQ(code, 2);

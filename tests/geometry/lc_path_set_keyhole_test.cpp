@@ -78,12 +78,12 @@ TEST(LC_PathSetKeyhole, NormaliseAndCombineLikeOutlineWithHole) {
             double want;
             int code;
             if (op < 0) {
-                code = sa->normalize(&out, ph.get(), true, true, true, false, false);
+                code = sa->normalize(&out, ph.get());
                 want = ra.area();
             } else {
                 LC_PathSet* sb = ph.newSet();
                 sb->append(contour(b.contour));
-                code = sa->combine(*sb, op, &out, ph.get(), true, true, true, false, false);
+                code = sa->combine(*sb, op, &out, ph.get());
                 want = op == 0   ? ra.unite(rb).area()
                        : op == 1 ? ra.intersect(rb).area()
                                  : ra.subtract(rb).area();
@@ -118,7 +118,7 @@ TEST(LC_PathSetKeyhole, SquareFrameAtEveryScale) {
             set->append(bezier ? static_cast<LC_Path*>(ph.bpolygon(k)) : ph.polygon(k));
             LC_PathSet* out = nullptr;
             geo_fixture::TraceScope ts;
-            ASSERT_EQ(set->normalize(&out, ph.get(), true, true, true, false, false), 0);
+            ASSERT_EQ(set->normalize(&out, ph.get()), 0);
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(stepsOf(ts.trace), "");
             ASSERT_EQ(out->count, 2);

@@ -185,7 +185,7 @@ TEST_P(LargeCombine, LikeGeos) {
     LC_PathSet* sb = kernelSet(ph, b, c.arcClass);
     LC_PathSet* out = nullptr;
     geo_fixture::TraceScope trace;
-    ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get(), true, true, true, false, false), 0);
+    ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
     if (c.finer >= 0) {
         EXPECT_EQ(trace.trace.steps[STEP_FINER_GRID], c.finer);
@@ -445,7 +445,7 @@ void expectFirstAttemptMatchesGeos(const IntPts& a, const IntPts& b) {
         LC_PathSet* sb = kernelSet(ph, {b}, false);
         geo_fixture::TraceScope trace;
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(sa->combine(*sb, kind, &out, ph.get(), true, true, true, false, false), 0);
+        ASSERT_EQ(sa->combine(*sb, kind, &out, ph.get()), 0);
         EXPECT_EQ(trace.trace.steps[STEP_NO_CONTACTS], 0);
         EXPECT_EQ(trace.trace.steps[STEP_SHIFTED], 0);
         EXPECT_NEAR(shoelaceArea(out), geosArea({a}, {b}, kind), 0.001 * scale);

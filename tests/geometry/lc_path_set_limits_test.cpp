@@ -184,7 +184,7 @@ TEST(LC_PathSetLimits, MutualCrossingsAtTheLimit) {
         EXPECT_TRUE(ok);
 
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, false, false, false);
+        const int code = s->normalize(&out, ph.get(), {.contactMode = false});
         if (c.tooMany) {
             EXPECT_EQ(code, 6);
             EXPECT_EQ(out, nullptr);
@@ -248,7 +248,7 @@ void checkSelfCrossings(const SelfCase* cases, size_t n) {
             EXPECT_EQ(crossingPairs({rings[k]}, true), each);
 
         LC_PathSet* out = nullptr;
-        const int code = s->normalize(&out, ph.get(), true, true, false, false, false);
+        const int code = s->normalize(&out, ph.get(), {.contactMode = false});
         // never a success that hands a crossing contour on
         if (code == 0 && out) {
             EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*out)));

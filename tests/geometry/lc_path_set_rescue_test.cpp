@@ -96,7 +96,7 @@ TEST_P(RescueLadder, RungFiresAndTheResultMatchesGeos) {
     trace.trace.failCount = c.failCount;
     LC_PathSet* out = nullptr;
     double limit = 0;
-    const int code = c.op < 3 ? a->combine(*b, c.op, &out, ph.get(), true, true, true, false, false)
+    const int code = c.op < 3 ? a->combine(*b, c.op, &out, ph.get())
                               : a->offset(d, d, outward, 0, &limit, &out, ph.get());
     ASSERT_EQ(code, 0);
     EXPECT_EQ(trace.trace.failCount, 0) << "the attempts to fail were not made";
