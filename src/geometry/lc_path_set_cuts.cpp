@@ -632,22 +632,19 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions opti
                 return c;
         }
     }
+    // The retries search again without resolving contacts, shifted when that was not yet tried.
+    NormalizeOptions retry{.selfCuts = selfCuts,
+                           .mutualCuts = mutualCuts,
+                           .contactMode = false,
+                           .shifted = false,
+                           .keepDegenerate = keepDegenerate};
     if (!resolve) {
         if (shifted || !mutualCuts || count < 2)
             return code;
         countSetOpStep(STEP_NORM_SHIFTED);
-        return normalize(out, pool,
-                         {.selfCuts = selfCuts,
-                          .mutualCuts = mutualCuts,
-                          .contactMode = false,
-                          .shifted = true,
-                          .keepDegenerate = keepDegenerate});
+        retry.shifted = true;
+        return normalize(out, pool, retry);
     }
     countSetOpStep(STEP_NORM_NO_CONTACTS);
-    return normalize(out, pool,
-                     {.selfCuts = selfCuts,
-                      .mutualCuts = mutualCuts,
-                      .contactMode = false,
-                      .shifted = false,
-                      .keepDegenerate = keepDegenerate});
+    return normalize(out, pool, retry);
 }
