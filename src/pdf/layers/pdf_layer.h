@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/layers/state_part.h"
@@ -426,6 +427,18 @@ public:
     void encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer* clip);
     // The governing clip follows a transformation.
     void transformClip(const double m[6]);
+    // The clips governing the layer, nearest first (those of every enclosing group).
+    std::vector<PDFLayer*> governingClips() const;
+    // A copy of this clip for another place: it clips in the space it was defined in and
+    // paints nothing. The caller owns it.
+    PDFLayer* copyClip();
+    // When a clip governing this layer also governs an unselected painting layer, the layer is
+    // taken out from under the shared clips: the groups holding them are closed before it and
+    // opened again after it (with copies of their clips), and the layer is drawn in a group of
+    // its own under copies of all of them, so that moving it with its clips changes no other
+    // layer's clipping. False when nothing needed to change or the clips cannot be copied
+    // (text clips, a text layer).
+    bool takeOwnClips(PDFLayerList& list);
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);
     // Holds other's copy of the clip box when the values are the same: the layers under one

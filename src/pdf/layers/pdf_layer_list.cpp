@@ -623,9 +623,14 @@ PDFLayer* PDFLayerList::getColorAt(PDFCSpace& space, ASFixed* components, const 
 
 int PDFLayerList::transformSelected(const double m[6], bool withClip) {
     int n = 0;
-    for (PDFLayer* l = first; l; l = l->next)
+    for (PDFLayer* l = first; l; l = l->next) {
+        // A layer moving with its clips first takes its own copies of the clips it shares with
+        // layers that stay.
+        if (withClip && l->selected && l->isSelectedOrHidden())
+            l->takeOwnClips(*this);
         if (l->transformIfSelected(m, withClip))
             ++n;
+    }
     return n;
 }
 

@@ -275,7 +275,7 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
             }
             mark = toFront ? mark->next : mark->previous;
         }
-        PDFLayer* oldPrevious = l->previous;
+        const std::vector<PDFLayer*> oldClips = l->governingClips();
         PDFLayer* anchor = mark ? mark : boundary;
         if (toFront)
             move(l, anchor->next);
@@ -295,17 +295,14 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
             }
             continue;
         }
-        // The clips that governed the layer at its old place go with it.
+        // The clips that governed the layer at its old place, in every group around it, go
+        // with it where they do not govern it at the new place.
+        const std::vector<PDFLayer*> newClips = l->governingClips();
         std::vector<PDFLayer*> clips;
-        for (PDFLayer* o = oldPrevious; o; o = o->previous) {
-            if (o == l)
-                continue;
-            if (o->isOperatorLayer() && o->getKind() != PDFLayer::kRestore)
-                continue;
-            if (o->getKind() != PDFLayer::kPath || !o->isClip())
-                break;
-            clips.push_back(o);
-        }
+        for (PDFLayer* o : oldClips)
+            if (o->getKind() == PDFLayer::kPath &&
+                std::find(newClips.begin(), newClips.end(), o) == newClips.end())
+                clips.push_back(o);
         if (clips.empty())
             continue;
         auto* save = new PDFSaveLayer();
@@ -314,14 +311,9 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         auto* restore = new PDFRestoreLayer();
         insert(restore, l->next);
         restore->setMatrix(save->findMatrix(), false);
-        for (PDFLayer* clip : clips) {
-            PDFLayer* copy = clip->clone();
-            copy->setMatrix(clip->findMatrix(), false);
-            // Only the clip travels: what the path painted stays where it was.
-            copy->removeFill();
-            copy->removeStroke();
-            insert(copy, l);
-        }
+        // In content order, the outermost first.
+        for (auto c = clips.rbegin(); c != clips.rend(); ++c)
+            insert((*c)->copyClip(), l);
     }
     if (moved)
         removeEmptyGroups(false);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/fixed_point.h"
 #include "pdf/content/bbox_parse.h"
@@ -143,6 +144,183 @@ void PDFLayer::transformClip(const double m[6]) {
     clipExact_ = clipExact_ && isAxisAligned(m);
     if (clip_)
         transformFixedBox(clip_.edit()->data(), m);
+}
+
+std::vector<PDFLayer*> PDFLayer::governingClips() const {
+    std::vector<PDFLayer*> clips;
+    forEachEarlierOutsideGroups(this, [&](PDFLayer* l) {
+        if (l->isClip())
+            clips.push_back(l);
+        return true;
+    });
+    return clips;
+}
+
+PDFLayer* PDFLayer::copyClip() {
+    PDFLayer* copy = clone();
+    copy->setMatrix(findMatrix(), true);
+    copy->removeFill();
+    copy->removeStroke();
+    copy->selected = false;
+    return copy;
+}
+
+namespace {
+
+// A group enclosing a layer: its q (none for the list's own level) and the clips it sets
+// before the layer, nearest first.
+struct ClipLevel {
+    PDFLayer* save = nullptr;
+    std::vector<PDFLayer*> clips;
+};
+
+// The groups enclosing the layer, innermost first; the last is the list's own level.
+std::vector<ClipLevel> enclosingLevels(const PDFLayer* layer) {
+    std::vector<ClipLevel> levels(1);
+    int closed = 0;
+    for (PDFLayer* l = layer->previous; l; l = l->previous) {
+        const PDFLayer::Kind k = l->getKind();
+        if (k == PDFLayer::kRestore) {
+            ++closed;
+        } else if (k == PDFLayer::kSave) {
+            if (closed > 0) {
+                --closed;
+            } else {
+                levels.back().save = l;
+                levels.emplace_back();
+            }
+        } else if (closed == 0 && l->isClip()) {
+            levels.back().clips.push_back(l);
+        }
+    }
+    return levels;
+}
+
+// The selection moves as a whole: only layers left in place make a clip shared.
+bool paintsInPlace(PDFLayer* l) {
+    return !l->selected && l->isPainted();
+}
+
+// Whether a clip governing the layer also cuts an unselected painting layer: one drawn
+// between the clip and the layer, or one after the layer before the outermost group holding
+// such a clip ends.
+bool clipsAreShared(PDFLayer* layer, int outer) {
+    int closed = 0;
+    bool painted = false;
+    for (PDFLayer* l = layer->previous; l; l = l->previous) {
+        const PDFLayer::Kind k = l->getKind();
+        if (k == PDFLayer::kRestore)
+            ++closed;
+        else if (k == PDFLayer::kSave && closed > 0)
+            --closed;
+        else if (closed == 0 && l->isClip() && painted)
+            return true;
+        painted = painted || paintsInPlace(l);
+    }
+    int level = 0, open = 0;
+    for (PDFLayer* l = layer->next; l; l = l->next) {
+        const PDFLayer::Kind k = l->getKind();
+        if (k == PDFLayer::kSave) {
+            ++open;
+        } else if (k == PDFLayer::kRestore) {
+            if (open > 0)
+                --open;
+            else if (++level > outer)
+                return false;
+        } else if (paintsInPlace(l)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isPureClip(PDFLayer* l) {
+    return l->getKind() == PDFLayer::kPath && l->isClip() && !l->isPainted();
+}
+
+// Removes save .. restore when only pure clips lie between them: a group left with nothing to
+// draw. The layer after it must not need the removed layers' state.
+bool removeClipOnlyGroup(PDFLayerList& list, PDFLayer* save, PDFLayer* restore) {
+    PDFLayer* l = save->next;
+    while (l && l != restore && isPureClip(l))
+        l = l->next;
+    if (l != restore)
+        return false;
+    if (restore->next)
+        restore->next->materializeState();
+    for (PDFLayer* r = save; r != restore;)
+        r = list.remove(r);
+    list.remove(restore);
+    return true;
+}
+
+} // namespace
+
+bool PDFLayer::takeOwnClips(PDFLayerList& list) {
+    if (getKind() == kText || isClip())
+        return false;
+    std::vector<ClipLevel> levels = enclosingLevels(this);
+    int outer = -1;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        for (PDFLayer* clip : levels[i].clips)
+            if (clip->getKind() != kPath)
+                return false;
+        if (!levels[i].clips.empty())
+            outer = static_cast<int>(i);
+    }
+    if (outer < 0 || !clipsAreShared(this, outer))
+        return false;
+    // This layer and the one after it keep their state wherever groups now close and open.
+    materializeState();
+    PDFLayer* after = next;
+    if (after)
+        after->materializeState();
+    ClipLevel& top = levels.back();
+    if (outer == static_cast<int>(levels.size()) - 1) {
+        // Clips of the list's own level are put into a group of their own up to its end.
+        PDFLayer* firstClip = top.clips.back();
+        auto* save = new PDFSaveLayer();
+        save->materializeFrom(firstClip);
+        list.insert(save, firstClip);
+        list.insert(new PDFRestoreLayer(), nullptr);
+        top.save = save;
+    }
+    // The groups up to the outermost with a clip close before the layer ...
+    std::vector<PDFLayer*> closing;
+    for (int i = 0; i <= outer; ++i) {
+        closing.push_back(new PDFRestoreLayer());
+        list.insert(closing.back(), this);
+    }
+    // ... the layer is drawn in a group of its own under copies of all their clips ...
+    auto* own = new PDFSaveLayer();
+    own->materializeFrom(this);
+    list.insert(own, this);
+    for (int i = outer; i >= 0; --i)
+        for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
+            list.insert((*c)->copyClip(), this);
+    list.insert(new PDFRestoreLayer(), after);
+    // ... and the groups open again after it, with their clips, for the layers that follow.
+    std::vector<PDFLayer*> reopened(outer + 1);
+    for (int i = outer; i >= 0; --i) {
+        reopened[i] = new PDFSaveLayer();
+        reopened[i]->materializeFrom(after ? after : this);
+        list.insert(reopened[i], after);
+        for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
+            list.insert((*c)->copyClip(), after);
+    }
+    // Groups left with nothing to draw go: before the layer when it was the first to draw
+    // under the clips, after it when it was the last.
+    for (int i = 0; i <= outer && removeClipOnlyGroup(list, levels[i].save, closing[i]);)
+        ++i;
+    for (int i = 0; i <= outer; ++i) {
+        PDFLayer* end = reopened[i]->next;
+        while (end && isPureClip(end))
+            end = end->next;
+        if (!end || end->getKind() != kRestore || !removeClipOnlyGroup(list, reopened[i], end))
+            break;
+    }
+    recomputeClipBox();
+    return true;
 }
 
 bool PDFLayer::transform(const double t[6], bool withClip) {

@@ -171,3 +171,60 @@ TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
                       "1 0 0 rg 0 0 40 40 re f 0 0 1 rg 50 0 40 40 re f",
                       "form");
 }
+
+// A layer moved from under a clip it shares takes its own copy of the clip along, and the
+// layers that stay keep the clip where it was, whichever of them moves and however the clip
+// and the layers are nested; a layer brought to the front keeps every clip that cut it.
+TEST(PDFLayerSelection, ALayerMovedFromUnderASharedClipTakesItsOwnCopy) {
+    struct Case {
+        const char* name;
+        std::string content;
+        double x, y;  // where to pick
+        bool toFront; // brought to the front instead of moved by (100, 0)
+        std::string expected;
+    };
+    // Three fills under one clip, each reaching past it: red on the left edge, green and blue
+    // on the right edge.
+    const char* const red = "1 0 0 rg 80 120 60 40 re f ";
+    const char* const green = "0 1 0 rg 260 180 80 40 re f ";
+    const char* const blue = "0 0 1 rg 240 240 80 40 re f ";
+    const std::string clip = "100 100 200 200 re W n ";
+    const std::string moved = "q 200 100 200 200 re W n ";
+    const std::string movedRed = moved + "1 0 0 rg 180 120 60 40 re f Q ";
+    const std::string movedGreen = moved + "0 1 0 rg 360 180 80 40 re f Q ";
+    const std::string movedBlue = moved + "0 0 1 rg 340 240 80 40 re f Q ";
+    const std::string shared = "q " + clip + red + green + blue + "Q";
+    const std::string middle = "q " + clip + red + "Q " + movedGreen + "q " + clip + blue + "Q";
+    const std::string scaled = "q 2 0 0 2 0 0 cm 50 50 100 100 re W n 1 0 0 rg 40 60 30 20 re f "
+                               "0 1 0 rg 130 90 40 20 re f 0 0 1 rg 120 120 40 20 re f Q";
+    const Case cases[] = {
+        {"the middle one", shared, 280, 200, false, middle},
+        {"the first one", shared, 120, 140, false, movedRed + "q " + clip + green + blue + "Q"},
+        {"the last one", shared, 260, 260, false, "q " + clip + red + green + "Q " + movedBlue},
+        {"the clip in a scaled space", scaled, 280, 200, false, middle},
+        {"the clip outside the layer's own group",
+         "q " + clip + "q " + red + green + "Q " + blue + "Q", 280, 200, false, middle},
+        {"a clip of the page's own level", clip + red + green + blue, 280, 200, false, middle},
+        {"brought to the front", shared, 280, 200, true,
+         "q " + clip + red + blue + "Q q " + clip + green + "Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        ASSERT_TRUE(model.parseContents(page.contents()));
+        const ASFixed point[2] = {pt(c.x), pt(c.y)};
+        bool hit = false;
+        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+        ASSERT_TRUE(hit);
+        if (c.toFront) {
+            EXPECT_TRUE(model.layers()->reorderSelected(true, false));
+        } else {
+            const double m[6] = {1, 0, 0, 1, 100, 0};
+            EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        }
+        store(model, page);
+        expectRendersLike(page, c.expected, c.name);
+    }
+}
