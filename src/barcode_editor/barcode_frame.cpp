@@ -383,10 +383,8 @@ void BarcodeFrame::CloseFrame() {
             manager_->tool()->assignVDPMarksOCG(manager_->currentPage());
     }
     // The view's objects go before the manager they point to; the marks stay in the page.
-    if (view_) {
-        view_->Rebuild(nullptr);
-        view_->Clear();
-    }
+    if (view_)
+        view_->ReleaseManager();
     // Every page lets go of the manager and of the mark set in it: hiding the window below
     // moves the focus, and a page's focus handler must not read them once they are gone.
     for (DlgBarCodeBase* p : {GetPanel(0), GetPanel(1), GetPanel(2)})

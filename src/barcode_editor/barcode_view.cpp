@@ -59,6 +59,11 @@ void BarcodeView::discardBarcodes() {
     Clear();
 }
 
+void BarcodeView::ReleaseManager() {
+    discardBarcodes();
+    manager_ = nullptr;
+}
+
 double BarcodeView::pageHeight() {
     return GetPageRect().height;
 }

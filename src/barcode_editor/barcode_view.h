@@ -30,6 +30,9 @@ public:
 
     // A null manager keeps the current one.
     void Rebuild(BarcodePDFManager* manager);
+    // Lets go of the manager before it goes: every object leaves the view, the marks stay in
+    // the page.
+    void ReleaseManager();
     void RefreshPage();
     // Follows the form list after it changed behind the view; the barcode the frame should
     // select, or null.

@@ -131,6 +131,10 @@ int BarcodePDFManager::AddBarcode(const BarcodeData& barcode, PDFTool& scratch,
 
 bool BarcodePDFManager::ReplaceBarcode(int index, const BarcodeData& barcode, PDFTool& scratch,
                                        const double placement[6], int32_t scratchPage) {
+    // A barcode drawn again as it stands (the editor regenerates every barcode when it opens)
+    // leaves the page and the slot's data as they are.
+    if (holdsPageForm(index, scratch, scratchPage, placement))
+        return true;
     if (!ReplacePageForm(index, scratch, placement, scratchPage))
         return false;
     barcodes()->SetBarcodeData(index, barcode.Clone(), tool_.get());

@@ -192,6 +192,13 @@ protected:
 
     // Puts the form under the old form's name into its parents and replaces the slot.
     bool swapSlotForm(int index, PDFXObject* form, const double placement[6]);
+    // CreatePageForm into the given document.
+    PDFXObject* makePageForm(CosDoc into, PDFTool& source, const double placement[6],
+                             int32_t sourcePage, double opacity, bool trap, int32_t markId,
+                             int blendMode);
+    // Whether the slot's form draws what ReplacePageForm would put there, at that placement;
+    // the manager's document is left as it is.
+    bool holdsPageForm(int index, PDFTool& source, int32_t sourcePage, const double placement[6]);
     bool moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, double area[4]);
     // The listed forms' resource parent: the page's XObject dictionary as it now is.
     void reparentList();

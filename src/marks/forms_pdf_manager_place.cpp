@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marks/forms_pdf_manager.h"
@@ -14,6 +16,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/page_restore_point.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -106,6 +109,101 @@ bool tagClashingFonts(PDFTool& tool, PDFTool& source, PDFXObject& form, int32_t 
     END_HANDLER
     return true;
 }
+
+// A font name without its subset tag ("ABCDEF+").
+std::string untaggedFontName(ASAtom name) {
+    const char* text = ASAtomGetString(name);
+    std::string s = text ? text : "";
+    if (s.size() > 7 && s[6] == '+' &&
+        std::all_of(s.begin(), s.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        s.erase(0, 7);
+    return s;
+}
+
+// Whether two objects, of one document or of two, draw alike: numbers within a ten-thousandth
+// (of the value, below 1 absolutely: what a stored size's rounding moves a box by), font names
+// without their subset tags (a placement may give a copied font a fresh tag), streams by their
+// decoded data and their dictionaries without the keys of their encoding. The form's own
+// /Matrix is the placement's, compared apart. Host errors reach the caller.
+class DrawsAlike {
+public:
+    bool forms(CosObj a, CosObj b) { return dicts(a, b, true) && sameData(a, b); }
+
+private:
+    static bool sameData(CosObj a, CosObj b) {
+        std::vector<char> da, db;
+        return pdfReadStreamData(a, da) && pdfReadStreamData(b, db) && da == db;
+    }
+
+    bool objects(CosObj a, CosObj b, ASAtom key) {
+        const CosType ta = CosObjGetType(a), tb = CosObjGetType(b);
+        const auto number = [](CosType t) { return t == CosInteger || t == CosReal; };
+        if (number(ta) && number(tb)) {
+            const double x = pdfGetNumber(a), y = pdfGetNumber(b);
+            return std::fabs(x - y) <= 1e-4 * std::max({1.0, std::fabs(x), std::fabs(y)});
+        }
+        if (ta != tb)
+            return false;
+        switch (ta) {
+        case CosNull:
+            return true;
+        case CosBoolean:
+            return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
+        case CosName:
+            if (key == atom("BaseFont") || key == atom("FontName"))
+                return untaggedFontName(CosNameValue(a)) == untaggedFontName(CosNameValue(b));
+            return CosNameValue(a) == CosNameValue(b);
+        case CosString: {
+            ASTArraySize la = 0, lb = 0;
+            const char* da = CosStringValue(a, &la);
+            const char* db = CosStringValue(b, &lb);
+            return la == lb && (la == 0 || std::memcmp(da, db, la) == 0);
+        }
+        default:
+            break;
+        }
+        // Shared and cyclic structures: a pair met before counts as alike here.
+        if (CosObjIsIndirect(a) && CosObjIsIndirect(b) && !seen_.insert({a.id, b.id}).second)
+            return true;
+        if (ta == CosArray) {
+            const int n = CosArrayLength(a);
+            if (n != CosArrayLength(b))
+                return false;
+            for (int i = 0; i < n; ++i)
+                if (!objects(CosArrayGet(a, i), CosArrayGet(b, i), key))
+                    return false;
+            return true;
+        }
+        if (ta == CosStream)
+            return dicts(a, b, false) && sameData(a, b);
+        return dicts(a, b, false);
+    }
+
+    // Streams and dictionaries by their entries (a stream's without Length, Filter and
+    // DecodeParms); top: the form itself, whose /Matrix is left out.
+    bool dicts(CosObj a, CosObj b, bool top) {
+        const bool stream = CosObjGetType(a) == CosStream;
+        const auto skipped = [&](ASAtom k) {
+            return (stream && (k == atom("Length") || k == atom("Filter") ||
+                               k == atom("DecodeParms") || k == atom("DL"))) ||
+                   (top && k == atom("Matrix"));
+        };
+        int counted = 0;
+        for (const PDFEntry& e : pdfEntries(a)) {
+            const ASAtom k = CosNameValue(e.key);
+            if (skipped(k))
+                continue;
+            ++counted;
+            if (!objects(e.value, CosDictGet(b, k), k))
+                return false;
+        }
+        for (const PDFEntry& e : pdfEntries(b))
+            counted -= skipped(CosNameValue(e.key)) ? 0 : 1;
+        return counted == 0;
+    }
+
+    std::set<std::pair<ASUns64, ASUns64>> seen_;
+};
 
 } // namespace
 
@@ -266,6 +364,13 @@ int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int
 PDFXObject* FormsPDFManager::CreatePageForm(PDFTool& source, const double placement[6],
                                             int32_t sourcePage, double opacity, bool trap,
                                             int32_t markId, int blendMode) {
+    return makePageForm(tool_->getCosDoc(), source, placement, sourcePage, opacity, trap, markId,
+                        blendMode);
+}
+
+PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const double placement[6],
+                                          int32_t sourcePage, double opacity, bool trap,
+                                          int32_t markId, int blendMode) {
     if (trap) {
         source.saveContentsAndResources(sourcePage, true);
         source.stripTrapLayers(sourcePage);
@@ -273,8 +378,7 @@ PDFXObject* FormsPDFManager::CreatePageForm(PDFTool& source, const double placem
     PDFXObject* form = nullptr;
     DURING
     PageHolder holder(source.getPDDoc(), sourcePage);
-    form = new PDFXObject(tool_->getCosDoc(), holder.get(), tool_->getTempFolder().osPath().c_str(),
-                          nullptr);
+    form = new PDFXObject(into, holder.get(), tool_->getTempFolder().osPath().c_str(), nullptr);
     HANDLER
     delete form;
     form = nullptr;
@@ -313,6 +417,28 @@ bool FormsPDFManager::swapSlotForm(int index, PDFXObject* form, const double pla
     END_HANDLER
     form->copyParents(*old);
     return list_->Replace(index, form, placement);
+}
+
+bool FormsPDFManager::holdsPageForm(int index, PDFTool& source, int32_t sourcePage,
+                                    const double placement[6]) {
+    PDFXObject* old = list_ ? list_->form(index) : nullptr;
+    // The form the page would give is made in the source's own document, so the manager's
+    // document stays as it is whatever the answer.
+    if (!old || source.getCosDoc() == tool_->getCosDoc())
+        return false;
+    const double* now = list_->placement(index);
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(now[i] - placement[i]) > 1e-4 * std::max(1.0, std::fabs(placement[i])))
+            return false;
+    bool alike = false;
+    DURING
+    std::unique_ptr<PDFXObject> made(makePageForm(source.getCosDoc(), source, placement, sourcePage,
+                                                  old->getToolTransparency(), false, 0, 0));
+    alike = made && DrawsAlike().forms(old->object(), made->object());
+    HANDLER
+    alike = false;
+    END_HANDLER
+    return alike;
 }
 
 bool FormsPDFManager::ReplacePageForm(int index, PDFTool& source, const double placement[6],

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/any_info.h"
 #include "base/config_file.h"
@@ -13,6 +14,7 @@
 #include "marks/vdp_messages.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -446,6 +448,23 @@ bool VDPMarkSet::saveSettingsFile(const FilePath& path) const {
 // ---------------------------------------------------------------------------------------------
 // Storage in the page
 
+namespace {
+
+// Whether the page's stored set is this text, written by this version.
+bool storedSetIs(CosObj page, const char* text, size_t length) {
+    CosObj tools = pdfDictGet(page, "KRVS_Tools");
+    CosObj stream = CosObjGetType(tools) == CosDict ? pdfDictGet(tools, "VDPMarks") : tools;
+    if (CosObjGetType(stream) != CosStream)
+        return false;
+    char version[16] = {0};
+    pdfGetText(pdfDictGet(stream, "Version"), version, sizeof version);
+    std::vector<char> stored;
+    return std::strcmp(version, "21.00.018") == 0 && pdfReadStreamData(stream, stored) &&
+           stored.size() == length && std::equal(stored.begin(), stored.end(), text);
+}
+
+} // namespace
+
 bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     writeSettings(*cfg);
@@ -456,6 +475,10 @@ bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
     DURING
     CosDoc cos = tool.getCosDoc();
     PageHolder holder(tool.getPDDoc(), page);
+    // The set the page holds already stays (the editor saves it at every page change and
+    // when it closes, most often unchanged).
+    if (storedSetIs(holder.obj(), text.data(), size_t(length)))
+        return true;
     CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"), true, 2);
     CosObj stream = pdfNewTextStream(cos, text.data(), size_t(length), true);
     pdfDictPut(CosStreamDict(stream), "Version", CosNewString(cos, false, "21.00.018", 9));

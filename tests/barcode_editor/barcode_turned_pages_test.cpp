@@ -2,7 +2,8 @@
 // following the host through every page and closing changes nothing in the document (qpdf's
 // objects of a saved copy equal the input's, no unsaved mark); a barcode placed on the page at
 // /Rotate 90 turns the page as the editor showed it, decodes (zbarimg) where the editor put it
-// and undo gives the document back as it was.
+// and undo gives the document back as it was. Barcodes the editor placed earlier stay as they
+// are when the editor opens over the saved file again and walks its pages.
 #include "barcode_editor/barcode_frame.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "barcode_editor/barcode_view.h"
+#include "barcode_editor/dlg_bc_position.h"
 #include "barcode_editor/go_barcode.h"
 #include "marks/barcode_pdf_manager.h"
 #include "fpsdk/calls.h"
@@ -117,6 +119,93 @@ TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes
     s.frame->UndoRedo(false);
     fptest::pumpWindows();
     EXPECT_EQ(s.barcodes().size(), 1u);
+}
+
+// Every symbol zbarimg reads on the file's first page, drawn at 300 dpi.
+std::string symbolsOnFirstPage(const fs::path& pdf, const fs::path& dir) {
+    const std::string image = (dir / "symbols").string();
+    betest::editorRun("pdftoppm -r 300 -gray -singlefile -f 1 -l 1 '" + pdf.string() + "' '" +
+                      image + "'");
+    return betest::editorRun("timeout 60 zbarimg -q --raw '" + image + ".pgm'");
+}
+
+// A QR code and an EAN-13 that shows its digits placed by the editor on the first page (turned
+// by 90), the editor closed and the document saved.
+fs::path placeTwoBarcodes(EditorSession& s) {
+    DlgBCPosition* pos = s.panel()->positionPage();
+    s.chooseType(32);
+    s.enterContent("placed before");
+    s.enterLength(pos->m_x, 20);
+    s.enterLength(pos->m_y, 20);
+    s.command(BaseFrameLayout::kAdd);
+    s.chooseType(1);
+    s.enterContent("400638133393");
+    s.enterLength(pos->m_x, 150);
+    s.enterLength(pos->m_y, 150);
+    s.command(BaseFrameLayout::kAdd);
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    return s.save("placed.pdf");
+}
+
+TEST_F(BarcodeTurnedPagesTest, ReopeningBarcodesTheEditorPlacedChangesNothing) {
+    const std::string script = turnedPagesScript();
+    EditorSession s({}, {}, script.c_str());
+    const fs::path placed = placeTwoBarcodes(s);
+    // Closing the editor leaves its barcodes in the page.
+    const std::string first = symbolsOnFirstPage(placed, s.dir.path());
+    EXPECT_NE(first.find("4006381333931"), std::string::npos) << first;
+    EXPECT_NE(first.find("placed before"), std::string::npos) << first;
+
+    // Open the saved file, the editor over it, through every page, and close.
+    s.reopen(placed);
+    PDDoc doc = s.view->pd();
+    ASSERT_NE(s.frame->marksManager(), nullptr);
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    for (int page : {1, 2, 3, 0}) {
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        s.frame->view()->RedrawAll();
+        fptest::pumpWindows();
+    }
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path again = s.save("again.pdf");
+    EXPECT_EQ(sameObjects(placed, again), "same\n");
+    const std::string read = symbolsOnFirstPage(again, s.dir.path());
+    EXPECT_NE(read.find("4006381333931"), std::string::npos) << read;
+    EXPECT_NE(read.find("placed before"), std::string::npos) << read;
+}
+
+TEST_F(BarcodeTurnedPagesTest, ReopeningDrawsABarcodeAgainWhoseDrawingNoLongerMatchesItsSettings) {
+    const std::string script = turnedPagesScript();
+    EditorSession s({}, {}, script.c_str());
+    const fs::path placed = placeTwoBarcodes(s);
+    // The EAN-13's form loses its drawing; its settings stay.
+    const fs::path stale = s.dir.path() / "stale.pdf";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c",
+                                  "import pikepdf, sys\n"
+                                  "pdf = pikepdf.open(sys.argv[1])\n"
+                                  "xs = pdf.pages[0].Resources.XObject\n"
+                                  "for k in list(xs.keys()):\n"
+                                  "    if b'EAN' in bytes(xs[k].KRVS_Tools.Barcode.Name):\n"
+                                  "        xs[k].write(b'')\n"
+                                  "pdf.save(sys.argv[2])\n",
+                                  placed.string(), stale.string()})
+                  .exitCode,
+              0);
+    EXPECT_EQ(symbolsOnFirstPage(stale, s.dir.path()).find("4006381333931"), std::string::npos);
+    s.reopen(stale);
+    EXPECT_NE(PDDocGetFlags(s.view->pd()) & PDDocNeedsSave, 0);
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    const std::string read = symbolsOnFirstPage(s.save("drawn.pdf"), s.dir.path());
+    EXPECT_NE(read.find("4006381333931"), std::string::npos) << read;
+    EXPECT_NE(read.find("placed before"), std::string::npos) << read;
 }
 
 } // namespace

@@ -103,15 +103,19 @@ struct EditorSession {
         else
             EXPECT_TRUE(settingstest::runPythonOnce(kEditorBoxedPagesScript, file,
                                                     {pages[0], pages[1], pages[2]}));
-        view = std::make_unique<settingstest::HostView>(file);
-        AVDocBringToFront(view->view());
-        ToolDocument::Follow(view->view());
-        if (before)
-            before();
-        frame = Barcode::Instance()->CreateFrame();
-        frame->ShowFrame();
-        EXPECT_TRUE(fptest::resizeAndSettle(frame, 1500, 1100));
-        frame->InitAfterOpen();
+        open(file, before);
+    }
+    // Closes the editor and the document and opens the editor again over another file (a
+    // copy saved earlier), as a user opening a new document would.
+    void reopen(const std::filesystem::path& other) {
+        if (view && Barcode::Instance()->FindFrame(view->pd()))
+            frame->CloseFrame();
+        fptest::pumpWindows();
+        ToolDocument::Follow(nullptr);
+        view.reset();
+        fptest::pumpWindows();
+        file = other;
+        open(file, {});
     }
     ~EditorSession() {
         if (view && Barcode::Instance()->FindFrame(view->pd()))
@@ -121,6 +125,17 @@ struct EditorSession {
         view.reset();
         fptest::pumpWindows();
         SetStringTable(nullptr);
+    }
+    void open(const std::filesystem::path& pdf, const std::function<void()>& before) {
+        view = std::make_unique<settingstest::HostView>(pdf);
+        AVDocBringToFront(view->view());
+        ToolDocument::Follow(view->view());
+        if (before)
+            before();
+        frame = Barcode::Instance()->CreateFrame();
+        frame->ShowFrame();
+        EXPECT_TRUE(fptest::resizeAndSettle(frame, 1500, 1100));
+        frame->InitAfterOpen();
     }
     DlgDynBarCode* panel() { return static_cast<DlgDynBarCode*>(frame->GetPanel(1)); }
     void chooseType(int type) {
