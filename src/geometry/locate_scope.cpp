@@ -224,6 +224,10 @@ private:
 
 // Fewer segments than this are walked: the index would not pay for itself.
 constexpr int32_t kIndexedPoints = 64;
+// A contour is walked this many times before it gets an index: making one costs about as much
+// as that many walks, and the small contours of a trapping page's cuts are asked a few times
+// each (the outline a union's holes ask about, thousands of times).
+constexpr int32_t kWalksBeforeIndex = 16;
 
 // The answers an index gave, by point: open addressing over (x, y), grown at half full.
 class AnswerTable {
@@ -386,8 +390,8 @@ LocateIndex* locateIndexOf(const LC_Path* contour,
         if (e.index && (e.number != contour->_number || e.xs != contour->x || e.ys != contour->y))
             e = Entry{};
         if (!e.index) {
-            // The first question walks: most contours are asked once.
-            if (++e.questions < 2)
+            // The first questions walk: most contours are asked a few times at most.
+            if (++e.questions < kWalksBeforeIndex)
                 return nullptr;
             e.index = takeKept(contour);
             if (!e.index) {

@@ -6,7 +6,7 @@
 
 class LC_Path;
 
-// While a LocateScope lives, a contour of many segments that is asked for a second point gets
+// While a LocateScope lives, a contour of many segments that is asked about many points gets
 // an index of its segments by height, and later questions test only the segments whose height
 // range holds the point and that pass near it (the others add no crossing of the ray, or one
 // that is certain, and cannot hold the point). A dense contour meets a line at thousands of
@@ -45,9 +45,9 @@ public:
 // One contour's index, owned by the scope (or the keep).
 class LocateIndex;
 
-// The index a scope holds of `contour` for its locatePoint, made now when the contour is
-// asked a second time; null when the caller must walk every segment. `segments` lists the
-// contour's segments, in walk order, when an index is made.
+// The index a scope holds of `contour` for its locatePoint, made now when the contour has
+// been walked often enough to pay for it; null when the caller must walk every segment. `segments`
+// lists the contour's segments, in walk order, when an index is made.
 LocateIndex* locateIndexOf(const LC_Path* contour,
                            void (*segments)(const LC_Path*, std::vector<SegmentSpan>&));
 
