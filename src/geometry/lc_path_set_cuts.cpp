@@ -93,6 +93,24 @@ struct EdgeKeyHash {
 // its operands' contours, nearly all of a few points, and a table costs more than the search.
 constexpr int32_t kDirectRetraceSearch = 48;
 
+// No two points of the contour are equal, its closing point aside (a contour of four points or
+// more): then no segment runs back along another, since a segment from B to A after one from A
+// to B repeats a point of the two (A or B) at another place. Nearly every contour of a boolean
+// passes this test, which sorts the points in the thread's scratch list instead of filling a
+// table of the edges.
+bool hasDistinctPoints(const LC_Path& p) {
+    ThreadScratch<uint64_t> scratch;
+    std::vector<uint64_t>& keys = *scratch;
+    int32_t n = p._number;
+    if (n > 1 && p.x[n - 1] == p.x[0] && p.y[n - 1] == p.y[0])
+        --n;
+    keys.resize(size_t(n));
+    for (int32_t k = 0; k < n; ++k)
+        keys[size_t(k)] = (uint64_t(uint32_t(p.x[k])) << 32) | uint32_t(p.y[k]);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
 // The first straight segment j of a closed contour that runs back exactly along an earlier
 // straight segment i (from B to A where i ran from A to B); false when there is none. Of
 // several such i, the first.
@@ -116,6 +134,8 @@ bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
         }
         return false;
     }
+    if (hasDistinctPoints(p))
+        return false;
     std::unordered_map<EdgeKey, int32_t, EdgeKeyHash> seen;
     seen.reserve(size_t(p._number));
     for (int32_t k = 0; k + 1 < p._number; ++k) {
