@@ -461,7 +461,9 @@ bool apartForNesting(const LC_Path& p, const LC_Path& q, bool alongX) {
 }
 
 int32_t crowding(int32_t* v, int32_t n) {
-    mergeSort(v, n, sizeof(int32_t), compareInts);
+    // Plain integers: any sort leaves them alike, and the merge's calls through a comparison
+    // cost more than the nesting of a few contours itself.
+    std::sort(v, v + n);
     int32_t crowd = 0;
     for (int32_t i = 1; i < n; ++i)
         if (int64_t(v[i - 1]) + 10 >= v[i])
@@ -542,10 +544,17 @@ PtrList* LC_PathSet::splitIntoClusters(bool alongX) {
 }
 
 bool LC_PathSet::computeNesting(bool allowClusters) {
+    const int32_t n = count;
+    // Most sets a boolean nests hold one contour: nothing is located for them.
+    if (n == 0)
+        return true;
+    if (n == 1) {
+        static_cast<LC_Path*>(first->item)->_rank = 1;
+        return true;
+    }
     // Large contours are asked for many points here (every smaller contour in their box).
     LocateScope locate;
-    const int32_t n = count;
-    const bool alongX = n > 1 && sweepAlongX();
+    const bool alongX = sweepAlongX();
     if (allowClusters && n > 99) {
         if (PtrList* clusters = splitIntoClusters(!alongX)) {
             for (PtrNode* c = clusters->first; c->item; c = c->next)
@@ -553,12 +562,6 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
                     return false;
             return true;
         }
-    }
-    if (n == 0)
-        return true;
-    if (n == 1) {
-        static_cast<LC_Path*>(first->item)->_rank = 1;
-        return true;
     }
     const size_t eventBytes = size_t(MemPool::roundUp(int32_t(sizeof(NestEvent)))) * 2;
     const size_t bytes = size_t(n) * (eventBytes + sizeof(LC_Path*));
