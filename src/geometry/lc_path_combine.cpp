@@ -34,10 +34,12 @@ struct Partition {
     LC_PathSet aNear, bNear, aFar, bFar;
 };
 
+// checked: the result was nested afresh by the plausibility check, the attempt's last step.
 struct AttemptOut {
     LC_PathSet* result = nullptr;
     int32_t cuts = 0;
     bool trouble = false;
+    bool checked = false;
 };
 
 // Contours of a near list whose cut tables carry coincidence or contact flags.
@@ -196,6 +198,7 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         grow(part.bFar);
     }
     R->resetNesting();
+    out->checked = true;
     return A.checkCombination(areaA, areaB, B, kind, R, &traced);
 }
 
@@ -392,7 +395,8 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
     OperandSnapshot snapshot;
     if (!outer)
         gSnapshot = &snapshot;
-    int code = combineSteps(B, kind, result, pool, options);
+    bool nestedAsIs = false;
+    int code = combineSteps(B, kind, result, pool, options, &nestedAsIs);
     *installed = outer;
     if (!outer)
         gSnapshot = nullptr;
@@ -404,10 +408,12 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         r.cursor = r.first;
         while (r.cursor->item) {
             LC_Path* p = static_cast<LC_Path*>(r.cursor->item);
-            if (p->_number <= 2 || !p->isClosed())
+            if (p->_number <= 2 || !p->isClosed()) {
                 r.removeCurrent(true);
-            else
+                nestedAsIs = false;
+            } else {
                 r.cursor = r.cursor->next;
+            }
         }
         if (r.count == 0)
             *result = nullptr;
@@ -420,10 +426,12 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
     // those results keep it.
     if (code == 0 && *result && !markOwners) {
         LC_PathSet& r = **result;
-        r.resetNesting();
-        if (!r.computeNesting(true)) {
-            *result = nullptr;
-            return 1;
+        if (!nestedAsIs) {
+            r.resetNesting();
+            if (!r.computeNesting(true)) {
+                *result = nullptr;
+                return 1;
+            }
         }
         r.orient(true, false);
         r.resetNesting();
@@ -450,9 +458,10 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
 }
 
 int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
-                             CombineOptions options) {
+                             CombineOptions options, bool* nestedAsIs) {
     const auto [matchIdentical, allowRetry, resolveContacts, shifted, markOwners] = options;
     *result = nullptr;
+    *nestedAsIs = false;
     // Only the clean-up of the result that is returned counts: a repeat that replaces this
     // attempt's result takes back what the attempt noted.
     double* const cleanedSum = *cleanedAreaSumSlot();
@@ -490,6 +499,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             return combine(B, kind, result, pool, options);
         }
     }
+    bool thinDropped = false;
     if (code == 0 && at.cuts > 0 && R) {
         R->cursor = R->first;
         while (R->cursor->item) {
@@ -497,6 +507,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             if (p->isThinnerThan(10)) {
                 noteCleanedArea(p->_area);
                 R->removeCurrent(true);
+                thinDropped = true;
             } else
                 R->cursor = R->cursor->next;
         }
@@ -505,6 +516,9 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
         R = nullptr;
 
     if ((code == 0 || code == 1) && !trouble) {
+        // The plausibility check nested the attempt's result last: while no contour has left
+        // it since, those ranks are the ones a new nesting would give.
+        *nestedAsIs = code == 0 && at.checked && R && !thinDropped && R->isNested();
         *result = R;
         return code;
     }

@@ -405,8 +405,9 @@ public:
 
 private:
     // The attempt and the recovery steps of combine, without the final orientation.
+    // nestedAsIs: the result's ranks and links are those its nesting gives now.
     int combineSteps(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
-                     CombineOptions options);
+                     CombineOptions options, bool* nestedAsIs);
 };
 
 inline bool isEmptySet(const LC_PathSet* s) {
