@@ -5,7 +5,7 @@
 // family; the kernel, Clipper and GEOS run the same problems in turn, three times, on the
 // thread's processor time (medians). Glyphs reach the kernel with their curves (as the graphic
 // object model gives them) in the "glyphs" family and as the peers get them (each curve as 8
-// straight pieces) in the "glyph polygons" family, whose area is compared: the counters give
+// straight pieces) in the others, whose areas are compared: the counters give
 // the time per call, the kernel's and Clipper's ratio to GEOS and the kernel's summed area
 // relative to GEOS's (the curve family's differs by the peers' flattening); FP_BENCH_DIGEST
 // prints a digest of the kernel's results, to compare two builds.
@@ -206,7 +206,7 @@ std::vector<Problem> problems(Family family, int count) {
                                             y + 2500 * (u(rng) - 0.3), 2500));
             }
         }
-        if (family == kGlyphPolygons) {
+        if (family == kGlyphPolygons || family == kWindow) {
             p.lower = polygonShape(p.lower.polys);
             for (Shape& s : p.above)
                 s = polygonShape(s.polys);
