@@ -12,11 +12,25 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 #include "base/mem_pool.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 
 namespace combine_bench {
+
+// The calling thread's processor time: on a loaded machine wall time loses to the load.
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // A closed polygon without its closing point.
 using Poly = std::vector<std::pair<int32_t, int32_t>>;

@@ -23,23 +23,12 @@
 #include <random>
 #include <vector>
 
-#include <time.h>
-
 namespace {
 
+using combine_bench::median;
+using combine_bench::threadSeconds;
 using glyph_page::Contour;
 using glyph_page::Pt;
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // One object's outline: its contours in the kernel's form (curves kept) and as polygons.
 struct Shape {

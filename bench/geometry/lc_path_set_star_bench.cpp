@@ -25,29 +25,17 @@
 #include <random>
 #include <vector>
 
-#include <time.h>
-
 namespace {
 
 using combine_bench::clipperPaths;
 using combine_bench::geosPolygons;
 using combine_bench::kernelSet;
+using combine_bench::median;
 using combine_bench::Poly;
 using combine_bench::Pool;
+using combine_bench::threadSeconds;
 
 constexpr double kRadius = 1e6;
-
-// The calling thread's processor time: on a loaded machine wall time loses to the load.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 Poly star(std::mt19937& rng, double cx, double cy, double rmin, double rmax, int n) {
     std::uniform_real_distribution<double> rad(rmin, rmax);
