@@ -5,6 +5,7 @@
 #include "core/host_objects.h"
 #include "core/notifications.h"
 #include "pdf/cos_doc.h"
+#include "views/host_texts.h"
 #include "views/view_state.h"
 #include "views/window_kit.h"
 
@@ -184,7 +185,7 @@ AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
     // writing to it); only a document that has no file yet is "Untitled".
     const std::string file = pdDoc->path;
     if (title.empty() && file.empty())
-        title = "Untitled";
+        title = hostText(HostText::Untitled);
     // The view document holds a reference of its own; the caller still closes its own.
     PDDocAcquire(pdDoc);
     try {
@@ -360,7 +361,8 @@ bool saveDocumentFromView(AVDoc doc, bool chooseName) {
         if (!v.hasUI())
             return false;
         // The dialog starts at the document's own file, or proposes its title as a name.
-        target = windowKit().chooseFileToSave(v, doc->path.empty() ? doc->title + ".pdf" : doc->path);
+        target =
+            windowKit().chooseFileToSave(v, doc->path.empty() ? doc->title + ".pdf" : doc->path);
         if (target.empty())
             return false;
     }
@@ -379,9 +381,7 @@ bool saveDocumentFromView(AVDoc doc, bool chooseName) {
         save(doc->pdDoc, &params);
     } catch (const ASHostError& e) {
         if (v.hasUI())
-            AVAlertNote(("The document could not be saved as " + target + ": " +
-                         describeError(e.code()))
-                            .c_str());
+            AVAlertNote((hostText(HostText::SaveFailed, target) + describeError(e.code())).c_str());
         return false;
     }
     if (doc->path != target || doc->title.empty()) {

@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
+#include "views/host_texts.h"
 #include "views/window_kit.h"
 
 namespace fphost {
@@ -195,19 +196,19 @@ bool askMarked(const ClientProc& p) {
 
 void Views::buildHostMenus() {
     Host& host = Host::instance();
-    auto menu = [&](const char* name, const char* title) {
+    auto menu = [&](const char* name, HostText title) {
         AVMenu m = make<_t_AVMenu>();
         m->name = host.atomFromString(name);
-        m->title = title;
+        m->title = hostText(title);
         m->refs = 1;
         return m;
     };
-    auto item = [&](AVMenu m, const char* name, const char* title, ClientProc exec = {},
+    auto item = [&](AVMenu m, const char* name, HostText title, ClientProc exec = {},
                     ClientProc enabled = {}, AVMenu sub = nullptr, char shortcut = 0,
                     AVFlagBits16 shift = 0) {
         AVMenuItem i = make<_t_AVMenuItem>();
         i->name = host.atomFromString(name);
-        i->title = title;
+        i->title = hostText(title);
         i->execute = exec;
         i->enabled = enabled;
         i->submenu = sub;
@@ -223,57 +224,62 @@ void Views::buildHostMenus() {
         return i;
     };
     // The usual desktop shortcuts (Ctrl+O, S, Shift+S, W, Q; Z, Shift+Z, X, C, V, A).
-    AVMenu file = menu("File", "File");
-    item(file, "Open", "Open...", hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)), {},
-         nullptr, 'O');
-    item(file, "Save", "Save", hostProc(reinterpret_cast<HFTEntry>(&saveActive)),
+    AVMenu file = menu("File", HostText::MenuFile);
+    item(file, "Open", HostText::ItemOpen, hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)),
+         {}, nullptr, 'O');
+    item(file, "Save", HostText::ItemSave, hostProc(reinterpret_cast<HFTEntry>(&saveActive)),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'S');
-    item(file, "SaveAs", "Save As...",
+    item(file, "SaveAs", HostText::ItemSaveAs,
          hostProc(reinterpret_cast<HFTEntry>(&saveActive), reinterpret_cast<void*>(1)),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'S', kShortcutShift);
-    item(file, "Close", "Close", hostProc(reinterpret_cast<HFTEntry>(&closeActive)),
+    item(file, "Close", HostText::ItemClose, hostProc(reinterpret_cast<HFTEntry>(&closeActive)),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)), nullptr, 'W');
-    item(file, "Quit", "Quit", hostProc(reinterpret_cast<HFTEntry>(&quitApp)), {}, nullptr, 'Q');
-    AVMenu edit = menu("Edit", "Edit");
+    item(file, "Quit", HostText::ItemQuit, hostProc(reinterpret_cast<HFTEntry>(&quitApp)), {},
+         nullptr, 'Q');
+    AVMenu edit = menu("Edit", HostText::MenuEdit);
     // Tools give Undo, Redo and the clipboard items their procedures; until then they are off
     // (a shortcut of an item that is off goes on to the tools' own items).
     ClientProc off = hostProc(reinterpret_cast<HFTEntry>(+[](void*) -> ASBool { return false; }));
     struct EditItem {
         const char* name;
-        const char* title;
+        HostText title;
         char shortcut;
         AVFlagBits16 shift;
     };
     const EditItem editItems[] = {
-        {"Undo", "Undo", 'Z', 0},
-        {"Redo", "Redo", 'Z', kShortcutShift},
-        {"Cut", "Cut", 'X', 0},
-        {"Copy", "Copy", 'C', 0},
-        {"Paste", "Paste", 'V', 0},
-        {"Clear", "Clear", 0, 0},
-        {"SelectAll", "Select All", 'A', 0},
+        {"Undo", HostText::ItemUndo, 'Z', 0},
+        {"Redo", HostText::ItemRedo, 'Z', kShortcutShift},
+        {"Cut", HostText::ItemCut, 'X', 0},
+        {"Copy", HostText::ItemCopy, 'C', 0},
+        {"Paste", HostText::ItemPaste, 'V', 0},
+        {"Clear", HostText::ItemClear, 0, 0},
+        {"SelectAll", HostText::ItemSelectAll, 'A', 0},
     };
     for (const EditItem& e : editItems)
         item(edit, e.name, e.title, {}, off, nullptr, e.shortcut, e.shift);
-    AVMenu view = menu("View", "View");
-    item(view, "ZoomIn", "Zoom In", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)0),
+    AVMenu view = menu("View", HostText::MenuView);
+    item(view, "ZoomIn", HostText::ItemZoomIn,
+         hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)0),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    item(view, "ZoomOut", "Zoom Out", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)1),
+    item(view, "ZoomOut", HostText::ItemZoomOut,
+         hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)1),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    item(view, "FitPage", "Fit Page", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)4),
+    item(view, "FitPage", HostText::ItemFitPage,
+         hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)4),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    item(view, "NextPage", "Next Page", hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)2),
+    item(view, "NextPage", HostText::ItemNextPage,
+         hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)2),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    item(view, "PrevPage", "Previous Page",
+    item(view, "PrevPage", HostText::ItemPreviousPage,
          hostProc(reinterpret_cast<HFTEntry>(&viewStep), (void*)3),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
-    AVMenu window = menu("Window", "Window");
-    AVMenu ext = menu("Extensions", "Extensions");
-    AVMenu help = menu("Help", "Help");
-    item(help, "UsingExtensions", "Extensions Help", {}, {},
-         menu("UsingExtensions", "Extensions Help"));
-    item(help, "AboutExtensions", "About Extensions", {}, {},
-         menu("AboutExtensions", "About Extensions"));
+    AVMenu window = menu("Window", HostText::MenuWindow);
+    AVMenu ext = menu("Extensions", HostText::MenuExtensions);
+    AVMenu help = menu("Help", HostText::MenuHelp);
+    item(help, "UsingExtensions", HostText::ItemExtensionsHelp, {}, {},
+         menu("UsingExtensions", HostText::ItemExtensionsHelp));
+    item(help, "AboutExtensions", HostText::ItemAboutExtensions, {}, {},
+         menu("AboutExtensions", HostText::ItemAboutExtensions));
     for (AVMenu m : {file, edit, view, window, ext, help}) {
         m->onBar = true;
         menubar.menus.push_back(m);
@@ -281,7 +287,6 @@ void Views::buildHostMenus() {
 }
 
 void Views::buildHostToolbars() {
-    Host& host = Host::instance();
     auto bar = [&](const char* name, const char* title) {
         AVToolBar b = make<_t_AVToolBar>();
         b->name = name;
@@ -291,11 +296,19 @@ void Views::buildHostToolbars() {
     };
     bar("File", "File");
     AVToolBar tools = bar("Tools", "Tools");
-    for (AVTool t : {&gHandTool, &gSelectTool, &gZoomTool}) {
+    struct HostTool {
+        AVTool tool;
+        HostText label, tip;
+    };
+    const HostTool hostTools[] = {{&gHandTool, HostText::ToolHand, HostText::TipHand},
+                                  {&gSelectTool, HostText::ToolSelect, HostText::TipSelect},
+                                  {&gZoomTool, HostText::ToolZoom, HostText::TipZoom}};
+    for (const HostTool& h : hostTools) {
+        AVTool t = h.tool;
         AVToolButton b = make<_t_AVToolButton>();
         b->name = t->GetType(t);
-        b->label = host.atomString(b->name);
-        b->help = b->label + " tool";
+        b->label = hostText(h.label);
+        b->help = hostText(h.tip);
         b->bar = tools;
         b->execute = ClientProc{reinterpret_cast<HFTEntry>(+[](void* tool) {
                                     AVAppSetActiveTool(static_cast<AVTool>(tool), true);

@@ -109,13 +109,8 @@ void chooseFile(GtkWidget* dialog, const std::string& path) {
     g_free(chosen);
 }
 
-struct SaveHost : PluginHost {
-    void SetUp() override {
-        if (!fphost_test::haveDisplay())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        startHost(true);
-        ASSERT_TRUE(Views::instance().hasUI());
-    }
+// The host with windows and the test plug-in, and what a user does in it.
+struct HostWindows : PluginHost {
     // A document of `pages` pages opened in its window.
     AVDoc openPdf(const std::string& name, int pages) {
         const std::string path = (dir_ / name).string();
@@ -136,6 +131,15 @@ struct SaveHost : PluginHost {
     static bool isOpen(AVDoc d) {
         const auto& docs = Views::instance().docs;
         return std::find(docs.begin(), docs.end(), d) != docs.end();
+    }
+};
+
+struct SaveHost : HostWindows {
+    void SetUp() override {
+        if (!fphost_test::haveDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        startHost(true);
+        ASSERT_TRUE(Views::instance().hasUI());
     }
 };
 
@@ -274,9 +278,8 @@ TEST_F(SaveHost, QuitAsksForEveryChangedDocumentAndCancelKeepsTheHostRunning) {
     {
         // b saved, a not.
         int asked = 0;
-        DialogPlayer answers([&](GtkWidget* w) {
-            clickLabelled(w, asked++ == 0 ? "_Save" : "Do_n't Save");
-        });
+        DialogPlayer answers(
+            [&](GtkWidget* w) { clickLabelled(w, asked++ == 0 ? "_Save" : "Do_n't Save"); });
         ASSERT_TRUE(click("Quit"));
         EXPECT_EQ(answers.shown.count, 2);
         EXPECT_EQ(answers.shown.text, "Save the changes to \"a.pdf\" before closing?");
@@ -293,8 +296,8 @@ TEST_F(SaveHost, ADocumentThePlugInSavedThroughTheTableClosesWithoutAQuestion) {
     PDDocDeletePages(d->pdDoc, 2, 2);
     // The plug-in's save: the table's entry, onto the document's own file.
     HFT table = Host::instance().tableByName("PDModel");
-    auto save = reinterpret_cast<decltype(&PDDocSaveWithParams)>(Host::instance().currentEntry(
-        table, HFT_SELECTOR(PDModelHFTProcs, PDDocSaveWithParams)));
+    auto save = reinterpret_cast<decltype(&PDDocSaveWithParams)>(
+        Host::instance().currentEntry(table, HFT_SELECTOR(PDModelHFTProcs, PDDocSaveWithParams)));
     PDDocSaveParams params{};
     params.size = sizeof params;
     params.saveFlags = PDSaveIncremental;
@@ -527,3 +530,237 @@ TEST_F(SaveHost, TheHostsDialogsOpenCentredOverTheDocumentWindow) {
     }
     EXPECT_TRUE(isOpen(d));
 }
+
+namespace {
+
+// The labels of a menu shell's items as the widgets show them (mnemonic marks included).
+std::vector<std::string> shownLabels(GtkWidget* shell) {
+    std::vector<std::string> out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* c = children; c; c = c->next)
+        if (GTK_IS_MENU_ITEM(c->data) && !GTK_IS_SEPARATOR_MENU_ITEM(c->data)) {
+            const char* l = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
+            out.push_back(l ? l : "");
+        }
+    g_list_free(children);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts)
+        out += p + "|";
+    return out;
+}
+
+// The buttons of a dialog whose label is cut (given less width than it asks for).
+void cutButtons(GtkWidget* w, std::string& out) {
+    if (GTK_IS_BUTTON(w) && gtk_widget_get_visible(w)) {
+        int minimum = 0, natural = 0;
+        gtk_widget_get_preferred_width(w, &minimum, &natural);
+        if (gtk_widget_get_allocated_width(w) < minimum)
+            out += std::string(gtk_button_get_label(GTK_BUTTON(w)) ?: "?") + "|";
+    }
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            cutButtons(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+// A widget's own drawing, written to `path`; the columns that hold ink (darker than the
+// background), as first and last, or -1 when there is none.
+std::pair<int, int> drawWidget(GtkWidget* w, const std::string& path) {
+    const int width = gtk_widget_get_allocated_width(w),
+              height = gtk_widget_get_allocated_height(w);
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(drawn);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    cairo_surface_write_to_png(drawn, path.c_str());
+    const unsigned char* data = cairo_image_surface_get_data(drawn);
+    const int stride = cairo_image_surface_get_stride(drawn);
+    int first = -1, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = data + y * stride + 4 * x;
+            if (p[0] + p[1] + p[2] < 3 * 100) {
+                first = first < 0 || x < first ? x : first;
+                last = x > last ? x : last;
+            }
+        }
+    cairo_surface_destroy(drawn);
+    return {first, last};
+}
+
+struct LanguageCase {
+    const char* language;
+    const char* bar;
+    const char* fileItems;
+    const char* editItems;
+    const char* question;
+    const char* lost;
+    const char* questionTitle;
+    const char* buttons;
+    const char* cancel;
+    const char* openTitle;
+    const char* saveAsTitle;
+    const char* handTip;
+};
+
+const LanguageCase kLanguages[] = {
+    {"ENU", "File|Edit|View|Window|Extensions|Help|", "Open...|Save|Save As...|Close|Quit|",
+     "Undo|Redo|Cut|Copy|Paste|Clear|Select All|",
+     "Save the changes to \"lang.pdf\" before closing?", "Changes not saved are lost.",
+     "Save Changes", "Do_n't Save|_Cancel|_Save|", "_Cancel", "Open", "Save As", "Hand tool"},
+    {"DEU", "Datei|Bearbeiten|Anzeige|Fenster|Erweiterungen|Hilfe|",
+     "Öffnen...|Speichern|Speichern unter...|Schließen|Beenden|",
+     "Rückgängig|Wiederholen|Ausschneiden|Kopieren|Einfügen|Löschen|Alles auswählen|",
+     "Änderungen an „lang.pdf“ vor dem Schließen speichern?",
+     "Nicht gespeicherte Änderungen gehen verloren.", "Änderungen speichern",
+     "_Nicht speichern|_Abbrechen|_Speichern|", "_Abbrechen", "Öffnen", "Speichern unter",
+     "Hand-Werkzeug"},
+};
+
+struct LanguageAt {
+    const LanguageCase* texts;
+    double dpi;
+};
+
+void PrintTo(const LanguageAt& c, std::ostream* os) {
+    *os << c.texts->language << " at " << c.dpi << " dpi";
+}
+
+std::string languageCaseName(const ::testing::TestParamInfo<LanguageAt>& info) {
+    return std::string(info.param.texts->language) + "_" +
+           std::to_string(static_cast<int>(info.param.dpi));
+}
+
+class HostLanguage : public HostWindows, public ::testing::WithParamInterface<LanguageAt> {
+protected:
+    void SetUp() override {
+        if (!fphost_test::haveDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        // As a desktop's text scaling (Xft.dpi) sets it before the host starts: the fonts
+        // grow with it (the display is opened first to be given it).
+        Views::reset(true);
+        gdk_screen_set_resolution(gdk_screen_get_default(), GetParam().dpi);
+        startHost(true, GetParam().texts->language);
+        ASSERT_TRUE(Views::instance().hasUI());
+        iterateUntil([] { return !g_main_context_pending(nullptr); });
+    }
+    void TearDown() override {
+        gdk_screen_set_resolution(gdk_screen_get_default(), -1);
+        HostWindows::TearDown();
+    }
+    std::string image(const char* what) const {
+        return (fptest::binaryDir() /
+                ("host_" + std::string(what) + "_" + languageCaseName({GetParam(), 0}) + ".png"))
+            .string();
+    }
+};
+
+} // namespace
+
+// The host's own texts follow the language it reports to the plug-in (the locale, or
+// --language): the menu bar, the File and Edit menus, the tool buttons' tips, the Open and
+// Save As choosers and the save question, read from the widgets; the menu bar and the question
+// drawn whole at 96 and 144 dpi.
+TEST_P(HostLanguage, TheHostsOwnTextsFollowItsLanguage) {
+    const LanguageCase& c = *GetParam().texts;
+    Views& v = Views::instance();
+    std::vector<std::string> bar = shownLabels(v.menubar.widget);
+    EXPECT_EQ(joined(bar), c.bar);
+    AVMenu file = v.findMenu(Host::instance().atomFromString("File"));
+    AVMenu edit = v.findMenu(Host::instance().atomFromString("Edit"));
+    ASSERT_TRUE(file && file->widget && edit && edit->widget);
+    EXPECT_EQ(joined(shownLabels(file->widget)), c.fileItems);
+    EXPECT_EQ(joined(shownLabels(edit->widget)), c.editItems);
+    AVToolButton hand = nullptr;
+    for (AVToolBar b : v.toolbars)
+        for (AVToolButton t : b->buttons)
+            if (t->widget && t->name == Host::instance().atomFromString("Hand"))
+                hand = t;
+    ASSERT_TRUE(hand);
+    // GTK keeps a tool item's tip on the button inside it.
+    gchar* tip = gtk_widget_get_tooltip_text(gtk_bin_get_child(GTK_BIN(hand->widget)));
+    EXPECT_STREQ(tip, c.handTip);
+    g_free(tip);
+
+    // The menu bar shows every title whole inside the main window.
+    iterateUntil([&] { return gtk_widget_get_allocated_width(v.menubar.widget) > 1; });
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(v.menubar.widget, &minimum, &natural);
+    EXPECT_LE(natural, gtk_widget_get_allocated_width(v.mainWindow));
+    const auto [first, last] = drawWidget(v.menubar.widget, image("menubar"));
+    EXPECT_GE(first, 0);
+    EXPECT_LT(last, gtk_widget_get_allocated_width(v.menubar.widget) - 1);
+
+    // The choosers' titles and buttons.
+    for (const char* item : {"Open", "SaveAs"}) {
+        SCOPED_TRACE(item);
+        if (std::string(item) == "SaveAs")
+            openPdf("chooser.pdf", 2);
+        std::string title, buttons;
+        {
+            DialogPlayer look([&](GtkWidget* w) {
+                if (!GTK_IS_FILE_CHOOSER(w))
+                    return;
+                title = windowTitle(w);
+                buttons = "|";
+                DialogPlayer::labels(w, buttons);
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+            });
+            ASSERT_TRUE(click(item));
+        }
+        EXPECT_EQ(title, std::string(item) == "Open" ? c.openTitle : c.saveAsTitle);
+        EXPECT_NE(buttons.find(std::string("|") + c.cancel + "|"), std::string::npos) << buttons;
+    }
+
+    // The question before a changed document closes, drawn once GTK has laid it out.
+    AVDoc d = openPdf("lang.pdf", 2);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    std::string title, lost, cut = "not drawn";
+    GdkRectangle at{};
+    {
+        DialogPlayer question([&](GtkWidget* w) {
+            if (!gtk_widget_get_window(w) || !gdk_window_is_viewable(gtk_widget_get_window(w)))
+                return;
+            title = windowTitle(w);
+            gchar* secondary = nullptr;
+            g_object_get(w, "secondary-text", &secondary, nullptr);
+            lost = secondary ? secondary : "";
+            g_free(secondary);
+            cut.clear();
+            cutButtons(w, cut);
+            gdk_window_get_origin(gtk_widget_get_window(w), &at.x, &at.y);
+            at.width = gtk_widget_get_allocated_width(w);
+            at.height = gtk_widget_get_allocated_height(w);
+            drawWidget(w, image("save_question"));
+            clickLabelled(w, c.cancel);
+        });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(question.shown.count, 1);
+        EXPECT_EQ(question.shown.text, c.question);
+        EXPECT_EQ(question.shown.buttons, c.buttons);
+    }
+    EXPECT_EQ(title, c.questionTitle);
+    EXPECT_EQ(lost, c.lost);
+    EXPECT_EQ(cut, "");
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+    EXPECT_GE(at.x, screen.x);
+    EXPECT_LE(at.x + at.width, screen.x + screen.width);
+    EXPECT_TRUE(isOpen(d)); // cancelled
+}
+
+INSTANTIATE_TEST_SUITE_P(HostTexts, HostLanguage,
+                         ::testing::Values(LanguageAt{&kLanguages[0], 96},
+                                           LanguageAt{&kLanguages[0], 144},
+                                           LanguageAt{&kLanguages[1], 96},
+                                           LanguageAt{&kLanguages[1], 144}),
+                         &languageCaseName);

@@ -148,9 +148,11 @@ struct TestPlugin {
 // A host with the test plug-in loaded; the host's initialisation-done notification sent.
 class PluginHost : public ::testing::Test {
 protected:
-    void startHost(bool withUI) {
+    // `language`: the host's language code, as --language or the locale give it.
+    void startHost(bool withUI, const char* language = "ENU") {
         fphost::HostConfig config;
         config.headless = !withUI;
+        config.uiLanguage = language;
         fphost::Host::reset(config);
         fphost::Views::reset(withUI);
         plugin_ = std::make_unique<fphost::PlugIn>(

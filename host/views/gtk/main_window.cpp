@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "views/gtk/display_open.h"
 #include "views/gtk/page_view.h"
+#include "views/host_texts.h"
 #include "views/page_view_events.h"
 
 namespace fphost {
@@ -209,8 +210,9 @@ void placeOverParent(GtkWidget* dialog, GtkWidget* parent) {
 
 std::string chooseFileToOpen(Views& v) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
-        "Open", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        hostText(HostText::OpenTitle), GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN,
+        hostText(HostText::ButtonCancel), GTK_RESPONSE_CANCEL, hostText(HostText::ButtonOpen),
+        GTK_RESPONSE_ACCEPT, nullptr);
     placeOverParent(dlg);
     std::string path;
     if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
@@ -224,13 +226,14 @@ std::string chooseFileToOpen(Views& v) {
 
 std::string chooseFileToSave(Views& v, const std::string& current) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
-        "Save As", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+        hostText(HostText::SaveAsTitle), GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_SAVE,
+        hostText(HostText::ButtonCancel), GTK_RESPONSE_CANCEL, hostText(HostText::ButtonSave),
+        GTK_RESPONSE_ACCEPT, nullptr);
     placeOverParent(dlg);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     GtkFileFilter* pdf = gtk_file_filter_new();
-    gtk_file_filter_set_name(pdf, "PDF files (*.pdf)");
+    gtk_file_filter_set_name(pdf, hostText(HostText::PdfFilesFilter));
     gtk_file_filter_add_pattern(pdf, "*.pdf");
     gtk_file_filter_add_pattern(pdf, "*.PDF");
     gtk_file_chooser_add_filter(chooser, pdf);
@@ -260,13 +263,14 @@ std::string chooseFileToSave(Views& v, const std::string& current) {
 SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title) {
     GtkWidget* dlg = gtk_message_dialog_new(
         v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-        GTK_BUTTONS_NONE, "Save the changes to \"%s\" before closing?", title.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dlg),
-                                             "Changes not saved are lost.");
-    gtk_window_set_title(GTK_WINDOW(dlg), "Save Changes");
+        GTK_BUTTONS_NONE, "%s", hostText(HostText::SaveChangesQuestion, title).c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dlg), "%s",
+                                             hostText(HostText::SaveChangesLost));
+    gtk_window_set_title(GTK_WINDOW(dlg), hostText(HostText::SaveChangesTitle));
     placeOverParent(dlg, doc && doc->window ? doc->window : nullptr);
-    gtk_dialog_add_buttons(GTK_DIALOG(dlg), "Do_n't Save", GTK_RESPONSE_NO, "_Cancel",
-                           GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_YES, nullptr);
+    gtk_dialog_add_buttons(GTK_DIALOG(dlg), hostText(HostText::ButtonDontSave), GTK_RESPONSE_NO,
+                           hostText(HostText::ButtonCancel), GTK_RESPONSE_CANCEL,
+                           hostText(HostText::ButtonSave), GTK_RESPONSE_YES, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_YES);
     const int answer = gtk_dialog_run(GTK_DIALOG(dlg));
     gtk_widget_destroy(dlg);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "views/gtk/window_parts.h"
+#include "views/host_texts.h"
 
 namespace fphost {
 
@@ -12,21 +13,20 @@ bool runPasswordDialog(const std::string& path, PasswordUse use, int refused,
                        std::string& password) {
     Views& v = Views::instance();
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
-        "Password", v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr,
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",
-        GTK_RESPONSE_CANCEL, use == PasswordUse::Open ? "_Open" : "_Unlock", GTK_RESPONSE_ACCEPT,
-        nullptr);
+        hostText(HostText::PasswordTitle), v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr,
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        hostText(HostText::ButtonCancel), GTK_RESPONSE_CANCEL,
+        hostText(use == PasswordUse::Open ? HostText::ButtonOpen : HostText::ButtonUnlock),
+        GTK_RESPONSE_ACCEPT, nullptr);
     placeOverParent(dialog);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gchar* base = g_path_get_basename(path.c_str());
-    std::string text = std::string("\u201C") + base +
-                       (use == PasswordUse::Open
-                            ? "\u201D is protected by a password."
-                            : "\u201D does not allow changes; its owner password lifts that.");
+    std::string text = hostText(
+        use == PasswordUse::Open ? HostText::PasswordToOpen : HostText::PasswordToChange, base);
     g_free(base);
     if (refused > 0)
-        text += "\nThe password was not correct; try again.";
+        text += std::string("\n") + hostText(HostText::PasswordWrong);
     gtk_container_add(GTK_CONTAINER(area), gtk_label_new(text.c_str()));
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
