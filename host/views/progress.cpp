@@ -22,8 +22,22 @@ ASBool cancelProc(void*) {
     Views& v = Views::instance();
     if (!v.hasUI())
         return false; // nothing can ask for it headless
+    v.progress.askingCancel = true;
     drainMainContext(kProgressDrain);
+    v.progress.askingCancel = false;
     return v.progress.cancelRequested;
+}
+
+// Runs when the host's loop is idle: inside a cancel check the run is still going and keeps its
+// Escape; back at the host's own loop the run is over and the Escape is forgotten.
+gboolean forgetRunCancel(gpointer) {
+    ProgressState& p = Views::instance().progress;
+    if (p.askingCancel)
+        return G_SOURCE_CONTINUE;
+    if (!p.active)
+        p.cancelRequested = false;
+    p.forgetCancel = 0;
+    return G_SOURCE_REMOVE;
 }
 
 void beginOperation(void*) {
@@ -93,7 +107,12 @@ ASProgressMonitorRec gMonitor{sizeof(ASProgressMonitorRec),
 } // namespace
 
 void noteCancelKey() {
-    Views::instance().progress.cancelRequested = true;
+    ProgressState& p = Views::instance().progress;
+    if (!p.active && !p.askingCancel)
+        return; // nothing runs that could be cancelled
+    p.cancelRequested = true;
+    if (!p.active && !p.forgetCancel)
+        p.forgetCancel = g_idle_add_full(G_PRIORITY_LOW, &forgetRunCancel, nullptr, nullptr);
 }
 
 ASCancelProc AVAppGetCancelProc(void** clientData) {

@@ -1176,6 +1176,33 @@ TEST_F(WindowHost, EscapeCancelsAndTheProgressBarShowsWhileAnOperationRuns) {
     (void)d;
 }
 
+// An Escape pressed while nothing runs (closing a menu) cancels no later run; one that comes
+// while a run without the monitor asks the cancel procedure cancels that run, which keeps it,
+// and it is forgotten once the host is back at its own loop (a stale Escape cancelled the next
+// palette run).
+TEST_F(WindowHost, OnlyAnEscapeDuringARunCancelsIt) {
+    AVDoc d = openPdf("escape.pdf", 1);
+    void* data = nullptr;
+    ASCancelProc cancel = AVAppGetCancelProc(&data);
+    std::string error;
+    ASSERT_TRUE(playScript("key escape\n", error)) << error;
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    EXPECT_FALSE(cancel(data));
+    // The key arrives while the run's cancel check takes the pending events.
+    g_idle_add(
+        +[](gpointer) -> gboolean {
+            std::string e;
+            playScript("key escape\n", e);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    EXPECT_TRUE(cancel(data));
+    EXPECT_TRUE(cancel(data)); // the same run asks again
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    EXPECT_FALSE(cancel(data));
+    (void)d;
+}
+
 // A button given an icon pair shows the rollover icon while the mouse is over it.
 TEST_F(WindowHost, ToolButtonsShowTheirRolloverIconUnderTheMouse) {
     AVToolButton b = AVToolBarGetButtonByName(AVAppGetToolBarByName("FPTest:Bar"),

@@ -200,7 +200,12 @@ TEST(ToolRunContext, TheHostsCancelAndTheWindowsStopEndARun) {
     // A new run starts without the request.
     abort.reset(run.CreateAbort());
     EXPECT_FALSE(abort->isAborted());
-    // Escape in a host window: the host's cancel procedure answers true.
-    fphost::noteCancelKey();
+    // Escape in a host window while the run checks: the host's cancel procedure answers true.
+    g_idle_add(
+        +[](gpointer) -> gboolean {
+            fphost::noteCancelKey();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
     EXPECT_TRUE(abort->isAborted());
 }
