@@ -8,8 +8,8 @@
 // view as real events, and the host's Edit-menu Undo and Redo, each seen in the file and in the
 // page view's own drawn image.
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -104,8 +104,8 @@ TEST(CoatingWindows, TheBatchDialogPassesTheWindowCheck) {
     fptest::WindowCheck check;
     check.name = "dlg_coating_batch";
     check.resize = false;
-    const auto report = fptest::checkWindow(
-        [&] { return new DlgCoatingBatch(GetAcrobatFrame(), &record); }, check);
+    const auto report =
+        fptest::checkWindow([&] { return new DlgCoatingBatch(GetAcrobatFrame(), &record); }, check);
     EXPECT_TRUE(report.ok()) << report.text();
     EXPECT_GE(report.controls, 30);
 }
@@ -334,8 +334,8 @@ TEST(CoatingWindows, TheBatchDialogShowsAndWritesTheRecord) {
 namespace {
 
 std::string coatWinScript(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {fptest::python3(),
-                                     (fptest::sourceDir() / "tests/coating/coating_pages.py").string()};
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/coating/coating_pages.py").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -346,8 +346,8 @@ std::string coatWinScript(const std::vector<std::string>& args) {
 std::string coatWinJson(const fs::path& file) {
     fptest::TempDir dir;
     const fs::path qdf = dir.path() / "q.pdf";
-    fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable", "--static-id", file.string(),
-                        qdf.string()});
+    fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", "--static-id", file.string(), qdf.string()});
     return settingstest::runPython(R"(
 import sys, json, re, subprocess
 out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
@@ -514,7 +514,8 @@ TEST(CoatingWindows, ApplyAndShiftApplyGiveTheBatchCommandsFile) {
     EXPECT_EQ(coatWinJson(chosenOther), batchedOther);
     // The bound document is saved from the host's view: its own objects equal the file's only
     // in what they show, so the plates are compared.
-    EXPECT_EQ(coatWinPlate(panelOut, dir.path()), coatWinPlate(dir / "out" / "five.pdf", dir.path()));
+    EXPECT_EQ(coatWinPlate(panelOut, dir.path()),
+              coatWinPlate(dir / "out" / "five.pdf", dir.path()));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
 }
 
@@ -636,8 +637,8 @@ TEST(CoatingWindows, ClicksAndDragsFollowTheirModifiersAndTheCursorSaysSo) {
         int modifiers;
         int cursor;
     };
-    for (const CursorCase& c : {CursorCase{0, 806}, {1, 806}, {4, 807}, {8, 807}, {12, 807},
-                                {5, 806}})
+    for (const CursorCase& c :
+         {CursorCase{0, 806}, {1, 806}, {4, 807}, {8, 807}, {12, 807}, {5, 806}})
         EXPECT_EQ(p->CursorFor(c.modifiers), c.cursor) << c.modifiers;
     // A click on the disc, a drag around the Gold rectangle (0 and Shift), a drawn rectangle
     // with Shift and Ctrl, then removals with Ctrl, Alt and both.
@@ -1172,6 +1173,51 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
     EXPECT_EQ(saved("removed.pdf"), original);
     EXPECT_EQ(coatWinPlate(dir / "removed.pdf", dir.path()), 0);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", (dir / "removed.pdf").string()}).exitCode, 0);
+    p->LeavePage();
+}
+
+// The document window's title marks unsaved changes on each step a user takes: Apply marks
+// it, the host's File > Save takes the mark away, an Undo after the save marks it again (the page
+// is no longer what the file holds) and so does a Redo. Undo back to what the file holds keeps
+// the mark: the host cannot tell the page is as saved, and one question too many loses nothing.
+TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSave) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    const fs::path bound = dir / "marked.pdf";
+    fs::copy_file(dir / "shapes.pdf", bound);
+    const std::string original = fptest::qpdfPages(bound);
+    CoatPageSetup s(bound);
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    DlgCoating* p = host.panel;
+    AVDoc d = s.view->view();
+    ASSERT_TRUE(d && d->window);
+    auto shows = [&](const std::string& want) {
+        auto title = [&] {
+            const char* t = gtk_window_get_title(GTK_WINDOW(d->window));
+            return std::string(t ? t : "");
+        };
+        return fphost::iterateUntil([&] { return title() == want; }) ? want : title();
+    };
+    EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
+    fptest::pickChoice(p->m_choicePageRange, 0);
+    fptest::clickButton(p->m_btnApply);
+    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    ASSERT_TRUE(coatWinHostItem("Save", true));
+    EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
+    const std::string coated = fptest::qpdfPages(bound);
+    EXPECT_NE(coated, original);
+    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    ASSERT_TRUE(coatWinHostItem("Save", true));
+    EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
+    EXPECT_EQ(fptest::qpdfPages(bound), coated);
+    ASSERT_TRUE(p->m_btnUndo->IsEnabled());
+    fptest::clickButton(p->m_btnUndo);
+    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
     p->LeavePage();
 }
 
