@@ -823,7 +823,7 @@ TEST_F(ProducerImages, TheColourPageShowsEachImageAsPdfimagesListsIt) {
         EXPECT_EQ(page->m_imageResolutionText->GetLabel(),
                   l.xppi + " x " + l.yppi + " dpi (" + l.bpc + " Bit)");
         const std::string space = page->m_imageSpaceText->GetLabel().utf8_string();
-        EXPECT_NE(space.find(l.color == "gray" ? "Gray" : "RGB"), std::string::npos) << space;
+        EXPECT_NE(space.find(l.color == "gray" ? "Grey" : "RGB"), std::string::npos) << space;
     }
 }
 

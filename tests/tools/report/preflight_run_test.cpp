@@ -322,8 +322,8 @@ TEST(PreflightRun, FixRunsChangeWhatTheProfileAsksAndRunsWithoutFixUpsNothing) {
         const fs::path reportFile = dir / (fix ? "fixed-report.pdf" : "kept-report.pdf");
         ASSERT_TRUE(run.go(file, saved, &reportFile, fix)) << run.checkedMessages;
         EXPECT_EQ(joinedLines(run.found()),
-                  fix ? "5/6 1 Gray built of cyan, magenta and yellow\n"
-                      : "5/6 3 Gray built of cyan, magenta and yellow\n");
+                  fix ? "5/6 1 Grey built of cyan, magenta and yellow\n"
+                      : "5/6 3 Grey built of cyan, magenta and yellow\n");
         EXPECT_EQ(doctest::checkAll(saved), "");
         const auto ops = python(kContentOps, {saved.string()});
         // The CMY gray becomes the gray of the same lightness; the RGB fill stays.
