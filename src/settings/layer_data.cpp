@@ -16,6 +16,7 @@
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/page_edit_history.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/layers/pdf_page.h"
 #include "toolui/settings_file.h"
@@ -270,7 +271,57 @@ void LayerData::ReferencePoint(const double rect[4], int r, double& x, double& y
 }
 
 bool LayerData::GetReferenceBox(double box[4]) {
-    return pageBoxOf(pageBox_, box);
+    if (!pageBoxOf(pageBox_, box))
+        return false;
+    toDisplay(box, box);
+    return true;
+}
+
+void LayerData::displayMatrix(double m[6]) const {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    if (edit_)
+        edit_->displayMatrix(m);
+    else
+        std::copy(identity, identity + 6, m);
+}
+
+void LayerData::toDisplay(const double in[4], double out[4]) const {
+    double m[6];
+    displayMatrix(m);
+    PageTransformBox(m, in, out);
+}
+
+bool LayerData::beginChange() {
+    if (!edit_ || !page())
+        return false;
+    if (edit_->upright())
+        return true;
+    if (!edit_->prepareChange({&first_, &clipTarget_})) {
+        if (context_)
+            ShowMessages(false, -1);
+        return false;
+    }
+    // The panel's edits of the summary stay; what belongs to the parse follows the new one:
+    // the selection's box, the first object's matrix and font.
+    SelectionSummary s;
+    Summarise(s);
+    selected_ = s.visited;
+    if (first_ && !first_->selected)
+        first_ = nullptr;
+    if (!first_ && selected_ > 0)
+        first_ = s.reference;
+    if (s.hasBox)
+        std::copy(s.box, s.box + 4, box_);
+    else
+        std::fill(box_, box_ + 4, 0);
+    PDFGState fresh;
+    if (first_)
+        first_->getGraphicsState(fresh);
+    else
+        fresh = s.common;
+    std::copy(fresh.matrix, fresh.matrix + 6, summary_.matrix);
+    summary_.text.font = fresh.text.font;
+    return true;
 }
 
 bool LayerData::pageBoxOf(int kind, double box[4]) {
@@ -359,17 +410,9 @@ void LayerData::LoadPage() {
     // A fresh parse of the page: undo states of another page, or of contents changed from
     // outside, must not be swapped in later.
     edit_.reset();
-    edit_ =
-        std::make_unique<PageEditHistory>(tool_.get(), n, kObjUndoDepth, LayerData::MarkTest, 0);
-    if (PDFPage* p = page()) {
-        double crop[4];
-        if (pageBoxOf(1, crop)) {
-            ASFixed box[4] = {DoubleToFixed(crop[0]), DoubleToFixed(crop[3]),
-                              DoubleToFixed(crop[2]), DoubleToFixed(crop[1])};
-            if (PDFLayerList* list = p->layers())
-                list->removeRedundantClips(box);
-        }
-    }
+    // The page is parsed as it stands; a turned one is turned upright at its first change.
+    edit_ = std::make_unique<PageEditHistory>(tool_.get(), n, kObjUndoDepth, LayerData::MarkTest, 0,
+                                              PageEditHistory::Clips::RedundantDropped);
 }
 
 bool LayerData::SetCurrentPage(int n) {
@@ -417,9 +460,11 @@ void LayerData::ReportPosition(double x, double y, int validX, int validY) {
     double box[4];
     if (!GetReferenceBox(box))
         return;
-    double px = 0, py = 0;
+    double px = 0, py = 0, m[6];
     ReferencePoint(box, pagePoint_, px, py);
-    const double ux = FromPoints(x * kPointsPerMicron - px);
-    const double uy = FromPoints(y * kPointsPerMicron - py);
+    displayMatrix(m);
+    const double qx = x * kPointsPerMicron, qy = y * kPointsPerMicron;
+    const double ux = FromPoints(m[0] * qx + m[2] * qy + m[4] - px);
+    const double uy = FromPoints(m[1] * qx + m[3] * qy + m[5] - py);
     callback(ux, uy, validX, validY, callbackData);
 }

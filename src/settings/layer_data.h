@@ -349,9 +349,15 @@ public:
     double FromPoints(double value) const;
     // Point r (0..8) of a rectangle x0, y0, x1, y1 (y upwards).
     static void ReferencePoint(const double rect[4], int r, double& x, double& y);
-    // The reference page box of the current page (CropBox, then MediaBox when missing).
+    // The reference page box of the current page (CropBox, then MediaBox when missing), as the
+    // upright page shows it: the panel's positions and sizes are the upright page's.
     bool GetReferenceBox(double box[4]);
-    // A page box of the current page (kind 0..4), falling back to the CropBox and MediaBox.
+    // Page space to the upright page's (identity once the page is upright), and a box through
+    // it. A turned page stays as it is until its first change.
+    void displayMatrix(double m[6]) const;
+    void toDisplay(const double in[4], double out[4]) const;
+    // A page box of the current page (kind 0..4), falling back to the CropBox and MediaBox; in
+    // page space, the model's.
     bool pageBoxOf(int kind, double box[4]);
 
 private:
@@ -373,6 +379,10 @@ private:
     void refreshEvenOdd();
     // Pushes the summary to every selected object, keeping the parts named by the masks.
     void applySummary(SummaryMasks keep);
+    // Before every change of the page, ahead of any layer pointer the change takes: a turned
+    // page is turned upright and parsed anew, the selection, first object and clip target
+    // following. False (nothing changed) when that failed.
+    bool beginChange();
     bool recordUndo(const double* rect);
     bool transformSelection(const double m[6], const double* undoRect, bool status);
     bool matrixScale(double& s) const;

@@ -261,6 +261,8 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
             return false;
         target.CopyFrom(icc);
     }
+    if (!beginChange() || !first_)
+        return false;
     // An Indexed image keeps its table and takes the target as its base.
     const bool changed = first_->replaceImageColorSpace(tool_->getCosDoc(), target);
     if (changed) {
@@ -273,7 +275,7 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
 }
 
 bool LayerData::ConvertIndexedImage() {
-    if (!first_ || !tool_)
+    if (!first_ || !tool_ || !beginChange() || !first_)
         return false;
     const std::string folder = tool_->getTempFolder().osPath();
     recordUndo(box_);
@@ -299,7 +301,7 @@ bool LayerData::SetImageCompression(int kind, int quality) {
     // "No change" writes nothing: the image encoded again would be changed after all.
     if (kind == 0)
         return true;
-    if (!tool_ || selected_ != 1 || !first_ || !first_->getImageInfo())
+    if (!tool_ || selected_ != 1 || !first_ || !first_->getImageInfo() || !beginChange() || !first_)
         return false;
     recordUndo(box_);
     if (!first_->recompress(kind, std::clamp(quality, 1, 100)))

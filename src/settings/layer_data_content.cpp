@@ -81,6 +81,9 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     if (written)
         p->removeUnusedResources(target, {.deep = true});
     PDPageRelease(target);
+    // The copy is the upright page's, as the editor shows it: a turned page's copy is turned.
+    if (written && edit_ && !edit_->upright())
+        written = tool_->applyPageRotation(last, nullptr);
     HANDLER
     written = false;
     END_HANDLER
@@ -133,9 +136,10 @@ void LayerData::closeClipboard() {
 }
 
 bool LayerData::PasteSelection() {
-    PDFLayerList* list = layerList();
-    if (!ready() || !clipboard_ || PDDocGetNumPages(clipboard_) < 1)
+    // The clipboard's objects are the upright page's: the page is turned upright first.
+    if (!ready() || !clipboard_ || PDDocGetNumPages(clipboard_) < 1 || !beginChange())
         return false;
+    PDFLayerList* list = layerList();
     double crop[4], trim[4], boardTrim[4];
     pageBoxOf(1, crop);
     pageBoxOf(3, trim);
@@ -290,7 +294,7 @@ bool LayerData::EmbedFonts(bool embed) {
 }
 
 bool LayerData::setTextValue(int which, double v) {
-    if (!ready() || selected_ <= 0 || !std::isfinite(v))
+    if (!ready() || selected_ <= 0 || !std::isfinite(v) || !beginChange())
         return false;
     recordUndo(box_);
     bool changed = false;
@@ -329,7 +333,7 @@ bool LayerData::SetWordSpacing(double v) {
 
 bool LayerData::RecompressImage(int method, int quality) {
     bool done = false;
-    if (first_ && edit_) {
+    if (first_ && edit_ && beginChange() && first_) {
         recordUndo(box_);
         done = first_->recompress(method, quality);
     }

@@ -88,7 +88,7 @@ CosObj LayerData::layerFontDictionary() {
 }
 
 bool LayerData::TextToOutlines() {
-    if (!ready() || selected_ <= 0)
+    if (!ready() || selected_ <= 0 || !beginChange())
         return false;
     PageGraphics* graphics = pageGraphics();
     AnyInfo* info = tool_->getInfo();
@@ -143,7 +143,7 @@ bool LayerData::CanRasterize() {
 }
 
 bool LayerData::RasterizePaths(double resolution) {
-    if (!ready() || selected_ <= 0 || !(resolution > 0))
+    if (!ready() || selected_ <= 0 || !(resolution > 0) || !beginChange())
         return false;
     AnyInfo* info = tool_->getInfo();
     if (!pageGraphics()) {
@@ -188,7 +188,7 @@ bool LayerData::RasterizePaths(double resolution) {
 }
 
 bool LayerData::ReplaceFont(const char* name) {
-    if (!ready() || selected_ <= 0 || !name || !*name)
+    if (!ready() || selected_ <= 0 || !name || !*name || !beginChange())
         return false;
     PDFFontSet* set = page()->fonts();
     if (!set)

@@ -65,13 +65,14 @@ bool LayerData::GetSelectionPlacement(double* x, double* y, double* width, doubl
         *x = *y = *width = *height = 0;
         return false;
     }
-    double ox, oy, px, py;
-    ReferencePoint(box_, objectPoint_, ox, oy);
+    double box[4], ox, oy, px, py;
+    toDisplay(box_, box);
+    ReferencePoint(box, objectPoint_, ox, oy);
     ReferencePoint(page, pagePoint_, px, py);
     *x = FromPoints(ox - px);
     *y = FromPoints(oy - py);
-    *width = FromPoints(box_[2] - box_[0]);
-    *height = FromPoints(box_[3] - box_[1]);
+    *width = FromPoints(box[2] - box[0]);
+    *height = FromPoints(box[3] - box[1]);
     return true;
 }
 
@@ -80,6 +81,8 @@ bool LayerData::PlaceSelection(double x, double y, double w, double h) {
     if (!ready() || selected_ <= 0 || !GetReferenceBox(page))
         return false;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    if (!beginChange() || !GetReferenceBox(page))
         return false;
     const int column = ((objectPoint_ % 3) + 3) % 3;
     const int row = std::clamp(objectPoint_ / 3, 0, 2);
@@ -104,6 +107,8 @@ bool LayerData::PlaceSelection(double x, double y, double w, double h) {
 bool LayerData::ScaleSelection(double sx, double sy) {
     if (!(sx >= 0.01) || !(sy >= 0.01) || !std::isfinite(sx) || !std::isfinite(sy))
         return false;
+    if (!ready() || selected_ <= 0 || !beginChange())
+        return false;
     double px, py;
     ReferencePoint(box_, objectPoint_, px, py);
     const double m[6] = {sx, 0, 0, sy, (1 - sx) * px, (1 - sy) * py};
@@ -111,7 +116,7 @@ bool LayerData::ScaleSelection(double sx, double sy) {
 }
 
 bool LayerData::RotateSelection(double angle) {
-    if (!std::isfinite(angle))
+    if (!std::isfinite(angle) || !ready() || selected_ <= 0 || !beginChange())
         return false;
     const double t = angle / 180 * M_PI;
     const double c = std::cos(t), s = std::sin(t);
@@ -122,6 +127,8 @@ bool LayerData::RotateSelection(double angle) {
 }
 
 bool LayerData::MirrorSelection(bool horizontal) {
+    if (!ready() || selected_ <= 0 || !beginChange())
+        return false;
     const double cx = (box_[0] + box_[2]) / 2, cy = (box_[1] + box_[3]) / 2;
     const double h[6] = {-1, 0, 0, 1, 2 * cx, 0};
     const double v[6] = {1, 0, 0, -1, 0, 2 * cy};
@@ -129,7 +136,7 @@ bool LayerData::MirrorSelection(bool horizontal) {
 }
 
 bool LayerData::AlignSelection(int mode, bool toFirst) {
-    if (!ready() || selected_ < 2 || mode < 0 || mode > 5)
+    if (!ready() || selected_ < 2 || mode < 0 || mode > 5 || !beginChange())
         return false;
     double ref[4];
     std::copy(box_, box_ + 4, ref);
@@ -177,6 +184,9 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
 }
 
 bool LayerData::DragScaleSelection(const AVDevRect& oldRect, const AVDevRect& newRect) {
+    // The rectangles are the view's: read in the page's space once it is upright.
+    if (!ready() || selected_ <= 0 || !beginChange())
+        return false;
     double o[4], n[4];
     deviceRectToPoints(oldRect, o);
     deviceRectToPoints(newRect, n);
@@ -195,13 +205,17 @@ bool LayerData::GetDragPlacement(const AVDevRect& oldRect, const AVDevRect& newR
     double page[4];
     if (selected_ <= 0 || !GetReferenceBox(page))
         return false;
-    double o[4], n[4];
+    // In the upright page's space, as the panel shows the page.
+    double o[4], n[4], box[4];
     deviceRectToPoints(oldRect, o);
     deviceRectToPoints(newRect, n);
+    toDisplay(o, o);
+    toDisplay(n, n);
+    toDisplay(box_, box);
     const double fx = layerScaleOf(o[2] - o[0], n[2] - n[0]);
     const double fy = layerScaleOf(o[3] - o[1], n[3] - n[1]);
-    const double x0 = box_[0] + n[0] - o[0], y0 = box_[1] + n[1] - o[1];
-    const double moved[4] = {x0, y0, x0 + (box_[2] - box_[0]) * fx, y0 + (box_[3] - box_[1]) * fy};
+    const double x0 = box[0] + n[0] - o[0], y0 = box[1] + n[1] - o[1];
+    const double moved[4] = {x0, y0, x0 + (box[2] - box[0]) * fx, y0 + (box[3] - box[1]) * fy};
     double ox, oy, px, py;
     ReferencePoint(moved, objectPoint_, ox, oy);
     ReferencePoint(page, pagePoint_, px, py);
@@ -221,6 +235,7 @@ bool LayerData::GetRectPlacement(const AVDevRect& rect, double* x, double* y, do
         return false;
     double r[4];
     deviceRectToPoints(rect, r);
+    toDisplay(r, r);
     *x = FromPoints(r[0] - std::min(page[0], page[2]));
     *y = FromPoints(r[1] - std::min(page[1], page[3]));
     *width = FromPoints(r[2] - r[0]);
@@ -229,9 +244,9 @@ bool LayerData::GetRectPlacement(const AVDevRect& rect, double* x, double* y, do
 }
 
 bool LayerData::ArrangeSelection(bool towardsTop, bool overlap) {
-    PDFLayerList* list = layerList();
-    if (!ready() || selected_ <= 0)
+    if (!ready() || selected_ <= 0 || !beginChange())
         return false;
+    PDFLayerList* list = layerList();
     recordUndo(box_);
     if (list->reorderSelected(towardsTop, overlap))
         RedrawSelection(box_, true, true);
@@ -252,9 +267,9 @@ bool LayerData::CanArrange(bool towardsTop) {
 }
 
 bool LayerData::SplitSelection() {
-    PDFLayerList* list = layerList();
-    if (!ready() || selected_ <= 0)
+    if (!ready() || selected_ <= 0 || !beginChange())
         return false;
+    PDFLayerList* list = layerList();
     recordUndo(box_);
     const bool split = list->splitSelected();
     first_ = nullptr;
@@ -279,9 +294,9 @@ bool LayerData::HasMultiCharText() {
 }
 
 bool LayerData::DuplicateSelection() {
-    PDFLayerList* list = layerList();
-    if (!ready() || selected_ <= 0)
+    if (!ready() || selected_ <= 0 || !beginChange())
         return false;
+    PDFLayerList* list = layerList();
     recordUndo(box_);
     const bool done = list->duplicateSelected();
     if (done) {
@@ -292,12 +307,14 @@ bool LayerData::DuplicateSelection() {
 }
 
 bool LayerData::DeleteSelection() {
-    PDFLayerList* list = layerList();
     if (!ready() || selected_ <= 0)
         return false;
+    InvalidateSelectionFrame(false);
+    if (!beginChange())
+        return false;
+    PDFLayerList* list = layerList();
     double old[4];
     std::copy(box_, box_ + 4, old);
-    InvalidateSelectionFrame(false);
     recordUndo(old);
     list->removeSelected(true);
     clearSelectionState();
@@ -317,10 +334,13 @@ ASInt32 LayerData::newShapePaint() {
 }
 
 bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
-    PDFLayerList* list = layerList();
     if (!ready() || !DialogData::pageView())
         return false;
     InvalidateSelectionFrame(false);
+    // The corners are the view's: read in the page's space once it is upright.
+    if (!beginChange())
+        return false;
+    PDFLayerList* list = layerList();
     double x0, y0, x1, y1;
     deviceToPoints(dx0, dy0, x0, y0);
     deviceToPoints(dx1, dy1, x1, y1);

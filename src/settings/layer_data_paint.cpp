@@ -232,6 +232,8 @@ void LayerData::applyColor(int target) {
     keep.line = 0x3f;
     keep.ext = 0x7f;
     keep.text = 0xff;
+    if (!beginChange())
+        return;
     recordUndo(box_);
     applySummary(keep);
     RedrawSelection(box_, false, true);
@@ -438,6 +440,8 @@ bool LayerData::SetFillOn(bool on) {
     PDFLayerList* list = layerList();
     if (!list || selected_ <= 0 || !edit_)
         return selected_ > 0;
+    if (!beginChange())
+        return false;
     recordUndo(box_);
     const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
@@ -468,6 +472,8 @@ bool LayerData::SetStrokeOn(bool on) {
     PDFLayerList* list = layerList();
     if (!list || selected_ <= 0 || !edit_)
         return selected_ > 0;
+    if (!beginChange())
+        return false;
     recordUndo(box_);
     const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
@@ -533,8 +539,9 @@ bool LayerData::SetEvenOdd(bool evenOdd) {
         if (f & 0x20)
             f = (f & ~0x20) | 0x10;
     }
-    if (f == old)
+    if (f == old || !beginChange() || !first_)
         return false;
+    path = static_cast<PDFPathLayer*>(first_);
     recordUndo(box_);
     path->setPaintFlags(f);
     RedrawSelection(box_, false, true);
@@ -551,7 +558,7 @@ bool LayerData::SetRenderingIntent(int intent) {
     summary_.color.intentNumber = intent;
     summary_.color.intent = pdfIntentAtom(intent);
     masks_.color &= ~0x4;
-    if (selected_ > 0 && edit_) {
+    if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x3), 0x3f, 0x7f, 0xff});
         RedrawSelection(box_, false, true);
@@ -577,7 +584,7 @@ bool LayerData::SetOverprint(bool fill, bool stroke, bool mode1) {
         return false;
     summary_.ext.setOverprint(tool_->getCosDoc(), fill, stroke, mode1);
     masks_.ext = 0;
-    if (selected_ > 0 && edit_) {
+    if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
         RedrawSelection(box_, false, true);
@@ -618,7 +625,7 @@ bool LayerData::SetTransparency(double ca, double CA, int blendMode) {
     summary_.ext.setTransparency(tool_->getCosDoc(), DoubleToFixed(std::clamp(ca, 0.0, 1.0)),
                                  DoubleToFixed(std::clamp(CA, 0.0, 1.0)), blendMode, false);
     masks_.ext = 0;
-    if (selected_ > 0 && edit_) {
+    if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
         RedrawSelection(box_, false, true);
@@ -659,7 +666,7 @@ bool LayerData::SetLineStyle(double width, int join, int cap, double miter) {
     summary_.line.miterLimit = DoubleToFixed(std::max(miter, 1.0));
     summary_.line.unsetMask = 0;
     masks_.line = 0;
-    if (selected_ > 0 && edit_ && HasStroke()) {
+    if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
         RedrawSelection(box_, false, true);
@@ -710,7 +717,7 @@ bool LayerData::SetDash(int count, double phase, const double* entries) {
         return false;
     summary_.line.setDash(p, n, dash);
     masks_.line = 0;
-    if (selected_ > 0 && edit_ && HasStroke()) {
+    if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
         RedrawSelection(box_, false, true);

@@ -75,16 +75,30 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
     // The view transform goes first, so that the undo state and the stored page are the real
     // page.
     RemoveViewTransform();
+    // The outline drawn in the page's own space, turned with the page when this, its first
+    // change, turns it upright.
+    ObjRef<ObjGraphic> drawn;
+    double turn[6];
+    displayMatrix(turn);
+    if (!cancelled && appIF && callback && layerList() && tool_) {
+        const bool update = clipTarget_ == nullptr && selected_ == 1 && first_ &&
+                            first_->getKind() == PDFLayer::kPath;
+        const bool closed =
+            clipTarget_ != nullptr ||
+            (update ? (first_->isFilled() || first_->isClip()) : (newShapePaint() & 0x0c) != 0);
+        drawn = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, closed));
+        if (!beginChange())
+            drawn = ObjRef<ObjGraphic>();
+        if (drawn && !isIdentityMatrix(turn))
+            drawn->transform(layerPolygonTransform(turn), false);
+    }
     PDFLayerList* list = layerList();
-    if (!cancelled && appIF && callback && list && tool_) {
+    if (drawn && list) {
         const bool clip = clipTarget_ != nullptr;
         const bool update =
             !clip && selected_ == 1 && first_ && first_->getKind() == PDFLayer::kPath;
         const ASInt32 paint = clip ? 0x20 : update ? 0 : newShapePaint();
-        const bool closed =
-            clip || (update ? (first_->isFilled() || first_->isClip()) : (paint & 0x0c) != 0);
-        ObjRef<ObjGraphic> outline =
-            ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, closed));
+        ObjRef<ObjGraphic> outline = drawn;
         if (outline && update && !isIdentityMatrix(summary_.matrix)) {
             ObjTrfm back = layerPolygonTransform(summary_.matrix);
             back.invert();
@@ -148,10 +162,14 @@ bool LayerData::SetEditPosition(double x, double y, bool validX, bool validY) {
     double box[4];
     if (!GetReferenceBox(box))
         return false;
-    double px, py;
+    double px, py, m[6];
     ReferencePoint(box, pagePoint_, px, py);
-    const double mx = (ToPoints(x) + px) * kMicronsPerPoint;
-    const double my = (ToPoints(y) + py) * kMicronsPerPoint;
+    // The typed point is the upright page's; the editor's are the page's own.
+    displayMatrix(m);
+    InvertMatrixChecked(m);
+    const double ux = ToPoints(x) + px, uy = ToPoints(y) + py;
+    const double mx = (m[0] * ux + m[2] * uy + m[4]) * kMicronsPerPoint;
+    const double my = (m[1] * ux + m[3] * uy + m[5]) * kMicronsPerPoint;
     editor_->SetCoordinates(mx, my, validX, validY);
     return true;
 }

@@ -782,6 +782,7 @@ bool LayerData::Undo() {
         return false;
     const bool done = edit_->undo(DialogData::pageView());
     first_ = nullptr;
+    clipTarget_ = nullptr;
     UpdateSelection(true, true);
     LoadStops();
     return done;
@@ -792,6 +793,7 @@ bool LayerData::Redo() {
         return false;
     const bool done = edit_->redo(DialogData::pageView());
     first_ = nullptr;
+    clipTarget_ = nullptr;
     UpdateSelection(true, true);
     LoadStops();
     return done;

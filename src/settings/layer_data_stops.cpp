@@ -163,7 +163,7 @@ bool LayerData::DeleteStop(int k) {
 }
 
 bool LayerData::ApplyStops() {
-    if (!first_ || stopCount_ < 2 || !HasEditableShade() || !edit_)
+    if (!first_ || stopCount_ < 2 || !HasEditableShade() || !edit_ || !beginChange() || !first_)
         return false;
     recordUndo(box_);
     first_->makeResourceUnique();

@@ -392,6 +392,24 @@ void PageView::drawNow() {
 }
 
 void PageView::contentsChanged(bool redraw) {
+    // A page put back as it was (an undo) may bring back its own box and turn: they are read
+    // anew, and a page whose geometry changed is drawn at once.
+    ASFixedRect box = box_;
+    int rotate = rotate_;
+    try {
+        PDPageGetCropBox(page_, &box);
+        rotate = PDPageGetRotate(page_);
+    } catch (const ASHostError&) {
+        box = box_;
+        rotate = rotate_;
+    }
+    if (rotate != rotate_ || box.left != box_.left || box.right != box_.right ||
+        box.top != box_.top || box.bottom != box_.bottom) {
+        box_ = box;
+        rotate_ = rotate;
+        zoom_ = std::min(zoom_, maxZoom());
+        redraw = true;
+    }
     if (!area_)
         return;
     if (redraw) {

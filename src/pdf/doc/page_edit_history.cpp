@@ -1,17 +1,22 @@
 #include "pdf/doc/page_edit_history.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/any_info.h"
+#include "base/fixed_point.h"
 #include "pdf/content/parse_error_report.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/doc/page_restore_point.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/view_refresh.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/pdf_layer.h"
 
 namespace {
 
@@ -30,11 +35,68 @@ void realPage(CosObj pageObj, CosObj resources, CosObj& contents, CosObj& res) {
     }
 }
 
+const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+bool isIdentity(const double m[6]) {
+    return std::equal(m, m + 6, kIdentity);
+}
+
+// Every layer of the list in content order, those inside open forms after their form.
+void layersInOrder(PDFLayerList* list, std::vector<PDFLayer*>& out) {
+    if (!list)
+        return;
+    for (PDFLayer* l = list->first; l; l = l->next) {
+        out.push_back(l);
+        layersInOrder(l->innerList(), out);
+    }
+}
+
+// Where each layer of `before` went in `after`, both parses of one content (the second after
+// the page's turn, m: old page space to new): by place when both list the same kinds in the
+// same order, else by kind and box. -1 for a layer found nowhere.
+std::vector<int> matchLayers(const std::vector<PDFLayer*>& before,
+                             const std::vector<PDFLayer*>& after, const double m[6]) {
+    std::vector<int> to(before.size(), -1);
+    bool samePlaces = before.size() == after.size();
+    for (size_t i = 0; samePlaces && i < before.size(); ++i)
+        samePlaces = before[i]->getKind() == after[i]->getKind();
+    if (samePlaces) {
+        for (size_t i = 0; i < before.size(); ++i)
+            to[i] = static_cast<int>(i);
+        return to;
+    }
+    constexpr double kReach = 0.05;
+    std::vector<bool> taken(after.size(), false);
+    size_t from = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        double was[4], turned[4];
+        if (!before[i]->getBBox(was, false, false))
+            continue;
+        PageTransformBox(m, was, turned);
+        for (size_t k = from; k < after.size(); ++k) {
+            double now[4];
+            if (taken[k] || after[k]->getKind() != before[i]->getKind() ||
+                !after[k]->getBBox(now, false, false))
+                continue;
+            bool near = true;
+            for (int e = 0; e < 4; ++e)
+                near = near && std::abs(now[e] - turned[e]) <= kReach;
+            if (!near)
+                continue;
+            to[i] = static_cast<int>(k);
+            taken[k] = true;
+            from = k + 1;
+            break;
+        }
+    }
+    return to;
+}
+
 } // namespace
 
 PageEditHistory::PageEditHistory(PDFTool* tool, int32_t page, int32_t depth, PDFPage::MarkTest test,
-                                 ASInt32 testValue)
-    : tool_(tool), test_(test), testValue_(testValue),
+                                 ASInt32 testValue, Clips clips)
+    : tool_(tool), test_(test), testValue_(testValue), clips_(clips),
       depth_(depth < 3 ? 2 : std::min<int32_t>(depth, 20)) {
     undo_.resize(depth_);
     redo_.resize(depth_);
@@ -45,12 +107,10 @@ PageEditHistory::PageEditHistory(PDFTool* tool, int32_t page, int32_t depth, PDF
 PageEditHistory::~PageEditHistory() = default;
 
 void PageEditHistory::clearStack(std::vector<Entry>& stack) {
-    for (Entry& e : stack) {
-        e.contents = CosNewNull();
-        e.resources = CosNewNull();
-        e.layers.reset();
-        std::fill(e.rect, e.rect + 4, 0.0);
-    }
+    // Newest last: the layers of later states point into the fonts of an earlier state's model.
+    for (auto e = stack.rbegin(); e != stack.rend(); ++e)
+        *e = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
+                   nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
 }
 
 void PageEditHistory::clearUndo() {
@@ -64,6 +124,9 @@ void PageEditHistory::clearRedo() {
 void PageEditHistory::clear() {
     clearUndo();
     clearRedo();
+    // A turn not yet taken into a state is kept no more either: the page stays upright.
+    turned_.reset();
+    before_.reset();
 }
 
 bool PageEditHistory::canUndo() const {
@@ -81,40 +144,118 @@ void PageEditHistory::pushFront(std::vector<Entry>& stack, Entry entry) {
 }
 
 bool PageEditHistory::selectPage(int32_t n) {
-    if (n != page_)
+    if (n != page_) {
         model_.reset();
+        turned_.reset();
+        before_.reset();
+    }
     if (model_)
         return true;
     page_ = n;
+    std::copy(kIdentity, kIdentity + 6, display_);
     if (!tool_ || !tool_->getPDDoc())
         return false;
-    bool ok = false;
+    PageUprightMatrix(*tool_, n, display_);
+    const bool wire = tool_->isWireFramePage(n);
+    if (wire)
+        removeWireFrame(false);
+    model_ = parsePage(n);
+    if (model_ && wire)
+        applyWireFrame(false);
+    return model_ != nullptr;
+}
+
+std::unique_ptr<PDFPage> PageEditHistory::parsePage(int32_t n) {
+    std::unique_ptr<PDFPage> model;
     DURING
     PageHolder page(tool_->getPDDoc(), n);
     std::string fonts, cmaps;
     const std::string base = tool_->getResourceFolder().osPath();
     findFontResourceFolders(base.c_str(), fonts, cmaps);
-    const bool wire = tool_->isWireFramePage(n);
-    if (wire)
-        removeWireFrame(false);
-    tool_->applyPageRotation(n, nullptr);
-    model_ =
+    model =
         std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), test_, testValue_, 0);
-    ok = model_->setPage(page.get()) &&
-         model_->parseContents(CosDictGetKeyString(page.obj(), "Contents"));
-    if (!ok && model_->errorCode() != 0)
-        reportWalkerFailure(*model_, tool_->getInfo());
-    model_->reset();
+    const bool ok = model->setPage(page.get()) &&
+                    model->parseContents(CosDictGetKeyString(page.obj(), "Contents"));
+    if (!ok && model->errorCode() != 0)
+        reportWalkerFailure(*model, tool_->getInfo());
+    model->reset();
     if (!ok)
-        model_.reset();
-    else if (wire)
-        applyWireFrame(false);
+        model.reset();
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
-    model_.reset();
-    ok = false;
+    model.reset();
     END_HANDLER
-    return ok;
+    // The crop box with its fall-backs (the answer says only whether the page has its own).
+    double crop[4] = {0, 0, 0, 0};
+    if (model && clips_ == Clips::RedundantDropped)
+        tool_->getPageBox(n, "CropBox", crop);
+    if (model && clips_ == Clips::RedundantDropped && crop[2] != crop[0] && crop[3] != crop[1]) {
+        const ASFixed box[4] = {DoubleToFixed(crop[0]), DoubleToFixed(crop[3]),
+                                DoubleToFixed(crop[2]), DoubleToFixed(crop[1])};
+        if (PDFLayerList* list = model->layers())
+            list->removeRedundantClips(box);
+    }
+    return model;
+}
+
+void PageEditHistory::displayMatrix(double out[6]) const {
+    std::copy(display_, display_ + 6, out);
+}
+
+bool PageEditHistory::upright() const {
+    return isIdentity(display_);
+}
+
+bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
+    if (upright())
+        return true;
+    if (!model_ || !tool_ || !tool_->getPDDoc())
+        return false;
+    const bool wire = tool_->isWireFramePage(page_);
+    if (wire)
+        removeWireFrame(false);
+    auto point = std::make_shared<PageRestorePoint>();
+    std::unique_ptr<PDFPage> turned;
+    if (point->capture(tool_->getPDDoc(), page_) && tool_->applyPageRotation(page_, nullptr))
+        turned = parsePage(page_);
+    if (!turned) {
+        if (!point->empty())
+            point->restore();
+        notifyGeometry();
+        if (wire)
+            applyWireFrame(false);
+        return false;
+    }
+    std::vector<PDFLayer*> before, after;
+    layersInOrder(model_->layers(), before);
+    layersInOrder(turned->layers(), after);
+    const std::vector<int> to = matchLayers(before, after, display_);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (to[i] >= 0)
+            after[static_cast<size_t>(to[i])]->selected = before[i]->selected;
+    for (PDFLayer** p : follow) {
+        if (!p || !*p)
+            continue;
+        const auto at = std::find(before.begin(), before.end(), *p);
+        const int k = at == before.end() ? -1 : to[static_cast<size_t>(at - before.begin())];
+        *p = k >= 0 ? after[static_cast<size_t>(k)] : nullptr;
+    }
+    turned_ = std::move(point);
+    before_ = std::move(model_);
+    std::copy(display_, display_ + 6, beforeDisplay_);
+    model_ = std::move(turned);
+    std::copy(kIdentity, kIdentity + 6, display_);
+    if (wire)
+        applyWireFrame(false);
+    return true;
+}
+
+void PageEditHistory::notifyGeometry() {
+    DURING
+    PageHolder page(tool_->getPDDoc(), page_);
+    PDPageNotifyContentsDidChangeEx(page.get(), true);
+    HANDLER
+    END_HANDLER
 }
 
 bool PageEditHistory::getPageRect(const double* rect, double out[4]) {
@@ -145,7 +286,16 @@ bool PageEditHistory::pushState(const double* rect) {
         entry.contents = CosNewArray(PDDocGetCosDoc(tool_->getPDDoc()), false, 0);
     if (!getPageRect(rect, entry.rect))
         std::fill(entry.rect, entry.rect + 4, 0.0);
-    entry.layers.reset(model_->layers() ? model_->layers()->clone() : nullptr);
+    if (turned_) {
+        // The first state after the turn: the page as it was, with the model of it.
+        entry.whole = std::move(turned_);
+        entry.model = std::move(before_);
+        std::copy(beforeDisplay_, beforeDisplay_ + 6, entry.display);
+        if (!getPageRect(nullptr, entry.rect))
+            std::fill(entry.rect, entry.rect + 4, 0.0);
+    } else {
+        entry.layers.reset(model_->layers() ? model_->layers()->clone() : nullptr);
+    }
     clearRedo();
     pushFront(undo_, std::move(entry));
     return true;
@@ -220,6 +370,8 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     if (!model_ || !tool_ || !tool_->getPDDoc() || from.empty() ||
         CosObjGetType(from.front().contents) == CosNull)
         return false;
+    if (from.front().whole)
+        return swapWhole(from, to, view);
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
         removeWireFrame(false);
@@ -250,13 +402,49 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
         std::copy(taken.rect, taken.rect + 4, current.rect);
         pushFront(to, std::move(current));
         std::move(from.begin() + 1, from.end(), from.begin());
-        from.back() = Entry{CosNewNull(), CosNewNull(), nullptr, {0, 0, 0, 0}};
+        from.back() = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
+                            nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
         if (wire)
             applyWireFrame(false);
         refreshView(view, to.front().rect);
     } else if (wire) {
         applyWireFrame(false);
     }
+    return ok;
+}
+
+bool PageEditHistory::swapWhole(std::vector<Entry>& from, std::vector<Entry>& to, AVPageView view) {
+    const bool wire = tool_->isWireFramePage(page_);
+    if (wire)
+        removeWireFrame(false);
+    Entry current;
+    current.whole = std::make_shared<PageRestorePoint>();
+    if (!current.whole->capture(tool_->getPDDoc(), page_)) {
+        if (wire)
+            applyWireFrame(false);
+        return false;
+    }
+    Entry taken = std::move(from.front());
+    const bool ok = taken.whole->restore();
+    // The entry's contents only mark it as one that holds a state.
+    current.contents = CosNewArray(PDDocGetCosDoc(tool_->getPDDoc()), false, 0);
+    current.model = std::move(model_);
+    std::copy(display_, display_ + 6, current.display);
+    model_ = std::move(taken.model);
+    std::copy(taken.display, taken.display + 6, display_);
+    turned_.reset();
+    before_.reset();
+    notifyGeometry();
+    // The page's box may have turned: the whole page is redrawn.
+    if (!getPageRect(nullptr, current.rect))
+        std::fill(current.rect, current.rect + 4, 0.0);
+    pushFront(to, std::move(current));
+    std::move(from.begin() + 1, from.end(), from.begin());
+    from.back() = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
+                        nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
+    if (wire)
+        applyWireFrame(false);
+    refreshView(view, to.front().rect);
     return ok;
 }
 

@@ -185,6 +185,72 @@ TEST(PageEditHistory, UndoToTheStartAndRedoEveryEdit) {
     EXPECT_EQ(f.render("back.pdf").pixels, states[1].pixels);
 }
 
+TEST(PageEditHistory, ATurnedPageStaysAsItIsUntilItsFirstChangeAndUndoGivesItBackWhole) {
+    Fixture f;
+    CosDictPutKeyString(f.pageObj(), "Rotate", integer(f.doc.cos(), 90));
+    PDDocClearFlags(f.doc.pd(), PDDocNeedsSave);
+    const CosObj contents = CosDictGetKeyString(f.pageObj(), "Contents");
+    const Gray shown = f.render("turned.pdf");
+    PageEditHistory history(&f.tool, 0, 5, nullptr, 0);
+    // Loading changes nothing; the upright page is the page turned by 90 degrees: (x, y) shows
+    // at (y, 612 - x).
+    EXPECT_FALSE(f.needsSave());
+    EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), contents));
+    EXPECT_FALSE(history.upright());
+    double m[6];
+    history.displayMatrix(m);
+    const double turn[6] = {0, -1, 1, 0, 0, 612};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(m[i], turn[i]) << i;
+
+    // The first change turns the page upright, as it was shown, and the selection and the
+    // layer followed go over to the new parse, by their place.
+    PDFLayerList* list = history.pageModel()->layers();
+    PDFLayer* second = list->first->next;
+    second->selected = true;
+    PDFLayer* followed = second;
+    ASSERT_TRUE(history.prepareChange({&followed}));
+    EXPECT_TRUE(history.upright());
+    EXPECT_EQ(f.tool.getPageRotate(0), 0);
+    list = history.pageModel()->layers();
+    EXPECT_EQ(followed, list->first->next);
+    EXPECT_TRUE(followed->selected);
+    EXPECT_FALSE(list->first->selected);
+    EXPECT_EQ(f.render("upright.pdf").pixels, shown.pixels);
+    ASSERT_TRUE(history.prepareChange({&followed}));
+    EXPECT_EQ(followed, list->first->next);
+
+    ASSERT_TRUE(edit(history, removeFirst));
+    const Gray edited = f.render("edited.pdf");
+    EXPECT_NE(edited.pixels, shown.pixels);
+    ASSERT_TRUE(edit(history, removeLast));
+    const Gray twice = f.render("twice.pdf");
+    // Undo past the first change: the page dictionary as it was, the model of the turned page.
+    ASSERT_TRUE(history.undo(nullptr));
+    EXPECT_EQ(f.render("undone1.pdf").pixels, edited.pixels);
+    ASSERT_TRUE(history.undo(nullptr));
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_EQ(f.tool.getPageRotate(0), 90);
+    EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), contents));
+    EXPECT_FALSE(history.upright());
+    EXPECT_EQ(f.render("undone.pdf").pixels, shown.pixels);
+    EXPECT_TRUE(history.pageModel()->layers()->first->next->selected);
+    // Redo brings both changes back; a new change after undo turns the page once more.
+    ASSERT_TRUE(history.redo(nullptr));
+    EXPECT_EQ(f.tool.getPageRotate(0), 0);
+    EXPECT_EQ(f.render("redone1.pdf").pixels, edited.pixels);
+    ASSERT_TRUE(history.redo(nullptr));
+    EXPECT_EQ(f.render("redone2.pdf").pixels, twice.pixels);
+    ASSERT_TRUE(history.undo(nullptr));
+    ASSERT_TRUE(history.undo(nullptr));
+    ASSERT_TRUE(history.prepareChange());
+    ASSERT_TRUE(edit(history, removeLast));
+    EXPECT_FALSE(history.canRedo());
+    ASSERT_TRUE(history.undo(nullptr));
+    EXPECT_EQ(f.tool.getPageRotate(0), 90);
+    EXPECT_EQ(f.render("back.pdf").pixels, shown.pixels);
+}
+
 TEST(PageEditHistory, DepthRulesAndTheOldestStateFallingOut) {
     struct Case {
         int requested;
