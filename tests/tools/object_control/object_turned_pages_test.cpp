@@ -110,6 +110,9 @@ const Turned kPages[4] = {
 };
 
 class ObjectTurnedPages : public ObjectView {
+public:
+    using ObjectView::device;
+
 protected:
     std::string script() const override {
         // The shared maker of turned pages, its own word kept off the setup's output.
@@ -243,4 +246,73 @@ TEST_F(ObjectTurnedPages, TypedPlacesAreTheUprightPagesAndACopyPastesUpright) {
     // The page's own red block stays; the pasted one is the only red outside it.
     const double both[4] = {20, 20, 170, 230};
     expectBox(d.red, both, "both reds");
+}
+
+// Every kind of change the editor makes, each as the first change of the page at /Rotate 90
+// with the red block selected: the page is turned upright once, the drawing outside the place
+// of the change stays as the view showed it (pdftoppm, numpy), the change shows inside it, and
+// undo gives the input back under qpdf.
+TEST_F(ObjectTurnedPages, EveryChangeTurnsThePageOnceAndUndoGivesItBack) {
+    using Change = bool (*)(LayerData & data, const ObjectTurnedPages& view);
+    struct Case {
+        const char* name;
+        Change change;
+        Box where;    // the place of the change on the upright page
+        bool visible; // whether it shows there
+    };
+    const Box red{20, 220, 60, 280};
+    const Case cases[] = {
+        {"fill colour",
+         [](LayerData& d, const ObjectTurnedPages&) {
+             const double blue[3] = {0, 0, 1};
+             return d.SetFillValues(blue);
+         },
+         red, true},
+        {"scale",
+         [](LayerData& d, const ObjectTurnedPages&) { return d.ScaleSelection(2, 1); },
+         {20, 220, 100, 280},
+         true},
+        {"rotation",
+         [](LayerData& d, const ObjectTurnedPages&) { return d.RotateSelection(90); },
+         {0, 200, 60, 280},
+         true},
+        {"mirror", [](LayerData& d, const ObjectTurnedPages&) { return d.MirrorSelection(true); },
+         red, false},
+        {"transparency",
+         [](LayerData& d, const ObjectTurnedPages&) { return d.SetTransparency(0.5, 0.5, 0); }, red,
+         true},
+        {"delete", [](LayerData& d, const ObjectTurnedPages&) { return d.DeleteSelection(); }, red,
+         true},
+        {"duplicate", [](LayerData& d, const ObjectTurnedPages&) { return d.DuplicateSelection(); },
+         red, false},
+        {"send to back",
+         [](LayerData& d, const ObjectTurnedPages&) { return d.ArrangeSelection(false, false); },
+         red, false},
+        {"new rectangle",
+         [](LayerData& d, const ObjectTurnedPages& v) {
+             // Dragged from the upright page's (150, 100) to (250, 150): the page's own
+             // (200, 150) and (150, 250).
+             const auto [x0, y0] = v.device(200, 150);
+             const auto [x1, y1] = v.device(150, 250);
+             return d.CreateRectangle(x0, y0, x1, y1);
+         },
+         {150, 100, 250, 150},
+         true},
+    };
+    LayerData* data = host->data();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        goTo(0);
+        selectRed(0);
+        EXPECT_TRUE(c.change(*data, *this));
+        const fs::path changed = saved("changed.pdf");
+        EXPECT_EQ(pageSize(changed),
+                  std::make_pair(std::string("400 x 300 pts"), std::string("0")));
+        const auto [outside, inside] = compareRenders(setup->file, changed, {c.where});
+        EXPECT_EQ(outside, 0);
+        if (c.visible)
+            EXPECT_GT(inside, 0);
+        undoAll();
+        EXPECT_EQ(sameObjects(setup->file, saved("undone.pdf")), "same\n");
+    }
 }
