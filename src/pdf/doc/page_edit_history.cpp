@@ -106,11 +106,20 @@ PageEditHistory::PageEditHistory(PDFTool* tool, int32_t page, int32_t depth, PDF
 
 PageEditHistory::~PageEditHistory() = default;
 
+PageEditHistory::Entry PageEditHistory::emptyEntry() {
+    return Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
+                 nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
+}
+
 void PageEditHistory::clearStack(std::vector<Entry>& stack) {
     // Newest last: the layers of later states point into the fonts of an earlier state's model.
     for (auto e = stack.rbegin(); e != stack.rend(); ++e)
-        *e = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
-                   nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
+        *e = emptyEntry();
+}
+
+void PageEditHistory::dropFront(std::vector<Entry>& stack) {
+    std::move(stack.begin() + 1, stack.end(), stack.begin());
+    stack.back() = emptyEntry();
 }
 
 void PageEditHistory::clearUndo() {
@@ -401,9 +410,7 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
             model_->setLayers(new PDFLayerList, false);
         std::copy(taken.rect, taken.rect + 4, current.rect);
         pushFront(to, std::move(current));
-        std::move(from.begin() + 1, from.end(), from.begin());
-        from.back() = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
-                            nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
+        dropFront(from);
         if (wire)
             applyWireFrame(false);
         refreshView(view, to.front().rect);
@@ -439,9 +446,7 @@ bool PageEditHistory::swapWhole(std::vector<Entry>& from, std::vector<Entry>& to
     if (!getPageRect(nullptr, current.rect))
         std::fill(current.rect, current.rect + 4, 0.0);
     pushFront(to, std::move(current));
-    std::move(from.begin() + 1, from.end(), from.begin());
-    from.back() = Entry{CosNewNull(), CosNewNull(), nullptr,           {0, 0, 0, 0},
-                        nullptr,      nullptr,      {1, 0, 0, 1, 0, 0}};
+    dropFront(from);
     if (wire)
         applyWireFrame(false);
     refreshView(view, to.front().rect);

@@ -107,6 +107,9 @@ private:
     // swapped.
     bool swapWhole(std::vector<Entry>& from, std::vector<Entry>& to, AVPageView view);
     static void pushFront(std::vector<Entry>& stack, Entry entry);
+    // Takes the newest entry out (moved away before); an empty one fills the old end.
+    static void dropFront(std::vector<Entry>& stack);
+    static Entry emptyEntry();
     static void clearStack(std::vector<Entry>& stack);
 
     PDFTool* tool_;
