@@ -14,6 +14,7 @@
 #include "tools/compare/cmp_view.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvui_grid.h"
+#include "toolui/layout_support.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 
@@ -85,15 +86,10 @@ int CMPFrame::ComputeListSash() {
     int n = grid_->GetNumberRows();
     const int e = n < 7 ? 0 : n == 8 ? 6 : 5;
     const int o = grid_->GetPosition().y - addButton_->GetPosition().y + 5 + e;
-    int rowHeight = 0, label = 0;
-    if (n > 0) {
-        n = std::clamp(n, 5, 10);
-        rowHeight = grid_->GetDefaultRowSize();
-        label = grid_->GetColLabelSize();
-    } else {
-        rowHeight = addButton_->GetSize().GetHeight();
-        label = addButton_->GetPosition().y;
-    }
+    // An empty list keeps the room of its least rows too: the documents to compare go there.
+    n = std::clamp(n, kLayoutLeastRows + 1, 10);
+    const int rowHeight = grid_->GetDefaultRowSize();
+    const int label = grid_->GetColLabelSize();
     listSash_ = sideSplitter_->GetClientSize().GetHeight() - (n + 1) * rowHeight - label - o;
     return listSash_;
 }

@@ -472,7 +472,7 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
         [&] { return grid->IsVisible(std::min(rows, 5) - 1, 1, true); }))
         << grid->GetSize().GetHeight();
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_list")));
-    // The sash for a few rows is that of five, for many that of ten.
+    // The sash for a few rows, or none, is that of five, for many that of ten.
     const int rowHeight = grid->GetDefaultRowSize();
     auto sashFor = [&](int n) {
         if (grid->GetNumberRows() > 0)
@@ -482,6 +482,8 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
         return f->ComputeListSash();
     };
     EXPECT_EQ(sashFor(3), sashFor(5));
+    // An empty list (no documents compared yet) keeps the room of its least rows too.
+    EXPECT_EQ(sashFor(0), sashFor(5));
     EXPECT_EQ(sashFor(12), sashFor(10));
     EXPECT_EQ(sashFor(5) - sashFor(6), rowHeight);
     f->UpdateColorList();
