@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/file_path.h"
 #include "base/fixed_point.h"
@@ -13,6 +15,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_names.h"
+#include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/page_restore_point.h"
 #include "pdf/doc/page_upright.h"
@@ -178,13 +181,20 @@ void FormsPDFManager::PageDisplayMatrix(double out[6]) {
 }
 
 bool FormsPDFManager::GetPageBox(const char* name, double out[4]) {
+    return displayBox(page_, name, out);
+}
+
+bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4]) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
     double m[6], media[4], box[4];
-    PageDisplayMatrix(m);
-    const bool own = tool_->getPageBox(page_, name, box);
+    std::copy(identity, identity + 6, m);
+    if (page >= 0 && page < tool_->numPages())
+        NormalizeMatrix(*tool_, page, false, m);
+    const bool own = tool_->getPageBox(page, name, box);
     // Normalising takes the crop box away and makes the media box of it, which the crop box
     // and every box the page lacks fall back to.
     const bool whole = std::strcmp(name, "CropBox") == 0 || std::strcmp(name, "MediaBox") == 0;
-    if ((whole || !own) && page_ >= 0 && normalizedMediaBox(*tool_, page_, media))
+    if ((whole || !own) && page >= 0 && normalizedMediaBox(*tool_, page, media))
         std::copy(media, media + 4, box);
     PageTransformBox(m, box, out);
     return own;
@@ -408,8 +418,7 @@ bool FormsPDFManager::ScanPage(Filter filter) {
     return ok;
 }
 
-int FormsPDFManager::indexOnPage(const PDFXObject& form, int32_t page) {
-    Filter filter = listFilter();
+std::unique_ptr<PDFFormsList> FormsPDFManager::scanOtherPage(int32_t page, Filter filter) {
     if (!filter)
         filter = [](PDFXObject&, PDFTool*, int32_t) { return true; };
     // The page is scanned into a list of its own, as ChangePage would list it; the current
@@ -419,15 +428,18 @@ int FormsPDFManager::indexOnPage(const PDFXObject& form, int32_t page) {
     list_ = std::make_unique<PDFFormsList>(10);
     page_ = page;
     ScanPage(filter);
-    int index = list_->count();
-    for (int i = 0; i < list_->count(); ++i)
-        if (PDFXObject* f = list_->form(i); f && CosObjEqual(f->object(), form.object())) {
-            index = i;
-            break;
-        }
+    std::unique_ptr<PDFFormsList> other = std::move(list_);
     list_ = std::move(current);
     page_ = currentPage;
-    return index;
+    return other;
+}
+
+int FormsPDFManager::indexOnPage(const PDFXObject& form, int32_t page) {
+    const std::unique_ptr<PDFFormsList> other = scanOtherPage(page, listFilter());
+    for (int i = 0; i < other->count(); ++i)
+        if (PDFXObject* f = other->form(i); f && CosObjEqual(f->object(), form.object()))
+            return i;
+    return other->count();
 }
 
 bool FormsPDFManager::XForm(const char* name, CosObj form) {
@@ -607,27 +619,97 @@ int FormsPDFManager::TransferPosition(int index) {
     if (!f || f->getKRVSID() == 0)
         return 0;
     const ASInt32 id = f->getKRVSID();
-    double m[6];
-    f->getMatrix(m);
-    int changed = 0;
+    // The position as the user sees it: on the upright page, from the corner of what the page
+    // shows. Every other page takes it from its own corner, whatever its turn and boxes.
+    double crop[4];
+    GetPageBox("CropBox", crop);
+    double seen[6];
+    std::copy(list_->placement(index), list_->placement(index) + 6, seen);
+    seen[4] -= crop[0];
+    seen[5] -= crop[1];
+    // Forms that already hold a matrix of this page or of another page this transfer set: a
+    // page that shares one of them with a page of another turn gets a copy of its own.
+    std::set<ASUns64> taken;
+    for (int i = 0; i < list_->count(); ++i)
+        if (PDFXObject* g = list_->form(i))
+            taken.insert(g->object().id);
+    std::vector<PageChange> changed;
+    int count = 0;
     for (int32_t p = 0; p < tool_->numPages(); ++p) {
-        if (p == page_)
+        if (p == page_ || !pageHoldsMarkId(p, id))
             continue;
-        PDFXObjSet set(20);
-        DURING
-        PageHolder holder(tool_->getPDDoc(), p);
-        set.readCategory(PDPageGetCosResources(holder.get()));
-        HANDLER
-        continue;
-        END_HANDLER
-        for (int i = 0; i < set.count(); ++i)
-            if (set.xobject(i)->getKRVSID() == id) {
-                set.xobject(i)->setMatrix(m);
-                tool_->notifyPageChanged(p, false);
-                ++changed;
-            }
+        auto before = std::make_shared<PageRestorePoint>();
+        if (!before->capture(tool_->getPDDoc(), p))
+            continue;
+        prepareOtherPage(p);
+        const std::unique_ptr<PDFFormsList> other = scanOtherPage(p, nullptr);
+        double corner[4];
+        displayBox(p, "CropBox", corner);
+        double placement[6];
+        std::copy(seen, seen + 6, placement);
+        placement[4] += corner[0];
+        placement[5] += corner[1];
+        int here = 0;
+        for (int i = 0; i < other->count(); ++i) {
+            PDFXObject* g = other->form(i);
+            if (!g || g->getKRVSID() != id)
+                continue;
+            if (!taken.insert(g->object().id).second && !ownCopy(*other, i))
+                continue;
+            other->SetMatrix(i, placement);
+            taken.insert(other->form(i)->object().id);
+            ++here;
+        }
+        if (here == 0)
+            continue;
+        changed.push_back({p, std::move(before)});
+        count += here;
+        tool_->notifyPageChanged(p, false);
     }
-    return changed;
+    // One undo takes every page back as it was.
+    if (!changed.empty() && depth_ > 0 && pushUndoState())
+        undo_.front().others = std::move(changed);
+    return count;
+}
+
+bool FormsPDFManager::pageHoldsMarkId(int32_t page, ASInt32 id) {
+    PDFXObjSet set(20);
+    DURING
+    PageHolder holder(tool_->getPDDoc(), page);
+    set.readCategory(PDPageGetCosResources(holder.get()));
+    HANDLER
+    return false;
+    END_HANDLER
+    for (int i = 0; i < set.count(); ++i)
+        if (set.xobject(i)->getKRVSID() == id)
+            return true;
+    return false;
+}
+
+void FormsPDFManager::prepareOtherPage(int32_t page) {
+    // Marks changed on that page never move on another, and the page is upright, as its
+    // first change leaves every page.
+    if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
+        tool_->makeResourcesUnique(page, page);
+    NormalizePage(nullptr, page, false);
+}
+
+bool FormsPDFManager::ownCopy(PDFFormsList& list, int index) {
+    PDFXObject* g = list.form(index);
+    CosObj copy;
+    DURING
+    copy = pdfCopyStream(tool_->getCosDoc(), g->object());
+    for (CosObj parent : g->parents())
+        CosDictPut(parent, g->name(), copy);
+    HANDLER
+    return false;
+    END_HANDLER
+    auto fresh = std::make_unique<PDFXObject>(g->name(), copy);
+    fresh->copyParents(*g);
+    double placement[6];
+    std::copy(list.placement(index), list.placement(index) + 6, placement);
+    // The slot keeps the transformation where the form is drawn.
+    return list.Replace(index, fresh.release(), placement);
 }
 
 bool FormsPDFManager::Copy() {
@@ -725,6 +807,13 @@ void FormsPDFManager::ClearUndo() {
 
 void FormsPDFManager::SaveUndoState() {
     PreparePageChange();
+    pushUndoState();
+    if (list_)
+        list_->setChangedEmpty();
+}
+
+bool FormsPDFManager::pushUndoState() {
+    bool pushed = false;
     if (depth_ > 0 && list_) {
         CosDoc cos = tool_->getCosDoc();
         DURING
@@ -745,11 +834,11 @@ void FormsPDFManager::SaveUndoState() {
             entry.whole = std::move(original_);
             entry.prepared = false;
         }
+        pushed = true;
         HANDLER
         END_HANDLER
     }
-    if (list_)
-        list_->setChangedEmpty();
+    return pushed;
 }
 
 bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to,
@@ -758,12 +847,20 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     nameSearchPage_ = -1;
     if (from.empty() || !from.front().snapshot)
         return false;
-    // A page put back whole is kept whole for the way back.
+    // A page put back whole is kept whole for the way back, and so are the other pages a
+    // position transfer changed.
     std::shared_ptr<PageRestorePoint> now;
     if (from.front().whole) {
         now = std::make_shared<PageRestorePoint>();
         if (!now->capture(tool_->getPDDoc(), page_))
             return false;
+    }
+    std::vector<PageChange> othersNow;
+    for (const PageChange& c : from.front().others) {
+        auto point = std::make_shared<PageRestorePoint>();
+        if (!point->capture(tool_->getPDDoc(), c.page))
+            return false;
+        othersNow.push_back({c.page, std::move(point)});
     }
     CosDoc cos = tool_->getCosDoc();
     DURING
@@ -778,6 +875,7 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     pushed.snapshot = std::move(list_);
     pushed.whole = now;
     pushed.prepared = prepared_;
+    pushed.others = std::move(othersNow);
     UndoEntry taken = std::move(from.front());
     list_ = std::move(taken.snapshot);
     if (taken.whole) {
@@ -796,6 +894,10 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
             pdfDictPut(resources, "XObject", taken.xobjects);
         else
             pdfDictRemove(resources, "XObject");
+    }
+    for (const PageChange& c : taken.others) {
+        c.before->restore();
+        tool_->notifyPageChanged(c.page, false);
     }
     from.erase(from.begin());
     from.emplace_back();

@@ -90,6 +90,9 @@ public:
     bool Detach(PDFXObject& form);
     int BringToFront(int index);
     bool SetMatrix(int index, const double placement[6]);
+    // Gives every form with the slot's mark ID on the other pages the slot's place on the
+    // upright page, from the corner of what each page shows; each page changed is prepared for
+    // changes first. One undo puts them all back. The number of forms moved.
     int TransferPosition(int index);
     bool HideAll(bool flag, bool notify);
     bool ShowAll(bool flag, bool notify);
@@ -180,6 +183,11 @@ public:
     AnyInfo& info() { return info_; }
 
 protected:
+    // A page other than the current one as it was before an operation changed it.
+    struct PageChange {
+        int32_t page = -1;
+        std::shared_ptr<PageRestorePoint> before;
+    };
     struct UndoEntry {
         std::unique_ptr<PDFFormsList> snapshot;
         CosObj contents;
@@ -188,6 +196,8 @@ protected:
         // put back, and with it whether the page is prepared for changes.
         std::shared_ptr<PageRestorePoint> whole;
         bool prepared = false;
+        // Other pages the change reached, put back whole with it.
+        std::vector<PageChange> others;
     };
 
     // Puts the form under the old form's name into its parents and replaces the slot.
@@ -200,6 +210,19 @@ protected:
     // the manager's document is left as it is.
     bool holdsPageForm(int index, PDFTool& source, int32_t sourcePage, const double placement[6]);
     bool moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to, double area[4]);
+    // SaveUndoState without preparing the page; false when no state was kept.
+    bool pushUndoState();
+    // A page box of any page seen as GetPageBox sees the current page's.
+    bool displayBox(int32_t page, const char* name, double out[4]);
+    bool pageHoldsMarkId(int32_t page, ASInt32 id);
+    // What PreparePageChange does for the current page (no restore point: the caller keeps it).
+    void prepareOtherPage(int32_t page);
+    // The slot's form replaced in its page by a copy of its own (a form the page shares with
+    // another page that needs a different matrix).
+    bool ownCopy(PDFFormsList& list, int index);
+    // The page's forms the filter accepts (null: every form), listed as ChangePage would list
+    // them, the current page's list left as it is.
+    std::unique_ptr<PDFFormsList> scanOtherPage(int32_t page, Filter filter);
     // The listed forms' resource parent: the page's XObject dictionary as it now is.
     void reparentList();
     // Colour picking in page points of the page as it stands.

@@ -2,7 +2,8 @@
 // the window on each page and closing it changes nothing in the document (qpdf's objects of a
 // saved copy equal the input's, no unsaved mark); the first edit on a turned page turns the page
 // as the view showed it, puts the mark where the view put it (mutool's drawing, numpy) and undo
-// gives the page back as it was.
+// gives the page back as it was. A position transfer from an upright page puts the form at the
+// same place of every page as mutool draws it upright, turned or off the origin, and undoes.
 #include "tools/page_assembly/pa_frame.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,80 @@ TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
                                            supportScript("mark_landing.py").string(),
                                            edited.string(), redone.string(), "1"});
     EXPECT_NE(again.out.find("none"), std::string::npos) << again.out;
+}
+
+// pa_green_box.py's rows: each page's drawn width and height and the box of its green, in
+// points from the drawing's lower-left corner.
+std::vector<std::vector<double>> greenBoxes(const fs::path& pdf) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), patest::paFrameScript("pa_green_box.py").string(), pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return fptest::numberRows(r.out);
+}
+
+TEST_F(PAFrameTest, APositionTransferPutsTheFormAtItsPlaceOnEveryUprightPage) {
+    const fs::path input = dir_ / "transfer.pdf";
+    const auto made = fptest::runProgram({fptest::python3(),
+                                          patest::paFrameScript("pa_transfer_pages.py").string(),
+                                          input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    AVDoc view = patest::paFrameOpen(input);
+    ASSERT_NE(view, nullptr);
+    PDDoc doc = AVDocGetPDDoc(view);
+    AVPageViewGoTo(AVDocGetPageView(view), 0);
+    fptest::pumpWindows();
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    const auto objects = f->View()->FormObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    objects[0]->Select(f->View()->get_DC());
+    // Its lower-left corner 1 inch right of and 2 inches above the page's.
+    f->View()->SetPosition(1.0, 2.0, false);
+    f->View()->SetPosition(1.0, 2.0, true);
+    EXPECT_EQ(f->TransferPosition(), 3);
+    const fs::path moved = dir_ / "moved.pdf";
+    doctest::saveCopy(doc, moved);
+    const auto check = fptest::runProgram({"qpdf", "--check", moved.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    // Upright, each page shows the green 60 x 40 block at (72, 144): /Rotate 0, 90 and 270
+    // and a MediaBox off the origin alike.
+    const auto boxes = greenBoxes(moved);
+    ASSERT_EQ(boxes.size(), 4u);
+    const double sizes[4][2] = {{300, 400}, {400, 300}, {400, 300}, {300, 400}};
+    for (size_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(boxes[p].size(), 6u);
+        EXPECT_EQ(boxes[p][0], sizes[p][0]);
+        EXPECT_EQ(boxes[p][1], sizes[p][1]);
+        EXPECT_NEAR(boxes[p][2], 72, 1);
+        EXPECT_NEAR(boxes[p][3], 144, 1);
+        EXPECT_NEAR(boxes[p][4], 132, 1);
+        EXPECT_NEAR(boxes[p][5], 184, 1);
+    }
+
+    // One undo takes the other pages back; two more the move on the first.
+    const auto before = greenBoxes(input);
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    fptest::pumpWindows();
+    const fs::path undone = dir_ / "undone.pdf";
+    doctest::saveCopy(doc, undone);
+    const auto back = greenBoxes(undone);
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0], boxes[0]);
+    for (size_t p = 1; p < 4; ++p)
+        EXPECT_EQ(back[p], before[p]) << p;
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    fptest::pumpWindows();
+    doctest::saveCopy(doc, undone);
+    EXPECT_EQ(sameObjects(input, undone), "same\n");
+    // Redo brings the move and the transfer again.
+    for (int i = 0; i < 3; ++i)
+        f->Event(L"DoUndoRedo", 0, 0, 0);
+    fptest::pumpWindows();
+    const fs::path redone = dir_ / "redone.pdf";
+    doctest::saveCopy(doc, redone);
+    EXPECT_EQ(greenBoxes(redone), boxes);
 }
 
 } // namespace
