@@ -527,8 +527,9 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
             }
             double tTrim[4] = {0, 0, 0, 0}, pTrim[4] = {0, 0, 0, 0}, pCrop[4] = {0, 0, 0, 0};
             source.getPageBox(t, "TrimBox", tTrim);
-            edited.getPageBox(i, "TrimBox", pTrim);
-            edited.getPageBox(i, "CropBox", pCrop);
+            // The page's boxes as it is shown upright, where its manager places the marks.
+            pageManager->GetPageBox("TrimBox", pTrim);
+            pageManager->GetPageBox("CropBox", pCrop);
             const double tw = tTrim[2] - tTrim[0], th = tTrim[3] - tTrim[1];
             const double pw = pTrim[2] - pTrim[0], ph = pTrim[3] - pTrim[1];
             if ((std::fabs(tw - pw) > 1 || std::fabs(th - ph) > 1) && panel)

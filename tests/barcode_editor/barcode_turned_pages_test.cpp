@@ -3,10 +3,12 @@
 // objects of a saved copy equal the input's, no unsaved mark); a barcode placed on the page at
 // /Rotate 90 turns the page as the editor showed it, decodes (zbarimg) where the editor put it
 // and undo gives the document back as it was. Barcodes the editor placed earlier stay as they
-// are when the editor opens over the saved file again and walks its pages.
+// are when the editor opens over the saved file again and walks its pages. A template made on
+// turned pages places its barcodes where they were on every page of a document of those pages.
 #include "barcode_editor/barcode_frame.h"
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,70 @@ TEST_F(BarcodeTurnedPagesTest, ReopeningDrawsABarcodeAgainWhoseDrawingNoLongerMa
     const std::string read = symbolsOnFirstPage(s.save("drawn.pdf"), s.dir.path());
     EXPECT_NE(read.find("4006381333931"), std::string::npos) << read;
     EXPECT_NE(read.find("placed before"), std::string::npos) << read;
+}
+
+// Where mutool's drawing of the page changed between the two files (mark_landing.py): the
+// centre's x and y, y down, in points of the upright page.
+std::vector<double> landingCentre(const fs::path& before, const fs::path& after, int page) {
+    const auto r = fptest::runProgram({fptest::python3(), supportScript("mark_landing.py").string(),
+                                       before.string(), after.string(), std::to_string(page)});
+    const auto rows = fptest::numberRows(r.out);
+    if (rows.size() != 1 || rows[0].size() != 10)
+        return {};
+    return {rows[0][4], rows[0][5]};
+}
+
+TEST_F(BarcodeTurnedPagesTest, ATemplateOfTurnedPagesPlacesItsBarcodesWhereTheyWere) {
+    const std::string script = turnedPagesScript();
+    fptest::TempDir keep;
+    const fs::path templ = keep.path() / "template.pdf";
+    const fs::path input = keep.path() / "input.pdf";
+    {
+        // A QR code on the page at /Rotate 90 and one on the page at /Rotate 270.
+        EditorSession a({}, {}, script.c_str());
+        fs::copy_file(a.file, input);
+        DlgBCPosition* pos = a.panel()->positionPage();
+        a.chooseType(32);
+        a.enterContent("turned ninety");
+        a.enterLength(pos->m_x, 40);
+        a.enterLength(pos->m_y, 180);
+        a.command(BaseFrameLayout::kAdd);
+        AVPageViewGoTo(AVDocGetPageView(a.view->view()), 1);
+        fptest::pumpWindows();
+        ASSERT_EQ(a.frame->GetCurrentPage(), 1);
+        a.enterContent("turned back");
+        a.enterLength(pos->m_x, 250);
+        a.enterLength(pos->m_y, 30);
+        a.command(BaseFrameLayout::kAdd);
+        AVPageViewGoTo(AVDocGetPageView(a.view->view()), 0);
+        fptest::pumpWindows();
+        fs::copy_file(a.save("template.pdf"), templ);
+    }
+    // The same four pages: each takes its template page, the first through the view, the
+    // second through a manager of its own.
+    EditorSession b({}, {}, script.c_str());
+    ASSERT_TRUE(b.frame->ApplyTemplate(templ.string()));
+    fptest::pumpWindows();
+    // The turned pages' trim boxes are the template's upright: no size warning (the list
+    // wraps a message over rows: read as one text, blanks aside).
+    std::string messages;
+    wxListCtrl* list = b.frame->GetPanel(-1)->GetMessageListControl();
+    for (long i = 0; list && i < list->GetItemCount(); ++i)
+        for (char c : list->GetItemText(i).utf8_string())
+            if (c != ' ')
+                messages += c;
+    EXPECT_EQ(messages.find("differs"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Templatepage2:itsbarcodes"), std::string::npos) << messages;
+    const fs::path out = b.save("templated.pdf");
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        const auto expected = landingCentre(input, templ, page);
+        const auto landed = landingCentre(input, out, page);
+        ASSERT_EQ(expected.size(), 2u);
+        ASSERT_EQ(landed.size(), 2u);
+        EXPECT_NEAR(landed[0], expected[0], 1.5);
+        EXPECT_NEAR(landed[1], expected[1], 1.5);
+    }
 }
 
 } // namespace
