@@ -144,24 +144,10 @@ private:
         }
         if (ta != tb)
             return false;
-        switch (ta) {
-        case CosNull:
-            return true;
-        case CosBoolean:
-            return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
-        case CosName:
-            if (key == atom("BaseFont") || key == atom("FontName"))
-                return untaggedFontName(CosNameValue(a)) == untaggedFontName(CosNameValue(b));
-            return CosNameValue(a) == CosNameValue(b);
-        case CosString: {
-            ASTArraySize la = 0, lb = 0;
-            const char* da = CosStringValue(a, &la);
-            const char* db = CosStringValue(b, &lb);
-            return la == lb && (la == 0 || std::memcmp(da, db, la) == 0);
-        }
-        default:
-            break;
-        }
+        if (ta == CosName && (key == atom("BaseFont") || key == atom("FontName")))
+            return untaggedFontName(CosNameValue(a)) == untaggedFontName(CosNameValue(b));
+        if (ta != CosDict && ta != CosArray && ta != CosStream)
+            return pdfObjEqual(a, b);
         // Shared and cyclic structures: a pair met before counts as alike here.
         if (CosObjIsIndirect(a) && CosObjIsIndirect(b) && !seen_.insert({a.id, b.id}).second)
             return true;

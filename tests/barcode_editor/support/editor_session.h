@@ -108,23 +108,22 @@ struct EditorSession {
     // Closes the editor and the document and opens the editor again over another file (a
     // copy saved earlier), as a user opening a new document would.
     void reopen(const std::filesystem::path& other) {
-        if (view && Barcode::Instance()->FindFrame(view->pd()))
-            frame->CloseFrame();
-        fptest::pumpWindows();
-        ToolDocument::Follow(nullptr);
-        view.reset();
-        fptest::pumpWindows();
+        close();
         file = other;
         open(file, {});
     }
     ~EditorSession() {
+        close();
+        SetStringTable(nullptr);
+    }
+    // The editor and the document closed.
+    void close() {
         if (view && Barcode::Instance()->FindFrame(view->pd()))
             frame->CloseFrame();
         fptest::pumpWindows();
         ToolDocument::Follow(nullptr);
         view.reset();
         fptest::pumpWindows();
-        SetStringTable(nullptr);
     }
     void open(const std::filesystem::path& pdf, const std::function<void()>& before) {
         view = std::make_unique<settingstest::HostView>(pdf);
