@@ -32,6 +32,10 @@ bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFG
             for (PDFLayer* l = main_->first; l && ok; l = l->next)
                 if (!selectedOnly || l->selected)
                     ok = l->storeModified(doc, ctx, true);
+            // The cells were written above; their layers finish as the page's do.
+            for (PDFLayer* l = patterns_ && !selectedOnly ? patterns_->first : nullptr; l && ok;
+                 l = l->next)
+                ok = l->storeModified(doc, ctx, true);
         }
         if (ok)
             PDPageNotifyContentsDidChangeEx(page, notify);
