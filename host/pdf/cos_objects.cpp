@@ -254,26 +254,36 @@ ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
     return true;
 }
 
+namespace {
+
+// The object in use under the number (within the xref), else the null handle.
+CosObj objectNumbered(CosDoc doc, int num) {
+    fz_context* ctx = C();
+    int gen = -1;
+    fzCall(cosErrGeneral, [&] {
+        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc->pdf, num);
+        if (e && (e->type == 'n' || e->type == 'o'))
+            gen = e->type == 'o' ? 0 : e->gen;
+    });
+    if (gen < 0)
+        return nullHandle();
+    pdf_obj* ref = nullptr;
+    fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(ctx, doc->pdf, num, gen); });
+    CosObj h = handleOf(doc, ref);
+    pdf_drop_obj(ctx, ref);
+    return h;
+}
+
+} // namespace
+
 ASBool CosDocEnumIndirect(CosDoc doc, CosObjEnumProc proc, void* clientData) {
     checkCosDoc(doc);
     if (!proc)
         raise(genErrBadParm);
-    fz_context* ctx = C();
     int len = 0;
-    fzCall(cosErrGeneral, [&] { len = pdf_xref_len(ctx, doc->pdf); });
+    fzCall(cosErrGeneral, [&] { len = pdf_xref_len(C(), doc->pdf); });
     for (int num = 1; num < len; ++num) {
-        int gen = -1;
-        fzCall(cosErrGeneral, [&] {
-            pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc->pdf, num);
-            if (e && (e->type == 'n' || e->type == 'o'))
-                gen = e->type == 'o' ? 0 : e->gen;
-        });
-        if (gen < 0)
-            continue;
-        pdf_obj* ref = nullptr;
-        fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(ctx, doc->pdf, num, gen); });
-        CosObj h = handleOf(doc, ref);
-        pdf_drop_obj(ctx, ref);
+        CosObj h = objectNumbered(doc, num);
         if (isNullHandle(h))
             continue; // an entry that does not load is no object
         if (!proc(h, nullHandle(), clientData))
@@ -570,6 +580,13 @@ CosObj CosDocGetRoot(CosDoc doc) {
     fzCall(cosErrGeneral,
            [&] { root = pdf_dict_get(C(), pdf_trailer(C(), doc->pdf), PDF_NAME(Root)); });
     return handleOf(doc, root);
+}
+
+CosObj CosDocGetObjByID(CosDoc doc, ASInt32 objNum) {
+    checkCosDoc(doc);
+    int len = 0;
+    fzCall(cosErrGeneral, [&] { len = pdf_xref_len(C(), doc->pdf); });
+    return objNum >= 1 && objNum < len ? objectNumbered(doc, objNum) : nullHandle();
 }
 
 CosObj CosDocGetInfoDict(CosDoc doc) {

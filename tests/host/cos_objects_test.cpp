@@ -249,6 +249,16 @@ TEST_F(CosObjects, DestroyedIndirectObjectReadsAsNull) {
     EXPECT_EQ(CosObjGetType(CosArrayGet(a, 0)), CosNull);
 }
 
+TEST_F(CosObjects, ObjectsAreFoundByTheirNumberWhileInUse) {
+    CosObj d = CosNewDict(doc, true, 1);
+    const ASInt32 n = CosObjGetID(d);
+    EXPECT_TRUE(CosObjEqual(CosDocGetObjByID(doc, n), d));
+    CosObjDestroy(d);
+    EXPECT_EQ(CosObjGetType(CosDocGetObjByID(doc, n)), CosNull);
+    for (ASInt32 outside : {0, -1, n + 1000})
+        EXPECT_EQ(CosObjGetType(CosDocGetObjByID(doc, outside)), CosNull) << outside;
+}
+
 TEST_F(CosObjects, RootAndInfoDictionaries) {
     CosObj root = CosDocGetRoot(doc);
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(root, "Type")), atom("Catalog"));

@@ -16,6 +16,9 @@
 // Columns, Rows, Quality, TileWidth, TileHeight; CCITT: Columns, Rows). stmLength -1 reads the
 // source to its end. The attribute dictionary becomes the stream's dictionary; Length is set.
 //
+// CosDocGetObjByID gives the indirect object with that number, or the null object when no object
+// of that number is in use (never made, or destroyed).
+//
 // CosLexReadToken reads one token from the source's current position and returns the characters
 // consumed (leading blanks and comments, the token and one blank after it); 0 and kind 0 at the
 // end. Numbers outside the 16.16 range raise cosSynErrNumberRange after consuming the number.
@@ -83,6 +86,7 @@
     X(ASStm, CosStreamOpenStm, (CosObj stream, CosStreamOpenMode mode), (stream, mode))            \
     X(CosObj, CosDocGetRoot, (CosDoc doc), (doc))                                                  \
     X(CosObj, CosDocGetInfoDict, (CosDoc doc), (doc))                                              \
+    X(CosObj, CosDocGetObjByID, (CosDoc doc, ASInt32 objNum), (doc, objNum))                       \
     X(ASInt32, CosLexReadToken,                                                                    \
       (ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientData, PDFLexToken* token),     \
       (source, mode, proc, clientData, token))                                                     \

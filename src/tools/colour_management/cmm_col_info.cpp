@@ -77,6 +77,8 @@ CMMColInfo::CMMColInfo(PDFTool* tool, const char* name, AnyInfo* info)
 CMMColInfo::~CMMColInfo() {
     releasePageModel();
     releaseColorModule();
+    if (previewDoc_)
+        pdfTry([&] { PDDocClose(previewDoc_); });
 }
 
 void CMMColInfo::clearStatistics() {

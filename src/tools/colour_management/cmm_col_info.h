@@ -172,6 +172,10 @@ private:
     LayerColor* previewContentColor(LayerColor& colour, PreviewWork& w);
     LayerColor* previewLoneObject(LayerColor& colour, PreviewWork& w, bool xobject);
     LayerColor* previewDecided(LayerColor& colour, PreviewWork& w, const LoneColor& decided);
+    // The objects the preview made in the shown document (numbered from first on) go again:
+    // the result's space moves into the preview's own document when it names one of them, and
+    // inks that cached a space made of them drop it.
+    void dropPreviewObjects(ASInt32 first, LayerColor* result, const SColTable* extraInks);
     // The selected layer's image or shading object and the page's resource that holds it.
     bool selectedResource(CosObj* object, bool* isImage) const;
     // A profile file read whole and opened through the colour module; its data colour space
@@ -202,4 +206,6 @@ private:
     std::string intentProfileName_;
     // The run's ink table of the object page (the engine part's inks_ points to it).
     std::unique_ptr<SColTable> runInks_;
+    // Holds the spaces of preview colours made for them alone; closed with this object.
+    PDDoc previewDoc_ = nullptr;
 };

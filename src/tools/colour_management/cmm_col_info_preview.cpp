@@ -18,6 +18,7 @@
 #include "color/s_color.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -61,6 +62,59 @@ void renamePreviewColorant(CosDoc doc, PDFCSpace& space, int index, const char* 
         CosArrayPut(obj, 1, atomName);
     }
     space.read(ASAtomNull, obj);
+}
+
+// The number the document gives its next object: a marker made and destroyed at once.
+ASInt32 nextObjectNumber(CosDoc doc) {
+    CosObj marker = CosNewDict(doc, true, 0);
+    const ASInt32 n = CosObjGetID(marker);
+    CosObjDestroy(marker);
+    return n;
+}
+
+// Whether obj is or holds an object numbered from first to before last. Objects older than
+// first hold none: the preview writes into no object it did not make.
+bool holdsMadeObject(CosObj obj, ASInt32 first, ASInt32 last, int depth = 0) {
+    if (depth > 32)
+        return false;
+    const CosType type = CosObjGetType(obj);
+    if (type != CosArray && type != CosDict && type != CosStream)
+        return false;
+    if (CosObjIsIndirect(obj)) {
+        const ASInt32 id = CosObjGetID(obj);
+        if (id < first)
+            return false;
+        if (id < last)
+            return true;
+    }
+    if (type == CosArray) {
+        for (ASTArraySize i = 0; i < CosArrayLength(obj); ++i)
+            if (holdsMadeObject(CosArrayGet(obj, i), first, last, depth + 1))
+                return true;
+        return false;
+    }
+    struct Walk {
+        ASInt32 first, last;
+        int depth;
+        bool found;
+    } walk{first, last, depth, false};
+    CosObjEnum(
+        type == CosStream ? CosStreamDict(obj) : obj,
+        [](CosObj, CosObj value, void* data) -> ASBool {
+            auto* w = static_cast<Walk*>(data);
+            w->found = holdsMadeObject(value, w->first, w->last, w->depth + 1);
+            return !w->found;
+        },
+        &walk);
+    return walk.found;
+}
+
+void forgetMadeInkSpaces(const SColTable* inks, ASInt32 first, ASInt32 last) {
+    for (int i = 0; inks && i < inks->getCount(); ++i) {
+        SColor* ink = inks->at(i);
+        if (ink->getColorSpace() && holdsMadeObject(ink->getColorSpace()->object(), first, last))
+            ink->setColorSpaceCache(nullptr);
+    }
 }
 
 } // namespace
@@ -110,6 +164,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
     if (!para_ || !openColorModule())
         return new LayerColor(colour);
     const bool hadChanges = documentChanged();
+    ASInt32 first = 0;
+    pdfTry([&] { first = nextObjectNumber(cos_); });
     PreviewWork w;
     w.kind = kind;
     w.extraInks = extraInks;
@@ -134,8 +190,31 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
         result = new LayerColor(colour);
     *overprint = w.op;
     *changeLevel = w.level;
+    if (first > 0)
+        dropPreviewObjects(first, result, extraInks);
     keepChangedMark(hadChanges);
     return result;
+}
+
+void CMMColInfo::dropPreviewObjects(ASInt32 first, LayerColor* result, const SColTable* extraInks) {
+    pdfTry([&] {
+        const ASInt32 last = nextObjectNumber(cos_);
+        if (last <= first + 1)
+            return;
+        PDFCSpace& space = result->space();
+        if (holdsMadeObject(space.object(), first, last)) {
+            if (!previewDoc_)
+                previewDoc_ = PDDocCreate();
+            space.read(space.name(), pdfCopyObject(PDDocGetCosDoc(previewDoc_), space.object()));
+        }
+        forgetMadeInkSpaces(inks_, first, last);
+        forgetMadeInkSpaces(extraInks, first, last);
+        for (ASInt32 n = first; n < last; ++n) {
+            CosObj made = CosDocGetObjByID(cos_, n);
+            if (CosObjGetType(made) != CosNull)
+                CosObjDestroy(made);
+        }
+    });
 }
 
 LayerColor* CMMColInfo::previewContentColor(LayerColor& colour, PreviewWork& w) {
@@ -257,4 +336,3 @@ void CMMColInfo::previewRealColorant(PreviewWork& w) {
     w.v[0] = tint;
     w.raise(1);
 }
-

@@ -102,8 +102,7 @@ void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool forGraph
         std::string samples;
         for (int p = 0; p < 16; ++p)
             for (int i = 0; i < colour.count(); ++i)
-                samples +=
-                    static_cast<char>(std::lround(std::clamp(v[i], 0.0, 1.0) * 255));
+                samples += static_cast<char>(std::lround(std::clamp(v[i], 0.0, 1.0) * 255));
         std::string space;
         switch (colour.kind()) {
         case PDFCSpace::kDeviceCMYK:
@@ -121,8 +120,8 @@ void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool forGraph
             space = "/CS0";
             break;
         }
-        content += "50 0 0 50 10 10 cm BI /W 4 /H 4 /BPC 8 /CS " + space + " ID " + samples +
-                   "\nEI\n";
+        content +=
+            "50 0 0 50 10 10 cm BI /W 4 /H 4 /BPC 8 /CS " + space + " ID " + samples + "\nEI\n";
     } else if (kind == CMMColInfo::kImage) {
         std::string samples;
         for (int p = 0; p < 16; ++p)
@@ -408,6 +407,32 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
     EXPECT_EQ(overprint, p.overprint);
 }
 
+// A Separation (one name) or DeviceN over DeviceCMYK; the last colorant paints Gold's look.
+CosObj spotSpace(CosDoc cos, std::vector<const char*> names) {
+    CosObj arr = CosNewArray(cos, true, 4);
+    CosObj f;
+    if (names.size() == 1) {
+        CosArrayPut(arr, 0, costest::name(cos, "Separation"));
+        CosArrayPut(arr, 1, costest::name(cos, names[0]));
+        f = costest::exponentialFunction(cos, {0, 0, 0, 0}, {0, 0.3, 0.9, 0.1});
+    } else {
+        CosArrayPut(arr, 0, costest::name(cos, "DeviceN"));
+        CosObj list = CosNewArray(cos, false, 2);
+        CosArrayPut(list, 0, costest::name(cos, names[0]));
+        CosArrayPut(list, 1, costest::name(cos, names[1]));
+        CosArrayPut(arr, 1, list);
+        CosObj attrs = costest::dict(cos);
+        CosDictPutKeyString(attrs, "FunctionType", costest::integer(cos, 4));
+        CosDictPutKeyString(attrs, "Domain", costest::numbers(cos, {0, 1, 0, 1}));
+        CosDictPutKeyString(attrs, "Range", costest::numbers(cos, {0, 1, 0, 1, 0, 1, 0, 1}));
+        f = costest::stream(
+            cos, "{ exch pop dup 0.3 mul exch dup 0.9 mul exch 0.1 mul 0 4 1 roll }", attrs);
+    }
+    CosArrayPut(arr, 2, costest::name(cos, "DeviceCMYK"));
+    CosArrayPut(arr, 3, f);
+    return arr;
+}
+
 } // namespace
 
 TEST(CMMColInfoPreview, TheRulesAsATable) {
@@ -432,33 +457,9 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
             return new LayerColor(r, g, b, ASAtomFromString("RelativeColorimetric"));
         };
     };
-    // A Separation (one name) or DeviceN over DeviceCMYK; the last colorant paints Gold's look.
     auto spot = [](std::vector<const char*> names, std::vector<double> values) {
         return [=](PreviewDoc& d) {
-            CosDoc cos = d.doc.cos();
-            CosObj arr = CosNewArray(cos, true, 4);
-            CosObj f;
-            if (names.size() == 1) {
-                CosArrayPut(arr, 0, costest::name(cos, "Separation"));
-                CosArrayPut(arr, 1, costest::name(cos, names[0]));
-                f = costest::exponentialFunction(cos, {0, 0, 0, 0}, {0, 0.3, 0.9, 0.1});
-            } else {
-                CosArrayPut(arr, 0, costest::name(cos, "DeviceN"));
-                CosObj list = CosNewArray(cos, false, 2);
-                CosArrayPut(list, 0, costest::name(cos, names[0]));
-                CosArrayPut(list, 1, costest::name(cos, names[1]));
-                CosArrayPut(arr, 1, list);
-                CosObj attrs = costest::dict(cos);
-                CosDictPutKeyString(attrs, "FunctionType", costest::integer(cos, 4));
-                CosDictPutKeyString(attrs, "Domain", costest::numbers(cos, {0, 1, 0, 1}));
-                CosDictPutKeyString(attrs, "Range",
-                                    costest::numbers(cos, {0, 1, 0, 1, 0, 1, 0, 1}));
-                f = costest::stream(
-                    cos, "{ exch pop dup 0.3 mul exch dup 0.9 mul exch 0.1 mul 0 4 1 roll }",
-                    attrs);
-            }
-            CosArrayPut(arr, 2, costest::name(cos, "DeviceCMYK"));
-            CosArrayPut(arr, 3, f);
+            CosObj arr = spotSpace(d.doc.cos(), names);
             PDFCSpace space(ASAtomNull, arr);
             ASFixed fixed[4] = {};
             for (size_t i = 0; i < values.size(); ++i)
@@ -833,4 +834,126 @@ TEST(CMMColInfoPreview, TheColorantMapRenamesTheBlackPlate) {
     }
     EXPECT_TRUE(grayAt70);
     EXPECT_GE(level, 1);
+}
+
+namespace {
+
+// The objects of the file as qpdf --json lists them.
+int qpdfObjectCount(const fs::path& file) {
+    const auto r = fptest::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import json, subprocess, sys\n"
+         "j = json.loads(subprocess.run(['qpdf', '--json=2', '--json-key=qpdf', sys.argv[1]],"
+         " capture_output=True, check=True).stdout)\n"
+         "print(sum(1 for k in j['qpdf'][1] if k.startswith('obj:')))\n",
+         file.string()});
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+} // namespace
+
+// Showing the preview converts single objects in the shown document: it leaves the document
+// as it was, so that an incremental save afterwards writes nothing new.
+TEST(CMMColInfoPreview, ShowingThePreviewLeavesTheDocumentAsItWas) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = dir / "shown.pdf";
+    {
+        costest::TestDoc made(1);
+        CosDoc cos = made.cos();
+        CosObj spaces = doctest::pageCategory(made, 0, "ColorSpace");
+        CosDictPutKeyString(spaces, "CS0", spotSpace(cos, {"Gold"}));
+        CosDictPutKeyString(spaces, "CS1", spotSpace(cos, {"Cyan", "Magenta"}));
+        CosDictPutKeyString(spaces, "CS2", spotSpace(cos, {"None", "Gold"}));
+        doctest::setContents(made, 0, "/CS0 cs 1 scn 10 10 50 50 re f\n");
+        made.save(file);
+    }
+    const std::string before = fptest::readFile(file);
+    const int objects = qpdfObjectCount(file);
+    ASSERT_GT(objects, 0);
+    struct Case {
+        const char* what;
+        std::function<LayerColor*(CosObj spaces)> colour;
+        bool forGraphics;
+        int kind;
+    };
+    auto spot = [](const char* key, std::vector<double> values) {
+        return [=](CosObj spaces) {
+            PDFCSpace space(ASAtomNull, CosDictGetKeyString(spaces, key));
+            ASFixed fixed[4] = {};
+            for (size_t i = 0; i < values.size(); ++i)
+                fixed[i] = static_cast<ASFixed>(values[i] * 65536.0);
+            return new LayerColor(space, fixed, ASAtomNull,
+                                  ASAtomFromString("RelativeColorimetric"), CosNewNull());
+        };
+    };
+    auto rgb = [](CosObj) {
+        return new LayerColor(0.2, 0.4, 0.6, ASAtomFromString("RelativeColorimetric"));
+    };
+    auto black = [](CosObj) {
+        return new LayerColor(0.0, 0.0, 0.0, 1.0, ASAtomFromString("RelativeColorimetric"));
+    };
+    const Case cases[] = {
+        {"an RGB fill", rgb, true, CMMColInfo::kFilledPath},
+        {"a black stroke kept as a black separation", black, true, CMMColInfo::kStrokedPath},
+        {"an RGB image", rgb, false, CMMColInfo::kImage},
+        {"an RGB inline image", rgb, true, CMMColInfo::kImage},
+        {"an RGB shading", rgb, true, CMMColInfo::kShading},
+        {"a spot fill", spot("CS0", {0.5}), true, CMMColInfo::kFilledPath},
+        {"a process DeviceN image", spot("CS1", {0.4, 0.6}), false, CMMColInfo::kImage},
+        {"a DeviceN of one real colorant", spot("CS2", {0, 0.7}), true, CMMColInfo::kFilledPath},
+        {"a spot shading", spot("CS0", {0.5}), true, CMMColInfo::kShading},
+    };
+    {
+        costest::TestDoc shown(file);
+        AnyInfo info;
+        PDFTool tool(shown.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
+        CmmPara para;
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+        para.defaultIntent = 1;
+        para.blackType = 4;
+        para.blackOvp = true;
+        para.blackLimit = 10000;
+        para.partCMM = true;
+        colInfo.setParameterSet(&para, nullptr, nullptr);
+        CosObj spaces =
+            CosDictGetKeyString(CosDictGetKeyString(shown.page(0), "Resources"), "ColorSpace");
+        // Each colour twice: what the first preview made and took away again is not needed by
+        // the second, which shows the same.
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(c.colour(spaces));
+            std::string shown[2];
+            for (std::string& text : shown) {
+                bool overprint = false;
+                int32_t level = 0;
+                ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(colInfo.convertObjectColor(
+                    *in, c.forGraphics, &overprint, &level, nullptr, c.kind));
+                ASSERT_TRUE(out);
+                ASAtom names[PDFCSpace::kMaxComponents] = {};
+                text = std::to_string(out->kind()) + (overprint ? " op" : "");
+                if (out->space().IsSeparationOrDeviceN() && out->space().getColorants(names))
+                    for (int i = 0; i < out->count(); ++i)
+                        text += std::string(" ") + ASAtomGetString(names[i]);
+                for (double v : componentsOf(*out))
+                    text += " " + std::to_string(v);
+                double cmyk[4] = {};
+                double v[LayerColor::kMaxComponents] = {};
+                out->GetComponents(v);
+                out->space().toCMYK(v, cmyk);
+                for (double x : cmyk)
+                    text += " " + std::to_string(x);
+            }
+            EXPECT_EQ(shown[0], shown[1]);
+        }
+        EXPECT_FALSE(info.hasErrors()) << doctest::messages(info);
+        EXPECT_EQ(PDDocGetFlags(shown.pd()) & PDDocNeedsSave, 0);
+        PDDocSave(shown.pd(), PDSaveIncremental, nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(qpdfObjectCount(file), objects);
+    const std::string after = fptest::readFile(file);
+    EXPECT_EQ(after.size(), before.size()) << after.substr(std::min(before.size(), after.size()));
 }
