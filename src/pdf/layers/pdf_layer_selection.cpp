@@ -14,20 +14,19 @@
 
 namespace {
 
-// The earlier layers outside closed groups, nearest first, until visit answers false.
+// The earlier layers outside closed groups (the q of each group around the layer among them),
+// nearest first, until visit answers false.
 template <typename Visit>
 void forEachEarlierOutsideGroups(const PDFLayer* layer, Visit visit) {
     int closed = 0;
     for (PDFLayer* l = layer->previous; l; l = l->previous) {
         const PDFLayer::Kind k = l->getKind();
-        if (k == PDFLayer::kRestore) {
+        if (k == PDFLayer::kRestore)
             ++closed;
-        } else if (k == PDFLayer::kSave) {
-            if (closed > 0)
-                --closed;
-        } else if (closed == 0 && !visit(l)) {
+        else if (k == PDFLayer::kSave && closed > 0)
+            --closed;
+        else if (closed == 0 && !visit(l))
             return;
-        }
     }
 }
 
@@ -177,22 +176,15 @@ struct ClipLevel {
 // The groups enclosing the layer, innermost first; the last is the list's own level.
 std::vector<ClipLevel> enclosingLevels(const PDFLayer* layer) {
     std::vector<ClipLevel> levels(1);
-    int closed = 0;
-    for (PDFLayer* l = layer->previous; l; l = l->previous) {
-        const PDFLayer::Kind k = l->getKind();
-        if (k == PDFLayer::kRestore) {
-            ++closed;
-        } else if (k == PDFLayer::kSave) {
-            if (closed > 0) {
-                --closed;
-            } else {
-                levels.back().save = l;
-                levels.emplace_back();
-            }
-        } else if (closed == 0 && l->isClip()) {
+    forEachEarlierOutsideGroups(layer, [&](PDFLayer* l) {
+        if (l->getKind() == PDFLayer::kSave) {
+            levels.back().save = l;
+            levels.emplace_back();
+        } else if (l->isClip()) {
             levels.back().clips.push_back(l);
         }
-    }
+        return true;
+    });
     return levels;
 }
 
