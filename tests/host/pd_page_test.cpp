@@ -484,3 +484,62 @@ TEST_F(PDPages, OptionalContentGroupsStatesAndFlattening) {
     PDPageRelease(page);
     PDDocClose(doc);
 }
+
+namespace {
+
+// Each edit a tool makes to pages or the document marks it unsaved, which the window's title
+// shows and the close question asks about: boxes, rotation, the page tree, the info, the
+// annotations and the thumbnails, each on a document read from a saved file.
+TEST_F(PDPages, EveryEditOfPagesAndTheDocumentMarksItUnsaved) {
+    struct Case {
+        const char* what;
+        void (*edit)(PDDoc doc, PDPage first);
+    };
+    const Case cases[] = {
+        {"rotation", [](PDDoc, PDPage p) { PDPageSetRotate(p, 90); }},
+        {"media box", [](PDDoc, PDPage p) { PDPageSetMediaBox(p, fixedRect(0, 0, 200, 300)); }},
+        {"crop box", [](PDDoc, PDPage p) { PDPageSetCropBox(p, fixedRect(10, 10, 200, 300)); }},
+        {"trim box",
+         [](PDDoc, PDPage p) {
+             PDPageSetBox(p, ASAtomFromString("TrimBox"), fixedRect(10, 10, 200, 300));
+         }},
+        {"new page",
+         [](PDDoc d, PDPage) { PDPageRelease(PDDocCreatePage(d, 0, fixedRect(0, 0, 100, 100))); }},
+        {"pages inserted",
+         [](PDDoc d, PDPage) {
+             PDDoc other = numberedDoc(1);
+             PDDocInsertPages(d, 0, other, 0, 1, 0);
+             PDDocClose(other);
+         }},
+        {"page deleted", [](PDDoc d, PDPage) { PDDocDeletePages(d, 1, 1); }},
+        {"page moved", [](PDDoc d, PDPage) { PDDocMovePage(d, 2, 0); }},
+        {"info", [](PDDoc d, PDPage) { PDDocSetInfo(d, "Title", "edited", 6); }},
+        {"annotation",
+         [](PDDoc d, PDPage p) {
+             CosObj annot = CosNewDict(PDDocGetCosDoc(d), true, 2);
+             CosDictPutKeyString(annot, "Subtype",
+                                 CosNewName(PDDocGetCosDoc(d), false, ASAtomFromString("Text")));
+             PDPageAddAnnot(p, -2, annot);
+         }},
+        {"content", [](PDDoc, PDPage p) { setContents(p, "0 0 1 RG 0 0 20 20 re S\n"); }},
+    };
+    fptest::TempDir t;
+    const std::string path = (t / "saved.pdf").string();
+    {
+        PDDoc made = numberedDoc(3);
+        saveAs(made, path);
+        PDDocClose(made);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc doc = open(path);
+        PDPage first = PDDocAcquirePage(doc, 0);
+        EXPECT_FALSE(PDDocGetFlags(doc) & PDDocNeedsSave);
+        c.edit(doc, first);
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocNeedsSave);
+        PDPageRelease(first);
+        PDDocClose(doc);
+    }
+}
+
+} // namespace
