@@ -59,7 +59,7 @@ void BM_CopyThousandPages(benchmark::State& state) {
     PDFTool source(FilePath(pagesFile().c_str()), &info);
     for (auto _ : state) {
         PDFTool target(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
-        target.insertPages(&source, 0, 999, true, nullptr, nullptr, true, true);
+        target.insertPages(&source, 0, 999, true, nullptr, nullptr, PDFTool::kOwnCopyCache);
         benchmark::DoNotOptimize(target.numPages());
     }
 }
@@ -77,8 +77,9 @@ void BM_StampThousandPages(benchmark::State& state) {
         PDFTool pages(FilePath(pagesFile().c_str()), &info);
         state.ResumeTiming();
         for (int n = 0; n < 1000; ++n)
-            pages.placePage(n, &stamp, 0, rect, nullptr, nullptr, nullptr, nullptr, n == 0,
-                            n == 999, &one, true, nullptr, nullptr, cache);
+            pages.placePage(n, &stamp, 0, rect, nullptr, nullptr, nullptr, nullptr,
+                            {.open = n == 0, .close = n == 999}, &one, true, nullptr, nullptr,
+                            cache);
         benchmark::DoNotOptimize(pages.numPages());
     }
 }

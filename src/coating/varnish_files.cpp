@@ -97,8 +97,8 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
         if (ok)
             ok = tool_->encloseContents(h);
         if (ok)
-            ok = tool_->placePageEx(h, &file, m, nullptr, matrix, nullptr, "q\n", "Q\n", false,
-                                    false, nullptr, true, nullptr);
+            ok = tool_->placePageEx(h, &file, m, nullptr, matrix, nullptr, "q\n", "Q\n",
+                                    PDFTool::kCopyCacheAsIs, nullptr, true, nullptr);
         if (!ok)
             break;
         DURING
@@ -165,7 +165,7 @@ bool VarnishHandler::exportCoatingSeparation(const char* target, int32_t first, 
         made = std::make_unique<PDFTool>(*tool_, FilePath(target), from, from, abort, progress,
                                          true);
         for (int32_t p = from + step; p <= to; p += step)
-            if (!made->addPage(tool_, p, p, nullptr, abort, false, false))
+            if (!made->addPage(tool_, p, p, nullptr, abort, PDFTool::kCopyCacheAsIs))
                 break;
     } else {
         made = std::make_unique<PDFTool>(*tool_, FilePath(target), pageIndex_, pageIndex_, abort,

@@ -235,7 +235,8 @@ bool KvPDFTool::addPage(KvPDFTool* source, int first, int last) {
     if (!tool_ || !tool_->getPDDoc() || !source || !source->tool_ ||
         !source->tool_->getPDDoc())
         return false;
-    return tool_->addPage(source->tool_.get(), first, last, nullptr, nullptr, true, true);
+    return tool_->addPage(source->tool_.get(), first, last, nullptr, nullptr,
+                          PDFTool::kOwnCopyCache);
 }
 
 bool KvPDFTool::addRectToContents(int page, const char* colorName, int count,

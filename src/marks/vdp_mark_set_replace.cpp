@@ -651,7 +651,8 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
         // Each sheet's barcode forms must be its own: the copies otherwise share the
         // dictionaries a replacement changes.
         for (int32_t i = 1; ok && !aborted && i < copies; ++i) {
-            ok = tool.addPage(&tool, 0, n - 1, nullptr, nullptr, i == 1, i == copies - 1);
+            ok = tool.addPage(&tool, 0, n - 1, nullptr, nullptr,
+                              {.open = i == 1, .close = i == copies - 1});
             aborted = abort && abort->isAborted();
             if (aborted)
                 break;

@@ -269,7 +269,8 @@ bool MarksReplacer::insertApprovalPage(const std::vector<std::pair<WString, WStr
         const auto appendForm = [&](PDFTool& target) {
             if (!form)
                 return;
-            target.addPage(form.get(), 0, form->numPages() - 1, nullptr, nullptr, true, true);
+            target.addPage(form.get(), 0, form->numPages() - 1, nullptr, nullptr,
+                           PDFTool::kOwnCopyCache);
             target.setOpenActionFit(target.numPages() - 1);
         };
         if (!splitNeeded) {
@@ -323,7 +324,7 @@ bool MarksReplacer::insertApprovalPage(const std::vector<std::pair<WString, WStr
                 }
                 pages.clear();
             }
-            split->addPage(&sheet, i, i, nullptr, nullptr, pages.empty(), false);
+            split->addPage(&sheet, i, i, nullptr, nullptr, {.open = pages.empty()});
             int32_t first = i, second = i;
             pages.push_back(sheet.getSheetOrder(i, &first, &second) ? first : i);
             if (limit < split->estimateFileSize() + 5120 + formSize) {

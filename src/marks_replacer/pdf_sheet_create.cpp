@@ -262,8 +262,9 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
     // many sheets is copied once. Mark pages are prepared per sheet and placed afresh.
     const bool placedOk =
         placePage(n, doc, p.page, p.clip().data(), p.trimMatrix().data(), p.clipPath(),
-                  prefix.empty() ? nullptr : prefix.c_str(), nullptr, !cached && startsRun,
-                  !cached && endsRun, nullptr, true, nullptr, nullptr, !p.mark);
+                  prefix.empty() ? nullptr : prefix.c_str(), nullptr,
+                  {.open = !cached && startsRun, .close = !cached && endsRun}, nullptr, true,
+                  nullptr, nullptr, !p.mark);
     if (!placedOk && !hasErrors())
         addMessage(kInfoError, 300, "createSheet/addPageContents");
     return placedOk;

@@ -49,7 +49,7 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     PDFLayerList* list = layerList();
     const int n = GetCurrentPage();
     const int last = tool_->numPages();
-    if (!tool_->addPage(tool_.get(), n, n, nullptr, nullptr, false, false) ||
+    if (!tool_->addPage(tool_.get(), n, n, nullptr, nullptr, PDFTool::kCopyCacheAsIs) ||
         tool_->numPages() != last + 1)
         return false;
     AVPageView view = DialogData::pageView();
@@ -110,8 +110,9 @@ bool LayerData::CopySelection() {
         if (ok && clipboard_) {
             PDFTool board(clipboard_, tool_->getTempFolder(), tool_->getInfo(), nullptr, nullptr,
                           tool_->getResourceFolder());
-            ok = board.addPage(tool_.get(), last, last, nullptr, nullptr, false, false) &&
-                 board.numPages() == 1;
+            ok =
+                board.addPage(tool_.get(), last, last, nullptr, nullptr, PDFTool::kCopyCacheAsIs) &&
+                board.numPages() == 1;
         }
         if (!ok)
             closeClipboard();
@@ -216,7 +217,8 @@ bool LayerData::ExtractSelection() {
         if (extracted) {
             PDFTool target(extracted, tool_->getTempFolder(), tool_->getInfo(), nullptr, nullptr,
                            tool_->getResourceFolder());
-            ok = target.addPage(tool_.get(), last, last, nullptr, nullptr, false, false) &&
+            ok = target.addPage(tool_.get(), last, last, nullptr, nullptr,
+                                PDFTool::kCopyCacheAsIs) &&
                  target.numPages() == 1;
         } else {
             ok = false;

@@ -54,8 +54,8 @@ bool VNQRDoc::AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t target
                              bool shareForm) {
     const double scale = 1.0;
     return tool_->placePage(targetPage, source.tool(), sourcePage, rect, matrix, nullptr, nullptr,
-                            nullptr, beginCache != 0, endCache != 0, &scale, true, nullptr, nullptr,
-                            shareForm);
+                            nullptr, {.open = beginCache != 0, .close = endCache != 0}, &scale,
+                            true, nullptr, nullptr, shareForm);
 }
 
 bool VNQRDoc::AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,

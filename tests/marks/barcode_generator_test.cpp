@@ -2077,7 +2077,8 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
                 // One sheet per record, each with its own template mark, as records of PDF/VT (a
                 // document of one record is none).
                 for (int r = 1; r < records; ++r)
-                    ASSERT_TRUE(tool.addPage(&tool, 0, 0, nullptr, nullptr, r == 1, r == records - 1));
+                    ASSERT_TRUE(tool.addPage(&tool, 0, 0, nullptr, nullptr,
+                                             {.open = r == 1, .close = r == records - 1}));
                 ASSERT_TRUE(tool.makeResourcesUnique(0, records - 1));
                 ASSERT_TRUE(tool.createDPartRoot());
                 for (int r = 0; r < records; ++r)

@@ -32,8 +32,8 @@ void placeOnSheet(doctest::ImposedJob& job, int sheet, int order, double x) {
     CosArrayInsert(a, CosArrayLength(a), e);
     const double clip[4] = {x, 50, x + 300, 450};
     const double m[6] = {1, 0, 0, 1, x, 50};
-    ASSERT_TRUE(job.tool.placePageDefault(sheet, &job.sourceTool, order, clip, m, nullptr,
-                                          nullptr, nullptr, false, false, nullptr));
+    ASSERT_TRUE(job.tool.placePageDefault(sheet, &job.sourceTool, order, clip, m, nullptr, nullptr,
+                                          nullptr, PDFTool::kCopyCacheAsIs, nullptr));
     ASSERT_EQ(CosObjGetType(CosDictGetKeyString(e, "XObject")), CosName);
 }
 

@@ -87,7 +87,8 @@ PDFTool::PDFTool(PDFTool& other, const FilePath& target, int32_t first, int32_t 
         reportPDFLibError(ERRORCODE);
         return;
         END_HANDLER
-        insertPages(&other, first, last, true, progress, abort, true, endCopyCache);
+        insertPages(&other, first, last, true, progress, abort,
+                    {.open = true, .close = endCopyCache});
     } catch (...) {
         reportRuntimeError("PDFTool::constructor");
     }

@@ -218,23 +218,32 @@ public:
     bool writePageCFF2(int32_t n, const SColTable& inks, const FilePath& file, double pointage,
                        int defaultLineType, const char* name, double rect[4]);
 
+    // The copy cache keeps what a series of page copies and placements has copied, so that
+    // what their pages share is copied once: a call opens it (the first of a series), closes
+    // it (the last), both (a call on its own) or neither (inside a series, or no cache).
+    struct CopyCache {
+        bool open = false;
+        bool close = false;
+    };
+    static constexpr CopyCache kOwnCopyCache{.open = true, .close = true};
+    static constexpr CopyCache kCopyCacheAsIs{.open = false, .close = false};
+
     // Page placement as forms and the form cache.
     bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,
-                   const char* clipPath, const char* prefix, const char* suffix, bool beginCache,
-                   bool endCache, const double* opacity, bool onTop, const char* formPrefix,
-                   const char* blendMode, bool useCache);
+                   const char* clipPath, const char* prefix, const char* suffix, CopyCache cache,
+                   const double* opacity, bool onTop, const char* formPrefix, const char* blendMode,
+                   bool useCache);
     bool placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
-                          const char* suffix, bool beginCache, bool endCache,
-                          const double* opacity);
+                          const char* suffix, CopyCache cache, const double* opacity);
     bool placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
                      const double* matrix, const char* clipPath, const char* prefix,
-                     const char* suffix, bool beginCache, bool endCache, const double* opacity,
-                     bool onTop, const char* formPrefix);
+                     const char* suffix, CopyCache cache, const double* opacity, bool onTop,
+                     const char* formPrefix);
     bool placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
-                          const char* suffix, bool beginCache, bool endCache, const double* opacity,
-                          bool onTop, const char* formPrefix, const char* blendMode);
+                          const char* suffix, CopyCache cache, const double* opacity, bool onTop,
+                          const char* formPrefix, const char* blendMode);
     uint64_t formCacheKey(int32_t m);
     void cacheForm(uint64_t key, PDFXObject& form);
     std::unique_ptr<PDFXObject> getCachedForm(uint64_t key);
@@ -281,12 +290,12 @@ public:
     bool fillPageFromForm(PDFXObject& form, int32_t page);
     bool copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList, int32_t sepIndex);
     bool copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
-                   AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache);
+                   AnyProgress* progress, AnyAbort* abort, CopyCache cache);
     int32_t insertPage(PDFTool* source, int32_t m, int32_t after);
     bool insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
-                     AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache);
+                     AnyProgress* progress, AnyAbort* abort, CopyCache cache);
     bool addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
-                 AnyAbort* abort, bool beginCache, bool endCache);
+                 AnyAbort* abort, CopyCache cache);
     bool duplicatePage(int32_t n);
     bool duplicatePages(int count);
     bool isSingleFormPage(int32_t n);

@@ -302,14 +302,14 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
 }
 
 bool PDFTool::copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
-                        AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache) {
+                        AnyProgress* progress, AnyAbort* abort, CopyCache cache) {
     if (!doc_ || !source)
         return false;
     ProgressSpan span(progress, last - first + 1);
     const int32_t count = numPages();
     after = std::clamp(after, -1, std::max(count - 1, -1));
     bool ok = true;
-    if (beginCache)
+    if (cache.open)
         pdfBeginCopyCache(PDDocGetCosDoc(doc_));
     for (int32_t i = first; i <= last && ok; ++i) {
         ok = copyPage(source, i, after + 1, CosNewNull(), 0);
@@ -320,7 +320,7 @@ bool PDFTool::copyPages(PDFTool* source, int32_t first, int32_t last, int32_t af
         if (isAborted(abort))
             break;
     }
-    if (endCache)
+    if (cache.close)
         pdfEndCopyCache();
     return ok;
 }
@@ -337,11 +337,11 @@ int32_t PDFTool::insertPage(PDFTool* source, int32_t m, int32_t after) {
 }
 
 bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
-                          AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache) {
+                          AnyProgress* progress, AnyAbort* abort, CopyCache cache) {
     if (!doc_ || !source || !source->doc_)
         return false;
     const int32_t count = numPages();
-    if (beginCache)
+    if (cache.open)
         pdfBeginCopyCache(PDDocGetCosDoc(doc_));
     if (copyEntries) {
         DURING
@@ -374,15 +374,15 @@ bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, bool cop
         reportPDFLibError(ERRORCODE);
         END_HANDLER
     }
-    const bool ok = copyPages(source, first, last, count - 1, progress, abort, false, false);
-    if (endCache)
+    const bool ok = copyPages(source, first, last, count - 1, progress, abort, kCopyCacheAsIs);
+    if (cache.close)
         pdfEndCopyCache();
     return ok;
 }
 
 bool PDFTool::addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
-                      AnyAbort* abort, bool beginCache, bool endCache) {
-    return insertPages(source, first, last, false, progress, abort, beginCache, endCache);
+                      AnyAbort* abort, CopyCache cache) {
+    return insertPages(source, first, last, false, progress, abort, cache);
 }
 
 bool PDFTool::duplicatePage(int32_t n) {
@@ -395,7 +395,7 @@ bool PDFTool::duplicatePages(int count) {
         if (!isSingleFormPage(i) && !wrapContentsInForm(i))
             return false;
     for (int k = 0; k < count; ++k)
-        if (!addPage(this, 0, n - 1, nullptr, nullptr, true, true))
+        if (!addPage(this, 0, n - 1, nullptr, nullptr, kOwnCopyCache))
             return false;
     return true;
 }

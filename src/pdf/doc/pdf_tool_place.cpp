@@ -734,8 +734,8 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
 
 bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rect,
                         const double* matrix, const char* clipPath, const char* prefix,
-                        const char* suffix, bool beginCache, bool endCache, const double* opacity,
-                        bool onTop, const char* formPrefix, const char* blendMode, bool useCache) {
+                        const char* suffix, CopyCache cache, const double* opacity, bool onTop,
+                        const char* formPrefix, const char* blendMode, bool useCache) {
     if (!doc_ || !source || !source->doc_)
         return false;
     const bool other = source != this;
@@ -745,7 +745,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
     const bool opaque = alpha >= 0.99;
     bool ok = false;
     CosDoc cos = getCosDoc();
-    if (beginCache)
+    if (cache.open)
         pdfBeginCopyCache(cos);
     DURING
     PageHolder dest(doc_, n);
@@ -837,7 +837,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                     CosObj group = dictGet(form->object(), "Group");
                     // A copy run open since an earlier placement shares the group copied from
                     // the source among them: this placement's flags go on a group of its own.
-                    if (other && !beginCache && pdfCopyCacheOpen() && CosObjIsIndirect(group)) {
+                    if (other && !cache.open && pdfCopyCacheOpen() && CosObjIsIndirect(group)) {
                         group = pdfCopyDict(cos, group);
                         pdfDictPut(form->object(), "Group", group);
                     }
@@ -875,34 +875,32 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
     reportPDFLibError(ERRORCODE);
     ok = false;
     END_HANDLER
-    if (endCache)
+    if (cache.close)
         pdfEndCopyCache();
     return ok;
 }
 
 bool PDFTool::placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
                                const double* matrix, const char* clipPath, const char* prefix,
-                               const char* suffix, bool beginCache, bool endCache,
-                               const double* opacity) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
-                     opacity, true, nullptr, nullptr, false);
+                               const char* suffix, CopyCache cache, const double* opacity) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, true,
+                     nullptr, nullptr, false);
 }
 
 bool PDFTool::placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
-                          const char* suffix, bool beginCache, bool endCache, const double* opacity,
-                          bool onTop, const char* formPrefix) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
-                     opacity, onTop, formPrefix, nullptr, false);
+                          const char* suffix, CopyCache cache, const double* opacity, bool onTop,
+                          const char* formPrefix) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
+                     formPrefix, nullptr, false);
 }
 
 bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
                                const double* matrix, const char* clipPath, const char* prefix,
-                               const char* suffix, bool beginCache, bool endCache,
-                               const double* opacity, bool onTop, const char* formPrefix,
-                               const char* blendMode) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, beginCache, endCache,
-                     opacity, onTop, formPrefix, blendMode, false);
+                               const char* suffix, CopyCache cache, const double* opacity,
+                               bool onTop, const char* formPrefix, const char* blendMode) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
+                     formPrefix, blendMode, false);
 }
 
 bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious) {

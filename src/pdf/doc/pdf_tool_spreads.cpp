@@ -72,18 +72,18 @@ bool placeSpread(PDFTool& tool, int32_t page, int32_t first, int32_t second, con
         const double up[6] = {1, 0, 0, 1, 0, t1[3] - t1[1]};
         const double down[6] = {1, 0, 0, 1, m1[0] - m2[0], m1[1] - m2[1]};
         return tool.placePageDefault(page, &tool, first, upper, up, nullptr, nullptr, nullptr,
-                                     false, false, nullptr) &&
+                                     PDFTool::kCopyCacheAsIs, nullptr) &&
                tool.placePageDefault(page, &tool, second, lower, down, nullptr, nullptr, nullptr,
-                                     false, false, nullptr);
+                                     PDFTool::kCopyCacheAsIs, nullptr);
     }
     const double left[4] = {n[0], n[1], t1[2], n[3]};
     const double right[4] = {t1[2], n[1], n[2], n[3]};
     const double none[6] = {1, 0, 0, 1, 0, 0};
     const double shift[6] = {1, 0, 0, 1, t1[2] - t2[0], m1[1] - m2[1]};
-    return tool.placePageDefault(page, &tool, first, left, none, nullptr, nullptr, nullptr, false,
-                                 false, nullptr) &&
+    return tool.placePageDefault(page, &tool, first, left, none, nullptr, nullptr, nullptr,
+                                 PDFTool::kCopyCacheAsIs, nullptr) &&
            tool.placePageDefault(page, &tool, second, right, shift, nullptr, nullptr, nullptr,
-                                 false, false, nullptr);
+                                 PDFTool::kCopyCacheAsIs, nullptr);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ bool PDFToolX::placeCFF2Stream(int32_t n, CosObj stream) {
     made = converter.madePages();
     if (converted)
         placed = placePageDefault(n, this, converter.mainPage(), nullptr, matrix, nullptr, nullptr,
-                                  nullptr, false, false, nullptr);
+                                  nullptr, kCopyCacheAsIs, nullptr);
     HANDLER
     reportPDFLibError(ERRORCODE);
     END_HANDLER

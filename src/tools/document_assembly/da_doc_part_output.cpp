@@ -219,7 +219,8 @@ bool DADocPart::AppendPages(PDFTool& output, AnyProgress* progress, AnyAbort* ab
         int r = GetRotation(k);
         const int d = GetSourcePage(k);
         if (d >= 0) {
-            ok = output.copyPages(tool_.get(), d, d, a - 1, nullptr, nullptr, false, false);
+            ok = output.copyPages(tool_.get(), d, d, a - 1, nullptr, nullptr,
+                                  PDFTool::kCopyCacheAsIs);
         } else {
             // An empty page takes the boxes of the output page before it (the part's own page
             // when it opens the output).

@@ -82,9 +82,9 @@ bool RegCtrlPDFOut::CreatePage(int pair, int sheet, PDFTool& source, PDFTool& sh
             return false;
         const double one = 1.0;
         ok = sheets.placePageDefault(made, &source, o, r, backPlaced, nullptr, nullptr, nullptr,
-                                     true, true, &one) &&
-             sheets.placePageEx(made, &source, m, r, um, nullptr, nullptr, nullptr, true, true,
-                                &opacity, true, ground);
+                                     PDFTool::kOwnCopyCache, &one) &&
+             sheets.placePageEx(made, &source, m, r, um, nullptr, nullptr, nullptr,
+                                PDFTool::kOwnCopyCache, &opacity, true, ground);
     } catch (const std::exception&) {
         ok = false;
     } catch (...) {

@@ -169,7 +169,7 @@ std::unique_ptr<PDFTool> VersFile::openDocument(const FilePath& targetPath, AnyA
     for (int i = 1; i < pageCount_ && !failed(); ++i) {
         const bool startsRun = sourceOfPage(i) != sourceOfPage(i - 1);
         if (!document->addPage(source(sourceOfPage(i)), sourcePageOf(i), sourcePageOf(i), progress,
-                               abort, startsRun, endsRun(i)))
+                               abort, {.open = startsRun, .close = endsRun(i)}))
             return nullptr;
     }
     if (failed() || document->numPages() != pageCount_)
@@ -183,7 +183,8 @@ bool VersFile::writeBack(PDFTool& processed, AnyProgress* progress, AnyAbort* ab
         return false;
     if (!isComposite()) {
         PDFTool* source = sources_[0];
-        const bool ok = source->addPage(&processed, 0, pageCount_ - 1, progress, abort, true, true) &&
+        const bool ok = source->addPage(&processed, 0, pageCount_ - 1, progress, abort,
+                                        PDFTool::kOwnCopyCache) &&
                         !aborted() && source->deletePages(0, pageCount_ - 1);
         if (ok && pool_)
             pool_->markChanged(source);
@@ -199,7 +200,8 @@ bool VersFile::writeBack(PDFTool& processed, AnyProgress* progress, AnyAbort* ab
         // The shared resource copy lives for a run of pages into one source.
         const bool startsRun = i == 0 || sourceOfPage(i - 1) != sourceOfPage(i);
         const bool endsRun = i + 1 >= pageCount_ || sourceOfPage(i + 1) != sourceOfPage(i);
-        if (!source->copyPages(&processed, i, i, c, nullptr, abort, startsRun, endsRun) ||
+        if (!source->copyPages(&processed, i, i, c, nullptr, abort,
+                               {.open = startsRun, .close = endsRun}) ||
             aborted() || !source->deletePages(c, c))
             return false;
         if (pool_)

@@ -135,8 +135,8 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
     for (int p = 0; p < pages; ++p) {
         double matrix[6];
         trimAlignment(combined, p, *from, p, matrix);
-        if (!combined.placePage(p, from, p, nullptr, matrix, nullptr, nullptr, nullptr, p == 0,
-                                p == pages - 1, nullptr, true, nullptr,
+        if (!combined.placePage(p, from, p, nullptr, matrix, nullptr, nullptr, nullptr,
+                                {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
                                 multiply_ ? "Multiply" : nullptr, false))
             return false;
     }

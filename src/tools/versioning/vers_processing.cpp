@@ -248,15 +248,16 @@ std::unique_ptr<PDFTool> VersEngine::addBaseFile(int index) {
                                            nullptr, nullptr, true);
     while (!errorPending() && under->numPages() < pages &&
            under->addPage(base, 0, std::min(unit, pages - under->numPages()) - 1, nullptr, nullptr,
-                          true, true)) {
+                          PDFTool::kOwnCopyCache)) {
     }
     bool ok = !errorPending() && under->numPages() >= pages;
     for (int p = 0; p < pages && ok; ++p) {
         double matrix[6];
         trimAlignment(*under, p, *part, p, matrix);
         ok = under->encloseContents(p) &&
-             under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr, p == 0,
-                              p == pages - 1, nullptr, true, nullptr, nullptr, false);
+             under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr,
+                              {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
+                              nullptr, false);
     }
     return ok && !errorPending() ? std::move(under) : nullptr;
 }

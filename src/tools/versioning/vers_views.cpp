@@ -73,7 +73,7 @@ std::unique_ptr<PDFTool> VersEngine::buildView(int source, int page, const char*
     auto view = std::make_unique<PDFTool>(*first, FilePath(target), page, page, nullptr, nullptr,
                                           true);
     bool ok = !errorPending() && view->numPages() == 1 &&
-              view->addPage(second, page, page, nullptr, nullptr, true, true) &&
+              view->addPage(second, page, page, nullptr, nullptr, PDFTool::kOwnCopyCache) &&
               view->numPages() == 2;
     // A part not built yet is made here for this page alone.
     if (ok && lastInks_ && lastOptions_) {
@@ -136,8 +136,8 @@ std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, P
     double matrix[6];
     trimAlignment(*out, 0, *document2, page2, matrix);
     bool ok = out->numPages() == 1 && out->encloseContents(0) &&
-              out->placePage(0, document2, page2, nullptr, matrix, nullptr, nullptr, nullptr, true,
-                             true, nullptr, true, nullptr,
+              out->placePage(0, document2, page2, nullptr, matrix, nullptr, nullptr, nullptr,
+                             PDFTool::kOwnCopyCache, nullptr, true, nullptr,
                              multiply_ && applySettings_ ? "Multiply" : nullptr, false);
     if (ok && mapSpots && lastInks_ && lastInks_->countMapped(false) > 0) {
         int mapped = 0;

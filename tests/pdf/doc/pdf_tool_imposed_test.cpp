@@ -48,7 +48,7 @@ struct Imposed : ImposedJob {
         const double clip[4] = {x, 50, x + 300, 450};
         const double m[6] = {1, 0, 0, 1, x, 50};
         ASSERT_TRUE(tool.placePageDefault(sheet, &sourceTool, order, clip, m, nullptr, nullptr,
-                                          nullptr, false, false, nullptr));
+                                          nullptr, PDFTool::kCopyCacheAsIs, nullptr));
         std::string added;
         for (const std::string& n : formNames(sheet))
             if (std::find(before.begin(), before.end(), n) == before.end())

@@ -97,7 +97,8 @@ TEST(PDFToolPages, CopiedPagesRenderAsTheirSourceWhichStaysUnchanged) {
     PDFTool target(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
     std::vector<int> values;
     AnyProgress progress(nullptr, nullptr, nullptr, recordValue, &values, 100);
-    ASSERT_TRUE(target.insertPages(source.tool.get(), 0, 2, true, &progress, nullptr, true, true));
+    ASSERT_TRUE(target.insertPages(source.tool.get(), 0, 2, true, &progress, nullptr,
+                                   PDFTool::kOwnCopyCache));
     EXPECT_EQ(values, (std::vector<int>{33, 66, 100}));
     ASSERT_EQ(target.numPages(), 3);
     const fs::path after = dir / "after.pdf";
@@ -181,7 +182,7 @@ TEST(PDFToolPages, CopyingStopsAtAnAbort) {
     PDFTool target(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
     int asked = 0;
     AnyAbort abort([](void* d) -> uint16_t { return ++*static_cast<int*>(d) >= 2; }, &asked);
-    EXPECT_TRUE(target.copyPages(&source, 0, 4, -1, nullptr, &abort, true, true));
+    EXPECT_TRUE(target.copyPages(&source, 0, 4, -1, nullptr, &abort, PDFTool::kOwnCopyCache));
     EXPECT_EQ(target.numPages(), 2);
 }
 

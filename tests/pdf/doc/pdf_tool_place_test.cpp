@@ -97,7 +97,7 @@ TEST(PDFToolPlace, OpaquePlacementOntoAnEmptyPageCopiesThePage) {
     Pair p;
     const double one = 1;
     ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, true, true, &one));
+                                           nullptr, PDFTool::kOwnCopyCache, &one));
     CosObj page = p.dst.page(0);
     EXPECT_EQ(contentText(page), "0 g 100 100 200 300 re f\n");
     EXPECT_EQ(CosObjGetType(entry(category(page, "XObject"), "Fm1")), CosNull);
@@ -109,7 +109,7 @@ TEST(PDFToolPlace, TranslucentPlacementMakesAFormWithAGroupAndAState) {
     Pair p;
     const double half = 0.5;
     ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, true, true, &half));
+                                           nullptr, PDFTool::kOwnCopyCache, &half));
     CosObj page = p.dst.page(0);
     CosObj form = CosDictGetKeyString(category(page, "XObject"), "Fm1");
     ASSERT_EQ(CosObjGetType(form), CosStream);
@@ -144,7 +144,7 @@ TEST(PDFToolPlace, PlacedPagesRenderAsTheirSourceUnderTheMatrix) {
     const double m[6] = {0.5, 0, 0, 0.5, 0, 0};
     const double one = 1;
     ASSERT_TRUE(p.target->placePageDefault(0, p.source.get(), 0, nullptr, m, nullptr, nullptr,
-                                           nullptr, true, true, &one));
+                                           nullptr, PDFTool::kOwnCopyCache, &one));
     const fs::path out = dir / "placed.pdf";
     p.dst.save(out);
     EXPECT_EQ(checkAll(out), "");
@@ -170,8 +170,8 @@ TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
     const double one = 1;
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE(sheets.tool->placePage(n, marks.tool.get(), 0, rect, nullptr, nullptr, nullptr,
-                                           nullptr, n == 0, n == 2, &one, true, nullptr, nullptr,
-                                           true));
+                                           nullptr, {.open = n == 0, .close = n == 2}, &one, true,
+                                           nullptr, nullptr, true));
     CosObj first = pageObj(*sheets.tool, 0);
     CosObj cache = CosDictGetKeyString(CosDictGetKeyString(first, "KRVS_Tools"), "XCache");
     ASSERT_EQ(CosObjGetType(cache), CosDict);
@@ -206,10 +206,10 @@ TEST(PDFToolPlace, CachedPlacementsOfDocumentsWithoutAFileKeepEachSource) {
     const double one = 1;
     for (int n = 0; n < 2; ++n)
         for (PDFTool* source : {p.source.get(), &second})
-            ASSERT_TRUE(p.target->placePage(n, source, 0, rect, nullptr, nullptr, nullptr,
-                                            nullptr, n == 0 && source == p.source.get(),
-                                            n == 1 && source == &second, &one, true, nullptr,
-                                            nullptr, true));
+            ASSERT_TRUE(p.target->placePage(
+                n, source, 0, rect, nullptr, nullptr, nullptr, nullptr,
+                {.open = n == 0 && source == p.source.get(), .close = n == 1 && source == &second},
+                &one, true, nullptr, nullptr, true));
     fptest::TempDir dir;
     const fs::path out = dir / "placed.pdf";
     p.dst.save(out);
@@ -260,7 +260,8 @@ TEST(PDFToolPlace, OneCopyRunSharesTheSourceObjectsAndKeepsEachGroupOwn) {
     const double one = 1;
     for (int n = 0; n < 2; ++n)
         ASSERT_TRUE(p.target->placePageDefault(n, p.source.get(), n, rect, nullptr, nullptr,
-                                               nullptr, nullptr, n == 0, n == 1, &one));
+                                               nullptr, nullptr, {.open = n == 0, .close = n == 1},
+                                               &one));
     CosObj f0 = CosDictGetKeyString(category(p.dst.page(0), "XObject"), "Fm1");
     CosObj f1 = CosDictGetKeyString(category(p.dst.page(1), "XObject"), "Fm1");
     ASSERT_EQ(CosObjGetType(f0), CosStream);
@@ -349,11 +350,12 @@ TEST(PDFToolPlace, SubsetsOfOneFontFromTwoDocumentsKeepNamesOfTheirOwn) {
                 const double m1[6] = {1, 0, 0, 1, 0, 560}, m2[6] = {1, 0, 0, 1, 0, 300},
                              m3[6] = {1, 0, 0, 1, 300, 560};
                 ASSERT_TRUE(dest.tool->placePageDefault(0, a.tool.get(), 0, nullptr, m1, nullptr,
-                                                        nullptr, nullptr, true, false, &one));
+                                                        nullptr, nullptr, {.open = true}, &one));
                 ASSERT_TRUE(dest.tool->placePageDefault(0, b.tool.get(), 0, nullptr, m2, nullptr,
-                                                        nullptr, nullptr, false, false, &one));
+                                                        nullptr, nullptr, PDFTool::kCopyCacheAsIs,
+                                                        &one));
                 ASSERT_TRUE(dest.tool->placePageDefault(0, a.tool.get(), 0, nullptr, m3, nullptr,
-                                                        nullptr, nullptr, false, true, &one));
+                                                        nullptr, nullptr, {.close = true}, &one));
             } else {
                 ASSERT_TRUE(dest.tool->copyPage(a.tool.get(), 0, 1, CosNewNull(), 0));
                 ASSERT_TRUE(dest.tool->copyPage(b.tool.get(), 0, 1, CosNewNull(), 0));
@@ -474,11 +476,11 @@ std::vector<Landing> bringTogether(Road road, const fs::path& dir, const fs::pat
         const double m1[6] = {1, 0, 0, 1, 0, 560}, m2[6] = {1, 0, 0, 1, 0, 300},
                      m3[6] = {1, 0, 0, 1, 300, 560};
         EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, m1, nullptr, nullptr,
-                                                nullptr, true, false, &one));
+                                                nullptr, {.open = true}, &one));
         EXPECT_TRUE(dest.tool->placePageDefault(0, tb.tool.get(), 0, nullptr, m2, nullptr, nullptr,
-                                                nullptr, false, false, &one));
+                                                nullptr, PDFTool::kCopyCacheAsIs, &one));
         EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, m3, nullptr, nullptr,
-                                                nullptr, false, true, &one));
+                                                nullptr, {.close = true}, &one));
         landed = {{1, &a, 0, 560}, {1, &b, 0, 300}, {1, &a, 300, 560}};
         break;
     }
@@ -490,16 +492,16 @@ std::vector<Landing> bringTogether(Road road, const fs::path& dir, const fs::pat
         break;
     case Road::WholePages:
         EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, true, false, &one));
+                                                nullptr, nullptr, {.open = true}, &one));
         EXPECT_TRUE(dest.tool->placePageDefault(1, tb.tool.get(), 0, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, false, true, &one));
+                                                nullptr, nullptr, {.close = true}, &one));
         landed = {{1, &a, 0, 0}, {2, &b, 0, 0}};
         break;
     case Road::Composed: {
         // b's page as a whole onto the first empty page, then a twice onto the second (the
         // second piece's resources are the first's copies).
         EXPECT_TRUE(dest.tool->placePageDefault(0, tb.tool.get(), 0, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, false, false, &one));
+                                                nullptr, nullptr, PDFTool::kCopyCacheAsIs, &one));
         const PagePiece pieces[2] = {{ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 0}},
                                      {ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 300}}};
         EXPECT_TRUE(dest.tool->composePage(1, pieces, 2, false)) << messages(dest.info);
@@ -618,8 +620,9 @@ TEST(PDFToolPlace, OutputScopeKeepsTheNamesEveryRunWouldRead) {
         const double one = 1;
         auto place = [&](int page, ToolOnFile& source, double y) {
             const double m[6] = {1, 0, 0, 1, 0, y};
-            EXPECT_TRUE(dest.tool->placePageDefault(page, source.tool.get(), 0, nullptr, m,
-                                                    nullptr, nullptr, nullptr, true, true, &one));
+            EXPECT_TRUE(dest.tool->placePageDefault(page, source.tool.get(), 0, nullptr, m, nullptr,
+                                                    nullptr, nullptr, PDFTool::kOwnCopyCache,
+                                                    &one));
         };
         place(1, a, 560);
         place(1, c, 300);

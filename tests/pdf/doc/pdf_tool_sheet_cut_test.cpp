@@ -45,7 +45,7 @@ struct Job : ImposedJob {
         else if (p.rotate == 270)
             m[0] = 0, m[1] = -1, m[2] = 1, m[3] = 0, m[5] = p.y + 300;
         ASSERT_TRUE(tool.placePageDefault(p.sheet, &sourceTool, p.order, clip, m, nullptr, nullptr,
-                                          nullptr, false, false, nullptr))
+                                          nullptr, PDFTool::kCopyCacheAsIs, nullptr))
             << messages(info);
         CosDoc c = sheets.cos();
         CosObj e = dict(c);
