@@ -127,7 +127,7 @@ void JobDocument::Open(const std::wstring& path) {
     ReportDamage();
     {
         VNQRDoc doc(pdDoc_);
-        changeable_ = doc.CheckPermissions(true, true, false);
+        changeable_ = doc.CheckPermissions({.modify = true, .print = true});
         if (!changeable_) {
             // Left as it is: its rotation goes into the page metadata for the engine.
             ImpoAlert::Error(withPath("IDS_ERR_WRITEPROTECTED", path));

@@ -50,12 +50,11 @@ int32_t VNQRDoc::CreatePage(const double media[4], int32_t after) {
 }
 
 bool VNQRDoc::AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t targetPage,
-                             const double* rect, const double* matrix, int beginCache, int endCache,
+                             const double* rect, const double* matrix, PDFTool::CopyCache cache,
                              bool shareForm) {
     const double scale = 1.0;
     return tool_->placePage(targetPage, source.tool(), sourcePage, rect, matrix, nullptr, nullptr,
-                            nullptr, {.open = beginCache != 0, .close = endCache != 0}, &scale,
-                            true, nullptr, nullptr, shareForm);
+                            nullptr, cache, &scale, true, nullptr, nullptr, shareForm);
 }
 
 bool VNQRDoc::AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,
@@ -82,8 +81,8 @@ bool VNQRDoc::GetPageBox(int32_t page, const char* box, double rect[4]) {
     return tool_->getPageBox(page, box, rect);
 }
 
-bool VNQRDoc::CheckPermissions(bool modify, bool print, bool save) {
-    return tool_->checkPermissions({modify, print, save});
+bool VNQRDoc::CheckPermissions(PDFTool::Permissions asked) {
+    return tool_->checkPermissions(asked);
 }
 
 bool VNQRDoc::GetUsedColors(int32_t page, SColTable* inks) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fpsdk/pd_types.h"
+#include "pdf/doc/pdf_tool.h"
 
 class AnyInfo;
-class PDFTool;
 class SColTable;
 
 class VNQRDoc {
@@ -25,7 +25,7 @@ public:
     // shareForm: a page placed again takes the form of its first placement in this document
     // (a mark page repeated on every sheet is copied once).
     bool AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t targetPage, const double* rect,
-                        const double* matrix, int beginCache, int endCache, bool shareForm = false);
+                        const double* matrix, PDFTool::CopyCache cache, bool shareForm = false);
     // The rectangle in "ProofColor" at the tint, line width and dash.
     bool AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,
                       double width, double dash);
@@ -34,7 +34,7 @@ public:
     bool SetDocInfo(const std::wstring& creator, const std::wstring& producer,
                     const std::wstring& title);
     bool GetPageBox(int32_t page, const char* box, double rect[4]);
-    bool CheckPermissions(bool modify, bool print, bool save);
+    bool CheckPermissions(PDFTool::Permissions asked);
     bool GetUsedColors(int32_t page, SColTable* inks);
     void SetPageOpacity(int32_t page, double opacity);
     // Traces the collected messages (the collector keeps them).

@@ -125,7 +125,7 @@ TEST(VNQRDoc, BuildsAnOutputDocument) {
         EXPECT_EQ(builder.CreatePage(media, 0), 1);
         const double rect[4] = {0, 0, 320, 260};
         const double at[6] = {1, 0, 0, 1, 20, 20};
-        EXPECT_TRUE(builder.AddPageContent(source, 0, 0, rect, at, 1, 1));
+        EXPECT_TRUE(builder.AddPageContent(source, 0, 0, rect, at, PDFTool::kOwnCopyCache));
         const double proof[4] = {300, 50, 500, 350};
         EXPECT_TRUE(builder.AddProofRect(1, proof, nullptr, 1.0, 1.0, 0.0));
         builder.SetPageOpacity(0, 0.5);
