@@ -11,6 +11,7 @@
 #include "base/file_stream.h"
 #include "base/status.h"
 #include "color/icc_profile.h"
+#include "pdf/cos/pdf_cspace.h"
 
 namespace {
 
@@ -231,8 +232,9 @@ int CMM_Hdl::addCalGrayCard(int outputKind, int outputComponents, int intent,
         reportStatus(st, tempFolder_.c_str());
         return -1;
     }
-    const int index = addCard(3, 1, outputKind, outputComponents, intent, path.c_str(), {},
-                              outputPath, outputBytes, options, thirdPath, thirdBytes);
+    const int index =
+        addCard(PDFCSpace::kCalGray, 1, outputKind, outputComponents, intent, path.c_str(), {},
+                outputPath, outputBytes, options, thirdPath, thirdBytes);
     unlink(path.c_str());
     return index;
 }
@@ -247,8 +249,9 @@ int CMM_Hdl::addCalRGBCard(int outputKind, int outputComponents, int intent, con
         reportStatus(st, tempFolder_.c_str());
         return -1;
     }
-    const int index = addCard(4, 3, outputKind, outputComponents, intent, path.c_str(), {},
-                              outputPath, outputBytes, options, thirdPath, thirdBytes);
+    const int index =
+        addCard(PDFCSpace::kCalRGB, 3, outputKind, outputComponents, intent, path.c_str(), {},
+                outputPath, outputBytes, options, thirdPath, thirdBytes);
     unlink(path.c_str());
     return index;
 }
@@ -265,9 +268,9 @@ int CMM_Hdl::addLabCard(int outputKind, int outputComponents, int intent, const 
         Status st;
         path = generate(tempFolder_, st, params, &GenICCProfile::writeLabProfile, "Lab");
     }
-    const int index =
-        addCard(5, 3, outputKind, outputComponents, intent, path.empty() ? nullptr : path.c_str(),
-                {}, outputPath, outputBytes, options, thirdPath, thirdBytes);
+    const int index = addCard(PDFCSpace::kLab, 3, outputKind, outputComponents, intent,
+                              path.empty() ? nullptr : path.c_str(), {}, outputPath, outputBytes,
+                              options, thirdPath, thirdBytes);
     if (index >= 0)
         cards_[size_t(index)]->setLabRange(params.range[0], params.range[1], params.range[2],
                                            params.range[3]);
@@ -309,8 +312,9 @@ int CMM_Hdl::addDeviceNCard(int intent, int count, const char* profileFolder,
     }
     for (const std::string& p : paths)
         pointers.push_back(p.c_str());
-    auto card = ObjRef<CS_IndexCard>::adopt(
-        new CS_IndexCard(8, count, outputKind, outputComponents, intent, 0));
+    auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(CS_IndexCard::kColorantProfiles, count,
+                                                             outputKind, outputComponents, intent,
+                                                             CS_IndexCard::kNoOptions));
     const int code =
         card->openColorants(pointers.data(), names, labTriples, opacities, outputPath, map);
     if (code != 0) {

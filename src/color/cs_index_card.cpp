@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_convert.h"
+#include "pdf/cos/pdf_cspace.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ uint8_t CS_IndexCard::moduleIntent(int intent) {
 }
 
 uint32_t CS_IndexCard::singleProfileFlags() const {
-    return outputKind_ == 5 ? 0x41028000u : 0x40428000u;
+    return outputKind_ == PDFCSpace::kLab ? 0x41028000u : 0x40428000u;
 }
 
 uint32_t CS_IndexCard::chainFlags() const {
@@ -227,10 +228,12 @@ int CS_IndexCard::openColorants(const char* const* profilePaths, const char* con
     for (auto& r : records)
         pointers.push_back(r.get());
 
-    const std::string output = outputKind_ == 5 ? std::string() : moduleText(outputPath);
-    const bool haveOutput = outputKind_ != 5 && outputPath && *outputPath;
+    const std::string output =
+        outputKind_ == PDFCSpace::kLab ? std::string() : moduleText(outputPath);
+    const bool haveOutput = outputKind_ != PDFCSpace::kLab && outputPath && *outputPath;
     const uint8_t intent = moduleIntent(intent_);
-    const uint32_t flags = outputKind_ == 5 || !haveOutput ? 0x41028008u : 0x40028008u;
+    const uint32_t flags =
+        outputKind_ == PDFCSpace::kLab || !haveOutput ? 0x41028008u : 0x40028008u;
     CmmColorantRec stages[2] = {
         CmmColorantRec(nullptr, 0, nullptr, nullptr, -1.0, -1.0, 0, nullptr, -1.0, flags, 0),
         CmmColorantRec(haveOutput ? output.c_str() : nullptr, 0, nullptr, nullptr, -1.0, -1.0, 0,
@@ -255,7 +258,7 @@ int CS_IndexCard::openColorant(const char* profilePath, const char* name, const 
 }
 
 int CS_IndexCard::prepareFastTransform() {
-    if (!main_ || secondary_ || inputKind_ == 8)
+    if (!main_ || secondary_ || inputKind_ == kColorantProfiles)
         return 0;
     CmmTransform* fast = cmmNewTransform(0, 0);
     if (main_->derive(0x40028000u, 0, fast) != kCmmOk) {
@@ -298,7 +301,7 @@ int CS_IndexCard::transformColor(const double* in, double* out) {
     if (inputComponents_ > kMaxColorComponents || outputComponents_ > kMaxColorComponents)
         return 81;
     double channels[kMaxColorComponents + 1] = {};
-    if (inputKind_ == 5 || hasLabRange_) {
+    if (inputKind_ == PDFCSpace::kLab || hasLabRange_) {
         channels[0] = in[0] / 100;
         channels[1] = in[1] / 255 + 128.0 / 255;
         channels[2] = in[2] / 255 + 128.0 / 255;
@@ -312,7 +315,7 @@ int CS_IndexCard::transformColor(const double* in, double* out) {
     }
     int code = 0;
     bool done = false;
-    if (main_ && inputKind_ != 8) {
+    if (main_ && inputKind_ != kColorantProfiles) {
         double work[kMaxColorComponents + 1];
         memcpy(work, channels, sizeof work);
         if (main_->transformColor(work) == kCmmOk) {
@@ -332,7 +335,7 @@ int CS_IndexCard::transformColor(const double* in, double* out) {
             d.channels = std::min(outputComponents_, CMM_Buffer::kMaxChannels);
             s.pixelStride = d.pixelStride = 8;
             s.lineStride = d.lineStride = 8;
-            s.extraChannels = inputKind_ == 8 ? uint8_t(s.channels) : 0;
+            s.extraChannels = inputKind_ == kColorantProfiles ? uint8_t(s.channels) : 0;
             for (int k = 0; k < s.channels; ++k)
                 s.channel[k] = reinterpret_cast<uint8_t*>(&channels[k]);
             for (int k = 0; k < d.channels; ++k)
@@ -345,7 +348,7 @@ int CS_IndexCard::transformColor(const double* in, double* out) {
             return t ? cmmResultToCode(r) : kCodeNoTransform;
         }
     }
-    if (outputKind_ == 5) {
+    if (outputKind_ == PDFCSpace::kLab) {
         double v[3];
         for (int k = 0; k < 3; ++k)
             v[k] = std::clamp(out[k], 0.0, 1.0);
@@ -380,7 +383,7 @@ int CS_IndexCard::transformInterleaved(int pixelsPerLine, int lines, const uint8
     s.channels = mapped;
     s.pixelStride = inputComponents_ * sampleSize;
     s.lineStride = pixelsPerLine * s.pixelStride;
-    s.extraChannels = inputKind_ == 8 ? uint8_t(mapped) : 0;
+    s.extraChannels = inputKind_ == kColorantProfiles ? uint8_t(mapped) : 0;
     uint8_t* src = const_cast<uint8_t*>(source);
     for (int j = 0; j < inputComponents_; ++j) {
         uint8_t* p = src + j * sampleSize;

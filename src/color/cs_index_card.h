@@ -16,6 +16,12 @@ class CS_IndexCard : public Object {
 public:
     static constexpr int kMaxColorComponents = 64;
     static constexpr int kMaxChannels = 32;
+    // Input and output kinds are PDFCSpace's kinds; an input of kind 8 (Separation's) marks a
+    // card built from per-colorant profiles.
+    static constexpr int kColorantProfiles = 8;
+    // The system's rendering intents (4 the default, 5-8 the module's own).
+    enum Intent : int { kAbsolute = 0, kRelative = 1, kPerceptual = 2, kSaturation = 3 };
+    static constexpr int kNoOptions = 0;
 
     CS_IndexCard(int inputKind, int inputComponents, int outputKind, int outputComponents,
                  int intent, int options);

@@ -18,6 +18,7 @@
 #include "colormatch/cmm_page_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
@@ -338,7 +339,8 @@ int CMMPage::spotFileTransform(PDFCSpace& alternate, int intent) {
         bool viaCMYK = false;
         const char* source = para_->getSourceProfile(alternate, false, &viaCMYK, nullptr);
         if (source)
-            card = cmm_->addCard(slot == 0 ? 0 : 1, slot == 0 ? 4 : 3, 0, 4, intent, source, {},
+            card = cmm_->addCard(slot == 0 ? PDFCSpace::kDeviceCMYK : PDFCSpace::kDeviceRGB,
+                                 slot == 0 ? 4 : 3, PDFCSpace::kDeviceCMYK, 4, intent, source, {},
                                  spotFile, {}, para_->kisKGra, nullptr, {});
     }
     spotFileCards_[slot] = card;

@@ -222,8 +222,10 @@ void CMMPage::makeDeviceNTarget(int32_t first, int32_t last) {
         return;
     int card = -1;
     if (process && cmm_)
-        card = cmm_->addCard(9, n, processRGB ? 1 : 0, processRGB ? 3 : 4, 1, path, {}, process, {},
-                             0, nullptr, {});
+        card = cmm_->addCard(PDFCSpace::kDeviceN, n,
+                             processRGB ? PDFCSpace::kDeviceRGB : PDFCSpace::kDeviceCMYK,
+                             processRGB ? 3 : 4, CS_IndexCard::kRelative, path, {}, process, {},
+                             CS_IndexCard::kNoOptions, nullptr, {});
     struct Look {
         const char* name;
         double cmyk[4];

@@ -13,6 +13,7 @@
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/cos/color_math.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/profile_services.h"
 #include "settings/spot_handler.h"
 #include "toolui/ink_set_names.h"
@@ -64,7 +65,9 @@ bool SpotData::StartAnalysis() {
     else
         ShowMessages(true, -1);
     if (!displayCard_) {
-        auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(5, 3, 1, 3, 0, 0));
+        auto card = ObjRef<CS_IndexCard>::adopt(
+            new CS_IndexCard(PDFCSpace::kLab, 3, PDFCSpace::kDeviceRGB, 3, CS_IndexCard::kAbsolute,
+                             CS_IndexCard::kNoOptions));
         if (card->openBuiltInProfile() == 0)
             displayCard_ = card;
     }

@@ -181,8 +181,12 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
     FilePath base = target_.empty() ? source_ : target_;
     base.removeExtension();
     // Conversions between Lab and the output's CMYK, used only when both open.
-    auto toCMYK = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(5, 3, 0, 4, 1, 0));
-    auto toLab = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(0, 4, 5, 3, 1, 0));
+    auto toCMYK = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(PDFCSpace::kLab, 3, PDFCSpace::kDeviceCMYK, 4, CS_IndexCard::kRelative,
+                         CS_IndexCard::kNoOptions));
+    auto toLab = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(PDFCSpace::kDeviceCMYK, 4, PDFCSpace::kLab, 3, CS_IndexCard::kRelative,
+                         CS_IndexCard::kNoOptions));
     const bool conversions = outputProfile && *outputProfile &&
                              toCMYK->openProfile(outputProfile) == 0 &&
                              toLab->openProfile(outputProfile) == 0;

@@ -27,7 +27,8 @@
 namespace {
 
 // Relative colorimetric, the colour module's intent for approximate ink values.
-constexpr int kRelative = 1;
+constexpr int kRelative = CS_IndexCard::kRelative;
+constexpr int kNoOptions = CS_IndexCard::kNoOptions;
 
 void report(AnyInfo* info, int severity, int code, const char* text) {
     if (info)
@@ -97,7 +98,8 @@ bool fillInksFromProfile(SColTable& table, const char* profilePath, const char* 
         return false;
     }
     const int n = static_cast<int>(names.size());
-    auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(9, n, 5, 3, kRelative, 0));
+    auto card = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(PDFCSpace::kDeviceN, n, PDFCSpace::kLab, 3, kRelative, kNoOptions));
     if (n > SColor::kMaxComponents || card->openProfile(profilePath) != 0) {
         report(info, kInfoError, 83, profilePath);
         return false;
@@ -136,7 +138,8 @@ bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
     const bool cmykTarget = isCMYKTarget(inks);
     if (components != 4 && !cmykTarget && cmykSourceProfile && *cmykSourceProfile &&
         FilePath(cmykSourceProfile).exists()) {
-        auto toLab = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(0, 4, 5, 3, kRelative, 0));
+        auto toLab = ObjRef<CS_IndexCard>::adopt(
+            new CS_IndexCard(PDFCSpace::kDeviceCMYK, 4, PDFCSpace::kLab, 3, kRelative, kNoOptions));
         const bool open = toLab->openProfile(cmykSourceProfile) == 0;
         for (int i = 0; i < colors.getCount(); ++i) {
             SColor* c = colors.at(i);
@@ -154,12 +157,12 @@ bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
             c->setLabValue(lab);
         }
     }
-    const int outKind = cmykTarget ? 0 : 9;
+    const int outKind = cmykTarget ? PDFCSpace::kDeviceCMYK : PDFCSpace::kDeviceN;
     const int outComponents = cmykTarget ? 4 : components;
     if (outComponents < 1 || outComponents > SColor::kMaxComponents)
         return false;
-    auto toTarget =
-        ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(5, 3, outKind, outComponents, kRelative, 0));
+    auto toTarget = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(PDFCSpace::kLab, 3, outKind, outComponents, kRelative, kNoOptions));
     if (!outputProfile || !*outputProfile || toTarget->openProfile(outputProfile) != 0)
         return false;
     colors.convertAll(cmykTarget ? 4 : components, cmykTarget ? nullptr : inks, labThroughCard,
@@ -224,7 +227,8 @@ bool writeSpotColorContainer(const SColTable& colors, const char* folder,
     while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\'))
         dir.pop_back();
     auto toLab = ObjRef<CS_IndexCard>::adopt(
-        new CS_IndexCard(cmykTarget ? 0 : 9, components, 5, 3, std::clamp(intent, 0, 8), 0));
+        new CS_IndexCard(cmykTarget ? PDFCSpace::kDeviceCMYK : PDFCSpace::kDeviceN, components,
+                         PDFCSpace::kLab, 3, std::clamp(intent, 0, 8), kNoOptions));
     if (!outputProfile || !*outputProfile || toLab->openProfile(outputProfile) != 0) {
         report(info, kInfoError, 83, outputProfile ? outputProfile : "");
         return false;
@@ -325,13 +329,13 @@ bool writeSpotColorContainer(const SColTable& colors, const char* folder,
 
 bool computeSpotColorTints(SColTable& colors, const char* paperFolder, const char* outputProfile,
                            const SColTable* inks, AnyInfo* info, int intent) {
-    int outKind = 5;
+    int outKind = PDFCSpace::kLab;
     int outComponents = 3;
     if (inks && inks->isProcessCMYK()) {
-        outKind = 0;
+        outKind = PDFCSpace::kDeviceCMYK;
         outComponents = 4;
     } else if (inks) {
-        outKind = 9;
+        outKind = PDFCSpace::kDeviceN;
         outComponents = inks->getCount();
     }
     if (outComponents < 1 || outComponents > SColor::kMaxComponents)
@@ -367,10 +371,10 @@ bool computeSpotColorTints(SColTable& colors, const char* paperFolder, const cha
             break;
         }
         const std::string paper = folder + containerProfileName(c->getName());
-        auto card =
-            ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(8, 1, outKind, outComponents, intent, 0));
+        auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(
+            CS_IndexCard::kColorantProfiles, 1, outKind, outComponents, intent, kNoOptions));
         int code = card->openColorant(paper.c_str(), c->getName() ? c->getName() : "", lab, opacity,
-                                      outKind == 5 ? nullptr : outputProfile);
+                                      outKind == PDFCSpace::kLab ? nullptr : outputProfile);
         std::vector<uint8_t> tints(static_cast<size_t>(kSteps) * outComponents);
         if (code == 0)
             code = card->transformBuffer(kSteps, 1, ramp, tints.data());

@@ -194,17 +194,18 @@ bool SepRaster::convertToLab(const char* profilePath, int option) {
         return false;
     const int n = channelCount_;
     const bool table = channels_ != nullptr;
-    int kind = 0;
+    int kind = PDFCSpace::kDeviceCMYK;
     if (table)
-        kind = n == 1 ? 8 : 9;
+        kind = n == 1 ? PDFCSpace::kSeparation : PDFCSpace::kDeviceN;
     else if (n == 1)
-        kind = 2;
+        kind = PDFCSpace::kDeviceGray;
     else if (n == 3)
-        kind = 1;
+        kind = PDFCSpace::kDeviceRGB;
     const bool haveProfile = profilePath && *profilePath && FilePath(profilePath).exists();
     if (!haveProfile && (n != 3 || table))
         return false;
-    auto card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(kind, n, 5, 3, 0, option));
+    auto card = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(kind, n, PDFCSpace::kLab, 3, CS_IndexCard::kAbsolute, option));
     const int opened = haveProfile ? card->openProfile(profilePath) : card->openBuiltInProfile();
     if (opened != 0)
         return false;

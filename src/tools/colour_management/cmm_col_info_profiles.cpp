@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "color/cmm_hdl.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
@@ -231,8 +232,9 @@ bool CMMColInfo::openProfileFile(const char* path, int* colorSpace, bool* device
         return false;
     }
     // The whole profile is parsed by opening a transform into it from Lab.
-    return probe.addCard(5, 3, *colorSpace, components, 1, nullptr, CmmProfileBytes{}, nullptr,
-                         data, 0, nullptr, CmmProfileBytes{}) >= 0 &&
+    return probe.addCard(PDFCSpace::kLab, 3, *colorSpace, components, CS_IndexCard::kRelative,
+                         nullptr, CmmProfileBytes{}, nullptr, data, CS_IndexCard::kNoOptions,
+                         nullptr, CmmProfileBytes{}) >= 0 &&
            !quiet.hasErrors();
 }
 
