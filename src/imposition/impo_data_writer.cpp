@@ -72,7 +72,7 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
         if (params && job && params->LayoutModification.fitMode == 4 &&
             !params->LayoutModification.spareText.empty()) {
             KvPDF_Writer& w = writer();
-            w.clearJT_ContentsFiles(true, true, false, true);
+            w.clearJT_ContentsFiles({.documents = true, .marks = true, .removeFromTicket = true});
             for (std::size_t i = 0; i < job->vDocuments.size(); ++i) {
                 const ImpoDocumentRec& d = job->vDocuments[i];
                 WriterDocumentEntry entry;

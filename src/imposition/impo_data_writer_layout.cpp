@@ -299,7 +299,7 @@ void ImpoLayoutWrite::putContentObject(PlacedObjectRec& o, const WString& sigNam
     if (d >= 0 && writer_.writeContentsFiles &&
         static_cast<std::size_t>(d) < job_.vDocuments.size()) {
         if (!contentsCleared_) {
-            w_.clearJT_ContentsFiles(true, false, false, false);
+            w_.clearJT_ContentsFiles({.documents = true});
             contentsCleared_ = true;
         }
         ImpoDocumentRec& doc = job_.vDocuments[static_cast<std::size_t>(d)];
@@ -356,7 +356,7 @@ void ImpoLayoutWrite::putMarkObject(const PlacedObjectRec& o, const ImpoSheetRec
 void ImpoLayoutWrite::putMarkDocuments() {
     if (result_.vFiles.empty() || !layerNeeded_)
         return;
-    w_.clearJT_ContentsFiles(false, true, false, false);
+    w_.clearJT_ContentsFiles({.marks = true});
     for (std::size_t i = 0; i < result_.vFiles.size(); ++i) {
         ImpoFileRef& e = result_.vFiles[i];
         if (useMarksLayer_)

@@ -404,7 +404,7 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
     }
 
     row("clearJT_ContentsFiles", rowValues(1, 0, 0, 0),
-        [](KvPDF_Writer& w) { w.clearJT_ContentsFiles(true, false, false, false); });
+        [](KvPDF_Writer& w) { w.clearJT_ContentsFiles({.documents = true}); });
     if (writeContentsFiles)
         for (std::size_t i = 0; i < job.vDocuments.size(); ++i) {
             WriterDocumentEntry entry;

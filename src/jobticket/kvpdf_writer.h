@@ -257,7 +257,16 @@ public:
     bool setJT_MasterPage(WriterMasterPage page);
 
     // Run lists of the content, mark and output documents.
-    bool clearJT_ContentsFiles(bool documents, bool marks, bool pagePool, bool removeFromTicket);
+    // The run lists cleared: with removeFromTicket each goes from the ticket with its links;
+    // without, the documents' run list loses its partitions, the page pool becomes "Available"
+    // and the marks stay.
+    struct ContentsFilesToClear {
+        bool documents = false;
+        bool marks = false;
+        bool pagePool = false;
+        bool removeFromTicket = false;
+    };
+    bool clearJT_ContentsFiles(ContentsFilesToClear what);
     bool setJT_ContentsFile(const WriterDocumentEntry& entry, const JDF::WString& kind,
                             int documentIndex, const JDF::WString& signatureName,
                             const JDF::WString& sheetName, const JDF::WString& side);

@@ -70,9 +70,9 @@ JDFResource placementLevels(JDFResource parent, const WString& signature, const 
 
 } // namespace
 
-bool KvPDF_Writer::clearJT_ContentsFiles(bool documents, bool marks, bool pagePool,
-                                         bool removeFromTicket) {
+bool KvPDF_Writer::clearJT_ContentsFiles(ContentsFilesToClear what) {
     DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_ContentsFiles");
+    const auto [documents, marks, pagePool, removeFromTicket] = what;
     if (!jdfDoc)
         return true;
     if (documents && !documentRunList.isNull()) {

@@ -364,7 +364,7 @@ void writeWholeJob(KvPDF_Writer& w) {
     mp.pageNumber = 1;
     w.setJT_MasterPage(mp);
     writeEngineLayout(w, EngineJob());
-    w.clearJT_ContentsFiles(true, true, false, false);
+    w.clearJT_ContentsFiles({.documents = true, .marks = true});
     WriterDocumentEntry doc;
     doc.url = L"/jobs/in 68.pdf";
     doc.pageRanges = {{1, 4}, {6, -1}};
