@@ -289,8 +289,7 @@ void Settings::GetFoldingSchemas(std::vector<SchemaSetting>& out) const {
     }
 }
 
-void Settings::readSizes(DOMDocument* doc, const char16_t* section, bool isPage, bool user,
-                         double maxWidth, double maxHeight, bool limited,
+void Settings::readSizes(DOMDocument* doc, const char16_t* section, SizeRead how,
                          std::vector<SizeSetting>& out) const {
     DOMElement* s = firstSection(doc, section);
     if (!s)
@@ -298,35 +297,41 @@ void Settings::readSizes(DOMDocument* doc, const char16_t* section, bool isPage,
     for (DOMElement* e : elementsBelow(s, kElem)) {
         const double width = static_cast<double>(intAttr(e, u"Width")) / 1000.0;
         const double height = static_cast<double>(intAttr(e, u"Height")) / 1000.0;
-        if (limited && (width > maxWidth || height > maxHeight))
+        if (how.limited && (width > how.maxWidth || height > how.maxHeight))
             continue;
         SizeSetting entry;
         entry.name = XMLTextToWide(e->getAttribute(u"Name"));
-        entry.first = isPage ? width : height;
-        entry.second = isPage ? height : width;
-        entry.userDefined = user;
+        entry.first = how.widthFirst ? width : height;
+        entry.second = how.widthFirst ? height : width;
+        entry.userDefined = how.userDefined;
         out.push_back(std::move(entry));
     }
 }
 
 void Settings::GetPageSizes(std::vector<SizeSetting>& out) const {
     out.clear();
-    readSizes(userDocument_, kPageSizes, true, true, 0, 0, false, out);
-    readSizes(factoryDocument_, kPageSizes, true, false, 0, 0, false, out);
+    readSizes(userDocument_, kPageSizes, {.widthFirst = true, .userDefined = true}, out);
+    readSizes(factoryDocument_, kPageSizes, {.widthFirst = true}, out);
 }
 
 void Settings::GetPaperSizes(std::vector<SizeSetting>& out, double maxWidth,
                              double maxHeight) const {
     out.clear();
-    readSizes(userDocument_, kPaperSizes, false, true, maxWidth, maxHeight, true, out);
-    readSizes(factoryDocument_, kPaperSizes, false, false, maxWidth, maxHeight, true, out);
+    readSizes(userDocument_, kPaperSizes,
+              {.userDefined = true, .limited = true, .maxWidth = maxWidth, .maxHeight = maxHeight},
+              out);
+    readSizes(factoryDocument_, kPaperSizes,
+              {.limited = true, .maxWidth = maxWidth, .maxHeight = maxHeight}, out);
 }
 
 void Settings::GetExpWinSizes(std::vector<SizeSetting>& out, double maxWidth,
                               double maxHeight) const {
     out.clear();
-    readSizes(userDocument_, kExpWinSizes, false, true, maxWidth, maxHeight, true, out);
-    readSizes(factoryDocument_, kExpWinSizes, false, false, maxWidth, maxHeight, true, out);
+    readSizes(userDocument_, kExpWinSizes,
+              {.userDefined = true, .limited = true, .maxWidth = maxWidth, .maxHeight = maxHeight},
+              out);
+    readSizes(factoryDocument_, kExpWinSizes,
+              {.limited = true, .maxWidth = maxWidth, .maxHeight = maxHeight}, out);
 }
 
 void Settings::GetColorBars(std::vector<ColorBarSetting>& out) const {

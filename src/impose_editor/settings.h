@@ -91,8 +91,16 @@ private:
     xercesc::DOMDocument* parse(const std::wstring& path);
     xercesc::DOMDocument* newDocument(int32_t version, bool withSections);
     void migrateSizes();
-    void readSizes(xercesc::DOMDocument* doc, const char16_t* section, bool isPage, bool user,
-                   double maxWidth, double maxHeight, bool limited,
+    // How a section's sizes are read: width first (pages) or height first (papers, windows),
+    // marked as the user's, and only those within the largest width and height when limited.
+    struct SizeRead {
+        bool widthFirst = false;
+        bool userDefined = false;
+        bool limited = false;
+        double maxWidth = 0;
+        double maxHeight = 0;
+    };
+    void readSizes(xercesc::DOMDocument* doc, const char16_t* section, SizeRead how,
                    std::vector<SizeSetting>& out) const;
     void writeSizes(const char16_t* section, const std::vector<SizeSetting>& list);
     xercesc::DOMElement* userSection(const char16_t* section);
