@@ -66,7 +66,7 @@ void BM_ResourceSetOverDocument(benchmark::State& state) {
     for (auto _ : state) {
         PDFObjSet set(ASAtomFromString("ExtGState"), 20);
         for (PDPage page : pages)
-            set.readPage(page, false, true);
+            set.readPage(page, {.recordUse = true});
         items = set.count();
         benchmark::DoNotOptimize(items);
     }

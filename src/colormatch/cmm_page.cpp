@@ -302,15 +302,15 @@ void CMMPage::removeMarkers(int32_t first, int32_t last) {
         DURING
         page = PDDocAcquirePage(doc_, p);
         PDFXObjSet xobjects(20);
-        xobjects.readPage(page, false, false);
+        xobjects.readPage(page, {});
         for (int i = 0; i < xobjects.count(); ++i)
             removeRunMarkers(xobjects.at(i)->object());
         PDFShadeSet shadings(20);
-        shadings.readPage(page, false, false);
+        shadings.readPage(page, {});
         for (int i = 0; i < shadings.count(); ++i)
             removeRunMarkers(shadings.at(i)->object());
         PDFPtrnSet patterns(20);
-        patterns.readPage(page, false, false);
+        patterns.readPage(page, {});
         for (int i = 0; i < patterns.count(); ++i) {
             removeRunMarkers(patterns.at(i)->object());
             removeRunMarkers(pdfDictGet(patterns.at(i)->object(), "Shading"));
@@ -387,14 +387,14 @@ std::vector<CosObj> CMMPage::ownResources(PDPage page) {
     std::vector<CosObj> out;
     PDFXObjSet forms(10);
     forms.filter = xobjHasResources;
-    forms.readPage(page, false, false);
+    forms.readPage(page, {});
     for (int i = 0; i < forms.count(); ++i) {
         CosObj res = pdfDictGet(forms.at(i)->object(), "Resources");
         if (CosObjGetType(res) == CosDict)
             out.push_back(res);
     }
     PDFPtrnSet patterns(10);
-    patterns.readPage(page, false, false);
+    patterns.readPage(page, {});
     for (int i = 0; i < patterns.count(); ++i) {
         CosObj res = pdfDictGet(patterns.at(i)->object(), "Resources");
         if (CosObjGetType(res) == CosDict)

@@ -77,7 +77,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 if (!page.get())
                     continue;
                 separated = separated || pageSeparation(page.obj()) >= 0;
-                all.readPage(page.get(), false, true);
+                all.readPage(page.get(), {.recordUse = true});
                 readPlateSpace(page.get(), all, inks);
             }
             ok = mapInkTableSpots(first, last, all, inks, inkOption, separated);
@@ -89,7 +89,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
             if (!page.get() || pageSeparation(page.obj()) >= 0)
                 continue;
             PDFCSpaceSet set(20);
-            set.readPage(page.get(), false, true);
+            set.readPage(page.get(), {.recordUse = true});
             completeAlternates(set, p);
             for (int i = 0; i < set.count() && ok; ++i) {
                 PDFCSpace* space = set.space(i);

@@ -42,7 +42,7 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         if (page.get() && pageSeparation(page.obj()) < 0)
-            set.readPage(page.get(), false, false);
+            set.readPage(page.get(), {});
     }
     const int read = set.count();
     auto add = [&](auto make) {

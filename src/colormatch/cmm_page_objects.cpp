@@ -1225,7 +1225,7 @@ bool CMMPage::walkStepImages(const ImageStep& step, bool platePages, const Image
         readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
         PDFXObjSet set(20);
         set.filter = xobjIsImage;
-        set.readPage(page.get(), false, true);
+        set.readPage(page.get(), {.recordUse = true});
         for (CosObj res : appearanceResources(page.obj()))
             set.scanResources(res);
         uint8_t* flags = pageFlags_ ? pageFlags_ + 4 * static_cast<size_t>(p) : nullptr;

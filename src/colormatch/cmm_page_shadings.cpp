@@ -462,7 +462,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
             };
             readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
             PDFShadeSet shades(20);
-            shades.readPage(page.get(), false, true);
+            shades.readPage(page.get(), {.recordUse = true});
             for (CosObj res : appearanceResources(page.obj()))
                 shades.scanResources(res);
             for (int i = 0; i < shades.count(); ++i) {
@@ -489,7 +489,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 }
             }
             PDFPtrnSet patterns(20);
-            patterns.readPage(page.get(), false, true);
+            patterns.readPage(page.get(), {.recordUse = true});
             for (CosObj res : appearanceResources(page.obj()))
                 patterns.scanResources(res);
             for (int i = 0; i < patterns.count(); ++i) {

@@ -851,9 +851,9 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                     const int32_t newly =
                         markImageResolutions(info, page.get(), c.color.threshold, c.gray.threshold,
                                              c.bitmap.threshold, marked);
+                    // The parents: for replacing expanded images.
                     if (newly > 0 || anyRecompress)
-                        set.readPage(page.get(), true,
-                                     true); // parents: for replacing expanded images
+                        set.readPage(page.get(), {.saveResources = true, .recordUse = true});
                     aborted = isAborted(request.abort);
                     report((n - first + 1) / 3.0 / std::max(1, last - first + 1));
                 }

@@ -90,7 +90,7 @@ PDFFontSet* BarcodePDFManager::GetFonts(PDFObjSet::Filter filter, ASInt32 user) 
     fonts_->filterUser = user;
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
-    fonts_->readPage(page.get(), false, false);
+    fonts_->readPage(page.get(), {});
     HANDLER
     END_HANDLER
     fonts_->sort();

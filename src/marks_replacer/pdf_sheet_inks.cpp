@@ -200,7 +200,7 @@ bool PDFSheet::selectCombiMarks(PDFTool& marks, int32_t page) {
         return true;
     PageHolder holder(doc, page);
     PDFXObjSet xobjects(20);
-    xobjects.readPage(holder.get(), false, true);
+    xobjects.readPage(holder.get(), {.recordUse = true});
     const int count = static_cast<int>(names.size());
     for (int i = 0; i < xobjects.count(); ++i) {
         PDFXObject* mark = xobjects.xobject(i);
@@ -247,7 +247,7 @@ bool PDFSheet::selectCombiMarks(PDFTool& marks, int32_t page) {
             addMessage(kInfoWarning, 1643, newName);
     }
     PDFXObjSet forms(20);
-    forms.readPage(holder.get(), false, true);
+    forms.readPage(holder.get(), {.recordUse = true});
     for (int i = 0; i < forms.count(); ++i) {
         PDFXObject* form = forms.xobject(i);
         if (form && form->isForm() && !form->isPostScript())
@@ -321,7 +321,7 @@ bool PDFSheet::filterMarksByIntent(const PlacedPDF& mark) {
     DURING
     PageHolder holder(doc->getPDDoc(), mark.page);
     PDFXObjSet xobjects(20);
-    xobjects.readPage(holder.get(), false, true);
+    xobjects.readPage(holder.get(), {.recordUse = true});
     for (int i = 0; i < xobjects.count(); ++i) {
         PDFXObject* x = xobjects.xobject(i);
         if (!x)

@@ -725,7 +725,7 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
     CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
     PageHolder holder(doc.getPDDoc(), mark.page);
     PDFXObjSet forms(20);
-    forms.readPage(holder.get(), false, true);
+    forms.readPage(holder.get(), {.recordUse = true});
     for (int i = 0; i < forms.count(); ++i) {
         PDFXObject* form = forms.xobject(i);
         if (!form || !form->isForm())

@@ -486,7 +486,7 @@ void ScreenHandler::scanDocument(bool registration, XMLScreenings* catalogue) {
         DURING
         PDPage page = PDDocAcquirePage(tool_->getPDDoc(), p);
         DURING
-        states.readPage(page, false, false);
+        states.readPage(page, {});
         collectHalftones(states, *halftones_, false);
         HANDLER
         END_HANDLER

@@ -130,7 +130,7 @@ bool SelectionHistory::step(AVPageView pageView, bool forward) {
             set = std::make_unique<PDFXObjSet>(kHistoryResourceRoom);
         else
             set = std::make_unique<PDFShadeSet>(kHistoryResourceRoom);
-        set->readPage(page, false, true);
+        set->readPage(page, {.recordUse = true});
         // Undo looks for the object after the change, redo for the one before it.
         const CosObj wanted = forward ? e.oldObject : e.newObject;
         const bool inPlace = CosObjEqual(e.oldObject, e.newObject);

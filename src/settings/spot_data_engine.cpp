@@ -147,7 +147,7 @@ void SpotData::ScanColorSpaces() {
     for (int32_t p = first; p <= last && p >= 0; ++p) {
         PDFCSpaceSet set(20);
         PageHolder page(doc, p);
-        set.readPage(page.get(), false, false);
+        set.readPage(page.get(), {});
         for (int i = 0; i < set.count(); ++i) {
             auto* space = dynamic_cast<PDFCSpace*>(set.at(i));
             if (!space)

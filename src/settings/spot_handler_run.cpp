@@ -243,7 +243,7 @@ bool SpotHandler::convertSelection() {
         PDFObjSet set(ASAtomFromString(category), 20);
         PageHolder picked(doc, pageNumber_);
         // Use recorded: the dictionaries that hold the object are its parents.
-        set.readPage(picked.get(), false, true);
+        set.readPage(picked.get(), {.recordUse = true});
         for (int i = 0; i < set.count(); ++i)
             if (CosObjEqual(set.at(i)->object(), original))
                 set.at(i)->replaceInParents(converted);

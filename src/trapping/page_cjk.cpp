@@ -158,7 +158,7 @@ bool Page::embedCJKFont(PDFFont& F, PSToPDFConverter convert, void* value,
                 converted = PDDocOpen(path, fs, nullptr, false);
                 page = PDDocAcquirePage(converted, 0);
                 PDFFontSet fonts(5);
-                if (!fonts.readPage(page, false, false) || fonts.count() != 1)
+                if (!fonts.readPage(page, {}) || fonts.count() != 1)
                     ASRaise(genErrBadParm);
                 PDFFont* found = fonts.font(0);
                 CosDoc here = CosObjGetDoc(F.object());

@@ -46,7 +46,7 @@ struct HistoryDoc {
             set = std::make_unique<PDFShadeSet>(20);
         else
             set = std::make_unique<PDFXObjSet>(20);
-        set->readPage(page, false, false);
+        set->readPage(page, {});
         PDPageRelease(page);
         return set->count() > 0 ? set->at(0)->object() : CosNewNull();
     }
@@ -157,7 +157,7 @@ TEST(SelectionHistory, AReplacedObjectGoesBackIntoItsPageAndAnotherPageKeepsTheC
     {
         PDPage page = PDDocAcquirePage(doc.view->pd(), 0);
         PDFXObjSet set(20);
-        set.readPage(page, false, true);
+        set.readPage(page, {.recordUse = true});
         ASSERT_EQ(set.count(), 1);
         set.at(0)->replaceInParents(blue);
         PDPageRelease(page);

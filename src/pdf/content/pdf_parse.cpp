@@ -203,11 +203,11 @@ bool PDFParse::setPage(PDPage page) {
     fonts_->clear();
     shadings_->clear();
     if (page) {
-        if (!fonts_->readPage(page, false, true)) {
+        if (!fonts_->readPage(page, {.recordUse = true})) {
             errorCode_ = 8;
             copyText(errorText_, sizeof errorText_, "Font enumeration failed");
             ok = false;
-        } else if (!shadings_->readPage(page, false, true)) {
+        } else if (!shadings_->readPage(page, {.recordUse = true})) {
             errorCode_ = 9;
             copyText(errorText_, sizeof errorText_, "Shading enumeration failed");
             ok = false;

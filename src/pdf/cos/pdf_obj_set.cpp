@@ -180,7 +180,8 @@ bool PDFObjSet::scanResources(CosObj resources) {
     return result;
 }
 
-bool PDFObjSet::readPage(PDPage page, bool saveResources, bool recordUse) {
+bool PDFObjSet::readPage(PDPage page, PageRead how) {
+    const auto [saveResources, recordUse] = how;
     saveResources_ = saveResources;
     recordUse_ = recordUse;
     if (recordUse)

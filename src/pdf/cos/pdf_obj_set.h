@@ -22,8 +22,15 @@ public:
 
     virtual PDFResObj* newObject(ASAtom name, CosObj obj);
     virtual PDFResObj* add(ASAtom name, CosObj obj, bool checkDuplicates);
+    // What readPage takes besides the page's resources: those a tool set aside ("SaveResource"
+    // in "KRVS_Tools", of the page and its forms); with recordUse each item notes the pages and
+    // resource dictionaries that use it, and what earlier pages shared is scanned again.
+    struct PageRead {
+        bool saveResources = false;
+        bool recordUse = false;
+    };
     // Reads the page's resources, nested forms, patterns and Type 3 fonts (own frame).
-    virtual bool readPage(PDPage page, bool saveResources, bool recordUse);
+    virtual bool readPage(PDPage page, PageRead how);
     virtual bool scanResources(CosObj resources);
     virtual bool readCategory(CosObj resources);
     virtual bool readEntries(CosObj categoryDict);

@@ -75,7 +75,7 @@ std::unique_ptr<PDFCSpaceSet> ContentsHistory::inkSpaces(PDPage page, ASAtom col
     if (colorant == ASAtomNull)
         return nullptr;
     auto set = std::make_unique<PDFCSpaceSet>(20);
-    set->readPage(page, false, true);
+    set->readPage(page, {.recordUse = true});
     CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
     for (int i = set->count() - 1; i >= 0; --i) {
         PDFCSpace* space = set->space(i);

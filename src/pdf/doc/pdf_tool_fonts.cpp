@@ -68,7 +68,7 @@ int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders,
     std::vector<PDFFont*> known;
     if (first > 0) {
         PageHolder page(doc_, first - 1);
-        before.readPage(page.get(), false, true);
+        before.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < before.count(); ++i)
             if (canLendEmbedding(*before.font(i)))
                 known.push_back(before.font(i));
@@ -76,7 +76,7 @@ int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders,
     PDFFontSet fonts(40);
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
-        fonts.readPage(page.get(), false, true);
+        fonts.readPage(page.get(), {.recordUse = true});
     }
     // Fonts embedded here join the known ones; the set owns them.
     for (int i = 0; i < fonts.count(); ++i) {
@@ -148,7 +148,7 @@ int PDFTool::renameSubsetFonts() {
     for (int32_t p = 0; p < numPages(); ++p) {
         PageHolder page(doc_, p);
         PDFFontSet fonts(20);
-        fonts.readPage(page.get(), false, false);
+        fonts.readPage(page.get(), {});
         int index = 0;
         for (int i = 0; i < fonts.count(); ++i) {
             PDFFont& font = *fonts.font(i);

@@ -141,7 +141,7 @@ bool PDFTool::removeTransparency(int32_t n) {
     PageHolder page(doc_, n);
     pdfDictRemove(page.obj(), "Group");
     PDFExtGSObjSet states(20);
-    states.readPage(page.get(), false, true);
+    states.readPage(page.get(), {.recordUse = true});
     for (int i = 0; i < states.count(); ++i) {
         CosObj gs = states.at(i)->object();
         if (CosObjGetType(gs) != CosDict)
@@ -150,7 +150,7 @@ bool PDFTool::removeTransparency(int32_t n) {
             pdfDictRemove(gs, key);
     }
     PDFXObjSet xs(20);
-    xs.readPage(page.get(), false, true);
+    xs.readPage(page.get(), {.recordUse = true});
     for (int i = 0; i < xs.count(); ++i)
         if (pdfIsDictOrStream(xs.at(i)->object()))
             xs.xobject(i)->removeSMaskAndGroup();
@@ -168,7 +168,7 @@ void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         PDFExtGSObjSet states(20);
-        states.readPage(page.get(), false, true);
+        states.readPage(page.get(), {.recordUse = true});
         std::vector<CosObj> emptied;
         for (int i = 0; i < states.count(); ++i) {
             CosObj gs = states.at(i)->object();
@@ -316,7 +316,7 @@ int PDFTool::countImages(int32_t first, int32_t last, int* alternates) {
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
+        xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
             PDFXObject* x = xs.xobject(i);
             if (!pdfIsDictOrStream(x->object()) || !x->isImage() || x->isImageMask())
@@ -341,7 +341,7 @@ int PDFTool::countReplacerForms(int32_t first, int32_t last) {
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
+        xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
             char replacer[256];
             if (pdfIsDictOrStream(xs.at(i)->object()) &&

@@ -112,7 +112,7 @@ bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, bool
             DURING
             PageHolder page(doc_, p);
             PDFCSpaceSet spaces(20);
-            if (!spaces.readPage(page.get(), false, true)) {
+            if (!spaces.readPage(page.get(), {.recordUse = true})) {
                 ok = false;
             } else {
                 table->addColorSpaces(spaces, flag, false);
@@ -288,7 +288,7 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
         DURING
         PageHolder page(doc_, n);
         PDFCSpaceSet spaces(20);
-        spaces.readPage(page.get(), false, true);
+        spaces.readPage(page.get(), {.recordUse = true});
         table = std::make_unique<SColTable>(spaces, false, false);
         HANDLER
         reportPDFLibError(ERRORCODE);

@@ -49,7 +49,7 @@ int PDFTool::keepInspectionControlMarks(int32_t n) {
     CosDoc cos = PDDocGetCosDoc(doc_);
     PageHolder page(doc_, n);
     PDFXObjSet forms(20);
-    forms.readPage(page.get(), false, true);
+    forms.readPage(page.get(), {.recordUse = true});
     for (int i = 0; i < forms.count(); ++i) {
         PDFXObject* form = forms.xobject(i);
         if (!form || !form->isForm())

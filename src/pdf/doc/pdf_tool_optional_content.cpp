@@ -293,7 +293,7 @@ bool PDFTool::separateOCXObjects(int32_t first, int32_t last) {
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         PDFXObjSet set(20);
-        set.readPage(page.get(), false, true);
+        set.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < set.count(); ++i) {
             CosObj x = set.at(i)->object();
             if (CosObjGetType(x) == CosStream && dictKnown(x, "OC"))

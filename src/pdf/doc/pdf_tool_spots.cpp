@@ -105,13 +105,13 @@ void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const 
             continue;
         PageHolder page(doc_, p);
         PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
+        xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
             remember(seen, xs.at(i)->object());
             any = true;
         }
         PDFShadeSet shades(20);
-        shades.readPage(page.get(), false, true);
+        shades.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < shades.count(); ++i)
             if (CosObjIsIndirect(shades.at(i)->object())) {
                 remember(seen, shades.at(i)->object());
@@ -196,8 +196,8 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
         PDFExtGSObjSet states(20);
         for (int32_t p = first; p <= last && ok; ++p) {
             PageHolder page(doc_, p);
-            ok = spaces.readPage(page.get(), false, true) &&
-                 states.readPage(page.get(), false, true);
+            ok = spaces.readPage(page.get(), {.recordUse = true}) &&
+                 states.readPage(page.get(), {.recordUse = true});
         }
         if (ok) {
             PDFObjSet halftones(atom("Halftone"), 20);

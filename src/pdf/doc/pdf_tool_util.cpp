@@ -143,7 +143,7 @@ void forEachPostScriptXObject(PDDoc doc, int32_t first, int32_t last,
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc, p);
         PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
+        xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
             PDFXObject* x = xs.xobject(i);
             if (pdfIsDictOrStream(x->object()) && x->isPostScript())

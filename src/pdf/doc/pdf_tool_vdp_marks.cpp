@@ -55,7 +55,7 @@ int PDFTool::assignVDPMarksOCG(int32_t n) {
         return 0;
     PageHolder page(doc_, n);
     PDFXObjSet xs(20);
-    xs.readPage(page.get(), false, true);
+    xs.readPage(page.get(), {.recordUse = true});
     if (xs.count() == 0)
         return 0;
     const bool hadProperties = CosObjGetType(dictGet(catalog, "OCProperties")) == CosDict;
@@ -141,7 +141,7 @@ int PDFTool::removeVDPMarksOCG() {
     for (int32_t n = 0; n < pages; ++n) {
         PageHolder page(doc_, n);
         PDFXObjSet xs(20);
-        xs.readPage(page.get(), false, true);
+        xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
             CosObj form = xs.at(i)->object();
             MarkFormInfo info;

@@ -39,7 +39,7 @@ CosObj highResEntry(CosObj image) {
 // The page's images, in forms, patterns and Type 3 fonts too: the view reaches them there, so
 // the way back must as well.
 void readImages(PDFXObjSet& set, PDPage page) {
-    set.readPage(page, false, true);
+    set.readPage(page, {.recordUse = true});
 }
 
 } // namespace
@@ -95,7 +95,7 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
     set.filter = xobjIsImage;
     for (const auto& page : table)
         if (page && page->get() && !dictKnown(page->obj(), "KRVS_LowRes"))
-            set.readPage(page->get(), !view, true);
+            set.readPage(page->get(), {.saveResources = !view, .recordUse = true});
     for (int i = 0; i < set.count(); ++i) {
         PDFXObject* image = set.xobject(i);
         CosObj substitute = viewAlternateOf(image->object());

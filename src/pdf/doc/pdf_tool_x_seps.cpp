@@ -227,7 +227,7 @@ int PDFToolX::separatePage(int32_t a, AnyProgress* progress, bool keepComposite)
         CosDoc cos = PDDocGetCosDoc(getPDDoc());
         PageHolder page(getPDDoc(), a);
         PDFObjSet shadings(atom("Shading"), 10);
-        shadings.readPage(page.get(), false, true);
+        shadings.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < shadings.count(); ++i) {
             CosObj s = shadings.at(i)->object();
             if (!isOneComponentSpot(s))

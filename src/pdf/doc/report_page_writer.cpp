@@ -109,7 +109,7 @@ void PDFPageWriter::attach(PDFTool* tool) {
     for (int32_t i = 0; i <= page_; ++i) {
         DURING
         PageHolder page(doc, i);
-        fonts_->readPage(page.get(), false, false);
+        fonts_->readPage(page.get(), {});
         HANDLER
         END_HANDLER
     }
@@ -309,7 +309,7 @@ std::unique_ptr<PDFFont> PDFPageWriter::loadFontFromFile(const char* fontFile, i
     DURING
     PDFFontSet set(4);
     PageHolder page(source.getPDDoc(), pageIndex);
-    set.readPage(page.get(), false, false);
+    set.readPage(page.get(), {});
     if (set.count() > 0) {
         CosObj copy = pdfCopyObject(tool_->getCosDoc(), set.font(0)->object());
         font = std::make_unique<PDFFont>(ASAtomNull, copy);

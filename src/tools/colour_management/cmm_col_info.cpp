@@ -161,7 +161,7 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                     const bool read = PageContentsRead::checkPages(doc_, p, p, info_);
                     PDFPtrnSet patterns(20);
                     if (read)
-                        patterns.readPage(page, false, false);
+                        patterns.readPage(page, {});
                     ok = read && collectPageInks(page) && parser.setPage(page);
                     if (ok) {
                         readDefaultColorSpaces(pdfPageResources(cos_, PDPageGetCosObj(page)));
@@ -401,7 +401,7 @@ void CMMColInfo::addProfileSpace(PDFCSpace& space) {
 
 bool CMMColInfo::collectPageInks(PDPage page) {
     PDFCSpaceSet spaces(20);
-    const bool ok = spaces.readPage(page, false, false);
+    const bool ok = spaces.readPage(page, {});
     if (spaces.count() > 0) {
         if (!pageInks_)
             pageInks_ = std::make_unique<SColTable>(std::max(spaces.count(), 1));

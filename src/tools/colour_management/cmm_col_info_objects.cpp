@@ -398,7 +398,7 @@ bool CMMColInfo::convertSelected(bool notify) {
                 if (!pdfDictKnown(original, "Intent") && intent != ASAtomNull)
                     CosDictPutKeyString(original, "KRVS_RI", CosNewName(cos_, false, intent));
                 PDFXObjSet xobjects(20);
-                xobjects.readPage(page, false, true);
+                xobjects.readPage(page, {.recordUse = true});
                 for (int i = 0; i < xobjects.count(); ++i) {
                     PDFResObj* item = xobjects.at(i);
                     if (!CosObjEqual(item->object(), original))
@@ -424,7 +424,7 @@ bool CMMColInfo::convertSelected(bool notify) {
                 if (layer->pattern()) {
                     original = layer->pattern()->object();
                     PDFPtrnSet patterns(20);
-                    patterns.readPage(page, false, true);
+                    patterns.readPage(page, {.recordUse = true});
                     for (int i = 0; i < patterns.count(); ++i) {
                         PDFPattern* item = patterns.pattern(i);
                         if (!CosObjEqual(item->object(), original))
@@ -460,7 +460,7 @@ bool CMMColInfo::convertSelected(bool notify) {
                     if (intent != ASAtomNull && !pdfDictKnown(original, "Intent"))
                         CosDictPutKeyString(original, "KRVS_RI", CosNewName(cos_, false, intent));
                     PDFShadeSet shades(20);
-                    shades.readPage(page, false, true);
+                    shades.readPage(page, {.recordUse = true});
                     for (int i = 0; i < shades.count(); ++i) {
                         PDFShade* item = shades.shade(i);
                         if (!CosObjEqual(item->object(), original))
@@ -582,7 +582,7 @@ bool CMMColInfo::expandIndexedSelected() {
     const CosObj after = selected_->getCosObject();
     pdfTry([&] {
         PDFXObjSet xobjects(20);
-        xobjects.readPage(pageModel_->pdPage(), false, true);
+        xobjects.readPage(pageModel_->pdPage(), {.recordUse = true});
         for (int i = 0; i < xobjects.count(); ++i)
             if (CosObjEqual(xobjects.at(i)->object(), before))
                 xobjects.at(i)->replaceInParents(after);
@@ -600,7 +600,7 @@ bool CMMColInfo::recompressSelected(int32_t method, int32_t quality, bool notify
     const CosObj after = selected_->getCosObject();
     pdfTry([&] {
         PDFXObjSet xobjects(20);
-        xobjects.readPage(pageModel_->pdPage(), false, true);
+        xobjects.readPage(pageModel_->pdPage(), {.recordUse = true});
         for (int i = 0; i < xobjects.count(); ++i)
             if (CosObjEqual(xobjects.at(i)->object(), before))
                 xobjects.at(i)->replaceInParents(after);

@@ -691,7 +691,7 @@ int embedStandardReportFonts(PDFTool& report) {
     for (int32_t p = 0; p < report.numPages(); ++p) {
         PageHolder page(report.getPDDoc(), p);
         PDFFontSet fonts(20);
-        fonts.readPage(page.get(), false, false);
+        fonts.readPage(page.get(), {});
         // A font shared with an earlier page reads as embedded here.
         for (int i = 0; i < fonts.count(); ++i) {
             PDFFont& font = *fonts.font(i);

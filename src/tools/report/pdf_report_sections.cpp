@@ -566,7 +566,7 @@ bool PDFReport::writeScreening(PDFTool& doc, int pageCount, int ownKind, int typ
             continue;
         DURING
         PageHolder page(doc.getPDDoc(), p);
-        states.readPage(page.get(), false, false);
+        states.readPage(page.get(), {});
         HANDLER
         END_HANDLER
     }

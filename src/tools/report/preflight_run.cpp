@@ -766,7 +766,7 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
             return;
         DURING
         PageHolder holder(doc.getPDDoc(), p);
-        documentFonts_->readPage(holder.get(), false, false);
+        documentFonts_->readPage(holder.get(), {});
         HANDLER
         doc.reportPDFLibError(ERRORCODE);
         END_HANDLER

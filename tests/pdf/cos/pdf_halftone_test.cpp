@@ -337,7 +337,7 @@ TEST(PDFHalftone, HalftonesAreGatheredFromExtGStates) {
     CosDictPutKeyString(d.page(0), "Resources", res);
     PageHold page(d.pd(), 0);
     PDFExtGSObjSet states(4);
-    states.readPage(page.p, false, true);
+    states.readPage(page.p, {.recordUse = true});
     ASSERT_EQ(states.count(), 3);
     PDFObjSet without(A("Halftone"), 4);
     EXPECT_EQ(collectHalftones(states, without, false), 2);
@@ -399,7 +399,7 @@ void addExtGStates(TestDoc& d, const std::vector<CosObj>& halftones) {
 std::vector<std::unique_ptr<PDFHalftone>> pageHalftones(TestDoc& d) {
     PageHold page(d.pd(), 0);
     PDFExtGSObjSet states(4);
-    states.readPage(page.p, false, true);
+    states.readPage(page.p, {.recordUse = true});
     PDFObjSet set(A("Halftone"), 4);
     collectHalftones(states, set, false);
     std::vector<std::unique_ptr<PDFHalftone>> out;

@@ -64,14 +64,14 @@ TEST(PDFObjSet, PagesAndParentsAreRecordedOnce) {
     PDFObjSet set(ASAtomFromString("ColorSpace"), 1);
     for (int pass = 0; pass < 2; ++pass) {
         PageHold p0(d.pd(), 0);
-        ASSERT_TRUE(set.readPage(p0.p, false, true));
+        ASSERT_TRUE(set.readPage(p0.p, {.recordUse = true}));
     }
     ASSERT_EQ(set.count(), 1);
     EXPECT_EQ(set.at(0)->pages().size(), 1u);
     EXPECT_EQ(set.at(0)->parents().size(), 1u);
     {
         PageHold p1(d.pd(), 1);
-        ASSERT_TRUE(set.readPage(p1.p, false, true));
+        ASSERT_TRUE(set.readPage(p1.p, {.recordUse = true}));
     }
     ASSERT_EQ(set.count(), 1);
     EXPECT_EQ(set.at(0)->pages(), (std::vector<ASInt32>{0, 1}));
@@ -80,7 +80,7 @@ TEST(PDFObjSet, PagesAndParentsAreRecordedOnce) {
     CosDictPutKeyString(category(d, res1, "ColorSpace"), "CS9", cs);
     {
         PageHold p1(d.pd(), 1);
-        set.readPage(p1.p, false, true);
+        set.readPage(p1.p, {.recordUse = true});
     }
     EXPECT_EQ(set.count(), 2);
 }
@@ -103,7 +103,7 @@ TEST(PDFObjSet, NestedResourcesComeFirstAndCyclesAreScannedOnce) {
     PDFObjSet set(ASAtomFromString("XObject"), 20);
     {
         PageHold p0(d.pd(), 0);
-        ASSERT_TRUE(set.readPage(p0.p, false, true));
+        ASSERT_TRUE(set.readPage(p0.p, {.recordUse = true}));
     }
     EXPECT_EQ(names(set), (std::vector<std::string>{"Im1", "Self", "Fm1"}));
 
@@ -114,7 +114,7 @@ TEST(PDFObjSet, NestedResourcesComeFirstAndCyclesAreScannedOnce) {
     };
     for (int n = 0; n < 2; ++n) {
         PageHold p(d.pd(), n);
-        shared.readPage(p.p, false, false);
+        shared.readPage(p.p, {});
     }
     EXPECT_EQ(shared.count(), 1);
 }
@@ -167,7 +167,7 @@ TEST(PDFObjSet, ReadingLeavesTheDocumentUnchanged) {
     PDFObjSet set(ASAtomFromString("XObject"), 4);
     for (int n = 0; n < 2; ++n) {
         PageHold p(d.pd(), n);
-        set.readPage(p.p, true, true);
+        set.readPage(p.p, {.saveResources = true, .recordUse = true});
     }
     EXPECT_EQ(PDDocGetFlags(d.pd()) & PDDocIsModified, 0);
 }

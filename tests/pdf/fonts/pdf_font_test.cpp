@@ -733,7 +733,7 @@ with open(sys.argv[1], 'rb') as f:
         TestDoc doc{std::filesystem::path(file)};
         PDFFontSet set(4);
         PDPage page = PDDocAcquirePage(doc.pd(), 0);
-        ASSERT_TRUE(set.readPage(page, false, true));
+        ASSERT_TRUE(set.readPage(page, {.recordUse = true}));
         PDPageRelease(page);
         ASSERT_EQ(static_cast<size_t>(set.count()), listed.size());
         for (int i = 0; i < set.count(); ++i) {

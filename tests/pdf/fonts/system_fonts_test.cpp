@@ -246,7 +246,7 @@ TEST(SystemFonts, IdentityVFontRunsDownwards) {
     TestDoc back{pdf};
     PDFFontSet set(1);
     PDPage page = PDDocAcquirePage(back.pd(), 0);
-    ASSERT_TRUE(set.readPage(page, false, true));
+    ASSERT_TRUE(set.readPage(page, {.recordUse = true}));
     PDPageRelease(page);
     ASSERT_EQ(set.count(), 1);
     EXPECT_FALSE(set.font(0)->horizontal);
