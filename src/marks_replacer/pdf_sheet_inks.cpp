@@ -414,7 +414,11 @@ bool PDFSheet::keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, 
         if (ink.getOutput() == kOutputSeparate && !inksHasText(ink.getAlias()))
             names.push_back(ink.getName());
     }
-    rewritePageContents(n, true, true, nullptr, nullptr, false, placeMarks, notStanze,
-                        static_cast<int>(names.size()), names.data());
+    rewritePageContents(n, {.keepColorants = true,
+                            .clipToBox = true,
+                            .countAll = placeMarks,
+                            .keepClips = notStanze,
+                            .colorantCount = static_cast<int>(names.size()),
+                            .colorants = names.data()});
     return true;
 }

@@ -416,10 +416,10 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
                 }
                 if ((range.intervalCount() == 1 || result) && !names.empty())
                     for (int32_t k = 0; k < range.count(); ++k)
-                        document->filterPageContentsInRect(range.pageAt(k), true, false, nullptr,
-                                                           false, false, false,
-                                                           static_cast<int>(names.size()),
-                                                           names.data());
+                        document->filterPageContentsInRect(
+                            range.pageAt(k), {.keepColorants = true,
+                                              .colorantCount = static_cast<int>(names.size()),
+                                              .colorants = names.data()});
             }
             document->setProgress(nullptr);
             document->setAbort(nullptr);

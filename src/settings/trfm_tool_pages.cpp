@@ -53,9 +53,9 @@ void trfmRewriteInBoxes(PDFTool* document, int32_t n, const char* clipBoxName,
     double clip[4], bounds[4];
     document->getPageBox(n, clipBoxName ? clipBoxName : "MediaBox", clip);
     document->getPageBox(n, boundsBoxName ? boundsBoxName : "MediaBox", bounds);
-    document->rewritePageContents(n, false, outsideAlways || boundsBoxName != nullptr,
-                                  clipBoxName ? clip : nullptr, boundsBoxName ? bounds : nullptr,
-                                  false, false, false, 0, nullptr);
+    document->rewritePageContents(n, {.clipToBox = outsideAlways || boundsBoxName != nullptr,
+                                      .clip = clipBoxName ? clip : nullptr,
+                                      .bound = boundsBoxName ? bounds : nullptr});
 }
 
 } // namespace

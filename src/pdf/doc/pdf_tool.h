@@ -695,14 +695,28 @@ public:
     bool hasVersionInfo(int32_t n, bool* base);
 
     // Page contents rewrite through the page model. Counts are of objects removed (0 also on
-    // failure; the page is then unchanged).
-    int rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, const double* clip,
-                            const double* bound, bool noUnsharing, bool flagC, bool flagD,
-                            int count, const char* const* names);
+    // failure; the page is then unchanged). Rectangles: x0 y0 x1 y1 in user space, or null.
+    struct ContentRewrite {
+        // Drops what paints none of the colorants (none named: what paints nothing), then what
+        // lies outside the page.
+        bool keepColorants = false;
+        // Drops what lies outside the MediaBox narrowed to the bound.
+        bool clipToBox = false;
+        const double* clip = nullptr;
+        const double* bound = nullptr;
+        // The page's resources stay shared with other pages (no copy for this page first).
+        bool noUnsharing = false;
+        // With keepColorants: paint in "All" paints every colorant; clips that paint nothing
+        // stay.
+        bool countAll = false;
+        bool keepClips = false;
+        int colorantCount = 0;
+        const char* const* colorants = nullptr;
+    };
+    int rewritePageContents(int32_t n, const ContentRewrite& how);
     int filterPageContents(PageFilterParams params);
-    int filterPageContentsInRect(int32_t n, bool keepColorants, bool clipToBox, const double* rect,
-                                 bool noUnsharing, bool flagC, bool flagD, int count,
-                                 const char* const* names);
+    // The clip rectangle is the bound too.
+    int filterPageContentsInRect(int32_t n, ContentRewrite how);
     int removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag);
     // Drops the painting of paths in the colour "All" that lie outside the TrimBox (inside forms
     // too) and rewrites the page when something went; answers the paintings removed.

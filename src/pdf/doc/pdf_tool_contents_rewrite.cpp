@@ -635,9 +635,9 @@ void intersectFixedRect(ASFixed fixed[4], const double rect[4]) {
     intersectFixedRect(fixed, static_cast<const ASFixed*>(other));
 }
 
-int PDFTool::rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, const double* clip,
-                                 const double* bound, bool noUnsharing, bool flagC, bool flagD,
-                                 int count, const char* const* names) {
+int PDFTool::rewritePageContents(int32_t n, const ContentRewrite& how) {
+    const auto& [keepColorants, clipToBox, clip, bound, noUnsharing, countAll, keepClips, count,
+                 names] = how;
     if (!doc_)
         return 0;
     std::vector<ASAtom> atoms;
@@ -660,9 +660,9 @@ int PDFTool::rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, 
         model.prependClipRect(box);
     }
     if (ok && keepColorants) {
-        removed +=
-            model.keepOnlyColorants(true, static_cast<int>(atoms.size()),
-                                    atoms.empty() ? nullptr : atoms.data(), flagC ? 1 : 0, flagD);
+        removed += model.keepOnlyColorants(true, static_cast<int>(atoms.size()),
+                                           atoms.empty() ? nullptr : atoms.data(), countAll ? 1 : 0,
+                                           keepClips);
         removed += model.removeOutside(model.pageBox(), true);
     }
     if (ok && clipToBox) {
@@ -688,16 +688,20 @@ int PDFTool::rewritePageContents(int32_t n, bool keepColorants, bool clipToBox, 
 int PDFTool::filterPageContents(PageFilterParams params) {
     const bool named = params.colorant && params.colorant[0];
     const char* const names[1] = {params.colorant};
-    return rewritePageContents(params.page, params.keepColorants, params.clipToBox, params.rect,
-                               params.rect, params.noUnsharing, params.filterFlag, true,
-                               named ? 1 : 0, named ? names : nullptr);
+    return rewritePageContents(params.page, {.keepColorants = params.keepColorants,
+                                             .clipToBox = params.clipToBox,
+                                             .clip = params.rect,
+                                             .bound = params.rect,
+                                             .noUnsharing = params.noUnsharing,
+                                             .countAll = params.filterFlag,
+                                             .keepClips = true,
+                                             .colorantCount = named ? 1 : 0,
+                                             .colorants = named ? names : nullptr});
 }
 
-int PDFTool::filterPageContentsInRect(int32_t n, bool keepColorants, bool clipToBox,
-                                      const double* rect, bool noUnsharing, bool flagC, bool flagD,
-                                      int count, const char* const* names) {
-    return rewritePageContents(n, keepColorants, clipToBox, rect, rect, noUnsharing, flagC, flagD,
-                               count, names);
+int PDFTool::filterPageContentsInRect(int32_t n, ContentRewrite how) {
+    how.bound = how.clip;
+    return rewritePageContents(n, how);
 }
 
 int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag) {

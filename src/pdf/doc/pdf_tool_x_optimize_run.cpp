@@ -197,9 +197,12 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
             double clip[4] = {}, out[4] = {};
             getPageBox(page, pageBoxName(para.clipBox), clip);
             getPageBox(page, pageBoxName(para.outBox), out);
-            rewritePageContents(page, para.removeInvisible, para.removeOutside,
-                                para.clipObjects ? clip : nullptr, out, false, true, true, 0,
-                                nullptr);
+            rewritePageContents(page, {.keepColorants = para.removeInvisible,
+                                       .clipToBox = para.removeOutside,
+                                       .clip = para.clipObjects ? clip : nullptr,
+                                       .bound = out,
+                                       .countAll = true,
+                                       .keepClips = true});
             reportPages(page);
         }
         return true;

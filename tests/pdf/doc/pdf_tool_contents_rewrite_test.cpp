@@ -184,9 +184,10 @@ TEST(PageContentsRewrite, BoxesAndClipRectangles) {
                                      "450 300 50 50 re f\n";
         setContents(f.doc, 0, original);
         const double rect[4] = {50, 50, 300, 400};
-        const int removed =
-            f.tool.rewritePageContents(0, false, k.clipToBox, k.withRect ? rect : nullptr,
-                                       k.withRect ? rect : nullptr, false, false, true, 0, nullptr);
+        const int removed = f.tool.rewritePageContents(0, {.clipToBox = k.clipToBox,
+                                                           .clip = k.withRect ? rect : nullptr,
+                                                           .bound = k.withRect ? rect : nullptr,
+                                                           .keepClips = true});
         EXPECT_EQ(removed, k.removed) << messages(f.info);
         EXPECT_EQ(contentText(f.doc.page(0)) != original, k.rewritten);
         const fs::path file = f.dir / "filter_box.pdf";
@@ -976,7 +977,7 @@ TEST(PageContentsRewrite, LargeNumbersStandOrFailThePage) {
         addFont(f.doc, 0);
         setContents(f.doc, 0, k.content);
         const double rect[4] = {0, 0, 612, 792};
-        f.tool.rewritePageContents(0, false, false, rect, rect, false, false, true, 0, nullptr);
+        f.tool.rewritePageContents(0, {.clip = rect, .bound = rect, .keepClips = true});
         const std::string out = contentText(f.doc.page(0));
         if (k.written) {
             EXPECT_NE(out.find(k.written), std::string::npos) << out;
