@@ -360,67 +360,47 @@ void spikeCollectPiece(const LC_BPath& c, LC_PathSet* collector, int32_t from, i
         delete piece;
 }
 
-// A curved incoming leg cut back at its point nearest N: a corner where the rest is flat,
-// else the curve up to it.
-void spikeCutIncomingCurve(const LC_BPath& c, const SpikeAt& s, std::vector<BPt>& rl) {
-    const int32_t* x = c.x;
-    const int32_t* y = c.y;
-    const int32_t L = s.L, N = s.N;
-    double p[8], l[8], r[8];
-    spikeCurveOf(c, s, true, p);
-    splitBezierAt(p, nearestT(p, x[N], y[N]), l, r);
-    int32_t qx = roundToInt(l[6]), qy = roundToInt(l[7]);
-    if (isNearPointInt(qx, qy, x[N], y[N], 3)) {
-        qx = x[N];
-        qy = y[N];
+enum class Leg { kIncoming, kOutgoing };
+
+// A point within 3 of another becomes that point.
+void snapNear(BPt& q, const BPt& to) {
+    if (isNearPointInt(q.x, q.y, to.x, to.y, 3)) {
+        q.x = to.x;
+        q.y = to.y;
     }
-    if (isBezierFlat(l[0], l[1], l[2], l[3], l[4], l[5], qx, qy, 11, 40)) {
-        if (!isNearPointInt(qx, qy, x[L], y[L], 3))
-            rl.push_back({qx, qy, PT_CORNER});
-        return;
-    }
-    int32_t c1x = roundToInt(l[2]), c1y = roundToInt(l[3]);
-    int32_t c2x = roundToInt(l[4]), c2y = roundToInt(l[5]);
-    if (isNearPointInt(c1x, c1y, x[L], y[L], 3)) {
-        c1x = x[L];
-        c1y = y[L];
-    }
-    if (isNearPointInt(c2x, c2y, qx, qy, 3)) {
-        c2x = qx;
-        c2y = qy;
-    }
-    rl = {{c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}, {qx, qy, PT_CURVE_END}};
 }
 
-// A curved outgoing leg cut back at its point nearest L, the mirror of the incoming one.
-void spikeCutOutgoingCurve(const LC_BPath& c, const SpikeAt& s, std::vector<BPt>& rn) {
-    const int32_t* x = c.x;
-    const int32_t* y = c.y;
-    const int32_t L = s.L, N = s.N;
+// A curved leg cut back at its point nearest the other neighbour (the incoming leg from L at
+// its point nearest N, the outgoing one to N at its point nearest L): into `out` a corner at
+// the cut where the kept piece is flat, else the kept piece's curve points (the incoming leg's
+// end at the cut, the outgoing leg's start).
+void spikeCutCurvedLeg(const LC_BPath& c, const SpikeAt& s, Leg leg, std::vector<BPt>& out) {
+    const bool incoming = leg == Leg::kIncoming;
+    const int32_t stays = incoming ? s.L : s.N, other = incoming ? s.N : s.L;
+    const BPt kept{c.x[stays], c.y[stays], PT_CORNER};
+    const BPt toward{c.x[other], c.y[other], PT_CORNER};
     double p[8], l[8], r[8];
-    spikeCurveOf(c, s, false, p);
-    splitBezierAt(p, nearestT(p, x[L], y[L]), l, r);
-    int32_t qx = roundToInt(r[0]), qy = roundToInt(r[1]);
-    if (isNearPointInt(qx, qy, x[L], y[L], 3)) {
-        qx = x[L];
-        qy = y[L];
-    }
-    if (isBezierFlat(qx, qy, r[2], r[3], r[4], r[5], r[6], r[7], 11, 40)) {
-        if (!isNearPointInt(qx, qy, x[N], y[N], 3))
-            rn.push_back({qx, qy, PT_CORNER});
+    spikeCurveOf(c, s, incoming, p);
+    splitBezierAt(p, nearestT(p, toward.x, toward.y), l, r);
+    // The kept piece in the leg's direction: from L to the cut, or from the cut to N.
+    const double* piece = incoming ? l : r;
+    BPt cut{roundToInt(incoming ? l[6] : r[0]), roundToInt(incoming ? l[7] : r[1]), PT_CORNER};
+    snapNear(cut, toward);
+    const BPt& from = incoming ? kept : cut;
+    const BPt& to = incoming ? cut : kept;
+    if (isBezierFlat(from.x, from.y, piece[2], piece[3], piece[4], piece[5], to.x, to.y, 11, 40)) {
+        if (!isNearPointInt(cut.x, cut.y, kept.x, kept.y, 3))
+            out.push_back(cut);
         return;
     }
-    int32_t c1x = roundToInt(r[2]), c1y = roundToInt(r[3]);
-    int32_t c2x = roundToInt(r[4]), c2y = roundToInt(r[5]);
-    if (isNearPointInt(c1x, c1y, qx, qy, 3)) {
-        c1x = qx;
-        c1y = qy;
-    }
-    if (isNearPointInt(c2x, c2y, x[N], y[N], 3)) {
-        c2x = x[N];
-        c2y = y[N];
-    }
-    rn = {{qx, qy, PT_CORNER}, {c1x, c1y, PT_CURVE}, {c2x, c2y, PT_CURVE}};
+    BPt c1{roundToInt(piece[2]), roundToInt(piece[3]), PT_CURVE};
+    BPt c2{roundToInt(piece[4]), roundToInt(piece[5]), PT_CURVE};
+    snapNear(c1, from);
+    snapNear(c2, to);
+    if (incoming)
+        out = {c1, c2, {cut.x, cut.y, PT_CURVE_END}};
+    else
+        out = {cut, c1, c2};
 }
 
 // Cutting back the longer leg to the level of the nearer neighbour: rl replaces the incoming
@@ -433,9 +413,9 @@ void spikeCutBack(const LC_BPath& c, const SpikeAt& s, double dL, double dN, std
     if (isNearPointInt(x[L], y[L], x[N], y[N], 100))
         return;
     if (dN < dL && spikeCurveFromL(c, L)) {
-        spikeCutIncomingCurve(c, s, rl);
+        spikeCutCurvedLeg(c, s, Leg::kIncoming, rl);
     } else if (dN > dL && spikeCurveToN(c, N)) {
-        spikeCutOutgoingCurve(c, s, rn);
+        spikeCutCurvedLeg(c, s, Leg::kOutgoing, rn);
     } else {
         const double reach = std::sqrt(squaredDistance(x[N], y[N], x[L], y[L]));
         double ux, uy;
