@@ -370,7 +370,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             context_->reportList->RemoveLastMessages(1);
     }
     const bool result = CheckRun(nullptr) && attached;
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     if (result && tool_ && tool_->isPageTrapped(std::max(range_.current(), 0)) && context_ &&
         context_->reportList)
         context_->reportList->AddMessage(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED", nullptr);
@@ -385,7 +385,7 @@ void CoatingData::DetachDocument() {
     tool_.reset();
     for (int i = 0; coatingInks_ && i < coatingInks_->getCount(); ++i)
         coatingInks_->at(i)->validate();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 

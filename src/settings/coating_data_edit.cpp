@@ -57,13 +57,13 @@ void CoatingData::finishEdit(bool changed, const double area[4], int margin, SCo
             documentInks_->add(ink, true);
         InvalidatePageRect(area, margin);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
 }
 
 int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, bool bySeparation) {
     SColor* ink = currentInk();
     if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return 0;
     }
     double ax, ay, bx, by;
@@ -82,7 +82,7 @@ int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, bool bySeparat
 int32_t CoatingData::CreateAtPoint(int x, int y, bool bySeparation) {
     SColor* ink = currentInk();
     if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return 0;
     }
     double px, py;
@@ -101,7 +101,7 @@ int32_t CoatingData::CreateAtPoint(int x, int y, bool bySeparation) {
 bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
     SColor* ink = currentInk();
     if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     double ax, ay, bx, by;
@@ -118,7 +118,7 @@ bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
 
 int32_t CoatingData::RemoveAtPoint(int x, int y) {
     if (!engine_ || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return 0;
     }
     double px, py;
@@ -134,7 +134,7 @@ int32_t CoatingData::RemoveAtPoint(int x, int y) {
 
 int32_t CoatingData::RemoveInRect(int x0, int y0, int x1, int y1) {
     if (!engine_ || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return 0;
     }
     double ax, ay, bx, by;
@@ -206,7 +206,7 @@ bool CoatingData::BeginEdit(cPE_App_IF* appIF) {
 bool CoatingData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
     if (!cancelled && !CheckRun(nullptr)) {
         GraphicHandler::EndEdit(appIF, cancelled);
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     // The view transform goes first, so that the undo state and the written page are the page.
@@ -249,6 +249,6 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
         }
     }
     GraphicHandler::EndEdit(appIF, cancelled);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return result;
 }

@@ -127,7 +127,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
             opened->save(false);
     }
     opened.reset();
-    ShowMessages(file == nullptr, -1);
+    ShowMessages({.clearList = file == nullptr});
     if (remove)
         showCount("IDS_VarnObjRemoved", "IDS_VarnObjRemovedN", result);
     else
@@ -164,7 +164,7 @@ int32_t CoatingData::RemoveFormsInFiles(const std::vector<std::string>& files, b
 int32_t CoatingData::CreateBoxForms(bool invert) {
     SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
     if (!context_ || !tool_ || !engine_ || !CheckRun(nullptr) || !ink || separation_.empty()) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", 0);
         return 0;
     }
@@ -183,14 +183,14 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
         history_->clear();
     if (documentInks_ && !documentInks_->contains(ink->getName()))
         documentInks_->add(ink, true);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
     return result;
 }
 
 bool CoatingData::LoadTemplate(const char* folder, const char* file) {
     if (!folder || !file || !context_ || !tool_ || !engine_ || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     const std::string path = TemplatePath(folder, file);
@@ -211,14 +211,14 @@ bool CoatingData::LoadTemplate(const char* folder, const char* file) {
     }
     if (history_)
         history_->clear();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
 bool CoatingData::SaveTemplate(const char* folder, const char* file) {
     SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
     if (!folder || !file || !context_ || !tool_ || !engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     const std::string path = TemplatePath(folder, file);
@@ -229,7 +229,7 @@ bool CoatingData::SaveTemplate(const char* folder, const char* file) {
                                                      abort.get());
     if (ok)
         SetTemplate(folder, file);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 

@@ -471,7 +471,7 @@ bool GeometryData::SelectSetByName(const char* name) {
             ok = false;
         }
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -659,7 +659,7 @@ bool GeometryData::SelectSet(int index) {
             currentSet_ = kSetDocument;
         }
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return result;
 }
 
@@ -755,7 +755,7 @@ void GeometryData::DetachDocument() {
             v = 0;
     for (int i = 0; i < 4; ++i)
         editedBox[i] = contentBox[i] = 0;
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 

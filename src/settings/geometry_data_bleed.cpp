@@ -351,7 +351,7 @@ void GeometryData::ApplyBleed() {
             break;
     }
     if (writeFailed || unreadable)
-        ShowMessages(false, -1);
+        ShowMessages({});
 }
 
 void GeometryData::DrawBleedGaps() {

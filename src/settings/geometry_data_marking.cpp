@@ -58,7 +58,7 @@ int GeometryData::MarkSplitParts(const char* file, bool keepRange) {
     if (!context_)
         return count;
     const int errors = context_->info()->errors();
-    ShowMessages(!file, -1);
+    ShowMessages({.clearList = !file});
     if (errors == 0)
         addLine(kReportInfo, "IDS_GeoApplyColor", {count});
     return count;
@@ -125,7 +125,7 @@ int GeometryData::MarkTiles(const char* file, bool keepRange) {
     if (!context_)
         return count;
     const int errors = context_->info()->errors();
-    ShowMessages(!file, -1);
+    ShowMessages({.clearList = !file});
     if (errors == 0)
         addLine(kReportInfo, "IDS_GeoApplyColor", {count});
     return count;

@@ -102,7 +102,7 @@ PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, bool 
     if (list)
         list->RemoveLastIfLevel(kReportStatus);
     if (info->hasErrors() || !document->getPDDoc()) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return nullptr;
     }
     const int pages = document->numPages();
@@ -213,7 +213,7 @@ void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
     if (mode == kModeBleed || mode == kModeNone || !context_)
         return;
     const int errors = context_->info()->errors();
-    ShowMessages(!file, -1);
+    ShowMessages({.clearList = !file});
     if (errors == 0 && list && !summary.empty())
         list->AddNarrowText(n > 0 ? kReportInfo : kReportError, summary.c_str(), false);
 }
@@ -699,7 +699,7 @@ void GeometryData::AddEmptyPage(bool before) {
         }
     }
     if (made < 0) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return;
     }
     const int pages = tool_->numPages();
@@ -742,7 +742,7 @@ void GeometryData::rotateRange(const PageRange& range, int angle) {
     for (double& v : editedBox)
         v = 0;
     const int errors = context_ ? context_->info()->errors() : 0;
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     if (errors == 0 && count > 0)
         addLine(kReportInfo, "IDS_GeoRotaDone", {count});
 }
@@ -760,7 +760,7 @@ void GeometryData::RemoveProofColor(const char* file, bool keepRange) {
     if (!context_)
         return;
     const int errors = context_->info()->errors();
-    ShowMessages(!file, -1);
+    ShowMessages({.clearList = !file});
     if (errors == 0)
         addLine(kReportInfo, "IDS_GeoRemoveColor", {count});
 }
@@ -782,7 +782,7 @@ int GeometryData::undoPages() {
     int changed = 0;
     const bool whole = snapshot->restore(&changed);
     if (!whole)
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     const int pages = tool_->numPages();
     DURING
     for (int n = 0; n < pages; ++n) {
@@ -813,7 +813,7 @@ void GeometryData::Undo() {
             for (double& v : editedBox)
                 v = 0;
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     if (restored == 0)
         addLine(kReportInfo, "IDS_GeoNoUndo", {});
     else

@@ -268,7 +268,7 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
         return true;
     }
     if (edges == 0) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     GeoDragStep step{callback, data, {old[0], old[1], old[2], old[3]}, false};
@@ -294,7 +294,7 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
             RefreshPageBoxes();
         }
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return changed;
 }
 
@@ -330,7 +330,7 @@ bool GeometryData::SnapBoxToObjects(double rect[4], int x, int y) {
         trapPage_ = ObjRef<Page>::adopt(made);
         if ((info ? info->errors() : sink.errors()) > errors || !made->root()) {
             trapPage_ = ObjRef<Page>();
-            ShowMessages(false, -1);
+            ShowMessages({});
             return false;
         }
     }
@@ -368,7 +368,7 @@ void GeometryData::MoveContent(double x, double y) {
     const double dy = y - (contentBox[1] - anchor[1]);
     boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), dx, dy, lengthUnit_, true);
     RefreshPageBoxes();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
 }
 
 void GeometryData::StartMeasuring() {

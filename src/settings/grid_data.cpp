@@ -179,7 +179,7 @@ int GridData::GetYCount() const {
 
 bool GridData::SelectSetByName(const char* name) {
     if (!DialogData::SelectSetByName(name)) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
@@ -207,7 +207,7 @@ bool GridData::SelectSetByName(const char* name) {
     if (file.Write(path.c_str()) != ConfigFile::kOk) {
         if (context_)
             context_->info()->addMessage(kInfoError, kGridWriteError, path.c_str(), true);
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     return true;
@@ -233,7 +233,7 @@ bool GridData::SelectSet(int index) {
     if (!ReadSetKeyFile(path, file)) {
         if (context_)
             context_->info()->addMessage(kInfoError, kGridReadError, path.c_str(), true);
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     for (int i = 0; i < kMaxDistances; ++i) {

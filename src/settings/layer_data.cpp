@@ -354,7 +354,7 @@ bool LayerData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         }
     }
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     if (attached && tool_ && tool_->isPageTrapped(GetCurrentPage()) && context_ && context_->info())
         context_->info()->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, kTrappedPageWarning,
                                      true);
@@ -374,7 +374,7 @@ void LayerData::DetachDocument() {
     inks_.reset();
     spaces_.clear();
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     DialogData::DetachDocument();
 }
 
@@ -423,7 +423,7 @@ bool LayerData::SetCurrentPage(int n) {
             context_->ClearMessageList();
         LoadPage();
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
     }
     return changed;
 }

@@ -59,7 +59,7 @@ bool LayerData::SetColorFromProfile(int target, const char* path) {
     }
     if ((info && info->errors() > 0) || kind < 0 || kind > 2 || link || !tool_) {
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
         return false;
     }
     PDFCSpace icc;
@@ -139,7 +139,7 @@ bool LayerData::AddInkToColor(bool fill, int index, double tint) {
     values[merged.components() - 1] = DoubleToFixed(std::clamp(tint, 0.0, 1.0));
     applyColor(target);
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return true;
 }
 
@@ -253,7 +253,7 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
             if (info)
                 info->addMessage(kInfoError, problem, profilePath, true);
             if (context_)
-                ShowMessages(false, -1);
+                ShowMessages({});
             return false;
         }
         PDFCSpace icc;
@@ -270,7 +270,7 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
         edit_->clear();
     }
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return changed;
 }
 

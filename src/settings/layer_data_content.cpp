@@ -122,7 +122,7 @@ bool LayerData::CopySelection() {
     if (!modified)
         PDDocClearFlags(pd, PDDocNeedsSave);
     if (!ok && context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return ok;
 }
 
@@ -246,7 +246,7 @@ bool LayerData::ExtractSelection() {
         if (extracted)
             PDDocRelease(extracted);
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
     }
     return ok;
 }

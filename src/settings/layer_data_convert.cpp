@@ -96,7 +96,7 @@ bool LayerData::TextToOutlines() {
         if (info)
             info->addMessage(kInfoError, 3, "LayerData::TextToOutlines", true);
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
         return false;
     }
     std::string fonts, cmaps;
@@ -131,7 +131,7 @@ bool LayerData::TextToOutlines() {
         }
     }
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return changed;
 }
 
@@ -150,7 +150,7 @@ bool LayerData::RasterizePaths(double resolution) {
         if (info)
             info->addMessage(kInfoError, 3, "LayerData::RasterizePaths", true);
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
         return false;
     }
     CosObj resources = layerPageResources(true);
@@ -183,7 +183,7 @@ bool LayerData::RasterizePaths(double resolution) {
         RedrawSelection(area, true, true);
     }
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return converted > 0;
 }
 

@@ -362,13 +362,13 @@ bool LayerData::SetColorSpace(int target, PDFCSpace& s, const double* v) {
         space->CopyFrom(s);
     } else {
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
         return false;
     }
     if (target == 0 || target == 1)
         applyColor(target);
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return target == 0 || target == 1;
 }
 

@@ -112,7 +112,7 @@ bool OptimizeData::SelectSetByName(const char* name) {
         // What "User"'s file now holds is what the model holds.
         userValuesHeld_ = ok && currentIsUser() && params_;
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -120,7 +120,7 @@ bool OptimizeData::SelectSet(int index) {
     if (params_ && currentIsUser() && userValuesHeld_)
         writeCurrentSet(*params_);
     if (!DialogData::SelectSet(index)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     if (!params_)
@@ -140,7 +140,7 @@ bool OptimizeData::SelectSet(int index) {
         const std::string text = path + " (" + why + ")";
         context_->info()->addMessage(kInfoError, kOptReadError, text.c_str(), true);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return false;
 }
 
@@ -207,7 +207,7 @@ bool OptimizeData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     }
     if (!params_)
         SelectSet(currentSet_);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return result;
 }
 
@@ -218,7 +218,7 @@ void OptimizeData::DetachDocument() {
     params_.reset();
     userValuesHeld_ = false;
     tool_.reset();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -292,7 +292,7 @@ bool OptimizeData::RunRange(PDFToolX* document, DPartNode* tree, const PageRange
             if (context_->reportList)
                 context_->reportList->AddNarrowText(kReportError, "IDS_EXECUTION_ABORTED", false);
         } else {
-            ShowMessages(false, -1);
+            ShowMessages({});
         }
     }
     return result;
@@ -346,7 +346,7 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
         saved = opened->save(false);
         ok = saved && ok;
         if (opened->getInfo()->count() > 0)
-            ShowMessages(false, -1);
+            ShowMessages({});
     }
     if (range.count() > 0 && ok && !failed && (!opened || saved))
         ReportDone(*document, range.count(), saved);

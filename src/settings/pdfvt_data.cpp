@@ -55,7 +55,7 @@ bool PDFVTData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             info->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, kPdfvtBadKey, true);
         result = info->errors() == 0;
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return result;
 }
 
@@ -201,7 +201,7 @@ bool PDFVTData::MakeRecords(int pagesPerRecord) {
         // Would never advance past the first record.
         if (info)
             info->addMessage(kInfoError, AnyInfo::kCodeKeyText, kPdfvtRecordSizeKey, true);
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     const int n = tool_->numPages();
@@ -215,7 +215,7 @@ bool PDFVTData::MakeRecords(int pagesPerRecord) {
         ok = tool_->removePDFVTStructure();
     }
     ReadRecords();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 

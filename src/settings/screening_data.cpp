@@ -210,7 +210,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
     }
     if (tool_)
         InitPageRange(tool_->numPages());
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return result;
 }
 
@@ -222,7 +222,7 @@ void ScreeningData::DetachDocument() {
     catalogue_.reset();
     tool_.reset();
     SetRecordTree(nullptr);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -338,7 +338,7 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
             context_->reportList->RemoveLastIfLevel(kReportStatus);
         UpdateView(true);
     }
-    ShowMessages(!onFile, -1);
+    ShowMessages({.clearList = !onFile});
     if (count > 0 && context_->reportList)
         context_->reportList->AddFormatted(kReportStatus, "IDS_SCR_OBJ_CREATED", count);
     return count;
@@ -373,7 +373,7 @@ int ScreeningData::RemoveAllScreening() {
         ClampSetIndices();
         UpdateView(true);
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return removed;
 }
 
@@ -405,7 +405,7 @@ int ScreeningData::ApplyToSelection(int index) {
         syncSelection();
         count = selection_->applyParameterSet(index);
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return count;
 }
 
@@ -429,7 +429,7 @@ bool ScreeningData::SetCurrentPage(int n) {
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed)
         CommitPage();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return changed;
 }
 

@@ -86,7 +86,7 @@ bool SeparationData::AttachDocument(ToolRunContext* context, AVDoc documentView)
             info->addMessage(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_Sep2CompEnd", true);
         }
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return result;
 }
 
@@ -95,7 +95,7 @@ void SeparationData::DetachDocument() {
     entries_.clear();
     plates_.reset();
     tool_.reset();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -225,7 +225,7 @@ bool SeparationData::CreateSeparations() {
         return false;
     const bool ok = plates_->stampSeparations(tool_.get());
     Scan();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -235,7 +235,7 @@ int SeparationData::MakeComposite() {
     int32_t count = 0;
     tool_->SepsToComp(&count, nullptr, false);
     Scan();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return count;
 }
 
@@ -253,7 +253,7 @@ int SeparationData::Reseparate(uint32_t modifierKeys) {
     progress.reset();
     abort.reset();
     Scan();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return made;
 }
 
@@ -293,7 +293,7 @@ bool SeparationData::GroupAutomatically() {
     }
     if (changed)
         Scan();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return true;
 }
 
@@ -307,7 +307,7 @@ bool SeparationData::GroupSelected() {
         ok = tool_->regroupSeparationPages(static_cast<int>(pages.size()), pages.data());
         ok = Scan() && ok;
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -330,7 +330,7 @@ int SeparationData::RenamePlate(const char* oldName, const char* newName, const 
             std::copy(cmyk, cmyk + 4, e.cmyk);
         ++count;
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return count;
 }
 

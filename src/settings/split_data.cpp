@@ -181,7 +181,7 @@ bool SplitData::SelectSet(int index) {
             mirror_ = mirror;
     }
     FitToWidth(width_);
-    ShowMessages(false, -1);
+    ShowMessages({});
     return result;
 }
 
@@ -204,7 +204,7 @@ bool SplitData::SelectSetByName(const char* name) {
         }
     }
     if (!ok)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return ok;
 }
 

@@ -178,7 +178,7 @@ bool SpotData::ExportCFF2Page(const char* outputPath) {
         if (ok && list)
             list->AddNarrowText(kReportInfo, "IDS_SPOT_CFF2_OKAY", false);
         else if (errors)
-            ShowMessages(false, -1);
+            ShowMessages({});
         else if (list)
             list->AddNarrowText(kReportWarning, "IDS_SPOT_CFF2_NOEXPORT", false);
         if (!errors && outputPath)

@@ -268,7 +268,7 @@ bool SpotData::CreateTestChart(const char* outputPath, int index) {
             settings->SetString(
                 "SpotTcFd", std::filesystem::path(outputPath).parent_path().string().c_str());
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return saved;
 }
 
@@ -303,7 +303,7 @@ bool SpotData::ExportMulticolorTestForm(const char* outputPath, int labMode) {
     if (!ok) {
         if (AnyInfo* info = context_ ? context_->info() : nullptr)
             info->addMessage(kInfoError, 57, outputPath, true);
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     if (ConfigFile* settings = GlobalSettings()) {

@@ -117,7 +117,7 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         }
     }
     const bool result = attached && CheckRun(nullptr);
-    ShowMessages(false, -1);
+    ShowMessages({});
     if (result && tool_ && context_ && context_->reportList &&
         tool_->isPageTrapped(std::max(range_.current(), 0)))
         context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED", false);
@@ -129,7 +129,7 @@ void SpotData::DetachDocument() {
     history_.reset();
     engine_ = ObjRef<SpotHandler>();
     tool_.reset();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -196,7 +196,7 @@ void SpotData::ScanColorSpaces() {
 
 bool SpotData::SelectSet(int index) {
     if (!engine_ || index < kNoSet || index >= static_cast<int>(setNames_.size())) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     if (currentSet_ == kLocalTable)
@@ -204,13 +204,13 @@ bool SpotData::SelectSet(int index) {
     currentSet_ = index;
     const std::string path = tablePathOf(index);
     engine_->loadTable(path.empty() ? nullptr : path.c_str(), localTable_.get());
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return true;
 }
 
 bool SpotData::SelectSetByName(const char* name) {
     if (!engine_ || !DialogData::SelectSetByName(name)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
@@ -219,7 +219,7 @@ bool SpotData::SelectSetByName(const char* name) {
     if (!engine_->saveTable(path.c_str())) {
         if (context_)
             context_->info()->addMessage(kInfoError, kSpotSetWriteError, path.c_str(), true);
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     return true;
@@ -232,7 +232,7 @@ bool SpotData::ResetTable() {
     }
     if (engine_)
         engine_->loadTable(nullptr, localTable_.get());
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return true;
 }
 
@@ -335,7 +335,7 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, bool keep
                                                   FilePath(DBG::tempFolder().c_str()), info,
                                                   nullptr, nullptr, FilePath());
     if (info->hasErrors() || !document->getPDDoc()) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return nullptr;
     }
     if (keepRange)
@@ -430,7 +430,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
         }
     }
     opened.reset();
-    ShowMessages(file == nullptr, -1);
+    ShowMessages({.clearList = file == nullptr});
     if (history_)
         history_->clear();
     return result;
@@ -515,7 +515,7 @@ bool SpotData::CanConvertPickedObject() const {
 
 bool SpotData::ConvertPickedObject() {
     if (!CheckRun(nullptr) || !engine_ || !engine_->pickedLayer()) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     Layer* layer = engine_->pickedLayer();
@@ -543,7 +543,7 @@ bool SpotData::ConvertPickedObject() {
                                          image ? kSpotImageChanged : kSpotShadingChanged, "1",
                                          true);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -596,7 +596,7 @@ bool SpotData::ConvertTableToProfile(int channels) {
         localTable_->setProcessTable(colorants);
     if (ok && engine_)
         ok = engine_->convertToProfile(cmyk.c_str(), targetPath.c_str(), channels, colorants);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -615,6 +615,6 @@ bool SpotData::ConvertTableToProfileFile(const char* path) {
         if (ok && engine_)
             ok = engine_->convertToProfile(cmyk.c_str(), path, inks.getCount(), &inks);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }

@@ -44,7 +44,7 @@ bool SpotData::StartAnalysis() {
     if (!doc_ || !context_ || !engine_) {
         if (context_ && context_->info())
             context_->info()->addMessage(kInfoError, kMulticolorNotReady, "", true);
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     SColTable rows(std::max(engine_->rowCount(), 1));
@@ -63,7 +63,7 @@ bool SpotData::StartAnalysis() {
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     if (!displayCard_) {
         auto card = ObjRef<CS_IndexCard>::adopt(
             new CS_IndexCard(PDFCSpace::kLab, 3, PDFCSpace::kDeviceRGB, 3, CS_IndexCard::kAbsolute,
@@ -104,7 +104,7 @@ bool SpotData::SetRenderingIntent(int index) {
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -123,7 +123,7 @@ bool SpotData::SetPressProfile(const char* path, bool showMessages) {
     if (ok)
         analysis_.ReportDifferenceSum(context_, showMessages);
     else if (showMessages)
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -134,7 +134,7 @@ bool SpotData::ChoosePressProfile(const std::vector<std::string>& paths) {
     const bool ok =
         analysis_.ChooseBestProfile(paths, DBG::tempFolder().c_str(), context_, &chosen);
     if (!ok)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return ok;
 }
 
@@ -144,7 +144,7 @@ bool SpotData::RecomputeRows(int first, int last) {
     if (ok)
         analysis_.ReportDifferenceSum(context_, false);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -154,7 +154,7 @@ bool SpotData::ResetMulticolor(bool all) {
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -163,13 +163,13 @@ bool SpotData::OptimizeMulticolor(bool all) {
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
 bool SpotData::ApplyMulticolor() {
     if (!doc_ || !context_ || !engine_ || !CanRun()) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     SColTable* results = analysis_.results();

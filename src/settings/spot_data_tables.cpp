@@ -115,7 +115,7 @@ bool SpotData::DuplicateTable(int position) {
             }
         }
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -126,13 +126,13 @@ bool SpotData::DeleteTable(int index) {
             return false;
         if (list && list->at(index))
             list->remove(index);
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return true;
     }
     ColorBookFile* book = list ? list->at(index) : nullptr;
     const std::string pool = writablePool();
     if (!book || pool.empty()) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     const std::string fileName = book->fileName();
@@ -143,12 +143,12 @@ bool SpotData::DeleteTable(int index) {
         if (std::remove(path.c_str()) != 0) {
             if (context_)
                 context_->info()->addMessage(kInfoError, kTableDeleteError, path.c_str(), true);
-            ShowMessages(true, -1);
+            ShowMessages({.clearList = true});
             return false;
         }
     }
     list->remove(index);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return true;
 }
 
@@ -172,7 +172,7 @@ bool SpotData::RenameTable(int index, const char* newFileName) {
     } else if (context_) {
         context_->info()->addMessage(kInfoError, kTableRenameError, target.c_str(), true);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 

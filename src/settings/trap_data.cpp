@@ -388,7 +388,7 @@ void TrapData::ShowTrapStatus() {
 bool TrapData::SelectSet(int index) {
     const int count = static_cast<int>(setNames_.size());
     if (index < 0 || index > count || (index == count && !IsCurrentPageTrapped())) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     // A set that does not read leaves the one chosen before in place, so that the choice,
@@ -446,7 +446,7 @@ bool TrapData::SelectSet(int index) {
         currentSet_ = previous;
     }
     renewWorkingColours();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return loaded;
 }
 
@@ -462,7 +462,7 @@ bool TrapData::SelectSetByName(const char* name) {
     if (std::string(name) != kFromPdfName)
         removeFromPdfEntry();
     if (!DialogData::SelectSetByName(name)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     bool written = false;
@@ -473,7 +473,7 @@ bool TrapData::SelectSetByName(const char* name) {
             context_->info()->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
     }
     renewWorkingColours();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return written;
 }
 
@@ -517,7 +517,7 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     if (tool_)
         SelectSet(index);
     const bool runnable = CheckRun(nullptr);
-    ShowMessages(false, -1);
+    ShowMessages({});
     ShowTrapStatus();
     return runnable && attached;
 }
@@ -531,7 +531,7 @@ void TrapData::DetachDocument() {
         workingColors_.reset();
         tool_.reset();
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 

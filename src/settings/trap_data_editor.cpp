@@ -61,7 +61,7 @@ void TrapData::previewOff() {
 
 bool TrapData::StartTrapEditor() {
     if (!tool_ || editor_ || !workingColors_ || !setParams_) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     if (context_)
@@ -70,7 +70,7 @@ bool TrapData::StartTrapEditor() {
     if (CheckRun(nullptr))
         ColorMatchPages(tool_.get(), page, page);
     else
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     bool ok = tool_->beginTrapEdit(this, workingColors_.get(), setParams_.get(), page, true);
     if (ok && tool_->pageModel()) {
         editor_ = std::make_unique<TrapUIHandler>(tool_->pageModel(), *workingColors_);
@@ -90,13 +90,13 @@ bool TrapData::StartTrapEditor() {
         else if (editorSwitches[1] || editorSwitches[2] || editorSwitches[3] || editorSwitches[4])
             UpdatePreview({.switchChanged = editorSwitches[1] || editorSwitches[2], .force = true});
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
 bool TrapData::StopTrapEditor(bool clearSwitches) {
     if (!editor_) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return true;
     }
     StopOutlineEditor(true);
@@ -117,7 +117,7 @@ bool TrapData::StopTrapEditor(bool clearSwitches) {
         selectionTints_[i].clear();
         selectionFlags_[i].clear();
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return true;
 }
 
@@ -491,7 +491,7 @@ bool TrapData::editTraps(Edit edit) {
         UpdatePreview({.edited = true, .force = true});
     }
     if (context_ && context_->info()->count() > 0)
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -557,6 +557,6 @@ bool TrapData::stepHistory(bool undo) {
         tool_->saveEditedTraps(true);
     UpdatePreview({.edited = true, .force = true});
     if (context_ && context_->info()->count() > 0)
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return done;
 }

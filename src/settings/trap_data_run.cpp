@@ -209,7 +209,7 @@ bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
                     !(info && info->hasErrors());
     reserveContentBuffer(0xA00000);
     removeLine();
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
@@ -231,7 +231,7 @@ bool TrapData::PrepareTrapping(PDFTool* tool, int first, int last) {
     }
     if (setAside > 0)
         tool->assignVDPMarksOCGAll();
-    ShowMessages(false, -1);
+    ShowMessages({});
     return true;
 }
 
@@ -249,7 +249,7 @@ PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool kee
                                           FilePath(DBG::tempFolder().c_str()), info, nullptr,
                                           nullptr, FilePath(ResourceFolder().c_str()));
     if (info->hasErrors()) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return nullptr;
     }
     if (keepSelection)
@@ -266,7 +266,7 @@ bool TrapData::untrapPage(PDFTrap& tool, int page, bool ownDocument) {
     const bool ok = tool.removeTraps(page, current);
     // The messages name the page as the user counts it, from 1.
     if (context_ && context_->info()->count() > 0)
-        ShowMessages(false, page + 1);
+        ShowMessages({.page = page + 1});
     return ok;
 }
 
@@ -356,7 +356,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
                     result = false;
             }
             removeLine();
-            ShowMessages(false, page + 1);
+            ShowMessages({.page = page + 1});
         }
         if (progress) {
             progress->spanBegin = begin;
@@ -369,9 +369,9 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
             tool->setTargetPath(FilePath(path));
             result = tool->save(false) && result;
         }
-        ShowMessages(false, -1);
+        ShowMessages({});
     } else if (!mayRun) {
-        ShowMessages(!onFile, -1);
+        ShowMessages({.clearList = !onFile});
     }
     if (gTrapLog && tool) {
         gTrapLog->writeEnd(false, nullptr);
@@ -404,7 +404,7 @@ bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
     PDFTrap* tool = OpenFileTool(path, selection, keepSelection, opened);
     const bool onFile = opened != nullptr;
     if (!tool || !context_ || !CheckRun(tool)) {
-        ShowMessages(!onFile, -1);
+        ShowMessages({.clearList = !onFile});
         return false;
     }
     bool ok = true;
@@ -431,7 +431,7 @@ bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
     if (ok)
         context_->info()->addMessage(kInfoInformation, AnyInfo::kCodeKeyText,
                                      "IDS_TRAP_INFO_REMOVE", false);
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 

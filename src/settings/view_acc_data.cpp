@@ -115,7 +115,7 @@ bool ViewAccData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         }
     }
     if (!result) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     info->clear();
@@ -124,7 +124,7 @@ bool ViewAccData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void ViewAccData::DetachDocument() {
     tool_.reset();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -164,7 +164,7 @@ void ViewAccData::Run(uint32_t modifierKeys) {
     // Both runs read every page's content: a damaged page refuses the run before any page
     // changes, as every run that reads content refuses it.
     if ((timing || (createAlternates && context_)) && n > 0 && !tool_->checkPagesRead(0, n - 1)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return;
     }
     // A document shown as wire frame or with its low-resolution images gets its real pages
@@ -189,7 +189,7 @@ void ViewAccData::Run(uint32_t modifierKeys) {
     progress.reset();
     abort.reset();
     if (context_->info()->errors() > 0)
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
 }
 
 void ViewAccData::runTimingMode(double res) {

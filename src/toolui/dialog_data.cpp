@@ -428,7 +428,7 @@ PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, bool ke
                                            FilePath(DBG::tempFolder().c_str()), info,
                                            env ? env->HostFolder() : std::string());
     if (info->errors() > 0) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return nullptr;
     }
     if (keep)
@@ -445,13 +445,13 @@ std::string DialogData::ResourceFolder() {
     return env ? env->PluginFolder() : std::string();
 }
 
-void DialogData::ShowMessages(bool clearList, int page) {
+void DialogData::ShowMessages(MessageDisplay how) {
     if (!context_)
         return;
-    if (clearList)
+    if (how.clearList)
         context_->ClearMessageList();
     if (context_->info()->count() > 0)
-        context_->ShowMessages(page);
+        context_->ShowMessages(how.page);
 }
 
 bool DialogData::TextsEqual(const char* a, const char* b) {

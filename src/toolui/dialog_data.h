@@ -130,7 +130,11 @@ public:
 
     // Clears the context's message list first with clearList, then shows and empties the
     // context's messages (page >= 0: prefixed with the page).
-    void ShowMessages(bool clearList, int page);
+    struct MessageDisplay {
+        bool clearList = false;
+        int page = -1;
+    };
+    void ShowMessages(MessageDisplay how);
 
     // The document may be changed: true without a document object (none: GetPDFTool).
     bool IsToolReady(PDFTool* tool = nullptr) const;

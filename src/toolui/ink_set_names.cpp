@@ -116,13 +116,13 @@ std::string GetColorModelName(const SColor* color, FPStringTable* textTable) {
 
 bool DialogData::ConvertInksForInkSet(SColTable& inks, int channels, int option) {
     const bool done = ::ConvertInksForInkSet(inks, channels, option, context_);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return done;
 }
 
 bool DialogData::ConvertInksToProfile(SColTable& inks, const char* profilePath, int option) {
     const bool done = ::ConvertInksToProfile(inks, profilePath, option, context_);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return done;
 }
 

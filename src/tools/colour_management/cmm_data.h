@@ -216,7 +216,7 @@ private:
     void followSet();
     void rebuildProfileList();
     // The messages of the run context's collector, with an emptied list first.
-    void showMessagesCleared() { ShowMessages(true, -1); }
+    void showMessagesCleared() { ShowMessages({.clearList = true}); }
 
     std::unique_ptr<PDFColMatch> tool_;
     std::unique_ptr<CMMColInfo> colorInfo_;

@@ -54,7 +54,7 @@ void CmmData::PickAt(int x, int y, int modifiers) {
     DeviceToPage(x, y, pickX, pickY);
     if (colorInfo_)
         colorInfo_->selectObjectAt(range_.current(), pickX, pickY, (modifiers & 4) != 0);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
 }
 
 bool CmmData::beginObjectChange(ObjectState& before) {
@@ -81,7 +81,7 @@ void CmmData::endObjectChange(const ObjectState& before, const char* category) {
 bool CmmData::ConvertPickedObject() {
     ObjectState before;
     if (!beginObjectChange(before)) {
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
         return false;
     }
     bool image = false;
@@ -95,7 +95,7 @@ bool CmmData::ConvertPickedObject() {
             context_->info()->addMessage(
                 kInfoInformation, image ? kCmmConvertedImages : kCmmConvertedObjects, "1", false);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -265,7 +265,7 @@ bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
                 history_->clear();
         }
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
@@ -285,7 +285,7 @@ bool CmmData::ExportSelectedProfile(const char* path) {
                 ok = colorInfo_->writeProfile(entry.spaceIndex, path);
                 break;
             }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     return ok;
 }
 
@@ -417,7 +417,7 @@ LayerColor* CmmData::PreviewColor(LayerColor& colour, bool forGraphics, bool* ov
         colorInfo_->convertObjectColor(colour, forGraphics, overprint, &level, nullptr, kind);
     // Errors are shown at once; warnings wait for the next display.
     if (context_ && context_->info() && context_->info()->hasErrors())
-        ShowMessages(true, -1);
+        ShowMessages({.clearList = true});
     return preview;
 }
 

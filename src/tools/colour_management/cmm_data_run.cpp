@@ -136,7 +136,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         result = CheckRun(tool_.get()) && result;
     if (firstAttach)
         ReportOutputIntent();
-    ShowMessages(false, -1);
+    ShowMessages({});
     if (result && tool_ && tool_->isPageTrapped(range_.current()) && context_ &&
         context_->reportList)
         context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED", false);
@@ -150,7 +150,7 @@ void CmmData::DetachDocument() {
     colorInfo_.reset();
     tool_.reset();
     profiles_.clear();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -230,7 +230,7 @@ bool CmmData::Rescan(bool quiet) {
     progress.reset();
     rebuildProfileList();
     if (context_ && context_->info()->count() > 0)
-        ShowMessages(!quiet, -1);
+        ShowMessages({.clearList = !quiet});
     return ok;
 }
 
@@ -248,7 +248,7 @@ PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, b
         FilePath(path), FilePath(), FilePath(DBG::tempFolder().c_str()), info, nullptr, nullptr,
         FilePath(cmmHostFolder().c_str()));
     if (info->hasErrors() || !document->getPDDoc()) {
-        ShowMessages(false, -1);
+        ShowMessages({});
         return nullptr;
     }
     if (keepRange)
@@ -324,7 +324,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
             Rescan(path != nullptr);
     }
     if (context_)
-        ShowMessages(false, -1);
+        ShowMessages({});
     if (log && document)
         log->writeEnd(true, nullptr);
     if (context_)

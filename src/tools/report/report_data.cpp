@@ -290,7 +290,7 @@ bool ReportData::SelectSetByName(const char* name) {
         profile_->setName(name);
     const bool ok = writeProfile(GetSettingsPath());
     if (!ok)
-        ShowMessages(false, -1);
+        ShowMessages({});
     return ok;
 }
 
@@ -319,13 +319,13 @@ bool ReportData::SelectSet(int index) {
     if (index < 0 || index >= static_cast<int>(setNames_.size()) || !DialogData::SelectSet(index)) {
         if (!profile_)
             profile_ = std::make_unique<PreflightProfile>();
-        ShowMessages(false, -1);
+        ShowMessages({});
         return false;
     }
     const bool ok = loadProfile();
     if (ConfigFile* p = repPrefs())
         profile_->readReportOptions(*p);
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
@@ -385,7 +385,7 @@ void ReportData::DetachDocument() {
     writePreferences();
     navigator_.reset();
     tool_.reset();
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     DialogData::DetachDocument();
 }
 
@@ -572,7 +572,7 @@ bool ReportData::ExportProfileXML(const char* folder, const char* name) {
     }
     if (context_) {
         context_->info()->addMessage(kInfoError, kRepWriteError, path.c_str(), true);
-        ShowMessages(false, -1);
+        ShowMessages({});
     }
     return false;
 }
@@ -600,12 +600,12 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     std::unique_ptr<PDFToolX> opened;
     PDFTool* checked = OpenRunDocument(path, range, keepRange, opened);
     if (!checked) {
-        ShowMessages(!fromPath, -1);
+        ShowMessages({.clearList = !fromPath});
         return false;
     }
     const bool attached = checked == tool_.get();
     if (range.count() <= 0) {
-        ShowMessages(attached, -1);
+        ShowMessages({.clearList = attached});
         return true;
     }
     const int32_t pages = checked->numPages();
@@ -632,7 +632,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     if (!loaded && language != 0)
         loaded = maker.loadLanguage((plugin + "Locale/Report_ENU.properties").c_str(), 0);
     if (!loaded) {
-        ShowMessages(attached, -1);
+        ShowMessages({.clearList = attached});
         return false;
     }
 
@@ -735,7 +735,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
         opened->save(false);
     }
     opened.reset();
-    ShowMessages(false, -1);
+    ShowMessages({});
     return result;
 }
 

@@ -244,7 +244,7 @@ bool VersionData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         if (ok)
             documentFolder = engine_->folder();
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
@@ -540,7 +540,7 @@ void VersionData::RefreshView(bool flag) {
 }
 
 void VersionData::ShowRunMessages(bool clearFirst) {
-    ShowMessages(clearFirst, -1);
+    ShowMessages({.clearList = clearFirst});
 }
 
 void VersionData::FreeAllParts() {
@@ -691,10 +691,10 @@ bool VersionData::PrepareDocuments() {
         else
             RefreshView(true);
     }
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     if (ok) {
         CheckColourWarnings(true);
-        ShowMessages(false, -1);
+        ShowMessages({});
         if (HasBaseFile())
             for (int j = 0; j < engine_->count(); ++j)
                 if (j != engine_->baseIndex() && engine_->isSelected(j) && engine_->document(j))
@@ -709,7 +709,7 @@ bool VersionData::OpenAllDocuments() {
     const bool ok = engine_->openDocuments(true, nullptr, nullptr);
     if (ok)
         CheckColourWarnings(false);
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok;
 }
 
@@ -719,7 +719,7 @@ bool VersionData::Compare() {
         return false;
     const bool ignore = !HasBaseFile() && versionMode != 0 && ignoreImages;
     const bool withBase = HasBaseFile() && useBaseFile;
-    ShowMessages(false, -1);
+    ShowMessages({});
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
     if (HasBaseFile())
@@ -727,7 +727,7 @@ bool VersionData::Compare() {
             if (j != engine_->baseIndex() && engine_->isSelected(j) && engine_->document(j))
                 CheckVersionDocument(j);
     // The compare empties the list page by page: the warnings are shown first.
-    ShowMessages(false, -1);
+    ShowMessages({});
     // The running line, taken away once the compare ended.
     info->addMessage(4, AnyInfo::kCodeKeyText, "IDS_VER_COMPARE_BEG", false);
     const int runningAt = info->count() - 1;
@@ -742,7 +742,7 @@ bool VersionData::Compare() {
             info->removeLast();
     }
     const bool ok = !info->hasErrors() && engine_->hasCompareResults();
-    ShowMessages(false, -1);
+    ShowMessages({});
     if (!ok)
         return false;
     FPStringTable* table = contextTable();
@@ -770,7 +770,7 @@ bool VersionData::Compare() {
     } else {
         info->addMessage(0, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE", false);
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return true;
 }
 
@@ -788,10 +788,10 @@ bool VersionData::RunWriting(const char* beginKey, const char* endKey,
         FileSys::makeDir(engine_->folder() + subfolder);
     }
     const bool ok = run(progress.get(), abort.get(), folder);
-    ShowMessages(true, -1);
+    ShowMessages({.clearList = true});
     if (ok) {
         info->addMessage(0, AnyInfo::kCodeKeyText, endKey, false);
-        ShowMessages(false, -1);
+        ShowMessages({});
     }
     return ok;
 }

@@ -110,6 +110,6 @@ bool VersionData::WriteReports() {
         if (oneFile)
             break;
     }
-    ShowMessages(false, -1);
+    ShowMessages({});
     return ok && (!info || !info->hasErrors());
 }
