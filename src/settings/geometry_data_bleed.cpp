@@ -238,7 +238,7 @@ void GeometryData::ApplyBleed() {
     const int32_t begin = progress ? progress->spanBegin : 0;
     const int32_t end = progress ? progress->spanEnd : 0;
     context_->ClearMessageList();
-    boxSet_->snapshotPages(range, true, true, tool_.get());
+    boxSet_->snapshotPages(range, {.boxes = true, .contents = true}, tool_.get());
     const int pages = tool_->numPages();
     if (static_cast<int>(bleedResults_.size()) != pages)
         bleedResults_.resize(static_cast<size_t>(pages));

@@ -285,7 +285,7 @@ int GeometryData::ApplyBoxes(const char* file, bool* onBound, bool keepRange) {
     const int pages = document->numPages();
     // One snapshot of the pages before their own boxes are written, so that undo takes both
     // steps back.
-    boxSet_->snapshotPages(range, true, false, document);
+    boxSet_->snapshotPages(range, {.boxes = true}, document);
     boxSet_->holdSnapshot(true);
     if (currentSet_ == kSetAutomatic || currentSet_ == kSetContent) {
         std::string fonts, cmaps;

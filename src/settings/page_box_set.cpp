@@ -405,7 +405,7 @@ int PageBoxSet::setBoxOnRange(PDFTool* document, const PageRange& range, const c
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, true, false, nullptr);
+    snapshotPages(range, {.boxes = true}, nullptr);
     double N[4], C[4];
     rectToPoints(box, unit, N);
     const int32_t current = range.current() >= 0 && range.current() < pageCount_

@@ -129,8 +129,8 @@ const char* TrfmTool::unitLabel(int unit) {
     }
 }
 
-void TrfmTool::snapshotPages(const PageRange& range, bool saveBoxes, bool saveContents,
-                             PDFTool* document) {
+void TrfmTool::snapshotPages(const PageRange& range, SnapshotParts parts, PDFTool* document) {
+    const auto [saveBoxes, saveContents] = parts;
     if (snapshotHeld_ && table_ && (!document || document == doc_))
         return;
     clear();
@@ -230,7 +230,7 @@ bool TrfmTool::shiftBoxes(PDFTool* document, int32_t n, double dx, double dy, in
     bind(document);
     if (snapshotFirst) {
         PageRange one(pageCount_, PageRange::kPageList, n, n, n);
-        snapshotPages(one, true, false, nullptr);
+        snapshotPages(one, {.boxes = true}, nullptr);
     }
     const double sx = toPoints(dx, unit), sy = toPoints(dy, unit);
     static const char* const order[5] = {"CropBox", "ArtBox", "TrimBox", "BleedBox", "MediaBox"};

@@ -40,9 +40,13 @@ public:
     void clear();
     // Empties the snapshot and takes the page count of the document (after pages came or went).
     void resetPageCount(PDFTool* document);
-    // Replaces the snapshot by one of the range's pages; a given document is bound first.
-    void snapshotPages(const PageRange& range, bool saveBoxes, bool saveContents,
-                       PDFTool* document);
+    // Replaces the snapshot by one of the range's pages (their boxes, their contents); a given
+    // document is bound first.
+    struct SnapshotParts {
+        bool boxes = false;
+        bool contents = false;
+    };
+    void snapshotPages(const PageRange& range, SnapshotParts parts, PDFTool* document);
     bool hasSnapshot() const { return table_ != nullptr; }
     // While held, the operations keep the snapshot taken before (a caller that changes the
     // pages first and then runs an operation takes one snapshot of the pages as they were).

@@ -109,7 +109,7 @@ int TrfmTool::drawBoxFramesOnRange(PDFTool* document, const PageRange& range, SC
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, false, true, nullptr);
+    snapshotPages(range, {.contents = true}, nullptr);
     const double width = toPoints(lineWidth, unit), dashLength = toPoints(dash, unit);
     int count = 0;
     for (int32_t p : collectPages(range)) {
@@ -216,7 +216,7 @@ int TrfmTool::drawRulersOnRange(PDFTool* document, const PageRange& range,
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, false, true, nullptr);
+    snapshotPages(range, {.contents = true}, nullptr);
     RulerParams rp = params;
     rp.lineWidth = toPoints(params.lineWidth, params.unit);
     rp.dash = toPoints(params.dash, params.unit);
@@ -239,7 +239,7 @@ int TrfmTool::addPrintersMarks(PDFTool* document, const PageRange& range,
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, mp.makeRoom, true, nullptr);
+    snapshotPages(range, {.boxes = mp.makeRoom, .contents = true}, nullptr);
     int count = 0;
     for (int32_t p : collectPages(range)) {
         bool changed = false;

@@ -82,7 +82,7 @@ int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char*
     if (!document || !boxName)
         return 0;
     bind(document);
-    snapshotPages(range, true, rewrite, nullptr);
+    snapshotPages(range, {.boxes = true, .contents = rewrite}, nullptr);
     double t[4] = {0, 0, 0, 0};
     if (target)
         rectToPoints(target, unit, t);
@@ -118,7 +118,7 @@ int TrfmTool::clipContentToBoxes(PDFTool* document, const PageRange& range,
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, true, true, nullptr);
+    snapshotPages(range, {.boxes = true, .contents = true}, nullptr);
     int count = 0;
     for (int32_t p : collectPages(range)) {
         trfmRewriteInBoxes(document, p, clipBoxName, boundsBoxName, true);
@@ -134,7 +134,7 @@ int TrfmTool::transformPages(PDFTool* document, const PageRange& range, double s
     if (!document)
         return 0;
     bind(document);
-    snapshotPages(range, true, true, nullptr);
+    snapshotPages(range, {.boxes = true, .contents = true}, nullptr);
     int count = 0;
     for (int32_t p : collectPages(range)) {
         bool changed = false;

@@ -234,7 +234,7 @@ TEST(PageBoxSetSetBox, BoxesWithTheirAdjustments) {
             d.put(0, "ArtBox", {10, 30, 580, 700});
         PageBoxSet s;
         s.setAdjustFlags(c.adjMB, c.adjBT);
-        s.snapshotPages(PageRange(1, 0), true, false, &d.tool);
+        s.snapshotPages(PageRange(1, 0), {.boxes = true}, &d.tool);
         const double v[4] = {c.value[0], c.value[1], c.value[2], c.value[3]};
         EXPECT_EQ(s.setBox(0, c.box, kUnitPoint, v, false, c.extend), c.ok);
         const std::filesystem::path file = d.save("boxes.pdf");

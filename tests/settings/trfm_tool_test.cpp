@@ -23,7 +23,7 @@ TEST(TrfmSnapshot, UndoRemovesABoxTheChangeAddedAndAnswersOnce) {
     BoxDoc d(2);
     d.put(1, "CropBox", {10, 10, 600, 780});
     TrfmTool t;
-    t.snapshotPages(allPages(2), true, false, &d.tool);
+    t.snapshotPages(allPages(2), {.boxes = true}, &d.tool);
     EXPECT_TRUE(t.isSnapshotted(0));
     const double trim[4] = {20, 20, 500, 700};
     ASSERT_TRUE(d.tool.setPageBox(0, "TrimBox", trim));
@@ -46,7 +46,7 @@ TEST(TrfmSnapshot, UndoRemovesABoxTheChangeAddedAndAnswersOnce) {
 TEST(TrfmSnapshot, PagesDeletedSinceTheSnapshotAreLeftOut) {
     BoxDoc d(3);
     TrfmTool t;
-    t.snapshotPages(allPages(3), true, false, &d.tool);
+    t.snapshotPages(allPages(3), {.boxes = true}, &d.tool);
     const double trim[4] = {20, 20, 500, 700};
     d.tool.setPageBox(0, "TrimBox", trim);
     ASSERT_TRUE(d.tool.deletePages(1, 2));
@@ -58,7 +58,7 @@ TEST(TrfmSnapshot, PagesDeletedSinceTheSnapshotAreLeftOut) {
 TEST(TrfmSnapshot, UndoOfAnotherDocumentRestoresNothing) {
     BoxDoc a, b;
     TrfmTool t;
-    t.snapshotPages(allPages(1), true, false, &a.tool);
+    t.snapshotPages(allPages(1), {.boxes = true}, &a.tool);
     const double trim[4] = {20, 20, 500, 700};
     a.tool.setPageBox(0, "TrimBox", trim);
     EXPECT_EQ(t.writeBoxes(&b.tool), 0);
@@ -81,7 +81,7 @@ TEST(TrfmSnapshot, ContentsOnlyRestoresContentsAndResourcesButNoBox) {
     const std::string before = doctest::contentText(page);
 
     TrfmTool t;
-    t.snapshotPages(allPages(1), false, true, &d.tool);
+    t.snapshotPages(allPages(1), {.contents = true}, &d.tool);
     CosArrayInsert(array, 1,
                    costest::stream(d.doc.cos(), "1 0 0 rg 0 0 9 9 re f\n",
                                    costest::dict(d.doc.cos())));
@@ -104,7 +104,7 @@ TEST(TrfmSnapshot, UndoReturnsTheSavedPagesToWhatTheyWere) {
     const std::string original = maskedJson(d.save("before.pdf"));
     ASSERT_FALSE(original.empty());
     TrfmTool t;
-    t.snapshotPages(allPages(3), true, true, &d.tool);
+    t.snapshotPages(allPages(3), {.boxes = true, .contents = true}, &d.tool);
     for (int p = 0; p < 3; ++p) {
         ASSERT_TRUE(t.shiftBoxes(&d.tool, p, 10, -4, kUnitMM, false));
         ASSERT_TRUE(d.tool.encloseContents(p));

@@ -155,19 +155,19 @@ bool PnlGeomPageSizes::LeavePage() {
 
 void PnlGeomPageSizes::ShowValues(bool) {
     FillSourceChoice();
-    ShowBoxValues(true, true);
+    ShowBoxValues({.showBox = true, .reloadSource = true});
     ShowAdjustments();
     EnableControls();
 }
 
 void PnlGeomPageSizes::OnUnitChanged() {
-    ShowBoxValues(true, true);
+    ShowBoxValues({.showBox = true, .reloadSource = true});
     ShowAdjustments();
 }
 
 bool PnlGeomPageSizes::AfterApply() {
     SelectSourceItem();
-    ShowBoxValues(true, true);
+    ShowBoxValues({.showBox = true, .reloadSource = true});
     return true;
 }
 
@@ -220,7 +220,8 @@ void PnlGeomPageSizes::ShowRectangle(const double rect[4]) {
         }
 }
 
-void PnlGeomPageSizes::ShowBoxValues(bool showBox, bool reloadSource) {
+void PnlGeomPageSizes::ShowBoxValues(BoxValues what) {
+    const auto [showBox, reloadSource] = what;
     GeometryData* model = Data();
     if (!model)
         return;
@@ -390,11 +391,12 @@ void PnlGeomPageSizes::OnChoiceEvent(wxCommandEvent& event) {
         return;
     if (event.GetId() == 2300) {
         StopPageViewHandling(1, 0);
-        ShowBoxValues(true, model->currentSet() != GeometryData::kSetCustom);
+        ShowBoxValues(
+            {.showBox = true, .reloadSource = model->currentSet() != GeometryData::kSetCustom});
         StartPageViewHandling();
     } else if (event.GetId() == 2303) {
         StopPageViewHandling(0, 1);
-        ShowBoxValues(false, true);
+        ShowBoxValues({.reloadSource = true});
         StartPageViewHandling();
     } else {
         event.Skip();
@@ -414,7 +416,7 @@ void PnlGeomPageSizes::OnReferencePoint(int cell) {
         return;
     model->SetAnchor(cell);
     ShowRectangle(model->editedBox);
-    ShowBoxValues(true, false);
+    ShowBoxValues({.showBox = true});
 }
 
 void PnlGeomPageSizes::OnButton(wxCommandEvent& event) {
@@ -435,7 +437,7 @@ void PnlGeomPageSizes::OnButton(wxCommandEvent& event) {
         if (DeleteParameterSet(m_boxSetChoice, model, m_boxSetChoice->GetSelection(),
                                kFixedSources)) {
             FillSourceChoice();
-            ShowBoxValues(false, true);
+            ShowBoxValues({.reloadSource = true});
         }
         break;
     case 2305:
@@ -463,7 +465,7 @@ void PnlGeomPageSizes::EditSets() {
         StopPageViewHandling(0, 1);
         if (result == DlgGeomParaEdit::kSaveAsId)
             FillSourceChoice();
-        ShowBoxValues(false, true);
+        ShowBoxValues({.reloadSource = true});
         StartPageViewHandling();
     }
 }
@@ -496,7 +498,7 @@ void PnlGeomPageSizes::RunCommand(int id) {
         StopPageViewHandling(0, 1);
         ShowBusyCursor(true);
         model->RotatePages(id == kCmdRotateMinus90 ? 270 : id == kCmdRotatePlus90 ? 90 : 180);
-        ShowBoxValues(true, true);
+        ShowBoxValues({.showBox = true, .reloadSource = true});
         ShowBusyCursor(false);
         StartPageViewHandling();
         if (owner())

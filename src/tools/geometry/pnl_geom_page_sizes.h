@@ -55,9 +55,13 @@ public:
     void PrepareMenu();
     // The enabled state of the controls by the model's state.
     void EnableControls();
-    // The box values with the two flags: show box (the chosen box's row), reload source (the
-    // working rectangle from the size source).
-    void ShowBoxValues(bool showBox, bool reloadSource);
+    // The box values shown: the chosen box's row (showBox), the working rectangle taken again
+    // from the size source (reloadSource).
+    struct BoxValues {
+        bool showBox = false;
+        bool reloadSource = false;
+    };
+    void ShowBoxValues(BoxValues what);
     void FillSourceChoice();
     void ShowAdjustments();
     // The working rectangle's offsets and size in the four entries (only changed entries).
