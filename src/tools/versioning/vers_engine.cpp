@@ -225,7 +225,7 @@ void VersEngine::closeEntry(Entry& e) {
 
 void VersEngine::closeDocuments() {
     freeCompareResults();
-    freeViews(true, true);
+    freeViews(kBothViews);
     for (Entry& e : entries_)
         closeEntry(e);
     sources_->clear();
@@ -425,12 +425,12 @@ void VersEngine::setBase(int index) {
     if (index == baseIndex_ || !hasBaseFile())
         return;
     baseIndex_ = index;
-    freeViews(true, true);
+    freeViews(kBothViews);
 }
 
 void VersEngine::setMaster(int index) {
     if (index != masterIndex_)
-        freeViews(true, true);
+        freeViews(kBothViews);
     masterIndex_ = index;
     if (!hasBaseFile())
         baseIndex_ = index;
@@ -442,7 +442,7 @@ void VersEngine::setCompared(int index) {
     if (index < 0 || index == masterIndex_ || index == baseIndex_ || index == comparedIndex_)
         return;
     comparedIndex_ = index;
-    freeViews(false, true);
+    freeViews({.compared = true});
 }
 
 void VersEngine::copySelection(const VersEngine& other) {
@@ -471,7 +471,7 @@ bool VersEngine::setMultiply(bool on) {
     const bool changed = multiply_ != on;
     multiply_ = on;
     if (changed)
-        freeViews(true, true);
+        freeViews(kBothViews);
     return changed;
 }
 
@@ -479,7 +479,7 @@ bool VersEngine::setApplySettings(bool on) {
     const bool changed = applySettings_ != on;
     applySettings_ = on;
     if (changed)
-        freeViews(true, true);
+        freeViews(kBothViews);
     return changed;
 }
 
@@ -499,6 +499,6 @@ bool VersEngine::setHighlight(bool on, const double* colour) {
         }
     // The highlight page is the views' third page.
     if (changed)
-        freeViews(true, true);
+        freeViews(kBothViews);
     return changed;
 }

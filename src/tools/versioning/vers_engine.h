@@ -76,16 +76,27 @@ public:
     bool prepareAll(int baseSelector, int buildVersions, SColTable* inks,
                     const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
                     bool rebuildVersions);
-    void freeParts(bool base, bool version);
+    // The parts a call takes: the base parts, the version parts.
+    struct PartKinds {
+        bool base = false;
+        bool version = false;
+    };
+    static constexpr PartKinds kAllParts{.base = true, .version = true};
+    void freeParts(PartKinds kinds);
     void freeCompareResults();
 
     // What the versioning window shows of a page. The master view holds the master's base
     // part of the page (page 1) and its version part (page 2), the compared view the same of
     // the compared version; a third page is the highlight page (what the version paints at
     // 0 %, in the highlight colour). They are built for one page at a time and never saved.
-    bool buildViewPages(int page, SColTable* inks, const VersionOptions* options, bool buildMaster,
-                        bool buildCompared);
-    void freeViews(bool master, bool compared);
+    // The view pages a call takes: the master's, the compared version's.
+    struct ViewPages {
+        bool master = false;
+        bool compared = false;
+    };
+    static constexpr ViewPages kBothViews{.master = true, .compared = true};
+    bool buildViewPages(int page, SColTable* inks, const VersionOptions* options, ViewPages which);
+    void freeViews(ViewPages which);
     // The document and page (in: the set's page, out: the page to show) of a display type:
     // 1 the master, 2 the compared version, 3 the master's version over its base, 4 the
     // compared version over the master's base, 5 and 6 the base parts of master and compared

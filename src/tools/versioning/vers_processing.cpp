@@ -97,13 +97,14 @@ void VersEngine::freeEntryParts(Entry& e, bool base, bool version) {
     }
 }
 
-void VersEngine::freeParts(bool base, bool version) {
+void VersEngine::freeParts(PartKinds kinds) {
+    const auto [base, version] = kinds;
     freeCompareResults();
     for (Entry& e : entries_)
         freeEntryParts(e, base, version);
     // Views copy pages of the parts: with the settings applied they show the parts.
     if (applySettings_)
-        freeViews(true, true);
+        freeViews(kBothViews);
 }
 
 void VersEngine::freeCompareResults() {
@@ -217,7 +218,7 @@ bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks
         ok = openDocuments(false, progress, abort);
     }
     if (lastInks_ && lastOptions_ && (options != *lastOptions_ || !inks->isEqual(*lastInks_)))
-        freeParts(true, true);
+        freeParts(kAllParts);
     int selected = 0;
     for (int j = 0; j < count(); ++j)
         selected += isSelected(j) ? 1 : 0;

@@ -31,7 +31,8 @@ bool versIsNotWhiteLayer(void*, PDFLayer* layer) {
 
 } // namespace
 
-void VersEngine::freeViews(bool master, bool compared) {
+void VersEngine::freeViews(ViewPages which) {
+    const auto [master, compared] = which;
     if (master) {
         masterView_.reset();
         masterViewPage_ = -1;
@@ -89,7 +90,8 @@ std::unique_ptr<PDFTool> VersEngine::buildView(int source, int page, const char*
 }
 
 bool VersEngine::buildViewPages(int page, SColTable* inks, const VersionOptions* options,
-                                bool buildMaster, bool buildCompared) {
+                                ViewPages which) {
+    const auto [buildMaster, buildCompared] = which;
     const bool oneFile = (mode_ & 2) != 0;
     const int g = oneFile ? page % pagesPerVersion_ : page;
     const int side = oneFile ? masterIndex_ : comparedIndex_;
@@ -99,16 +101,16 @@ bool VersEngine::buildViewPages(int page, SColTable* inks, const VersionOptions*
         messages_->clear();
     if (inks && (!lastInks_ || !inks->isEqual(*lastInks_))) {
         lastInks_ = std::make_unique<SColTable>(*inks);
-        freeViews(true, true);
+        freeViews(kBothViews);
     }
     if (options && (!lastOptions_ || *options != *lastOptions_)) {
         lastOptions_ = std::make_unique<VersionOptions>(*options);
-        freeViews(true, true);
+        freeViews(kBothViews);
     }
     if (!isOpen(masterIndex_))
         return false;
     if (buildMaster && masterView_ && masterViewPage_ != g)
-        freeViews(true, false);
+        freeViews({.master = true});
     if (buildMaster && !masterView_) {
         masterView_ = buildView(masterIndex_, g, "Master");
         if (!masterView_)
@@ -116,7 +118,7 @@ bool VersEngine::buildViewPages(int page, SColTable* inks, const VersionOptions*
         masterViewPage_ = g;
     }
     if (buildCompared && comparedView_ && comparedViewPage_ != page)
-        freeViews(false, true);
+        freeViews({.compared = true});
     if (buildCompared && !comparedView_ && isOpen(side)) {
         comparedView_ = buildView(side, page, "Version");
         if (!comparedView_)
@@ -180,7 +182,8 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
         if (displayType == 2)
             return document(side);
         if (displayType >= 3 && displayType <= 6 &&
-            !buildViewPages(requested, nullptr, nullptr, needsMaster, needsCompared))
+            !buildViewPages(requested, nullptr, nullptr,
+                            {.master = needsMaster, .compared = needsCompared}))
             return nullptr;
         *page = 0;
         switch (displayType) {
@@ -225,8 +228,8 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
             if (versionPart(source)) {
                 top = versionPart(source);
             } else {
-                if (!buildViewPages(requested, nullptr, nullptr, displayType == 3,
-                                    displayType == 4))
+                if (!buildViewPages(requested, nullptr, nullptr,
+                                    {.master = displayType == 3, .compared = displayType == 4}))
                     return nullptr;
                 top = displayType == 3 ? masterView_.get() : comparedView_.get();
                 topPage = 1;
@@ -238,7 +241,8 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
     }
     case 5:
     case 6: {
-        if (!buildViewPages(requested, nullptr, nullptr, displayType == 5, displayType == 6))
+        if (!buildViewPages(requested, nullptr, nullptr,
+                            {.master = displayType == 5, .compared = displayType == 6}))
             return nullptr;
         PDFTool* view = displayType == 5 ? masterView_.get() : comparedView_.get();
         *page = 0;
@@ -253,7 +257,7 @@ PDFTool* VersEngine::getHighlightDocument(int displayType, int* page) {
     if (!highlight_ || !page)
         return nullptr;
     const bool forMaster = (displayType & 1) != 0;
-    if (!buildViewPages(*page, nullptr, nullptr, forMaster, !forMaster))
+    if (!buildViewPages(*page, nullptr, nullptr, {.master = forMaster, .compared = !forMaster}))
         return nullptr;
     PDFTool* view = forMaster ? masterView_.get() : comparedView_.get();
     if (!view)

@@ -535,7 +535,7 @@ void VersionData::RefreshView(bool flag) {
         return;
     // The engine takes the current inks and options; a change of either drops its views.
     const VersionOptions options = Options();
-    engine_->buildViewPages(GetCurrentPage(), inks_.get(), &options, false, false);
+    engine_->buildViewPages(GetCurrentPage(), inks_.get(), &options, {});
     viewDirty = viewDirty || flag;
 }
 
@@ -545,7 +545,7 @@ void VersionData::ShowRunMessages(bool clearFirst) {
 
 void VersionData::FreeAllParts() {
     if (engine_)
-        engine_->freeParts(true, true);
+        engine_->freeParts(VersEngine::kAllParts);
 }
 
 std::string VersionData::FormatPageList(const bool* flags, int count) {
@@ -929,9 +929,9 @@ void VersionData::SetMultiply(bool on) {
 void VersionData::FreeParts(bool base, bool version) {
     if (!engine_)
         return;
-    engine_->freeParts(base, version);
+    engine_->freeParts({.base = base, .version = version});
     // Both views hold base and version parts.
-    engine_->freeViews(true, true);
+    engine_->freeViews(VersEngine::kBothViews);
     RefreshView(true);
 }
 

@@ -142,7 +142,7 @@ TEST(VersViews, TheDisplayTypesShowTheMastersAndTheComparedVersionsParts) {
         if (withParts)
             ASSERT_TRUE(s.engine.prepareAll(3, 1, &s.inks, options, nullptr, nullptr, false))
                 << doctest::messages(s.info);
-        ASSERT_TRUE(s.engine.buildViewPages(1, &s.inks, &options, true, true))
+        ASSERT_TRUE(s.engine.buildViewPages(1, &s.inks, &options, VersEngine::kBothViews))
             << doctest::messages(s.info);
         const fs::path out = s.dir / (withParts ? "parts" : "plain");
         fs::create_directories(out);
@@ -209,7 +209,7 @@ TEST(VersViews, TheDisplayTypesShowTheMastersAndTheComparedVersionsParts) {
         ASSERT_NE(first, nullptr);
         EXPECT_NE(viewText(viewSave(*first, out / "p1.pdf")).find("EN 1"), std::string::npos);
         EXPECT_LE(viewRenderDiff(out / "p1.pdf", 1, enFile, 1), 2);
-        s.engine.freeViews(true, true);
+        s.engine.freeViews(VersEngine::kBothViews);
     }
 }
 
@@ -233,7 +233,8 @@ TEST(VersViews, ThreeVersionsInOneFileShowTheVersionOverTheFirstVersionsBase) {
     engine.assignRoles();
     const VersionOptions options = viewOptions();
     // Page 4 is FR's second page: the master's view is of page 2, the compared one of page 4.
-    ASSERT_TRUE(engine.buildViewPages(3, &inks, &options, true, true)) << doctest::messages(info);
+    ASSERT_TRUE(engine.buildViewPages(3, &inks, &options, VersEngine::kBothViews))
+        << doctest::messages(info);
     const auto frPlates = doctest::readTiffsepPlates(dir / "b.pdf", dir / "fr");
     ASSERT_EQ(frPlates.size(), 2u);
     const struct {
@@ -298,7 +299,7 @@ c.save()
     engine.assignRoles();
     ASSERT_EQ(engine.name(engine.masterIndex()), "H_EN.pdf");
     const VersionOptions options = viewOptions();
-    ASSERT_TRUE(engine.buildViewPages(0, &inks, &options, true, true));
+    ASSERT_TRUE(engine.buildViewPages(0, &inks, &options, VersEngine::kBothViews));
     int page = 0;
     EXPECT_EQ(engine.getHighlightDocument(5, &page), nullptr) << "highlighting is off";
     const double red[3] = {1, 0, 0};
@@ -341,7 +342,7 @@ c.save()
     SColTable noVersion(inks);
     for (int k = 0; k < noVersion.getCount(); ++k)
         noVersion.at(k)->setLayer(0);
-    ASSERT_TRUE(engine.buildViewPages(0, &noVersion, &options, true, false));
+    ASSERT_TRUE(engine.buildViewPages(0, &noVersion, &options, {.master = true}));
     page = 0;
     EXPECT_EQ(engine.getHighlightDocument(5, &page), nullptr);
 }
@@ -350,7 +351,7 @@ TEST(VersViews, HiddenVersionInksAreIgnoredInTheRenderersTable) {
     ViewSetup s(kViewLeaflets, "Leaflet_EN.pdf");
     ASSERT_TRUE(s.prepared);
     const VersionOptions options = viewOptions();
-    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, false, false));
+    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, {}));
     SColTable table(20);
     s.engine.addHiddenInks(&table);
     EXPECT_EQ(table.getCount(), 0) << "the version inks are shown";
@@ -437,9 +438,9 @@ TEST(VersViews, HandingOverInksAndOptionsKeepsTheRunsMessages) {
     ASSERT_TRUE(s.prepared);
     const VersionOptions options = viewOptions();
     s.info.addMessage(1, 225, nullptr, false);
-    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, false, false));
+    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, {}));
     EXPECT_EQ(doctest::codes(s.info), std::vector<int>{225}) << "no view was built";
     // Building a view starts with an empty list.
-    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, true, false));
+    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, {.master = true}));
     EXPECT_EQ(s.info.count(), 0);
 }
