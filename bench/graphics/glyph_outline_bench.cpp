@@ -178,7 +178,7 @@ void BM_PageOfGlyphsToOutline(benchmark::State& state) {
                     g->transform(ObjTrfm(0.01 * 0.001 * 10 * 352.7778, 0, x, 0,
                                          0.01 * 0.001 * 10 * 352.7778, line * 4000.0),
                                  false);
-                    page->appendFrom(*g, false, false);
+                    page->appendFrom(*g, {});
                 }
                 x += c->width * 0.01 * 0.001 * 10 * 352.7778;
             }

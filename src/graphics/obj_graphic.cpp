@@ -31,7 +31,7 @@ void forItems(const ObjList& items, F f) {
 ObjGraphic::ObjGraphic() = default;
 
 ObjGraphic::ObjGraphic(const ObjGraphic& source, bool deep) {
-    appendFrom(const_cast<ObjGraphic&>(source), deep, false);
+    appendFrom(const_cast<ObjGraphic&>(source), {.deep = deep});
 }
 
 ObjGraphic::ObjGraphic(LC_PathSet& set, bool ranks) {
@@ -147,7 +147,8 @@ int32_t ObjGraphic::removeTinyItems(double limit) {
     return removed;
 }
 
-void ObjGraphic::appendFrom(ObjGraphic& other, bool deep, bool mergeRanks) {
+void ObjGraphic::appendFrom(ObjGraphic& other, AppendItems how) {
+    const auto [deep, mergeRanks] = how;
     if (other.itemCount() == 0)
         return;
     if (!_bounds)

@@ -75,7 +75,13 @@ public:
     int32_t countRectangles() const;
     void translate(double dx, double dy);
     int32_t removeTinyItems(double limit);
-    void appendFrom(ObjGraphic& other, bool deep, bool mergeRanks);
+    // Appends the other's items: shared, or cloned when deep; the rank arrays are joined with
+    // mergeRanks where both have one, else dropped.
+    struct AppendItems {
+        bool deep = false;
+        bool mergeRanks = false;
+    };
+    void appendFrom(ObjGraphic& other, AppendItems how);
     void computeRanks();
     void ranksFromPathSet(LC_PathSet& set);
     void addPathSetItems(LC_PathSet& set);

@@ -250,7 +250,7 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool
     const Window w = windowOf(A, B);
     if (!nonEmpty(w)) {
         *out = copyOf(*this, deepThis);
-        (*out)->appendFrom(other, deepOther, true);
+        (*out)->appendFrom(other, {.deep = deepOther, .mergeRanks = true});
         return 0;
     }
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
@@ -272,11 +272,11 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool
             keepRanks = result->itemCount() < 2;
     } else {
         result = new ObjGraphic();
-        result->appendFrom(*aIn, deepThis, true);
-        result->appendFrom(*bIn, deepOther, true);
+        result->appendFrom(*aIn, {.deep = deepThis, .mergeRanks = true});
+        result->appendFrom(*bIn, {.deep = deepOther, .mergeRanks = true});
     }
-    result->appendFrom(*aOut, deepThis, keepRanks);
-    result->appendFrom(*bOut, deepOther, keepRanks);
+    result->appendFrom(*aOut, {.deep = deepThis, .mergeRanks = keepRanks});
+    result->appendFrom(*bOut, {.deep = deepOther, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }
@@ -334,7 +334,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     if (isRectangle() && B.x0 - 2.5 > A.x0 && B.y0 - 2.5 > A.y0 && A.x1 > B.x1 + 2.5 &&
         A.y1 > B.y1 + 2.5) {
         ObjGraphic* result = copyOf(*this, deepThis);
-        result->appendFrom(other, deepOther, false);
+        result->appendFrom(other, {.deep = deepOther});
         result->_ranks.clear();
         *out = result;
         return 0;
@@ -372,7 +372,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     } else {
         result = copyOf(*aIn, deepThis);
     }
-    result->appendFrom(*aOut, deepThis, keepRanks);
+    result->appendFrom(*aOut, {.deep = deepThis, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }

@@ -153,7 +153,7 @@ bool ObjGraphic::replaceByHulls(bool splitFirst) {
             for (Object* o = clusters.first(); o; o = clusters.next()) {
                 auto* c = static_cast<ObjGraphic*>(o);
                 c->replaceByHulls(false);
-                appendFrom(*c, false, false);
+                appendFrom(*c, {});
             }
             _ranks.clear();
             updateBounds();
@@ -377,7 +377,7 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
                 if (changed || dropped > 0 || outSet != set || factor > 1 || nudged || jittered) {
                     _ranks.clear();
                     if (collector)
-                        collector->appendFrom(*this, false, false);
+                        collector->appendFrom(*this, {});
                     _items.clear(true);
                     if (outSet) {
                         outSet->resetNesting();
@@ -462,7 +462,7 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
     _ranks.clear();
     _items.clear(true);
     if (traced) {
-        appendFrom(*traced, false, false);
+        appendFrom(*traced, {});
         Object::Release(traced);
     }
     updateBounds();
@@ -487,8 +487,8 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
             if (code == 0) {
                 _ranks.clear();
                 _items.clear(true);
-                appendFrom(*closed, false, false);
-                appendFrom(*open, false, false);
+                appendFrom(*closed, {});
+                appendFrom(*open, {});
             }
         }
         updateBounds();
@@ -501,10 +501,10 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
     if (removeDuplicatePairs(B.get(), A.get(), false, nonzero)) {
         if (nonzero) {
             // Equal copies under the nonzero rule paint the same area twice: they stay.
-            appendFrom(*A, false, false);
+            appendFrom(*A, {});
             A->clear();
         }
-        A->appendFrom(*B, false, false);
+        A->appendFrom(*B, {});
         B->clear();
     }
     if (engineVersion() >= 42)
@@ -565,12 +565,12 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
                     std::vector<int32_t> ranks = un->_ranks;
                     _ranks.clear();
                     _items.clear(true);
-                    appendFrom(*un, false, false);
+                    appendFrom(*un, {});
                     if (int32_t(ranks.size()) == itemCount())
                         _ranks = ranks;
                 }
             } else {
-                appendFrom(*b, false, false);
+                appendFrom(*b, {});
             }
         }
     }

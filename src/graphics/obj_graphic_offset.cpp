@@ -154,7 +154,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     }
     if (code == 0 && !force && mode != 2) {
         if (*out) {
-            (*out)->appendFrom(*source, flags.deep, false);
+            (*out)->appendFrom(*source, {.deep = flags.deep});
         } else {
             *out = new ObjGraphic(*source, flags.deep);
         }
@@ -345,7 +345,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
     ObjRef<ObjGraphic> open = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> closed = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     if (allOpen) {
-        open->appendFrom(*this, false, false);
+        open->appendFrom(*this, {});
     } else {
         splitClosedOpen(*open, *closed);
     }

@@ -195,7 +195,7 @@ void ObjGraphic::mergeSmallParts(ObjList& list, int32_t maxItems, int32_t maxPoi
             continue;
         }
         a.part->_ranks.clear();
-        a.part->appendFrom(*r.part, false, false);
+        a.part->appendFrom(*r.part, {});
         a.items += r.items;
         a.points += r.points;
         r.items = r.points = 0;

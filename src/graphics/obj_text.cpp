@@ -353,7 +353,7 @@ ObjGraphic* ObjText::toGraphic(bool append) {
             if (!_outline) {
                 _outline = new ObjGraphic(*rest, true);
             } else if (append) {
-                _outline->appendFrom(*rest, true, false);
+                _outline->appendFrom(*rest, {.deep = true});
             } else {
                 ObjGraphic* united = nullptr;
                 _outline->booleanOp(*rest, ObjGraphic::kUnion, &united);

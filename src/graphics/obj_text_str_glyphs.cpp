@@ -280,10 +280,10 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
                 return false;
             }
             target.clear();
-            target.appendFrom(*united, false, false);
+            target.appendFrom(*united, {});
             Object::Release(united);
         } else {
-            target.appendFrom(*g, false, false);
+            target.appendFrom(*g, {});
         }
         return true;
     });
