@@ -396,7 +396,7 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
                     p.document = nullptr;
                     continue;
                 }
-                p.document->removeViewImages(p.page, p.page, true, true);
+                p.document->removeViewImages(p.page, p.page, {.images = true, .thumbnails = true});
                 if (p.document->getTrapped() == 1)
                     anyTrapped = true;
                 if (!hasErrors() && p.front) {

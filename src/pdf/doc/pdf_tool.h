@@ -581,9 +581,13 @@ public:
     bool makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
                              bool force, const uint8_t* background, AnyProgress* progress,
                              AnyAbort* abort);
-    bool removeViewImages(int32_t first, int32_t last, bool images, bool thumbnails);
-    bool removeViewImagesEx(int32_t first, int32_t last, bool images, bool thumbnails,
-                            bool separationImages);
+    // The view images and the thumbnails of the pages.
+    struct ViewImages {
+        bool images = false;
+        bool thumbnails = false;
+    };
+    bool removeViewImages(int32_t first, int32_t last, ViewImages which);
+    bool removeViewImagesEx(int32_t first, int32_t last, ViewImages which, bool separationImages);
     // Replaces the page's contents by its view image (else thumbnail); false without one.
     bool rasterisePage(int32_t n);
 

@@ -236,7 +236,7 @@ bool PDFTool::flattenOptionalContent(bool perLayer, int32_t* pageCount, AnyProgr
     }
     const int32_t after = numPages();
     if (split && after > 0)
-        removeViewImages(0, after - 1, true, true);
+        removeViewImages(0, after - 1, {.images = true, .thumbnails = true});
     if (pageCount)
         *pageCount = after;
     return ok && !aborted;

@@ -297,7 +297,7 @@ bool PDFTool::splitSpread(int32_t a, double cut, bool verticalCut) {
     double media[4], bleed[4];
     getPageBox(a, "MediaBox", media);
     getPageBox(a, "BleedBox", bleed);
-    if (!removeViewImages(a, a, true, true) || !duplicatePage(a))
+    if (!removeViewImages(a, a, {.images = true, .thumbnails = true}) || !duplicatePage(a))
         return false;
     const bool r2l = getReadingDirection() == 2;
     // Part 0: above a horizontal line or left of a vertical one; part 1: the other side.

@@ -113,7 +113,7 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
 bool PDFTool::restoreSavedTools(int32_t first, int32_t last) {
     if (!doc_)
         return false;
-    bool result = removeViewImages(first, last, true, false);
+    bool result = removeViewImages(first, last, {.images = true});
     DURING
     for (int32_t n = first; n <= last; ++n) {
         PageHolder page(doc_, n);

@@ -265,12 +265,13 @@ bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double
                           abort);
 }
 
-bool PDFTool::removeViewImages(int32_t first, int32_t last, bool images, bool thumbnails) {
-    return removeViewImagesEx(first, last, images, thumbnails, images);
+bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {
+    return removeViewImagesEx(first, last, which, which.images);
 }
 
-bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, bool images, bool thumbnails,
+bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
                                  bool separationImages) {
+    const auto [images, thumbnails] = which;
     if (!doc_)
         return false;
     DURING

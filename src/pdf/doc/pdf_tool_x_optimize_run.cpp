@@ -146,7 +146,7 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
     }
     if (ok && para.removeThumbnails) {
         announce(kStepThumbnails);
-        ok = removeViewImages(first, last, true, true);
+        ok = removeViewImages(first, last, {.images = true, .thumbnails = true});
         done = true;
     }
     if (para.removeTovanexComments || para.removeThirdPartyComments) {

@@ -114,7 +114,7 @@ void VersEngine::freeCompareResults() {
         if (e.selected && e.basePart && haveResults_) {
             const int last = e.basePart->numPages() - 1;
             e.basePart->restoreSavedTools(0, last);
-            e.basePart->removeViewImages(0, last, true, false);
+            e.basePart->removeViewImages(0, last, {.images = true});
         }
         e.ownCompareDoc.reset();
         e.compareDoc = nullptr;

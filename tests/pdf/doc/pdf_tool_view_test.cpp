@@ -265,7 +265,7 @@ TEST(PDFToolView, ProgressMovesAndAbortStops) {
     EXPECT_EQ(seen, (std::vector<int32_t>{30, 40, 50, 60}));
     int asked = 0;
     AnyAbort abort([](void* data) -> uint16_t { return ++*static_cast<int*>(data) >= 2; }, &asked);
-    f.tool.removeViewImages(0, 3, true, true);
+    f.tool.removeViewImages(0, 3, {.images = true, .thumbnails = true});
     ASSERT_TRUE(f.tool.makeViewImages(0, 3, &count, 9, 512, false, nullptr, true, nullptr, &abort));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(CosObjGetType(viewImage(f.doc.page(2))), CosNull);
@@ -332,7 +332,8 @@ TEST(PDFToolView, RemovingViewImagesFollowsTheFlags) {
         CosObj page = f.doc.page(0);
         CosDictPutKeyString(page, "KRVS_Tools", t);
         CosDictPutKeyString(page, "Thumb", stream(c, "c", dict(c)));
-        ASSERT_TRUE(f.tool.removeViewImages(0, 0, k.images, k.thumbnails));
+        ASSERT_TRUE(
+            f.tool.removeViewImages(0, 0, {.images = k.images, .thumbnails = k.thumbnails}));
         EXPECT_EQ(CosDictKnownKeyString(page, "KRVS_Tools"), k.toolsLeft);
         EXPECT_EQ(CosDictKnownKeyString(t, "ViewImage"), k.imageLeft);
         EXPECT_EQ(CosDictKnownKeyString(t, "ViewThumb"), k.thumbLeft);
@@ -346,7 +347,7 @@ TEST(PDFToolView, RemovingViewImagesFollowsTheFlags) {
     CosDictPutKeyString(t, "ViewImage", stream(c, "a", dict(c)));
     CosDictPutKeyString(t, "Other", integer(c, 1));
     CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", t);
-    ASSERT_TRUE(f.tool.removeViewImagesEx(0, 0, true, true, false));
+    ASSERT_TRUE(f.tool.removeViewImagesEx(0, 0, {.images = true, .thumbnails = true}, false));
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(0), "KRVS_Tools"));
     EXPECT_FALSE(CosDictKnownKeyString(t, "ViewImage"));
 }
