@@ -137,7 +137,7 @@ Job::~Job() {
 void Job::Open() {
     DBG_TRACE_SCOPE("Job::Open");
     content_.Init(jobRes_.get());
-    PrepareResources(true, true);
+    PrepareResources({.marks = true, .pages = true});
     ShowResult();
     sheetView_->ZoomToFit();
     docsView_->SetContent(&content_, sheetView_);
@@ -301,8 +301,9 @@ void Job::ShowResult() {
         docsView_->UpdatePageNodes(sheetView_);
 }
 
-void Job::PrepareResources(bool updateMarks, bool updatePages) {
+void Job::PrepareResources(ResourceUpdate what) {
     DBG_TRACE_SCOPE("Job::PrepareResources");
+    const auto [updateMarks, updatePages] = what;
     if (updateMarks)
         jobRes_->UpdateJT();
     if (updatePages) {
@@ -334,11 +335,11 @@ void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
             jobRes_->modified = 1;
             std::vector<std::wstring> selection;
             sheetView_->GetSelection(selection);
-            PrepareResources(flag1 != 0, flag2 != 0);
+            PrepareResources({.marks = flag1 != 0, .pages = flag2 != 0});
             ShowResult();
             sheetView_->RestoreSelection(selection);
         } else if (message == L"VariantDidChange") {
-            PrepareResources(false, false);
+            PrepareResources({});
             ShowResult();
             docsView_->SetContent(&content_, sheetView_);
         } else if (message == L"TransparencyDidChange") {
@@ -387,7 +388,7 @@ void Job::PagesDidChange(PDDoc doc) {
     if (IsShown()) {
         try {
             content_.Init(jobRes_.get());
-            PrepareResources(true, true);
+            PrepareResources({.marks = true, .pages = true});
             ShowResult();
             docsView_->SetContent(&content_, sheetView_);
             // The page the user is looking at in the host stays the one picked out on the
@@ -565,7 +566,7 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     if (!ok && !error.empty())
         ImpoAlert::Error(error);
     try {
-        PrepareResources(false, false);
+        PrepareResources({});
         ShowResult();
     } catch (...) {
         Report();
@@ -652,7 +653,7 @@ void Job::ApplyAssignedPages() {
     params_.GetPrintRange(before);
     params_.SetPrintRange(any ? PrintRangeText{2, text} : PrintRangeText{0, L""});
     try {
-        PrepareResources(false, true);
+        PrepareResources({.pages = true});
         ShowResult();
         docsView_->UpdatePageNodes(sheetView_);
     } catch (...) {
@@ -660,7 +661,7 @@ void Job::ApplyAssignedPages() {
         // The job keeps the pages it had; the view shows them again.
         params_.SetPrintRange(before);
         try {
-            PrepareResources(false, true);
+            PrepareResources({.pages = true});
             ShowResult();
         } catch (...) {
         }

@@ -68,7 +68,12 @@ public:
     void Event(const std::wstring& message, int flag1, int flag2, int value) override;
     // "SetStatusText": the text goes into that field of the status bar.
     void Event(const std::wstring& name, const std::wstring& text, int field) override;
-    void PrepareResources(bool updateMarks, bool updatePages);
+    // What the resources are brought up to date for: the marks, the pages.
+    struct ResourceUpdate {
+        bool marks = false;
+        bool pages = false;
+    };
+    void PrepareResources(ResourceUpdate what);
     void PagesDidChange(PDDoc doc);
     void BroadcastParamsModified();
     bool CanSave() const;

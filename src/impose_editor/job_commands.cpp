@@ -223,7 +223,7 @@ void Job::ContextCommand(int id) {
 }
 
 void Job::RefreshMarks() {
-    PrepareResources(true, false);
+    PrepareResources({.marks = true});
     ShowResult();
     sheetView_->RedrawAll();
 }
