@@ -238,7 +238,8 @@ void DlgGeometry::RefreshPageRange() {
                                   static_cast<int>(model->setNames().size()));
 }
 
-void DlgGeometry::UpdateButtons(bool canApply, bool focus) {
+void DlgGeometry::UpdateButtons(ButtonState state) {
+    const auto [canApply, focus] = state;
     GeometryData* model = GetData();
     if (!model->documentView()) {
         m_applyButton->Enable(false);
@@ -335,7 +336,7 @@ void DlgGeometry::Apply(int page) {
     RegisterNotifications();
     current->StartPageViewHandling();
     if (!files && page != kPageSplit)
-        UpdateButtons(false, true);
+        UpdateButtons({.focus = true});
     for (int i = 0; i < count; ++i)
         delete[] files[i];
     delete[] files;
@@ -353,7 +354,7 @@ void DlgGeometry::Undo(int page) {
         ShowBusyCursor(false);
         RegisterNotifications();
         current->StartPageViewHandling();
-        UpdateButtons(current->CanApply(), true);
+        UpdateButtons({.canApply = current->CanApply(), .focus = true});
     }
     current->AfterUndo();
 }
@@ -390,7 +391,7 @@ void DlgGeometry::OnChoice(wxCommandEvent& event) {
     }
     UpdatePageRangeControls(m_pageFromCtrl, m_pageToCtrl, m_pageRangeChoice, model,
                             m_pageFromLabel, m_pageToLabel, m_pageListText, selection);
-    UpdateButtons(current ? current->CanApply() : true, false);
+    UpdateButtons({.canApply = current ? current->CanApply() : true});
 }
 
 void DlgGeometry::OnKillFocus(wxFocusEvent& event) {
@@ -432,7 +433,7 @@ void DlgGeometry::OnKillFocus(wxFocusEvent& event) {
         RefreshPageRange();
     }
     PnlGeomCommon* current = CurrentGeomPage();
-    UpdateButtons(current ? current->CanApply() : true, false);
+    UpdateButtons({.canApply = current ? current->CanApply() : true});
 }
 
 bool DlgGeometry::HandleKey(int key, bool ctrl, bool ctrlOrAlt) {

@@ -46,7 +46,11 @@ public:
 
     // Apply and Undo enabled by the model's state and the page (see the page protocol); the
     // enabled one becomes the default button (and with focus takes the focus).
-    void UpdateButtons(bool canApply, bool focus);
+    struct ButtonState {
+        bool canApply = false;
+        bool focus = false;
+    };
+    void UpdateButtons(ButtonState state);
     void SetApplyLabel(const char* key);
     void SetUndoLabel(const char* key);
     void SetButtonTips(const char* applyKey, const char* undoKey);

@@ -58,7 +58,7 @@ bool PnlGeomCommon::IsToolActive() {
 
 void PnlGeomCommon::UpdateOwnerButtons(bool focus) {
     if (owner_)
-        owner_->UpdateButtons(CanApply(), focus);
+        owner_->UpdateButtons({.canApply = CanApply(), .focus = focus});
 }
 
 void PnlGeomCommon::FocusWhenNone(wxWindow* w) {

@@ -295,7 +295,7 @@ void PnlGeomPageSizes::EnableControls() {
                                                          m_mediaBottomCtrl, m_mediaTopCtrl})
         w->Enable(doc && m_mediaAdjustCheck->GetValue());
     if (owner())
-        owner()->UpdateButtons(doc, false);
+        owner()->UpdateButtons({.canApply = doc});
 }
 
 void PnlGeomPageSizes::OnMouseWheel(wxMouseEvent&) {
@@ -337,7 +337,7 @@ void PnlGeomPageSizes::OnKillFocus(wxFocusEvent& event) {
         ShowRectangle(model->editedBox);
         StartPageViewHandling();
         if (owner())
-            owner()->UpdateButtons(true, false);
+            owner()->UpdateButtons({.canApply = true});
         SelectSourceItem();
         return;
     }
@@ -364,7 +364,7 @@ void PnlGeomPageSizes::OnKillFocus(wxFocusEvent& event) {
                             m_bleedLeftCtrl->heldValue(), m_bleedBottomCtrl->heldValue(),
                             m_bleedRightCtrl->heldValue(), m_bleedTopCtrl->heldValue(), unit);
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomPageSizes::OnCheck(wxCommandEvent& event) {
@@ -382,7 +382,7 @@ void PnlGeomPageSizes::OnCheck(wxCommandEvent& event) {
         model->boxSet()->setAdjustFlags(m_mediaAdjustCheck->GetValue(),
                                         m_bleedAdjustCheck->GetValue());
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomPageSizes::OnChoiceEvent(wxCommandEvent& event) {
@@ -403,7 +403,7 @@ void PnlGeomPageSizes::OnChoiceEvent(wxCommandEvent& event) {
         return;
     }
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomPageSizes::OnReferenceCell(void* data, int cell) {
@@ -448,7 +448,7 @@ void PnlGeomPageSizes::OnButton(wxCommandEvent& event) {
         return;
     }
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomPageSizes::EditSets() {
@@ -502,7 +502,7 @@ void PnlGeomPageSizes::RunCommand(int id) {
         ShowBusyCursor(false);
         StartPageViewHandling();
         if (owner())
-            owner()->UpdateButtons(true, false);
+            owner()->UpdateButtons({.canApply = true});
         return;
     }
     if (id != kCmdInsertBefore && id != kCmdInsertAfter && id != kCmdDeletePages)
@@ -542,7 +542,7 @@ bool PnlGeomPageSizes::OnClick(AVPageView, int x, int y, int, int) {
     if (model->TrackDrag(x, y, &PnlGeomPageSizes::OnDragStep, this)) {
         ShowRectangle(model->editedBox);
         if (owner())
-            owner()->UpdateButtons(true, false);
+            owner()->UpdateButtons({.canApply = true});
         SelectSourceItem();
     }
     StartPageViewHandling();

@@ -176,7 +176,7 @@ void PnlGeomProofColor::EnableControls() {
             model->useGrid = false;
     }
     if (owner())
-        owner()->UpdateButtons(CanApply() && !m_colorNameText->GetValue().IsEmpty(), false);
+        owner()->UpdateButtons({.canApply = CanApply() && !m_colorNameText->GetValue().IsEmpty()});
 }
 
 bool PnlGeomProofColor::CanApply() {

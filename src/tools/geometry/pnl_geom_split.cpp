@@ -146,7 +146,7 @@ bool PnlGeomSplit::EnterPage() {
     if (owner()) {
         owner()->SetUndoLabel("IDS_GeoProofColorTitle");
         SetTips();
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
     }
     return true;
 }
@@ -461,7 +461,7 @@ void PnlGeomSplit::OnChoiceEvent(wxCommandEvent& event) {
     }
     StartPageViewHandling();
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomSplit::OnMouseWheel(wxMouseEvent&) {
@@ -498,7 +498,7 @@ void PnlGeomSplit::OnKillFocus(wxFocusEvent& event) {
     }
     StartPageViewHandling();
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 void PnlGeomSplit::OnPaginationKillFocus(wxFocusEvent& event) {
@@ -550,7 +550,7 @@ void PnlGeomSplit::OnButton(wxCommandEvent& event) {
         return;
     }
     if (owner())
-        owner()->UpdateButtons(true, false);
+        owner()->UpdateButtons({.canApply = true});
 }
 
 bool PnlGeomSplit::AfterUndo() {
@@ -594,7 +594,7 @@ bool PnlGeomSplit::OnClick(AVPageView, int x, int y, int, int) {
         if (SplitData* split = Split())
             m_splitSetChoice->SetSelection(std::max(0, split->currentSet() + kFixedSplitItems));
         if (owner())
-            owner()->UpdateButtons(true, false);
+            owner()->UpdateButtons({.canApply = true});
     }
     StartPageViewHandling();
     return true;

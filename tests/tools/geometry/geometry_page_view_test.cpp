@@ -492,17 +492,17 @@ TEST_F(GeometryPageView, TheCombineRulesOfApplyAndUndo) {
                          ", " + std::to_string(c.first) + " to " + std::to_string(c.last));
             m->pairing = static_cast<int16_t>(c.pairing);
             m->SetPageInterval(c.first, c.last);
-            combine.panel->UpdateButtons(true, false);
+            combine.panel->UpdateButtons({.canApply = true});
             EXPECT_EQ(combine.panel->m_applyButton->IsEnabled(), c.apply);
             EXPECT_FALSE(combine.panel->m_undoButton->IsEnabled());
         }
         // Splitting again: Undo (the proof) goes with Apply, whatever the range.
         geoWinChoose(split->m_modeChoice, 0);
         m->SetPageInterval(2, 2);
-        combine.panel->UpdateButtons(true, false);
+        combine.panel->UpdateButtons({.canApply = true});
         EXPECT_TRUE(combine.panel->m_applyButton->IsEnabled());
         EXPECT_TRUE(combine.panel->m_undoButton->IsEnabled());
-        combine.panel->UpdateButtons(false, false);
+        combine.panel->UpdateButtons({});
         EXPECT_FALSE(combine.panel->m_undoButton->IsEnabled());
     }
 }
