@@ -288,7 +288,7 @@ bool PnlTrapEdit::EnterPage() {
     RegisterNotifications();
     StartPageViewHandling();
     RefreshPage();
-    RefreshView(false, true);
+    RefreshView({.withStatus = true});
     return true;
 }
 
@@ -465,7 +465,7 @@ bool PnlTrapEdit::OnClick(AVPageView pageView, int x, int y, int, int clicks) {
                                   modifiers);
     else
         model_->SelectTrapAt(x, y, modifiers);
-    RefreshView(false, true);
+    RefreshView({.withStatus = true});
     UpdateControls(false);
     StartPageViewHandling();
     ShowBusyCursor(false);
@@ -605,7 +605,7 @@ void PnlTrapEdit::RunCommand(Operation operation) {
     {
         HandlingBack back{this};
         operation();
-        RefreshView(false, true);
+        RefreshView({.withStatus = true});
     }
     UpdateControls(false);
 }
@@ -802,7 +802,8 @@ void PnlTrapEdit::EditHighlightColour(int index) {
 
 // --- description and colour list ---
 
-void PnlTrapEdit::RefreshView(bool editable, bool withStatus) {
+void PnlTrapEdit::RefreshView(ViewRefresh how) {
+    const auto [editable, withStatus] = how;
     if (!model_ || !model_->HasCurrentTrap())
         return;
     model_->DescribeSelection(true);

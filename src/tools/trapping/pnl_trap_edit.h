@@ -58,7 +58,11 @@ public:
     void OnOkCancel(wxCommandEvent& event) override;
 
     // --- description and colour list ---
-    void RefreshView(bool editable, bool withStatus);
+    struct ViewRefresh {
+        bool editable = false;
+        bool withStatus = false;
+    };
+    void RefreshView(ViewRefresh how);
     void ShowDescription(bool editable);
     void ClearDescription(bool object, bool trap, bool neighbour);
     void FillColourList();

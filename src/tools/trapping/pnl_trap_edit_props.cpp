@@ -99,7 +99,7 @@ void PnlTrapEdit::StartPropertyEdit() {
         return;
     if (ToolRunContext* run = model_->runContext())
         run->ClearMessageList();
-    RefreshView(true, true);
+    RefreshView({.editable = true, .withStatus = true});
     EnableProperties(true);
     UpdateToolButtons();
     UpdateCheckboxes();
@@ -252,7 +252,7 @@ void PnlTrapEdit::FinishPropertyEdit(bool apply, bool refresh) {
     proposed_ = false;
     UpdateControls(false);
     if (refresh)
-        RefreshView(false, false);
+        RefreshView({});
 }
 
 void PnlTrapEdit::StartOutlineEdit() {
@@ -284,7 +284,7 @@ void PnlTrapEdit::DeleteTraps() {
     if (!model_)
         return;
     model_->DeleteSelectedTraps();
-    RefreshView(false, true);
+    RefreshView({.withStatus = true});
     UpdateControls(false);
 }
 
