@@ -298,7 +298,7 @@ bool LayerData::beginChange() {
         return true;
     if (!edit_->prepareChange({&first_, &clipTarget_})) {
         if (context_)
-            ShowMessages(false, -1);
+            ShowMessages({});
         return false;
     }
     // The panel's edits of the summary stay; what belongs to the parse follows the new one:
