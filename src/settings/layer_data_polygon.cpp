@@ -41,8 +41,10 @@ bool LayerData::BeginPolygonEdit(PositionProc proc, void* data) {
 
 bool LayerData::EndPolygonEdit(bool cancel) {
     if (editor_) {
-        editor_->EndEditing(cancel);
-        editor_.reset();
+        // Out of the member first: an end that turns the page upright tells the panel that
+        // pages change, whose answer (cancel the edit) must not end this edit a second time.
+        const std::unique_ptr<PolygonEditor> ending = std::move(editor_);
+        ending->EndEditing(cancel);
         ShowObjectInfo(nullptr, true);
     }
     callback = nullptr;

@@ -316,3 +316,32 @@ TEST_F(ObjectTurnedPages, EveryChangeTurnsThePageOnceAndUndoGivesItBack) {
         EXPECT_EQ(sameObjects(setup->file, saved("undone.pdf")), "same\n");
     }
 }
+
+// A path clicked into the view of the page at /Rotate 90 and applied with Enter, the page's
+// first change (whose turn tells the panel that pages change while the edit ends): the path
+// stands where it was clicked on the upright page, and undo turns the page back without it.
+TEST_F(ObjectTurnedPages, APathClickedOnATurnedPageStandsWhereItWasClicked) {
+    goTo(0);
+    play(at("click", 290, 390)); // nothing there: no selection
+    ASSERT_EQ(host->data()->selectedCount(), 0);
+    ASSERT_TRUE(DlgObjectCtrl::CanCreatePath(host->panel));
+    DlgObjectCtrl::CmdCreatePath(host->panel);
+    ASSERT_NE(host->data()->polygonEditor(), nullptr);
+    // The page's own (150, 200), (150, 300), (100, 300): the upright page's (200, 150),
+    // (300, 150), (300, 200); closed on its first point.
+    play(at("click", 150, 200) + at("click", 150, 300) + at("click", 100, 300) +
+         at("click", 150, 200));
+    play("key enter\n");
+    EXPECT_EQ(host->data()->polygonEditor(), nullptr);
+    const fs::path made = saved("path.pdf");
+    EXPECT_EQ(pageSize(made), std::make_pair(std::string("400 x 300 pts"), std::string("0")));
+    const auto [outside, inside] = compareRenders(setup->file, made, {{200, 150, 300, 200}});
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 0);
+    // Undo turns the page back and takes the path away. (The path editor's start leaves a
+    // one-stream Contents as an array of that stream, so the objects are not compared here.)
+    undoAll();
+    const fs::path unmade = saved("unmade.pdf");
+    EXPECT_EQ(pageSize(unmade), std::make_pair(std::string("300 x 400 pts"), std::string("90")));
+    EXPECT_EQ(compareRenders(setup->file, unmade, {}).first, 0);
+}
