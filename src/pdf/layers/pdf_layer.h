@@ -435,9 +435,9 @@ public:
     // When a clip governing this layer also governs an unselected painting layer, the layer is
     // taken out from under the shared clips: the groups holding them are closed before it and
     // opened again after it (with copies of their clips), and the layer is drawn in a group of
-    // its own under copies of all of them, so that moving it with its clips changes no other
-    // layer's clipping. False when nothing needed to change or the clips cannot be copied
-    // (text clips, a text layer).
+    // its own under copies of all of them (a text in a text object of its own), so that moving
+    // it with its clips changes no other layer's clipping. False when nothing needed to change
+    // or the clips cannot be copied (text clips).
     bool takeOwnClips(PDFLayerList& list);
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);

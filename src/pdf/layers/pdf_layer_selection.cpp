@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "base/fixed_point.h"
@@ -248,8 +249,40 @@ bool removeClipOnlyGroup(PDFLayerList& list, PDFLayer* save, PDFLayer* restore) 
 
 } // namespace
 
+namespace {
+
+// A text alone in a text object of its own: its first and last layers (BT, ET); none when the
+// text stands in no text object. Texts beside it keep theirs and where they draw.
+std::pair<PDFLayer*, PDFLayer*> textObjectAlone(PDFLayerList& list, PDFLayer* text) {
+    PDFLayer* begin = text->previous;
+    while (begin && begin->getKind() != PDFLayer::kBeginText &&
+           begin->getKind() != PDFLayer::kEndText)
+        begin = begin->previous;
+    PDFLayer* end = text->next;
+    while (end && end->getKind() != PDFLayer::kEndText && end->getKind() != PDFLayer::kBeginText)
+        end = end->next;
+    if (!begin || begin->getKind() != PDFLayer::kBeginText || !end ||
+        end->getKind() != PDFLayer::kEndText)
+        return {nullptr, nullptr};
+    // A new text object starts at the origin: the strings carry their positions.
+    if (text->previous->getKind() != PDFLayer::kBeginText) {
+        text->keepTextPosition();
+        list.insert(new PDFEndTextLayer(), text);
+        list.insert(new PDFBeginTextLayer(), text);
+    }
+    if (text->next->getKind() != PDFLayer::kEndText) {
+        PDFLayer* after = text->next;
+        after->keepTextPosition();
+        list.insert(new PDFEndTextLayer(), after);
+        list.insert(new PDFBeginTextLayer(), after);
+    }
+    return {text->previous, text->next};
+}
+
+} // namespace
+
 bool PDFLayer::takeOwnClips(PDFLayerList& list) {
-    if (getKind() == kText || isClip())
+    if (isClip())
         return false;
     std::vector<ClipLevel> levels = enclosingLevels(this);
     int outer = -1;
@@ -262,9 +295,19 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
     }
     if (outer < 0 || !clipsAreShared(this, outer))
         return false;
-    // This layer and the one after it keep their state wherever groups now close and open.
+    // A text goes with a text object of its own: q ... Q stand outside text objects.
+    PDFLayer* from = this;
+    PDFLayer* to = this;
+    if (getKind() == kText) {
+        materializeState();
+        std::tie(from, to) = textObjectAlone(list, this);
+        if (!from)
+            return false;
+    }
+    // The range and the layer after it keep their state wherever groups now close and open.
     materializeState();
-    PDFLayer* after = next;
+    from->materializeState();
+    PDFLayer* after = to->next;
     if (after)
         after->materializeState();
     ClipLevel& top = levels.back();
@@ -281,21 +324,21 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
     std::vector<PDFLayer*> closing;
     for (int i = 0; i <= outer; ++i) {
         closing.push_back(new PDFRestoreLayer());
-        list.insert(closing.back(), this);
+        list.insert(closing.back(), from);
     }
     // ... the layer is drawn in a group of its own under copies of all their clips ...
     auto* own = new PDFSaveLayer();
-    own->materializeFrom(this);
-    list.insert(own, this);
+    own->materializeFrom(from);
+    list.insert(own, from);
     for (int i = outer; i >= 0; --i)
         for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
-            list.insert((*c)->copyClip(), this);
+            list.insert((*c)->copyClip(), from);
     list.insert(new PDFRestoreLayer(), after);
     // ... and the groups open again after it, with their clips, for the layers that follow.
     std::vector<PDFLayer*> reopened(outer + 1);
     for (int i = outer; i >= 0; --i) {
         reopened[i] = new PDFSaveLayer();
-        reopened[i]->materializeFrom(after ? after : this);
+        reopened[i]->materializeFrom(after ? after : to);
         list.insert(reopened[i], after);
         for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
             list.insert((*c)->copyClip(), after);

@@ -228,3 +228,56 @@ TEST(PDFLayerSelection, ALayerMovedFromUnderASharedClipTakesItsOwnCopy) {
         expectRendersLike(page, c.expected, c.name);
     }
 }
+
+// A text under a clip it shares takes its own copy in a text object of its own; the strings
+// beside it stay where they draw.
+TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
+    struct Case {
+        const char* name;
+        std::string content;
+        double x, y; // where to pick
+        std::string expected;
+    };
+    const std::string clip = "100 100 200 200 re W n ";
+    const std::string red = "1 0 0 rg 80 120 60 40 re f ";
+    const std::string blue = "0 0 1 rg 240 240 80 40 re f ";
+    // Helvetica's A and B advance 0.667 em each: CD starts 64.032 pt after AB.
+    const Case cases[] = {
+        {"a text between fills",
+         "q " + clip + red + "BT /F1 48 Tf 0 1 0 rg 250 180 Td (AB) Tj ET " + blue + "Q", 270, 195,
+         "q " + clip + red +
+             "Q q 200 100 200 200 re W n BT /F1 48 Tf 0 1 0 rg 350 180 Td (AB) Tj "
+             "ET Q q " +
+             clip + blue + "Q"},
+        {"the second string of a text object",
+         "q " + clip + "BT /F1 48 Tf 0 1 0 rg 150 180 Td (AB) Tj 0 0 1 rg (CD) Tj ET " + red + "Q",
+         250, 195,
+         "q " + clip +
+             "BT /F1 48 Tf 0 1 0 rg 150 180 Td (AB) Tj ET Q q 200 100 200 200 re W n BT "
+             "/F1 48 Tf 0 0 1 rg 314.032 180 Td (CD) Tj ET Q q " +
+             clip + red + "Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        ASSERT_TRUE(model.parseContents(page.contents()));
+        const ASFixed point[2] = {pt(c.x), pt(c.y)};
+        bool hit = false;
+        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+        ASSERT_TRUE(hit);
+        const double m[6] = {1, 0, 0, 1, 100, 0};
+        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        store(model, page);
+        fptest::TempDir dir;
+        page.save(dir / "got.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
+        ContentPage reference(c.expected);
+        reference.addHelvetica("F1");
+        reference.save(dir / "want.pdf");
+        EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
+            << costest::streamData(page.contents());
+    }
+}
