@@ -40,6 +40,16 @@ void expectRendersLike(ContentPage& page, const std::string& expected, const cha
         << costest::streamData(page.contents());
 }
 
+// Parses the page into the model and selects the layer at the point; false when nothing is hit.
+bool parseAndSelectAt(PDFPage& model, ContentPage& page, double x, double y) {
+    if (!model.setPage(page.page()) || !model.parseContents(page.contents()))
+        return false;
+    const ASFixed point[2] = {pt(x), pt(y)};
+    bool hit = false;
+    model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+    return hit;
+}
+
 // The colour of the layer hit at each point (fill components of RGB, "" when nothing is hit).
 struct ColourAt {
     double x, y;
@@ -114,12 +124,7 @@ TEST(PDFLayerSelection, MovedSelectionRendersAtItsNewPlace) {
         SCOPED_TRACE(c.name);
         ContentPage page(kPage);
         PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(model.setPage(page.page()));
-        ASSERT_TRUE(model.parseContents(page.contents()));
-        const ASFixed point[2] = {pt(c.x), pt(c.y)};
-        bool hit = false;
-        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
-        ASSERT_TRUE(hit);
+        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
         const double m[6] = {1, 0, 0, 1, c.dx, c.dy};
         EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
         store(model, page);
@@ -157,12 +162,7 @@ TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
     ContentPage page("q 1 0 0 1 100 100 cm /Fm0 Do Q /Fm0 Do");
     page.addForm("Fm0", "1 0 0 rg 0 0 40 40 re f 0 0 1 rg 50 0 40 40 re f");
     PDFPage model(nullptr, 1, 1);
-    ASSERT_TRUE(model.setPage(page.page()));
-    ASSERT_TRUE(model.parseContents(page.contents()));
-    const ASFixed point[2] = {pt(170), pt(120)}; // the blue square of the first use
-    bool hit = false;
-    model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
-    ASSERT_TRUE(hit);
+    ASSERT_TRUE(parseAndSelectAt(model, page, 170, 120)); // the blue square of the first use
     const double m[6] = {1, 0, 0, 1, 0, 200};
     model.layers()->transformSelected(m, false);
     store(model, page);
@@ -212,12 +212,7 @@ TEST(PDFLayerSelection, ALayerMovedFromUnderASharedClipTakesItsOwnCopy) {
         SCOPED_TRACE(c.name);
         ContentPage page(c.content);
         PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(model.setPage(page.page()));
-        ASSERT_TRUE(model.parseContents(page.contents()));
-        const ASFixed point[2] = {pt(c.x), pt(c.y)};
-        bool hit = false;
-        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
-        ASSERT_TRUE(hit);
+        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
         if (c.toFront) {
             EXPECT_TRUE(model.layers()->reorderSelected(true, false));
         } else {
@@ -262,12 +257,7 @@ TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
         ContentPage page(c.content);
         page.addHelvetica("F1");
         PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(model.setPage(page.page()));
-        ASSERT_TRUE(model.parseContents(page.contents()));
-        const ASFixed point[2] = {pt(c.x), pt(c.y)};
-        bool hit = false;
-        model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
-        ASSERT_TRUE(hit);
+        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
         const double m[6] = {1, 0, 0, 1, 100, 0};
         EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
         store(model, page);
