@@ -304,8 +304,6 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
 }
 
 void BaseFrame::KeepPlaced() {
-    if (placingMoves_ <= 0)
-        return;
     GdkWindow* w = gtk_widget_get_window(GetHandle());
     if (!w || !gdk_window_is_visible(w))
         return;
@@ -313,18 +311,48 @@ void BaseFrame::KeepPlaced() {
     gdk_window_get_frame_extents(w, &f);
     if (f.width <= 1 || f.height <= 1)
         return;
+    const wxPoint at(f.x, f.y);
+    const wxSize size(f.width, f.height);
+    if (placingMoves_ <= 0) {
+        // A frame the window manager puts round the window, or controls GTK measures only once
+        // shown, can grow a placed window past the screen's foot: it is placed again, once for
+        // each new size. A size the user is dragging (a button held) is left alone.
+        if (size == placedSize_ || PointerButtonHeld())
+            return;
+        placedSize_ = size;
+        placedAt_ = at;
+        requestedAt_ = at;
+        placingMoves_ = 2;
+    }
     wxPoint to = placedAt_;
-    int index = wxDisplay::GetFromPoint(wxPoint(to.x + f.width / 2, to.y + f.height / 2));
+    int index = wxDisplay::GetFromPoint(wxPoint(to.x + size.x / 2, to.y + size.y / 2));
     const wxRect area =
         wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
-    to.x = std::max(area.x, std::min(to.x, area.x + area.width - f.width));
-    to.y = std::max(area.y, std::min(to.y, area.y + area.height - f.height));
-    if (to == wxPoint(f.x, f.y)) {
-        placingMoves_ = 0;
+    to.x = std::max(area.x, std::min(to.x, area.x + area.width - size.x));
+    to.y = std::max(area.y, std::min(to.y, area.y + area.height - size.y));
+    if (to == at) {
+        // A move asked for with an older size may still come: the place holds once the window
+        // stands where it was last asked to stand.
+        if (requestedAt_ == to) {
+            placingMoves_ = 0;
+            placedSize_ = size;
+        }
         return;
     }
     --placingMoves_;
+    requestedAt_ = to;
     gtk_window_move(GTK_WINDOW(GetHandle()), to.x, to.y);
+}
+
+bool BaseFrame::PointerButtonHeld() const {
+    GdkWindow* w = gtk_widget_get_window(GetHandle());
+    GdkSeat* seat = w ? gdk_display_get_default_seat(gdk_window_get_display(w)) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return false;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
 }
 
 BaseFrame::~BaseFrame() {
@@ -452,6 +480,7 @@ bool BaseFrame::Show(bool show) {
     if (showing) {
         DialogWxBasic::KeepOnDisplay(this);
         placedAt_ = GetPosition();
+        requestedAt_ = placedAt_;
         // A few tries: a manager that keeps the window elsewhere is not fought forever.
         placingMoves_ = 4;
     }

@@ -224,7 +224,11 @@ private:
     // window must not override; the moves left to make it keep that place.
     wxPoint placedAt_;
     int placingMoves_ = 0;
+    // Where the frame was last asked to move, and its size when it last stood in its place.
+    wxPoint requestedAt_;
+    wxSize placedSize_;
     void KeepPlaced();
+    bool PointerButtonHeld() const;
 
     wxDECLARE_EVENT_TABLE();
 };
