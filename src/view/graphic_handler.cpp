@@ -103,6 +103,9 @@ bool GraphicHandler::InstallViewTransform() {
             CosArrayPut(array, 0, stream);
             CosArrayPut(array, 1, contents);
             CosDictPut(pageObj, ASAtomFromString("Contents"), array);
+            wrapping_ = true;
+            wrapper_ = array;
+            wrapped_ = contents;
         } else {
             CosArrayInsert(contents, 0, stream);
         }
@@ -124,6 +127,10 @@ bool GraphicHandler::RemoveViewTransform() {
         CosObj contents = pageContents(page);
         if (CosObjGetType(contents) == CosArray) {
             removeTransformStreams(contents);
+            // A page that held one stream holds it again, unless the edit wrote its contents.
+            if (wrapping_ && CosObjEqual(contents, wrapper_) &&
+                CosArrayLength(contents) == 1 && CosObjEqual(CosArrayGet(contents, 0), wrapped_))
+                CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), wrapped_);
             if (magnified)
                 PDPageNotifyContentsDidChange(page);
         }
@@ -133,6 +140,7 @@ bool GraphicHandler::RemoveViewTransform() {
     }
     scale = 1.0;
     offsetX = offsetY = 0;
+    wrapping_ = false;
     watchSaves(false);
     return ok;
 }

@@ -73,4 +73,8 @@ private:
     ASCallback willSaveProc_ = nullptr;
     ASCallback didSaveProc_ = nullptr;
     bool removedForSave_ = false;
+    // The array the edit put round a page's one stream, and that stream (while wrapping_).
+    bool wrapping_ = false;
+    CosObj wrapper_{};
+    CosObj wrapped_{};
 };

@@ -977,8 +977,8 @@ TEST_F(LayerDataPolygon, CancelledEditingChangesNothing) {
     ASSERT_TRUE(model_->BeginPolygonEdit(&layerReported, &reported_));
     play("click 5 5\n" + clickScript(200, 150) + clickScript(260, 150) + clickScript(230, 190));
     ASSERT_TRUE(model_->EndPolygonEdit(true));
-    // The view transform is gone and the page draws what it drew before.
-    EXPECT_EQ(contentNow(), before + "\n");
+    // The view transform is gone and the page holds its own stream again, as it was.
+    EXPECT_EQ(contentNow(), before);
     EXPECT_EQ(saveAndDumpJson("after.pdf").find(kViewTransformKey), std::string::npos);
     EXPECT_FALSE(model_->CanUndo());
 }

@@ -57,6 +57,7 @@ protected:
 
 TEST_F(GraphicHandlerTest, InstallingPutsOneIdentityStreamInFrontAndRemovingTakesEveryOneOut) {
     ASSERT_EQ(CosObjGetType(contents()), CosStream);
+    const CosObj own = contents();
     ASSERT_TRUE(handler.InstallViewTransform());
     ASSERT_EQ(CosObjGetType(contents()), CosArray);
     EXPECT_EQ(CosArrayLength(contents()), 2);
@@ -72,7 +73,9 @@ TEST_F(GraphicHandlerTest, InstallingPutsOneIdentityStreamInFrontAndRemovingTake
     CosArrayInsert(contents(), 2, costest::stream(cos, "2 0 0 2 0 0 cm\n", extra));
     ASSERT_TRUE(handler.RemoveViewTransform());
     EXPECT_TRUE(transformTexts().empty());
-    EXPECT_EQ(CosArrayLength(contents()), 1);
+    // The page holds its one stream again, not an array of it.
+    ASSERT_EQ(CosObjGetType(contents()), CosStream);
+    EXPECT_TRUE(CosObjEqual(contents(), own));
     EXPECT_EQ(handler.scale, 1.0);
 }
 

@@ -338,10 +338,10 @@ TEST_F(ObjectTurnedPages, APathClickedOnATurnedPageStandsWhereItWasClicked) {
     const auto [outside, inside] = compareRenders(setup->file, made, {{200, 150, 300, 200}});
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 0);
-    // Undo turns the page back and takes the path away. (The path editor's start leaves a
-    // one-stream Contents as an array of that stream, so the objects are not compared here.)
+    // Undo turns the page back and takes the path away.
     undoAll();
     const fs::path unmade = saved("unmade.pdf");
     EXPECT_EQ(pageSize(unmade), std::make_pair(std::string("300 x 400 pts"), std::string("90")));
     EXPECT_EQ(compareRenders(setup->file, unmade, {}).first, 0);
+    EXPECT_EQ(sameObjects(setup->file, unmade), "same\n");
 }
