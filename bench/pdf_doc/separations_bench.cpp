@@ -31,8 +31,8 @@ const std::string& compositeFile() {
         space.makeDeviceN(doc.cos(), ASAtomNull, 1, &gold, &c, &m, &y, &k);
         for (int i = 0; i < 100; ++i) {
             CosObj res = pdfPageResources(doc.cos(), doc.page(i));
-            CosObj spaces =
-                pdfDictGetOrNewDict(doc.cos(), res, ASAtomFromString("ColorSpace"), false, 1);
+            CosObj spaces = pdfDictGetOrNewDict(doc.cos(), res, ASAtomFromString("ColorSpace"),
+                                                {.sizeHint = 1});
             CosDictPutKeyString(spaces, "CS0", space.object());
             const std::string content = "1 0 0 0 k 50 50 200 200 re f\n"
                                         "0 1 0 0 k 150 150 200 200 re f\n"

@@ -84,7 +84,8 @@ void BarcodeFormResources::put(ASAtom category, ASAtom name, CosObj value) {
 CosObj BarcodeFormResources::make(CosDoc cos) const {
     CosObj resources = newClearedResources(cos);
     for (const Entry& e : entries)
-        CosDictPut(pdfDictGetOrNewDict(cos, resources, e.category, false, 2), e.name, e.value);
+        CosDictPut(pdfDictGetOrNewDict(cos, resources, e.category, {.sizeHint = 2}), e.name,
+                   e.value);
     return resources;
 }
 
@@ -265,7 +266,8 @@ void BarcodeGenerator::putResource(PDFTool& tool, int32_t page, ASAtom category,
     }
     PageHolder holder(tool.getPDDoc(), page);
     const CosObj resources = pdfPageResources(tool.getCosDoc(), holder.obj());
-    CosDictPut(pdfDictGetOrNewDict(tool.getCosDoc(), resources, category, false, 2), name, value);
+    CosDictPut(pdfDictGetOrNewDict(tool.getCosDoc(), resources, category, {.sizeHint = 2}), name,
+               value);
 }
 
 // Straight into a form ---------------------------------------------------------------------------
@@ -671,8 +673,9 @@ bool BarcodeGenerator::endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& bu
 bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
     DURING
     PageHolder holder(tool.getPDDoc(), page);
-    return writeSettings(
-        tool, pdfDictGetOrNewDict(tool.getCosDoc(), holder.obj(), atom("KRVS_Tools"), true, 1));
+    return writeSettings(tool,
+                         pdfDictGetOrNewDict(tool.getCosDoc(), holder.obj(), atom("KRVS_Tools"),
+                                             {.indirect = true, .sizeHint = 1}));
     HANDLER
     reportException(tool, "BarcodeGenerator::saveSettings");
     return false;
@@ -696,7 +699,7 @@ bool BarcodeGenerator::writeSettings(PDFTool& tool, CosObj tools) {
     }
     DURING
     CosDoc cos = tool.getCosDoc();
-    CosObj barcode = pdfDictGetOrNewDict(cos, tools, atom("Barcode"), false, 4);
+    CosObj barcode = pdfDictGetOrNewDict(cos, tools, atom("Barcode"), {.sizeHint = 4});
     pdfDictPut(barcode, "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(barcode, "Type", CosNewInteger(cos, false, data_->GetType()));
     const char* typeName = GetBarcodeTypeName(data_->GetType());

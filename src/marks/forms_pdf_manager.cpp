@@ -492,7 +492,8 @@ bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
     DURING
     PageHolder holder(tool_->getPDDoc(), page);
     CosObj resources = pdfPageResources(cos, holder.obj());
-    CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), true, 4);
+    CosObj xobjects =
+        pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.indirect = true, .sizeHint = 4});
     if (nameSearchPage_ != page) {
         nameSearchPage_ = page;
         nameSearchStart_ = 1;
@@ -508,7 +509,8 @@ bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
     form.setName(atom(name));
     form.addParent(xobjects);
     if (transparent) {
-        CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), true, 2);
+        CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"),
+                                            {.indirect = true, .sizeHint = 2});
         char stateName[40];
         std::snprintf(stateName, sizeof stateName, "%sTra", name);
         pdfDictPut(states, stateName, BuildTransparencyGState(cos, opacity, blend));

@@ -479,7 +479,8 @@ bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
     // when it closes, most often unchanged).
     if (storedSetIs(holder.obj(), text.data(), size_t(length)))
         return true;
-    CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"), true, 2);
+    CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"),
+                                       {.indirect = true, .sizeHint = 2});
     CosObj stream = pdfNewTextStream(cos, text.data(), size_t(length), true);
     pdfDictPut(CosStreamDict(stream), "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(tools, "VDPMarks", stream);

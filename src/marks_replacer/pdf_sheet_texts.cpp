@@ -939,7 +939,8 @@ void PDFSheet::addInkColorSpaces(PDFTool& doc, int32_t page) {
     CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
     PageHolder holder(doc.getPDDoc(), page);
     CosObj resources = pdfPageResources(cos, holder.obj());
-    CosObj spaces = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ColorSpace"), false, 4);
+    CosObj spaces =
+        pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ColorSpace"), {.sizeHint = 4});
     int counter = 1;
     for (int i = 0; i < inkTable_->getCount(); ++i) {
         SColor& ink = *inkTable_->at(i);

@@ -371,8 +371,8 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
             if (findCombinedSpace(resources, prefix.c_str(), ea, eb, found)) {
                 combined.CopyFrom(found);
             } else {
-                CosObj dict =
-                    pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"), true, 2);
+                CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"),
+                                                  {.indirect = true, .sizeHint = 2});
                 int counter = 1;
                 const ASAtom key = pdfUniqueKey(dict, prefix.c_str(), counter);
                 combined.makeMerged(doc, key, ea, eb);

@@ -140,7 +140,7 @@ ImageLayer* ImageLayer::fromInline(const ImageAttrs& attrs, const std::vector<un
     l->resources_ = resources;
     if (CosObjGetType(resources) == CosDict)
         l->xobjects_ = pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
-                                           ASAtomFromString("XObject"), false, 4);
+                                           ASAtomFromString("XObject"), {.sizeHint = 4});
     PDFGState s(state);
     if (attrs.imageMask) {
         l->maskColour_ = new LayerColor(s.color.fillSpace, s.color.fill, s.color.fillPattern,
@@ -172,7 +172,7 @@ ImageLayer* ImageLayer::fromXObject(CosObj views, CosObj image, ASAtom name, Cos
     l->resources_ = resources;
     if (CosObjGetType(resources) == CosDict)
         l->xobjects_ = pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
-                                           ASAtomFromString("XObject"), false, 4);
+                                           ASAtomFromString("XObject"), {.sizeHint = 4});
     l->image_ = std::make_unique<PDFXImage>(name, image, &l->attrs_);
     PDFGState s(state);
     if (attrs.imageMask) {

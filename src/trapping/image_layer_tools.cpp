@@ -290,7 +290,8 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
         indexed = true;
     }
     pdfDictPut(stream, "ColorSpace", spaceObj);
-    CosObj xobjects = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("XObject"), false, 4);
+    CosObj xobjects =
+        pdfDictGetOrNewDict(doc, resources, ASAtomFromString("XObject"), {.sizeHint = 4});
     int counter = 1;
     const ASAtom key = pdfUniqueKey(xobjects, name.c_str(), counter);
     CosDictPut(xobjects, key, stream);
@@ -680,7 +681,7 @@ bool ImageLayer::expandIndexedInline(TrapEnter& context) {
                 name = spaces.space(i)->name();
         if (name == ASAtomNull) {
             CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(pageResources), pageResources,
-                                              ASAtomFromString("ColorSpace"), false, 4);
+                                              ASAtomFromString("ColorSpace"), {.sizeHint = 4});
             int counter = 1;
             name = pdfUniqueKey(dict, "csi", counter);
             CosDictPut(dict, name, base.object());

@@ -436,7 +436,8 @@ void LayerColor::resolveIndexed(CosObj resources) {
             name = same->name();
         } else {
             CosDoc doc = CosObjGetDoc(resources);
-            CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"), false, 4);
+            CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"),
+                                              {.sizeHint = 4});
             int counter = 1;
             name = pdfUniqueKey(dict, "csi", counter);
             CosDictPut(dict, name, pdfCopyObject(doc, base.object()));

@@ -224,8 +224,9 @@ CosObj PageParse::thumbsDictionary() {
         return CosNewNull();
     CosObj pageDict = PDPageGetCosObj(page_->pdPage());
     CosDoc doc = CosObjGetDoc(pageDict);
-    CosObj tools = pdfDictGetOrNewDict(doc, pageDict, ASAtomFromString("KRVS_Tools"), false, 5);
-    return pdfDictGetOrNewDict(doc, tools, ASAtomFromString("Thumbs"), false, 10);
+    CosObj tools =
+        pdfDictGetOrNewDict(doc, pageDict, ASAtomFromString("KRVS_Tools"), {.sizeHint = 5});
+    return pdfDictGetOrNewDict(doc, tools, ASAtomFromString("Thumbs"), {.sizeHint = 10});
 }
 
 LayerColor* PageParse::newColor(bool fill) {

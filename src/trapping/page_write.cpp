@@ -374,8 +374,8 @@ ASAtom Page::addTrapPattern() {
     makeTrapPattern(&stream);
     if (CosObjGetType(stream) != CosStream)
         return ASAtomNull;
-    CosObj patterns = pdfDictGetOrNewDict(CosObjGetDoc(res), res, ASAtomFromString("Pattern"),
-                                          false, 2);
+    CosObj patterns =
+        pdfDictGetOrNewDict(CosObjGetDoc(res), res, ASAtomFromString("Pattern"), {.sizeHint = 2});
     CosDictPut(patterns, name, stream);
     return name;
 }

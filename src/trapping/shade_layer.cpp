@@ -176,7 +176,7 @@ ShadeLayer::ShadeLayer(CosObj shading, ASAtom name, const ObjRect* mediaBox, Cos
     shading_.reset(PDFShade::create(name, shading));
     resources_ = CosObjGetType(resources) == CosDict
                      ? pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
-                                           ASAtomFromString("Shading"), false, 4)
+                                           ASAtomFromString("Shading"), {.sizeHint = 4})
                      : CosNewNull();
     if (area)
         area_ = new ObjRect(*area);
@@ -195,7 +195,7 @@ ShadeLayer::ShadeLayer(LayerColor* patternColor, ObjMask* shape, const ObjRect* 
         shape_->updateBounds();
     resources_ = CosObjGetType(resources) == CosDict
                      ? pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
-                                           ASAtomFromString("Pattern"), false, 4)
+                                           ASAtomFromString("Pattern"), {.sizeHint = 4})
                      : CosNewNull();
     const ASAtom name = patternColor ? patternColor->patternName() : ASAtomNull;
     const CosObj entry = CosObjGetType(resources_) == CosDict && name != ASAtomNull

@@ -298,7 +298,7 @@ Layer* ShadeLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj re
     CosObj holder = CosObjGetType(resources) == CosDict
                         ? pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
                                               ASAtomFromString(pattern_ ? "Pattern" : "Shading"),
-                                              false, 4)
+                                              {.sizeHint = 4})
                         : CosNewNull();
     if (CosObjGetType(holder) != CosDict)
         return nullptr;

@@ -74,12 +74,12 @@ TrapEnter::TrapEnter(PDPage page, TrapColor& table) : page_(page), table_(table)
 TrapEnter::~TrapEnter() = default;
 
 CosObj TrapEnter::colorSpaceDict() {
-    return pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ColorSpace"), false,
-                               std::max<int32_t>(4, table_.count()));
+    return pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ColorSpace"),
+                               {.sizeHint = std::max<int32_t>(4, table_.count())});
 }
 
 CosObj TrapEnter::extGStateDict(int32_t room) {
-    return pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"), false, room);
+    return pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"), {.sizeHint = room});
 }
 
 void TrapEnter::scanResources() {
@@ -311,7 +311,8 @@ ASAtom TrapEnter::transparencyStateName(int32_t percent) {
     const ASAtom name = ASAtomFromString("s7T");
     if (!doc_)
         return ASAtomNull;
-    CosObj dict = pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"), true, 5);
+    CosObj dict = pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"),
+                                      {.indirect = true, .sizeHint = 5});
     if (CosObjGetType(CosDictGet(dict, name)) == CosDict)
         return name;
     const double a = std::clamp(percent / 100.0, -32767.0, 32767.0);
@@ -329,7 +330,8 @@ ASAtom TrapEnter::transparencyStateName(int32_t percent) {
 ASAtom TrapEnter::extGStateName(CosObj state) {
     if (!doc_)
         return ASAtomNull;
-    CosObj dict = pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"), true, 1);
+    CosObj dict = pdfDictGetOrNewDict(doc_, resources_, ASAtomFromString("ExtGState"),
+                                      {.indirect = true, .sizeHint = 1});
     for (const PDFEntry& e : pdfEntries(dict))
         if (CosObjEqual(e.value, state))
             return CosNameValue(e.key);

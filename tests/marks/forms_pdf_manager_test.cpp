@@ -145,7 +145,7 @@ TEST(FormsPDFManager, PlacedNamesAndDrawingStreams) {
         // The page already uses BC1 and BC3.
         PageHolder page(d.doc.pd(), 0);
         CosObj xo = pdfDictGetOrNewDict(d.doc.cos(), pdfPageResources(d.doc.cos(), page.obj()),
-                                        atom("XObject"), true, 4);
+                                        atom("XObject"), {.indirect = true, .sizeHint = 4});
         PDFXObject empty(d.doc.cos());
         pdfDictPut(xo, "BC1", empty.object());
         pdfDictPut(xo, "BC3", empty.object());
@@ -838,7 +838,7 @@ TEST(FormsPDFManager, ImageInfoOfAPlacedImage) {
         CosObj image = stream(cos, std::string(5000, '\x80'), attrs);
         PageHolder page(picture.pd(), 0);
         CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
-                                              atom("XObject"), true, 1);
+                                              atom("XObject"), {.indirect = true, .sizeHint = 1});
         pdfDictPut(xobjects, "Im1", image);
         const std::string draw = "q 200 0 0 100 0 0 cm /Im1 Do Q\n";
         ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),
@@ -869,7 +869,7 @@ TEST(BarcodePDFManager, FontsOfThePageOncePerName) {
     for (int p = 0; p < 2; ++p) {
         PageHolder page(d.doc.pd(), p);
         CosObj fonts = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("Font"),
-                                           false, 3);
+                                           {.sizeHint = 3});
         std::string text = "BT\n";
         int n = 0;
         for (const char* base : p == 0 ? std::vector<const char*>{"Helvetica", "Courier", "Helvetica"}

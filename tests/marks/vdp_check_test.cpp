@@ -162,7 +162,7 @@ TEST(VDPCheck, RecordCheckAndPlacements) {
             form.setMatrix(m);
             PageHolder page(tool.getPDDoc(), 0);
             CosObj xo = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"),
-                                            true, 4);
+                                            {.indirect = true, .sizeHint = 4});
             pdfDictPut(xo, n == 0 ? "BC1" : "BC2", form.object());
         }
         ASSERT_TRUE(tool.deletePages(temp, temp));
@@ -301,7 +301,7 @@ TEST(VDPCheck, RecordCheckCodesSeveritiesAndTexts) {
             form.setMatrix(m);
             PageHolder page(tool.getPDDoc(), 0);
             CosObj xo = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"),
-                                            true, 4);
+                                            {.indirect = true, .sizeHint = 4});
             pdfDictPut(xo, "BC1", form.object());
         }
         ASSERT_TRUE(tool.deletePages(1, 1));

@@ -453,8 +453,8 @@ TEST(VDPReplace, BarcodeInsideThePageContent) {
         PageHolder tp(t.tool->getPDDoc(), 1);
         PDFXObject form(cos, tp.get(), t.tool->getTempFolder().osPath().c_str(), nullptr);
         PageHolder page(t.tool->getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                              atom("XObject"), {.indirect = true, .sizeHint = 4});
         pdfDictPut(xobjects, "Fm7", form.object());
         const std::string art = "0 0 1 0 k 20 20 100 60 re f\n"
                                 "q 1 0 0 1 80 300 cm /Fm7 Do Q\n"
@@ -530,8 +530,8 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
         const double m[6] = {1, 0, 0, 1, 60, 560};
         form.setMatrix(m);
         PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                              atom("XObject"), {.indirect = true, .sizeHint = 4});
         pdfDictPut(xobjects, "BC1", form.object());
         ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
     }
@@ -979,7 +979,7 @@ protected:
             form.setMatrix(m);
             PageHolder page(tool.getPDDoc(), 0);
             CosObj xo = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"),
-                                            true, 4);
+                                            {.indirect = true, .sizeHint = 4});
             pdfDictPut(xo, "BC1", form.object());
             const std::string draw = "/BC1 Do\n";
             ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),

@@ -168,7 +168,8 @@ bool resolveOne(CosDoc doc, CosObj resources, PDFCSpace& space, ASFixed* values,
     for (int i = 0; i < base.components(); ++i)
         values[i] = entry[i];
     if (!base.isDevice() && CosObjGetType(resources) == CosDict) {
-        CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"), false, 2);
+        CosObj dict =
+            pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ColorSpace"), {.sizeHint = 2});
         if (CosObjGetType(dict) == CosDict) {
             CosObj found;
             ASAtom key = pdfDictKeyOfValue(dict, base.object(), &found);

@@ -216,7 +216,7 @@ CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosO
     const std::string name = targetName ? targetName : "";
     bool ok = true;
     if (prologue && separationMode() && CosObjGetType(resources) == CosDict) {
-        CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), false, 4);
+        CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), {.sizeHint = 4});
         // One-colorant spaces draw on the target plate.
         for (const PDFEntry& e : pdfEntries(spaces)) {
             PDFCSpace s(CosNameValue(e.key), e.value);
@@ -224,7 +224,7 @@ CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosO
                 CosDictPut(spaces, CosNameValue(e.key), pdfCopyObject(doc, target_->object()));
         }
         CosDictPut(spaces, target_->name(), target_->object());
-        CosObj states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), false, 4);
+        CosObj states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), {.sizeHint = 4});
         CosObj gs = CosNewDict(doc, true, 3);
         CosDictPutKeyString(gs, "Type", CosNewName(doc, false, atom("ExtGState")));
         CosDictPutKeyString(gs, "OP", CosNewBoolean(doc, false, true));

@@ -141,20 +141,20 @@ int pdfGetNumberRange(CosObj array, int first, int last, double* out) {
     return last - first + 1;
 }
 
-CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size) {
+CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made) {
     CosObj v = CosDictGet(dict, key);
     if (CosObjGetType(v) == CosArray)
         return v;
-    v = CosNewArray(doc, indirect, size);
+    v = CosNewArray(doc, made.indirect, made.sizeHint);
     CosDictPut(dict, key, v);
     return v;
 }
 
-CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size) {
+CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made) {
     CosObj v = CosDictGet(dict, key);
     if (CosObjGetType(v) == CosDict)
         return v;
-    v = CosNewDict(doc, indirect, size);
+    v = CosNewDict(doc, made.indirect, made.sizeHint);
     CosDictPut(dict, key, v);
     return v;
 }

@@ -44,8 +44,17 @@ int pdfGetNumberArray(CosObj array, double* out);
 int pdfGetNumberRange(CosObj array, int first, int last, double* out);
 
 // Dictionaries and arrays by atom.
-CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
-CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, bool indirect, int size);
+// How the array or dictionary that pdfDictGetOrNew... makes when the key holds none of the wanted
+// type is made, as the host's CosNewArray and CosNewDict take it: an indirect object or a direct
+// one, and the host's size hint (room for entries, not a length).
+struct PDFNewObj {
+    bool indirect = false;
+    int sizeHint = 0;
+};
+// The value under the key when it has the wanted type; otherwise a new one, stored under the key
+// (replacing what was there).
+CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made);
+CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made);
 int pdfDictSize(CosObj dict);
 // A key and its value as the host enumerates them; for an array, the element and the null object.
 struct PDFEntry {

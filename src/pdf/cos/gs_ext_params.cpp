@@ -262,8 +262,8 @@ bool PDFGSExtParams::applyNamed(const char* name, CosObj pageResources, CosObj l
     if (copyIntoForm && CosObjGetType(levelResources) == CosDict &&
         !CosObjEqual(levelResources, pageResources)) {
         CosDoc doc = CosObjGetDoc(levelResources);
-        CosObj gs =
-            pdfDictGetOrNewDict(doc, levelResources, ASAtomFromString("ExtGState"), false, 4);
+        CosObj gs = pdfDictGetOrNewDict(doc, levelResources, ASAtomFromString("ExtGState"),
+                                        {.sizeHint = 4});
         CosDictPut(gs, key, pdfCopyObject(doc, dict));
     }
     apply(key, dict, ctm);
@@ -654,7 +654,8 @@ ASAtom PDFGSExtParams::useOverprintModeState(CosObj resources) {
     if (CosObjGetType(resources) != CosDict)
         return ASAtomNull;
     CosDoc doc = CosObjGetDoc(resources);
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), false, 2);
+    CosObj dict =
+        pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), {.sizeHint = 2});
     const ASAtom key = ASAtomFromString(mode ? "KVX1" : "KVX0");
     CosObj gs = CosDictGet(dict, key);
     if (CosObjGetType(gs) != CosDict) {
@@ -669,7 +670,8 @@ ASAtom PDFGSExtParams::useOverprintModeState(CosObj resources) {
 
 ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources) {
     CosObj made = makeDefaultExtGState(doc, false);
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), false, 2);
+    CosObj dict =
+        pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), {.sizeHint = 2});
     const ASAtom gd1 = ASAtomFromString("GD1");
     ASAtom key = ASAtomNull;
     CosObj existing = CosDictGet(dict, gd1);

@@ -277,7 +277,8 @@ void PDFObjSet::writeToResources(CosObj resources, const char* prefix) {
     if (items_.empty())
         return;
     CosDoc doc = CosObjGetDoc(resources);
-    CosObj cat = pdfDictGetOrNewDict(doc, resources, category_, true, count());
+    CosObj cat =
+        pdfDictGetOrNewDict(doc, resources, category_, {.indirect = true, .sizeHint = count()});
     char text[128];
     for (int i = 0; i < count(); ++i) {
         std::snprintf(text, sizeof text, "%s%d", prefix, i + 1);

@@ -43,8 +43,10 @@ bool pdfFindOrMakeOCG(CosDoc doc, CosObj resources, ASAtom groupName, ASAtom ste
         const char* n = ASAtomGetString(groupName);
         const size_t length = std::strlen(n);
         CosObj catalog = CosDocGetRoot(doc);
-        CosObj props = pdfDictGetOrNewDict(doc, catalog, ASAtomFromString("OCProperties"), true, 2);
-        CosObj ocgs = pdfDictGetOrNewArray(doc, props, ASAtomFromString("OCGs"), true, 2);
+        CosObj props = pdfDictGetOrNewDict(doc, catalog, ASAtomFromString("OCProperties"),
+                                           {.indirect = true, .sizeHint = 2});
+        CosObj ocgs = pdfDictGetOrNewArray(doc, props, ASAtomFromString("OCGs"),
+                                           {.indirect = true, .sizeHint = 2});
         CosObj group = CosNewNull();
         for (ASTArraySize i = 0; i < CosArrayLength(ocgs); ++i) {
             CosObj g = CosArrayGet(ocgs, i);
@@ -76,14 +78,14 @@ bool pdfFindOrMakeOCG(CosDoc doc, CosObj resources, ASAtom groupName, ASAtom ste
                 }
             }
             CosArrayInsert(ocgs, CosArrayLength(ocgs), group);
-            CosObj d = pdfDictGetOrNewDict(doc, props, ASAtomFromString("D"), false, 1);
+            CosObj d = pdfDictGetOrNewDict(doc, props, ASAtomFromString("D"), {.sizeHint = 1});
             for (const char* k : {"ON", "Order"}) {
-                CosObj a = pdfDictGetOrNewArray(doc, d, ASAtomFromString(k), false, 1);
+                CosObj a = pdfDictGetOrNewArray(doc, d, ASAtomFromString(k), {.sizeHint = 1});
                 CosArrayInsert(a, CosArrayLength(a), group);
             }
         }
-        CosObj properties =
-            pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Properties"), true, 1);
+        CosObj properties = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Properties"),
+                                                {.indirect = true, .sizeHint = 1});
         CosDictPut(properties, key, group);
     });
 }
@@ -126,11 +128,16 @@ void pdfRegisterOptionalContent(CosDoc doc, CosObj catalog, CosObj obj) {
     CosObj type = pdfDictGet(obj, "Type");
     if (CosObjGetType(type) != CosName)
         return;
-    CosObj props = pdfDictGetOrNewDict(doc, catalog, ASAtomFromString("OCProperties"), true, 2);
-    CosObj ocgs = pdfDictGetOrNewArray(doc, props, ASAtomFromString("OCGs"), true, 2);
-    CosObj d = pdfDictGetOrNewDict(doc, props, ASAtomFromString("D"), true, 2);
-    CosObj order = pdfDictGetOrNewArray(doc, d, ASAtomFromString("Order"), true, 2);
-    CosObj on = pdfDictGetOrNewArray(doc, d, ASAtomFromString("ON"), true, 2);
+    CosObj props = pdfDictGetOrNewDict(doc, catalog, ASAtomFromString("OCProperties"),
+                                       {.indirect = true, .sizeHint = 2});
+    CosObj ocgs = pdfDictGetOrNewArray(doc, props, ASAtomFromString("OCGs"),
+                                       {.indirect = true, .sizeHint = 2});
+    CosObj d =
+        pdfDictGetOrNewDict(doc, props, ASAtomFromString("D"), {.indirect = true, .sizeHint = 2});
+    CosObj order =
+        pdfDictGetOrNewArray(doc, d, ASAtomFromString("Order"), {.indirect = true, .sizeHint = 2});
+    CosObj on =
+        pdfDictGetOrNewArray(doc, d, ASAtomFromString("ON"), {.indirect = true, .sizeHint = 2});
     if (pdfNameIs(type, "OCG")) {
         appendUnique(ocgs, order, on, ocgs, obj);
     } else if (pdfNameIs(type, "OCMD")) {

@@ -195,9 +195,10 @@ bool PDFResObj::shareCached(PDDoc doc, const char* category, bool destroyOwn) {
     DURING
     CosDoc cos = PDDocGetCosDoc(doc);
     CosObj pageObj = PDPageGetCosObj(page);
-    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, ASAtomFromString("KRVS_Tools"), true, 1);
-    CosObj cache = pdfDictGetOrNewDict(cos, tools, ASAtomFromString("Cache"), false, 2);
-    CosObj list = pdfDictGetOrNewArray(cos, cache, ASAtomFromString(category), false, 2);
+    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, ASAtomFromString("KRVS_Tools"),
+                                       {.indirect = true, .sizeHint = 1});
+    CosObj cache = pdfDictGetOrNewDict(cos, tools, ASAtomFromString("Cache"), {.sizeHint = 2});
+    CosObj list = pdfDictGetOrNewArray(cos, cache, ASAtomFromString(category), {.sizeHint = 2});
     const ASTArraySize n = CosArrayLength(list);
     for (ASTArraySize i = 0; i < n && !adopted; ++i) {
         CosObj e = CosArrayGet(list, i);

@@ -255,8 +255,8 @@ bool PDFXImage::removeChannels(const ASInt16* flags, const char* tempFolder) {
     CosObj ext = CosNewNull();
     CosObj reuse = CosNewNull();
     if (!pdfTry([&] {
-            ext = pdfDictGetOrNewArray(d, CosStreamDict(source), ASAtomFromString("KRVS_Ext"), true,
-                                       1);
+            ext = pdfDictGetOrNewArray(d, CosStreamDict(source), ASAtomFromString("KRVS_Ext"),
+                                       {.indirect = true, .sizeHint = 1});
             for (ASTArraySize i = 0; i < CosArrayLength(ext); ++i) {
                 CosObj e = CosArrayGet(ext, i);
                 if (CosObjGetType(e) == CosStream &&

@@ -404,7 +404,7 @@ void pdfSetTagName(CosObj obj, const char* name) {
     CosObj pi = isDict(pdfDictGet(obj, "PieceInfo")) ? pdfDictGet(obj, "PieceInfo")
                                                      : CosNewDict(doc, true, 1);
     pdfDictPut(obj, "PieceInfo", pi);
-    CosObj tag = pdfDictGetOrNewDict(doc, pi, ASAtomFromString("KRVS_Tag"), false, 1);
+    CosObj tag = pdfDictGetOrNewDict(doc, pi, ASAtomFromString("KRVS_Tag"), {.sizeHint = 1});
     const std::time_t now = std::time(nullptr);
     std::tm local;
     if (localtime_r(&now, &local)) {
@@ -417,7 +417,7 @@ void pdfSetTagName(CosObj obj, const char* name) {
             tag, "LastModified",
             CosNewString(doc, false, stamp, static_cast<ASTArraySize>(std::strlen(stamp))));
     }
-    CosObj priv = pdfDictGetOrNewDict(doc, tag, ASAtomFromString("Private"), false, 1);
+    CosObj priv = pdfDictGetOrNewDict(doc, tag, ASAtomFromString("Private"), {.sizeHint = 1});
     CosDictPutKeyString(priv, "Name", CosNewName(doc, false, ASAtomFromString(name)));
 }
 

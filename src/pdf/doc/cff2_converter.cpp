@@ -659,7 +659,7 @@ bool CFF2Converter::readBlock(size_t pos, Block& block) {
 
 void CFF2Converter::writeResources(CosDoc doc, CosObj resources, const Block& block) {
     if (block.text) {
-        CosObj fonts = pdfDictGetOrNewDict(doc, resources, atom("Font"), false, 1);
+        CosObj fonts = pdfDictGetOrNewDict(doc, resources, atom("Font"), {.sizeHint = 1});
         pdfDictPut(fonts, "F1", font_);
     }
     for (int n = 0; n < kLineTypes; ++n) {
@@ -671,7 +671,7 @@ void CFF2Converter::writeResources(CosDoc doc, CosObj resources, const Block& bl
         char key[16];
         std::snprintf(key, sizeof key, "cs%d", n);
         ink.getColorSpace()->setName(atom(key));
-        CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), false, 4);
+        CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), {.sizeHint = 4});
         pdfDictPut(spaces, key, ink.getColorSpace()->object());
         if (!layers_[n].empty()) {
             char property[16];
@@ -681,21 +681,21 @@ void CFF2Converter::writeResources(CosDoc doc, CosObj resources, const Block& bl
                              atom(property));
         }
     }
-    CosObj states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), false, 1);
+    CosObj states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), {.sizeHint = 1});
     CosObj go1 = CosNewDict(doc, false, 3);
     pdfDictPut(go1, "op", CosNewBoolean(doc, false, true));
     pdfDictPut(go1, "OP", CosNewBoolean(doc, false, true));
     pdfDictPut(go1, "Type", CosNewName(doc, false, atom("ExtGState")));
     pdfDictPut(states, "go1", go1);
     if (!block.calls.empty()) {
-        CosObj xobjects = pdfDictGetOrNewDict(doc, resources, atom("XObject"), false, 2);
+        CosObj xobjects = pdfDictGetOrNewDict(doc, resources, atom("XObject"), {.sizeHint = 2});
         for (size_t k : block.calls)
             pdfDictPut(xobjects, subs_[k].name.c_str(), subs_[k].form);
     }
 }
 
 void CFF2Converter::storeText(CosDoc doc, CosObj page) {
-    CosObj tools = pdfDictGetOrNewDict(doc, page, atom("KRVS_Tools"), false, 2);
+    CosObj tools = pdfDictGetOrNewDict(doc, page, atom("KRVS_Tools"), {.sizeHint = 2});
     CosObj stream = pdfNewTextStream(doc, original_.data(), original_.size(), true);
     const char version[] = "21.00.018";
     pdfDictPut(CosStreamDict(stream), "Version",
@@ -809,8 +809,8 @@ bool CFF2Converter::convert(PDFTool& tool, double widthOverride) {
         PDPage p = PDDocAcquirePage(pd, subPage);
         CosObj subObj = PDPageGetCosObj(p);
         PDPageRelease(p);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(doc_, dictGet(subObj, "Resources"), atom("XObject"), false, 1);
+        CosObj xobjects = pdfDictGetOrNewDict(doc_, dictGet(subObj, "Resources"), atom("XObject"),
+                                              {.sizeHint = 1});
         pdfDictPut(xobjects, sub.name.c_str(), sub.form);
         const std::string call = "/" + pdfNameSyntax(sub.name.c_str()) + " Do";
         pdfDictPut(subObj, "Contents", pdfNewTextStream(doc_, call.data(), call.size(), false));

@@ -277,7 +277,8 @@ bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& title
     PageHolder page(doc, n);
     CosObj pageObj = page.obj();
     CosObj resources = pdfPageResources(cos, pageObj);
-    CosObj spaces = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ColorSpace"), false, 4);
+    CosObj spaces =
+        pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ColorSpace"), {.sizeHint = 4});
     PDFCSpace lab;
     const double white[3] = {0.9642, 1.0, 0.8249};
     const double range[4] = {-128, 127, -128, 127};
@@ -288,7 +289,7 @@ bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& title
         pdfDictPut(spaces, "CM", pdfCloneObject(cos, placeholder.object()));
         placeholder.setDeviceSpace(PDFCSpace::kDeviceGray);
     }
-    CosObj fonts = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Font"), false, 2);
+    CosObj fonts = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Font"), {.sizeHint = 2});
     CosDictPut(fonts, titleFont.name(), titleFont.object());
     if (smallFont.name() != titleFont.name())
         CosDictPut(fonts, smallFont.name(), smallFont.object());

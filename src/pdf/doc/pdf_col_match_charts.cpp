@@ -62,7 +62,8 @@ int32_t startChartPage(PDFTool& tool, int32_t after, const double box[4], bool i
     {
         PageHolder page(tool.getPDDoc(), at);
         spaces = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
-                                     ASAtomFromString("ColorSpace"), indirectSpaces, 4);
+                                     ASAtomFromString("ColorSpace"),
+                                     {.indirect = indirectSpaces, .sizeHint = 4});
     }
     text.clear();
     appendFormat(text, "%.4lf w [%.4lf] 0 d\n", chartMM(1), chartMM(2.5));

@@ -74,7 +74,8 @@ bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color, 
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     CosObj root = CosDocGetRoot(cos);
-    CosObj outlines = pdfDictGetOrNewDict(cos, root, atom("Outlines"), true, 4);
+    CosObj outlines =
+        pdfDictGetOrNewDict(cos, root, atom("Outlines"), {.indirect = true, .sizeHint = 4});
     if (show && !dictKnown(root, "PageMode"))
         pdfDictPut(root, "PageMode", CosNewName(cos, false, atom("UseOutlines")));
     if (!dictKnown(outlines, "Type"))
@@ -188,7 +189,8 @@ int PDFTool::flattenAnnots(int32_t n, bool widgets, bool stamps, bool others) {
         if (!dictKnown(ap, "Subtype"))
             pdfDictPut(ap, "Subtype", CosNewName(cos, false, atom("Form")));
         CosObj res = pdfPageResources(cos, pageObj);
-        CosObj xobjects = pdfDictGetOrNewDict(cos, res, atom("XObject"), true, 2);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, res, atom("XObject"), {.indirect = true, .sizeHint = 2});
         const ASAtom key = pdfUniqueKey(xobjects, "XA", counter);
         CosDictPut(xobjects, key, ap);
         encloseContents(n);

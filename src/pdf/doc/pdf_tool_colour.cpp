@@ -113,7 +113,7 @@ void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title,
     }
     if (print)
         pdfDictPut(a, "F", CosNewInteger(doc, false, 4));
-    pdfDictGetOrNewArray(doc, pageObj, atom("Annots"), false, 1);
+    pdfDictGetOrNewArray(doc, pageObj, atom("Annots"), {.sizeHint = 1});
     PDPageAddAnnot(page, PDPageGetNumAnnots(page) - 1, a);
 }
 
@@ -722,8 +722,10 @@ bool PDFTool::storePrivateOutputIntent(const char* profilePath) {
     CosDoc cos = PDDocGetCosDoc(doc_);
     CosObj root = CosDocGetRoot(cos);
     if (CosObjGetType(root) == CosDict) {
-        CosObj info = pdfDictGetOrNewDict(cos, root, atom("PieceInfo"), true, 2);
-        CosObj tools = pdfDictGetOrNewDict(cos, info, atom("KRVS_Tools"), true, 2);
+        CosObj info =
+            pdfDictGetOrNewDict(cos, root, atom("PieceInfo"), {.indirect = true, .sizeHint = 2});
+        CosObj tools =
+            pdfDictGetOrNewDict(cos, info, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 2});
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);

@@ -101,7 +101,8 @@ bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const ch
                 CosDictPutKeyString(attrs, "NPix", CosNewInteger(cos, false, count));
                 // The version views make the dictionary; an image read from the page's own
                 // thumbnail may come without it.
-                CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), true, 4);
+                CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"),
+                                                   {.indirect = true, .sizeHint = 4});
                 CosDictPutKeyString(tools, "Difference", image);
             }
             HANDLER

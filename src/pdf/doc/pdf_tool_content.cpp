@@ -93,8 +93,9 @@ bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, siz
     CosObj stream = pdfNewTextStream(doc, text, length, length >= kFlateThreshold);
     CosArrayInsert(contents, CosArrayLength(contents), stream);
     if (inkName && *inkName) {
-        CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), true, 4);
-        CosObj varnish = pdfDictGetOrNewDict(doc, tools, atom("Varnish"), false, 2);
+        CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"),
+                                           {.indirect = true, .sizeHint = 4});
+        CosObj varnish = pdfDictGetOrNewDict(doc, tools, atom("Varnish"), {.sizeHint = 2});
         CosObj inks = dictGet(varnish, "Inks");
         if (CosObjGetType(inks) != CosArray) {
             inks = CosNewArray(doc, false, 4);
@@ -121,7 +122,8 @@ std::string PDFTool::prepareInkResources(CosDoc doc, PDPage page, SColor* ink) {
         if (!adoptPageSeparation(pageSpaces, *ink)) {
             if (!ensureInkColorSpace(doc, *ink))
                 return {};
-            CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), true, 4);
+            CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"),
+                                                {.indirect = true, .sizeHint = 4});
             std::string key;
             appendFormat(key, "cx%d", ink->getOrderKey());
             ASAtom name = ASAtomFromString(key.c_str());
@@ -155,7 +157,8 @@ std::string PDFTool::prepareInkResources(CosDoc doc, PDPage page, SColor* ink) {
     pdfDictPut(gs, "OP", CosNewBoolean(doc, false, overprint));
     pdfDictPut(gs, "OPM", CosNewInteger(doc, false, 1));
     pdfDictPut(gs, "SA", CosNewBoolean(doc, false, true));
-    states = pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), true, 4);
+    states =
+        pdfDictGetOrNewDict(doc, resources, atom("ExtGState"), {.indirect = true, .sizeHint = 4});
     const char* base = overprint ? "eov" : "eko";
     std::string key = std::string(base) + "1";
     ASAtom name = ASAtomFromString(key.c_str());

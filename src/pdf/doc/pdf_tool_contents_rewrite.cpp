@@ -320,8 +320,8 @@ std::string withinSections(const std::string& line, const BarcodeForm& f, CosDoc
                 appendFormat(text, "%s/MCID %d %sBDC ", section.beforeId.c_str(), section.writeId,
                              section.afterId.c_str());
         } else if (CosObjGetType(section.properties) == CosDict) {
-            CosObj properties =
-                pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Properties"), false, 2);
+            CosObj properties = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("Properties"),
+                                                    {.sizeHint = 2});
             CosObj list = section.properties;
             if (renumbered) {
                 // A list of the copy's own with the new MCID or none.
@@ -846,8 +846,8 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             if (forms[k].states.empty() && forms[k].clips.empty()) {
                 line = barcodeLine(name, forms[k].matrix);
             } else {
-                CosObj gsDict =
-                    pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ExtGState"), false, 2);
+                CosObj gsDict = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ExtGState"),
+                                                    {.sizeHint = 2});
                 line = barcodeLineWithState(name, forms[k], gsDict);
             }
             lines += withinSections(line, forms[k], cos, resources);

@@ -93,7 +93,7 @@ bool PDFTool::addResetExtGState(int32_t n) {
     if (!overprinting) {
         CosObj gs = makeDefaultExtGState(cos, true);
         CosObj res = pdfPageResources(cos, page.obj());
-        CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), false, 1);
+        CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), {.sizeHint = 1});
         int counter = 1;
         CosDictPut(dict, pdfUniqueKey(dict, "ho", counter), gs);
         PDPageNotifyContentsDidChangeEx(page.get(), false);

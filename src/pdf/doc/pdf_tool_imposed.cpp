@@ -268,9 +268,9 @@ bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t 
         if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName ||
             CosObjGetType(originals[v]) == CosNull)
             continue;
-        CosObj resources =
-            pdfDictGetOrNewDict(cos, sheetDicts[sheetIndex[v]], atom("Resources"), true, 2);
-        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 4);
+        CosObj resources = pdfDictGetOrNewDict(cos, sheetDicts[sheetIndex[v]], atom("Resources"),
+                                               {.indirect = true, .sizeHint = 2});
+        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 4});
         CosDictPut(xobjects, names[v], originals[v]);
     }
     for (int32_t s = 0; s < a && ok; ++s) {
@@ -327,8 +327,9 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
             break;
         }
         CosObj sheet = sheetDicts[sheetIndex[v]];
-        CosObj resources = pdfDictGetOrNewDict(cos, sheet, atom("Resources"), true, 2);
-        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 4);
+        CosObj resources =
+            pdfDictGetOrNewDict(cos, sheet, atom("Resources"), {.indirect = true, .sizeHint = 2});
+        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 4});
         CosDictPut(xobjects, names[v], form.object());
         if (progress)
             progress->setProgress(
@@ -439,7 +440,7 @@ bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
         pdfDictPut(priv, "KRVS_CIP3Data", stream);
     } else {
         PageHolder page(doc_, back);
-        CosObj piece = pdfDictGetOrNewDict(cos, page.obj(), atom("PieceInfo"), false, 1);
+        CosObj piece = pdfDictGetOrNewDict(cos, page.obj(), atom("PieceInfo"), {.sizeHint = 1});
         CosObj own = CosNewDict(cos, false, 2);
         CosObj modified = dictGet(cip3, "LastModified");
         if (CosObjGetType(modified) != CosNull)

@@ -195,7 +195,8 @@ bool PDFTool::embedFile(const FilePath& file, const char* name, const char* subt
         DURING
         CosDoc cos = PDDocGetCosDoc(doc_);
         CosObj root = CosDocGetRoot(cos);
-        CosObj namesDict = pdfDictGetOrNewDict(cos, root, atom("Names"), true, 1);
+        CosObj namesDict =
+            pdfDictGetOrNewDict(cos, root, atom("Names"), {.indirect = true, .sizeHint = 1});
         CosObj embedded = dictGet(namesDict, "EmbeddedFiles");
         if (CosObjGetType(embedded) == CosDict) {
             pdfFlattenNameTree(cos, embedded);
@@ -325,8 +326,9 @@ bool PDFTool::addPageLabel(int32_t start, int32_t firstNumber, const char* style
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     CosObj root = CosDocGetRoot(cos);
-    CosObj labels = pdfDictGetOrNewDict(cos, root, atom("PageLabels"), true, 2);
-    CosObj nums = pdfDictGetOrNewArray(cos, labels, atom("Nums"), false, 2);
+    CosObj labels =
+        pdfDictGetOrNewDict(cos, root, atom("PageLabels"), {.indirect = true, .sizeHint = 2});
+    CosObj nums = pdfDictGetOrNewArray(cos, labels, atom("Nums"), {.sizeHint = 2});
     CosObj range = CosNewDict(cos, false, 3);
     if (style && *style)
         pdfDictPut(range, "S", CosNewName(cos, false, atom(style)));
@@ -430,7 +432,7 @@ bool PDFTool::addFitRLink(int32_t n, const double rect[4], int32_t target,
         pdfDictPut(action, "NewWindow", CosNewBoolean(cos, false, true));
         pdfDictPut(annot, "A", action);
     }
-    CosObj annots = pdfDictGetOrNewArray(cos, page.obj(), atom("Annots"), false, 5);
+    CosObj annots = pdfDictGetOrNewArray(cos, page.obj(), atom("Annots"), {.sizeHint = 5});
     CosArrayInsert(annots, CosArrayLength(annots), annot);
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -81,7 +81,7 @@ bool PDFTool::saveContentsAndResources(int32_t n, bool withResources) {
     CosDoc cos = PDDocGetCosDoc(doc_);
     PageHolder page(doc_, n);
     CosObj pageObj = page.obj();
-    CosObj stack = pdfDictGetOrNewArray(cos, pageObj, atom("KRVSCR"), false, 2);
+    CosObj stack = pdfDictGetOrNewArray(cos, pageObj, atom("KRVSCR"), {.sizeHint = 2});
     const int k = CosArrayLength(stack);
     CosObj contents = dictGet(pageObj, "Contents");
     if (CosObjGetType(contents) == CosArray)

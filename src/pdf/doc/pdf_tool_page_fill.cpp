@@ -58,7 +58,7 @@ void PDFTool::setPageOpacity(int32_t page, double opacity) {
     CosDoc cos = PDDocGetCosDoc(doc_);
     PageHolder holder(doc_, page);
     CosObj resources = pdfPageResources(cos, holder.obj());
-    CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), false, 2);
+    CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), {.sizeHint = 2});
     // The page's own states would set the opacity back; each gets the new one.
     for (const PDFEntry& e : pdfEntries(states))
         if (CosObjGetType(e.value) == CosDict)

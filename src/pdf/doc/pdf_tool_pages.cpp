@@ -582,7 +582,7 @@ bool PDFTool::setPageGroup(int32_t page, const char* colorSpace, bool isolated, 
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     PageHolder holder(doc_, page);
-    CosObj group = pdfDictGetOrNewDict(cos, holder.obj(), atom("Group"), false, 5);
+    CosObj group = pdfDictGetOrNewDict(cos, holder.obj(), atom("Group"), {.sizeHint = 5});
     if (!dictKnown(group, "Type"))
         pdfDictPut(group, "Type", CosNewName(cos, false, atom("Group")));
     if (!dictKnown(group, "S"))

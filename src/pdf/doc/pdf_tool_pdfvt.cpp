@@ -164,7 +164,8 @@ bool PDFTool::createDPartRoot() {
     CosObj catalog = CosDocGetRoot(cos);
     if (CosObjGetType(catalog) != CosDict)
         return false;
-    CosObj root = pdfDictGetOrNewDict(cos, catalog, atom("DPartRoot"), true, 4);
+    CosObj root =
+        pdfDictGetOrNewDict(cos, catalog, atom("DPartRoot"), {.indirect = true, .sizeHint = 4});
     pdfDictPut(root, "Type", CosNewName(cos, false, atom("DPartRoot")));
     pdfDictPut(root, "RecordLevel", CosNewInteger(cos, false, 1));
     CosObj names = CosNewArray(cos, true, 3);

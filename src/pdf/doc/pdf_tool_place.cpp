@@ -50,8 +50,9 @@ CosObj formCache(PDDoc doc, bool create) {
         CosObj cache = dictGet(tools, "XCache");
         return CosObjGetType(cache) == CosDict ? cache : CosNewNull();
     }
-    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), true, 4);
-    return pdfDictGetOrNewDict(cos, tools, atom("XCache"), true, 4);
+    CosObj tools =
+        pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
+    return pdfDictGetOrNewDict(cos, tools, atom("XCache"), {.indirect = true, .sizeHint = 4});
 }
 
 CosObj newGTState(CosDoc doc, double opacity, const char* blendMode) {
@@ -787,7 +788,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
             form = getCachedForm(key);
             if (form) {
                 CosObj xobjects =
-                    pdfDictGetOrNewDict(cos, destResources, atom("XObject"), false, 4);
+                    pdfDictGetOrNewDict(cos, destResources, atom("XObject"), {.sizeHint = 4});
                 CosObj found;
                 ASAtom name = pdfDictKeyOfValue(xobjects, form->object(), &found);
                 if (name == ASAtomNull || !CosObjEqual(found, form->object())) {
@@ -863,7 +864,8 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                 if (CosObjGetType(sheet) == CosDict) {
                     CosObj cip3 = dictGet(dictGet(srcObj, "PieceInfo"), "KRVS_CIP3");
                     if (CosObjGetType(cip3) != CosNull) {
-                        CosObj info = pdfDictGetOrNewDict(cos, destObj, atom("PieceInfo"), true, 2);
+                        CosObj info = pdfDictGetOrNewDict(cos, destObj, atom("PieceInfo"),
+                                                          {.indirect = true, .sizeHint = 2});
                         if (!pdfDictKnown(info, "KRVS_CIP3"))
                             pdfDictPut(info, "KRVS_CIP3", pdfCopyObject(cos, cip3));
                     }

@@ -169,7 +169,8 @@ bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[
     for (int g = 0; g < kScreenGroups; ++g)
         if (params[g])
             pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
-    CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), ASAtomFromString("KRVS_Tools"), false, 2);
+    CosObj tools =
+        pdfDictGetOrNewDict(cos, page.obj(), ASAtomFromString("KRVS_Tools"), {.sizeHint = 2});
     pdfDictPut(tools, "Screening", screening);
     HANDLER
     reportPDFLibError(ERRORCODE);

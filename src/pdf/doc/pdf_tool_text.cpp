@@ -33,8 +33,9 @@ std::string latinFontKey(const char* name, bool winAnsi) {
 // The first-page font cache.
 CosObj fontCache(CosDoc doc, PDDoc pd) {
     PageHolder first(pd, 0);
-    CosObj tools = pdfDictGetOrNewDict(doc, first.obj(), atom("KRVS_Tools"), true, 4);
-    return pdfDictGetOrNewDict(doc, tools, atom("Fonts"), false, 4);
+    CosObj tools = pdfDictGetOrNewDict(doc, first.obj(), atom("KRVS_Tools"),
+                                       {.indirect = true, .sizeHint = 4});
+    return pdfDictGetOrNewDict(doc, tools, atom("Fonts"), {.sizeHint = 4});
 }
 
 // The cached font's name on the page: the name it already has there, else the key (or the first
@@ -45,7 +46,7 @@ std::string enterFont(CosDoc doc, PDPage page, CosObj font, const std::string& k
     for (const PDFEntry& e : pdfEntries(fonts))
         if (CosObjEqual(e.value, font) || pdfObjEqual(e.value, font))
             return ASAtomGetString(CosNameValue(e.key));
-    fonts = pdfDictGetOrNewDict(doc, resources, atom("Font"), true, 4);
+    fonts = pdfDictGetOrNewDict(doc, resources, atom("Font"), {.indirect = true, .sizeHint = 4});
     ASAtom name = ASAtomFromString(key.c_str());
     if (CosDictKnown(fonts, name)) {
         int counter = 1;

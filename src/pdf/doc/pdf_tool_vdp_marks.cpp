@@ -26,7 +26,7 @@ CosObj findVDPGroup(CosObj groups) {
 }
 
 void appendToArray(CosDoc cos, CosObj dict, const char* key, CosObj value) {
-    CosObj array = pdfDictGetOrNewArray(cos, dict, atom(key), false, 1);
+    CosObj array = pdfDictGetOrNewArray(cos, dict, atom(key), {.sizeHint = 1});
     if (!pdfArrayContains(array, value))
         CosArrayInsert(array, CosArrayLength(array), value);
 }
@@ -59,9 +59,9 @@ int PDFTool::assignVDPMarksOCG(int32_t n) {
     if (xs.count() == 0)
         return 0;
     const bool hadProperties = CosObjGetType(dictGet(catalog, "OCProperties")) == CosDict;
-    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), false, 3);
+    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), {.sizeHint = 3});
     const bool hadGroups = CosObjGetType(dictGet(properties, "OCGs")) == CosArray;
-    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), false, 1);
+    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), {.sizeHint = 1});
     const bool groupsWereEmpty = CosArrayLength(groups) == 0;
     CosObj group = findVDPGroup(groups);
     const bool isNew = CosObjGetType(group) != CosDict;
@@ -91,7 +91,7 @@ int PDFTool::assignVDPMarksOCG(int32_t n) {
     }
     if (isNew && count > 0) {
         CosArrayInsert(groups, CosArrayLength(groups), group);
-        CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), false, 2);
+        CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), {.sizeHint = 2});
         appendToArray(cos, defaults, "ON", group);
         appendToArray(cos, defaults, "Order", group);
     } else if (count == 0 && groupsWereEmpty) {

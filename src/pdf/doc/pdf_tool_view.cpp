@@ -120,7 +120,8 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
         CosDictPutKeyString(dict, "Mask", intArray(doc, colour, 3, 2));
     }
     CosObj image = pdfNewStreamFromBytes(doc, buffer.data(), length, true, dict);
-    CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), true, 4);
+    CosObj tools =
+        pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
     CosDictPutKeyString(tools, "ViewImage", image);
     return true;
 }

@@ -237,7 +237,7 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     }
     if (ok) {
         pdfDictRemove(page.obj(), "Thumb");
-        CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), false, 4);
+        CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), {.sizeHint = 4});
         for (const char* key : {"ViewImage", "ViewThumb", "Thumbs"})
             pdfDictRemove(tools, key);
         CosObj version = CosNewDict(cos, false, 9);

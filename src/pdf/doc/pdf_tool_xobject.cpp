@@ -194,7 +194,8 @@ bool PDFTool::addImageEx(int32_t page, const double* rect, const double* matrix,
     pdfDictPut(gs, "op", CosNewBoolean(cos, false, overprint));
     if (opacity >= 0.01 && opacity <= 0.99)
         pdfDictPut(gs, "ca", pdfNewFixedNumber(cos, opacity));
-    CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), true, 4);
+    CosObj states =
+        pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), {.indirect = true, .sizeHint = 4});
     int counter = 1;
     const ASAtom gsName = pdfUniqueKey(states, "gs", counter);
     CosDictPut(states, gsName, gs);

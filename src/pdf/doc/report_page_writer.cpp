@@ -803,8 +803,8 @@ bool PDFPageWriter::finishPage() {
         CosObj contents = pdfContentsArray(cos, pageObj, 10);
         CosArrayPut(contents, CosArrayLength(contents), stream);
         CosObj resources = pdfPageResources(cos, pageObj);
-        CosObj fonts =
-            pdfDictGetOrNewDict(cos, resources, atom("Font"), false, std::max(1, fonts_->count()));
+        CosObj fonts = pdfDictGetOrNewDict(cos, resources, atom("Font"),
+                                           {.sizeHint = std::max(1, fonts_->count())});
         for (int i = 0; i < fonts_->count(); ++i) {
             PDFFont* f = fonts_->font(i);
             const char* name = ASAtomGetString(f->name());
@@ -812,7 +812,7 @@ bool PDFPageWriter::finishPage() {
                 pdfDictPut(fonts, name, f->object());
         }
         if (background_ || icons_[0] || icons_[1] || icons_[2] || icons_[3]) {
-            CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 5);
+            CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 5});
             auto enter = [&](PDFXObject* x) {
                 if (!x)
                     return;
@@ -842,7 +842,7 @@ bool PDFPageWriter::addImageResource(PDFXObject& image) {
     CosDoc cos = tool_->getCosDoc();
     PageHolder page(tool_->getPDDoc(), page_);
     CosObj resources = pdfPageResources(cos, page.obj());
-    CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 5);
+    CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 5});
     const char* name = ASAtomGetString(image.name());
     if (!pdfDictKnown(xobjects, name))
         pdfDictPut(xobjects, name, pdfCopyObject(cos, image.object()));

@@ -39,7 +39,8 @@ void HalftoneGroup::prepare(CosObj resources, bool withDefault) {
     if (CosObjGetType(resources) != CosDict)
         return;
     CosDoc doc = CosObjGetDoc(resources);
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), false, 3);
+    CosObj dict =
+        pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), {.sizeHint = 3});
     int counter = 1;
     for (int i = 0; i < 6; ++i) {
         if (!halftones_[i])

@@ -206,7 +206,7 @@ bool PDFFormLayer::writeModifiedForm(WriteContext& ctx) {
     if (CosObjGetType(stream) != CosStream)
         return false;
     CosObj xobjects = pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
-                                          ASAtomFromString("XObject"), false, 4);
+                                          ASAtomFromString("XObject"), {.sizeHint = 4});
     int counter = 1;
     const ASAtom fresh = pdfUniqueKey(xobjects, "x", counter);
     CosDictPut(xobjects, fresh, stream);
@@ -268,7 +268,8 @@ bool PDFFormLayer::storePatternCells(PDFLayerList* cells, PDFLayerList& users, C
     if (CosObjGetType(resources) != CosDict)
         return false;
     CosDoc doc = CosObjGetDoc(resources);
-    CosObj patterns = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), false, 4);
+    CosObj patterns =
+        pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), {.sizeHint = 4});
     // Fresh names first: a changed cell renames its users, and a cell drawing with the same
     // resources that used it changes too and needs a fresh name of its own.
     std::vector<PDFFormLayer*> renamed;
@@ -552,7 +553,8 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
     if (!isIdentityMatrix(start_) && CosObjGetType(resources) == CosDict) {
         CosObj source = separate ? formResources : resources;
         CosObj patterns = CosDictGetKeyString(source, "Pattern");
-        CosObj target = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), false, 4);
+        CosObj target =
+            pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Pattern"), {.sizeHint = 4});
         for (PDFLayer* l = list_.first; l && CosObjGetType(patterns) == CosDict; l = l->next) {
             PDFColorState* c = l->ownColorState();
             if (!c)

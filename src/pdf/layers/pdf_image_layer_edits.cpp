@@ -137,7 +137,7 @@ bool PDFXObjLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* font
         return false;
     return pdfTry([&] {
         CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("XObject"),
-                                          false, 4);
+                                          {.sizeHint = 4});
         int counter = 1;
         CosObj placed;
         name_ = layerFindOrCopyInto(dict, object_, "xc", counter, &placed);
@@ -242,7 +242,7 @@ bool PDFIImaLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts
         return true;
     return pdfTry([&] {
         CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(target), target,
-                                          ASAtomFromString("ColorSpace"), false, 4);
+                                          ASAtomFromString("ColorSpace"), {.sizeHint = 4});
         attrs_.colorSpaceAtom =
             placeResource(dict, attrs_.colorSpaceAtom, attrs_.colorSpace, prefix, counter);
         attrs_.colorSpace = CosDictGet(dict, attrs_.colorSpaceAtom);
@@ -267,7 +267,8 @@ bool PDFIImaLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* font
             attrs_.colorSpace = pdfCopyObject(doc, attrs_.colorSpace);
             return;
         }
-        CosObj dict = pdfDictGetOrNewDict(doc, target, ASAtomFromString("ColorSpace"), false, 4);
+        CosObj dict =
+            pdfDictGetOrNewDict(doc, target, ASAtomFromString("ColorSpace"), {.sizeHint = 4});
         int counter = 1;
         CosObj placed;
         attrs_.colorSpaceAtom =

@@ -41,7 +41,7 @@ CosObj patternObject(CosObj resources, ASAtom name) {
 }
 
 CosObj categoryOf(CosObj resources, const char* key) {
-    return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, atom(key), false, 4);
+    return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, atom(key), {.sizeHint = 4});
 }
 
 // The text of an atom joined to another's ("X" + "Name").

@@ -170,7 +170,7 @@ bool PDFXImaLayer::takeImage(CosObj resources, PDFXImage& image, const char* suf
     CosObj dict = dict_;
     if (CosObjGetType(resources) == CosDict)
         dict = pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, ASAtomFromString("XObject"),
-                                   false, 4);
+                                   {.sizeHint = 4});
     if (CosObjGetType(dict) != CosDict || CosObjGetType(image.object()) != CosStream)
         return false;
     bool ok = pdfTry([&] {

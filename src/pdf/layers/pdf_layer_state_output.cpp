@@ -56,8 +56,8 @@ CosObj categoryDict(CosObj resources, const char* key, bool create) {
     if (CosObjGetType(resources) != CosDict)
         return CosNewNull();
     if (create)
-        return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, ASAtomFromString(key), false,
-                                   4);
+        return pdfDictGetOrNewDict(CosObjGetDoc(resources), resources, ASAtomFromString(key),
+                                   {.sizeHint = 4});
     return CosDictGetKeyString(resources, key);
 }
 

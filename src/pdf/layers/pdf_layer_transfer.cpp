@@ -181,7 +181,7 @@ bool PDFShadeLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLi
         return true;
     if (CosObjGetType(resources) != CosDict)
         return false;
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Shading"), false, 2);
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Shading"), {.sizeHint = 2});
     PDFResObj entry(name_, fresh->object());
     entry.enterInResources(dict, "tf");
     name_ = entry.name();
@@ -248,7 +248,7 @@ bool PDFXImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
     }
     if (CosObjGetType(resources) != CosDict)
         return false;
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("XObject"), false, 4);
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("XObject"), {.sizeHint = 4});
     PDFResObj entry(name_, fresh->object());
     entry.enterInResources(dict, "tf");
     PDFXImage placed(entry.name(), entry.object(), nullptr);

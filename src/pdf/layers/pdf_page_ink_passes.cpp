@@ -299,7 +299,8 @@ void PDFPage::overprintConverted(CosDoc doc, CosObj resources, bool coverage) {
             CosDictPut(copy, CosNameValue(e.key), e.value);
         CosDictPutKeyString(resources, "ExtGState", copy);
     }
-    gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), true, 4);
+    gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"),
+                                 {.indirect = true, .sizeHint = 4});
     if (coverage) {
         static const char* const kTransparency[] = {"SMask", "ca", "CA", "BM"};
         std::vector<std::pair<ASAtom, CosObj>> entries;

@@ -46,7 +46,7 @@ bool PDFPage::writeWireframe(PDPage page, const char* folder, bool notify) {
     if (set && set->count() > 0 && CosObjGetType(resources) == CosDict) {
         // Text from forms' resources must find its font in the page's.
         CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
-                                          ASAtomFromString("Font"), false, set->count());
+                                          ASAtomFromString("Font"), {.sizeHint = set->count()});
         for (int i = 0; i < set->count(); ++i) {
             PDFResObj* font = set->at(i);
             renamed.emplace_back(font, font->name());

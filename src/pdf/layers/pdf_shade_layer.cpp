@@ -46,8 +46,8 @@ bool PDFShadeLayer::write(WriteContext& ctx) {
     if (CosObjGetType(ctx.resources) == CosDict && CosObjGetType(shading_) != CosNull &&
         !pdfTry([&] {
             CosDoc doc = CosObjGetDoc(ctx.resources);
-            CosObj dict =
-                pdfDictGetOrNewDict(doc, ctx.resources, ASAtomFromString("Shading"), true, 1);
+            CosObj dict = pdfDictGetOrNewDict(doc, ctx.resources, ASAtomFromString("Shading"),
+                                              {.indirect = true, .sizeHint = 1});
             CosObj there = CosDictGet(dict, name_);
             if (CosObjGetType(there) == CosNull) {
                 CosDictPut(dict, name_,
@@ -226,8 +226,8 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
     if (!fresh && changed)
         fresh = std::move(shade);
     if (fresh && CosObjGetType(cv.resources) == CosDict) {
-        CosObj dict =
-            pdfDictGetOrNewDict(cv.doc, cv.resources, ASAtomFromString("Shading"), true, 2);
+        CosObj dict = pdfDictGetOrNewDict(cv.doc, cv.resources, ASAtomFromString("Shading"),
+                                          {.indirect = true, .sizeHint = 2});
         const char* old = ASAtomGetString(name_);
         const std::string fresh_name = std::string(old ? old : "sh") + (toNone ? "_OP" : "_KO");
         name_ = ASAtomFromString(fresh_name.c_str());
@@ -241,8 +241,8 @@ bool PDFShadeLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* font
                                    int& counter) {
     if (!PDFLayer::mergeResources(target, source, fonts, prefix, counter))
         return false;
-    CosObj dict =
-        pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"), true, 2);
+    CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"),
+                                      {.indirect = true, .sizeHint = 2});
     name_ = placeResource(dict, name_, shading_, prefix, counter);
     return true;
 }
@@ -262,7 +262,8 @@ bool PDFShadeLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& spac
     std::unique_ptr<PDFShade> blank(shade->makeBlank(space));
     if (!blank || CosObjGetType(blank->object()) == CosNull)
         return false;
-    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Shading"), true, 2);
+    CosObj dict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("Shading"),
+                                      {.indirect = true, .sizeHint = 2});
     const char* old = ASAtomGetString(name_);
     name_ = ASAtomFromString((std::string(old ? old : "sh") + "_KO").c_str());
     shading_ = blank->object();
@@ -326,8 +327,8 @@ bool PDFShadeLayer::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fon
     if (!PDFLayer::copyResourcesTo(source, target, fonts))
         return false;
     return pdfTry([&] {
-        CosObj dict =
-            pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"), true, 1);
+        CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("Shading"),
+                                          {.indirect = true, .sizeHint = 1});
         int counter = 1;
         CosObj placed;
         name_ = layerFindOrCopyInto(dict, shading_, "sc", counter, &placed);

@@ -108,7 +108,7 @@ bool PDFTextLayer::writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* sto
     // resources the text came from.
     if (own && own->font && CosObjGetType(ctx.resources) == CosDict) {
         CosObj fonts = pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
-                                           ASAtomFromString("Font"), false, 4);
+                                           ASAtomFromString("Font"), {.sizeHint = 4});
         own->font->enterInResources(fonts, nullptr);
     }
     PDFTextState& out = ctx.output->current().text;

@@ -70,7 +70,7 @@ bool PDFXObjLayer::writeShape(WriteContext& ctx) {
     PDFResObj entry(name_, object_);
     if (CosObjGetType(ctx.resources) == CosDict)
         entry.enterInResources(pdfDictGetOrNewDict(CosObjGetDoc(ctx.resources), ctx.resources,
-                                                   ASAtomFromString("XObject"), false, 1),
+                                                   ASAtomFromString("XObject"), {.sizeHint = 1}),
                                nullptr);
     const char* name = pdfNameString(entry.name());
     return ctx.buffer->Write("/") && ctx.buffer->Write(name ? name : "") &&
@@ -131,8 +131,8 @@ bool PDFXObjLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts
                                   int& counter) {
     if (!PDFLayer::mergeResources(target, source, fonts, prefix, counter))
         return false;
-    CosObj dict =
-        pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("XObject"), false, 4);
+    CosObj dict = pdfDictGetOrNewDict(CosObjGetDoc(target), target, ASAtomFromString("XObject"),
+                                      {.sizeHint = 4});
     name_ = placeResource(dict, name_, object_, prefix, counter);
     dict_ = dict;
     return true;

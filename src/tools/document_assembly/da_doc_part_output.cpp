@@ -284,7 +284,8 @@ bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int k, int d, int p
     DURING
     PDPage pg = PDDocAcquirePage(output.getPDDoc(), page);
     try {
-        CosObj tools = pdfDictGetOrNewDict(cos, PDPageGetCosObj(pg), atom("KRVS_Tools"), true, 4);
+        CosObj tools = pdfDictGetOrNewDict(cos, PDPageGetCosObj(pg), atom("KRVS_Tools"),
+                                           {.indirect = true, .sizeHint = 4});
         CosObj rec = CosNewDict(cos, true, 8);
         CosDictPut(tools, atom("DocPart"), rec);
         const char* type = d == kBlank    ? "Blank"

@@ -84,7 +84,8 @@ bool DAMontage::WriteToDocument(PDDoc doc) const {
     DURING
     CosDoc cos = PDDocGetCosDoc(doc);
     DAPageHold page(doc, 0);
-    CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), true, 4);
+    CosObj tools =
+        pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
     CosObj attrs = CosNewDict(cos, false, 5);
     CosDictPut(attrs, atom("Filter"), newName(cos, "FlateDecode"));
     CosDictPut(attrs, atom("Version"), newString(cos, "21.00.018"));

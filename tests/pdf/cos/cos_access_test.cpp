@@ -92,11 +92,11 @@ TEST(CosAccess, DictionaryHelpers) {
     EXPECT_FALSE(pdfDictKeysSubset(small, integer(d.cos(), 1)));
 
     const ASAtom arr = ASAtomFromString("Arr");
-    CosObj made = pdfDictGetOrNewArray(d.cos(), big, arr, false, 2);
+    CosObj made = pdfDictGetOrNewArray(d.cos(), big, arr, {.sizeHint = 2});
     EXPECT_EQ(CosObjGetType(made), CosArray);
-    EXPECT_TRUE(CosObjEqual(pdfDictGetOrNewArray(d.cos(), big, arr, false, 2), made));
+    EXPECT_TRUE(CosObjEqual(pdfDictGetOrNewArray(d.cos(), big, arr, {.sizeHint = 2}), made));
     // A value of the wrong type is replaced.
-    CosObj sub = pdfDictGetOrNewDict(d.cos(), big, arr, true, 1);
+    CosObj sub = pdfDictGetOrNewDict(d.cos(), big, arr, {.indirect = true, .sizeHint = 1});
     EXPECT_EQ(CosObjGetType(sub), CosDict);
     EXPECT_TRUE(CosObjIsIndirect(sub));
 }

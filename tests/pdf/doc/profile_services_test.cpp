@@ -548,7 +548,7 @@ TEST(ProfileServices, MissingAlternates) {
                                 "f /CS2 cs 0 sc 200 0 100 100 re f\n";
     setContents(doc, 0, content);
     CosObj res = pdfPageResources(c, doc.page(0));
-    CosObj spaces = pdfDictGetOrNewDict(c, res, ASAtomFromString("ColorSpace"), false, 3);
+    CosObj spaces = pdfDictGetOrNewDict(c, res, ASAtomFromString("ColorSpace"), {.sizeHint = 3});
     CosDictPutKeyString(spaces, "CS0", rgb);
     CosDictPutKeyString(spaces, "CS1", separation);
     CosDictPutKeyString(spaces, "CS2", indexed);

@@ -62,8 +62,8 @@ bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, do
         const double m[6] = {1, 0, 0, 1, x, y};
         form.setMatrix(m);
         PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
+                                              atom("XObject"), {.indirect = true, .sizeHint = 4});
         char next[16];
         if (!name) {
             int n = 1;
@@ -421,7 +421,7 @@ CosObj addSeparationSpace(TestDoc& doc, int page, const char* key, const char* i
     PDFCSpace space;
     space.makeDeviceN(c, ASAtomNull, 1, &a, &cmyk[0], &cmyk[1], &cmyk[2], &cmyk[3]);
     CosObj res = pdfPageResources(c, doc.page(page));
-    CosObj spaces = pdfDictGetOrNewDict(c, res, ASAtomFromString("ColorSpace"), false, 2);
+    CosObj spaces = pdfDictGetOrNewDict(c, res, ASAtomFromString("ColorSpace"), {.sizeHint = 2});
     CosDictPutKeyString(spaces, key, space.object());
     return space.object();
 }
@@ -437,15 +437,16 @@ CosObj addForm(TestDoc& doc, int page, const char* key, const std::string& conte
         CosDictPutKeyString(attrs, "Resources", resources);
     CosObj form = stream(c, content, attrs);
     CosObj res = pdfPageResources(c, doc.page(page));
-    CosObj xs = pdfDictGetOrNewDict(c, res, ASAtomFromString("XObject"), false, 2);
+    CosObj xs = pdfDictGetOrNewDict(c, res, ASAtomFromString("XObject"), {.sizeHint = 2});
     CosDictPutKeyString(xs, key, form);
     return form;
 }
 
 CosObj pageCategory(costest::TestDoc& doc, int page, const char* key) {
     CosDoc c = doc.cos();
-    CosObj res = pdfDictGetOrNewDict(c, doc.page(page), ASAtomFromString("Resources"), false, 4);
-    return pdfDictGetOrNewDict(c, res, ASAtomFromString(key), false, 4);
+    CosObj res =
+        pdfDictGetOrNewDict(c, doc.page(page), ASAtomFromString("Resources"), {.sizeHint = 4});
+    return pdfDictGetOrNewDict(c, res, ASAtomFromString(key), {.sizeHint = 4});
 }
 
 ImposedJob::ImposedJob(int sheetCount, double width, double height, const std::string& sheetContent)
