@@ -51,8 +51,8 @@ inline LC_PathSet* kernelSet(MemPool* pool, const std::vector<Poly>& polys) {
         bool ok = false;
         LC_BPath* b = new (pool->take(sizeof(LC_BPath))) LC_BPath(&ok, int32_t(p.size()) + 2, pool);
         for (size_t i = 0; i < p.size(); ++i)
-            b->addPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
-        b->addPoint(p[0].first, p[0].second, PT_CORNER, false, false);
+            b->addPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, {});
+        b->addPoint(p[0].first, p[0].second, PT_CORNER, {});
         b->computeEnclosing();
         b->computeArea();
         s->append(b);

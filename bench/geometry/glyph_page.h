@@ -200,7 +200,7 @@ inline LC_PathSet* kernelSet(MemPool* pool, const std::vector<Contour>& contours
         if (!b || !ok)
             std::abort();
         for (const Pt& p : c)
-            b->addPoint(p.x, p.y, p.kind, false, false);
+            b->addPoint(p.x, p.y, p.kind, {});
         b->computeEnclosing();
         b->computeArea();
         s->append(b);

@@ -59,7 +59,7 @@ std::vector<std::unique_ptr<LC_BPath>> contours(const std::vector<std::vector<Pt
         bool ok = false;
         auto c = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
         for (const Pt& p : pts)
-            c->addPoint(int32_t(std::lround(p.x)), int32_t(std::lround(p.y)), p.kind, false, false);
+            c->addPoint(int32_t(std::lround(p.x)), int32_t(std::lround(p.y)), p.kind, {});
         c->computeEnclosing();
         c->computeArea();
         out.push_back(std::move(c));

@@ -71,12 +71,12 @@ LC_PathSet* readSet(Reader& in, MemPool* pool, bool arcClass, int32_t scale, Box
             if (arcClass)
                 p->appendArcPoint(x, y, kind, 0, 0, 0);
             else
-                p->addPoint(x, y, kind, false, false);
+                p->addPoint(x, y, kind, {});
         }
         if (arcClass)
             p->appendArcPoint(x0, y0, PT_CORNER, 0, 0, 0);
         else
-            p->addPoint(x0, y0, PT_CORNER, false, false);
+            p->addPoint(x0, y0, PT_CORNER, {});
         p->computeEnclosing();
         p->computeArea();
         // as callers hand contours over: closed, with a point besides the closing one

@@ -139,7 +139,7 @@ int32_t LC_BPath::countControlPoints() const {
 }
 
 bool LC_BPath::appendPoint(int32_t px, int32_t py, int kind) {
-    return addPoint(px, py, kind, true, false);
+    return addPoint(px, py, kind, {.reduce = true});
 }
 
 void LC_BPath::reverse() {

@@ -54,7 +54,7 @@ int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
             return 1;
         }
         for (int32_t k = 0; k <= i; ++k)
-            piece->addPoint(x[k], y[k], k == 0 ? int(PT_START) : kindAt(k), false, false);
+            piece->addPoint(x[k], y[k], k == 0 ? int(PT_START) : kindAt(k), {});
     }
 
     if (i > 0) {
@@ -73,9 +73,9 @@ int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
             for (int k = 0; k < 8; ++k)
                 q[k] = roundToInt(right[k]);
             if (piece) {
-                piece->addPoint(roundToInt(left[2]), roundToInt(left[3]), PT_CURVE, false, false);
-                piece->addPoint(roundToInt(left[4]), roundToInt(left[5]), PT_CURVE, false, false);
-                piece->addPoint(q[0], q[1], PT_CURVE_END, false, false);
+                piece->addPoint(roundToInt(left[2]), roundToInt(left[3]), PT_CURVE, {});
+                piece->addPoint(roundToInt(left[4]), roundToInt(left[5]), PT_CURVE, {});
+                piece->addPoint(q[0], q[1], PT_CURVE_END, {});
             }
             for (int k = 0; k < 3; ++k) {
                 x[k] = q[2 * k];
@@ -95,7 +95,7 @@ int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
             x[0] = roundToInt(x[0] + ux * rem);
             y[0] = roundToInt(y[0] + uy * rem);
             if (piece)
-                piece->addPoint(x[0], y[0], PT_CORNER, false, false);
+                piece->addPoint(x[0], y[0], PT_CORNER, {});
         }
     }
 

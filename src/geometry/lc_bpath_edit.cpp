@@ -68,7 +68,7 @@ void LC_BPath::normalizePoints() {
     }
     _number = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (!addPoint(sx[i], sy[i], st[i], true, closed)) {
+        if (!addPoint(sx[i], sy[i], st[i], {.reduce = true, .closeMerge = closed})) {
             // Keep the contour as it was rather than a truncated prefix of it. The arrays only
             // ever grow, so the saved points fit.
             std::memcpy(x, sx.data(), size_t(n) * sizeof(int32_t));
@@ -302,7 +302,7 @@ LC_BPath* LC_BPath::extractBetween(int32_t xa, int32_t ya, int32_t xb, int32_t y
             return i + 1;
         return closed ? 1 : _number;
     };
-    bool ok = out->addPoint(x[s], y[s], PT_START, false, false);
+    bool ok = out->addPoint(x[s], y[s], PT_START, {});
     // When the end lies before the start on the same segment, the stop index is passed once
     // on the way round before the walk ends there.
     int rounds = wrapFirst ? 1 : 0;
@@ -316,7 +316,7 @@ LC_BPath* LC_BPath::extractBetween(int32_t xa, int32_t ya, int32_t xb, int32_t y
         i = step(i);
         if (i >= _number)
             break;
-        ok = out->addPoint(x[i], y[i], typ[i], false, false);
+        ok = out->addPoint(x[i], y[i], typ[i], {});
     }
     if (out->_number >= 2 && !near5(xa, ya, x[s], y[s]) && out->_number >= 4 &&
         out->typ[1] == PT_CURVE) {

@@ -25,7 +25,7 @@ constexpr int kMaxPieceDepth = 48;
 bool emitPoint(LC_Path* out, double px, double py, int kind, int32_t tol, bool anisotropic) {
     if (!std::isfinite(px) || !std::isfinite(py))
         return false;
-    if (!out->addPoint(roundToInt(px), roundToInt(py), kind, true, false))
+    if (!out->addPoint(roundToInt(px), roundToInt(py), kind, {.reduce = true}))
         return false;
     if (kind != PT_CURVE)
         tidyOffsetTail(out, tol, anisotropic);

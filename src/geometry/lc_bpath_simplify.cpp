@@ -337,10 +337,10 @@ void spikeCollectPiece(const LC_BPath& c, LC_PathSet* collector, int32_t from, i
     LC_BPath* piece = poolOrHeapNew<LC_BPath>(pool, &ok, 10, pool);
     if (!piece)
         return;
-    bool good = ok && piece->addPoint(c.x[from], c.y[from], PT_START, true, false);
+    bool good = ok && piece->addPoint(c.x[from], c.y[from], PT_START, {.reduce = true});
     for (int32_t i = from, guard = 0; good && i != to && guard < Nn; ++guard) {
         i = i + 1 >= Nn ? 1 : i + 1;
-        good = piece->addPoint(c.x[i], c.y[i], c.typ[i], true, false);
+        good = piece->addPoint(c.x[i], c.y[i], c.typ[i], {.reduce = true});
     }
     bool kept = false;
     if (good) {
@@ -498,7 +498,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
             tail.push_back({x[i], y[i], typ[i]});
         _number = L + 1;
         for (const BPt& q : tail)
-            if (!addPoint(q.x, q.y, q.kind, false, false))
+            if (!addPoint(q.x, q.y, q.kind, {}))
                 break;
         return true;
     }
@@ -515,10 +515,10 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
     _number = 0;
     all[0].kind = PT_CORNER;
     for (const BPt& q : all)
-        if (!addPoint(q.x, q.y, q.kind, false, false))
+        if (!addPoint(q.x, q.y, q.kind, {}))
             break;
     if (_number > 0) {
-        addPoint(x[0], y[0], PT_CORNER, false, false);
+        addPoint(x[0], y[0], PT_CORNER, {});
         typ[0] = startKind ? PT_START : PT_CORNER;
     }
     return true;
@@ -538,7 +538,7 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
     const bool closed = isClosed();
     for (int32_t i = 0; ok && i < _number; ++i) {
         const int k = typ[i];
-        if (!T->addPoint(x[i], y[i], k, false, false)) {
+        if (!T->addPoint(x[i], y[i], k, {})) {
             ok = false;
             break;
         }
@@ -549,7 +549,7 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
     }
     if (ok && closed && T->_number > 2 &&
         (T->x[T->_number - 1] != T->x[0] || T->y[T->_number - 1] != T->y[0])) {
-        ok = T->addPoint(T->x[0], T->y[0], PT_CORNER, false, false);
+        ok = T->addPoint(T->x[0], T->y[0], PT_CORNER, {});
         changed = true;
     }
     if (ok && T->isClosed() && T->simplifyClosing(tol, collector, collectFlag))

@@ -222,14 +222,14 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
                 return new (mem) LC_BPath(O, made, where, 0);
             },
             [](LC_BPath& O, const LC_Path& raw, int32_t i, int kind) {
-                return O.addPoint(raw.x[i], raw.y[i], kind, true, false);
+                return O.addPoint(raw.x[i], raw.y[i], kind, {.reduce = true});
             },
             [](const LC_Path& p, int32_t i, bool corner) {
                 const int kind = reversedKind(p, i);
                 return corner && kind != PT_CURVE_END ? PT_CORNER : kind;
             },
             [](LC_BPath& O, const LC_Path& p, int32_t i, int kind) {
-                return O.addPoint(p.x[i], p.y[i], kind, true, false);
+                return O.addPoint(p.x[i], p.y[i], kind, {.reduce = true});
             },
             [&](double* tx, double* ty) {
                 work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)), true, tx, ty);

@@ -51,7 +51,8 @@ void quarterCurve(double sx, double sy, double ux, double uy, double ex, double 
         typ[_number - 1] != PT_CURVE)
         return true;
     // addPoint, its common case inline.
-    if (!appendAsIs(ix, iy, kind, true, false) && !addPointAt(ix, iy, kind, true, false, 0))
+    if (!appendAsIs(ix, iy, kind, {.reduce = true}) &&
+        !addPointAt(ix, iy, kind, {.reduce = true}, 0))
         return false;
     if (kind != PT_CURVE && !keepPoints)
         tidyTail(false);

@@ -262,13 +262,11 @@ bool LC_Path::growCapacity(int32_t n) {
     return true;
 }
 
-bool LC_Path::addPoint(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge) {
-    return appendAsIs(px, py, kind, reduce, closeMerge) ||
-           addPointAt(px, py, kind, reduce, closeMerge, 0);
+bool LC_Path::addPoint(int32_t px, int32_t py, int kind, AddRules rules) {
+    return appendAsIs(px, py, kind, rules) || addPointAt(px, py, kind, rules, 0);
 }
 
-bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge,
-                         int depth) {
+bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, AddRules rules, int depth) {
     if (_number >= _max && _own_mem)
         growCapacity(_max);
     if (_number >= _max)
@@ -280,7 +278,7 @@ bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool clo
             kind = PT_CORNER;
         else if (isCornerKind(kind) && pk == PT_CURVE)
             kind = PT_CURVE_END;
-        if (reduce && kind == PT_CURVE &&
+        if (rules.reduce && kind == PT_CURVE &&
             (px < -kControlLimit || px > kControlLimit || py < -kControlLimit ||
              py > kControlLimit)) {
             px = x[n - 1];
@@ -314,7 +312,7 @@ bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool clo
                                  cy[0] == cy[1] && cy[1] == cy[2] && cy[2] == cy[3];
             if (allSame) {
                 _number -= 3;
-            } else if (reduce) {
+            } else if (rules.reduce) {
                 if (isBezierFlat(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 11, 40)) {
                     if (cx[3] == cx[0] && cy[3] == cy[0]) {
                         _number -= 3;
@@ -333,12 +331,12 @@ bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool clo
                     splitBezierHalf(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], &q[0],
                                     &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7], &q[8], &q[9]);
                     _number -= 3;
-                    return addPointAt(q[0], q[1], PT_CURVE, true, false, depth + 1) &&
-                           addPointAt(q[2], q[3], PT_CURVE, true, false, depth + 1) &&
-                           addPointAt(q[4], q[5], PT_CURVE_END, true, false, depth + 1) &&
-                           addPointAt(q[6], q[7], PT_CURVE, true, false, depth + 1) &&
-                           addPointAt(q[8], q[9], PT_CURVE, true, false, depth + 1) &&
-                           addPointAt(p3x, p3y, PT_CURVE_END, true, false, depth + 1);
+                    return addPointAt(q[0], q[1], PT_CURVE, {.reduce = true}, depth + 1) &&
+                           addPointAt(q[2], q[3], PT_CURVE, {.reduce = true}, depth + 1) &&
+                           addPointAt(q[4], q[5], PT_CURVE_END, {.reduce = true}, depth + 1) &&
+                           addPointAt(q[6], q[7], PT_CURVE, {.reduce = true}, depth + 1) &&
+                           addPointAt(q[8], q[9], PT_CURVE, {.reduce = true}, depth + 1) &&
+                           addPointAt(p3x, p3y, PT_CURVE_END, {.reduce = true}, depth + 1);
                 }
             }
         }
@@ -346,13 +344,14 @@ bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool clo
     // Final merge of the last corner into its neighbours.
     if (_number >= 2 && isCornerKind(kindAt(_number - 1))) {
         const int32_t l = _number - 1, q = _number - 2;
-        if (closeMerge && near3(x[l], y[l], x[q], y[q])) {
+        if (rules.closeMerge && near3(x[l], y[l], x[q], y[q])) {
             if (_number > 3 && x[l] == x[0] && y[l] == y[0]) {
                 x[q] = x[l];
                 y[q] = y[l];
             }
             _number -= 1;
-        } else if (reduce && _number >= 3 && isCornerKind(kindAt(q)) && kindAt(q - 1) != PT_CURVE) {
+        } else if (rules.reduce && _number >= 3 && isCornerKind(kindAt(q)) &&
+                   kindAt(q - 1) != PT_CURVE) {
             const int32_t rr = q - 1;
             const bool vertical = x[rr] == x[q] && x[q] == x[l] &&
                                   ((y[rr] < y[q] && y[q] < y[l]) || (y[rr] > y[q] && y[q] > y[l]));

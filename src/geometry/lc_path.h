@@ -70,11 +70,17 @@ public:
     LC_Path& operator=(const LC_Path&) = delete;
 
     // --- points (model) ---
+    // What addPoint does besides the rules it always keeps: with reduce, flat curves become
+    // lines, unshapely curves are halved and middle points of axis-parallel runs merge; with
+    // closeMerge a closing corner within 3 units merges into its predecessor. {} appends the
+    // points as given.
+    struct AddRules {
+        bool reduce = false;
+        bool closeMerge = false;
+    };
     // Appends with the rules of a Bezier contour: kind fix-up, control-point snapping,
-    // removal of vanished curves; with reduce, flat curves become lines, unshapely curves are
-    // halved and middle points of axis-parallel runs merge; with closeMerge a closing corner
-    // within 3 units merges into its predecessor.
-    bool addPoint(int32_t x, int32_t y, int kind, bool reduce, bool closeMerge);
+    // removal of vanished curves, and those asked for.
+    bool addPoint(int32_t x, int32_t y, int kind, AddRules rules);
     // Appends with arc data and the merging rules of arc contours.
     bool appendArcPoint(int32_t x, int32_t y, int kind, int32_t xc, int32_t yc, int32_t r);
     virtual bool appendPoint(int32_t x, int32_t y, int kind);
@@ -391,12 +397,11 @@ protected:
     explicit LC_Path(NoInit) {}
     bool allocArrays(int32_t capacity, bool withKinds, bool withArcs);
     void copyPointInfos(const LC_Path& src);
-    bool addPointAt(int32_t x, int32_t y, int kind, bool reduce, bool closeMerge, int depth);
+    bool addPointAt(int32_t x, int32_t y, int kind, AddRules rules, int depth);
     // addPoint's common case: writes the point at the end as it stands when addPointAt would
     // do no more than that, else answers false and leaves the contour as it was. Inline, so
     // the trace's appends take it with their own constant rules.
-    [[gnu::always_inline]] inline bool appendAsIs(int32_t px, int32_t py, int kind, bool reduce,
-                                                  bool closeMerge);
+    [[gnu::always_inline]] inline bool appendAsIs(int32_t px, int32_t py, int kind, AddRules rules);
     bool rectUnset() const {
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
@@ -490,7 +495,7 @@ int compareSweepEvents(const void* a, const void* b, void* context);
 // fix-up, no snap, no repeat left uncounted, no merge and no curve rule (a curve's end always
 // goes the full way). Most points a trace or a copy appends are such; it answers false
 // whenever addPointAt would do anything else, so the two keep the same contours.
-inline bool LC_Path::appendAsIs(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge) {
+inline bool LC_Path::appendAsIs(int32_t px, int32_t py, int kind, AddRules rules) {
     using lc_path_detail::kControlLimit;
     using lc_path_detail::near3;
     const int32_t n = _number;
@@ -501,15 +506,16 @@ inline bool LC_Path::appendAsIs(int32_t px, int32_t py, int kind, bool reduce, b
         if (kind == PT_CURVE) {
             const bool beyond = px < -kControlLimit || px > kControlLimit || py < -kControlLimit ||
                                 py > kControlLimit;
-            if ((reduce && beyond) || near3(px, py, lx, ly))
+            if ((rules.reduce && beyond) || near3(px, py, lx, ly))
                 return false;
         } else if (kind == PT_CURVE_END) {
             return false;
         } else if (isCornerKind(kind)) {
             const int pk = typ[n - 1];
-            if (pk == PT_CURVE || (px == lx && py == ly) || (closeMerge && near3(px, py, lx, ly)))
+            if (pk == PT_CURVE || (px == lx && py == ly) ||
+                (rules.closeMerge && near3(px, py, lx, ly)))
                 return false;
-            if (reduce && n >= 2 && isCornerKind(pk) && typ[n - 2] != PT_CURVE) {
+            if (rules.reduce && n >= 2 && isCornerKind(pk) && typ[n - 2] != PT_CURVE) {
                 const int32_t rx = x[n - 2], ry = y[n - 2];
                 const bool vertical =
                     rx == lx && lx == px && ((ry < ly && ly < py) || (ry > ly && ly > py));

@@ -16,7 +16,7 @@
 //   LC_BPath(kinds, x, y, n, cap, owns, box, area, pool)
 //                                            -> the array constructor, rank 0 before pool
 //   LC_BPath in place at a pool's start      -> newPoolBPath(pool, capacity, ok)      added
-//   addPoint(x, y, kind, merge, closeMerge)  -> addPoint                              same
+//   addPoint(x, y, kind, merge, closeMerge)  -> addPoint (switches as AddRules)       same
 //   finish                                   -> finish (rectangle and area)           added
 //   dropClosingCorner                        -> dropClosingCorner (computeEnclosing)  added
 //   computeArea                              -> computeArea                           same

@@ -78,7 +78,7 @@ void LC_Path::scale(double f) {
             const int32_t px = scaled(o[0], f), py = scaled(o[1], f);
             const int kind = kinds[size_t(i)];
             if (isBezierPath()) {
-                addPoint(px, py, kind, true, false);
+                addPoint(px, py, kind, {.reduce = true});
                 continue;
             }
             const int32_t cx = arcs ? scaled(o[2], f) : 0, cy = arcs ? scaled(o[3], f) : 0;

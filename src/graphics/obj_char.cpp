@@ -56,7 +56,7 @@ struct ObjChar::Run {
             return false;
         // A pool over the scratch buffer must not outlive a reallocation of the buffer.
         assert(poolBuffer == contentBuffer());
-        return contour->addPoint(int32_t(x), int32_t(y), kind, merge, false);
+        return contour->addPoint(int32_t(x), int32_t(y), kind, {.reduce = merge});
     }
     bool line(int64_t dx, int64_t dy) {
         x += dx;
@@ -164,7 +164,7 @@ bool ObjChar::closeContour(Run& run) {
             p->~LC_BPath();
             return true;
         }
-        if (!p->addPoint(p->x[0], p->y[0], PT_CORNER, true, false))
+        if (!p->addPoint(p->x[0], p->y[0], PT_CORNER, {.reduce = true}))
             good = false;
         if (!good || p->_number < 3 || !p->isClosed()) {
             p->~LC_BPath();
@@ -681,16 +681,16 @@ bool ObjChar::addQuadratic(LC_BPath& path, double x0, double y0, double cx, doub
     const double L = std::fabs(ex - x0) + std::fabs(ey - y0);
     const double cross = std::fabs((cy - y0) * (ex - x0) - (cx - x0) * (ey - y0));
     if (L <= 40 || cross <= 5.5 * L || depth > 16)
-        return path.addPoint(roundHalfAway(ex), roundHalfAway(ey), PT_CORNER, false, false);
+        return path.addPoint(roundHalfAway(ex), roundHalfAway(ey), PT_CORNER, {});
     const double chord = (ex - x0) * (ex - x0) + (ey - y0) * (ey - y0);
     const double toControl = (cx - x0) * (cx - x0) + (cy - y0) * (cy - y0);
     const double fromControl = (ex - cx) * (ex - cx) + (ey - cy) * (ey - cy);
     if (chord > toControl && chord > fromControl) {
         double c1x, c1y, c2x, c2y;
         cubicFromQuadratic(x0, y0, cx, cy, ex, ey, &c1x, &c1y, &c2x, &c2y);
-        return path.addPoint(roundHalfAway(c1x), roundHalfAway(c1y), PT_CURVE, false, false) &&
-               path.addPoint(roundHalfAway(c2x), roundHalfAway(c2y), PT_CURVE, false, false) &&
-               path.addPoint(roundHalfAway(ex), roundHalfAway(ey), PT_CURVE_END, false, false);
+        return path.addPoint(roundHalfAway(c1x), roundHalfAway(c1y), PT_CURVE, {}) &&
+               path.addPoint(roundHalfAway(c2x), roundHalfAway(c2y), PT_CURVE, {}) &&
+               path.addPoint(roundHalfAway(ex), roundHalfAway(ey), PT_CURVE_END, {});
     }
     const double q1x = (x0 + cx) / 2, q1y = (y0 + cy) / 2;
     const double q2x = (cx + ex) / 2, q2y = (cy + ey) / 2;
@@ -720,7 +720,7 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
             path = nullptr;
             return false;
         }
-        return path->addPoint(roundHalfAway(px), roundHalfAway(py), PT_START, false, false);
+        return path->addPoint(roundHalfAway(px), roundHalfAway(py), PT_START, {});
     };
     auto drop = [&] {
         if (path)
@@ -751,8 +751,8 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
                 if (i == first)
                     failed = !start(px(i), py(i));
                 else
-                    failed = !path->addPoint(roundHalfAway(px(i)), roundHalfAway(py(i)), PT_CORNER,
-                                             false, false);
+                    failed =
+                        !path->addPoint(roundHalfAway(px(i)), roundHalfAway(py(i)), PT_CORNER, {});
                 continue;
             }
             if (i == first) {
@@ -782,7 +782,7 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
         }
         if (!failed && path) {
             if (!path->isClosed())
-                failed = !path->addPoint(path->x[0], path->y[0], PT_CORNER, false, false);
+                failed = !path->addPoint(path->x[0], path->y[0], PT_CORNER, {});
             if (!failed && path->_number > 3)
                 appendContour(*path);
         }

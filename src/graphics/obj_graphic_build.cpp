@@ -66,7 +66,7 @@ struct Builder {
     }
 
     bool add(double x, double y, int kind) {
-        return path->addPoint(int32_t(roundAway(x)), int32_t(roundAway(y)), kind, fill, false);
+        return path->addPoint(int32_t(roundAway(x)), int32_t(roundAway(y)), kind, {.reduce = fill});
     }
 
     void append(ObjGeom* item) {
@@ -83,7 +83,7 @@ struct Builder {
         const int32_t n0 = p->_number;
         bool closed = n0 > 2 && p->x[0] == p->x[n0 - 1] && p->y[0] == p->y[n0 - 1];
         if (closing && !closed && n0 >= 2) {
-            if (!p->addPoint(p->x[0], p->y[0], PT_CORNER, fill, false))
+            if (!p->addPoint(p->x[0], p->y[0], PT_CORNER, {.reduce = fill}))
                 return false;
         }
         const int32_t n = p->_number;
@@ -331,7 +331,7 @@ struct Builder {
                 if (!take(2, p))
                     return false;
                 const int32_t last = path->_number - 1;
-                if (!path->addPoint(path->x[last], path->y[last], PT_CURVE, fill, false) ||
+                if (!path->addPoint(path->x[last], path->y[last], PT_CURVE, {.reduce = fill}) ||
                     !add(p[0], p[1], PT_CURVE) || !add(p[2], p[3], PT_CURVE_END))
                     return false;
                 curX = p[2], curY = p[3];

@@ -48,7 +48,7 @@ LC_BPath* newPath(int32_t capacity) {
 }
 
 bool addRounded(LC_BPath* p, double x, double y, int kind, bool merge) {
-    return p->addPoint(clampInt(x), clampInt(y), kind, merge, false);
+    return p->addPoint(clampInt(x), clampInt(y), kind, {.reduce = merge});
 }
 
 void finishBoundsAndArea(LC_BPath* p) {
@@ -286,7 +286,7 @@ bool ObjPath::transform(const ObjTrfm& t, bool cleanUp) {
         LC_BPath* q = newPath(std::max<int32_t>(p->_max, 1));
         bool ok = q != nullptr;
         for (int32_t i = 0; ok && i < p->_number; ++i)
-            ok = q->addPoint(p->x[i], p->y[i], p->kindAt(i), true, false);
+            ok = q->addPoint(p->x[i], p->y[i], p->kindAt(i), {.reduce = true});
         if (ok && q->_number >= 3 && q->isClosed()) {
             delete _path;
             _path = p = q;

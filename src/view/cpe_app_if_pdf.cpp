@@ -114,16 +114,16 @@ LC_BPath* exportContour(const std::vector<tPE_Point>& points, bool closed, bool 
     // No reduction: the editor's points go out as the user placed them.
     for (int32_t k = 0; ok && k < n; ++k) {
         const int code = k == 0 ? PT_START : points[size_t(k)].kind == 1 ? PT_CURVE : PT_CORNER;
-        ok = c->addPoint(roundPoint(points[size_t(k)].x), roundPoint(points[size_t(k)].y), code,
-                         false, false);
+        ok =
+            c->addPoint(roundPoint(points[size_t(k)].x), roundPoint(points[size_t(k)].y), code, {});
     }
     const int32_t m = c->_number;
     if (ok && m > 0) {
         if (c->kindAt(m - 1) == PT_CURVE)
-            ok = c->addPoint(c->x[0], c->y[0], PT_CURVE_END, false, false);
+            ok = c->addPoint(c->x[0], c->y[0], PT_CURVE_END, {});
         else if ((closed || closeAll) && m > 2 &&
                  (c->x[0] != c->x[m - 1] || c->y[0] != c->y[m - 1]))
-            ok = c->addPoint(c->x[0], c->y[0], PT_CORNER, false, false);
+            ok = c->addPoint(c->x[0], c->y[0], PT_CORNER, {});
     }
     if (!ok) {
         c->~LC_BPath();

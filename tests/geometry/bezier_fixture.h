@@ -27,7 +27,7 @@ inline LC_BPath* makeBezier(MemPool* pool, const std::vector<KindPt>& pts, int32
     if (!ok)
         return nullptr;
     for (const KindPt& q : pts)
-        p->addPoint(q.x, q.y, q.kind, false, false);
+        p->addPoint(q.x, q.y, q.kind, {});
     p->computeEnclosing();
     p->computeArea();
     return p;

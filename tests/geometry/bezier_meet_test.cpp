@@ -43,7 +43,7 @@ std::unique_ptr<LC_BPath> bpath(const std::vector<std::array<int32_t, 3>>& pts) 
     bool ok = false;
     auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
     for (const auto& q : pts)
-        p->addPoint(q[0], q[1], q[2], false, false);
+        p->addPoint(q[0], q[1], q[2], {});
     p->computeEnclosing();
     p->computeArea();
     return p;

@@ -302,7 +302,7 @@ TEST(BezierPoint, ContourDistanceQueriesMeasureTheCurveNotItsChord) {
         bool ok = false;
         auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
         for (const auto& q : pts)
-            p->addPoint(q[0], q[1], q[2], false, false);
+            p->addPoint(q[0], q[1], q[2], {});
         p->computeEnclosing();
         p->computeArea();
         return p;

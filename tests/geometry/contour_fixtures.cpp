@@ -17,7 +17,7 @@ std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fil
     for (size_t k = 0; k < pts.size(); ++k) {
         const KindPt& q = pts[k];
         if (fill == Fill::Add) {
-            p->addPoint(q.x, q.y, q.kind, false, false);
+            p->addPoint(q.x, q.y, q.kind, {});
             continue;
         }
         const int32_t i = p->_number++;

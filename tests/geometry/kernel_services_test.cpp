@@ -526,7 +526,7 @@ TEST(KernelServices, DropClosingCornerAndFinish) {
     LC_BPath built(&ok, 8, nullptr);
     ASSERT_TRUE(ok);
     for (const auto& [x, y, k] : rect(0, 0, 2000, 1000))
-        ASSERT_TRUE(built.addPoint(x, y, k, false, false));
+        ASSERT_TRUE(built.addPoint(x, y, k, {}));
     built.finish();
     EXPECT_DOUBLE_EQ(built._area, 2.0);
     EXPECT_EQ(built._encl_area.xmax, 2000);
@@ -543,7 +543,7 @@ TEST(KernelServices, PoolBPathAtThePoolsStart) {
     EXPECT_EQ(p->_max, 20);
     EXPECT_EQ(p->_mem, &pool.pool);
     EXPECT_GT(reinterpret_cast<uint8_t*>(p->x), pool.pool.buffer);
-    EXPECT_TRUE(p->addPoint(1, 2, PT_START, false, false));
+    EXPECT_TRUE(p->addPoint(1, 2, PT_START, {}));
 
     Pool tiny(int32_t(sizeof(LC_BPath)) + 16);
     LC_BPath* none = newPoolBPath(&tiny.pool, 20, &ok);
@@ -1031,7 +1031,7 @@ TEST(KernelServices, AddPointRules) {
         LC_BPath p(&ok, 2, nullptr);
         ASSERT_TRUE(ok);
         for (const auto& [x, y, k] : c.added)
-            EXPECT_TRUE(p.addPoint(x, y, k, c.merge, false));
+            EXPECT_TRUE(p.addPoint(x, y, k, {.reduce = c.merge}));
         ASSERT_EQ(p._number, int32_t(c.expected.size()));
         for (int32_t i = 0; i < p._number; ++i) {
             EXPECT_EQ(p.x[i], std::get<0>(c.expected[i])) << i;
@@ -1043,9 +1043,9 @@ TEST(KernelServices, AddPointRules) {
     int16_t kinds[2];
     int32_t xs[2], ys[2];
     LC_BPath borrowed(kinds, xs, ys, 0, 2, false, 1, 1, 0, 0, 0, 0, nullptr);
-    EXPECT_TRUE(borrowed.addPoint(0, 0, PT_START, false, false));
-    EXPECT_TRUE(borrowed.addPoint(10, 0, PT_CORNER, false, false));
-    EXPECT_FALSE(borrowed.addPoint(20, 0, PT_CORNER, false, false));
+    EXPECT_TRUE(borrowed.addPoint(0, 0, PT_START, {}));
+    EXPECT_TRUE(borrowed.addPoint(10, 0, PT_CORNER, {}));
+    EXPECT_FALSE(borrowed.addPoint(20, 0, PT_CORNER, {}));
     // A pool path grows from its pool until the pool is exhausted.
     Pool pool(int32_t(sizeof(LC_BPath)) + 256);
     bool ok = false;
@@ -1054,7 +1054,7 @@ TEST(KernelServices, AddPointRules) {
     bool added = true;
     int32_t n = 0;
     while (added && n < 100) {
-        added = pooled->addPoint(n * 10, (n % 2) * 10, n == 0 ? PT_START : PT_CORNER, false, false);
+        added = pooled->addPoint(n * 10, (n % 2) * 10, n == 0 ? PT_START : PT_CORNER, {});
         n += added ? 1 : 0;
     }
     EXPECT_FALSE(added);

@@ -40,7 +40,7 @@ LC_BPath* build(PoolHolder& ph, const Contour& c) {
     // no spare room: splitting a loop has to grow the arrays
     LC_BPath* p = new (mem) LC_BPath(&ok, int32_t(c.pts.size()), ph.get());
     for (size_t i = 0; i < c.pts.size(); ++i)
-        p->addPoint(c.pts[i].first, c.pts[i].second, c.kinds[i], false, false);
+        p->addPoint(c.pts[i].first, c.pts[i].second, c.kinds[i], {});
     p->computeEnclosing();
     p->computeArea();
     return p;

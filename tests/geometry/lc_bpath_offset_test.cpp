@@ -32,10 +32,10 @@ std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts, bool close) {
     auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 4, nullptr);
     for (size_t i = 0; i < pts.size(); ++i)
         p->addPoint(int32_t(std::lround(pts[i].x)), int32_t(std::lround(pts[i].y)),
-                    i == 0 ? PT_START : pts[i].kind, false, false);
+                    i == 0 ? PT_START : pts[i].kind, {});
     if (close)
         p->addPoint(int32_t(std::lround(pts[0].x)), int32_t(std::lround(pts[0].y)),
-                    pts.back().kind == PT_CURVE ? PT_CURVE_END : PT_CORNER, false, false);
+                    pts.back().kind == PT_CURVE ? PT_CURVE_END : PT_CORNER, {});
     p->computeEnclosing();
     p->computeArea();
     return p;
@@ -538,7 +538,7 @@ TEST(BezierOffsetStretch, ClosedBowlWithOppositeEndTangentsMatchesShapelyBuffer)
             LC_BPath(&made, int32_t(bowl.size()) + 4, ph.get());
         ASSERT_TRUE(made);
         for (int32_t i = 0; i < src->_number; ++i)
-            owned->addPoint(src->x[i], src->y[i], src->typ[i], false, false);
+            owned->addPoint(src->x[i], src->y[i], src->typ[i], {});
         owned->computeEnclosing();
         owned->computeArea();
         double limit = 0;
@@ -577,7 +577,7 @@ TEST(BezierOffsetStretch, ASmallInwardOffsetKeepsItsCornersWhereCurvesMeetLines)
             LC_BPath(&made, int32_t(dome.size()) + 4, ph.get());
         ASSERT_TRUE(made);
         for (int32_t i = 0; i < src->_number; ++i)
-            owned->addPoint(src->x[i], src->y[i], src->typ[i], false, false);
+            owned->addPoint(src->x[i], src->y[i], src->typ[i], {});
         owned->computeEnclosing();
         owned->computeArea();
         const geo_oracle::Region shrunk =

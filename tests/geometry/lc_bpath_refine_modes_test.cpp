@@ -290,7 +290,7 @@ std::unique_ptr<LC_BPath> straightPath(const std::vector<Pt>& pts) {
     bool ok = false;
     auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()) + 8, nullptr);
     for (size_t i = 0; i < pts.size(); ++i)
-        p->addPoint(pts[i].x, pts[i].y, i == 0 ? PT_START : PT_CORNER, false, false);
+        p->addPoint(pts[i].x, pts[i].y, i == 0 ? PT_START : PT_CORNER, {});
     p->computeEnclosing();
     p->computeArea();
     return p;

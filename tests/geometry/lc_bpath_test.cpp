@@ -25,7 +25,7 @@ std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts, bool reduce = false)
     auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
     EXPECT_TRUE(ok);
     for (const Pt& q : pts)
-        EXPECT_TRUE(p->addPoint(q.x, q.y, q.kind, reduce, false));
+        EXPECT_TRUE(p->addPoint(q.x, q.y, q.kind, {.reduce = reduce}));
     p->computeEnclosing();
     p->computeArea();
     return p;

@@ -781,8 +781,8 @@ TEST(LC_PathSetCombine, EmptyOpenAndPoolless) {
         a->append(ph.bpolygon(R(500, 500, 1500, 1500)));
         bool ok = false;
         LC_BPath* open = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(&ok, 4, ph.get());
-        open->addPoint(0, 500, PT_START, false, false);
-        open->addPoint(2000, 700, PT_CORNER, false, false);
+        open->addPoint(0, 500, PT_START, {});
+        open->addPoint(2000, 700, PT_CORNER, {});
         open->computeEnclosing();
         a->append(open);
         const int code = a->combine(*b, kind, &r, ph.get());

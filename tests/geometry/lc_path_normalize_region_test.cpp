@@ -60,7 +60,7 @@ LC_Path* build(PoolHolder& ph, const Contour& c) {
     void* mem = ph.get()->take(sizeof(LC_BPath));
     LC_BPath* p = new (mem) LC_BPath(&ok, int32_t(c.pts.size()) + 4, ph.get());
     for (size_t i = 0; i < c.pts.size(); ++i)
-        p->addPoint(c.pts[i].first, c.pts[i].second, c.kinds[i], false, false);
+        p->addPoint(c.pts[i].first, c.pts[i].second, c.kinds[i], {});
     p->computeEnclosing();
     p->computeArea();
     return p;

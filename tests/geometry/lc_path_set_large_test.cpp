@@ -372,8 +372,7 @@ TEST(LC_PathSetLarge, SideReachClaimsOnlyPointsTheWalkFindsOutside) {
     ASSERT_TRUE(ok);
     {
         for (size_t i = 0; i < zigzag.size(); ++i)
-            open->addPoint(zigzag[i].first, zigzag[i].second, i == 0 ? PT_START : PT_CORNER,
-                           false, false);
+            open->addPoint(zigzag[i].first, zigzag[i].second, i == 0 ? PT_START : PT_CORNER, {});
         open->computeEnclosing();
         open->computeArea();
     }

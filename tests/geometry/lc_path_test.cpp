@@ -45,7 +45,7 @@ struct PoolBlock {
 
 TEST(LC_Path, EmptyPathWithoutCapacityCannotGrow) {
     auto p = emptyPath(0);
-    EXPECT_FALSE(p->addPoint(1, 2, PT_START, false, false));
+    EXPECT_FALSE(p->addPoint(1, 2, PT_START, {}));
     EXPECT_FALSE(p->appendPoint(1, 2, PT_START));
     EXPECT_EQ(p->_number, 0);
 }
@@ -53,7 +53,7 @@ TEST(LC_Path, EmptyPathWithoutCapacityCannotGrow) {
 TEST(LC_Path, AppendingDoublesCapacityOfOwnedArrays) {
     auto p = emptyPath(1);
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(p->addPoint(i * 10, (i % 2) * 7, i ? PT_CORNER : PT_START, false, false));
+        ASSERT_TRUE(p->addPoint(i * 10, (i % 2) * 7, i ? PT_CORNER : PT_START, {}));
     EXPECT_EQ(p->_number, 100);
     EXPECT_GE(p->_max, 100);
     EXPECT_EQ(p->x[57], 570);
@@ -63,59 +63,59 @@ TEST(LC_Path, BorrowedArraysNeverGrow) {
     int32_t xs[2], ys[2];
     int16_t ks[2];
     LC_Path p(ks, xs, ys, nullptr, nullptr, nullptr, 0, 2, false, 1, 1, 0, 0, 0, 0, nullptr);
-    EXPECT_TRUE(p.addPoint(0, 0, PT_START, false, false));
-    EXPECT_TRUE(p.addPoint(10, 0, PT_CORNER, false, false));
-    EXPECT_FALSE(p.addPoint(20, 5, PT_CORNER, false, false));
+    EXPECT_TRUE(p.addPoint(0, 0, PT_START, {}));
+    EXPECT_TRUE(p.addPoint(10, 0, PT_CORNER, {}));
+    EXPECT_FALSE(p.addPoint(20, 5, PT_CORNER, {}));
     EXPECT_EQ(p._number, 2);
 }
 
 TEST(LC_Path, AddPointRules) {
     // Repeated corner not counted
     auto p = emptyPath(8);
-    p->addPoint(0, 0, PT_START, false, false);
-    p->addPoint(100, 0, PT_CORNER, false, false);
-    p->addPoint(100, 0, PT_CORNER, false, false);
+    p->addPoint(0, 0, PT_START, {});
+    p->addPoint(100, 0, PT_CORNER, {});
+    p->addPoint(100, 0, PT_CORNER, {});
     EXPECT_EQ(p->_number, 2);
     // Control point within 3 snaps onto its predecessor
-    p->addPoint(102, 3, PT_CURVE, false, false);
+    p->addPoint(102, 3, PT_CURVE, {});
     EXPECT_EQ(p->x[2], 100);
     EXPECT_EQ(p->y[2], 0);
     // kind fix-up: a corner after a control point ends the curve
-    p->addPoint(150, 100, PT_CURVE, false, false);
-    p->addPoint(200, 50, PT_CORNER, false, false);
+    p->addPoint(150, 100, PT_CURVE, {});
+    p->addPoint(200, 50, PT_CORNER, {});
     EXPECT_EQ(p->typ[4], PT_CURVE_END);
     // a curve end after an anchor becomes a corner
-    p->addPoint(300, 50, PT_CURVE_END, false, false);
+    p->addPoint(300, 50, PT_CURVE_END, {});
     EXPECT_EQ(p->typ[5], PT_CORNER);
 }
 
 TEST(LC_Path, VanishedCurvesDisappearAndFlatOnesBecomeLines) {
     auto p = emptyPath(16);
-    p->addPoint(10, 10, PT_START, true, false);
-    p->addPoint(10, 10, PT_CURVE, true, false);
-    p->addPoint(10, 10, PT_CURVE, true, false);
-    p->addPoint(10, 10, PT_CURVE_END, true, false);
+    p->addPoint(10, 10, PT_START, {.reduce = true});
+    p->addPoint(10, 10, PT_CURVE, {.reduce = true});
+    p->addPoint(10, 10, PT_CURVE, {.reduce = true});
+    p->addPoint(10, 10, PT_CURVE_END, {.reduce = true});
     EXPECT_EQ(p->_number, 1);
-    p->addPoint(100, 12, PT_CURVE, true, false);
-    p->addPoint(200, 8, PT_CURVE, true, false);
-    p->addPoint(300, 10, PT_CURVE_END, true, false);
+    p->addPoint(100, 12, PT_CURVE, {.reduce = true});
+    p->addPoint(200, 8, PT_CURVE, {.reduce = true});
+    p->addPoint(300, 10, PT_CURVE_END, {.reduce = true});
     ASSERT_EQ(p->_number, 2);
     EXPECT_EQ(p->typ[1], PT_CORNER);
     EXPECT_EQ(p->x[1], 300);
     // A flat curve back to its start vanishes entirely
-    p->addPoint(310, 12, PT_CURVE, true, false);
-    p->addPoint(305, 11, PT_CURVE, true, false);
-    p->addPoint(300, 10, PT_CURVE_END, true, false);
+    p->addPoint(310, 12, PT_CURVE, {.reduce = true});
+    p->addPoint(305, 11, PT_CURVE, {.reduce = true});
+    p->addPoint(300, 10, PT_CURVE_END, {.reduce = true});
     EXPECT_EQ(p->_number, 2);
 }
 
 TEST(LC_Path, UnshapelyCurvesAreHalvedUntilSimpleOrFlat) {
     auto p = emptyPath(4);
-    p->addPoint(0, 0, PT_START, true, false);
+    p->addPoint(0, 0, PT_START, {.reduce = true});
     // S-shaped: not simple, not flat
-    p->addPoint(0, 5000, PT_CURVE, true, false);
-    p->addPoint(10000, -5000, PT_CURVE, true, false);
-    ASSERT_TRUE(p->addPoint(10000, 0, PT_CURVE_END, true, false));
+    p->addPoint(0, 5000, PT_CURVE, {.reduce = true});
+    p->addPoint(10000, -5000, PT_CURVE, {.reduce = true});
+    ASSERT_TRUE(p->addPoint(10000, 0, PT_CURVE_END, {.reduce = true}));
     EXPECT_GT(p->_number, 4);
     EXPECT_EQ(p->x[p->_number - 1], 10000);
     EXPECT_EQ(p->y[p->_number - 1], 0);
@@ -126,42 +126,42 @@ TEST(LC_Path, UnshapelyCurvesAreHalvedUntilSimpleOrFlat) {
         }
     // Without reduce the curve stays as given
     auto q = emptyPath(4);
-    q->addPoint(0, 0, PT_START, false, false);
-    q->addPoint(0, 5000, PT_CURVE, false, false);
-    q->addPoint(10000, -5000, PT_CURVE, false, false);
-    q->addPoint(10000, 0, PT_CURVE_END, false, false);
+    q->addPoint(0, 0, PT_START, {});
+    q->addPoint(0, 5000, PT_CURVE, {});
+    q->addPoint(10000, -5000, PT_CURVE, {});
+    q->addPoint(10000, 0, PT_CURVE_END, {});
     EXPECT_EQ(q->_number, 4);
 }
 
 TEST(LC_Path, ControlPointsBeyondTheLimitAreClamped) {
     auto p = emptyPath(4);
-    p->addPoint(0, 0, PT_START, true, false);
-    p->addPoint(2100000000, 5, PT_CURVE, true, false);
+    p->addPoint(0, 0, PT_START, {.reduce = true});
+    p->addPoint(2100000000, 5, PT_CURVE, {.reduce = true});
     EXPECT_EQ(p->x[1], 0);
     EXPECT_EQ(p->y[1], 0);
 }
 
 TEST(LC_Path, CloseMergeAndCollinearReduction) {
     auto p = emptyPath(8);
-    p->addPoint(0, 0, PT_START, false, true);
-    p->addPoint(100, 0, PT_CORNER, false, true);
-    p->addPoint(100, 100, PT_CORNER, false, true);
-    p->addPoint(2, 2, PT_CORNER, false, true);
-    p->addPoint(0, 0, PT_CORNER, false, true);
+    p->addPoint(0, 0, PT_START, {.closeMerge = true});
+    p->addPoint(100, 0, PT_CORNER, {.closeMerge = true});
+    p->addPoint(100, 100, PT_CORNER, {.closeMerge = true});
+    p->addPoint(2, 2, PT_CORNER, {.closeMerge = true});
+    p->addPoint(0, 0, PT_CORNER, {.closeMerge = true});
     ASSERT_EQ(p->_number, 4);
     EXPECT_EQ(p->x[3], 0); // the previous point moved onto point 0
     EXPECT_EQ(p->y[3], 0);
     auto q = emptyPath(8);
-    q->addPoint(0, 0, PT_START, true, false);
-    q->addPoint(50, 0, PT_CORNER, true, false);
-    q->addPoint(100, 0, PT_CORNER, true, false);
+    q->addPoint(0, 0, PT_START, {.reduce = true});
+    q->addPoint(50, 0, PT_CORNER, {.reduce = true});
+    q->addPoint(100, 0, PT_CORNER, {.reduce = true});
     EXPECT_EQ(q->_number, 2);
     EXPECT_EQ(q->x[1], 100);
     // a spike (middle point outside) stays
     auto s = emptyPath(8);
-    s->addPoint(0, 0, PT_START, true, false);
-    s->addPoint(100, 0, PT_CORNER, true, false);
-    s->addPoint(50, 0, PT_CORNER, true, false);
+    s->addPoint(0, 0, PT_START, {.reduce = true});
+    s->addPoint(100, 0, PT_CORNER, {.reduce = true});
+    s->addPoint(50, 0, PT_CORNER, {.reduce = true});
     EXPECT_EQ(s->_number, 3);
 }
 
@@ -306,7 +306,7 @@ TEST(LC_Path, PoolPathsTakeEverythingFromThePoolAndFailCleanly) {
     LC_Path* p = new (mem) LC_Path(false, &ok, 4, pool);
     ASSERT_TRUE(ok);
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(p->addPoint(i * 10, i % 3, i ? PT_CORNER : PT_START, false, false));
+        ASSERT_TRUE(p->addPoint(i * 10, i % 3, i ? PT_CORNER : PT_START, {}));
     EXPECT_TRUE(p->createCutTable());
     EXPECT_EQ(p->_table->count, 40);
     EXPECT_TRUE(p->createPointInfoList());
@@ -315,7 +315,7 @@ TEST(LC_Path, PoolPathsTakeEverythingFromThePoolAndFailCleanly) {
     }
     const int32_t before = p->_number;
     int added = 0;
-    while (p->addPoint(1000 + added * 10, 50, PT_CORNER, false, false))
+    while (p->addPoint(1000 + added * 10, 50, PT_CORNER, {}))
         ++added;
     EXPECT_EQ(p->_number, before + added);
     EXPECT_EQ(p->subPath(0, 3, pool), nullptr);

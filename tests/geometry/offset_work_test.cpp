@@ -141,13 +141,13 @@ TEST(OffsetWork, StretchIsReadAsBothBuildersRead) {
         if (c.bezier) {
             bool ok = false;
             LC_BPath* bp = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(&ok, 10, ph.get());
-            bp->addPoint(-s, -s, PT_START, false, false);
-            bp->addPoint(s, -s, PT_CORNER, false, false);
-            bp->addPoint(s + s / 2, 0, PT_CURVE, false, false);
-            bp->addPoint(s + s / 2, s, PT_CURVE, false, false);
-            bp->addPoint(s, s, PT_CURVE_END, false, false);
-            bp->addPoint(-s, s, PT_CORNER, false, false);
-            bp->addPoint(-s, -s, PT_CORNER, false, false);
+            bp->addPoint(-s, -s, PT_START, {});
+            bp->addPoint(s, -s, PT_CORNER, {});
+            bp->addPoint(s + s / 2, 0, PT_CURVE, {});
+            bp->addPoint(s + s / 2, s, PT_CURVE, {});
+            bp->addPoint(s, s, PT_CURVE_END, {});
+            bp->addPoint(-s, s, PT_CORNER, {});
+            bp->addPoint(-s, -s, PT_CORNER, {});
             bp->computeEnclosing();
             bp->computeArea();
             p = bp;

@@ -35,9 +35,9 @@ LC_BPath* PoolHolder::bpolygon(const IntPts& pts) {
     void* mem = pool_.take(sizeof(LC_BPath));
     LC_BPath* p = new (mem) LC_BPath(&ok, int32_t(pts.size()) + 2, &pool_);
     for (size_t i = 0; i < pts.size(); ++i)
-        p->addPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER, false, false);
+        p->addPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER, {});
     if (pts.front() != pts.back())
-        p->addPoint(pts[0].first, pts[0].second, PT_CORNER, false, false);
+        p->addPoint(pts[0].first, pts[0].second, PT_CORNER, {});
     p->computeEnclosing();
     p->computeArea();
     return p;
