@@ -35,6 +35,7 @@ pictures=(
     "page-geometry window_images/dlg_geometry_page_sizes_default.png GeometryWindows.ThePalettePageWithEachOfItsPagesPassesTheWindowCheck"
     "optimise window_images/dlg_optimize_images_default.png OptimiseWindows.ThePalettePageWithItsImagesPagePassesTheWindowCheck"
     "barcodes-and-marks window_images/barcode_frame_placed_placed.png BarcodeEditorTest.TheFrameShowsItsTabsListAndDeviceControlsAndClosesWithItsDocument"
+    "pdfvt-record-control window_images/dlg_pdfvt_default.png DlgPDFVTTest.WindowCheckBoundToADocument"
 )
 tests=$(for p in "${pictures[@]}"; do set -- $p; echo "^$3\$"; done | sort -u | paste -sd'|')
 rm -rf "$build/guide_images"
