@@ -294,8 +294,6 @@ void LayerData::toDisplay(const double in[4], double out[4]) const {
 bool LayerData::beginChange() {
     if (!edit_ || !page())
         return false;
-    if (edit_->upright())
-        return true;
     if (!edit_->prepareChange({&first_, &clipTarget_})) {
         if (context_)
             ShowMessages({});
@@ -342,10 +340,7 @@ bool LayerData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             tool_ = std::make_unique<PDFToolX>(pd, FilePath(DBG::tempFolder().c_str()), info,
                                                ToolEnvironment::Get()->HostFolder());
         if (tool_) {
-            if (tool_->hasLowResView()) {
-                int32_t count = 0;
-                tool_->restoreHighResImages(0, tool_->numPages() - 1, &count, true);
-            }
+            // A low-resolution view stays until the first change (PageEditHistory::prepareChange).
             const int current = GetCurrentPage();
             InitPageRange(GetNumPages());
             SetPageRangeMode(0);

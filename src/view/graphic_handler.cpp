@@ -7,6 +7,7 @@
 
 #include "base/fixed_point.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/pdf_tool_util.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ bool GraphicHandler::InstallViewTransform() {
     bool ok = true;
     DURING
     PDPage page = AVPageViewGetPage(pageView);
+    // The view transform is no change of the document.
+    NeedsSaveKept kept(PDPageGetDoc(page));
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj contents = pageContents(page);
     const CosType type = CosObjGetType(contents);
@@ -124,13 +127,11 @@ bool GraphicHandler::RemoveViewTransform() {
     if (pageView) {
         DURING
         PDPage page = AVPageViewGetPage(pageView);
+        NeedsSaveKept kept(PDPageGetDoc(page));
         CosObj contents = pageContents(page);
         if (CosObjGetType(contents) == CosArray) {
             removeTransformStreams(contents);
-            // A page that held one stream holds it again, unless the edit wrote its contents.
-            if (wrapping_ && CosObjEqual(contents, wrapper_) &&
-                CosArrayLength(contents) == 1 && CosObjEqual(CosArrayGet(contents, 0), wrapped_))
-                CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), wrapped_);
+            unwrapOwnStream(page);
             if (magnified)
                 PDPageNotifyContentsDidChange(page);
         }
@@ -143,6 +144,16 @@ bool GraphicHandler::RemoveViewTransform() {
     wrapping_ = false;
     watchSaves(false);
     return ok;
+}
+
+bool GraphicHandler::unwrapOwnStream(PDPage page) {
+    CosObj contents = pageContents(page);
+    // Unless the edit wrote the page's contents, which then stay as written.
+    if (!wrapping_ || !CosObjEqual(contents, wrapper_) || CosArrayLength(contents) != 1 ||
+        !CosObjEqual(CosArrayGet(contents, 0), wrapped_))
+        return false;
+    CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), wrapped_);
+    return true;
 }
 
 void GraphicHandler::pageUnder(AVDevCoord x, AVDevCoord y, double& u, double& v) {
@@ -200,6 +211,7 @@ bool GraphicHandler::Magnify(AVDevCoord x, AVDevCoord y, double factor) {
     CosObj contents = pageContents(page);
     const int at = firstTransformIndex(contents);
     if (at >= 0) {
+        NeedsSaveKept kept(PDPageGetDoc(page));
         CosArrayPut(contents, at, newTransformStream(CosObjGetDoc(contents), false));
         PDPageNotifyContentsDidChange(page);
     }
@@ -308,6 +320,7 @@ void GraphicHandler::watchSaves(bool on) {
         willSaveProc_ = didSaveProc_ = nullptr;
         watchedDoc_ = nullptr;
         removedForSave_ = false;
+        unwrappedForSave_ = false;
     }
 }
 
@@ -316,8 +329,10 @@ void GraphicHandler::willSave(PDDoc doc, void* data) {
     if (doc != self->watchedDoc_ || !self->pageView)
         return;
     DURING
-    CosObj contents = pageContents(AVPageViewGetPage(self->pageView));
-    self->removedForSave_ = removeTransformStreams(contents) > 0;
+    PDPage page = AVPageViewGetPage(self->pageView);
+    self->removedForSave_ = removeTransformStreams(pageContents(page)) > 0;
+    // The page is saved as it was read: its one stream, not the array the edit put round it.
+    self->unwrappedForSave_ = self->removedForSave_ && self->unwrapOwnStream(page);
     HANDLER
     END_HANDLER
 }
@@ -328,7 +343,13 @@ void GraphicHandler::didSave(PDDoc doc, ASInt32, void* data) {
         return;
     self->removedForSave_ = false;
     DURING
-    CosObj contents = pageContents(AVPageViewGetPage(self->pageView));
+    PDPage page = AVPageViewGetPage(self->pageView);
+    // A saved document stays saved when the edit's transform comes back.
+    NeedsSaveKept kept(doc);
+    if (self->unwrappedForSave_)
+        CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"), self->wrapper_);
+    self->unwrappedForSave_ = false;
+    CosObj contents = pageContents(page);
     if (CosObjGetType(contents) == CosArray)
         CosArrayInsert(contents, 0, self->newTransformStream(CosObjGetDoc(contents), false));
     HANDLER

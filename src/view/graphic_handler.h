@@ -65,6 +65,9 @@ private:
     void keepUnderMouse(double u, double v, AVDevCoord x, AVDevCoord y, const AVDevRect& aperture);
     // The host zoom times factor, scrolled so that the point stays; true when the zoom grew.
     bool hostZoomBy(AVDevCoord x, AVDevCoord y, double factor);
+    // Puts the page's one stream back where the array the edit put round it holds only that
+    // stream; true when it did.
+    bool unwrapOwnStream(PDPage page);
     void watchSaves(bool on);
     static void willSave(PDDoc doc, void* data);
     static void didSave(PDDoc doc, ASInt32 error, void* data);
@@ -73,6 +76,7 @@ private:
     ASCallback willSaveProc_ = nullptr;
     ASCallback didSaveProc_ = nullptr;
     bool removedForSave_ = false;
+    bool unwrappedForSave_ = false;
     // The array the edit put round a page's one stream, and that stream (while wrapping_).
     bool wrapping_ = false;
     CosObj wrapper_{};

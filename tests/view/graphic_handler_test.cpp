@@ -10,6 +10,7 @@
 
 #include "base/fixed_point.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
 #include "view/page_view_host.h"
 
 namespace {
@@ -205,6 +206,7 @@ TEST_F(SmallPageHandlerTest, ZoomToDetailAsksForSixteenOverTheHostZoom) {
 }
 
 TEST_F(GraphicHandlerTest, ASaveDuringAnEditNeverWritesTheStreamAndTheEditGoesOn) {
+    saveAndDumpJson("before.pdf");
     ASSERT_TRUE(handler.InstallViewTransform());
     ASSERT_TRUE(handler.Magnify(150, 100, 3.0));
     const std::vector<std::string> during = transformTexts();
@@ -212,8 +214,15 @@ TEST_F(GraphicHandlerTest, ASaveDuringAnEditNeverWritesTheStreamAndTheEditGoesOn
     const std::string json = saveAndDumpJson("during.pdf");
     EXPECT_EQ(json.find(kViewTransformKey), std::string::npos);
     EXPECT_NE(json.find("\"/Contents\""), std::string::npos);
+    // The page's one stream is saved as it was read, not inside the edit's array.
+    const fptest::RunResult same = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests" / "support" / "same_objects.py").string(),
+         (dir_ / "before.pdf").string(), (dir_ / "during.pdf").string()});
+    EXPECT_EQ(same.out, "same\n");
     // Back in the page as it was.
     EXPECT_EQ(transformTexts(), during);
+    EXPECT_EQ(CosArrayLength(contents()), 2);
     ASSERT_TRUE(handler.RemoveViewTransform());
     EXPECT_EQ(saveAndDumpJson("after.pdf").find(kViewTransformKey), std::string::npos);
     // No longer watching: a later save puts nothing back.

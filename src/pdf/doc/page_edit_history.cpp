@@ -215,7 +215,47 @@ bool PageEditHistory::upright() const {
     return isIdentity(display_);
 }
 
+void PageEditHistory::followLayers(PDFPage& fresh, const double m[6],
+                                   std::initializer_list<PDFLayer**> follow) {
+    std::vector<PDFLayer*> before, after;
+    layersInOrder(model_->layers(), before);
+    layersInOrder(fresh.layers(), after);
+    const std::vector<int> to = matchLayers(before, after, m);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (to[i] >= 0)
+            after[static_cast<size_t>(to[i])]->selected = before[i]->selected;
+    for (PDFLayer** p : follow) {
+        if (!p || !*p)
+            continue;
+        const auto at = std::find(before.begin(), before.end(), *p);
+        const int k = at == before.end() ? -1 : to[static_cast<size_t>(at - before.begin())];
+        *p = k >= 0 ? after[static_cast<size_t>(k)] : nullptr;
+    }
+}
+
+bool PageEditHistory::takeFullImages(std::initializer_list<PDFLayer**> follow) {
+    if (!tool_ || !tool_->getPDDoc() || !tool_->hasLowResView())
+        return true;
+    if (!model_)
+        return false;
+    int32_t count = 0;
+    if (!tool_->restoreHighResImages(0, tool_->numPages() - 1, &count, true))
+        return false;
+    if (count == 0)
+        return true;
+    // The images the model holds are gone from the page: the model is read anew, with the
+    // same layers in the same order.
+    std::unique_ptr<PDFPage> fresh = parsePage(page_);
+    if (!fresh)
+        return false;
+    followLayers(*fresh, kIdentity, follow);
+    model_ = std::move(fresh);
+    return true;
+}
+
 bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
+    if (!takeFullImages(follow))
+        return false;
     if (upright())
         return true;
     if (!model_ || !tool_ || !tool_->getPDDoc())
@@ -235,20 +275,7 @@ bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
             applyWireFrame(false);
         return false;
     }
-    std::vector<PDFLayer*> before, after;
-    layersInOrder(model_->layers(), before);
-    layersInOrder(turned->layers(), after);
-    const std::vector<int> to = matchLayers(before, after, display_);
-    for (size_t i = 0; i < before.size(); ++i)
-        if (to[i] >= 0)
-            after[static_cast<size_t>(to[i])]->selected = before[i]->selected;
-    for (PDFLayer** p : follow) {
-        if (!p || !*p)
-            continue;
-        const auto at = std::find(before.begin(), before.end(), *p);
-        const int k = at == before.end() ? -1 : to[static_cast<size_t>(at - before.begin())];
-        *p = k >= 0 ? after[static_cast<size_t>(k)] : nullptr;
-    }
+    followLayers(*turned, display_, follow);
     turned_ = std::move(point);
     before_ = std::move(model_);
     std::copy(display_, display_ + 6, beforeDisplay_);
@@ -285,7 +312,9 @@ bool PageEditHistory::pushState(const double* rect) {
     CosObj contents, resources;
     realPage(page.obj(), PDPageGetCosResources(page.get()), contents, resources);
     entry.contents = pdfCopyObject(cos, contents);
-    entry.resources = pdfCopyResources(cos, resources);
+    // A page without Resources is kept as one: the null state puts none back.
+    entry.resources =
+        CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources) : CosNewNull();
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     return false;
@@ -393,10 +422,14 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     current.contents = CosDictGetKeyString(pageObj, "Contents");
     if (CosObjGetType(current.contents) == CosNull)
         current.contents = CosNewArray(cos, false, 0);
-    CosObj resources = pdfPageResources(cos, pageObj);
-    current.resources = pdfCopyResources(cos, resources);
+    CosObj resources = PDPageGetCosResources(page.get());
+    current.resources =
+        CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources) : CosNewNull();
     CosDictPutKeyString(pageObj, "Contents", from.front().contents);
-    restoreResources(cos, resources, from.front().resources);
+    if (CosObjGetType(from.front().resources) == CosDict)
+        restoreResources(cos, pdfPageResources(cos, pageObj), from.front().resources);
+    else
+        pdfDictRemove(pageObj, "Resources"); // the state had none, own or inherited
     PDPageNotifyContentsDidChangeEx(page.get(), false);
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);

@@ -54,10 +54,12 @@ public:
     // without a right-angle /Rotate, which viewers show unturned).
     void displayMatrix(double out[6]) const;
     bool upright() const;
-    // Before the first change of a turned page: turns it upright, parses the model anew,
-    // selects there what was selected and points each of `follow` at its new layer (null when
-    // it has none). True when the page is upright (at once when it was); false, page and model
-    // as they were, when the turn or the parse failed.
+    // Before the first change: where the document shows its low-resolution view, puts the full
+    // images back on every page (the view ends there); a turned page is turned upright. Either
+    // parses the model anew, selects there what was selected and points each of `follow` at
+    // its new layer (null when it has none). True when the page is ready (at once when it was);
+    // false when the turn or a parse failed: page and model as they were, but for full images
+    // already put back.
     bool prepareChange(std::initializer_list<PDFLayer**> follow = {});
     // Before a change of the model: saves the real page as the newest undo state (rect: the
     // changed area in points, null for the CropBox) and empties the redo stack.
@@ -96,6 +98,11 @@ private:
         double display[6] = {1, 0, 0, 1, 0, 0};
     };
 
+    // Carries the selection and `follow` from the model to a fresh parse of the same content
+    // (m: the old page space to the fresh one's).
+    void followLayers(PDFPage& fresh, const double m[6], std::initializer_list<PDFLayer**> follow);
+    // The first step of prepareChange: the full images back, the model read anew.
+    bool takeFullImages(std::initializer_list<PDFLayer**> follow);
     // A fresh model of the page as it now stands; null (reported) when it cannot be parsed.
     std::unique_ptr<PDFPage> parsePage(int32_t n);
     // Tells the views that the page's geometry changed under them.

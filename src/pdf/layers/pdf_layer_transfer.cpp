@@ -367,6 +367,6 @@ bool PDFPage::applyTransfers(PDPage page, const char* data, int* records) {
 }
 
 int PDFPage::setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly) {
-    CosObj resources = page ? PDPageGetCosResources(page) : pageResources_;
+    CosObj resources = page ? writableResources(page) : pageResources_;
     return main_->applyHalftones(resources, group, selectedOnly);
 }

@@ -138,9 +138,8 @@ bool PDFPage::setPage(PDPage page) {
         f = nullptr;
     bool ok = true;
     DURING
+    // Reading leaves the page as it is: a page without Resources gets them at its first write.
     CosObj pageObj = PDPageGetCosObj(page);
-    if (CosObjGetType(PDPageGetCosResources(page)) != CosDict)
-        CosDictPutKeyString(pageObj, "Resources", CosNewDict(CosObjGetDoc(pageObj), true, 1));
     ASFixedRect box;
     pdfGetPageMediaBox(pageObj, &box);
     pageBox_[0] = box.left;

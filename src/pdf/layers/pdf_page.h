@@ -149,6 +149,8 @@ private:
     PDFLayerList* targetList(bool toPatternList);
     void overprintShadingPatterns(CosDoc doc, CosObj resources);
     void overprintConverted(CosDoc doc, CosObj resources, bool coverage);
+    // The page's Resources for a write: a new dictionary of its own when it has none at all.
+    CosObj writableResources(PDPage page);
     // The page's own Resources: inherited or shared ones are replaced by a copy (values shared)
     // before a pass changes them, so other pages keep theirs. Null when there are none.
     CosObj ownResources(PDPage page);

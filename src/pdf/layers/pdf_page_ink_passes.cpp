@@ -196,7 +196,7 @@ bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAt
                            double threshold, int mode, bool allInks, bool coverage, int option) {
     if (count < 0 || count > PDFCSpace::kMaxComponents)
         return false;
-    CosObj resources = PDPageGetCosResources(page);
+    CosObj resources = writableResources(page);
     const ASAtom none = ASAtomFromString("None");
     const double zero[1] = {0};
     PDFCSpace noneSpace, keptSpace;

@@ -106,7 +106,7 @@ bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* val
             c.fill[i] = c.stroke[i] = static_cast<ASFixed>(v);
         }
     }
-    PDFLayer::WriteContext ctx{PDPageGetCosResources(page), &buffer, &output, folder};
+    PDFLayer::WriteContext ctx{writableResources(page), &buffer, &output, folder};
     ok = main_->writeSilhouette(ctx) && storeWritten(page, buffer, notify);
     HANDLER
     ok = false;
@@ -120,11 +120,8 @@ bool PDFPage::writeLayersInColour(PDPage target, const char* folder, const doubl
         return false;
     bool ok = false;
     DURING
-    CosObj pageObj = PDPageGetCosObj(target);
-    CosDoc doc = CosObjGetDoc(pageObj);
-    // Image masks enter themselves in the written page's resources: it needs its own.
-    if (CosObjGetType(PDPageGetCosResources(target)) != CosDict)
-        CosDictPutKeyString(pageObj, "Resources", CosNewDict(doc, false, 1));
+    CosDoc doc = CosObjGetDoc(PDPageGetCosObj(target));
+    // Image masks enter themselves in the written page's resources (writeSilhouette makes them).
     ok = writeSilhouette(target, folder, values, count, notify);
     if (ok) {
         // What the layers entered still belongs to the parsed page's document.

@@ -32,6 +32,18 @@ bool PDFPage::removeUnusedResources(PDPage page, ResourcePrune prune) {
     return result;
 }
 
+CosObj PDFPage::writableResources(PDPage page) {
+    CosObj resources = PDPageGetCosResources(page);
+    if (CosObjGetType(resources) == CosDict)
+        return resources;
+    CosObj pageObj = PDPageGetCosObj(page);
+    resources = CosNewDict(CosObjGetDoc(pageObj), true, 1);
+    CosDictPutKeyString(pageObj, "Resources", resources);
+    if (page_ == page)
+        pageResources_ = resources;
+    return resources;
+}
+
 CosObj PDFPage::ownResources(PDPage page) {
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj resources = PDPageGetCosResources(page);
@@ -107,9 +119,7 @@ int PDFPage::wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASA
     const int sum = main_->wrapInOptionalContent(colorants, count, groups, remove);
     if (sum <= 0)
         return sum;
-    CosObj resources = PDPageGetCosResources(page);
-    if (CosObjGetType(resources) != CosDict)
-        return sum;
+    CosObj resources = writableResources(page);
     // The marked content names the group by its Properties key: the group's name.
     for (int i = 0; i < count; ++i)
         pdfFindOrMakeOCG(doc, resources, groups[i], stepTypes ? stepTypes[i] : ASAtomNull,

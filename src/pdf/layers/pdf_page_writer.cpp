@@ -11,7 +11,7 @@ bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFG
     bool ok = false;
     DURING
     CosObj pageObj = PDPageGetCosObj(page);
-    CosObj resources = PDPageGetCosResources(page);
+    CosObj resources = writableResources(page);
     CosObj attrs = CosNewDict(doc, false, 2);
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
     buffer.reset();
