@@ -113,7 +113,8 @@ void GeometryData::CollectBorderLayers(PDFLayerList* layers, BorderSpace& space,
         if (kind >= PDFLayer::kSave || !layer->isPainted())
             continue;
         double box[4] = {0, 0, -1, -1};
-        if (!layer->getBBox(box, true, true) || !(box[0] < box[2] && box[1] < box[3]))
+        if (!layer->getBBox(box, {.clipped = true, .withLineWidth = true}) ||
+            !(box[0] < box[2] && box[1] < box[3]))
             continue;
         if (!(box[0] < outer[2] - e && box[2] > outer[0] + e && box[1] < outer[3] - e &&
               box[3] > outer[1] + e))

@@ -164,7 +164,7 @@ bool LayerData::PasteSelection() {
     PDFLayerList* layers = pasted.layers();
     double dx = trim[0] - boardTrim[0], dy = trim[1] - boardTrim[1];
     double box[4];
-    const bool hasBox = layers->getBBox(box, true, false);
+    const bool hasBox = layers->getBBox(box, {.clipped = true});
     if (hasBox && (std::abs((trim[2] - trim[0]) - (boardTrim[2] - boardTrim[0])) > 1 ||
                    std::abs((trim[3] - trim[1]) - (boardTrim[3] - boardTrim[1])) > 1)) {
         dx = (trim[0] + trim[2]) / 2 - (box[0] + box[2]) / 2;
@@ -182,7 +182,7 @@ bool LayerData::PasteSelection() {
     for (PDFLayer* l = layers->first; l; l = l->next)
         l->selected = true;
     double area[4] = {0, 0, 0, 0};
-    if (layers->getBBox(area, true, false))
+    if (layers->getBBox(area, {.clipped = true}))
         recordUndo(area);
     else
         recordUndo(nullptr);

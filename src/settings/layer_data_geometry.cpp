@@ -142,7 +142,7 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
     std::copy(box_, box_ + 4, ref);
     if (toFirst && first_) {
         double b[4];
-        if (first_->getBBox(b, false, false))
+        if (first_->getBBox(b, {}))
             std::copy(b, b + 4, ref);
     }
     const bool wire = wireFrame();
@@ -151,7 +151,7 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
     std::copy(box_, box_ + 4, old);
     for (PDFLayer* l : selectedLayers()) {
         double b[4];
-        if (!l->getBBox(b, false, false))
+        if (!l->getBBox(b, {}))
             continue;
         double tx = 0, ty = 0;
         switch (mode) {
@@ -352,7 +352,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     const ASInt32 paint = newShapePaint();
     double area[4] = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     double targetBox[4] = {0, 0, 0, 0};
-    if (clipTarget_ && clipTarget_->getBBox(targetBox, true, false))
+    if (clipTarget_ && clipTarget_->getBBox(targetBox, {.clipped = true}))
         std::copy(targetBox, targetBox + 4, box_);
     recordUndo(clipTarget_ ? targetBox : area);
     PDFPathLayer* shape = nullptr;

@@ -113,7 +113,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
             int32_t codeCount = 0, coordCount = 0;
             outline->getPathData(codes.data(), &codeCount, coords.data(), &coordCount);
             double targetBox[4] = {0, 0, 0, 0};
-            if (clip && clipTarget_->getBBox(targetBox, true, false))
+            if (clip && clipTarget_->getBBox(targetBox, {.clipped = true}))
                 std::copy(targetBox, targetBox + 4, box_);
             recordUndo(box_);
             double area[4];
@@ -145,7 +145,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
                 selected_ = 1;
             }
             double shapeBox[4];
-            if (first_ && first_->getBBox(shapeBox, false, true)) {
+            if (first_ && first_->getBBox(shapeBox, {.withLineWidth = true})) {
                 area[0] = std::min(area[0], shapeBox[0]);
                 area[1] = std::min(area[1], shapeBox[1]);
                 area[2] = std::max(area[2], shapeBox[2]);

@@ -189,7 +189,7 @@ bool layerDataVisitSelected(void* data, PDFLayer* l) {
     auto* v = static_cast<LayerSummaryVisit*>(data);
     SelectionSummary& s = *v->summary;
     double box[4];
-    if (!l->getBBox(box, s.clipBoxes, false)) {
+    if (!l->getBBox(box, {.clipped = s.clipBoxes})) {
         v->dropped.push_back(l);
         return true;
     }
@@ -501,7 +501,7 @@ bool LayerData::SelectTextBlock() {
             if (l->selected || l->getKind() != PDFLayer::kText)
                 continue;
             double lb[4];
-            if (!l->getBBox(lb, true, false))
+            if (!l->getBBox(lb, {.clipped = true}))
                 continue;
             const double grown[4] = {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
             if (layerBoxesOverlap(lb, grown)) {
@@ -534,7 +534,7 @@ bool LayerData::SelectTextLine() {
     auto qualifies = [&](PDFLayer* l, double lb[4]) {
         if (l->getKind() != PDFLayer::kText)
             return false;
-        if (!l->getBBox(lb, true, false))
+        if (!l->getBBox(lb, {.clipped = true}))
             return false;
         const double grown[4] = {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
         if (!layerBoxesOverlap(lb, grown))
@@ -680,7 +680,7 @@ void LayerData::DrawSelectionFrame() {
     const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
         double b[4];
-        if (!l->getBBox(b, clipped, false))
+        if (!l->getBBox(b, {.clipped = clipped}))
             continue;
         int ax, ay, bx, by;
         const double p0[2] = {b[0], b[1]};

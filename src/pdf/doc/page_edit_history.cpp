@@ -70,13 +70,13 @@ std::vector<int> matchLayers(const std::vector<PDFLayer*>& before,
     size_t from = 0;
     for (size_t i = 0; i < before.size(); ++i) {
         double was[4], turned[4];
-        if (!before[i]->getBBox(was, false, false))
+        if (!before[i]->getBBox(was, {}))
             continue;
         PageTransformBox(m, was, turned);
         for (size_t k = from; k < after.size(); ++k) {
             double now[4];
             if (taken[k] || after[k]->getKind() != before[i]->getKind() ||
-                !after[k]->getBBox(now, false, false))
+                !after[k]->getBBox(now, {}))
                 continue;
             bool near = true;
             for (int e = 0; e < 4; ++e)

@@ -44,8 +44,9 @@ bool clippedByPathsOnly(PDFLayer& layer) {
 
 // Box x0 y0 x1 y1 of a drawing layer, clipped; false for layers that draw nothing.
 bool drawingBox(PDFLayer& layer, double out[4]) {
-    return layer.isPainted() && !layer.isOperatorLayer() && layer.getBBox(out, true, true) &&
-           out[2] >= out[0] && out[3] >= out[1];
+    return layer.isPainted() && !layer.isOperatorLayer() &&
+           layer.getBBox(out, {.clipped = true, .withLineWidth = true}) && out[2] >= out[0] &&
+           out[3] >= out[1];
 }
 
 bool overlaps(const double a[4], const double b[4], double by) {
@@ -341,7 +342,7 @@ int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* i
             continue;
         }
         std::array<double, 4> box{};
-        const bool hasBox = l->getBBox(box.data(), true, true);
+        const bool hasBox = l->getBBox(box.data(), {.clipped = true, .withLineWidth = true});
         if (l->innerList() || l->usesColorants(resources, inks, count, false)) {
             // Without a box it may paint anywhere.
             painted.push_back(hasBox ? box : std::array<double, 4>{-1e9, -1e9, 1e9, 1e9});

@@ -418,14 +418,13 @@ bool PDFFormLayer::isWhiteFor(CosObj resources, const ASAtom* colorants, int cou
 }
 
 bool PDFFormLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
-                                   int count, bool clipped, bool withLineWidth) {
+                                   int count, BBoxOptions which) {
     if (open_)
-        return list_.getColorantBBox(out, formResources(resources), colorants, count, clipped,
-                                     withLineWidth);
+        return list_.getColorantBBox(out, formResources(resources), colorants, count, which);
     if (!usesColorants(resources, colorants, count, false))
         return false;
     // A closed form: what its layers paint, else its own box.
-    return list_.getBBox(out, clipped, withLineWidth) || getBBox(out, clipped, withLineWidth);
+    return list_.getBBox(out, which) || getBBox(out, which);
 }
 
 int PDFFormLayer::reorderSelected(bool toFront, bool stepwise) {

@@ -51,7 +51,7 @@ public:
     bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
                     const ASFixed* box) override;
     bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
-                         bool clipped, bool withLineWidth) override;
+                         BBoxOptions which) override;
     bool duplicateSelected() override;
     int reorderSelected(bool toFront, bool stepwise) override;
     bool isPainted() override;

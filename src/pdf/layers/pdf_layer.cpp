@@ -291,14 +291,14 @@ void PDFLayer::dropStateParts(bool withText) {
 
 // ---- Boxes ----
 
-bool PDFLayer::getBBox(double out[4], bool clipped, bool withLineWidth) {
+bool PDFLayer::getBBox(double out[4], BBoxOptions which) {
     ASFixed box[4];
-    if (!getFixedBBox(box, withLineWidth)) {
+    if (!getFixedBBox(box, which.withLineWidth)) {
         out[0] = out[1] = 0;
         out[2] = out[3] = -1;
         return false;
     }
-    if (clipped && clip_)
+    if (which.clipped && clip_)
         intersectFixedRect(box, clip_->data());
     if (isEmptyFixedRect(box)) {
         out[0] = out[1] = 0;

@@ -190,10 +190,16 @@ public:
     virtual bool convertColors(const PDFColorConversion& conversion);
     virtual bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
                             const ASFixed* box);
-    // The box in points (clipped, with line width when asked) of a layer that uses one of the
-    // colorants; false when it uses none or has no box.
+    // Which box getBBox and getColorantBBox give: cut by the layer's clip box (clipped), and
+    // taking in the line width of what strokes (withLineWidth).
+    struct BBoxOptions {
+        bool clipped = false;
+        bool withLineWidth = false;
+    };
+    // The box in points of a layer that uses one of the colorants; false when it uses none or
+    // has no box.
     virtual bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
-                                 int count, bool clipped, bool withLineWidth);
+                                 int count, BBoxOptions which);
     // Forms duplicate their selected nested layers (true when they did) or move them to the
     // front or back (the number of lists that moved); the base does neither.
     virtual bool duplicateSelected() { return false; }
@@ -414,8 +420,8 @@ public:
     void dropStateParts(bool withText);
     void dropTextState() { resetPart(&OwnParts::text); }
 
-    // The box in points; clipped by the clip box when asked.
-    bool getBBox(double out[4], bool clipped, bool withLineWidth);
+    // The box in points, as asked.
+    bool getBBox(double out[4], BBoxOptions which);
     // An earlier clipping text layer outside closed groups governs this layer.
     bool isClippedByText() const;
     // Calls the callback for every clip governing the layer, nearest first, until it answers

@@ -50,7 +50,7 @@ bool paintsSomething(PDFLayer& l) {
 
 // The layer's box with line width, within its clip, in points.
 bool clippedBox(PDFLayer& l, double o[4]) {
-    return l.getBBox(o, true, true);
+    return l.getBBox(o, {.clipped = true, .withLineWidth = true});
 }
 
 // The box mapped back through the inverse of m (when m is not the identity).
@@ -64,7 +64,7 @@ bool toUserSpace(const double* m, double box[4]) {
 
 bool PDFLayer::needsBleed(const double trim[4], double w, const double* limit) {
     double o[4];
-    if (!paintsSomething(*this) || !getBBox(o, false, true))
+    if (!paintsSomething(*this) || !getBBox(o, {.withLineWidth = true}))
         return false;
     const BleedZone z(trim, w, limit);
     for (int i = 0; i < 4; ++i)
@@ -116,7 +116,7 @@ void PDFLayer::registerBorderContacts(BorderSpace& space, const double trim[4], 
 
 bool PDFLayer::touchesBoxEdge(const double x[4], double d) {
     double o[4];
-    if (!paintsSomething(*this) || !getBBox(o, false, true))
+    if (!paintsSomething(*this) || !getBBox(o, {.withLineWidth = true}))
         return false;
     const double r = 0.1 * d, cx = (o[0] + o[2]) / 2, cy = (o[1] + o[3]) / 2;
     if (!(cx > x[0] + r && cx < x[2] - r && cy > x[1] + r && cy < x[3] - r))
@@ -161,7 +161,7 @@ bool PDFLayer::bleedByStretching(BorderSpace& space, PDFLayerList& list, const d
     const double* mp = findMatrix();
     const double* m = mp ? mp : kIdentityMatrix;
     double o[4];
-    if (!getBBox(o, false, true) || !isAxisAligned(m))
+    if (!getBBox(o, {.withLineWidth = true}) || !isAxisAligned(m))
         return false;
     const BleedZone z(trim, w, limit);
     PDFLayer* following = next;
@@ -535,7 +535,7 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
     // An evenly framed rectangle is a plain fill, which can take bleed.
     frameToFill();
     double o[4];
-    if (isStroked() || !paintsSomething(*this) || !getBBox(o, false, true))
+    if (isStroked() || !paintsSomething(*this) || !getBBox(o, {.withLineWidth = true}))
         return false;
     const BleedZone z(trim, w, limit);
     if (!z.relevant(o))
@@ -711,7 +711,7 @@ bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double
         return false;
     if (fullPage && isRectangular()) {
         double o[4];
-        if (getBBox(o, false, false)) {
+        if (getBBox(o, {})) {
             const double half = w / 2;
             const double bw = o[2] - o[0], bh = o[3] - o[1];
             const bool reaches = o[0] <= trim[0] + half && o[1] <= trim[1] + half &&

@@ -309,9 +309,8 @@ bool PDFLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
 }
 
 bool PDFLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
-                               bool clipped, bool withLineWidth) {
-    return usesColorants(resources, colorants, count, false) &&
-           getBBox(out, clipped, withLineWidth);
+                               BBoxOptions which) {
+    return usesColorants(resources, colorants, count, false) && getBBox(out, which);
 }
 
 bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const ASFixed* box) {

@@ -376,7 +376,7 @@ int PDFLayerList::removeCovered(RectangleSet& set, bool deep) {
             continue;
         }
         double box[4];
-        if (!l->getBBox(box, true, true)) {
+        if (!l->getBBox(box, {.clipped = true, .withLineWidth = true})) {
             // No box known (PostScript, plain XObjects) or nothing left inside its clip: a
             // layer whose box is unknown stays.
             ASFixed probe[4];

@@ -66,9 +66,9 @@ public:
     bool getFixedBBox(ASFixed out[4], bool clipped);
     // The union box in points of the drawing layers (false and out untouched when none has
     // one) and of the layers using one of the colorants.
-    bool getBBox(double out[4], bool clipped, bool withLineWidth);
+    bool getBBox(double out[4], PDFLayer::BBoxOptions which);
     bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
-                         bool clipped, bool withLineWidth);
+                         PDFLayer::BBoxOptions which);
     // How many layers paint only white in one of the inks (within the box when given).
     int countWhiteObjects(CosObj resources, const ASAtom* inks, int count, const ASFixed* box);
     // Removes the selected layers. A selected form takes out its selected layers and goes

@@ -176,12 +176,12 @@ void unitePoints(double out[4], const double b[4], bool& any) {
 
 } // namespace
 
-bool PDFLayerList::getBBox(double out[4], bool clipped, bool withLineWidth) {
+bool PDFLayerList::getBBox(double out[4], PDFLayer::BBoxOptions which) {
     bool any = false;
     double united[4];
     for (PDFLayer* l = first; l; l = l->next) {
         double b[4];
-        if (l->isPainted() && l->getBBox(b, clipped, withLineWidth))
+        if (l->isPainted() && l->getBBox(b, which))
             unitePoints(united, b, any);
     }
     if (any)
@@ -190,12 +190,12 @@ bool PDFLayerList::getBBox(double out[4], bool clipped, bool withLineWidth) {
 }
 
 bool PDFLayerList::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
-                                   int count, bool clipped, bool withLineWidth) {
+                                   int count, PDFLayer::BBoxOptions which) {
     bool any = false;
     double united[4];
     for (PDFLayer* l = first; l; l = l->next) {
         double b[4];
-        if (l->getColorantBBox(b, resources, colorants, count, clipped, withLineWidth))
+        if (l->getColorantBBox(b, resources, colorants, count, which))
             unitePoints(united, b, any);
     }
     if (any)
@@ -239,11 +239,11 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         moved = true;
         PDFLayer* mark = nullptr;
         double box[4];
-        if (stepwise && l->getBBox(box, true, false)) {
+        if (stepwise && l->getBBox(box, {.clipped = true})) {
             for (PDFLayer* o = toFront ? l->next : l->previous; o;
                  o = toFront ? o->next : o->previous) {
                 double other[4];
-                if (o->isPainted() && o->getBBox(other, true, false) &&
+                if (o->isPainted() && o->getBBox(other, {.clipped = true}) &&
                     overlapsByHalfAPoint(box, other)) {
                     mark = o;
                     break;

@@ -528,7 +528,7 @@ void PDFLayer::addBBoxTo(RectangleSet& set) {
     if (isOperatorLayer())
         return;
     double box[4];
-    if (getBBox(box, true, true))
+    if (getBBox(box, {.clipped = true, .withLineWidth = true}))
         set.add(box, 0.01);
 }
 
@@ -536,7 +536,7 @@ bool PDFLayer::isCoveredBy(RectangleSet& set) {
     if (isOperatorLayer())
         return false;
     double box[4];
-    return getBBox(box, true, true) && set.intersects(box, 0.5);
+    return getBBox(box, {.clipped = true, .withLineWidth = true}) && set.intersects(box, 0.5);
 }
 
 void PDFLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,

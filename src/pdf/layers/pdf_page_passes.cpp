@@ -137,7 +137,7 @@ int PDFPage::getSelectionBBox(double out[4], bool clipped) {
         out[i] = 0;
     for (PDFLayer* l = main_->first; l; l = l->next) {
         double b[4];
-        if (!l->selected || !l->getBBox(b, clipped, true))
+        if (!l->selected || !l->getBBox(b, {.clipped = clipped, .withLineWidth = true}))
             continue;
         if (n++ == 0) {
             std::copy(b, b + 4, out);

@@ -442,7 +442,7 @@ bool PDFPathLayer::mergeWith(PDFLayer* otherLayer) {
             return false;
     }
     double a[4], b[4];
-    if (!getBBox(a, false, true) || !other->getBBox(b, false, true))
+    if (!getBBox(a, {.withLineWidth = true}) || !other->getBBox(b, {.withLineWidth = true}))
         return false;
     // Overlapping fills keep their own winding.
     if (a[0] <= b[2] - 0.1 && a[2] >= b[0] + 0.1 && a[1] <= b[3] - 0.1 && a[3] >= b[1] + 0.1)

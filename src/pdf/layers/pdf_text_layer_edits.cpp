@@ -228,14 +228,14 @@ bool PDFTextLayer::followTextMove(const double from[2], const double to[2], doub
     if (!makeOwnTextState())
         return false;
     double b[4];
-    if (getBBox(b, true, true))
+    if (getBBox(b, {.clipped = true, .withLineWidth = true}))
         growBox(box, b);
     const double move[6] = {1, 0, 0, 1, dx, dy};
     editParts().text.edit()->transform(move);
     const double moved[2] = {e[0] + dx, e[1] + dy};
     if (PDFLayer* after = nextDrawing(this))
         after->followTextMove(e, moved, box);
-    if (getBBox(b, true, true))
+    if (getBBox(b, {.clipped = true, .withLineWidth = true}))
         growBox(box, b);
     return true;
 }

@@ -390,7 +390,7 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
         }
         // 5. Where the layer lies.
         double box[4] = {0, 0, -1, -1};
-        const bool hasBox = layer->getBBox(box, true, true);
+        const bool hasBox = layer->getBBox(box, {.clipped = true, .withLineWidth = true});
         const bool visible = layer->isPainted();
         bool nearPage = false, onPage = false;
         if (hasBox && box[0] <= box[2] && box[1] <= box[3] && overlapsWidened(box, t.data(), extra)) {
@@ -453,7 +453,7 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
                 (std::fabs(mx[0]) <= 0.00001 && std::fabs(mx[3]) <= 0.00001);
             if (axisAligned && layer->cropToBox(repairBox)) {
                 listChanged = true;
-                layer->getBBox(box, true, true);
+                layer->getBBox(box, {.clipped = true, .withLineWidth = true});
             }
         }
 
@@ -475,7 +475,7 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
         // 11. Text.
         if (kind == PDFLayer::kText && nearPage) {
             if (!(box[0] < box[2] && box[1] < box[3]))
-                layer->getBBox(box, false, true);
+                layer->getBBox(box, {.withLineWidth = true});
             checkFont(doc, *layer, page, fix, box, scratch, visible, onPage, inOwnMarks, report);
         }
     }

@@ -138,13 +138,13 @@ TEST(PDFLayerListEdits, InkBoxesAndWhiteObjectsReachIntoForms) {
         PDFLayerList& list = *model.layers();
         const ASAtom cyan = ASAtomFromString("Cyan"), magenta = ASAtomFromString("Magenta");
         double box[4] = {};
-        ASSERT_TRUE(list.getColorantBBox(box, page.resources(), &magenta, 1, true, false));
+        ASSERT_TRUE(list.getColorantBBox(box, page.resources(), &magenta, 1, {.clipped = true}));
         // Open: the magenta rectangle alone; closed (its layers not parsed): the form's box.
         const double magentaBox[4] = {100, 200, open ? 140.0 : 200.0, open ? 220.0 : 300.0};
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(box[i], magentaBox[i], 0.01) << i;
         // Cyan: the page's rectangle, and a closed form as a whole.
-        ASSERT_TRUE(list.getColorantBBox(box, page.resources(), &cyan, 1, true, false));
+        ASSERT_TRUE(list.getColorantBBox(box, page.resources(), &cyan, 1, {.clipped = true}));
         const double cyanBox[4] = {open ? 300.0 : 100.0, open ? 300.0 : 200.0, 310, 310};
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(box[i], cyanBox[i], 0.01) << i;
@@ -164,7 +164,7 @@ std::string idOf(PDFLayer* l) {
         return "";
     if (l->getKind() == PDFLayer::kText)
         return "T";
-    if (l->getKind() != PDFLayer::kPath || !l->getBBox(b, false, false))
+    if (l->getKind() != PDFLayer::kPath || !l->getBBox(b, {}))
         return "";
     return "P" + std::to_string(static_cast<int>(std::lround(b[0])));
 }

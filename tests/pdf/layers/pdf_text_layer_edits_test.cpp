@@ -268,7 +268,7 @@ TEST(PDFTextLayerEdits, BoxesLieOverTheGlyphsMutoolTraces) {
                 at += n;
                 SCOPED_TRACE(first.unicode + "..." + last.unicode);
                 double box[4];
-                ASSERT_TRUE(t->getBBox(box, false, false));
+                ASSERT_TRUE(t->getBBox(box, {}));
                 EXPECT_LE(box[0], first.x + 0.01);
                 EXPECT_GE(box[0], first.x - 0.166 * first.size - 0.01);
                 EXPECT_GE(box[2], last.x + last.adv * last.size - 0.01);

@@ -105,7 +105,7 @@ TEST(PDFTextLayerPick, TheGlyphCellsAreTheWordBoxOfPdftotext) {
         // The layer's own box is the font box around the glyphs and holds points no glyph
         // covers.
         double box[4];
-        ASSERT_TRUE(text->getBBox(box, false, false));
+        ASSERT_TRUE(text->getBBox(box, {}));
         EXPECT_LT(box[0], c.expected[0] - out);
         EXPECT_GT(box[3], c.expected[3] + out);
     }

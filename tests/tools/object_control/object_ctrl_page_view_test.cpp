@@ -112,7 +112,7 @@ TEST_F(ObjectCtrlPageView, TheAlignCommandsMoveTheSelectedBoxesAsTheirSideSays) 
             if (reference == 1) {
                 PDFLayer* base = host->data()->firstObject();
                 ASSERT_NE(base, nullptr);
-                ASSERT_TRUE(base->getBBox(ref, false, false));
+                ASSERT_TRUE(base->getBBox(ref, {}));
             }
             AVMenuItem item = AVMenuAcquireMenuItemByIndex(subs[reference], side);
             ASSERT_NE(item, nullptr);
