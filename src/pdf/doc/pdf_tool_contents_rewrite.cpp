@@ -660,9 +660,11 @@ int PDFTool::rewritePageContents(int32_t n, const ContentRewrite& how) {
         model.prependClipRect(box);
     }
     if (ok && keepColorants) {
-        removed += model.keepOnlyColorants(true, static_cast<int>(atoms.size()),
-                                           atoms.empty() ? nullptr : atoms.data(), countAll ? 1 : 0,
-                                           keepClips);
+        removed += model.keepOnlyColorants({.deep = true,
+                                            .count = static_cast<int>(atoms.size()),
+                                            .inks = atoms.empty() ? nullptr : atoms.data(),
+                                            .countAll = countAll,
+                                            .keepClips = keepClips});
         removed += model.removeOutside(model.pageBox(), true);
     }
     if (ok && clipToBox) {
@@ -722,7 +724,8 @@ int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag)
                                      everywhere ? nullptr : trim, layerFlag);
                                  // A path whose fill and stroke both went paints nothing any more.
                                  if (count > 0)
-                                     model.keepOnlyColorants(true, 0, nullptr, 1, true);
+                                     model.keepOnlyColorants(
+                                         {.deep = true, .countAll = true, .keepClips = true});
                                  return count;
                              });
     HANDLER

@@ -441,20 +441,16 @@ bool PDFFormLayer::duplicateSelected() {
     return true;
 }
 
-int PDFFormLayer::keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
-                                    int option, bool keepClips, bool keptBelow) {
+int PDFFormLayer::keepOnlyColorants(CosObj resources, const ColorantKeep& keep, bool keptBelow) {
     if (!open_)
         return 0;
-    const int removed = list_.keepOnlyColorants(formResources(resources), deep, count, inks, option,
-                                                keepClips, keptBelow);
+    const int removed = list_.keepOnlyColorants(formResources(resources), keep, keptBelow);
     if (removed > 0)
         modified_ = true;
     // Cells of the form's own patterns are written with the form; a cell paints wherever it is
     // used, so it knocks out nothing of its own.
-    const int inCells = patterns_
-                            ? patterns_->keepOnlyColorants(formResources(resources), deep, count,
-                                                           inks, option, keepClips, false)
-                            : 0;
+    const int inCells =
+        patterns_ ? patterns_->keepOnlyColorants(formResources(resources), keep) : 0;
     return removed + inCells;
 }
 

@@ -65,8 +65,7 @@ public:
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     bool removeEmptyGroups(bool deep) override;
     bool removeUnusedResources(ResourcePrune prune) override;
-    int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
-                          bool keepClips, bool keptBelow) override;
+    int keepOnlyColorants(CosObj resources, const ColorantKeep& keep, bool keptBelow) override;
     bool knocksOutInks(CosObj resources, const ASAtom* inks, int count) override;
     // The nested layers are already knock-outs or kept (keepOnlyColorants ran first).
     bool becomeKnockout(CosDoc, CosObj, PDFCSpace&) override { return open_; }

@@ -239,10 +239,19 @@ public:
     virtual int dropRedundantClipBox(const ASFixed* pageBox);
     virtual bool removeEmptyGroups(bool deep) { return false; }
     virtual bool removeUnusedResources(ResourcePrune prune) { return false; }
+    // What keepOnlyColorants keeps: the layers that paint one of the count inks (none: that
+    // paint anything), with deep also inside forms; with countAll paint in "All" paints every
+    // ink; with keepClips a clip that paints nothing stays.
+    struct ColorantKeep {
+        bool deep = false;
+        int count = 0;
+        const ASAtom* inks = nullptr;
+        bool countAll = false;
+        bool keepClips = false;
+    };
     // Forms: removes nested layers that paint none of the inks; with keptBelow (kept paint lies
     // under the form) those that knock the inks out become knock-outs instead.
-    virtual int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks,
-                                  int option, bool keepClips, bool keptBelow) {
+    virtual int keepOnlyColorants(CosObj resources, const ColorantKeep& keep, bool keptBelow) {
         return 0;
     }
     // Whether what the layer paints (its fill when it fills, its stroke when it strokes) leaves

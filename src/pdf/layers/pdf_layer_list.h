@@ -131,8 +131,8 @@ public:
     // Removes the layers that paint none of the inks (ASAtomNull: any ink). A removed layer that
     // knocked the inks out above kept paint (of this list, or keptBelow: under the list) stays
     // as a knock-out in the inks, so their plates keep the hole it made.
-    int keepOnlyColorants(CosObj resources, bool deep, int count, const ASAtom* inks, int option,
-                          bool keepClips, bool keptBelow = false);
+    int keepOnlyColorants(CosObj resources, const PDFLayer::ColorantKeep& keep,
+                          bool keptBelow = false);
 
     // Bleed: every layer (forms' too) marks its border contacts; then the layers extend
     // themselves over the stretches where bleed is missing. True when a layer changed.

@@ -108,7 +108,7 @@ public:
     // returns the number of selected layers with a box.
     int getSelectionBBox(double out[4], bool clipped);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
-    int keepOnlyColorants(bool deep, int count, const ASAtom* inks, int option, bool keepClips);
+    int keepOnlyColorants(const PDFLayer::ColorantKeep& keep);
 
     // Writes the main list as the page's new Contents (FlateDecode). The buffer and the output
     // stack are the caller's. False (page unchanged) when writing failed.

@@ -119,9 +119,11 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
     return ok;
 }
 
-int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const ASAtom* inks,
-                                    int option, bool keepClips, bool keptBelow) {
+int PDFLayerList::keepOnlyColorants(CosObj resources, const PDFLayer::ColorantKeep& keep,
+                                    bool keptBelow) {
     static const ASAtom any = ASAtomNull;
+    int n = keep.count;
+    const ASAtom* inks = keep.inks;
     const bool named = n > 0;
     if (!named) {
         inks = &any;
@@ -139,14 +141,18 @@ int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const AS
         }
         return knockout.kind() == PDFCSpace::kUnset ? nullptr : &knockout;
     };
+    // Forms' lists get the inks as this list reads them.
+    PDFLayer::ColorantKeep nested = keep;
+    nested.count = n;
+    nested.inks = inks;
     int removed = 0;
     for (PDFLayer* l = first; l;) {
-        if (deep)
-            removed += l->keepOnlyColorants(resources, true, n, inks, option, keepClips, keptBelow);
+        if (keep.deep)
+            removed += l->keepOnlyColorants(resources, nested, keptBelow);
         bool stays = false;
         for (int i = 0; i < n && !stays; ++i)
-            stays = l->putsInkOn(inks[i], option != 0, resources);
-        if (stays && !keepClips && l->isClip() && !l->isPainted())
+            stays = l->putsInkOn(inks[i], keep.countAll, resources);
+        if (stays && !keep.keepClips && l->isClip() && !l->isPainted())
             stays = false;
         if (stays) {
             keptBelow =
@@ -170,13 +176,13 @@ int PDFLayerList::keepOnlyColorants(CosObj resources, bool deep, int n, const AS
     return removed;
 }
 
-int PDFPage::keepOnlyColorants(bool deep, int n, const ASAtom* inks, int option, bool keepClips) {
+int PDFPage::keepOnlyColorants(const PDFLayer::ColorantKeep& keep) {
     int removed = 0;
     CosObj resources = pageResources_;
-    removed += main_->keepOnlyColorants(resources, deep, n, inks, option, keepClips);
+    removed += main_->keepOnlyColorants(resources, keep);
     if (patterns_)
-        removed += patterns_->keepOnlyColorants(resources, deep, n, inks, option, keepClips);
-    if (n > 0 && page_) {
+        removed += patterns_->keepOnlyColorants(resources, keep);
+    if (keep.count > 0 && page_) {
         // The page's cached data no longer matches what it prints.
         CosObj pageObj = PDPageGetCosObj(page_);
         CosDictRemoveKeyString(pageObj, "Thumb");

@@ -242,14 +242,15 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
     const std::vector<Case> cases = {
         {"keep only Spot1",
          [&](PDFPage& m, ContentPage&) {
-             return m.keepOnlyColorants(true, 1, &spot1, 0, false) > 0;
+             return m.keepOnlyColorants({.deep = true, .count = 1, .inks = &spot1}) > 0;
          },
          {"Spot1"},
          {"Cyan", "Magenta", "Yellow", "Black"}},
         {"keep only what paints Magenta",
          [&](PDFPage& m, ContentPage&) {
              // Clips kept: the shading stays within its clip.
-             return m.keepOnlyColorants(true, 1, &magenta, 0, true) > 0;
+             return m.keepOnlyColorants(
+                        {.deep = true, .count = 1, .inks = &magenta, .keepClips = true}) > 0;
          },
          {"Magenta"},
          {"Spot1"}},
@@ -372,7 +373,7 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
     const Pass passes[] = {
         {"keep only Spot1",
          [&](PDFPage& m, CosDoc, PDPage) {
-             return m.keepOnlyColorants(true, 1, &spot1, 0, false) > 0;
+             return m.keepOnlyColorants({.deep = true, .count = 1, .inks = &spot1}) > 0;
          }},
         {"separate: keep only Spot1",
          [&](PDFPage& m, CosDoc d, PDPage p) {
@@ -381,7 +382,7 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
          }},
         {"keep only Spot1, then flatten the forms",
          [&](PDFPage& m, CosDoc, PDPage p) {
-             if (m.keepOnlyColorants(true, 1, &spot1, 0, false) <= 0)
+             if (m.keepOnlyColorants({.deep = true, .count = 1, .inks = &spot1}) <= 0)
                  return false;
              m.flattenForms(p);
              // Nothing of a form is left to draw the old cells.

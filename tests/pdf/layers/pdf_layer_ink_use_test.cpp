@@ -246,7 +246,11 @@ TEST(PDFLayerInkUse, KeepingOneInkKeepsOnlyWhatPutsItOnItsPlate) {
         const ASAtom ink = ASAtomFromString(c.ink);
         int removed = -1;
         ASSERT_TRUE(layerstest::runPass(page, [&](PDFPage& m) {
-            removed = m.keepOnlyColorants(true, 1, &ink, c.option, true);
+            removed = m.keepOnlyColorants({.deep = true,
+                                           .count = 1,
+                                           .inks = &ink,
+                                           .countAll = c.option != 0,
+                                           .keepClips = true});
             return true;
         }));
         EXPECT_EQ(removed, c.kept ? 0 : 1);

@@ -188,7 +188,7 @@ TEST(PDFPagePasses, PruningAnEditedSharedFormLeavesItsOtherUsersAlone) {
         ASSERT_TRUE(model.setPage(page));
         ASSERT_TRUE(model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")));
         const ASAtom spot2 = ASAtomFromString("Spot2");
-        EXPECT_EQ(model.keepOnlyColorants(true, 1, &spot2, 0, false), 1);
+        EXPECT_EQ(model.keepOnlyColorants({.deep = true, .count = 1, .inks = &spot2}), 1);
         EXPECT_TRUE(model.removeUnusedResources(page, {.deep = true}));
         model.reset();
         PDFContentBuf buffer(nullptr, 1 << 16);
