@@ -199,7 +199,7 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, bool clear) {
         PDFLayer* form = list ? list->findContainerForm(nullptr, first_, counter) : nullptr;
         for (int depth = 0; form && depth < 64; ++depth) {
             const PDFGSExtParams* e = form->findGSExtParams();
-            if (e && e->isTransparent(true)) {
+            if (e && e->isTransparent(BlendModes::Counted)) {
                 if (context_->reportList)
                     context_->reportList->AddNarrowText(kReportWarning, "IDS_OBJ_TRANSP_GROUP",
                                                         false);

@@ -569,7 +569,7 @@ int ScreenSelection::describeSelection(Counts& out) {
                 ++c.paths;
             else if (kind == PDFLayer::kText)
                 ++c.texts;
-            if (layer->isTransparent(true))
+            if (layer->isTransparent(BlendModes::Counted))
                 ++c.transparent;
             if (const PDFGSExtParams* ext = layer->findGSExtParams())
                 if ((layer->isFilled() && ext->getOverprint(true)) ||

@@ -242,7 +242,8 @@ bool BlendLayer::checkTrapColors(int32_t, bool testTransparency, bool requireOpa
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         if (!c->canOutline())
             return false;
-    if (testTransparency && requireOpaque && isTransparent(true, true, true))
+    if (testTransparency && requireOpaque &&
+        isTransparent({.stroke = true, .upwards = true, .checkBlend = true}))
         return false;
     return true;
 }

@@ -230,7 +230,7 @@ bool ColorLayer::isRectangle() {
 }
 
 bool ColorLayer::makesPartialMask(bool luminosity) {
-    if (gstate() && gstate()->extGState.isTransparent(true))
+    if (gstate() && gstate()->extGState.isTransparent(BlendModes::Counted))
         return true;
     if (!luminosity || !color_)
         return false;
@@ -452,14 +452,15 @@ bool ColorLayer::isSmallShape(double wx, double wy) {
 
 bool ColorLayer::isOpaque() {
     if (gstate()) {
-        if (gstate()->overprint(isStroke()) || gstate()->extGState.isTransparent(true))
+        if (gstate()->overprint(isStroke()) ||
+            gstate()->extGState.isTransparent(BlendModes::Counted))
             return false;
     }
     if (color_ && color_->kind() == PDFCSpace::kPattern)
         return false;
     if (!parent())
         return true;
-    return !parent()->isTransparent(true, true, true);
+    return !parent()->isTransparent({.stroke = true, .upwards = true, .checkBlend = true});
 }
 
 bool ColorLayer::isValid() {

@@ -644,7 +644,7 @@ bool ColorLayer::checkTrapColors(int32_t argument, bool a, bool b, bool c) {
     for (ObjMask* clip : itemsOf<ObjMask>(clipList()))
         if (!clip->canOutline())
             return false;
-    if (b && c && isTransparent(isStroke(), true, true))
+    if (b && c && isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}))
         return false;
     if (b && parent() && mask_->isStroke() && mask_->isDashed())
         return false;

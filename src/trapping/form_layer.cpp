@@ -224,7 +224,7 @@ bool FormLayer::setResourceName(ASAtom name) {
 }
 
 bool FormLayer::makesPartialMask(bool luminosity) {
-    if (gstate() && gstate()->extGState.isTransparent(true))
+    if (gstate() && gstate()->extGState.isTransparent(BlendModes::Counted))
         return true;
     return !inner_ || inner_->makesPartialMask(luminosity);
 }
@@ -422,8 +422,9 @@ int32_t FormLayer::writeGlyphShows(char* buffer, int32_t size, const char* op, P
     return m < 0 ? -1 : n + m;
 }
 
-bool FormLayer::isTransparent(bool, bool upwards, bool checkBlend) {
-    return Layer::isTransparent(false, upwards, checkBlend);
+bool FormLayer::isTransparent(TransparencyTest test) {
+    test.stroke = false;
+    return Layer::isTransparent(test);
 }
 
 bool FormLayer::hasTransparency() {

@@ -66,7 +66,7 @@ public:
     bool isOpaque() override;
     bool isValid() override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
-    bool isTransparent(bool stroke, bool upwards, bool checkBlend) override;
+    bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
     bool centre(double* x, double* y) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;

@@ -616,7 +616,8 @@ bool ImageLayer::checkTrapColors(int32_t, bool excludeMasks, bool testTransparen
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         if (!c->canOutline())
             return false;
-    return !(testTransparency && requireOpaque && isTransparent(true, true, true));
+    return !(testTransparency && requireOpaque &&
+             isTransparent({.stroke = true, .upwards = true, .checkBlend = true}));
 }
 
 bool ImageLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
@@ -710,22 +711,24 @@ bool ImageLayer::isSmallShape(double wx, double wy) {
 bool ImageLayer::isOpaque() {
     if (attrs_.imageMask)
         return false;
-    if (gstate() && (gstate()->overprint(false) || gstate()->extGState.isTransparent(true)))
+    if (gstate() &&
+        (gstate()->overprint(false) || gstate()->extGState.isTransparent(BlendModes::Counted)))
         return false;
     if (CosObjGetType(softMask()) == CosStream || hasMaskEntry())
         return false;
-    return !parent() || !parent()->isTransparent(true, true, true);
+    return !parent() ||
+           !parent()->isTransparent({.stroke = true, .upwards = true, .checkBlend = true});
 }
 
 bool ImageLayer::isValid() {
     return !attrs_.imageMask && Layer::isValid();
 }
 
-bool ImageLayer::isTransparent(bool, bool upwards, bool checkBlend) {
+bool ImageLayer::isTransparent(TransparencyTest test) {
     // An image is never stroked: it answers for its painting whichever side is asked, as the
     // callers that ask for a layer's own side pass the stroke flag (false here).
-    return Layer::isTransparent(false, upwards, checkBlend) ||
-           CosObjGetType(softMask()) == CosStream;
+    test.stroke = false;
+    return Layer::isTransparent(test) || CosObjGetType(softMask()) == CosStream;
 }
 
 bool ImageLayer::hasTransparency() {

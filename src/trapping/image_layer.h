@@ -113,7 +113,7 @@ public:
     bool isSmallShape(double wx, double wy) override;
     bool isOpaque() override;
     bool isValid() override;
-    bool isTransparent(bool stroke, bool upwards, bool checkBlend) override;
+    bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
     bool hasSoftMask(bool upwards) override;
     double opacity(const ObjRect& rect, bool withSoftMask) override;

@@ -504,17 +504,18 @@ double Layer::blendValue(const ObjRect& rect, double background, bool useColor) 
     return (1 - share) * background + value * share;
 }
 
-bool Layer::isTransparent(bool stroke, bool upwards, bool checkBlend) {
+bool Layer::isTransparent(TransparencyTest test) {
     // Most states set none of the entries read below (the state's own quick test tells so
     // without reading them): asked of every neighbour of every layer on a crowded page.
-    if (gstate_ && gstate_->extGState.isTransparent(checkBlend)) {
+    if (gstate_ && gstate_->extGState.isTransparent(test.checkBlend ? BlendModes::Counted
+                                                                    : BlendModes::Ignored)) {
         const PDFGSExtParams& e = gstate_->extGState;
-        if (checkBlend && e.hasBlendMode()) {
+        if (test.checkBlend && e.hasBlendMode()) {
             const ASAtom bm = e.getBlendMode();
             if (bm != ASAtomFromString("Normal") && bm != ASAtomFromString("Compatible"))
                 return true;
         }
-        if (e.getAlpha(!stroke) < 0.99)
+        if (e.getAlpha(!test.stroke) < 0.99)
             return true;
         if (e.hasSoftMask()) {
             if (engineVersion() < 400)
@@ -526,13 +527,14 @@ bool Layer::isTransparent(bool stroke, bool upwards, bool checkBlend) {
                 return true;
         }
     }
-    if (upwards && parent_)
-        return parent_->isTransparent(true, true, checkBlend);
+    if (test.upwards && parent_)
+        return parent_->isTransparent(
+            {.stroke = true, .upwards = true, .checkBlend = test.checkBlend});
     return false;
 }
 
 bool Layer::hasTransparency() {
-    return gstate_ && gstate_->extGState.isTransparent(true);
+    return gstate_ && gstate_->extGState.isTransparent(BlendModes::Counted);
 }
 
 bool Layer::paintsSeeThrough() {
@@ -541,8 +543,9 @@ bool Layer::paintsSeeThrough() {
     if (hasSoftMask(false))
         return true;
     if (isText())
-        return isTransparent(false, false, true) || isTransparent(true, false, true);
-    return isTransparent(isStroke(), false, true);
+        return isTransparent({.checkBlend = true}) ||
+               isTransparent({.stroke = true, .checkBlend = true});
+    return isTransparent({.stroke = isStroke(), .checkBlend = true});
 }
 
 bool Layer::hasSoftMask(bool upwards) {
@@ -555,10 +558,10 @@ bool Layer::isOpaque() {
     if (gstate_) {
         if (gstate_->overprint(isStroke()))
             return false;
-        if (gstate_->extGState.isTransparent(true))
+        if (gstate_->extGState.isTransparent(BlendModes::Counted))
             return false;
     }
-    if (parent_ && parent_->isTransparent(true, true, true))
+    if (parent_ && parent_->isTransparent({.stroke = true, .upwards = true, .checkBlend = true}))
         return false;
     return true;
 }

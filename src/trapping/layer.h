@@ -249,7 +249,15 @@ public:
     // Strings of text in the font as string literals each followed by " op\n"; -1 when the
     // buffer is too small, else the bytes written.
     virtual int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font);
-    virtual bool isTransparent(bool stroke, bool upwards, bool checkBlend);
+    // What isTransparent asks of the graphics state: the alpha of the stroke (else of the
+    // fill), the parents' too (upwards), and a blend mode other than Normal counted
+    // (checkBlend).
+    struct TransparencyTest {
+        bool stroke = false;
+        bool upwards = false;
+        bool checkBlend = false;
+    };
+    virtual bool isTransparent(TransparencyTest test);
     virtual bool hasTransparency();
     // Whether the graphics state's transparency reaches the way this fill, stroke or text
     // paints: a stroke alpha leaves a fill opaque, and a fill alpha a stroke.

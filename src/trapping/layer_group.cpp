@@ -302,9 +302,9 @@ int32_t LayerGroup::writeGlyphShows(char* buffer, int32_t size, const char* op, 
     return total;
 }
 
-bool LayerGroup::isTransparent(bool stroke, bool upwards, bool checkBlend) {
+bool LayerGroup::isTransparent(TransparencyTest test) {
     for (Layer* l = first_; l; l = l->next_)
-        if (l->isTransparent(stroke, upwards, checkBlend))
+        if (l->isTransparent(test))
             return true;
     return false;
 }

@@ -73,7 +73,7 @@ public:
     bool isOpaque() override;
     bool isValid() override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
-    bool isTransparent(bool stroke, bool upwards, bool checkBlend) override;
+    bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
     double blendValue(const ObjRect& rect, double background, bool useColor) override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,

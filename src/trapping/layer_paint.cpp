@@ -81,7 +81,7 @@ void splitTrapTints(int32_t n, const TrapDecision& decision, bool side, Layer* s
 bool Layer::needsIsolation(const TrapDecision& decision) {
     if (!parent_ || decision.direction == 1 || decision.mode == 1)
         return false;
-    return isTransparent(isStroke(), true, true);
+    return isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true});
 }
 
 Layer* Layer::outermostBelow(int32_t limit) {
@@ -245,7 +245,7 @@ bool Layer::paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* o
         return true;
     const bool isolate = f && !c && other && other->needsIsolation(d);
     if (f && other && !isolate && handOverKind &&
-        !other->isTransparent(other->isStroke(), true, true))
+        !other->isTransparent({.stroke = other->isStroke(), .upwards = true, .checkBlend = true}))
         return other->paintTrap(buffer, context, this, d, outline, c, false, all);
     ObjRef<ObjRect> area = ObjRef<ObjRect>::adopt(boundsOf(outline));
     const int32_t n = context.inkCount();

@@ -231,7 +231,7 @@ bool Layer::clipsHaveOutlines() {
 }
 
 bool Layer::hasTransparentGState() {
-    return gstate_ && gstate_->extGState.isTransparent(true);
+    return gstate_ && gstate_->extGState.isTransparent(BlendModes::Counted);
 }
 
 bool Layer::hasComplexClip(int32_t parts, int32_t points) {
@@ -277,7 +277,8 @@ bool Layer::canTrapAgainst(TrapColor& table, Layer* other) {
     // colour, has no edge of its own to trap.
     if (!trapInfo_->seeThrough && trapInfo_->countInks(table.count(), 0) <= 1)
         return false;
-    return canTrapWith(other) && !isTransparent(isStroke(), true, isColorLayer());
+    return canTrapWith(other) &&
+           !isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = isColorLayer()});
 }
 
 namespace {

@@ -344,7 +344,7 @@ void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect
                     bool noCompose) {
     const bool compose =
         !noCompose && trapInfo_ &&
-        (isTransparent(isStroke(), true, true) ||
+        (isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}) ||
          (isOverprint() && !table.hasDarkInk(trapInfo_->tints.tints.data())));
     if (!compose) {
         tintsInRect(table, tints, rect, false, nullptr);

@@ -636,7 +636,7 @@ bool PageParse::isKeptWhole(CosObj form, const PDFGState* state) {
                                   CosBooleanValue(dictGet(group, "K"));
             const bool usesTransparency = transparentForms_ && x.usesTransparency(true);
             const bool stateTransparent =
-                transparentForms_ && state && state->ext.isTransparent(true);
+                transparentForms_ && state && state->ext.isTransparent(BlendModes::Counted);
             const bool either = usesTransparency || stateTransparent;
             auto setsOverprint = [&]() {
                 CosObj states = dictGet(dictGet(form, "Resources"), "ExtGState");
@@ -698,7 +698,7 @@ bool PageParse::parseFormContent(FormLayer* layer, const char* name, CosObj form
     page_->setRoot(group.get());
     bool ok = beginForm(name, form, true);
     if (ok && CosObjGetType(dictGet(form, "Group")) == CosDict &&
-        state().ext.isTransparent(true))
+        state().ext.isTransparent(BlendModes::Counted))
         state().ext.setTransparency(document(), 0x10000, 0x10000, 0, true);
     if (ok)
         ok = parseContents(form);

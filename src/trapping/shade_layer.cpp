@@ -612,7 +612,7 @@ bool ShadeLayer::checkTrapColors(int32_t, bool a, bool b, bool) {
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         ok = ok && c->canOutline();
     if (a && b)
-        return ok && !isTransparent(true, true, true);
+        return ok && !isTransparent({.stroke = true, .upwards = true, .checkBlend = true});
     return ok;
 }
 
@@ -688,12 +688,13 @@ bool ShadeLayer::isSmallShape(double wx, double wy) {
 bool ShadeLayer::isOpaque() {
     if (engineVersion() > 44 && shape_)
         return false;
-    if (gstate() && (gstate()->overprint(false) || gstate()->extGState.isTransparent(true)))
+    if (gstate() &&
+        (gstate()->overprint(false) || gstate()->extGState.isTransparent(BlendModes::Counted)))
         return false;
     if (isMeshShading())
         return false;
     if (parent())
-        return !parent()->isTransparent(true, true, true);
+        return !parent()->isTransparent({.stroke = true, .upwards = true, .checkBlend = true});
     return true;
 }
 

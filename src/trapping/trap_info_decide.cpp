@@ -357,7 +357,8 @@ void LayerTrapDecision::considerPartner(Layer* L, LayerTrapColor& mixedL) {
     if (decision.mode != 1) {
         const bool mix =
             self.seeThrough || li->seeThrough ||
-            (decision.direction != 1 && X->parent() && L->isTransparent(L->isStroke(), true, true));
+            (decision.direction != 1 && X->parent() &&
+             L->isTransparent({.stroke = L->isStroke(), .upwards = true, .checkBlend = true}));
         if (mix)
             self.mixTrapTints(T, decision, effX, effL, li->tints);
     }

@@ -213,7 +213,8 @@ bool PDFGSExtParams::hasSoftMask() const {
     return t == CosDict || t == CosStream;
 }
 
-bool PDFGSExtParams::isTransparent(bool includeBlend) const {
+bool PDFGSExtParams::isTransparent(BlendModes blendModes) const {
+    const bool includeBlend = blendModes == BlendModes::Counted;
     // Most states set none of the four; a crowded page asks this of every pair of neighbours.
     const ASUns64 none = nullHandleId();
     if (objects_[kSMask].id == none && objects_[kca].id == none && objects_[kCA].id == none &&
@@ -397,7 +398,7 @@ bool PDFGSExtParams::hasTransfer(bool withHalftone) const {
 }
 
 bool PDFGSExtParams::isNeutral() const {
-    return !isTransparent(true) && !hasTransfer(true) && !hasHalftone(false);
+    return !isTransparent(BlendModes::Counted) && !hasTransfer(true) && !hasHalftone(false);
 }
 
 CosObj PDFGSExtParams::ownApplied(CosDoc doc, int i, bool always) {

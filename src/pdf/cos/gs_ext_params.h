@@ -7,6 +7,10 @@
 
 #include "fpsdk/calls.h"
 
+// Whether a blend mode other than Normal makes a state transparent, beside a soft mask and a
+// constant alpha below 1.
+enum class BlendModes : bool { Ignored, Counted };
+
 class PDFGSExtParams {
 public:
     // Entry slots of objects(), in the record's order.
@@ -102,7 +106,7 @@ public:
     bool hasSoftMask() const;
     // SMask is a dictionary whose group G has Resources with a Font entry.
     bool softMaskHasFonts() const;
-    bool isTransparent(bool includeBlend) const;
+    bool isTransparent(BlendModes blendModes) const;
     // With a dictionary applied: the mode value and the last applied dictionary's OPM.
     void setOverprintMode(CosDoc doc, int mode);
 

@@ -150,7 +150,7 @@ bool PDFXObject::usesTransparency(bool deep) {
     PDFExtGSObjSet states(20);
     states.scanResources(res);
     for (int i = 0; i < states.count(); ++i)
-        if (states.gs(i)->params().isTransparent(true))
+        if (states.gs(i)->params().isTransparent(BlendModes::Counted))
             return true;
     PDFXObjSet xs(20);
     xs.scanResources(res);

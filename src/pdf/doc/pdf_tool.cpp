@@ -554,7 +554,7 @@ bool PDFTool::usesTransparency(int32_t first, int32_t last) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
             PDFExtGSObject gs(CosNameValue(e.key), e.value);
-            if (gs.params().isTransparent(true)) {
+            if (gs.params().isTransparent(BlendModes::Counted)) {
                 found = true;
                 break;
             }

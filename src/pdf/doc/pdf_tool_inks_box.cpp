@@ -66,7 +66,7 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
                 (*walk.used)[i] = true;
         if (walk.white && (l->paintsWhite(false) || l->isWhiteImage()))
             walk.white->assign(walk.white->size(), true);
-        if (walk.transparency && l->isTransparent(true))
+        if (walk.transparency && l->isTransparent(BlendModes::Counted))
             *walk.transparency = true;
         if (walk.overprint || walk.knockout) {
             bool overprints = false, knocks = false;

@@ -44,7 +44,7 @@ bool isBoolean(CosObj obj) {
 bool isTransparentState(CosObj state) {
     PDFGSExtParams params;
     params.read(ASAtomNull, state);
-    return params.isTransparent(true);
+    return params.isTransparent(BlendModes::Counted);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ std::unique_ptr<PageArea> pathArea(PDFPathLayer& p, PageGraphics& g, bool clip) 
 int analyseVersionLayers(PDFLayerList& list) {
     int n = 0;
     for (PDFLayer* l = list.first; l; l = l->next)
-        if (l->isPainted() && l->isTransparent(true))
+        if (l->isPainted() && l->isTransparent(BlendModes::Counted))
             ++n;
     return n;
 }

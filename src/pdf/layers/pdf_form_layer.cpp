@@ -46,8 +46,8 @@ bool PDFFormLayer::isPatternCell() const {
            CosObjGetType(pdfDictGet(object_, "PatternType")) == CosInteger;
 }
 
-bool PDFFormLayer::isTransparent(bool withBlendMode) {
-    if (PDFLayer::isTransparent(withBlendMode))
+bool PDFFormLayer::isTransparent(BlendModes blendModes) {
+    if (PDFLayer::isTransparent(blendModes))
         return true;
     return CosObjGetType(pdfDictGet(object_, "Group")) == CosDict;
 }
@@ -384,7 +384,7 @@ void PDFFormLayer::selectByMode(int mode, CosObj resources, const ASAtom* colora
     // A transparent form's content is left as it is: its layers are cleared.
     selected = isPainted();
     list_.selectByMode(mode, formResources(resources), colorants, count, set,
-                       clear || isTransparent(true));
+                       clear || isTransparent(BlendModes::Counted));
     // The cells of the form's patterns are drawn wherever the pattern fills: no covering.
     if (patterns_)
         patterns_->selectByMode(mode, formResources(resources), colorants, count, nullptr, false);
@@ -487,7 +487,7 @@ bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
 
 bool PDFFormLayer::knocksOut() {
     const PDFGSExtParams* e = findGSExtParams();
-    if (e && e->isTransparent(true))
+    if (e && e->isTransparent(BlendModes::Counted))
         return false;
     if (!open_)
         return false;
@@ -501,7 +501,7 @@ bool PDFFormLayer::canFlatten() {
     if (!open_ || isPostScript())
         return false;
     const PDFGSExtParams* e = findGSExtParams();
-    if (e && e->isTransparent(true))
+    if (e && e->isTransparent(BlendModes::Counted))
         return false;
     CosObj group = pdfDictGet(object_, "Group");
     if (CosObjGetType(group) == CosDict) {
@@ -511,7 +511,7 @@ bool PDFFormLayer::canFlatten() {
             (CosObjGetType(knockout) == CosBoolean && CosBooleanValue(knockout)))
             return false;
         for (PDFLayer* l = list_.first; l; l = l->next)
-            if (l->isTransparent(true))
+            if (l->isTransparent(BlendModes::Counted))
                 return false;
     }
     return true;

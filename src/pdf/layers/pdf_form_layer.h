@@ -38,7 +38,7 @@ public:
                          LayerCallback filter, void* data, ASFixed t) override;
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
                       RectangleSet* set, bool clear) override;
-    bool isTransparent(bool withBlendMode) override;
+    bool isTransparent(BlendModes blendModes) override;
     bool knocksOut() override;
     bool write(WriteContext& ctx) override;
     // The BBox outline stroked, then the inner layers' wireframe.

@@ -337,16 +337,16 @@ bool PDFLayer::intersectsBox(const ASFixed box[4], bool) {
     return !isEmptyFixedRect(b);
 }
 
-bool PDFLayer::isTransparent(bool withBlendMode) {
+bool PDFLayer::isTransparent(BlendModes blendModes) {
     const PDFGSExtParams* e = findGSExtParams();
-    return e && e->isTransparent(withBlendMode);
+    return e && e->isTransparent(blendModes);
 }
 
 bool PDFLayer::knocksOut() {
     if (!isPainted())
         return false;
     const PDFGSExtParams* e = findGSExtParams();
-    if (e && e->isTransparent(true))
+    if (e && e->isTransparent(BlendModes::Counted))
         return false;
     const PDFColorState* c = findColorState();
     if (isFilled() &&
@@ -360,7 +360,7 @@ bool PDFLayer::knocksOut() {
 
 bool PDFLayer::knocksOutWithoutOverprint() {
     const PDFGSExtParams* e = findGSExtParams();
-    return !(e && (e->isTransparent(true) || e->getOverprint(true)));
+    return !(e && (e->isTransparent(BlendModes::Counted) || e->getOverprint(true)));
 }
 
 int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,

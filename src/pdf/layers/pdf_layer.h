@@ -133,7 +133,7 @@ public:
                               RectangleSet* set, bool clear);
     virtual void addBBoxTo(RectangleSet& set);
     virtual bool isCoveredBy(RectangleSet& set);
-    virtual bool isTransparent(bool withBlendMode);
+    virtual bool isTransparent(BlendModes blendModes);
     virtual ASAtom getBlendMode();
     virtual bool hasTransfer();
     virtual bool isPostScript() { return false; }

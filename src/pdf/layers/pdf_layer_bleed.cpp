@@ -655,7 +655,7 @@ bool PDFIImaLayer::extendToBleed(const double trim[4], double w, const double* l
 
 bool PDFIImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
                             PDFLayer**, int, const double* limit, bool) {
-    if (attrs_.imageMask || isTransparent(false))
+    if (attrs_.imageMask || isTransparent(BlendModes::Ignored))
         return false;
     return bleedByStretching(space, list, trim, w, limit);
 }
@@ -707,7 +707,7 @@ bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double*
 
 bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
                             PDFLayer** forms, int depth, const double* limit, bool fullPage) {
-    if (attrs_.imageMask || isTransparent(false))
+    if (attrs_.imageMask || isTransparent(BlendModes::Ignored))
         return false;
     if (fullPage && isRectangular()) {
         double o[4];

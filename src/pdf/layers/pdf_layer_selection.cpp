@@ -545,7 +545,8 @@ void PDFLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants,
     if (!selected)
         return;
     const Kind kind = getKind();
-    const bool covered = set && (isTransparent(true) || (kind != kText && isCoveredBy(*set)));
+    const bool covered =
+        set && (isTransparent(BlendModes::Counted) || (kind != kText && isCoveredBy(*set)));
     if (mode == 1) {
         selected = kind == kText;
     } else if (mode == 2) {

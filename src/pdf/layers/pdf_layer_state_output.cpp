@@ -121,7 +121,8 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
     if (!parts().ext)
         return true;
     PDFGState& out = ctx.output->current();
-    if (!(getKind() == kForm && isTransparent(true)) && out.ext.isEqual(*parts().ext, false, false))
+    if (!(getKind() == kForm && isTransparent(BlendModes::Counted)) &&
+        out.ext.isEqual(*parts().ext, false, false))
         return true;
     CosObj gsDict = categoryDict(ctx.resources, "ExtGState", true);
     bool ok = true;

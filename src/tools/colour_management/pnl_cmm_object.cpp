@@ -406,7 +406,7 @@ void PnlCmmObject::ShowSelectionInfo() {
     int count = 0;
     bool transparent = false;
     if (Layer* picked = model_->colorInfo()->selected()) {
-        transparent = picked->isTransparent(false, false, true);
+        transparent = picked->isTransparent({.checkBlend = true});
         count = model_->colorInfo()->objectsAtPoint(model_->pickX, model_->pickY);
     }
     const ASInt32 space = colour->kind();

@@ -853,7 +853,7 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
     const bool imageSoftMask =
         image && !image->imageMask &&
         (CosObjGetType(image->softMask) == CosStream || imageHasMaskInData(layer));
-    if (layer.isTransparent(true) || imageSoftMask) {
+    if (layer.isTransparent(BlendModes::Counted) || imageSoftMask) {
         const ASAtom mode = layer.getBlendMode();
         const char* modeName = mode != ASAtomNull ? ASAtomGetString(mode) : "";
         int bm = 0;
@@ -876,7 +876,7 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
         if (on(Check::OBlend) && bm != 0 && bm != 16 &&
             (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0))
             say(Check::OBlend, blend.severity, format("IDS_PDFR_CONTENT_BLENDING", {modeName}));
-        if (on(Check::OTransp) && (layer.isTransparent(false) || imageSoftMask))
+        if (on(Check::OTransp) && (layer.isTransparent(BlendModes::Ignored) || imageSoftMask))
             say(Check::OTransp, severityOf(Check::OTransp),
                 text("IDS_PDFR_CONTENT_TRANSPARENCY").c_str());
         pdfxFlags[slot] &= kPDFX4;

@@ -202,7 +202,7 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     p.setTransparency(c, 0x8000, 0x10000, 2, true);
     EXPECT_DOUBLE_EQ(p.getAlpha(true), 0.5);
     EXPECT_TRUE(p.hasBlendMode());
-    EXPECT_TRUE(p.isTransparent(false));
+    EXPECT_TRUE(p.isTransparent(BlendModes::Ignored));
 
     // The wanted mode in force: nothing; a mode set only as a value: the KVX resource.
     CosObj res = dict(c);

@@ -18,7 +18,7 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
     EXPECT_TRUE(o.params().getOverprint(true));
     EXPECT_FALSE(o.params().hasOwnFillOverprint());
     EXPECT_FALSE(o.params().hasOwnOPM());
-    EXPECT_FALSE(o.params().isTransparent(true));
+    EXPECT_FALSE(o.params().isTransparent(BlendModes::Counted));
     EXPECT_EQ(o.params().appliedCount(), 1);
 
     CosDictPutKeyString(gs, "op", CosNewBoolean(c, false, false));
@@ -30,7 +30,7 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
     EXPECT_TRUE(t.params().getOverprint(false));
     EXPECT_TRUE(t.params().hasOwnFillOverprint());
     EXPECT_TRUE(t.params().isOverprintMode1());
-    EXPECT_TRUE(t.params().isTransparent(false));
+    EXPECT_TRUE(t.params().isTransparent(BlendModes::Ignored));
     EXPECT_NEAR(t.params().getAlpha(false), 0.5, 1e-6);
     EXPECT_EQ(t.params().getAlpha(true), 1.0);
     EXPECT_TRUE(t.params().hasBlendMode());
