@@ -162,8 +162,21 @@ public:
     bool SelectSameFont(bool sameFont, bool sameSize);
     bool SelectTextBlock();
     bool SelectTextLine();
-    void UpdateSelection(bool drawFrame, bool statusText);
-    bool RedrawSelection(const double* rect, bool status, bool store);
+    // What UpdateSelection shows of the new summary: the selection frame drawn anew, the
+    // status text.
+    struct SelectionShown {
+        bool drawFrame = false;
+        bool statusText = false;
+    };
+    void UpdateSelection(SelectionShown shown);
+    // RedrawSelection (rect: points, or null): the status text shown with the summary, and
+    // whether the call stores an edit rather than only redrawing (the layers are written back
+    // either way).
+    struct SelectionRedraw {
+        bool statusText = false;
+        bool store = false;
+    };
+    bool RedrawSelection(const double* rect, SelectionRedraw how);
     void DrawSelectionFrame();
     void InvalidateSelectionFrame(bool redrawNow);
     // The panel's page-view interaction ended: the frame is invalidated (drawn anew at once

@@ -266,7 +266,7 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
     // An Indexed image keeps its table and takes the target as its base.
     const bool changed = first_->replaceImageColorSpace(tool_->getCosDoc(), target);
     if (changed) {
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
         edit_->clear();
     }
     if (context_)
@@ -281,7 +281,7 @@ bool LayerData::ConvertIndexedImage() {
     recordUndo(box_);
     if (!first_->convertColorKeyMask(folder.empty() ? nullptr : folder.c_str()))
         return false;
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
     if (context_) {
         context_->ClearMessageList();
         if (context_->reportList)
@@ -306,7 +306,7 @@ bool LayerData::SetImageCompression(int kind, int quality) {
     recordUndo(box_);
     if (!first_->recompress(kind, std::clamp(quality, 1, 100)))
         return false;
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
     if (context_) {
         context_->ClearMessageList();
         if (context_->reportList)

@@ -192,8 +192,8 @@ bool LayerData::PasteSelection() {
         layers->copyResourcesTo(boardResources, resources, nullptr);
     PDPageRelease(boardPage);
     list->splice(*layers, nullptr);
-    UpdateSelection(false, false);
-    RedrawSelection(area, true, true);
+    UpdateSelection({});
+    RedrawSelection(area, {.statusText = true, .store = true});
     return true;
 }
 
@@ -283,7 +283,7 @@ bool LayerData::EmbedFonts(bool embed) {
         if (!base.empty())
             results.emplace_back(done, base);
     }
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     ReportList* rl = context_ ? context_->reportList : nullptr;
     if (rl && context_->stringTable())
         for (const auto& [done, base] : results)
@@ -317,7 +317,7 @@ bool LayerData::setTextValue(int which, double v) {
         }
     }
     if (changed)
-        RedrawSelection(area, true, true);
+        RedrawSelection(area, {.statusText = true, .store = true});
     return changed;
 }
 
@@ -342,7 +342,7 @@ bool LayerData::RecompressImage(int method, int quality) {
     if (ConfigFile* settings = GlobalSettings())
         settings->SetLong("JPEGQ", quality);
     if (done) {
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
         if ((method == 2 || (method == 5 && quality < 100)) && DialogData::pageView())
             InvalidatePageRect(box_, 10);
         if (context_) {

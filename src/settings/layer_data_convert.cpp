@@ -124,10 +124,10 @@ bool LayerData::TextToOutlines() {
             // Half converted and never stored: the page model is read again from the page.
             edit_->undo(DialogData::pageView());
             edit_->clearRedo();
-            UpdateSelection(true, true);
+            UpdateSelection({.drawFrame = true, .statusText = true});
         } else if (converted > 0) {
             changed = true;
-            RedrawSelection(area, true, true);
+            RedrawSelection(area, {.statusText = true, .store = true});
         }
     }
     if (context_)
@@ -180,7 +180,7 @@ bool LayerData::RasterizePaths(double resolution) {
     if (converted > 0) {
         if (first_ && !first_->selected)
             first_ = nullptr;
-        RedrawSelection(area, true, true);
+        RedrawSelection(area, {.statusText = true, .store = true});
     }
     if (context_)
         ShowMessages({});
@@ -232,8 +232,8 @@ bool LayerData::ReplaceFont(const char* name) {
     if (changed) {
         // The summary takes the new font from the texts (it keeps an edited state otherwise).
         first_ = nullptr;
-        RedrawSelection(area, false, true);
-        UpdateSelection(true, true);
+        RedrawSelection(area, {.store = true});
+        UpdateSelection({.drawFrame = true, .statusText = true});
     }
     return changed;
 }

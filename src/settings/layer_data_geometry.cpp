@@ -50,7 +50,7 @@ bool LayerData::transformSelection(const double m[6], const double* undoRect, bo
     std::copy(undoRect ? undoRect : box_, (undoRect ? undoRect : box_) + 4, old);
     recordUndo(old);
     list->transformSelected(m, !wire);
-    RedrawSelection(old, status, true);
+    RedrawSelection(old, {.statusText = status, .store = true});
     if (first_) {
         const double* fm = first_->findMatrix();
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -179,7 +179,7 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
         const double m[6] = {1, 0, 0, 1, tx, ty};
         l->transform(m, !wire);
     }
-    RedrawSelection(old, true, true);
+    RedrawSelection(old, {.statusText = true, .store = true});
     return true;
 }
 
@@ -249,7 +249,7 @@ bool LayerData::ArrangeSelection(bool towardsTop, bool overlap) {
     PDFLayerList* list = layerList();
     recordUndo(box_);
     if (list->reorderSelected(towardsTop, overlap))
-        RedrawSelection(box_, true, true);
+        RedrawSelection(box_, {.statusText = true, .store = true});
     return true;
 }
 
@@ -274,7 +274,7 @@ bool LayerData::SplitSelection() {
     const bool split = list->splitSelected();
     first_ = nullptr;
     if (split)
-        RedrawSelection(box_, true, true);
+        RedrawSelection(box_, {.statusText = true, .store = true});
     return split;
 }
 
@@ -301,7 +301,7 @@ bool LayerData::DuplicateSelection() {
     const bool done = list->duplicateSelected();
     if (done) {
         first_ = nullptr;
-        RedrawSelection(box_, true, true);
+        RedrawSelection(box_, {.statusText = true, .store = true});
     }
     return done;
 }
@@ -322,7 +322,7 @@ bool LayerData::DeleteSelection() {
     std::copy(identity, identity + 6, summary_.matrix);
     fillOn_ = false;
     strokeOn_ = false;
-    RedrawSelection(old, true, false);
+    RedrawSelection(old, {.statusText = true});
     return true;
 }
 
@@ -398,7 +398,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     }
     shape->selected = true;
     selected_ = 1;
-    RedrawSelection(area, false, true);
+    RedrawSelection(area, {.store = true});
     ShowObjectInfo(nullptr, true);
     return true;
 }

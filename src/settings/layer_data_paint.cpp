@@ -236,7 +236,7 @@ void LayerData::applyColor(int target) {
         return;
     recordUndo(box_);
     applySummary(keep);
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
 }
 
 bool LayerData::SetColorByIndex(int target, int index) {
@@ -463,7 +463,7 @@ bool LayerData::SetFillOn(bool on) {
         SummaryMasks keep{static_cast<ASUns16>(masks_.color | 0x6), 0x3f, 0x7f, 0xff};
         applySummary(keep);
     }
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
     return true;
 }
 
@@ -504,7 +504,7 @@ bool LayerData::SetStrokeOn(bool on) {
         SummaryMasks keep{static_cast<ASUns16>(masks_.color | 0x5), 0, 0x7f, 0xff};
         applySummary(keep);
     }
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
     return true;
 }
 
@@ -544,7 +544,7 @@ bool LayerData::SetEvenOdd(bool evenOdd) {
     path = static_cast<PDFPathLayer*>(first_);
     recordUndo(box_);
     path->setPaintFlags(f);
-    RedrawSelection(box_, false, true);
+    RedrawSelection(box_, {.store = true});
     return true;
 }
 
@@ -561,7 +561,7 @@ bool LayerData::SetRenderingIntent(int intent) {
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x3), 0x3f, 0x7f, 0xff});
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     }
     return true;
 }
@@ -587,7 +587,7 @@ bool LayerData::SetOverprint(bool fill, bool stroke, bool mode1) {
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     }
     return true;
 }
@@ -628,7 +628,7 @@ bool LayerData::SetTransparency(double ca, double CA, int blendMode) {
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     }
     return true;
 }
@@ -669,7 +669,7 @@ bool LayerData::SetLineStyle(double width, int join, int cap, double miter) {
     if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     }
     return true;
 }
@@ -720,7 +720,7 @@ bool LayerData::SetDash(int count, double phase, const double* entries) {
     if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
         recordUndo(box_);
         applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     }
     return true;
 }

@@ -151,7 +151,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
                 area[2] = std::max(area[2], shapeBox[2]);
                 area[3] = std::max(area[3], shapeBox[3]);
             }
-            RedrawSelection(area, false, true);
+            RedrawSelection(area, {.store = true});
         }
     }
     GraphicHandler::EndEdit(appIF, cancelled);

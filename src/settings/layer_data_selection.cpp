@@ -373,7 +373,7 @@ bool LayerData::SelectAtPoint(int x, int y) {
             return false;
         });
     }
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
 }
 
@@ -415,7 +415,7 @@ bool LayerData::SelectInRect(const AVDevRect& rect) {
     } else {
         list->selectInRect(fr, clips);
     }
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
 }
 
@@ -424,7 +424,7 @@ bool LayerData::SelectAll() {
         return false;
     InvalidateSelectionFrame(false);
     layerList()->selectIf(layerDataAcceptAll, nullptr, false);
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
 }
 
@@ -434,7 +434,7 @@ bool LayerData::InvertSelection() {
     InvalidateSelectionFrame(false);
     layerList()->invertSelection(false);
     first_ = nullptr;
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
 }
 
@@ -447,7 +447,7 @@ bool LayerData::DeselectAll() {
     std::copy(kLayerIdentity, kLayerIdentity + 6, summary_.matrix);
     if (context_)
         context_->ClearMessageList();
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
 
@@ -466,7 +466,7 @@ bool LayerData::SelectSimilar(bool sameColors, bool sameKind) {
     if (!pattern.sameKind && !pattern.sameColors)
         return false;
     layerList()->selectIf(layerDataSimilar, &pattern, false);
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
 
@@ -483,7 +483,7 @@ bool LayerData::SelectSameFont(bool sameFont, bool sameSize) {
     pattern.size = firstSize_;
     InvalidateSelectionFrame(false);
     layerList()->selectIf(layerDataSameFont, &pattern, false);
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
 
@@ -514,7 +514,7 @@ bool LayerData::SelectTextBlock() {
     };
     while (pass(true) + pass(false) > 0) {
     }
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
 
@@ -555,7 +555,7 @@ bool LayerData::SelectTextLine() {
             layerUniteBox(b, lb);
         }
     }
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
 
@@ -571,7 +571,7 @@ void LayerData::Summarise(SelectionSummary& s) {
         l->deselect();
 }
 
-void LayerData::UpdateSelection(bool drawFrame, bool statusText) {
+void LayerData::UpdateSelection(SelectionShown shown) {
     SelectionSummary s;
     Summarise(s);
     selected_ = s.visited;
@@ -601,9 +601,9 @@ void LayerData::UpdateSelection(bool drawFrame, bool statusText) {
         std::copy(s.box, s.box + 4, box_);
     else
         std::fill(box_, box_ + 4, 0);
-    if (drawFrame)
+    if (shown.drawFrame)
         DrawSelectionFrame();
-    if (statusText)
+    if (shown.statusText)
         ShowObjectInfo(&s, true);
 }
 
@@ -621,13 +621,13 @@ bool LayerData::recordUndo(const double* rect) {
     return edit_ && edit_->pushState(rect);
 }
 
-bool LayerData::RedrawSelection(const double* rect, bool status, bool store) {
+bool LayerData::RedrawSelection(const double* rect, SelectionRedraw how) {
     if (!edit_ || !page())
         return false;
     double area[4];
     bool haveArea = false;
     if (selected_ > 0) {
-        UpdateSelection(false, status);
+        UpdateSelection({.statusText = how.statusText});
         std::copy(box_, box_ + 4, area);
         haveArea = true;
         if (rect)
@@ -638,10 +638,10 @@ bool LayerData::RedrawSelection(const double* rect, bool status, bool store) {
     } else if (pageBoxOf(1, area)) {
         haveArea = true;
     }
-    if (selected_ == 0 && status)
+    if (selected_ == 0 && how.statusText)
         ShowObjectInfo(nullptr, true);
     // Every edit writes the whole layer list back; the flag only tells an edit from a redraw.
-    (void)store;
+    (void)how.store;
     return edit_->storeContents(DialogData::pageView(), haveArea ? area : nullptr, false);
 }
 
@@ -783,7 +783,7 @@ bool LayerData::Undo() {
     const bool done = edit_->undo(DialogData::pageView());
     first_ = nullptr;
     clipTarget_ = nullptr;
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     LoadStops();
     return done;
 }
@@ -794,7 +794,7 @@ bool LayerData::Redo() {
     const bool done = edit_->redo(DialogData::pageView());
     first_ = nullptr;
     clipTarget_ = nullptr;
-    UpdateSelection(true, true);
+    UpdateSelection({.drawFrame = true, .statusText = true});
     LoadStops();
     return done;
 }

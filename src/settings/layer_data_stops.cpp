@@ -179,6 +179,6 @@ bool LayerData::ApplyStops() {
     }
     const bool written = shade->setColorRamp(stopCount_, table.data());
     if (written)
-        RedrawSelection(box_, false, true);
+        RedrawSelection(box_, {.store = true});
     return written;
 }

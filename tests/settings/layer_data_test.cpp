@@ -1063,7 +1063,7 @@ TEST_F(LayerDataConvert, TextInEveryRenderModeBecomesItsOutline) {
             EXPECT_EQ(model_->selectedCount(), 2);
             for (PDFLayer* l = model_->page()->layers()->first; l; l = l->next)
                 l->selected = l->selected || l->getKind() == PDFLayer::kText;
-            model_->UpdateSelection(false, false);
+            model_->UpdateSelection({});
         }
         ASSERT_EQ(model_->selectedCount(), 3);
         ASSERT_TRUE(model_->TextToOutlines());
@@ -1099,7 +1099,7 @@ TEST_F(LayerDataConvert, AClipBlockOfSeveralTextsClipsToAllItsGlyphs) {
     setContent("BT /F1 48 Tf 7 Tr 40 80 Td (He) Tj (llo) Tj ET\n0.5 g 0 0 300 200 re f\n");
     for (PDFLayer* l = model_->page()->layers()->first; l; l = l->next)
         l->selected = l->getKind() == PDFLayer::kText;
-    model_->UpdateSelection(false, false);
+    model_->UpdateSelection({});
     ASSERT_EQ(model_->selectedCount(), 2);
     ASSERT_TRUE(model_->TextToOutlines());
     const std::string t = trace("block.pdf");
