@@ -12,6 +12,8 @@ constexpr double kClearanceFlatness = 0.25;
 constexpr int kClearanceSplits = 16;
 // Cells a side at the most: a grid this size stays small beside the contours it serves.
 constexpr int32_t kClearanceCellsPerSide = 2048;
+// Units: far above the rounding of a distance between points of a 32-bit grid.
+constexpr double kClearanceGapSlack = 1e-3;
 
 void clearanceEdge(std::vector<double>& out, double x0, double y0, double x1, double y1) {
     out.insert(out.end(), {x0, y0, x1, y1});
@@ -85,18 +87,28 @@ double clearanceCross(double ax, double ay, double bx, double by, double cx, dou
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-double clearanceSegmentDistSq(double ax, double ay, double bx, double by, double cx, double cy,
-                              double dx, double dy) {
+// Whether segments AB and CD come nearer than the distance (limit its square): they cross, or
+// an end of one lies that near the other.
+bool clearanceSegmentsWithin(double ax, double ay, double bx, double by, double cx, double cy,
+                             double dx, double dy, double distance, double limit) {
+    // Boxes apart by more than the distance along either axis hold no such pair of points; the
+    // slack covers the rounding of the distances below, so that the answer is theirs.
+    const double gapX =
+        std::max(std::min(cx, dx) - std::max(ax, bx), std::min(ax, bx) - std::max(cx, dx));
+    const double gapY =
+        std::max(std::min(cy, dy) - std::max(ay, by), std::min(ay, by) - std::max(cy, dy));
+    if (std::max(gapX, gapY) > distance + kClearanceGapSlack)
+        return false;
     const double d1 = clearanceCross(ax, ay, bx, by, cx, cy),
                  d2 = clearanceCross(ax, ay, bx, by, dx, dy);
     const double d3 = clearanceCross(cx, cy, dx, dy, ax, ay),
                  d4 = clearanceCross(cx, cy, dx, dy, bx, by);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
-        return 0;
-    return std::min({clearancePointDistSq(ax, ay, cx, cy, dx, dy),
-                     clearancePointDistSq(bx, by, cx, cy, dx, dy),
-                     clearancePointDistSq(cx, cy, ax, ay, bx, by),
-                     clearancePointDistSq(dx, dy, ax, ay, bx, by)});
+        return 0 < limit;
+    return clearancePointDistSq(ax, ay, cx, cy, dx, dy) < limit ||
+           clearancePointDistSq(bx, by, cx, cy, dx, dy) < limit ||
+           clearancePointDistSq(cx, cy, ax, ay, bx, by) < limit ||
+           clearancePointDistSq(dx, dy, ax, ay, bx, by) < limit;
 }
 
 } // namespace
@@ -208,7 +220,8 @@ bool OffsetClearance::clearOf(const Edge& e) const {
                 continue;
             seen_[size_t(k)] = question_;
             const Edge& g = edges_[size_t(k)];
-            if (clearanceSegmentDistSq(e.x0, e.y0, e.x1, e.y1, g.x0, g.y0, g.x1, g.y1) < limit) {
+            if (clearanceSegmentsWithin(e.x0, e.y0, e.x1, e.y1, g.x0, g.y0, g.x1, g.y1, distance_,
+                                        limit)) {
                 clear = false;
                 return;
             }
