@@ -337,6 +337,12 @@ DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedT
     Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     m_list->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
     Bind(wxEVT_CHAR_HOOK, &DlgToolMain::OnKeyDown, this);
+    g_signal_connect(GetHandle(), "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer palette) -> gboolean {
+                         static_cast<DlgToolMain*>(palette)->KeepPlaced();
+                         return FALSE;
+                     }),
+                     this);
 }
 
 DlgToolMain::~DlgToolMain() {
@@ -505,6 +511,8 @@ bool DlgToolMain::ShowPalette(bool show) {
         } else {
             if (wxTheApp)
                 wxTheApp->ProcessIdle();
+            // A few reports: a manager that keeps the window elsewhere is not fought forever.
+            placingReports_ = 8;
             result = Show(true);
             paletteTool();
             m_list->SetColumnWidth(
@@ -642,12 +650,32 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
 
 void DlgToolMain::KeepOnScreen() {
     const wxRect screen = wxDisplay(this).GetClientArea();
-    const wxRect r = GetRect();
+    wxRect r = GetRect();
+    // Once shown, the frame as the window manager placed it: the toolkit's own rectangle can
+    // still hold the size the manager first saw, before GTK grew the window.
+    GdkWindow* shown = IsShown() ? gtk_widget_get_window(GetHandle()) : nullptr;
+    if (shown && gdk_window_is_visible(shown)) {
+        GdkRectangle f{};
+        gdk_window_get_frame_extents(shown, &f);
+        if (f.width > 1 && f.height > 1)
+            r = wxRect(f.x, f.y, f.width, f.height);
+    }
     wxPoint to = r.GetPosition();
     to.x = std::max(screen.x, std::min(to.x, screen.GetRight() + 1 - r.width));
     to.y = std::max(screen.y, std::min(to.y, screen.GetBottom() + 1 - r.height));
-    if (to != r.GetPosition())
+    if (to == r.GetPosition())
+        return;
+    if (shown)
+        gtk_window_move(GTK_WINDOW(GetHandle()), to.x, to.y);
+    else
         Move(to);
+}
+
+void DlgToolMain::KeepPlaced() {
+    if (placingReports_ <= 0 || inApplyLayout_)
+        return;
+    --placingReports_;
+    KeepOnScreen();
 }
 
 void DlgToolMain::OnSize(wxSizeEvent& event) {

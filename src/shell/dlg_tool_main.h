@@ -82,6 +82,8 @@ private:
     void ApplyPageLayout(int oldPage, int newPage);
     // Moves the palette back within the screen's work area where it reaches past it.
     void KeepOnScreen();
+    // KeepOnScreen for the frame reports that follow a show.
+    void KeepPlaced();
     void CreateHelpButton();
     void ShowHelp(bool fromKey);
     void RegisterHostNotifications(bool on);
@@ -116,6 +118,10 @@ private:
     bool notificationsOn_ = false;
     bool sizeRouted_ = false;
     bool inApplyLayout_ = false;
+    // Frame reports still to be kept on the screen after the palette was shown: a window
+    // manager places and frames a new window itself, and GTK grows it to what its controls ask
+    // once they are shown, both after the layout was fitted to the screen.
+    int placingReports_ = 0;
     // Each page's width need as measured when it was first shown: the pages widen their lists'
     // columns with the palette, so what they measure later grows with the palette's own width.
     int pageWidthNeed_[PaletteGeometry::kPages] = {};

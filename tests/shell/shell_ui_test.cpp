@@ -1159,6 +1159,65 @@ std::set<GtkWidget*> shownToplevels() {
 
 } // namespace
 
+// The palette opens whole on the screen under a window manager, which places a new window
+// itself (the palette of a new user reached 95 px past the screen's right edge at 144 dpi in
+// German until a tool was switched), at 96 and 144 dpi, in English and German.
+TEST(ShellUI, ThePaletteOpensWholeOnTheScreenUnderAWindowManager) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU_wm", 96, "ENU"},
+                          {"144_ENU_wm", 144, "ENU"},
+                          {"96_DEU_wm", 96, "DEU"},
+                          {"144_DEU_wm", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user;
+        auto body = [&](std::ostream& out) {
+            executeItem("KRVS:ReportMenu21");
+            GtkWidget* palette = nullptr;
+            // Shown and framed by the window manager.
+            pumpUntil(
+                [&] {
+                    palette = GTK_WIDGET(findPalette());
+                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
+                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g) &&
+                           frameOf(palette).height > gdk_window_get_height(g);
+                },
+                20000);
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            auto whole = [&] {
+                const Box f = frameOf(palette);
+                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
+                       f.x + f.width <= area.x + area.width &&
+                       f.y + f.height <= area.y + area.height;
+            };
+            // A window manager answers moves as it comes to them, late on a loaded machine: the
+            // place is awaited, and read as it stands when it does not come.
+            pumpUntil(whole, 20000);
+            out << "area=" << boxText(area) << "\n";
+            out << "palette=" << boxText(frameOf(palette)) << "\n";
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true);
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area, palette;
+        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_TRUE(readBox(r["palette"], palette)) << r["palette"];
+        EXPECT_GE(palette.x, area.x) << r["palette"];
+        EXPECT_GE(palette.y, area.y) << r["palette"];
+        EXPECT_LE(palette.x + palette.width, area.x + area.width) << r["palette"];
+        EXPECT_LE(palette.y + palette.height, area.y + area.height) << r["palette"];
+    }
+}
+
 // The window tools open whole on the screen over the document they work on, below the host's
 // menus where there is room, at 96 and 144 dpi, in English and German: on the bare test screen
 // and on a screen with a window manager, which places and frames the windows as a desktop does
