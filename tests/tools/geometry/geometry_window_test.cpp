@@ -546,6 +546,50 @@ TEST_F(GeometryWindows, ApplyFromTheSplitFormatAndMarksPages) {
     EXPECT_TRUE(geotest::qpdfClean(halves));
 }
 
+// A new user: an empty user folder over the installation the build makes. The format page
+// lists the page-box sets the installation ships, and fitting A5 pages to the installed
+// "Din A4" gives A4 pages as pdfinfo reads them.
+TEST_F(GeometryWindows, ANewUserFitsThePagesToAnInstalledFormat) {
+    fptest::UserData fresh;
+    fptest::OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+    LoadStringTable("ENU");
+    ReadSettings("Folioprep21.prefs");
+    ASSERT_TRUE(fs::exists(fresh.path() / "PageBoxSets" / "Din A4"));
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "a5.pdf";
+    ASSERT_TRUE(geotest::makePages(file, "[(419.528, 595.276, (50, 50, 200, 200))] * 2"));
+    {
+        settingstest::HostView view(file);
+        ToolDocument::Follow(view.view());
+        ToolRunContext run{nullptr};
+        GeoPageHost host(&run);
+        geoWinChoose(host.panel->m_pageRangeChoice, 1);
+        auto* format = host.show<PnlGeomFormat>(DlgGeometry::kPageFormat);
+        ASSERT_NE(format, nullptr);
+        for (wxCheckBox* c : {format->m_scaleContentCheck, format->m_scalePageCheck})
+            if (c->GetValue())
+                geoWinCheck(c, false);
+        if (!format->m_fitPageCheck->GetValue())
+            geoWinCheck(format->m_fitPageCheck, true);
+        const int a4 = format->m_fitSizeChoice->FindString("Din A4");
+        ASSERT_GT(a4, 0);
+        geoWinChoose(format->m_fitSizeChoice, a4);
+        ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+        geoWinPress(host.panel->m_applyButton);
+        view.saveCopy(dir.path() / "fitted.pdf");
+        ToolDocument::Follow(nullptr);
+    }
+    WriteSettings();
+    const fs::path fitted = dir.path() / "fitted.pdf";
+    for (int n = 0; n < 2; ++n) {
+        const std::vector<double> media = geoWinBox(fitted, n, "MediaBox");
+        ASSERT_EQ(media.size(), 4u) << n;
+        EXPECT_NEAR(media[2] - media[0], 595.28, 0.01) << n;
+        EXPECT_NEAR(media[3] - media[1], 841.89, 0.01) << n;
+    }
+    EXPECT_TRUE(geotest::qpdfClean(fitted));
+}
+
 // Save as in the page-box set editor ends it only once the set file was written: another folder,
 // a reserved name, invalid values and a failed write keep it open with their message.
 TEST_F(GeometryWindows, SaveAsEndsTheSetEditorOnlyWhenTheSetWasWritten) {

@@ -29,6 +29,7 @@
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/ink_set_names.h"
 #include "toolui/settings_file.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_environment.h"
@@ -731,6 +732,82 @@ TEST(SpotInkList, ApplyGivesWhatTheBatchCommandGives) {
     const std::string json = spottest::qpdfJson(ours);
     ASSERT_FALSE(json.empty());
     EXPECT_NE(json, spottest::qpdfJson(original));
+    EXPECT_EQ(json, spottest::qpdfJson(batched));
+    for (const fs::path& f : {ours, batched}) {
+        const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+}
+
+// A new user: an empty user folder (no profile, no set of the user's own) over the installation
+// the build makes. The page lists the installation's "Default" set and reads its inks through the
+// installation's press profile, saying nothing is missing; Apply with it gives the document the
+// batch command gives over the same folder (qpdf --json), which qpdf --check accepts.
+TEST(SpotInkList, ANewUsersApplyWithTheInstalledSetGivesWhatTheBatchCommandGives) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, inkListPages()));
+    const fs::path original = dir.path() / "original.pdf";
+    fs::copy_file(file, original);
+    const fs::path ours = dir.path() / "ours.pdf";
+    fs::path user;
+    {
+        fptest::UserData fresh;
+        fptest::OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+        user = fresh.path();
+        LoadStringTable("ENU");
+        ReadSettings("Folioprep21.prefs");
+        EXPECT_FALSE(fs::exists(user / SpotData::kSetFolder / "Default"));
+        EXPECT_EQ(GetDefaultCMYKProfilePath(), ToolEnvironment::Get()->InstalledICCProfileFolder() +
+                                                   "press/ECI Offset 2009/ISOcoated_v2_eci.icc");
+        settingstest::HostView view(file);
+        ToolDocument::Follow(view.view());
+        fptest::MessageLines list;
+        ToolRunContext run{GetStringTable()};
+        run.reportList = &list;
+        {
+            SpotData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+            auto* dialog =
+                new wxDialog(GetAcrobatFrame(), wxID_ANY, "Spot Colours", wxDefaultPosition,
+                             wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            auto* p = new PnlSpotColor(dialog, &model);
+            sizer->Add(p, 1, wxEXPAND);
+            dialog->SetSizerAndFit(sizer);
+            p->EnterPage();
+            p->FillSetChoice();
+            const int set = model.FindSet("Default");
+            ASSERT_GE(set, 0);
+            EXPECT_TRUE(model.IsInstalledSet("Default"));
+            fptest::pickChoice(p->m_choiceSets, set + 2);
+            ASSERT_EQ(model.currentSet(), set);
+            ASSERT_TRUE(model.IsWholeDocumentSelected());
+            fptest::clickButton(p->m_btnApply);
+            view.saveCopy(ours);
+            p->LeavePage();
+            dialog->Destroy();
+            fptest::pumpWindows();
+            model.DetachDocument();
+        }
+        ToolDocument::Follow(nullptr);
+        WriteSettings();
+        // No error: a profile or set the window looked for only in the user's folder is said.
+        for (const std::string& line : list.lines)
+            EXPECT_NE(line.rfind("2 ", 0), 0u) << list.all();
+        // The batch command over the same user folder.
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "SpotSet = Default\n";
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + user.string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
+             "--params", params.string(), "-o", (dir.path() / "out").string(), original.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+    }
+    const fs::path batched = dir.path() / "out" / "original.pdf";
+    const std::string json = spottest::qpdfJson(ours);
+    ASSERT_FALSE(json.empty());
     EXPECT_EQ(json, spottest::qpdfJson(batched));
     for (const fs::path& f : {ours, batched}) {
         const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
