@@ -1218,6 +1218,134 @@ TEST(ShellUI, ThePaletteOpensWholeOnTheScreenUnderAWindowManager) {
     }
 }
 
+namespace {
+
+// The texts of the shown multi-line text views under `w`, each followed by "|".
+void textViewTexts(GtkWidget* w, std::string& out) {
+    if (GTK_IS_TEXT_VIEW(w) && gtk_widget_get_mapped(w)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        out += std::string(text ? text : "") + "|";
+        g_free(text);
+    }
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            textViewTexts(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+} // namespace
+
+// A new user's preflight page describes the set it starts with in the host's language: the
+// installed sets store their descriptions in English, which a German host showed as they stand.
+TEST(ShellUI, ThePreflightPageDescribesTheInstalledSetInTheHostsLanguage) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* language;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"ENU", "Offset print: colours, fonts, images and boxes checked"},
+        {"DEU", "Offsetdruck: Farben, Schriften, Bilder und Boxen gepr\xC3\xBC"
+                "ft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "a.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(1, 200, 200));
+        auto r = runSessionAt(user.path().string(), 96, c.language, [&](std::ostream& out) {
+            fphost::openDocumentThroughTable(pdf);
+            pump();
+            executeItem("KRVS:ReportMenu21");
+            std::string texts;
+            // The page has read its sets and shows the chosen one's description.
+            pumpUntil([&] {
+                texts = "|";
+                if (GtkWindow* p = findPalette())
+                    textViewTexts(GTK_WIDGET(p), texts);
+                return paletteChoices().find("|OffsetDefault|") != std::string::npos &&
+                       texts.size() > 2;
+            });
+            out << "choices=" << paletteChoices() << "\n";
+            out << "texts=" << texts << "\n";
+        });
+        ASSERT_EQ(r["exit"], "0");
+        EXPECT_NE(r["choices"].find("|OffsetDefault|"), std::string::npos) << r["choices"];
+        EXPECT_NE(r["texts"].find(std::string("|") + c.description + "|"), std::string::npos)
+            << r["texts"];
+    }
+}
+
+// A new user's preflight report from the palette's Report button: the installed "OffsetDefault"
+// set and the installation's report files make a report that qpdf accepts and pdftotext reads,
+// and the palette stays shown (not minimised) while the report opens over it, under a window
+// manager that would minimise it.
+TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir, reports;
+    const std::string pdf = (dir / "walk.pdf").string();
+    fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+    auto body = [&](std::ostream& out) {
+        // A new user's report folder is the temporary folder.
+        setenv("TMPDIR", reports.path().c_str(), 1);
+        fphost::openDocumentThroughTable(pdf);
+        pump();
+        executeItem("KRVS:ReportMenu21");
+        GtkWindow* palette = waitForPalette("Tovanex Folioprep 2021 - Preflight Report");
+        GtkWidget* button = nullptr;
+        pumpUntil([&] {
+            return paletteChoices().find("|OffsetDefault|") != std::string::npos &&
+                   shownWhole(button = findButtonLabelled(GTK_WIDGET(findPalette()), "Report"));
+        });
+        out << "button=" << (button != nullptr) << "\n";
+        if (!button)
+            return;
+        gtk_button_clicked(GTK_BUTTON(button));
+        std::string report;
+        auto written = [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(reports.path(), ec))
+                if (e.path().extension() == ".pdf")
+                    report = e.path().string();
+            return !report.empty();
+        };
+        // The report is written and opens in the host beside the document.
+        pumpUntil([&] { return written() && fphost::Views::instance().docs.size() == 2; });
+        out << "report=" << report << "\n";
+        out << "documents=" << fphost::Views::instance().docs.size() << "\n";
+        AVDoc shown = fphost::Views::instance().activeDoc;
+        pumpUntil([&] {
+            return shown && shown->window && gtk_widget_get_mapped(shown->window) &&
+                   frameOf(shown->window).height >
+                       gdk_window_get_height(gtk_widget_get_window(shown->window));
+        });
+        pump();
+        palette = findPalette();
+        GdkWindow* g = palette ? gtk_widget_get_window(GTK_WIDGET(palette)) : nullptr;
+        out << "palette=" << (palette && gtk_widget_get_mapped(GTK_WIDGET(palette))) << "\n";
+        out << "iconified=" << (g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED) != 0)
+            << "\n";
+    };
+    auto r = runSessionAt(user.path().string(), 96, "ENU", body, true);
+    ASSERT_EQ(r["exit"], "0");
+    ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+    ASSERT_EQ(r["button"], "1");
+    ASSERT_FALSE(r["report"].empty()) << "no report in " << reports.path();
+    EXPECT_EQ(r["documents"], "2");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", r["report"]}).exitCode, 0);
+    const std::string text = fptest::runProgram({"pdftotext", r["report"], "-"}).out;
+    EXPECT_NE(text.find("walk.pdf"), std::string::npos) << text;
+    EXPECT_EQ(r["palette"], "1");
+    EXPECT_EQ(r["iconified"], "0");
+}
+
 // The window tools open whole on the screen over the document they work on, below the host's
 // menus where there is room, at 96 and 144 dpi, in English and German: on the bare test screen
 // and on a screen with a window manager, which places and frames the windows as a desktop does
