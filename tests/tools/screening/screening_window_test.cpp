@@ -744,3 +744,58 @@ TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
     host.dialog->Destroy();
     fptest::pumpWindows();
 }
+
+// A new user: an empty user folder over the installation the build makes. The user's
+// configuration folder starts with the installed catalogue; a set made from its first screening
+// is listed by the edit page, and Apply over the pages paints every object under that set's
+// halftone (pikepdf reads the pages' states and their gs), with the page's screening record.
+TEST(ScreeningWindows, ANewUsersSetFromTheInstalledCatalogueScreensThePages) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "page.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(kWinPage, file));
+    fptest::UserData fresh;
+    fptest::OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+    LoadStringTable("ENU");
+    ReadSettings("Folioprep21.prefs");
+    const fs::path catalogueFile = fresh.path() / "Config" / "ScreenList.xml";
+    ASSERT_EQ(fptest::readFile(catalogueFile),
+              fptest::readFile(fptest::binaryDir() / "plug_ins" / "Config" / "ScreenList.xml"));
+    {
+        const fs::path sets = fresh.path() / "ScreeningSets";
+        fs::create_directories(sets);
+        ScreenListFile catalogue(catalogueFile.c_str());
+        ScreenHandler handler(nullptr, sets.c_str(), catalogue.screenings(), nullptr);
+        const int entry = handler.newEntry(catalogue.screenings(), -1);
+        ASSERT_GE(entry, 0);
+        ASSERT_TRUE(handler.saveEntry(entry, "Mine"));
+    }
+    const fs::path applied = dir.path() / "applied.pdf";
+    {
+        settingstest::HostView view(file);
+        ToolDocument::Follow(view.view());
+        ToolRunContext run{nullptr};
+        PageHost host(&run);
+        ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+        PnlScreenEdit* edit = host.panel->editPage();
+        const int mine = edit->m_choiceDefault->FindString("Mine");
+        ASSERT_GE(mine, 0);
+        fptest::pickChoice(edit->m_choiceDefault, mine);
+        ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+        fptest::clickButton(edit->m_btnApply);
+        view.saveCopy(applied);
+        host.panel->ShowTool(false);
+        host.dialog->Destroy();
+        fptest::pumpWindows();
+        ToolDocument::Follow(nullptr);
+    }
+    WriteSettings();
+    const std::string walk = winWalk(applied);
+    EXPECT_EQ(winCount(walk, "page "), 2) << walk;
+    EXPECT_EQ(winCount(walk, " record"), 2) << walk;
+    EXPECT_EQ(winCount(walk, " none"), 0) << walk;
+    // The program's own halftones, named "KRVS:...", over each kind on both pages.
+    for (const char* kind : {"  path KRVS:", "  text KRVS:", "  image KRVS:"})
+        EXPECT_EQ(winCount(walk, kind), 2) << kind << "\n" << walk;
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", applied.string()}).exitCode, 0);
+}
