@@ -46,6 +46,7 @@
 #include "trapping/layer_color.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_ima_compression.h"
+#include "toolui/host_menus.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
@@ -1630,6 +1631,29 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
     const fs::path redone = dir / "redone.pdf";
     s.view->saveCopy(redone);
     EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), redone.string()}),
+              "same\n");
+    // The host's own Edit > Undo and Redo take the same steps, each on only while it has one.
+    auto hostItem = [](const char* name, bool run) {
+        AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+        if (!item)
+            return false;
+        const bool on = AVMenuItemIsEnabled(item);
+        if (run && on)
+            AVMenuItemExecute(item);
+        AVMenuItemRelease(item);
+        return on;
+    };
+    EXPECT_FALSE(hostItem("Redo", false));
+    EXPECT_TRUE(hostItem("Undo", true));
+    const fs::path hostUndone = dir / "host_undone.pdf";
+    s.view->saveCopy(hostUndone);
+    EXPECT_EQ(settingstest::runPython(sameScript, {before.string(), hostUndone.string()}),
+              "same\n");
+    EXPECT_FALSE(hostItem("Undo", false));
+    EXPECT_TRUE(hostItem("Redo", true));
+    const fs::path hostRedone = dir / "host_redone.pdf";
+    s.view->saveCopy(hostRedone);
+    EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), hostRedone.string()}),
               "same\n");
     // A click on the object page refreshes it in place: the CMYK rectangle beside the image.
     const double rect[2] = {30, 30};
