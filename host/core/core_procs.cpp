@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "fpsdk/pd_types.h"
+#include "views/host_texts.h"
 
 namespace fphost {
 
@@ -32,61 +33,61 @@ void ASRaise(ASErrorCode code) {
 
 namespace {
 
+// The host's own error codes and their texts in the host's language.
 struct KnownError {
     ASErrorCode code;
-    const char* text;
+    HostText text;
 };
 
-const KnownError kKnownErrors[] = {
-    {genErrNoError, "No error."},
-    {genErrGeneral, "An internal error occurred."},
-    {genErrNoMemory, "Out of memory."},
-    {genErrBadParm, "Bad parameter."},
-    {genErrBadUnlock, "Bad unlock."},
-    {genErrNotImplemented, "This operation is not available in this host."},
-    {genErrResourceLoadFailed, "A resource could not be loaded."},
-    {genErrCancelled, "The operation was cancelled."},
-    {genErrNoUI, "There is no user interface: the host runs headless."},
-    {genErrNumberOutOfRange, "A number is out of range."},
-    {genErrBadHFT, "Bad host function table."},
-    {genErrPermissionDenied, "The document's permissions do not allow this operation."},
-    {fileErrGeneral, "A file error occurred."},
-    {fileErrFNF, "The file could not be found."},
-    {fileErrIO, "An input/output error occurred."},
-    {fileErrEOF, "Unexpected end of file."},
-    {fileErrPermission, "Permission denied."},
-    {fileErrBadPath, "Bad file name."},
-    {fileErrWrPerm, "The file cannot be written."},
-    {cosErrGeneral, "The PDF file holds an object that cannot be read."},
-    {cosErrInvalidObj, "A PDF object was used after its document was closed, or in another "
-                       "document."},
-    {cosErrExpectedNumber, "A PDF object is not a number where a number is needed."},
-    {cosErrExpectedBoolean, "A PDF object is not a boolean where a boolean is needed."},
-    {cosErrExpectedName, "A PDF object is not a name where a name is needed."},
-    {cosErrExpectedString, "A PDF object is not a string where a string is needed."},
-    {cosErrExpectedDict, "A PDF object is not a dictionary where a dictionary is needed."},
-    {cosErrExpectedArray, "A PDF object is not an array where an array is needed."},
-    {cosErrExpectedStream, "A PDF object is not a stream where a stream is needed."},
-    {cosErrArrayBounds, "An index lies outside a PDF array."},
-    {cosErrDocMismatch, "PDF objects of two different documents were mixed."},
-    {cosErrBadFilter, "A stream's data cannot be decoded: its filter is unknown or fails."},
-    {cosErrStreamClosed, "The stream was read after its document was closed."},
-    {cosErrStreamDamaged, "A stream's data is damaged: it ends early or fails its check."},
-    {cosSynErrGeneral, "The PDF file has a syntax error."},
-    {cosSynErrNumberRange, "A number in the PDF file is out of range."},
-    {cosSynErrInlineImage, "An inline image in a page's content is damaged."},
-    {pdErrBadFile, "The file is not a PDF file, or is damaged beyond repair."},
-    {pdErrNeedPassword, "The file is encrypted and needs a password to open."},
-    {pdErrBadPassword, "The file is encrypted and the password given does not open it."},
-    {pdErrNeedsRepair, "The file is damaged and was not opened, as repair was not allowed."},
-    {pdErrSaveFailed, "The document could not be saved; the old file is left as it was."},
-    {pdErrDamaged, "The file is damaged beyond repair: no catalog or page could be recovered."},
-    {pdErrBadPageNumber, "There is no page with that number."},
-    {pdErrNotAPage, "The object is not a page."},
-    {pdErrBadAnnotIndex, "There is no annotation with that number."},
-    {pdErrDrawFailed, "The page could not be drawn."},
-    {fontErrNotFound, "The font was not found."},
-    {fontErrBadFont, "The font is damaged or of a kind that cannot be used."},
+constexpr KnownError kKnownErrors[] = {
+    {genErrNoError, HostText::ErrNoError},
+    {genErrGeneral, HostText::ErrGeneral},
+    {genErrNoMemory, HostText::ErrNoMemory},
+    {genErrBadParm, HostText::ErrBadParm},
+    {genErrBadUnlock, HostText::ErrBadUnlock},
+    {genErrNotImplemented, HostText::ErrNotImplemented},
+    {genErrResourceLoadFailed, HostText::ErrResourceLoadFailed},
+    {genErrCancelled, HostText::ErrCancelled},
+    {genErrNoUI, HostText::ErrNoUI},
+    {genErrNumberOutOfRange, HostText::ErrNumberOutOfRange},
+    {genErrBadHFT, HostText::ErrBadHFT},
+    {genErrPermissionDenied, HostText::ErrPermissionDenied},
+    {fileErrGeneral, HostText::ErrFileGeneral},
+    {fileErrFNF, HostText::ErrFileNotFound},
+    {fileErrIO, HostText::ErrFileIO},
+    {fileErrEOF, HostText::ErrFileEOF},
+    {fileErrPermission, HostText::ErrFilePermission},
+    {fileErrBadPath, HostText::ErrFileBadPath},
+    {fileErrWrPerm, HostText::ErrFileWritePermission},
+    {cosErrGeneral, HostText::ErrCosGeneral},
+    {cosErrInvalidObj, HostText::ErrCosInvalidObj},
+    {cosErrExpectedNumber, HostText::ErrCosExpectedNumber},
+    {cosErrExpectedBoolean, HostText::ErrCosExpectedBoolean},
+    {cosErrExpectedName, HostText::ErrCosExpectedName},
+    {cosErrExpectedString, HostText::ErrCosExpectedString},
+    {cosErrExpectedDict, HostText::ErrCosExpectedDict},
+    {cosErrExpectedArray, HostText::ErrCosExpectedArray},
+    {cosErrExpectedStream, HostText::ErrCosExpectedStream},
+    {cosErrArrayBounds, HostText::ErrCosArrayBounds},
+    {cosErrDocMismatch, HostText::ErrCosDocMismatch},
+    {cosErrBadFilter, HostText::ErrCosBadFilter},
+    {cosErrStreamClosed, HostText::ErrCosStreamClosed},
+    {cosErrStreamDamaged, HostText::ErrCosStreamDamaged},
+    {cosSynErrGeneral, HostText::ErrSyntaxGeneral},
+    {cosSynErrNumberRange, HostText::ErrSyntaxNumberRange},
+    {cosSynErrInlineImage, HostText::ErrSyntaxInlineImage},
+    {pdErrBadFile, HostText::ErrBadFile},
+    {pdErrNeedPassword, HostText::ErrNeedPassword},
+    {pdErrBadPassword, HostText::ErrBadPassword},
+    {pdErrNeedsRepair, HostText::ErrNeedsRepair},
+    {pdErrSaveFailed, HostText::ErrSaveFailed},
+    {pdErrDamaged, HostText::ErrDamaged},
+    {pdErrBadPageNumber, HostText::ErrBadPageNumber},
+    {pdErrNotAPage, HostText::ErrNotAPage},
+    {pdErrBadAnnotIndex, HostText::ErrBadAnnotIndex},
+    {pdErrDrawFailed, HostText::ErrDrawFailed},
+    {fontErrNotFound, HostText::ErrFontNotFound},
+    {fontErrBadFont, HostText::ErrFontBad},
 };
 
 } // namespace
@@ -97,15 +98,18 @@ char* ASGetErrorString(ASErrorCode code, char* buffer, ASSize_t bufferSize) {
     const char* text = Host::instance().registeredErrorString(code);
     for (auto& k : kKnownErrors)
         if (!text && k.code == code)
-            text = k.text;
-    char fallback[64];
+            text = hostText(k.text);
+    char fallback[96];
     if (!text) {
-        std::snprintf(fallback, sizeof fallback, "Error 0x%08X (system %d, code %d).",
+        std::snprintf(fallback, sizeof fallback, hostText(HostText::ErrUnknown),
                       static_cast<unsigned>(code), ErrGetSystem(code), ErrGetCode(code));
         text = fallback;
     }
-    // Error texts are at most 255 characters, and never longer than the caller's buffer.
+    // Error texts are at most 255 bytes, and never longer than the caller's buffer; a cut
+    // never splits a character.
     size_t n = std::min<size_t>({std::strlen(text), 255, bufferSize - 1});
+    while (n > 0 && n < std::strlen(text) && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
     std::memcpy(buffer, text, n);
     buffer[n] = '\0';
     return buffer;
@@ -114,9 +118,9 @@ char* ASGetErrorString(ASErrorCode code, char* buffer, ASSize_t bufferSize) {
 std::string describeError(ASErrorCode code) {
     char text[256];
     ASGetErrorString(code, text, sizeof text);
-    char tail[32];
-    std::snprintf(tail, sizeof tail, " (error 0x%08X)", static_cast<unsigned>(code));
-    return std::string(text) + tail;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+    return std::string(text) + hostText(HostText::ErrCodeTail, hex);
 }
 
 ASErrorCode ASRegisterErrorString(ASInt32 severity, const char* text) {

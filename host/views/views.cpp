@@ -88,8 +88,15 @@ _t_AVTool gZoomTool{sizeof(_t_AVTool), nullptr,   nullptr,        &zoomClick, nu
 
 void openFileDialog(void*) {
     const std::string path = windowKit().chooseFileToOpen(Views::instance());
-    if (!path.empty())
+    if (path.empty())
+        return;
+    try {
         openDocumentThroughTable(path);
+    } catch (const ASHostError& e) {
+        // A cancelled password question is the user's own answer, not a failure to report.
+        if (e.code() != genErrCancelled && e.code() != pdErrOpenCancelled)
+            AVAlertNote((hostText(HostText::OpenFailed, path) + describeError(e.code())).c_str());
+    }
 }
 
 void closeActive(void*) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "pdf_test_support.h"
 #include "view_test_support.h"
@@ -50,6 +51,13 @@ struct DialogPlayer {
             g_list_free(children);
         }
     }
+    static std::string messageText(GtkWidget* dialog) {
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        std::string shown = text ? text : "";
+        g_free(text);
+        return shown;
+    }
     static gboolean poll(gpointer data) {
         auto* self = static_cast<DialogPlayer*>(data);
         // A question over a file chooser (its replace confirmation) is answered first.
@@ -66,10 +74,7 @@ struct DialogPlayer {
             return G_SOURCE_CONTINUE;
         if (GTK_IS_MESSAGE_DIALOG(found)) {
             ++self->shown.count;
-            gchar* text = nullptr;
-            g_object_get(found, "text", &text, nullptr);
-            self->shown.text = text ? text : "";
-            g_free(text);
+            self->shown.text = messageText(found);
             self->shown.buttons.clear();
             labels(found, self->shown.buttons);
         }
@@ -610,20 +615,34 @@ struct LanguageCase {
     const char* openTitle;
     const char* saveAsTitle;
     const char* handTip;
+    // A failed save's and a failed open's notes ("%s": the file's name) and the reasons from
+    // the host's error texts.
+    const char* saveFailed;
+    const char* openFailed;
+    const char* cannotWrite;
+    const char* ioError;
+    const char* notAPdf;
+    const char* codeTail;
 };
 
 const LanguageCase kLanguages[] = {
     {"ENU", "File|Edit|View|Window|Extensions|Help|", "Open...|Save|Save As...|Close|Quit|",
      "Undo|Redo|Cut|Copy|Paste|Clear|Select All|",
      "Save the changes to \"lang.pdf\" before closing?", "Changes not saved are lost.",
-     "Save Changes", "Do_n't Save|_Cancel|_Save|", "_Cancel", "Open", "Save As", "Hand tool"},
+     "Save Changes", "Do_n't Save|_Cancel|_Save|", "_Cancel", "Open", "Save As", "Hand tool",
+     "The document could not be saved as %s: ", "The file %s could not be opened: ",
+     "The file cannot be written.", "An input/output error occurred.",
+     "The file is not a PDF file, or is damaged beyond repair.", " (error 0x"},
     {"DEU", "Datei|Bearbeiten|Anzeige|Fenster|Erweiterungen|Hilfe|",
      "Öffnen...|Speichern|Speichern unter...|Schließen|Beenden|",
      "Rückgängig|Wiederholen|Ausschneiden|Kopieren|Einfügen|Löschen|Alles auswählen|",
      "Änderungen an „lang.pdf“ vor dem Schließen speichern?",
      "Nicht gespeicherte Änderungen gehen verloren.", "Änderungen speichern",
      "_Nicht speichern|_Abbrechen|_Speichern|", "_Abbrechen", "Öffnen", "Speichern unter",
-     "Hand-Werkzeug"},
+     "Hand-Werkzeug", "Das Dokument konnte nicht als %s gespeichert werden: ",
+     "Die Datei %s konnte nicht geöffnet werden: ", "Die Datei kann nicht geschrieben werden.",
+     "Ein Ein-/Ausgabefehler ist aufgetreten.",
+     "Die Datei ist keine PDF-Datei oder ist nicht mehr zu reparieren.", " (Fehler 0x"},
 };
 
 struct LanguageAt {
@@ -756,6 +775,90 @@ TEST_P(HostLanguage, TheHostsOwnTextsFollowItsLanguage) {
     EXPECT_GE(at.x, screen.x);
     EXPECT_LE(at.x + at.width, screen.x + screen.width);
     EXPECT_TRUE(isOpen(d)); // cancelled
+}
+
+// A save or an open that fails says why in the host's language: the note names the file and
+// gives the reason from the host's error texts, read from the dialog shown (and drawn at 96 and
+// 144 dpi); the document stays open and changed, its file as it was.
+TEST_P(HostLanguage, AFailedSaveOrOpenSaysWhyInTheHostsLanguage) {
+    const LanguageCase& c = *GetParam().texts;
+    auto withName = [](std::string text, const std::string& name) {
+        return text.replace(text.find("%s"), 2, name);
+    };
+    struct Case {
+        const char* what;
+        bool readOnly; // else the folder is taken away
+        const char* reason;
+    };
+    const Case cases[] = {{"a read-only folder", true, c.cannotWrite},
+                          {"a folder taken away", false, c.ioError}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::filesystem::path folder = dir_ / (k.readOnly ? "locked" : "taken");
+        std::filesystem::create_directories(folder);
+        AVDoc d = openPdf((folder.filename() / "work.pdf").string(), 3);
+        const std::string path = d->path;
+        PDDocDeletePages(d->pdDoc, 0, 0);
+        std::filesystem::path kept = path;
+        if (k.readOnly) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+            if (access(folder.c_str(), W_OK) == 0) {
+                // This user writes into any folder (root): the folder refuses nothing.
+                std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                AVDocClose(d, true);
+                continue;
+            }
+        } else {
+            std::filesystem::rename(folder, folder.string() + "-away");
+            kept = folder.string() + "-away/work.pdf";
+        }
+        std::string text;
+        {
+            DialogPlayer note([&](GtkWidget* w) {
+                if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_window(w) ||
+                    !gdk_window_is_viewable(gtk_widget_get_window(w)))
+                    return;
+                text = DialogPlayer::messageText(w);
+                drawWidget(w, image(k.readOnly ? "save_failed_read_only" : "save_failed_gone"));
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+            });
+            ASSERT_TRUE(click("Save"));
+        }
+        EXPECT_EQ(text.rfind(withName(c.saveFailed, path) + k.reason + c.codeTail, 0), 0u) << text;
+        EXPECT_TRUE(isOpen(d));
+        EXPECT_TRUE(docHasChanges(d));
+        EXPECT_EQ(qpdfPages(kept.string()), 3);
+        if (k.readOnly)
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        AVDocClose(d, true);
+    }
+
+    // File > Open of a file that is no PDF.
+    const std::string bad = (dir_ / "notes.pdf").string();
+    fptest::writeFile(bad, "These are notes, not a PDF file.\n");
+    std::string text;
+    {
+        DialogPlayer open([&](GtkWidget* w) {
+            if (GTK_IS_FILE_CHOOSER(w)) {
+                GtkFileChooser* chooser = GTK_FILE_CHOOSER(w);
+                gtk_file_chooser_set_filename(chooser, bad.c_str());
+                char* chosen = gtk_file_chooser_get_filename(chooser);
+                if (chosen && bad == chosen)
+                    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+                g_free(chosen);
+            } else if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_window(w) &&
+                       gdk_window_is_viewable(gtk_widget_get_window(w))) {
+                text = DialogPlayer::messageText(w);
+                drawWidget(w, image("open_failed"));
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+            }
+        });
+        ASSERT_TRUE(click("Open"));
+        EXPECT_TRUE(iterateUntil([&] { return !text.empty(); })) << "no note";
+    }
+    EXPECT_EQ(text.rfind(withName(c.openFailed, bad) + c.notAPdf + c.codeTail, 0), 0u) << text;
+    EXPECT_TRUE(Views::instance().docs.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(HostTexts, HostLanguage,
