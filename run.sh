@@ -53,10 +53,22 @@ stop_mds() {
     rm -f "$mds_log"
 }
 trap stop_mds EXIT
+# The job runs in the background, in a process group of its own (set -m), so that a signal to
+# this script (SIGTERM, Ctrl+C, a closed terminal) reaches the job and every process of it: the
+# shell would otherwise die alone and leave fphost running.
 status=0
+set -m
 if [ $custom -eq 0 ] && [ $view -eq 0 ]; then
-    scripts/main_job.sh "$dir" || status=$?
+    scripts/main_job.sh "$dir" &
 else
-    "$dir/bin/fphost" "${host_args[@]}" || status=$?
+    "$dir/bin/fphost" "${host_args[@]}" &
 fi
+job_pid=$!
+trap 'kill -TERM -- "-$job_pid" 2> /dev/null || true' TERM INT HUP
+# wait returns early when a trapped signal arrives: wait again until the job has ended.
+while :; do
+    status=0
+    wait "$job_pid" || status=$?
+    kill -0 "$job_pid" 2> /dev/null || break
+done
 exit $status

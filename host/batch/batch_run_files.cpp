@@ -9,6 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "core/ending_signals.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
@@ -38,6 +39,7 @@ bool copyAsRead(const std::string& input, const std::string& target) {
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
+    const TempFileMark unfinished(temp);
     ::close(fd);
     std::filesystem::copy_file(input, temp, std::filesystem::copy_options::overwrite_existing, ec);
     if (!ec)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "batch/batch_commands.h"
+#include "core/ending_signals.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/notifications.h"
@@ -171,6 +172,7 @@ bool setUpPasswords(const RunOptions& options, bool windows) {
 } // namespace
 
 int runHost(const RunOptions& options) {
+    installEndingSignals();
     HostConfig config;
     config.headless = options.headless || options.batch || !haveDisplay();
     config.settingsFile = std::string(g_get_user_config_dir()) + "/fphost/settings";

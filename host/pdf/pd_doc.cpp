@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ending_signals.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
@@ -311,6 +312,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
+    const TempFileMark unfinished(temp);
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);

@@ -1,5 +1,6 @@
 // Application entries of the "AcroView" table: language, version, special folders, modifiers,
 // named values, notifications, idle procedures, windows and modal state; and the "Win" table.
+#include "core/ending_signals.h"
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
@@ -163,6 +164,7 @@ void saveNamedValues(const std::map<std::string, ASInt32>& values) {
         g_warning("named values: cannot write beside %s", file.c_str());
         return;
     }
+    const TempFileMark unfinished(temp);
     std::string text;
     for (auto& [name, value] : values)
         text += name + "=" + std::to_string(value) + "\n";

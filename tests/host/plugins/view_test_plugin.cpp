@@ -4,6 +4,7 @@
 // batch-sequence command, and runs idle procedures on request. Tests read what happened
 // through the exported fpTest* functions.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,9 @@ void onDocActivated(AVDoc, void*) {
 }
 void onDocOpened(AVDoc doc, ASInt32 error, void*) {
     logLine("n4 doc-opened " + std::to_string(error) + (doc ? "" : " null"));
+    // A document changed as soon as it opens, for runs of fphost that need one unsaved.
+    if (doc && std::getenv("FPTEST_CHANGE_ON_OPEN"))
+        PDDocSetInfo(AVDocGetPDDoc(doc), "Subject", "changed", 7);
 }
 void onDocWillCloseFinal(AVDoc, void*) {
     logLine("n6 doc-closing");

@@ -1,0 +1,68 @@
+#include "core/ending_signals.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits.h>
+#include <unistd.h>
+
+namespace fphost {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Fixed slots, as the handler may neither allocate nor lock. A slot is free, being written, or
+// holds a path the handler removes.
+enum SlotState : int { kFree, kWriting, kMarked };
+constexpr int kSlots = 16;
+char gPaths[kSlots][PATH_MAX];
+std::atomic<int> gState[kSlots];
+
+void onEndingSignal(int sig) {
+    const int saved = errno;
+    for (int i = 0; i < kSlots; ++i)
+        if (gState[i].load(std::memory_order_acquire) == kMarked)
+            ::unlink(gPaths[i]);
+    // The handler was reset as it ran (SA_RESETHAND): the signal, raised again, ends the process
+    // with its own status once the handler returns.
+    ::raise(sig);
+    errno = saved;
+}
+
+} // namespace
+
+void installEndingSignals() {
+    for (int sig : kEndingSignals) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = &onEndingSignal;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+TempFileMark::TempFileMark(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+        return;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!gState[i].compare_exchange_strong(expected, kWriting))
+            continue;
+        std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+        gState[i].store(kMarked, std::memory_order_release);
+        slot_ = i;
+        return;
+    }
+}
+
+TempFileMark::~TempFileMark() {
+    if (slot_ >= 0)
+        gState[slot_].store(kFree, std::memory_order_release);
+}
+
+} // namespace fphost

@@ -1,0 +1,28 @@
+// Ending on a signal as desktop programs end: SIGTERM, SIGHUP and SIGINT end the host at once,
+// asking nothing and saving nothing, with the signal's own exit status. A file being written at
+// that moment is never left half written: the host writes through temporary files renamed once
+// whole, and the ones alive at the signal are removed before the process ends.
+#pragma once
+
+#include <string>
+
+namespace fphost {
+
+// Installs the handlers for the signals the process does not ignore (a run started under
+// nohup keeps ignoring SIGHUP). A batch run takes SIGINT as a cancel while it runs.
+void installEndingSignals();
+
+// Marks a temporary file for removal should a signal end the process while the mark lives.
+// Marks beyond the few slots there are go unmarked (the file stays behind, as without one).
+class TempFileMark {
+public:
+    explicit TempFileMark(const std::string& path);
+    ~TempFileMark();
+    TempFileMark(const TempFileMark&) = delete;
+    TempFileMark& operator=(const TempFileMark&) = delete;
+
+private:
+    int slot_ = -1;
+};
+
+} // namespace fphost

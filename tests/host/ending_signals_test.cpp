@@ -1,0 +1,200 @@
+// fphost ends on SIGTERM as desktop programs end: at once, asking nothing, whatever is open (an
+// unchanged or a changed document, a tool window) and in the middle of a batch run, leaving
+// every file either as it was or whole. Real processes, signalled once they show the state
+// (their windows as the X server lists them, their results on disk).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "view_test_support.h"
+
+using fphost_test::fphostProgram;
+using fphost_test::viewTestPlugin;
+
+namespace {
+
+// A program run in the background, its output (standard output and error) in a file.
+class SignalledRun {
+public:
+    SignalledRun(const std::vector<std::string>& argv, const std::filesystem::path& output)
+        : output_(output) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string out = output.string();
+            if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
+                _exit(127);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~SignalledRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    SignalledRun(const SignalledRun&) = delete;
+    SignalledRun& operator=(const SignalledRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string output() const { return fptest::readFile(output_); }
+
+    // Polls `done` while the program runs; false when it ended first, or when a minute passed
+    // (a guard against a hang, never a measure).
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000; ++i) {
+            if (done())
+                return true;
+            if (ended())
+                return false;
+            usleep(20 * 1000);
+        }
+        return false;
+    }
+    // The signal that ended the program once it ended; 0 when it exited, -1 when it still ran
+    // a minute later.
+    int endingSignal() {
+        waitFor([] { return false; });
+        if (pid_ > 0)
+            return -1;
+        return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    }
+
+private:
+    bool ended() {
+        if (pid_ <= 0)
+            return true;
+        if (waitpid(pid_, &status_, WNOHANG) != pid_)
+            return false;
+        pid_ = -1;
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int status_ = 0;
+    std::filesystem::path output_;
+};
+
+// A shown window of the process whose title matches `title` (a regular expression), as the X
+// server lists it.
+bool showsWindowTitled(pid_t pid, const std::string& title) {
+    auto r = fptest::runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 std::to_string(pid), "--name", title});
+    return r.exitCode == 0 && !r.out.empty();
+}
+
+// The host's temporary files left in a folder.
+std::vector<std::string> leftTemporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".fphost-", 0) == 0)
+            left.push_back(e.path().filename().string());
+    return left;
+}
+
+} // namespace
+
+TEST(EndingSignals, TheHostWithWindowsEndsOnSigtermAskingNothing) {
+    if (!fphost_test::haveDisplay() || !fptest::haveProgram("xdotool"))
+        GTEST_SKIP() << "needs a display (run under xvfb-run) and xdotool";
+    struct Case {
+        const char* what;
+        std::string plugin;
+        const char* change; // the environment's setting that changes the document at its open
+        const char* shown;  // the window the state shows in
+    };
+    std::vector<Case> cases = {
+        {"an unchanged document", viewTestPlugin(), nullptr, "^signalled\\.pdf$"},
+        {"a changed document", viewTestPlugin(), "FPTEST_CHANGE_ON_OPEN=1", "^\\*signalled\\.pdf$"},
+    };
+#ifdef FP_WX_TEST_PLUGIN_IN_BUILD
+    cases.push_back(
+        {"a tool window open", fphost_test::wxTestPlugin(), nullptr, "^wx over the host$"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        const std::filesystem::path doc = dir / "signalled.pdf";
+        fphost_test::writeTestPdf(doc.string(), 3);
+        const std::string before = fptest::readFile(doc);
+        std::vector<std::string> argv = {"/usr/bin/env",
+                                         "KV_STD_USERDATA=" + (dir / "user").string(),
+                                         "XDG_CONFIG_HOME=" + (dir / "config").string()};
+        if (c.change)
+            argv.push_back(c.change);
+        for (const std::string& a : {fphostProgram(), std::string("--plugin"), c.plugin,
+                                     std::string("--language"), std::string("DEU"), doc.string()})
+            argv.push_back(a);
+        SignalledRun host(argv, dir / "output.txt");
+        ASSERT_TRUE(host.waitFor([&] { return showsWindowTitled(host.pid(), c.shown); }))
+            << host.output();
+        ASSERT_EQ(kill(host.pid(), SIGTERM), 0);
+        EXPECT_EQ(host.endingSignal(), SIGTERM) << host.output();
+        EXPECT_EQ(fptest::readFile(doc), before); // nothing saved, nothing half written
+        EXPECT_EQ(leftTemporaries(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A batch run signalled while it saves a result ends there: every result it wrote is whole
+// (qpdf reads it), and the temporary file of the save in progress is not left behind.
+TEST(EndingSignals, ABatchRunEndsOnSigtermLeavingOnlyWholeFiles) {
+    if (!fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "needs qpdf";
+    fptest::TempDir dir;
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "-u",
+                                     "DISPLAY",
+                                     "-u",
+                                     "WAYLAND_DISPLAY",
+                                     fphostProgram(),
+                                     "batch",
+                                     "--plugin",
+                                     viewTestPlugin(),
+                                     "FPTEST_BATCH",
+                                     "-o",
+                                     (dir / "out").string()};
+    // Files large enough that a save lasts long enough to be seen under way.
+    constexpr int kFiles = 12;
+    const std::string first = (dir / "in0.pdf").string();
+    fphost_test::writeTestPdf(first, 4000);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = (dir / ("in" + std::to_string(i) + ".pdf")).string();
+        if (i > 0)
+            std::filesystem::copy_file(first, file);
+        argv.push_back(file);
+    }
+    SignalledRun batch(argv, dir / "output.txt");
+    auto results = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "out", ec))
+            n += e.path().extension() == ".pdf" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(batch.waitFor([&] {
+        std::error_code ec;
+        return std::filesystem::is_directory(dir / "out", ec) &&
+               !leftTemporaries(dir / "out").empty();
+    })) << batch.output();
+    ASSERT_EQ(kill(batch.pid(), SIGTERM), 0);
+    EXPECT_EQ(batch.endingSignal(), SIGTERM) << batch.output();
+    EXPECT_LT(results(), kFiles); // it ended before the run was done
+    EXPECT_EQ(leftTemporaries(dir / "out"), std::vector<std::string>{});
+    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) {
+        SCOPED_TRACE(e.path().string());
+        auto check = fptest::runProgram({"qpdf", "--check", e.path().string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+}
