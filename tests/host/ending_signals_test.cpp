@@ -5,12 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,72 +16,6 @@ using fphost_test::fphostProgram;
 using fphost_test::viewTestPlugin;
 
 namespace {
-
-// A program run in the background, its output (standard output and error) in a file.
-class SignalledRun {
-public:
-    SignalledRun(const std::vector<std::string>& argv, const std::filesystem::path& output)
-        : output_(output) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string out = output.string();
-            if (!freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-                _exit(127);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~SignalledRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    SignalledRun(const SignalledRun&) = delete;
-    SignalledRun& operator=(const SignalledRun&) = delete;
-
-    pid_t pid() const { return pid_; }
-    std::string output() const { return fptest::readFile(output_); }
-
-    // Polls `done` while the program runs; false when it ended first, or when a minute passed
-    // (a guard against a hang, never a measure).
-    bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000; ++i) {
-            if (done())
-                return true;
-            if (ended())
-                return false;
-            usleep(20 * 1000);
-        }
-        return false;
-    }
-    // The signal that ended the program once it ended; 0 when it exited, -1 when it still ran
-    // a minute later.
-    int endingSignal() {
-        waitFor([] { return false; });
-        if (pid_ > 0)
-            return -1;
-        return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
-    }
-
-private:
-    bool ended() {
-        if (pid_ <= 0)
-            return true;
-        if (waitpid(pid_, &status_, WNOHANG) != pid_)
-            return false;
-        pid_ = -1;
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int status_ = 0;
-    std::filesystem::path output_;
-};
 
 // A shown window of the process whose title matches `title` (a regular expression), as the X
 // server lists it.
@@ -137,7 +67,7 @@ TEST(EndingSignals, TheHostWithWindowsEndsOnSigtermAskingNothing) {
         for (const std::string& a : {fphostProgram(), std::string("--plugin"), c.plugin,
                                      std::string("--language"), std::string("DEU"), doc.string()})
             argv.push_back(a);
-        SignalledRun host(argv, dir / "output.txt");
+        fptest::BackgroundRun host(argv, dir / "output.txt");
         ASSERT_TRUE(host.waitFor([&] { return showsWindowTitled(host.pid(), c.shown); }))
             << host.output();
         ASSERT_EQ(kill(host.pid(), SIGTERM), 0);
@@ -175,7 +105,7 @@ TEST(EndingSignals, ABatchRunEndsOnSigtermLeavingOnlyWholeFiles) {
             std::filesystem::copy_file(first, file);
         argv.push_back(file);
     }
-    SignalledRun batch(argv, dir / "output.txt");
+    fptest::BackgroundRun batch(argv, dir / "output.txt");
     auto results = [&] {
         int n = 0;
         std::error_code ec;

@@ -1,10 +1,12 @@
 #include "support/test_support.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -89,9 +91,66 @@ std::string pageColourFamilies(const std::filesystem::path& pdf) {
     const RunResult r = runProgram({python3(), tracer.string(), "--page-only", pdf.string()});
     std::string out;
     for (const char* family : {"DeviceRGB", "DeviceCMYK"})
-        if (r.exitCode == 0 && r.out.find(std::string("family ") + family + "\n") != std::string::npos)
+        if (r.exitCode == 0 &&
+            r.out.find(std::string("family ") + family + "\n") != std::string::npos)
             out += std::string(family) + " ";
     return r.exitCode == 0 ? out : "trace failed: " + r.out;
+}
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>& argv,
+                             const std::filesystem::path& output)
+    : output_(output) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        const std::string out = output.string();
+        if (!std::freopen(out.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
+            _exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+}
+
+BackgroundRun::~BackgroundRun() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string BackgroundRun::output() const {
+    return readFile(output_);
+}
+
+bool BackgroundRun::waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done())
+            return true;
+        if (ended())
+            return false;
+        usleep(20 * 1000);
+    }
+    return false;
+}
+
+int BackgroundRun::endingSignal() {
+    waitFor([] { return false; });
+    if (pid_ > 0)
+        return -1;
+    return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
+bool BackgroundRun::ended() {
+    if (pid_ <= 0)
+        return true;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_)
+        return false;
+    pid_ = -1;
+    return true;
 }
 
 RunResult runProgramOnce(const std::vector<std::string>& argv, const std::filesystem::path& out) {
@@ -246,15 +305,15 @@ std::string withKeyValue(const std::string& keyFile, const std::string& key,
     if (at == std::string::npos)
         throw std::invalid_argument("the key file has no line of " + key);
     const size_t end = text.find('\n', at + 1);
-    return text.replace(at, end == std::string::npos ? std::string::npos : end - at,
-                        "\n" + key + "=" + value)
+    return text
+        .replace(at, end == std::string::npos ? std::string::npos : end - at,
+                 "\n" + key + "=" + value)
         .substr(1);
 }
 
 std::string qpdfPages(const fs::path& file, bool drawn, const std::string& withoutToolsKeys) {
-    std::vector<std::string> argv = {python3(),
-                                     (sourceDir() / "tests/support/qpdf_pages.py").string(),
-                                     file.string()};
+    std::vector<std::string> argv = {
+        python3(), (sourceDir() / "tests/support/qpdf_pages.py").string(), file.string()};
     if (drawn)
         argv.push_back("--drawn");
     if (!withoutToolsKeys.empty())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,6 +34,31 @@ struct RunResult {
 
 // Runs argv[0] with arguments, no shell involved; output captured.
 RunResult runProgram(const std::vector<std::string>& argv);
+
+// A program run in the background (argv, no shell), its standard output and error going to
+// `output`; killed when the object goes, should it still run.
+class BackgroundRun {
+public:
+    BackgroundRun(const std::vector<std::string>& argv, const std::filesystem::path& output);
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    int pid() const { return pid_; }
+    std::string output() const;
+    // Polls `done` while the program runs; false when it ended first, or when a minute passed
+    // (a guard against a hang, never a measure).
+    bool waitFor(const std::function<bool()>& done);
+    // The signal that ended the program once it ended; 0 when it exited, -1 when it still ran
+    // a minute later.
+    int endingSignal();
+
+private:
+    bool ended();
+    int pid_ = -1;
+    int status_ = 0;
+    std::filesystem::path output_;
+};
 
 // Runs a fixture's producer (argv, no shell) that writes `out`, one of its arguments, once per
 // build folder; the other times `out` is a copy of the file it wrote. The key is the arguments
