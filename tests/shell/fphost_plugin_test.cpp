@@ -1,9 +1,16 @@
 // fphost loading the real plug-in module, and going on without a plug-in it cannot use.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "in_process_session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -321,5 +328,91 @@ TEST(FphostPlugin, TheLanguageIsTheLocalesUnlessTheCommandLineNamesOne) {
         EXPECT_NE(r.out.find(std::string("language ") + c.code + "\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(std::string("KRVS:PageAssMenu21 ") + c.menuItem), std::string::npos)
             << r.out;
+    }
+}
+
+namespace {
+
+// A toplevel's place on the screen as the X server has it: its own rectangle and, once its
+// window manager framed it, the frame's.
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+    int left = -1, right = -1, top = -1, bottom = -1; // the frame's borders; -1: not framed yet
+    int frameTop() const { return y - top; }
+    int frameBottom() const { return y + height + bottom; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Placed& p) {
+    return os << p.width << "x" << p.height << "+" << p.x << "+" << p.y << " frame " << p.left
+              << "," << p.right << "," << p.top << "," << p.bottom;
+}
+
+// The shown window of the process whose title matches `title` (a regular expression), read with
+// xdotool, xwininfo and xprop; false when there is none.
+bool placedWindow(int pid, const std::string& title, Placed& p) {
+    auto found = fptest::runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                     std::to_string(pid), "--name", title});
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    if (found.exitCode != 0 || id.empty())
+        return false;
+    auto info = fptest::runProgram({"xwininfo", "-id", id});
+    auto number = [&](const char* label) {
+        const size_t at = info.out.find(label);
+        return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + at + strlen(label));
+    };
+    p.x = number("Absolute upper-left X:");
+    p.y = number("Absolute upper-left Y:");
+    p.width = number("Width:");
+    p.height = number("Height:");
+    auto extents = fptest::runProgram({"xprop", "-id", id, "_NET_FRAME_EXTENTS"});
+    const size_t eq = extents.out.find(" = ");
+    p.left = p.right = p.top = p.bottom = -1;
+    if (eq != std::string::npos)
+        std::sscanf(extents.out.c_str() + eq + 3, "%d, %d, %d, %d", &p.left, &p.right, &p.top,
+                    &p.bottom);
+    return info.exitCode == 0 && p.width > 0;
+}
+
+} // namespace
+
+// Under a window manager (openbox) the document window's frame opens below the main window's
+// frame, so its title bar covers no part of the toolbars, and stays on the screen; in English at
+// 96 dpi and in German with the fonts 1.5 times as large.
+TEST(FphostPlugin, TheDocumentWindowOpensBelowTheMainWindowsFrameUnderAWindowManager) {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
+        if (!fptest::haveProgram(tool))
+            GTEST_SKIP() << "needs " << tool;
+    struct Case {
+        const char* language;
+        const char* fontScale;
+    };
+    for (const Case& c : {Case{"ENU", "1"}, Case{"DEU", "1.5"}}) {
+        SCOPED_TRACE(c.language);
+        const char* shared = std::getenv("DISPLAY");
+        const std::string sharedDisplay = shared ? shared : "";
+        constexpr int kScreenHeight = 1200;
+        std::optional<shelltest::PrivateDesktop> desktop(std::in_place, 1600, kScreenHeight);
+        ASSERT_TRUE(desktop->ready());
+        fptest::TempDir dir;
+        const std::string document = (dir / "sample.pdf").string();
+        fptest::runProgram({(fptest::binaryDir() / "bin" / "fpsample").string(), document});
+        fptest::BackgroundRun host({"/usr/bin/env", "KV_STD_USERDATA=" + (dir / "user").string(),
+                                    std::string("GDK_DPI_SCALE=") + c.fontScale, fphostPath(),
+                                    "--language", c.language, document},
+                                   dir / "output.txt");
+        Placed main, doc;
+        auto placedApart = [&] {
+            return placedWindow(host.pid(), "^fphost$", main) && main.top >= 0 &&
+                   placedWindow(host.pid(), "^sample\\.pdf$", doc) && doc.top >= 0 &&
+                   doc.frameTop() >= main.frameBottom();
+        };
+        EXPECT_TRUE(host.waitFor(placedApart)) << "main " << main << ", document " << doc << "\n"
+                                               << host.output();
+        EXPECT_GT(main.top, 0) << "no frame: no window manager";
+        EXPECT_LE(doc.frameBottom(), kScreenHeight) << doc;
+        kill(host.pid(), SIGTERM);
+        EXPECT_EQ(host.endingSignal(), SIGTERM) << host.output();
+        desktop.reset();
+        setenv("DISPLAY", sharedDisplay.c_str(), 1);
     }
 }

@@ -30,6 +30,32 @@ gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE; // the close destroys the window itself
 }
 
+// The outer rectangle of a toplevel on the screen: with its window manager's frame once the
+// manager framed it, else the window alone.
+GdkRectangle outerRect(GtkWidget* window) {
+    GdkRectangle r{0, 0, 0, 0};
+    if (GdkWindow* w = window ? gtk_widget_get_window(window) : nullptr)
+        gdk_window_get_frame_extents(w, &r);
+    return r;
+}
+
+// The top a document window's frame takes: below the main window's frame, so no title bar
+// covers the foot of the toolbars.
+constexpr int kBelowMainGap = 8;
+
+int topBelowMain(const Views& v) {
+    if (!v.mainWindow || !gtk_widget_get_realized(v.mainWindow)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (v.mainWindow) {
+            gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &y);
+            gtk_window_get_size(GTK_WINDOW(v.mainWindow), &w, &h);
+        }
+        return y + h + kBelowMainGap;
+    }
+    const GdkRectangle main = outerRect(v.mainWindow);
+    return main.y + main.height + kBelowMainGap;
+}
+
 // Document windows open below the main window, each a step further down and right, and fit the
 // screen's work area, so none hides the menus and toolbars (also with no window manager).
 void placeDocWindow(GtkWidget* window) {
@@ -42,10 +68,9 @@ void placeDocWindow(GtkWidget* window) {
     else if (display && gdk_display_get_n_monitors(display) > 0)
         gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &area);
     if (v.mainWindow) {
-        int mh = 0, mw = 0;
-        gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(v.mainWindow), &mw, &mh);
-        y += mh + 8;
+        int ignored = 0;
+        gtk_window_get_position(GTK_WINDOW(v.mainWindow), &x, &ignored);
+        y = topBelowMain(v);
     }
     int open = static_cast<int>(
         std::count_if(v.docs.begin(), v.docs.end(), [](AVDoc d) { return d->window != nullptr; }));
@@ -56,6 +81,38 @@ void placeDocWindow(GtkWidget* window) {
     w = std::clamp(area.x + area.width - x - 20, 300, w);
     gtk_window_set_default_size(GTK_WINDOW(window), w, h);
     gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+// Once the document window stands framed on the screen: a main window framed after the place
+// was chosen (its manager's title bar and borders arriving late) may reach over the document
+// window's top; the document window then moves down below it, once, and keeps its foot within
+// the work area.
+gboolean onDocMapped(GtkWidget* window, GdkEvent*, gpointer) {
+    atCallbackEdge("document window shown", [&] {
+        Views& v = Views::instance();
+        if (!v.mainWindow || !gtk_widget_get_mapped(v.mainWindow))
+            return;
+        const GdkRectangle main = outerRect(v.mainWindow);
+        const GdkRectangle doc = outerRect(window);
+        const bool across = doc.x < main.x + main.width && main.x < doc.x + doc.width;
+        const int top = main.y + main.height + kBelowMainGap;
+        if (!across || doc.y >= main.y + main.height || doc.y < main.y)
+            return;
+        gtk_window_move(GTK_WINDOW(window), doc.x, top);
+        GdkRectangle area{0, 0, 1024, 768};
+        GdkDisplay* display = gdk_display_get_default();
+        if (GdkMonitor* mon =
+                display ? gdk_display_get_monitor_at_window(display, gtk_widget_get_window(window))
+                        : nullptr)
+            gdk_monitor_get_workarea(mon, &area);
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(window), &w, &h);
+        const int frame = doc.height - h; // the manager's title bar and borders
+        const int fit = area.y + area.height - top - frame;
+        if (fit >= 200 && fit < h)
+            gtk_window_resize(GTK_WINDOW(window), w, fit);
+    });
+    return FALSE;
 }
 
 } // namespace
@@ -161,6 +218,7 @@ void openDocWindow(AVDoc d, AVDocOpenParams params) {
     d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(d->window), docWindowTitle(d).c_str());
     placeDocWindow(d->window);
+    g_signal_connect(d->window, "map-event", G_CALLBACK(onDocMapped), nullptr);
     g_signal_connect(d->window, "focus-in-event", G_CALLBACK(onDocFocus), d);
     g_signal_connect(d->window, "delete-event", G_CALLBACK(onDocDelete), d);
     d->view = std::make_unique<PageView>(d, d->window);
