@@ -16,7 +16,7 @@ TEST_PKGS=(
     qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
     libgeos-dev libpolyclipping-dev
     python3 python3-shapely python3-scipy python3-sympy python3-numpy python3-fonttools
-    zbar-tools dmtx-utils zxing-cpp-tools locales
+    zbar-tools dmtx-utils zxing-cpp-tools locales locales-all
     python3-pdfminer python3-reportlab python3-pikepdf python3-pil python3-freetype python3-cairo
     t1utils fontforge-nox fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-zenhei fonts-noto-cjk fonts-thai-tlwg fonts-liberation
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace

@@ -338,6 +338,18 @@ void pressCtrlKey(GtkWidget* widget, guint keyval, bool shift = false) {
     }
 }
 
+// The texts of every label inside w, each followed by "|".
+void labelTexts(GtkWidget* w, std::string& out) {
+    if (GTK_IS_LABEL(w))
+        out += std::string(gtk_label_get_text(GTK_LABEL(w))) + "|";
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            labelTexts(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
 std::string windowTitle(GtkWidget* w) {
     const char* t = w ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
     return t ? t : "";
@@ -623,6 +635,8 @@ struct LanguageCase {
     const char* ioError;
     const char* notAPdf;
     const char* codeTail;
+    // A text of GTK's own in the file chooser (a place of its side bar), from GTK's translations.
+    const char* toolkitPlace;
 };
 
 const LanguageCase kLanguages[] = {
@@ -632,7 +646,7 @@ const LanguageCase kLanguages[] = {
      "Save Changes", "Do_n't Save|_Cancel|_Save|", "_Cancel", "Open", "Save As", "Hand tool",
      "The document could not be saved as %s: ", "The file %s could not be opened: ",
      "The file cannot be written.", "An input/output error occurred.",
-     "The file is not a PDF file, or is damaged beyond repair.", " (error 0x"},
+     "The file is not a PDF file, or is damaged beyond repair.", " (error 0x", "Other Locations"},
     {"DEU", "Datei|Bearbeiten|Anzeige|Fenster|Erweiterungen|Hilfe|",
      "Öffnen...|Speichern|Speichern unter...|Schließen|Beenden|",
      "Rückgängig|Wiederholen|Ausschneiden|Kopieren|Einfügen|Löschen|Alles auswählen|",
@@ -642,7 +656,8 @@ const LanguageCase kLanguages[] = {
      "Hand-Werkzeug", "Das Dokument konnte nicht als %s gespeichert werden: ",
      "Die Datei %s konnte nicht geöffnet werden: ", "Die Datei kann nicht geschrieben werden.",
      "Ein Ein-/Ausgabefehler ist aufgetreten.",
-     "Die Datei ist keine PDF-Datei oder ist nicht mehr zu reparieren.", " (Fehler 0x"},
+     "Die Datei ist keine PDF-Datei oder ist nicht mehr zu reparieren.", " (Fehler 0x",
+     "Andere Orte"},
 };
 
 struct LanguageAt {
@@ -724,7 +739,7 @@ TEST_P(HostLanguage, TheHostsOwnTextsFollowItsLanguage) {
         SCOPED_TRACE(item);
         if (std::string(item) == "SaveAs")
             openPdf("chooser.pdf", 2);
-        std::string title, buttons;
+        std::string title, buttons, texts;
         {
             DialogPlayer look([&](GtkWidget* w) {
                 if (!GTK_IS_FILE_CHOOSER(w))
@@ -732,12 +747,16 @@ TEST_P(HostLanguage, TheHostsOwnTextsFollowItsLanguage) {
                 title = windowTitle(w);
                 buttons = "|";
                 DialogPlayer::labels(w, buttons);
+                texts = "|";
+                labelTexts(w, texts);
                 gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
             });
             ASSERT_TRUE(click(item));
         }
         EXPECT_EQ(title, std::string(item) == "Open" ? c.openTitle : c.saveAsTitle);
         EXPECT_NE(buttons.find(std::string("|") + c.cancel + "|"), std::string::npos) << buttons;
+        // GTK's own texts speak the host's language too (test.sh installs the locales).
+        EXPECT_NE(texts.find(std::string("|") + c.toolkitPlace + "|"), std::string::npos) << texts;
     }
 
     // The question before a changed document closes, drawn once GTK has laid it out.
@@ -838,14 +857,22 @@ TEST_P(HostLanguage, AFailedSaveOrOpenSaysWhyInTheHostsLanguage) {
     const std::string bad = (dir_ / "notes.pdf").string();
     fptest::writeFile(bad, "These are notes, not a PDF file.\n");
     std::string text;
+    bool named = false;
     {
         DialogPlayer open([&](GtkWidget* w) {
             if (GTK_IS_FILE_CHOOSER(w)) {
+                // Named once: the chooser selects the file when its folder has loaded, and a
+                // second naming would start that again.
                 GtkFileChooser* chooser = GTK_FILE_CHOOSER(w);
-                gtk_file_chooser_set_filename(chooser, bad.c_str());
+                if (!named) {
+                    named = gtk_file_chooser_set_filename(chooser, bad.c_str());
+                    return;
+                }
                 char* chosen = gtk_file_chooser_get_filename(chooser);
-                if (chosen && bad == chosen)
+                char* folder = gtk_file_chooser_get_current_folder(chooser);
+                if (chosen && bad == chosen && folder && dir_.path() == folder)
                     gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+                g_free(folder);
                 g_free(chosen);
             } else if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_window(w) &&
                        gdk_window_is_viewable(gtk_widget_get_window(w))) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <string>
 
 #include "core/host.h"
 #include "views/gtk/display_open.h"
@@ -115,6 +116,27 @@ gboolean onDocMapped(GtkWidget* window, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// GTK's own texts (its stock buttons, the file chooser's places and columns, the shortcut
+// names) come from its translations by the C library's LC_MESSAGES. They follow the host's own
+// texts: a German host in another locale (--language DEU) takes a German locale's messages where
+// one is installed, an English host in another language's locale the C locale's. The host's own
+// texts never depend on it.
+void matchToolkitTexts() {
+    const char* current = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string now = current ? current : "C";
+    const std::string language = now.substr(0, now.find_first_of("_.@"));
+    const bool german = hostTextsGerman();
+    if (german ? language == "de" : language == "en" || language == "C" || language == "POSIX")
+        return;
+    if (!german) {
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+        return;
+    }
+    for (const char* name : {"de_DE.UTF-8", "de_AT.UTF-8", "de_CH.UTF-8"})
+        if (std::setlocale(LC_MESSAGES, name))
+            return;
+}
+
 } // namespace
 
 bool startToolkit() {
@@ -126,6 +148,7 @@ bool startToolkit() {
 }
 
 void buildMainWindow(Views& v) {
+    matchToolkitTexts();
     v.mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(v.mainWindow), "fphost");
     // Wide enough for the host's and the plug-ins' toolbars side by side, within the screen.
