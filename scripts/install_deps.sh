@@ -21,7 +21,7 @@ TEST_PKGS=(
     t1utils fontforge-nox fonts-ipafont-gothic fonts-ipafont-mincho fonts-wqy-zenhei fonts-noto-cjk fonts-thai-tlwg fonts-liberation
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
     imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils libopenjp2-tools
-    groff-base parallel openbox
+    groff-base parallel openbox xdotool x11-utils
     texlive-extra-utils texlive-latex-recommended img2pdf
 )
 
