@@ -152,6 +152,8 @@ _t_CosDoc::~_t_CosDoc() {
         pdf_drop_obj(ctx, o);
     for (auto& [k, o] : refs)
         pdf_drop_obj(ctx, o);
+    for (auto& [num, v] : saved.values)
+        pdf_drop_obj(ctx, v.value);
     if (pdf)
         forgetStreamLengths(pdf->file);
     pdf_drop_document(ctx, pdf);

@@ -63,6 +63,21 @@ struct _t_CosDoc {
     bool dirty = false;
     uint64_t edits = 0;     // changes made through the host, counted to tell when a cache is stale
     uint64_t treeEdits = 0; // those of `edits` that may have changed the page tree
+    // The document as last opened or saved, kept only for the objects changed since (each value
+    // taken just before its first change), so that an undo back to that state leaves nothing
+    // unsaved. Objects made since need no record: nothing that was there can refer to one
+    // without having changed itself.
+    struct SavedState {
+        struct Value {
+            pdf_obj* value = nullptr; // a deep copy (owned); null: the number was free
+            bool stream = false;
+        };
+        std::unordered_map<int, Value> values;
+        int length = 0;         // the object table's length then
+        bool followed = false;  // false: none taken, or a change this record cannot follow
+        uint64_t comparedAt = ~uint64_t{0}; // `edits` when last compared
+        bool same = false;                  // the answer then
+    } saved;
     struct _t_PDDoc* pd = nullptr;
 
     ~_t_CosDoc();
@@ -173,6 +188,20 @@ void markEdited(CosDoc doc, pdf_obj* obj, const char* key);
 // Notes a change that may have changed the page tree (pages inserted, deleted, moved, the tree
 // repaired); the needs-save flag is the caller's.
 void markPageTreeEdited(CosDoc doc);
+
+// The saved state (`_t_CosDoc::saved`). Taking it forgets what was kept: the document as it
+// now stands is the one a file holds.
+void takeSavedState(CosDoc doc);
+// Before a change of an existing object (an indirect reference, or a direct object held by one;
+// the trailer and objects made since need no note, or cannot be followed).
+void noteWillChange(CosDoc doc, pdf_obj* obj);
+// A change the saved state cannot follow: the document holds unsaved changes until its next
+// save.
+void noteUnfollowedChange(CosDoc doc);
+// A new indirect object took number `num` (a number that was free then cannot be followed).
+void noteObjectMade(CosDoc doc, pdf_obj* ref);
+// Whether every object changed since the saved state holds its value then again.
+bool holdsSavedState(CosDoc doc);
 
 // Flags the document repaired and keeps `note` (once) for its report.
 void noteRepair(PDDoc doc, const std::string& note);

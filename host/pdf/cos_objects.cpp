@@ -62,6 +62,7 @@ CosObj adopt(CosDoc doc, pdf_obj* o, ASBool indirect) {
     if (indirect) {
         pdf_obj* ref = nullptr;
         fzCall(cosErrGeneral, [&] { ref = pdf_add_object_drop(C(), doc->pdf, o); });
+        noteObjectMade(doc, ref);
         markDirty(doc);
         CosObj h = handleOf(doc, ref);
         pdf_drop_obj(C(), ref);
@@ -116,6 +117,7 @@ void editContainer(CosDoc doc, pdf_obj* container, Edit edit) {
         fz_context* ctx = C();
         pdf_obj* c = pdf_resolve_indirect_chain(ctx, container);
         const int holder = pdf_obj_parent_num(ctx, c);
+        noteWillChange(doc, c);
         if (holder <= 0 || pdf_get_bound_document(ctx, c)) {
             edit(ctx, c);
             return;
@@ -208,6 +210,7 @@ void CosObjDestroy(CosObj obj) {
         return;
     if (pdf_is_indirect(C(), o)) {
         int num = pdf_to_num(C(), o);
+        noteWillChange(doc, o);
         fzCall(cosErrGeneral, [&] { pdf_delete_object(C(), doc->pdf, num); });
         markEdited(doc, o, nullptr);
         return;

@@ -233,6 +233,7 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
             fz_rethrow(C());
         }
     });
+    noteObjectMade(doc, ref);
     markDirty(doc);
     CosObj h = handleOf(doc, ref);
     pdf_drop_obj(C(), ref);

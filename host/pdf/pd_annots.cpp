@@ -72,6 +72,7 @@ void PDPageAddAnnot(PDPage page, ASInt32 addAfter, CosObj annot) {
             fz_rethrow(ctx);
         }
     });
+    noteUnfollowedChange(doc);
     markDirty(doc);
 }
 
@@ -79,6 +80,7 @@ void PDPageRemoveAnnot(PDPage page, ASInt32 index) {
     pdf_obj* a = annotsOf(page);
     if (index < 0 || index >= PDPageGetNumAnnots(page))
         raise(pdErrBadAnnotIndex);
+    noteUnfollowedChange(page->doc->cos.get());
     fzCall(cosErrGeneral, [&] { pdf_array_delete(C(), a, index); });
     markDirty(page->doc->cos.get());
 }

@@ -377,6 +377,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         doc->path = target;
         doc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
         doc->cos->dirty = false;
+        takeSavedState(doc->cos.get());
     }
     progress(100);
 }
@@ -394,6 +395,7 @@ pdf_obj* infoDict(PDDoc doc, bool create) {
                 // new copy: fetch the trailer again after it.
                 pdf_obj* made = pdf_add_new_dict(C(), doc->cos->pdf, 4);
                 trailer = pdf_trailer(C(), doc->cos->pdf);
+                noteUnfollowedChange(doc->cos.get());
                 pdf_dict_put_drop(C(), trailer, PDF_NAME(Info), made);
                 info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
             }
@@ -627,6 +629,8 @@ PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authPro
         if (doc->locked)
             unlockDocument(doc, authProc);
         checkOpenedDocument(doc, allowRepair, cutShort, before);
+        if (!(doc->flags & PDDocNeedsSave))
+            takeSavedState(doc->cos.get());
     } catch (...) {
         discardDocument(doc);
         throw;
@@ -807,12 +811,18 @@ ASInt32 PDDocGetFlags(PDDoc doc) {
     return doc->flags | (canBeAppendedTo(doc) ? 0 : PDDocRequiresFullSave);
 }
 
+// A caller marking the document as needing a save knows of a change the saved state has not
+// seen; one clearing the mark declares the document as it stands unchanged (a display switch).
 void PDDocSetFlags(PDDoc doc, ASInt32 flags) {
     noteLengthRepairs(checkPDDoc(doc))->flags |= flags;
+    if (flags & PDDocNeedsSave)
+        noteUnfollowedChange(doc->cos.get());
 }
 
 void PDDocClearFlags(PDDoc doc, ASInt32 flags) {
     noteLengthRepairs(checkPDDoc(doc))->flags &= ~flags;
+    if (flags & PDDocNeedsSave)
+        takeSavedState(doc->cos.get());
 }
 
 void PDDocGetVersion(PDDoc doc, ASInt16* major, ASInt16* minor) {
@@ -877,6 +887,7 @@ void PDDocSetInfo(PDDoc doc, const char* key, const char* value, ASInt32 length)
     if (!key || !*key || length < 0 || (!value && length > 0))
         raise(genErrBadParm);
     pdf_obj* info = infoDict(doc, true);
+    noteWillChange(doc->cos.get(), info);
     fzCall(cosErrGeneral, [&] {
         pdf_obj* s = pdf_new_string(C(), value ? value : "", static_cast<size_t>(length));
         pdf_dict_puts_drop(C(), info, key, s);
@@ -899,6 +910,7 @@ void PDDocSetTrapped(PDDoc doc, ASAtom state) {
         std::strcmp(text, "Unknown") != 0)
         raise(genErrBadParm);
     pdf_obj* info = infoDict(doc, true);
+    noteWillChange(doc->cos.get(), info);
     fzCall(cosErrGeneral,
            [&] { pdf_dict_puts_drop(C(), info, "Trapped", pdf_new_name(C(), text)); });
     markDirty(doc->cos.get());

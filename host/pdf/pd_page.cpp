@@ -113,8 +113,10 @@ void checkWholePageTree(PDDoc doc) {
     fzCall(pdErrBadFile, [&] { changes = repairPageTree(C(), pdf); });
     doc->pageTreeWhole = true;
     markPageTreeEdited(doc->cos.get());
-    if (changes > 0)
+    if (changes > 0) {
         doc->flags |= PDDocWasRepaired;
+        noteUnfollowedChange(doc->cos.get());
+    }
 }
 
 namespace {
@@ -597,6 +599,7 @@ void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
     pdf_obj* p = pageObj(page);
     ASInt32 num = PDPageGetNumber(page);
     pagesWillChange(page->doc, pdOpCropPages, num, num);
+    noteWillChange(page->doc->cos.get(), p);
     fzCall(cosErrGeneral, [&] {
         // The engine's own box writer makes the array without a document; this one has it.
         pdf_obj* key = pdf_new_name(C(), name);
@@ -633,6 +636,7 @@ void PDPageSetRotate(PDPage page, PDRotate angle) {
     pdf_obj* p = pageObj(page);
     ASInt32 num = PDPageGetNumber(page);
     pagesWillChange(page->doc, pdOpRotatePages, num, num);
+    noteWillChange(page->doc->cos.get(), p);
     fzCall(cosErrGeneral, [&] { pdf_dict_put_int(C(), p, PDF_NAME(Rotate), r); });
     pageGeometryChanged(page, pdOpRotatePages);
 }
@@ -652,6 +656,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
     const bool extend = pageMapExtendable(doc);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
+    noteUnfollowedChange(doc->cos.get());
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
@@ -698,6 +703,7 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
     const bool extend = pageMapExtendable(doc);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
+    noteUnfollowedChange(doc->cos.get());
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         // One map for the run: resources shared by the pages are copied once.
@@ -727,6 +733,7 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     pagesWillChange(doc, pdOpDeletePages, firstPage, lastPage);
     const bool extend = pageMapExtendable(doc) && listedOnce(doc, firstPage, lastPage);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
+    noteUnfollowedChange(doc->cos.get());
     fzCall(cosErrGeneral,
            [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
     if (extend && pdf_was_repaired(C(), doc->cos->pdf) == doc->pageMapRepaired) {
@@ -749,6 +756,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
     const bool extend = pageMapExtendable(doc) && listedOnce(doc, pageToMove, pageToMove);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
+    noteUnfollowedChange(doc->cos.get());
     fzCall(cosErrGeneral, [&] {
         fz_context* ctx = C();
         pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));

@@ -347,7 +347,13 @@ bool docHasChanges(AVDoc doc) {
     if (!doc || !doc->pdDoc)
         return false;
     try {
-        return (PDDocGetFlags(doc->pdDoc) & PDDocNeedsSave) != 0;
+        if (!(PDDocGetFlags(doc->pdDoc) & PDDocNeedsSave))
+            return false;
+        // Changes undone back to what the file holds leave nothing to save.
+        if (!fphost::holdsSavedState(doc->pdDoc->cos.get()))
+            return true;
+        doc->pdDoc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
+        return false;
     } catch (const ASHostError&) {
         return false;
     }

@@ -457,6 +457,181 @@ TEST_F(SaveHost, TheTitleMarksUnsavedChangesAndTheSaveQuestionHasATitle) {
     EXPECT_TRUE(isOpen(d));
 }
 
+// An undo back to what the file holds leaves nothing unsaved, as desktop editors have it: the
+// title's mark goes and the close asks nothing. A change only partly put back, or one the host
+// cannot follow, keeps both. Each time a copy saved beside the file holds the file's objects
+// (same_objects.py over qpdf) exactly when the title says nothing is unsaved.
+TEST_F(SaveHost, AnUndoBackToTheSavedStateLeavesNothingUnsaved) {
+    auto page = [](PDDoc pd, int n) {
+        PDPage p = PDDocAcquirePage(pd, n);
+        CosObj dict = PDPageGetCosObj(p);
+        PDPageRelease(p);
+        return dict;
+    };
+    auto key = [](const char* name) { return ASAtomFromString(name); };
+    // What an undo holds of an entry: its value before the change, put back or taken out.
+    struct Held {
+        CosObj dict{};
+        ASAtom name = ASAtomNull;
+        CosObj value{};
+        void take(CosObj d, ASAtom k) {
+            dict = d;
+            name = k;
+            value = CosDictGet(d, k);
+        }
+        void putBack() const {
+            if (CosObjGetType(value) == CosNull)
+                CosDictRemove(dict, name);
+            else
+                CosDictPut(dict, name, value);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PDDoc, std::vector<Held>&)> change;
+        // Puts back what the change took (all of it, or as the case says).
+        std::function<void(PDDoc, std::vector<Held>&)> back;
+        bool unsavedAfter;
+        // What a saved copy holds after `back`: the file's objects, others, or either (a
+        // change the host cannot follow).
+        enum { Same, Other, Either } copy = Same;
+    };
+    static const auto putAll = [](PDDoc, std::vector<Held>& held) {
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            it->putBack();
+    };
+    const Case cases[] = {
+        {"an entry changed and put back",
+         [&](PDDoc pd, std::vector<Held>& held) {
+             CosObj p = page(pd, 0);
+             held.push_back({});
+             held.back().take(p, key("Rotate"));
+             CosDictPut(p, key("Rotate"), CosNewInteger(PDDocGetCosDoc(pd), false, 90));
+         },
+         putAll, false},
+        {"a new object linked in and unlinked again",
+         [&](PDDoc pd, std::vector<Held>& held) {
+             CosObj p = page(pd, 0);
+             held.push_back({});
+             held.back().take(p, key("KRVS_Tools"));
+             CosObj record = CosNewDict(PDDocGetCosDoc(pd), true, 2);
+             CosDictPut(record, key("Kind"), CosNewName(PDDocGetCosDoc(pd), false, key("Coat")));
+             CosDictPut(p, key("KRVS_Tools"), record);
+         },
+         putAll, false},
+        // The page's own entries are written anew behind the changed one, as an undo that
+        // puts back a whole dictionary's entries does.
+        {"entries put back in another order",
+         [&](PDDoc pd, std::vector<Held>& held) {
+             CosObj p = page(pd, 1);
+             for (const char* k : {"Rotate", "MediaBox", "Resources", "Contents"}) {
+                 held.push_back({});
+                 held.back().take(p, key(k));
+             }
+             CosDictPut(p, key("Rotate"), CosNewInteger(PDDocGetCosDoc(pd), false, 270));
+         },
+         [](PDDoc, std::vector<Held>& held) {
+             for (size_t i = 1; i < held.size(); ++i)
+                 CosDictRemove(held[i].dict, held[i].name);
+             putAll(nullptr, held);
+         },
+         false},
+        {"two pages changed, one put back",
+         [&](PDDoc pd, std::vector<Held>& held) {
+             for (int n : {0, 2}) {
+                 CosObj p = page(pd, n);
+                 held.push_back({});
+                 held.back().take(p, key("Rotate"));
+                 CosDictPut(p, key("Rotate"), CosNewInteger(PDDocGetCosDoc(pd), false, 180));
+             }
+         },
+         [](PDDoc, std::vector<Held>& held) { held.front().putBack(); }, true, Case::Other},
+        // The host cannot follow what a caller marks as needing a save itself, nor an
+        // annotation added and removed: the mark stays until the next save.
+        {"a change a caller marks itself",
+         [](PDDoc pd, std::vector<Held>&) { PDDocSetFlags(pd, PDDocNeedsSave); },
+         [](PDDoc, std::vector<Held>&) {}, true, Case::Either},
+        {"an annotation added and removed",
+         [&](PDDoc pd, std::vector<Held>&) {
+             CosDoc cos = PDDocGetCosDoc(pd);
+             CosObj a = CosNewDict(cos, true, 3);
+             CosDictPut(a, key("Type"), CosNewName(cos, false, key("Annot")));
+             CosDictPut(a, key("Subtype"), CosNewName(cos, false, key("Square")));
+             CosObj rect = CosNewArray(cos, false, 4);
+             for (int i = 0; i < 4; ++i)
+                 CosArrayPut(rect, i, CosNewInteger(cos, false, 10 + 40 * (i / 2)));
+             CosDictPut(a, key("Rect"), rect);
+             PDPage p = PDDocAcquirePage(pd, 0);
+             PDPageAddAnnot(p, -2, a);
+             PDPageRelease(p);
+         },
+         [](PDDoc pd, std::vector<Held>&) {
+             PDPage p = PDDocAcquirePage(pd, 0);
+             PDPageRemoveAnnot(p, PDPageGetNumAnnots(p) - 1);
+             PDPageRelease(p);
+         },
+         true, Case::Either},
+    };
+    const std::string sameObjects =
+        (fptest::sourceDir() / "tests" / "support" / "same_objects.py").string();
+    auto holdsTheFile = [&](AVDoc d) {
+        const std::string copy = (dir_ / "copy.pdf").string();
+        fphost_test::saveAs(d->pdDoc, copy, PDSaveFull | PDSaveCopy);
+        return fptest::runProgram({fptest::python3(), sameObjects, d->path, copy}).exitCode == 0;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "undone" + std::to_string(++n) + ".pdf";
+        AVDoc d = openPdf(name, 3);
+        ASSERT_EQ(windowTitle(d->window), name);
+        std::vector<Held> held;
+        c.change(d->pdDoc, held);
+        EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "*" + name; }))
+            << windowTitle(d->window);
+        if (c.copy != Case::Either)
+            EXPECT_FALSE(holdsTheFile(d));
+        c.back(d->pdDoc, held);
+        const std::string want = (c.unsavedAfter ? "*" : "") + name;
+        EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == want; }))
+            << windowTitle(d->window);
+        if (c.copy != Case::Either)
+            EXPECT_EQ(holdsTheFile(d), c.copy == Case::Same);
+        {
+            DialogPlayer dontSave([](GtkWidget* w) { clickLabelled(w, "Do_n't Save"); });
+            ASSERT_TRUE(click("Close"));
+            EXPECT_EQ(dontSave.shown.count, c.unsavedAfter ? 1 : 0);
+        }
+        EXPECT_FALSE(isOpen(d));
+    }
+    // A save moves the state an undo comes back to: undone to what was opened the document
+    // differs from its file; redone to what was saved it holds the file again.
+    AVDoc d = openPdf("resaved.pdf", 2);
+    CosObj p = page(d->pdDoc, 0);
+    Held opened;
+    opened.take(p, key("Rotate"));
+    CosDictPut(p, key("Rotate"), CosNewInteger(PDDocGetCosDoc(d->pdDoc), false, 90));
+    ASSERT_TRUE(click("Save"));
+    EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "resaved.pdf"; }))
+        << windowTitle(d->window);
+    Held saved;
+    saved.take(p, key("Rotate"));
+    opened.putBack();
+    EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "*resaved.pdf"; }))
+        << windowTitle(d->window);
+    EXPECT_FALSE(holdsTheFile(d));
+    saved.putBack();
+    EXPECT_TRUE(iterateUntil([&] { return windowTitle(d->window) == "resaved.pdf"; }))
+        << windowTitle(d->window);
+    EXPECT_TRUE(holdsTheFile(d));
+    {
+        DialogPlayer none([](GtkWidget* w) { clickLabelled(w, "_Cancel"); });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+    EXPECT_FALSE(isOpen(d));
+}
+
 // Save As of a file opened by a relative path proposes the file's own folder and name (it
 // proposed the relative path as a name in the working folder).
 TEST_F(SaveHost, SaveAsProposesTheFolderAndNameOfAFileOpenedByARelativePath) {

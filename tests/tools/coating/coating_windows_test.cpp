@@ -1177,9 +1177,10 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
 }
 
 // The document window's title marks unsaved changes on each step a user takes: Apply marks
-// it, the host's File > Save takes the mark away, an Undo after the save marks it again (the page
-// is no longer what the file holds) and so does a Redo. Undo back to what the file holds keeps
-// the mark: the host cannot tell the page is as saved, and one question too many loses nothing.
+// it and Undo back to the page as opened takes the mark away again; the host's File > Save takes
+// it away, an Undo after the save marks it (the page is no longer what the file holds), and a
+// Redo back to what was saved takes it away. Each unmarked state's saved copy holds the file's
+// objects (same_objects.py over qpdf), and then the close asks nothing.
 TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSave) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
@@ -1200,9 +1201,24 @@ TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSav
         };
         return fphost::iterateUntil([&] { return title() == want; }) ? want : title();
     };
+    // A copy saved beside the file holds the file's objects, renumbered or not.
+    auto holdsTheFile = [&] {
+        const fs::path copy = dir / "copy.pdf";
+        s.view->saveCopy(copy);
+        const fs::path script = fptest::sourceDir() / "tests" / "support" / "same_objects.py";
+        return fptest::runProgram({fptest::python3(), script.string(), bound.string(),
+                                   copy.string()})
+                   .exitCode == 0;
+    };
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     fptest::pickChoice(p->m_choicePageRange, 0);
     fptest::clickButton(p->m_btnApply);
+    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    EXPECT_FALSE(holdsTheFile());
+    ASSERT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
+    EXPECT_TRUE(holdsTheFile());
+    ASSERT_TRUE(coatWinHostItem("Redo", true));
     EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
     ASSERT_TRUE(coatWinHostItem("Save", true));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
@@ -1210,8 +1226,10 @@ TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSav
     EXPECT_NE(coated, original);
     EXPECT_TRUE(coatWinHostItem("Undo", true));
     EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    EXPECT_FALSE(holdsTheFile());
     EXPECT_TRUE(coatWinHostItem("Redo", true));
-    EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
+    EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
+    EXPECT_TRUE(holdsTheFile());
     ASSERT_TRUE(coatWinHostItem("Save", true));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     EXPECT_EQ(fptest::qpdfPages(bound), coated);
