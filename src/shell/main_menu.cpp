@@ -1,12 +1,15 @@
 // Main menu, toolbar buttons and the palette, about, help and view commands.
 #include "shell/main_menu.h"
 
+#include <glib.h>
+#include <sys/wait.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "barcode_editor/dlg_pdfvt.h"
 #include "base/config_file.h"
@@ -46,10 +49,6 @@ constexpr HelpTopic kHelpTopics[] = {
     {"ID_TrapEditor_", "trapping"},            {"ID_VersioningAssistent_", "versioning"},
 };
 
-bool launchBrowser(const std::string& address) {
-    return wxLaunchDefaultBrowser(wxString::FromUTF8(address));
-}
-
 // F1 and the Help menu never fail without a word: the user learns that the help did not open
 // and where it was looked for.
 void noteHelpNotOpened(const std::string& where) {
@@ -58,6 +57,38 @@ void noteHelpNotOpened(const std::string& where) {
     if (at != std::string::npos)
         text.replace(at, 2, where);
     AVAlertNote(text.c_str());
+}
+
+// The desktop's opener (xdg-open) says whether it could open the page only when it ends (with
+// no browser installed it ends with status 3), long after it started: each one is watched, and
+// one that failed is told as a help that could not be handed over is.
+std::map<guint, std::string> g_helpLaunches; // by watch
+
+void helpOpenerEnded(GPid pid, gint status, gpointer data) {
+    const guint watch = GPOINTER_TO_UINT(data);
+    g_spawn_close_pid(pid);
+    auto it = g_helpLaunches.find(watch);
+    if (it == g_helpLaunches.end())
+        return;
+    const std::string address = it->second;
+    g_helpLaunches.erase(it);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        noteHelpNotOpened(address);
+}
+
+bool launchBrowser(const std::string& address) {
+    gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(address.c_str()),
+                     nullptr};
+    GPid pid = 0;
+    const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
+    if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, &pid, nullptr))
+        return wxLaunchDefaultBrowser(wxString::FromUTF8(address)); // no xdg-open: wx's ways
+    // Each launch is known to its watch by a number of its own.
+    static guint made = 0;
+    const guint key = ++made;
+    g_child_watch_add(pid, helpOpenerEnded, GUINT_TO_POINTER(key));
+    g_helpLaunches[key] = address;
+    return true;
 }
 HelpOpener g_helpOpener = launchBrowser;
 
@@ -253,6 +284,15 @@ void ShowHelpPage(const char* helpId) {
 
 void ShowHelpPageProc(void*) {
     ShowHelpPage(nullptr);
+}
+
+int PendingHelpOpeners() {
+    return static_cast<int>(g_helpLaunches.size());
+}
+
+void ForgetHelpOpeners() {
+    // Their watches stay, with nothing left to tell once the texts are gone.
+    g_helpLaunches.clear();
 }
 
 ASBool ViewCommandEnabled(void*) {

@@ -17,6 +17,10 @@ void ShowAboutBox(void* clientData);
 // http or https address.
 void ShowHelpPage(const char* helpId);
 void ShowHelpPageProc(void* clientData);
+// Openers of the desktop still running, whose failure is told when they end; forgotten when the
+// windows close.
+int PendingHelpOpeners();
+void ForgetHelpOpeners();
 // The shipped page of a help id: <helpFolder>/<language folder>/<page>.html, the English page
 // when the language has none, the guide's index for an id without a page of its own; empty
 // when no such file exists.

@@ -107,6 +107,7 @@ public:
             SetToolPalette(nullptr);
         }
         DestroyPDFVTWindow();
+        ForgetHelpOpeners();
     }
     void ReleaseAddons() override {
         ReleaseWrapAlternate();

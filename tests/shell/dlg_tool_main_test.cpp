@@ -445,6 +445,68 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
     }
 }
 
+// F1 through the desktop's own opener: xdg-open says only when it ends whether it opened the
+// page (without a browser it ends with status 3, after F1 took it as opened and said nothing).
+// A stand-in xdg-open first on the PATH plays the desktop and writes down the page it was given;
+// one that fails is told, naming the page, one that opens it says nothing.
+TEST(DlgToolMain, F1SaysSoWhenTheDesktopCannotOpenTheHelp) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* name;
+        int status;
+        bool told;
+    };
+    for (const Case& c : {Case{"no browser", 3, true}, Case{"a browser", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user;
+        const std::string pdf = (user / "one.pdf").string();
+        fptest::writeFile(pdf, shelltest::pdfOfPages(1));
+        const std::filesystem::path bin = user / "bin";
+        const std::filesystem::path asked = user / "asked.txt";
+        std::filesystem::create_directories(bin);
+        fptest::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.string() +
+                                                "'\nexit " + std::to_string(c.status) + "\n");
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        auto r = shelltest::runInProcessSession(
+            user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+                if (!doc)
+                    return;
+                const char* path = std::getenv("PATH");
+                setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+                for (int i = 0; i < 10; ++i)
+                    RegisterPalettePanelFactory(i, makePanel);
+                OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+                pump();
+                DlgToolMain* palette = GetToolPalette();
+                out << "palette=" << (palette != nullptr) << "\n";
+                if (!palette)
+                    return;
+                std::string note;
+                fphost::whenAlertShown([&] {
+                    note = fphost::openAlertText();
+                    fphost::answerOpenAlert();
+                });
+                wxKeyEvent f1(wxEVT_CHAR_HOOK);
+                f1.m_keyCode = WXK_F1;
+                f1.SetEventObject(palette);
+                palette->GetEventHandler()->ProcessEvent(f1);
+                out << "started=" << PendingHelpOpeners() << "\n";
+                fphost::iterateUntil([] { return PendingHelpOpeners() == 0; });
+                pump();
+                out << "pending=" << PendingHelpOpeners() << "\n";
+                out << "note=" << note << "\n";
+            });
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["palette"], "1");
+        EXPECT_EQ(r["started"], "1");
+        EXPECT_EQ(r["pending"], "0");
+        const std::string page = fptest::readFile(asked);
+        EXPECT_EQ(page.rfind("file:///", 0), 0u) << page;
+        EXPECT_EQ(r["note"], c.told ? "The help could not be opened: " + page : "");
+    }
+}
+
 // A tool panel of the tool window framework in the palette: each host event reaches it once,
 // and reaches its model before its controls.
 TEST(DlgToolMain, AFrameworkPanelHearsEachHostEventOnce) {
