@@ -198,6 +198,9 @@ void noteWillChange(CosDoc doc, pdf_obj* obj);
 // A change the saved state cannot follow: the document holds unsaved changes until its next
 // save.
 void noteUnfollowedChange(CosDoc doc);
+// A value about to be stored in `container`: a direct dictionary or array that another object
+// holds already would be shared, and a change through one holder could not be followed.
+void noteLinked(CosDoc doc, pdf_obj* container, pdf_obj* value);
 // A new indirect object took number `num` (a number that was free then cannot be followed).
 void noteObjectMade(CosDoc doc, pdf_obj* ref);
 // Whether every object changed since the saved state holds its value then again.

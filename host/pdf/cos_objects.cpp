@@ -472,6 +472,7 @@ void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
     CosDoc doc = nullptr;
     pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
     pdf_obj* v = valueFor(doc, value);
+    noteLinked(doc, d, v);
     editContainer(doc, d, [&](fz_context* ctx, pdf_obj* c) {
         if (v)
             pdf_dict_puts(ctx, c, key, v);
@@ -544,6 +545,7 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
     if (index < 0 || index > n)
         raise(cosErrArrayBounds);
     pdf_obj* v = valueFor(doc, value);
+    noteLinked(doc, a, v);
     editContainer(doc, a, [&](fz_context* ctx, pdf_obj* c) {
         pdf_obj* stored = v ? v : PDF_NULL;
         if (index == n)
@@ -560,6 +562,7 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
     if (index < 0 || index > CosArrayLength(array))
         raise(cosErrArrayBounds);
     pdf_obj* v = valueFor(doc, value);
+    noteLinked(doc, a, v);
     editContainer(doc, a, [&](fz_context* ctx, pdf_obj* c) {
         pdf_array_insert(ctx, c, v ? v : PDF_NULL, index);
     });

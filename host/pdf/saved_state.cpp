@@ -111,6 +111,25 @@ void noteObjectMade(CosDoc doc, pdf_obj* ref) {
         noteUnfollowedChange(doc);
 }
 
+void noteLinked(CosDoc doc, pdf_obj* container, pdf_obj* value) {
+    if (!doc->saved.followed || !value)
+        return;
+    fz_context* ctx = fzContext();
+    bool shared = false;
+    fz_try(ctx) {
+        if (!pdf_is_indirect(ctx, value) && (pdf_is_dict(ctx, value) || pdf_is_array(ctx, value))) {
+            const int held = pdf_obj_parent_num(ctx, value);
+            pdf_obj* c = pdf_resolve_indirect_chain(ctx, container);
+            shared = held > 0 && held != pdf_obj_parent_num(ctx, c);
+        }
+    }
+    fz_catch(ctx) {
+        shared = true;
+    }
+    if (shared)
+        noteUnfollowedChange(doc);
+}
+
 void noteWillChange(CosDoc doc, pdf_obj* obj) {
     if (!doc->saved.followed || !obj)
         return;

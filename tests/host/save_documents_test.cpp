@@ -459,8 +459,9 @@ TEST_F(SaveHost, TheTitleMarksUnsavedChangesAndTheSaveQuestionHasATitle) {
 
 // An undo back to what the file holds leaves nothing unsaved, as desktop editors have it: the
 // title's mark goes and the close asks nothing. A change only partly put back, or one the host
-// cannot follow, keeps both. Each time a copy saved beside the file holds the file's objects
-// (same_objects.py over qpdf) exactly when the title says nothing is unsaved.
+// cannot follow, keeps both. A copy saved beside the file holds the file's objects
+// (same_objects.py over qpdf) whenever the title says nothing is unsaved, and not after a change
+// only partly put back.
 TEST_F(SaveHost, AnUndoBackToTheSavedStateLeavesNothingUnsaved) {
     auto page = [](PDDoc pd, int n) {
         PDPage p = PDDocAcquirePage(pd, n);
@@ -551,6 +552,16 @@ TEST_F(SaveHost, AnUndoBackToTheSavedStateLeavesNothingUnsaved) {
         {"a change a caller marks itself",
          [](PDDoc pd, std::vector<Held>&) { PDDocSetFlags(pd, PDDocNeedsSave); },
          [](PDDoc, std::vector<Held>&) {}, true, Case::Either},
+        // A direct array of one page stored in another is shared by both: a change through
+        // either could not be followed.
+        {"a page's own array linked into another page and out",
+         [&](PDDoc pd, std::vector<Held>& held) {
+             CosObj p = page(pd, 0);
+             held.push_back({});
+             held.back().take(p, key("KRVS_Box"));
+             CosDictPut(p, key("KRVS_Box"), CosDictGet(page(pd, 1), key("MediaBox")));
+         },
+         putAll, true, Case::Same},
         {"an annotation added and removed",
          [&](PDDoc pd, std::vector<Held>&) {
              CosDoc cos = PDDocGetCosDoc(pd);
