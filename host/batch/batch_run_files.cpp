@@ -36,10 +36,10 @@ bool copyAsRead(const std::string& input, const std::string& target) {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     std::string temp =
         (folder.empty() ? std::filesystem::path(".") : folder).string() + "/.fphost-copy-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    int fd = -1;
+    const TempFileMark unfinished(temp, &fd);
     if (fd < 0)
         return false;
-    const TempFileMark unfinished(temp);
     ::close(fd);
     std::filesystem::copy_file(input, temp, std::filesystem::copy_options::overwrite_existing, ec);
     if (!ec)

@@ -46,18 +46,31 @@ void installEndingSignals() {
     }
 }
 
-TempFileMark::TempFileMark(const std::string& path) {
-    if (path.size() >= PATH_MAX)
-        return;
-    for (int i = 0; i < kSlots; ++i) {
+TempFileMark::TempFileMark(std::string& pattern, int* fd) {
+    for (int i = 0; i < kSlots && pattern.size() < PATH_MAX; ++i) {
         int expected = kFree;
         if (!gState[i].compare_exchange_strong(expected, kWriting))
             continue;
-        std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+        std::memcpy(gPaths[i], pattern.c_str(), pattern.size() + 1);
         gState[i].store(kMarked, std::memory_order_release);
         slot_ = i;
+        break;
+    }
+    if (slot_ < 0) {
+        *fd = ::mkstemp(pattern.data());
         return;
     }
+    // The name is made in the marked slot itself: a signal that comes before the file exists
+    // removes nothing, one after removes it.
+    *fd = ::mkstemp(gPaths[slot_]);
+    const int made = errno;
+    if (*fd >= 0) {
+        pattern = gPaths[slot_];
+    } else {
+        gState[slot_].store(kFree, std::memory_order_release);
+        slot_ = -1;
+    }
+    errno = made;
 }
 
 TempFileMark::~TempFileMark() {

@@ -12,11 +12,14 @@ namespace fphost {
 // nohup keeps ignoring SIGHUP). A batch run takes SIGINT as a cancel while it runs.
 void installEndingSignals();
 
-// Marks a temporary file for removal should a signal end the process while the mark lives.
-// Marks beyond the few slots there are go unmarked (the file stays behind, as without one).
+// Makes a temporary file, marked for removal should a signal end the process while the mark
+// lives. The mark is set before the file exists (a file made first and marked after stayed
+// behind when the signal came between). `pattern` ends in XXXXXX as mkstemp takes it and
+// receives the name made; `fd` the open descriptor, -1 with errno set when none was made.
+// Files beyond the few slots there are go unmarked (they stay behind, as without a mark).
 class TempFileMark {
 public:
-    explicit TempFileMark(const std::string& path);
+    TempFileMark(std::string& pattern, int* fd);
     ~TempFileMark();
     TempFileMark(const TempFileMark&) = delete;
     TempFileMark& operator=(const TempFileMark&) = delete;

@@ -309,10 +309,10 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         pdf->version = version;
 
     std::string temp = directoryOf(target) + "/.fphost-save-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    int fd = -1;
+    const TempFileMark unfinished(temp, &fd);
     if (fd < 0)
         raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
-    const TempFileMark unfinished(temp);
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);

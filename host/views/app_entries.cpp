@@ -159,12 +159,12 @@ void saveNamedValues(const std::map<std::string, ASInt32>& values) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     std::string temp = (path.parent_path() / ".settings-XXXXXX").string();
-    int fd = ::mkstemp(temp.data());
+    int fd = -1;
+    const TempFileMark unfinished(temp, &fd);
     if (fd < 0) {
         g_warning("named values: cannot write beside %s", file.c_str());
         return;
     }
-    const TempFileMark unfinished(temp);
     std::string text;
     for (auto& [name, value] : values)
         text += name + "=" + std::to_string(value) + "\n";
