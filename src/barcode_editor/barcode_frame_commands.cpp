@@ -456,7 +456,7 @@ void BarcodeFrame::DoTemplate() {
         PDFTool::getDocFilePath(manager_->tool()->getPDDoc(), &folder, nullptr);
         start = folder;
     }
-    DialogWxFile files(true, 0, nullptr);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf";
     wxString chosen;
     if (files.ShowFileDialog(this, wxString::FromUTF8(start), wxString(), &chosen,

@@ -294,7 +294,7 @@ void BarcodeFrame::OnConfigButton(wxCommandEvent& event) {
     if (event.GetId() != kConfigButton)
         return;
     QVXDlgUtil util;
-    DialogWxFile chooser(true, 0, nullptr);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util.GetText("IDS_STAT_XML_FILES") + " (*.xml)|*.xml";
     const wxString current(qarnPath_.getPath());
     wxString chosen;

@@ -187,7 +187,7 @@ void DlgBarCode::OnCommand(wxCommandEvent& event) {
         const wxString filter = util_.GetText("IDS_STAT_VCARD_FILES") +
                                 " (*.vcf;*.txt)|*.vcf;*.txt|*.*|*.*";
         const OSPath start(path.Get());
-        DialogWxFile chooser(true, 0, nullptr);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
         wxString chosen;
         if (chooser.ShowFileDialog(this, wxString(start.getDirectory()),
                                    wxString(start.getFileName()), &chosen, "IDS_DLG_CHOOSE_FILE",

@@ -518,7 +518,7 @@ bool DlgDynImage::chooseFolder() {
     BarcodeDataImage* img = image();
     if (!img)
         return false;
-    DialogWxFile folders(true, 0, nullptr);
+    DialogWxFile folders(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     if (folders.ChooseFolder(this, m_pathFolder, "IDS_DLG_PATH_IMAGES", nullptr, 0) != wxID_OK)
         return false;
     FilePath path;
@@ -606,7 +606,8 @@ void DlgDynImage::OnButton(wxCommandEvent& event) {
             startFolder = start.Left(size_t(slash));
             name = start.Mid(size_t(slash) + 1);
         }
-        DialogWxFile files(true, 6, nullptr);
+        DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kPdfOrJpegFiles,
+                           nullptr);
         wxString chosen;
         if (files.ShowFileDialog(this, startFolder, name, &chosen, "IDS_DLG_CHOOSE_FILE", nullptr,
                                  wxFD_OPEN | wxFD_FILE_MUST_EXIST) != wxID_OK)

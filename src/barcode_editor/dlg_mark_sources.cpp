@@ -184,7 +184,7 @@ void DlgMark::chooseSource(int s) {
         return;
     std::string folder, name;
     markSplitPath(set_->getSourcePath(s).getUtf8(), folder, name);
-    DialogWxFile files(true, 0, nullptr);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util_.GetText("IDS_STAT_CSV_FILES") + " (*.csv)|*.csv";
     wxString chosen;
     if (files.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name), &chosen,
@@ -203,7 +203,7 @@ void DlgMark::chooseSource(int s) {
 void DlgMark::chooseFolder() {
     if (!set_)
         return;
-    DialogWxFile files(true, 0, nullptr);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     if (files.ChooseFolder(this, m_pathPictureFolder, "IDS_DLG_PATH_IMAGES", nullptr,
                            wxDD_DEFAULT_STYLE) != wxID_OK)
         return;

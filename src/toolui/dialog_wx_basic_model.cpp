@@ -176,7 +176,7 @@ bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char**
         title = wxString::FromUTF8(AppText(titleKey));
     else if (defaultTitle)
         title = *defaultTitle;
-    DialogWxFile chooser(true, fileKind, model);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, fileKind, model);
     if (chooser.ShowFileDialog(parent, wxString::FromUTF8(folder), wxString::FromUTF8(name),
                                nullptr, nullptr, &title, wxFD_OPEN | wxFD_MULTIPLE) != wxID_OK)
         return false;

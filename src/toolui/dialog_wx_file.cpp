@@ -27,12 +27,12 @@ void DialogWxFile::SetAnswerSeam(AnswerSeam seam) {
     chooserSeam() = std::move(seam);
 }
 
-DialogWxFile::DialogWxFile(FPStringTable* table, bool modal, DialogData* model)
-    : data(model), hostModal(modal), table_(table) {}
+DialogWxFile::DialogWxFile(FPStringTable* table, Modality modality, DialogData* model)
+    : data(model), hostModal(modality == Modality::HostModal), table_(table) {}
 
-DialogWxFile::DialogWxFile(bool modal, int filterKind, DialogData* model)
-    : data(model), hostModal(modal), table_(GetStringTable()) {
-    if (filterKind != 0)
+DialogWxFile::DialogWxFile(Modality modality, int filterKind, DialogData* model)
+    : data(model), hostModal(modality == Modality::HostModal), table_(GetStringTable()) {
+    if (filterKind != kNoFilter)
         SetFilter(filterKind);
 }
 
@@ -44,37 +44,37 @@ void DialogWxFile::SetFilter(int kind) {
     };
     const wxString all = text("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
     switch (kind) {
-    case 1:
+    case kAllFiles:
         filter_ = all;
         break;
-    case 2:
+    case kIccProfiles:
         filter_ = text("IDS_CMM_Profiles") + " (*.icc;*.icm;*.pf)|*.icc;*.icm;*.pf|" + all;
         break;
-    case 3:
+    case kPreflightFiles:
         filter_ = "Preflight files (*.hpp)|*.hpp";
         break;
-    case 4:
+    case kPdfFiles:
         filter_ = text("IDS_STAT_PDF_FILES") + " (*.pdf)|*.pdf";
         break;
-    case 5:
+    case kJpegFiles:
         filter_ = text("IDS_STAT_JPEG_FILES") + " (*.jpg)|*.jpg";
         break;
-    case 6:
+    case kPdfOrJpegFiles:
         filter_ = text("IDS_STAT_PDFJPG_FILES") + " (*.pdf;*.jpg)|*.pdf;*.jpg";
         break;
-    case 7:
+    case kXmlFiles:
         filter_ = text("IDS_STAT_XML_FILES") + " (*.xml)|*.xml";
         break;
-    case 8:
+    case kCsvFiles:
         filter_ = text("IDS_STAT_CSV_FILES") + " (*.csv)|*.csv";
         break;
-    case 9:
+    case kTextFiles:
         filter_ = text("IDS_STAT_TXT_FILES") + " (*.txt)|*.txt";
         break;
-    case 10:
+    case kVCardFiles:
         filter_ = text("IDS_STAT_VCARD_FILES") + " (*.vcf;*.txt)|*.vcf;*.txt|" + all;
         break;
-    case 11:
+    case kCff2Files:
         filter_ = text("IDS_STAT_CFF2_FILES") + " (*.cf2)|*.cf2|" + all;
         break;
     default:

@@ -32,15 +32,34 @@ public:
     using AnswerSeam = std::function<Answer(wxDialog& dialog)>;
     static void SetAnswerSeam(AnswerSeam seam);
 
-    DialogWxFile(FPStringTable* table, bool hostModal, DialogData* data);
-    // With the program's text table; a kind other than 0 sets the filter.
-    DialogWxFile(bool hostModal, int filterKind, DialogData* data);
+    // Whether the dialogs run inside the host's modal state (the host viewer takes no input
+    // meanwhile) or beside it.
+    enum class Modality : bool { Free = false, HostModal = true };
+    // The kinds of file SetFilter knows (kNoFilter: the filter stays as it is, for folders or a
+    // filter of the caller's own).
+    enum FilterKind : int {
+        kNoFilter = 0,
+        kAllFiles = 1,
+        kIccProfiles = 2,
+        kPreflightFiles = 3,
+        kPdfFiles = 4,
+        kJpegFiles = 5,
+        kPdfOrJpegFiles = 6,
+        kXmlFiles = 7,
+        kCsvFiles = 8,
+        kTextFiles = 9,
+        kVCardFiles = 10,
+        kCff2Files = 11,
+    };
+
+    DialogWxFile(FPStringTable* table, Modality modality, DialogData* data);
+    // With the program's text table; a kind other than kNoFilter sets the filter.
+    DialogWxFile(Modality modality, int filterKind, DialogData* data);
     virtual ~DialogWxFile();
     DialogWxFile(const DialogWxFile&) = delete;
     DialogWxFile& operator=(const DialogWxFile&) = delete;
 
-    // 1 all files, 2 ICC profiles, 3 preflight files, 4 PDF, 5 JPEG, 6 PDF and JPEG, 7 XML,
-    // 8 CSV, 9 text, 10 vCard, 11 CFF2; other kinds leave the filter.
+    // A FilterKind; other kinds leave the filter.
     void SetFilter(int kind);
     const wxString& filter() const { return filter_; }
     // wxID_OK (5100) when the user confirmed, else 0. outPath (single selection) gets the path.

@@ -61,7 +61,7 @@ void FillReportLanguageCombo(wxBitmapComboBox* combo, QVXDlgUtil& util, int stor
 }
 
 bool ChooseReportFolder(wxWindow* parent, wxTextCtrl* field, std::string& folder) {
-    DialogWxFile chooser(GetStringTable(), true, nullptr);
+    DialogWxFile chooser(GetStringTable(), DialogWxFile::Modality::HostModal, nullptr);
     if (chooser.ChooseFolder(parent, field, "IDS_RepDirSelect", nullptr,
                              wxDD_DEFAULT_STYLE | wxRESIZE_BORDER) != 5100)
         return false;
@@ -70,8 +70,8 @@ bool ChooseReportFolder(wxWindow* parent, wxTextCtrl* field, std::string& folder
 }
 
 bool ChooseReportTemplate(wxWindow* parent, wxTextCtrl* field, std::string& file) {
-    DialogWxFile chooser(GetStringTable(), true, nullptr);
-    chooser.SetFilter(4);
+    DialogWxFile chooser(GetStringTable(), DialogWxFile::Modality::HostModal, nullptr);
+    chooser.SetFilter(DialogWxFile::kPdfFiles);
     const size_t slash = file.find_last_of('/');
     const wxString folder =
         slash == std::string::npos ? wxString("/") : wxString::FromUTF8(file.substr(0, slash + 1));

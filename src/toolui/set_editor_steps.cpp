@@ -33,7 +33,7 @@ bool IsSameSetFolder(const std::string& a, const std::string& b) {
 std::string ChooseNewSetName(wxWindow* editor, DialogData* model, const std::string& proposed) {
     const char* setFolder = model ? model->GetSettingsFolder() : nullptr;
     const std::string folder = setFolder ? setFolder : "";
-    DialogWxFile file(true, 0, model);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model);
     wxString path;
     if (file.ShowFileDialog(editor, wxString::FromUTF8(folder), wxString::FromUTF8(proposed), &path,
                             "IDS_STAT_SAVE_AS", nullptr,

@@ -371,10 +371,10 @@ TEST_F(EntriesTest, ChooserFiltersFoldersAndPathsThroughItsSeam) {
         {11, "CFF2 die-line files (*.cf2)|*.cf2|All files (*.*)|*.*"},
     };
     for (const Filter& f : filters) {
-        DialogWxFile chooser(false, f.kind, nullptr);
+        DialogWxFile chooser(DialogWxFile::Modality::Free, f.kind, nullptr);
         EXPECT_EQ(chooser.filter().utf8_string(), f.filter) << f.kind;
     }
-    DialogWxFile keep(false, 4, nullptr);
+    DialogWxFile keep(DialogWxFile::Modality::Free, DialogWxFile::kPdfFiles, nullptr);
     keep.SetFilter(99);
     EXPECT_EQ(keep.filter().utf8_string(), "PDF files (*.pdf)|*.pdf");
 
@@ -395,7 +395,7 @@ TEST_F(EntriesTest, ChooserFiltersFoldersAndPathsThroughItsSeam) {
         return DialogWxFile::Answer{wxID_OK, answer};
     });
     frame_->SetSize(100, 80, 500, 400);
-    DialogWxFile chooser(GetStringTable(), true, nullptr);
+    DialogWxFile chooser(GetStringTable(), DialogWxFile::Modality::HostModal, nullptr);
     answer = {L"/data/jobs/Gr\u00FCn.pdf"};
     wxString path;
     const wxString title = "Open";
@@ -435,7 +435,7 @@ TEST_F(EntriesTest, ChooserFiltersFoldersAndPathsThroughItsSeam) {
     for (const auto& [chosen, folder] : std::vector<std::pair<std::wstring, const char*>>{
              {L"/data", "/data/"}, {L"/", "/"}, {L"/data/", "/data/"}}) {
         SCOPED_TRACE(folder);
-        DialogWxFile folders(false, 0, nullptr);
+        DialogWxFile folders(DialogWxFile::Modality::Free, DialogWxFile::kNoFilter, nullptr);
         DialogWxFile::SetAnswerSeam([&](wxDialog&) {
             return DialogWxFile::Answer{wxID_OK, {chosen}};
         });
@@ -443,7 +443,7 @@ TEST_F(EntriesTest, ChooserFiltersFoldersAndPathsThroughItsSeam) {
         EXPECT_EQ(entry->GetValue().ToStdWstring(), chosen);
         EXPECT_EQ(folders.GetFolder(), folder);
     }
-    DialogWxFile none(false, 0, nullptr);
+    DialogWxFile none(DialogWxFile::Modality::Free, DialogWxFile::kNoFilter, nullptr);
     EXPECT_EQ(none.GetFolder(), "");
     DialogWxFile::SetAnswerSeam(nullptr);
 }

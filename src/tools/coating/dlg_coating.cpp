@@ -746,7 +746,7 @@ void DlgCoating::PickColor() {
 
 void DlgCoating::TransferTemplate(bool save) {
     CoatingData* m = GetData();
-    DialogWxFile chooser(true, 4, m);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kPdfFiles, m);
     wxString path;
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(m->templateFolder()),

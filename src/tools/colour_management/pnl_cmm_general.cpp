@@ -164,7 +164,7 @@ void PnlCmmGeneral::OnKillFocus(wxFocusEvent& event) {
 }
 
 void PnlCmmGeneral::OnBrowse(wxCommandEvent& event) {
-    DialogWxFile files(true, 0, model_);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
     if (event.GetEventObject() == m_btnLogFolder) {
         files.ChooseFolder(this, m_txtLogFolder, "IDS_STAT_PREF_BROWSE", nullptr, 0);
     } else if (event.GetEventObject() == m_btnICCFolder) {

@@ -278,7 +278,7 @@ std::string PnlCmmICC::ProposedFileName(const std::string& description) {
 
 std::string PnlCmmICC::ChooseProfile(const char* titleKey, const std::string& folder,
                                      const std::string& name, bool save) {
-    DialogWxFile chooser(true, 2, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString chosen;
     const long style =
         save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);

@@ -280,7 +280,7 @@ void PnlCmmObject::OnButton(wxCommandEvent& event) {
 }
 
 void PnlCmmObject::ChangeProfile() {
-    DialogWxFile file(true, 2, model_);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString path;
     if (file.ShowFileDialog(this, wxString::FromUTF8(GetICCProfileFolder()), wxEmptyString, &path,
                             "IDS_CMM_CHANGE_PROFILE_TITLE", nullptr,

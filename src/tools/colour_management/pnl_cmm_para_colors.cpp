@@ -363,7 +363,7 @@ void PnlCmmParaColors::ChooseTargetProfile() {
             fileName = wxString::FromUTF8(start.substr(cut + 1));
         }
     }
-    DialogWxFile file(true, 2, model_);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString path;
     if (file.ShowFileDialog(this, startFolder, fileName, &path, "IDS_Pref_TargetTitle", nullptr,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST) != wxID_OK)

@@ -628,7 +628,7 @@ bool PnlCmmParaDevice::BrowseProfile(wxButton* button) {
             }
         }
     }
-    DialogWxFile file(true, 2, model_);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString path;
     if (file.ShowFileDialog(this, startFolder, fileName, &path, r->browseTitle, nullptr,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST) != wxID_OK)

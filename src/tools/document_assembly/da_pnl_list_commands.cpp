@@ -438,7 +438,7 @@ void DAPnlList::DeleteSelectedParts() {
 }
 
 void DAPnlList::AddDocuments() {
-    DialogWxFile dialog(true, 0, nullptr);
+    DialogWxFile dialog(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util_.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf";
     PREFString folder;
     folder.Init(L"DADocs", Preferences::Instance());
@@ -475,7 +475,7 @@ void DAPnlList::ReplaceDocument() {
     if (selected_.empty())
         return;
     DADocPart* part = montage_->Part(selected_[0]);
-    DialogWxFile dialog(true, 0, nullptr);
+    DialogWxFile dialog(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util_.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf";
     wxString chosen;
     if (dialog.ShowFileDialog(this, wxString(part->Path().getDirectory().wide()), wxString(),
@@ -533,7 +533,7 @@ void DAPnlList::SaveDocSet(bool interactive, bool shift) {
         ShowBusyCursor(false);
         return;
     }
-    DialogWxFile dialog(true, 0, nullptr);
+    DialogWxFile dialog(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
     const wxString filter = util_.GetText("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
     wxString chosen;
     if (dialog.ShowFileDialog(this, folder.empty() ? wxString::FromUTF8(setsFolder_) : folder, name,
@@ -590,7 +590,7 @@ void DAPnlList::CreateDocument(bool shift) {
         ShowBusyCursor(false);
     } else {
         DADocPart* ref = montage_->Part(selected_.empty() ? 0 : selected_[0]);
-        DialogWxFile dialog(true, 0, nullptr);
+        DialogWxFile dialog(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
         const wxString filter = util_.GetText("IDS_STAT_PDF_FILES") + " (*.pdf)|*.pdf";
         wxString chosen;
         const wxString folder = ref ? wxString(ref->Path().getDirectory().wide()) : wxString();

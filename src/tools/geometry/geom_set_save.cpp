@@ -37,7 +37,7 @@ GeomSaveAs RunGeomSaveAs(wxWindow* parent, DialogData* model, const std::string&
     if (!model)
         return GeomSaveAs::Cancelled;
     const std::string folder = model->GetSettingsFolder();
-    DialogWxFile file(true, 0, model);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model);
     wxString path;
     if (file.ShowFileDialog(parent, wxString::FromUTF8(folder), wxString::FromUTF8(preset), &path,
                             "IDS_STAT_SAVE_AS", nullptr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT) !=

@@ -946,7 +946,7 @@ bool PnlObjColor::PickICCColourSpace(int id) {
         folder = wxString::FromUTF8(kept.substr(0, cut + 1));
         name = wxString::FromUTF8(kept.substr(cut + 1));
     }
-    DialogWxFile files(true, 2, m_layerData);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, m_layerData);
     wxString path;
     if (files.ShowFileDialog(this, folder, name, &path, "IDS_CMM_GetFileTitle", nullptr,
                              wxFD_OPEN) != wxID_OK)
@@ -1149,7 +1149,8 @@ void PnlObjColor::OnButtonClick(wxCommandEvent& event) {
         m_layerData->ConvertImageColorSpace(nullptr);
         refresh = true;
     } else if (source == m_imageChangeProfileButton || source == m_shadeChangeProfileButton) {
-        DialogWxFile files(true, 2, m_layerData);
+        DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles,
+                           m_layerData);
         wxString path;
         if (files.ShowFileDialog(this, wxString::FromUTF8(GetICCProfileFolder(kProfileKey)),
                                  wxEmptyString, &path, "IDS_CMM_CHANGE_PROFILE_TITLE", nullptr,

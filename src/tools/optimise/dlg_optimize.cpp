@@ -397,7 +397,8 @@ void DlgOptimize::SaveSet(bool overwriteCurrent) {
             failedName = m_data->GetCurrentSetName();
         } else {
             const std::string folder = m_data->GetSettingsFolder();
-            DialogWxFile file(true, 0, m_data.get());
+            DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter,
+                              m_data.get());
             wxString path;
             const wxString preset =
                 reserved ? wxString() : wxString::FromUTF8(m_data->GetCurrentSetName());

@@ -300,7 +300,7 @@ void DlgReportPara::OnButton(wxCommandEvent& event) {
         Finish(kSaved);
         return;
     case kSavedAs: {
-        DialogWxFile chooser(true, 0, model_);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
         const wxString filter = "Preflight files (*.hpp)|*.hpp";
         wxString chosen;
         if (chooser.ShowFileDialog(this, wxString::FromUTF8(model_->GetSettingsFolder()),

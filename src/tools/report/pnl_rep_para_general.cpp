@@ -410,7 +410,7 @@ void PnlRepParaPDFX::OnButton(wxCommandEvent& event) {
     std::string& start = paraIntentStart();
     if (start.empty())
         start = GetICCProfileFolder();
-    DialogWxFile chooser(true, 0, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
     const wxString filter = paraText("IDS_CMM_Profiles") + " (*.icc;*.icm;*.pf)|*.icc;*.icm;*.pf|" +
                             paraText("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
     wxString chosen;

@@ -237,13 +237,13 @@ void PnlRepReport::ApplySettings() {
 void PnlRepReport::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case 2100: {
-        DialogWxFile chooser(true, 0, model_);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
         chooser.ChooseFolder(this, m_textFolder, "IDS_RepDirSelect", nullptr, 0);
         break;
     }
     case 2101: {
         const wxFileName current(m_textTemplate->GetValue());
-        DialogWxFile chooser(true, 4, model_);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kPdfFiles, model_);
         wxString chosen;
         if (chooser.ShowFileDialog(this,
                                    current.GetPath().empty() ? wxString("/") : current.GetPath(),
@@ -393,7 +393,7 @@ void PnlRepReport::ExportProfile() {
             list->AddMessage(kReportError, "IDS_RepNoDir", folder.c_str());
         folder = " ";
     }
-    DialogWxFile chooser(true, 3, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kPreflightFiles, model_);
     wxString chosen;
     if (chooser.ShowFileDialog(
             this, wxString::FromUTF8(folder), wxString::FromUTF8(model_->GetCurrentSetName()),

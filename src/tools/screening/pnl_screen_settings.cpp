@@ -183,7 +183,7 @@ void PnlScreenSettings::BrowseCatalogue() {
     const size_t slash = path.find_last_of("/\\");
     const wxString folder = wxString::FromUTF8(slash == std::string::npos ? "" : path.substr(0, slash));
     const wxString name = wxString::FromUTF8(slash == std::string::npos ? path : path.substr(slash + 1));
-    DialogWxFile chooser(true, 7, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kXmlFiles, model_);
     wxString chosen;
     if (chooser.ShowFileDialog(this, folder, name, &chosen, "IDS_STAT_FILE_OPEN_TIP", nullptr,
                                wxFD_OPEN | wxFD_FILE_MUST_EXIST) != wxID_OK)

@@ -149,7 +149,7 @@ void DlgSpotCFF2::OnButton(wxCommandEvent& event) {
         const size_t cut = start.find_last_of("/\\");
         if (cut != std::string::npos)
             start.resize(cut);
-        DialogWxFile files(true, 11, model_);
+        DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kCff2Files, model_);
         wxString chosen;
         if (m_gridInks->IsCellEditControlShown())
             m_gridInks->SaveEditControlValue();

@@ -626,7 +626,7 @@ void DlgSpotCTable::ChooseProcessProfile() {
         folder = wxString::FromUTF8(p.parent_path().string());
         name = wxString::FromUTF8(p.filename().string());
     }
-    DialogWxFile files(true, 2, toolData_);
+    DialogWxFile files(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, toolData_);
     wxString chosen;
     if (files.ShowFileDialog(this, folder, name, &chosen, "IDS_Pref_TargetTitle", nullptr,
                              wxFD_OPEN | wxFD_FILE_MUST_EXIST) != kResultOK)

@@ -107,7 +107,7 @@ void DlgSpotExpMrvlx::OnButton(wxCommandEvent& event) {
         folder = last.substr(0, cut);
         name = last.substr(cut + 1);
     }
-    DialogWxFile chooser(true, 9, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kTextFiles, model_);
     wxString path;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name), &path,
                                "IDS_STAT_SAVE_AS", nullptr,

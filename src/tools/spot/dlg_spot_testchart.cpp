@@ -213,7 +213,7 @@ void DlgSpotTestchart::OnButton(wxCommandEvent& event) {
     CommitFocusedTextCtrl(this);
     const std::string folder = model_->GetTestChartFolder();
     const char* name = model_->GetTestChartFileName(tableIndex_);
-    DialogWxFile chooser(true, 4, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kPdfFiles, model_);
     wxString path;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name ? name : ""),
                                &path, "IDS_STAT_SAVE_AS", nullptr,

@@ -458,7 +458,7 @@ void PnlSpotAnalyze::ChoosePressProfiles() {
     } else if (!wxDirExists(wxString::FromUTF8(folder))) {
         folder.clear();
     }
-    DialogWxFile chooser(true, 2, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name), nullptr,
                                "IDS_Pref_TargetTitle", nullptr,
                                wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE) != wxID_OK)

@@ -938,7 +938,7 @@ void PnlSpotColor::SaveSetAs() {
         model_->SelectSetByName(nullptr);
         return;
     }
-    DialogWxFile chooser(true, 1, model_);
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kAllFiles, model_);
     wxString path;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(proposed), &path,
                                "IDS_STAT_SAVE_AS", nullptr,

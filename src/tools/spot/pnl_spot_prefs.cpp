@@ -280,7 +280,7 @@ void PnlSpotPrefs::OnButton(wxCommandEvent& event) {
         return;
     }
     if (event.GetId() == 3553) {
-        DialogWxFile chooser(true, 0, model_);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
         if (chooser.ChooseFolder(GetParent() ? GetParent() : this, m_txtFolder,
                                  "IDS_SPOT_PREF_PATH", nullptr,
                                  wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST) == wxID_OK)
@@ -299,7 +299,7 @@ void PnlSpotPrefs::OnButton(wxCommandEvent& event) {
             folder = cut == std::string::npos ? std::string() : current.substr(0, cut);
             file = cut == std::string::npos ? current : current.substr(cut + 1);
         }
-        DialogWxFile chooser(true, 2, model_);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
         wxString path;
         if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(file),
                                    &path, "IDS_Pref_TargetTitle", nullptr,

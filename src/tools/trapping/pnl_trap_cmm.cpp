@@ -100,7 +100,7 @@ void PnlTrapCMM::OnBrowse(wxCommandEvent& event) {
         folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         name = slash == std::string::npos ? path : path.substr(slash + 1);
     }
-    DialogWxFile file(true, 2, nullptr);
+    DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, nullptr);
     wxString chosen;
     if (file.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name), &chosen,
                             id == 3156 ? "IDS_Pref_RGBTitle" : "IDS_Pref_TargetTitle", nullptr,

@@ -129,7 +129,7 @@ void PnlTrapGeneral::OnCheckBox(wxCommandEvent& event) {
 
 void PnlTrapGeneral::OnBrowse(wxCommandEvent& event) {
     if (event.GetId() == 3154) {
-        DialogWxFile file(true, 0, nullptr);
+        DialogWxFile file(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
         file.ChooseFolder(this, m_txtLogFolder, "IDS_STAT_PREF_BROWSE", nullptr,
                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     }

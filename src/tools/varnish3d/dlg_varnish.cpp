@@ -197,8 +197,8 @@ void DlgVVExport::OnButton(wxCommandEvent& event) {
     }
     if (model_)
         model_->GetDocumentFolder(target_);
-    DialogWxFile chooser(GetStringTable(), false, nullptr);
-    chooser.SetFilter(4);
+    DialogWxFile chooser(GetStringTable(), DialogWxFile::Modality::Free, nullptr);
+    chooser.SetFilter(DialogWxFile::kPdfFiles);
     wxString path;
     if (chooser.ShowFileDialog(this, wxString(target_.wide()), wxEmptyString,
                                &path, "IDS_STAT_SAVE_AS", nullptr,

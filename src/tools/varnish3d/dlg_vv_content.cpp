@@ -544,7 +544,7 @@ void DlgVVContent::OnButton(wxCommandEvent& event) {
         Announce(L"UpdateLayers");
         break;
     case 3821: {
-        DialogWxFile chooser(true, 0, nullptr);
+        DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, nullptr);
         const wxString filter = util_.GetText("IDS_STAT_JPEG_FILES") + " (*.jpg)|*.jpg";
         wxString path;
         if (chooser.ShowFileDialog(this, wxEmptyString, wxEmptyString, &path,
