@@ -99,7 +99,7 @@ ObjGraphic* ObjBitmap::toGraphic(bool) {
     return out;
 }
 
-bool ObjBitmap::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool, bool, double) {
+bool ObjBitmap::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint, double) {
     bool ok = true;
     if (_clip) {
         ok = context.saveState() && buffer.Write("q\n") && _clip->writeClip(buffer, context, false);
@@ -112,7 +112,7 @@ bool ObjBitmap::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bo
     return ok;
 }
 
-bool ObjBitmap::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool, bool) {
+bool ObjBitmap::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint) {
     bool ok = true;
     if (_transform)
         ok = closePlacedState(buffer, context);
@@ -124,16 +124,18 @@ bool ObjBitmap::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool
 }
 
 bool ObjBitmap::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                             bool, int32_t op, int32_t opm, bool, bool) {
-    if (!color.writeColor(buffer, context, true, op, opm) || !buffer.ensureRoom(100))
+                             PaintedOptions how) {
+    if (!color.writeColor(buffer, context, true, how.overprint, how.overprintMode) ||
+        !buffer.ensureRoom(100))
         return false;
     return buffer.putName(_name.c_str(), " Do\n");
 }
 
 bool ObjBitmap::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                          bool fill, bool) {
+                          Paint paint) {
+    const Paint own{.fill = paint.fill};
     const bool ok = writeTrapPaintings(
-        buffer, context, inks, fill, [&] { return beginOutput(buffer, context, fill, false, 0); },
+        buffer, context, inks, paint.fill, [&] { return beginOutput(buffer, context, own, 0); },
         [&] { return buffer.putName(_name.c_str(), " Do\n"); }, true);
-    return ok && endOutput(buffer, context, fill, false);
+    return ok && endOutput(buffer, context, own);
 }

@@ -46,13 +46,12 @@ public:
     bool isBitmap() const override { return true; }
     const char* resourceName() const override { return _name.c_str(); }
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                      bool fill, int32_t overprintOption, int32_t overprintModeOption, bool spare,
-                      bool fillAndStroke) override;
-    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
-                   bool spare) override;
-    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b,
+                      PaintedOptions how) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                   Paint paint) override;
+    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                      double lineWidth) override;
-    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b) override;
+    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) override;
 
 private:
     ObjBitmap* offsetPass(AnyInfo* info, const char* folder, bool bandOnly, int32_t pixels,

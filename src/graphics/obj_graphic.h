@@ -216,10 +216,9 @@ public:
     int relation(ObjMask& other) override;
     bool writePath(PDFContentBuf& buffer, bool orient, bool spare) override;
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                      bool fill, int32_t overprintOption, int32_t overprintModeOption, bool spare,
-                      bool fillAndStroke) override;
-    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
-                   bool spare) override;
+                      PaintedOptions how) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                   Paint paint) override;
     bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) override;
     bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) override;
     bool isSameStyle(ObjMask& other) override { return other.isGraphic(); }

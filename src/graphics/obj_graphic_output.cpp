@@ -27,8 +27,9 @@ bool ObjGraphic::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
 }
 
 bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
-                              ObjLayerColor& color, bool fill, int32_t op, int32_t opm, bool spare,
-                              bool fillAndStroke) {
+                              ObjLayerColor& color, PaintedOptions how) {
+    const bool fill = how.fill, fillAndStroke = how.fillAndStroke;
+    const int32_t op = how.overprint, opm = how.overprintMode;
     if (fill) {
         if (!color.writeColor(buffer, context, true, op, opm))
             return false;
@@ -37,7 +38,7 @@ bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
     } else if (!color.writeColor(buffer, context, false, op, opm)) {
         return false;
     }
-    if (!writePath(buffer, fill, spare))
+    if (!writePath(buffer, fill, how.forceNative))
         return false;
     return buffer.Write(fill ? (fillAndStroke ? "B\n" : "f\n") : "S\n");
 }
@@ -80,11 +81,11 @@ bool writeComponents(PDFContentBuf& buffer, const double* values, int32_t n) {
 } // namespace
 
 bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                           bool fill, bool spare) {
-    const char* op = fill ? "f\n" : "S\n";
+                           Paint paint) {
+    const char* op = paint.fill ? "f\n" : "S\n";
     return writeTrapPaintings(
-        buffer, context, inks, fill, [] { return true; },
-        [&] { return writePath(buffer, fill, spare) && buffer.Write(op); });
+        buffer, context, inks, paint.fill, [] { return true; },
+        [&] { return writePath(buffer, paint.fill, paint.forceNative) && buffer.Write(op); });
 }
 
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,

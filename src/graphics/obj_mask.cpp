@@ -239,15 +239,15 @@ bool ObjMask::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
 }
 
 bool ObjMask::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                           bool fill, int32_t op, int32_t opm, bool spare, bool fillAndStroke) {
+                           PaintedOptions how) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
-    return !g || g->writePainted(buffer, context, color, fill, op, opm, spare, fillAndStroke);
+    return !g || g->writePainted(buffer, context, color, how);
 }
 
 bool ObjMask::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                        bool fill, bool spare) {
+                        Paint paint) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
-    return !g || g->writeTrap(buffer, context, inks, fill, spare);
+    return !g || g->writeTrap(buffer, context, inks, paint);
 }
 
 bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
@@ -262,8 +262,7 @@ bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spa
     return !g || g->writeInverseClip(r, buffer, spare);
 }
 
-bool ObjMask::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b,
-                          double w) {
+bool ObjMask::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint, double w) {
     if (w <= 0.001)
         return true;
     PDFLineState want;

@@ -114,17 +114,34 @@ public:
     virtual ObjMask* overlapShape(double margin);
     virtual bool isDashed() const { return false; }
     virtual bool writePath(PDFContentBuf& buffer, bool orient, bool spare);
+    // The switches of writeTrap, beginOutput and endOutput: the fill is painted, else the stroke
+    // (beginOutput and endOutput bracket a painting of that side); and the object writes its
+    // own operators where it would otherwise hand the painting to its outline (a text's text
+    // operators, a stroke's line). A plain outline passes the second on as it came.
+    struct Paint {
+        bool fill = false;
+        bool forceNative = false;
+    };
+    // writePainted's switches: the side and the forcing as in Paint, the overprint and
+    // overprint-mode options the colour is written with, and the stroke colour painted too
+    // (fill and stroke, "B").
+    struct PaintedOptions {
+        bool fill = false;
+        int32_t overprint = 0;
+        int32_t overprintMode = 0;
+        bool forceNative = false;
+        bool fillAndStroke = false;
+    };
     virtual bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
-                              ObjLayerColor& color, bool fill, int32_t overprintOption,
-                              int32_t overprintModeOption, bool spare, bool fillAndStroke);
+                              ObjLayerColor& color, PaintedOptions how);
     virtual bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                           bool fill, bool spare);
+                           Paint paint);
     virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare);
     virtual bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare);
     virtual bool isSameStyle(ObjMask& other) { return false; }
-    virtual bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b,
+    virtual bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                              double lineWidth);
-    virtual bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool a, bool b) {
+    virtual bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) {
         return true;
     }
     virtual bool isText() const { return false; }

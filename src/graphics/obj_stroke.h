@@ -88,14 +88,12 @@ public:
     bool allLinesOrRects(bool rects) override { return _stroked->allLinesOrRects(rects); }
     void prepareOutline() override;
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                      bool fill, int32_t overprintOption, int32_t overprintModeOption,
-                      bool forceNative, bool fillAndStroke) override;
-    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
-                   bool forceNative) override;
-    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint, bool forceNative,
+                      PaintedOptions how) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                   Paint paint) override;
+    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                      double extraWidth) override;
-    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint,
-                   bool forceNative) override;
+    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) override;
 
 private:
     void cleanDashes();

@@ -52,59 +52,61 @@ bool ObjStroke::writeLineState(PDFContentBuf& buffer, ObjOutputContext& context,
 }
 
 bool ObjStroke::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                             bool fill, int32_t op, int32_t opm, bool force, bool fillAndStroke) {
+                             PaintedOptions how) {
+    const bool fill = how.fill, force = how.forceNative;
     if (nativeFor(fill, force))
-        return _stroked->writePainted(buffer, context, color, false, op, opm, true, false);
+        return _stroked->writePainted(
+            buffer, context, color,
+            {.overprint = how.overprint, .overprintMode = how.overprintMode, .forceNative = true});
     if (!_outline)
         buildOutline();
     if (!_outline)
         return true;
     // A stroke that would have been written natively but for the clear fill flag keeps its
     // outline from being written natively in turn.
-    const bool passForce = !fill && (force || writesNatively());
-    return _outline->writePainted(buffer, context, color, fill, op, opm, passForce, fillAndStroke);
+    how.forceNative = !fill && (force || writesNatively());
+    return _outline->writePainted(buffer, context, color, how);
 }
 
 bool ObjStroke::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                          bool fill, bool force) {
-    if (!nativeFor(fill, force)) {
+                          Paint paint) {
+    if (!nativeFor(paint.fill, paint.forceNative)) {
         if (!_outline)
             buildOutline();
-        return !_outline || _outline->writeTrap(buffer, context, inks, fill, false);
+        return !_outline || _outline->writeTrap(buffer, context, inks, {.fill = paint.fill});
     }
     if (_transform && !openPlacedState(buffer, context, *_transform))
         return false;
     const bool ok = writeLineState(buffer, context, 0) &&
-                    _stroked->writeTrap(buffer, context, inks, false, true);
+                    _stroked->writeTrap(buffer, context, inks, {.forceNative = true});
     if (_transform && !closePlacedState(buffer, context))
         return false;
     return ok;
 }
 
-bool ObjStroke::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint,
-                            bool force, double extra) {
-    if (!nativeFor(paint, force)) {
+bool ObjStroke::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
+                            double extra) {
+    if (!nativeFor(paint.fill, paint.forceNative)) {
         if (!_outline)
             buildOutline();
         if (_outline)
-            _outline->beginOutput(buffer, context, paint, false, extra);
+            _outline->beginOutput(buffer, context, {.fill = paint.fill}, extra);
         return true;
     }
     if (_transform && !openPlacedState(buffer, context, *_transform))
         return false;
     if (!writeLineState(buffer, context, extra))
         return false;
-    return _stroked->beginOutput(buffer, context, false, true, 0);
+    return _stroked->beginOutput(buffer, context, {.forceNative = true}, 0);
 }
 
-bool ObjStroke::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool paint,
-                          bool force) {
-    if (!nativeFor(paint, force)) {
+bool ObjStroke::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) {
+    if (!nativeFor(paint.fill, paint.forceNative)) {
         if (_outline)
-            _outline->endOutput(buffer, context, paint, false);
+            _outline->endOutput(buffer, context, {.fill = paint.fill});
         return true;
     }
-    _stroked->endOutput(buffer, context, false, true);
+    _stroked->endOutput(buffer, context, {.forceNative = true});
     if (_transform)
         return closePlacedState(buffer, context);
     return true;

@@ -78,15 +78,13 @@ public:
     // Output (text operators, or the cached outline).
     bool shouldOutline() const;
     bool writesNatively() const override;
-    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force,
+    bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                      double lineWidth) override;
-    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
-                   bool force) override;
+    bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) override;
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                      bool fill, int32_t overprintOption, int32_t overprintModeOption, bool force,
-                      bool fillAndStroke) override;
-    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks, bool fill,
-                   bool force) override;
+                      PaintedOptions how) override;
+    bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
+                   Paint paint) override;
     bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) override;
     bool isSameStyle(ObjMask& other) override;
     bool writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context);

@@ -56,13 +56,13 @@ bool ObjText::writesNatively() const {
     return !(_outline && shouldOutline());
 }
 
-bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force,
-                          double w) {
-    if (!force && _outline && shouldOutline())
-        return _outline->beginOutput(buffer, context, fill, false, w);
+bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint, double w) {
+    const bool fill = paint.fill;
+    if (!paint.forceNative && _outline && shouldOutline())
+        return _outline->beginOutput(buffer, context, {.fill = fill}, w);
     bool ok = true;
     if (fill && w > 0.001)
-        ok = ObjMask::beginOutput(buffer, context, fill, force, w);
+        ok = ObjMask::beginOutput(buffer, context, paint, w);
     if (_transform) {
         double m[6];
         pointForm(*_transform, m);
@@ -91,9 +91,9 @@ bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool
     return buffer.Write(op);
 }
 
-bool ObjText::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool fill, bool force) {
-    if (!force && _outline && shouldOutline())
-        return _outline->endOutput(buffer, context, fill, false);
+bool ObjText::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) {
+    if (!paint.forceNative && _outline && shouldOutline())
+        return _outline->endOutput(buffer, context, {.fill = paint.fill});
     bool ok = buffer.Write("ET\n");
     if (_transform) {
         context.popTextState();
@@ -105,11 +105,13 @@ bool ObjText::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool f
 }
 
 bool ObjText::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
-                           bool fill, int32_t o1, int32_t o2, bool force, bool fillAndStroke) {
-    if (!force && _outline && shouldOutline())
-        return _outline->writePainted(buffer, context, color, fill, o1, o2, false, false);
-    bool ok = color.writeColor(buffer, context, fill, o1, o2);
-    if (ok && fill && fillAndStroke)
+                           PaintedOptions how) {
+    const int32_t o1 = how.overprint, o2 = how.overprintMode;
+    if (!how.forceNative && _outline && shouldOutline())
+        return _outline->writePainted(buffer, context, color,
+                                      {.fill = how.fill, .overprint = o1, .overprintMode = o2});
+    bool ok = color.writeColor(buffer, context, how.fill, o1, o2);
+    if (ok && how.fill && how.fillAndStroke)
         ok = color.writeColor(buffer, context, false, o1, o2);
     return ok && writeTextRuns(buffer, context);
 }
@@ -152,13 +154,13 @@ bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool f
 }
 
 bool ObjText::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
-                        bool fill, bool force) {
-    if (!force && _outline && shouldOutline())
-        return _outline->writeTrap(buffer, context, inks, fill, false);
+                        Paint paint) {
+    if (!paint.forceNative && _outline && shouldOutline())
+        return _outline->writeTrap(buffer, context, inks, {.fill = paint.fill});
     const bool ok = writeTrapPaintings(
-        buffer, context, inks, fill, [&] { return beginOutput(buffer, context, fill, force, 0); },
+        buffer, context, inks, paint.fill, [&] { return beginOutput(buffer, context, paint, 0); },
         [&] { return writeTextRuns(buffer, context); });
-    return ok && endOutput(buffer, context, fill, force);
+    return ok && endOutput(buffer, context, paint);
 }
 
 bool ObjText::isSameStyle(ObjMask& other) {

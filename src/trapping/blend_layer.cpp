@@ -498,7 +498,7 @@ bool BlendLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerC
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
     if (!shape)
         return true;
-    return shape->beginOutput(buffer, context, true, false, 0) &&
-           shape->writePainted(buffer, context, colour, true, false, false, false, false) &&
-           shape->endOutput(buffer, context, true, false);
+    return shape->beginOutput(buffer, context, {.fill = true}, 0) &&
+           shape->writePainted(buffer, context, colour, {.fill = true}) &&
+           shape->endOutput(buffer, context, {.fill = true});
 }

@@ -541,9 +541,10 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
         op = stroke ? context.state().strokeOverprint : context.state().fillOverprint;
     }
     const bool opm = unsetInks || (gstate() && gstate()->overprintModeOne());
-    bool ok = mask_->beginOutput(buffer, context, true, false, 0) &&
-              mask_->writePainted(buffer, context, *color_, true, op, opm, false, false) &&
-              mask_->endOutput(buffer, context, true, false);
+    bool ok = mask_->beginOutput(buffer, context, {.fill = true}, 0) &&
+              mask_->writePainted(buffer, context, *color_,
+                                  {.fill = true, .overprint = op, .overprintMode = opm}) &&
+              mask_->endOutput(buffer, context, {.fill = true});
     if (ok && withTraps)
         ok = writeTraps(buffer, context, false, false);
     (void)plain;
@@ -553,9 +554,9 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
 bool ColorLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
     if (!mask_)
         return true;
-    return mask_->beginOutput(buffer, context, true, false, 0) &&
-           mask_->writePainted(buffer, context, colour, true, false, false, false, false) &&
-           mask_->endOutput(buffer, context, true, false);
+    return mask_->beginOutput(buffer, context, {.fill = true}, 0) &&
+           mask_->writePainted(buffer, context, colour, {.fill = true}) &&
+           mask_->endOutput(buffer, context, {.fill = true});
 }
 
 bool ColorLayer::isSameAs(Layer* other, bool strict) {

@@ -265,9 +265,9 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
             return false;
         const bool ok = shape->hasOutline()
                             ? shape->writeClip(buffer, context, false) &&
-                                  mask->writeTrap(buffer, context, e.data(), true, false)
+                                  mask->writeTrap(buffer, context, e.data(), {.fill = true})
                             : mask->writeClip(buffer, context, false) &&
-                                  shape->writeTrap(buffer, context, e.data(), true, false);
+                                  shape->writeTrap(buffer, context, e.data(), {.fill = true});
         if (!ok || !buffer.Write("EMC\nQ\n"))
             return false;
         context.restoreState();
@@ -281,11 +281,11 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
     bool ok;
     if (decision.direction == 1 || !stroke) {
         // A spread is stroked as a path: its inner half paints the object's own inks over it.
-        ok = shape->writeTrap(buffer, context, e.data(), true, true);
+        ok = shape->writeTrap(buffer, context, e.data(), {.fill = true, .forceNative = true});
     } else {
         stroke->buildOutline();
         ok = !stroke->outline() ||
-             stroke->outline()->writeTrap(buffer, context, e.data(), true, false);
+             stroke->outline()->writeTrap(buffer, context, e.data(), {.fill = true});
     }
     if (!ok || !buffer.Write("EMC\n"))
         return false;
@@ -338,16 +338,17 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         const bool op = upper->gstate() && upper->gstate()->overprint(false);
         const bool opm = upper->gstate() && upper->gstate()->overprintModeOne();
         ok = own && colour && int32_t(tints.size()) >= context.inkCount() &&
-             own->writeTrap(buffer, context, tints.data(), true, false) &&
-             shape->beginOutput(buffer, context, true, false, 0) &&
-             shape->writePainted(buffer, context, *colour, true, op, opm, false, false) &&
-             shape->endOutput(buffer, context, true, false);
+             own->writeTrap(buffer, context, tints.data(), {.fill = true}) &&
+             shape->beginOutput(buffer, context, {.fill = true}, 0) &&
+             shape->writePainted(buffer, context, *colour,
+                                 {.fill = true, .overprint = op, .overprintMode = opm}) &&
+             shape->endOutput(buffer, context, {.fill = true});
     } else if (decision.mode == 1 || !upper) {
         // A flat trap colour fills the outline in the trap's tints.
         std::vector<int16_t> tints;
         paintTints(tints);
         ok = int32_t(tints.size()) < context.inkCount() ||
-             paint->writeTrap(buffer, context, tints.data(), true, false);
+             paint->writeTrap(buffer, context, tints.data(), {.fill = true});
     } else {
         // The other modes: each side repaints its own content, its inks split by the decision,
         // into the outline (images, shadings and forms keep their own pixels there).
@@ -471,10 +472,10 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
     }
     const double line = c > 0.001 ? c : 0;
     auto paint = [&](double width) {
-        return shape->beginOutput(buffer, context, true, false, width > 0.001 ? width : 0) &&
-               shape->writePainted(buffer, context, colour, true, false, false, false,
-                                   percent > 100) &&
-               shape->endOutput(buffer, context, true, false);
+        return shape->beginOutput(buffer, context, {.fill = true}, width > 0.001 ? width : 0) &&
+               shape->writePainted(buffer, context, colour,
+                                   {.fill = true, .fillAndStroke = percent > 100}) &&
+               shape->endOutput(buffer, context, {.fill = true});
     };
     if (flags & kStroke) {
         // As the trap paints: a choke within the object, else on the stroke's own side.
@@ -498,24 +499,25 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
         ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
         LayerColor* mine = upper->getLayerColor();
         if (own && mine)
-            return own->beginOutput(buffer, context, true, false, line) &&
-                   own->writePainted(buffer, context, colour, true, false, false, false, false) &&
-                   own->endOutput(buffer, context, true, false) &&
-                   shape->beginOutput(buffer, context, true, false, line) &&
-                   shape->writePainted(buffer, context, *mine, true, false, false, false, false) &&
-                   shape->endOutput(buffer, context, true, false);
+            return own->beginOutput(buffer, context, {.fill = true}, line) &&
+                   own->writePainted(buffer, context, colour, {.fill = true}) &&
+                   own->endOutput(buffer, context, {.fill = true}) &&
+                   shape->beginOutput(buffer, context, {.fill = true}, line) &&
+                   shape->writePainted(buffer, context, *mine, {.fill = true}) &&
+                   shape->endOutput(buffer, context, {.fill = true});
     }
-    return shape->beginOutput(buffer, context, true, false, line) &&
-           shape->writePainted(buffer, context, colour, true, false, false, false, percent > 100) &&
-           shape->endOutput(buffer, context, true, false);
+    return shape->beginOutput(buffer, context, {.fill = true}, line) &&
+           shape->writePainted(buffer, context, colour,
+                               {.fill = true, .fillAndStroke = percent > 100}) &&
+           shape->endOutput(buffer, context, {.fill = true});
 }
 
 bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjRect& box,
                                LayerColor& colour, TrapColor& table) {
     auto fill = [&](ObjMask& m, LayerColor& c) {
-        return m.beginOutput(buffer, out, true, false, 0) &&
-               m.writePainted(buffer, out, c, true, false, false, false, false) &&
-               m.endOutput(buffer, out, true, false);
+        return m.beginOutput(buffer, out, {.fill = true}, 0) &&
+               m.writePainted(buffer, out, c, {.fill = true}) &&
+               m.endOutput(buffer, out, {.fill = true});
     };
     const bool bitmap = (flags & kBitmap) && upper;
     if (bitmap && !lower && upper->trapInfo()) {

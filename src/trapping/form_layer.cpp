@@ -516,7 +516,7 @@ bool FormLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerCo
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
     if (!shape)
         return true;
-    return shape->beginOutput(buffer, context, true, false, 0) &&
-           shape->writePainted(buffer, context, colour, true, false, false, false, false) &&
-           shape->endOutput(buffer, context, true, false);
+    return shape->beginOutput(buffer, context, {.fill = true}, 0) &&
+           shape->writePainted(buffer, context, colour, {.fill = true}) &&
+           shape->endOutput(buffer, context, {.fill = true});
 }

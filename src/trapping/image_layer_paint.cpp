@@ -294,7 +294,7 @@ bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         return true;
     // The inks the image does not carry.
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*area));
-    return g->writeTrap(buffer, context, p, true, false);
+    return g->writeTrap(buffer, context, p, {.fill = true});
 }
 
 bool ImageLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

@@ -213,7 +213,7 @@ bool Layer::writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int1
     }
     ObjRect r(box->x0 - 10000, box->y0 - 10000, box->x1 + 10000, box->y1 + 10000);
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
-    return g->writeTrap(buffer, context, t.data(), true, false);
+    return g->writeTrap(buffer, context, t.data(), {.fill = true});
 }
 
 bool Layer::paintTinted(PDFContentBuf&, TrapEnter&, const ObjRect*, const int16_t*, int16_t*) {
@@ -235,7 +235,7 @@ bool Layer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
     for (int32_t i = 0; i < n; ++i)
         if (w[size_t(i)] != 0)
             p[size_t(i)] = -1;
-    return outline->writeTrap(buffer, context, p.data(), true, false);
+    return outline->writeTrap(buffer, context, p.data(), {.fill = true});
 }
 
 bool Layer::paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
@@ -317,13 +317,13 @@ bool ColorLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
     color_->getInkValues(layerOverprint(context), context, t.data(), factors, offsets);
     if (area && gstate()) {
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*area));
-        return g->writeTrap(buffer, context, t.data(), true, false);
+        return g->writeTrap(buffer, context, t.data(), {.fill = true});
     }
     if (!box || !mask_)
         return true;
     if (area && !paintBoxesMeet(*box, *area))
         return true;
-    return mask_->writeTrap(buffer, context, t.data(), true, false);
+    return mask_->writeTrap(buffer, context, t.data(), {.fill = true});
 }
 
 bool ColorLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
@@ -376,7 +376,7 @@ bool ColorLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* oth
         for (int32_t i = 0; i < n; ++i)
             if (w[size_t(i)] != 0)
                 p[size_t(i)] = -1;
-        ok = outline->writeTrap(buffer, context, p.data(), true, false);
+        ok = outline->writeTrap(buffer, context, p.data(), {.fill = true});
     }
     if (ok && bracket) {
         if (context.depth() > 0)

@@ -782,11 +782,13 @@ bool ShadeLayer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool tra
                              bool plain) {
     if (!Layer::beginOutput(buffer, context, trapping, plain))
         return false;
-    return !pattern_ || !shape_ || shape_->beginOutput(buffer, context, true, plain, 0);
+    return !pattern_ || !shape_ ||
+           shape_->beginOutput(buffer, context, {.fill = true, .forceNative = plain}, 0);
 }
 
 bool ShadeLayer::endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) {
-    if (pattern_ && shape_ && !shape_->endOutput(buffer, context, true, plain))
+    if (pattern_ && shape_ &&
+        !shape_->endOutput(buffer, context, {.fill = true, .forceNative = plain}))
         return false;
     return Layer::endOutput(buffer, context, trapping, plain);
 }
@@ -811,7 +813,9 @@ bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
             op = stroke ? context.state().strokeOverprint : context.state().fillOverprint;
         }
         const bool opm = gstate() && gstate()->overprintModeOne();
-        ok = shape_->writePainted(buffer, context, *patternColor_, true, op, opm, plain, false);
+        ok = shape_->writePainted(
+            buffer, context, *patternColor_,
+            {.fill = true, .overprint = op, .overprintMode = opm, .forceNative = plain});
     } else {
         const char* name = shading_ ? pdfNameString(shading_->name()) : nullptr;
         if (!name)
@@ -834,9 +838,9 @@ bool ShadeLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerC
         context.saveState();
         ok = buffer.Write("q\n") && writeClips(buffer, context, true);
     }
-    ok = ok && m->beginOutput(buffer, context, true, false, 0) &&
-         m->writePainted(buffer, context, colour, true, false, false, false, false) &&
-         m->endOutput(buffer, context, true, false);
+    ok = ok && m->beginOutput(buffer, context, {.fill = true}, 0) &&
+         m->writePainted(buffer, context, colour, {.fill = true}) &&
+         m->endOutput(buffer, context, {.fill = true});
     if (clipList()) {
         context.restoreState();
         ok = ok && buffer.Write("Q\n");

@@ -106,9 +106,10 @@ bool ShadeLayer::paintShadingNamed(PDFContentBuf& buffer, TrapEnter& context, AS
         return true;
     LayerColor named(*patternColor_);
     named.setPatternName(key);
-    return area->beginOutput(buffer, context, true, false, 0) &&
-           area->writePainted(buffer, context, named, true, op, opm, false, false) &&
-           area->endOutput(buffer, context, true, false);
+    return area->beginOutput(buffer, context, {.fill = true}, 0) &&
+           area->writePainted(buffer, context, named,
+                              {.fill = true, .overprint = op, .overprintMode = opm}) &&
+           area->endOutput(buffer, context, {.fill = true});
 }
 
 bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
@@ -245,7 +246,7 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         return false;
     if (!g && area)
         g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*area));
-    return !g || g->writeTrap(buffer, context, p, true, false);
+    return !g || g->writeTrap(buffer, context, p, {.fill = true});
 }
 
 bool ShadeLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

@@ -221,10 +221,10 @@ TEST_F(ObjBitmapTest, WritesDoInItsPlacementAndClip) {
     ProcessContext ctx;
     Grey grey;
     PDFContentBuf buf(nullptr, 1 << 16);
-    ASSERT_TRUE(b->beginOutput(buf, ctx, true, false, 0));
+    ASSERT_TRUE(b->beginOutput(buf, ctx, {.fill = true}, 0));
     EXPECT_EQ(ctx.saves(), 2);
-    ASSERT_TRUE(b->writePainted(buf, ctx, grey, false, 0, 0, false, false));
-    ASSERT_TRUE(b->endOutput(buf, ctx, true, false));
+    ASSERT_TRUE(b->writePainted(buf, ctx, grey, {}));
+    ASSERT_TRUE(b->endOutput(buf, ctx, {.fill = true}));
     EXPECT_EQ(ctx.saves(), 0);
     EXPECT_EQ(written(buf), "q\n0 0 72 72 re\nW n\nq\n72 0 0 36 72 0 cm\n0.5 g\n/Im1 Do\nQ\nQ\n");
 
@@ -232,7 +232,7 @@ TEST_F(ObjBitmapTest, WritesDoInItsPlacementAndClip) {
     const int16_t inks[4] = {-1, 5000, -1, 10000};
     PDFContentBuf trap(nullptr, 1 << 16);
     ProcessContext tc;
-    ASSERT_TRUE(b->writeTrap(trap, tc, inks, false, false));
+    ASSERT_TRUE(b->writeTrap(trap, tc, inks, {}));
     const std::string text = written(trap);
     EXPECT_NE(text.find("/csP cs 0.5 1 scn\n/Im1 Do\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("SCN"), std::string::npos);

@@ -260,7 +260,7 @@ TEST_F(ObjGraphicTest, TrapInkValuesSelectSpacesAndOverprint) {
         ctx.inks = int32_t(c.inks.size());
         ctx.st.fillOverprint = ctx.st.strokeOverprint = c.startOverprint;
         PDFContentBuf buf(nullptr, 1 << 16);
-        ASSERT_TRUE(g->writeTrap(buf, ctx, c.inks.data(), true, false));
+        ASSERT_TRUE(g->writeTrap(buf, ctx, c.inks.data(), {.fill = true}));
         EXPECT_EQ(written(buf), c.want);
     }
     // Process inks and a spot: the spot goes on with overprint on so that it does not knock
@@ -269,13 +269,13 @@ TEST_F(ObjGraphicTest, TrapInkValuesSelectSpacesAndOverprint) {
     ctx.st.fillOverprint = true;
     const int16_t mix[] = {2000, -1, -1, -1, 4000};
     PDFContentBuf buf(nullptr, 1 << 16);
-    ASSERT_TRUE(g->writeTrap(buf, ctx, mix, true, false));
+    ASSERT_TRUE(g->writeTrap(buf, ctx, mix, {.fill = true}));
     EXPECT_EQ(written(buf),
               "/proc1 cs 0.2 scn\n" + path + "f\n/csSpot cs 0.4 scn\n" + path + "f\n");
     TestContext single;
     single.singleSpace = true;
     PDFContentBuf sb(nullptr, 1 << 16);
-    ASSERT_TRUE(g->writeTrap(sb, single, mix, false, false));
+    ASSERT_TRUE(g->writeTrap(sb, single, mix, {}));
     EXPECT_EQ(written(sb), "/go1 gs\n/csAll CS 0.4 SCN\n" + path + "S\n");
 }
 
@@ -302,11 +302,11 @@ TEST_F(ObjGraphicTest, ClipsAndOutputLineState) {
 
     TestContext lc;
     PDFContentBuf lb(nullptr, 1 << 16);
-    ASSERT_TRUE(g->beginOutput(lb, lc, false, false, 0.001));
+    ASSERT_TRUE(g->beginOutput(lb, lc, {}, 0.001));
     EXPECT_EQ(written(lb), "");
-    ASSERT_TRUE(g->beginOutput(lb, lc, false, false, 0.5));
+    ASSERT_TRUE(g->beginOutput(lb, lc, {}, 0.5));
     EXPECT_EQ(written(lb), "0.5 w\n2 j\n");
-    ASSERT_TRUE(g->beginOutput(lb, lc, false, false, 0.5));
+    ASSERT_TRUE(g->beginOutput(lb, lc, {}, 0.5));
     EXPECT_EQ(written(lb), "0.5 w\n2 j\n");
 }
 

@@ -454,7 +454,7 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     auto write = [&](ObjStroke& s, bool fill, bool force) {
         ProcessContext ctx;
         PDFContentBuf b(nullptr, 1 << 16);
-        EXPECT_TRUE(s.writePainted(b, ctx, black, fill, 0, 0, force, false));
+        EXPECT_TRUE(s.writePainted(b, ctx, black, {.fill = fill, .forceNative = force}));
         return written(b);
     };
     // Solid strokes of segments write natively even with an outline; with the fill flag clear
@@ -485,10 +485,10 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
     PDFContentBuf b(nullptr, 1 << 16);
-    ASSERT_TRUE(m->beginOutput(b, ctx, true, false, 0));
+    ASSERT_TRUE(m->beginOutput(b, ctx, {.fill = true}, 0));
     EXPECT_EQ(ctx.matrix()[4], 72);
-    ASSERT_TRUE(m->writePainted(b, ctx, black, true, 0, 0, false, false));
-    ASSERT_TRUE(m->endOutput(b, ctx, true, false));
+    ASSERT_TRUE(m->writePainted(b, ctx, black, {.fill = true}));
+    ASSERT_TRUE(m->endOutput(b, ctx, {.fill = true}));
     EXPECT_EQ(written(b), "q\n1 0 0 1 72 0 cm\n2 w\n0 G\n0 0 m\n7.2 0 l\nS\nQ\n");
     EXPECT_EQ(ctx.matrix()[4], 0);
     EXPECT_EQ(ctx.line.width, 1); // restored with Q
@@ -535,9 +535,9 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
         s->transform(t, false);
         s->updateBounds();
         PDFContentBuf nb(nullptr, 1 << 20);
-        ASSERT_TRUE(s->beginOutput(nb, ctx, true, true, 0));
-        ASSERT_TRUE(s->writePainted(nb, ctx, black, true, 0, 0, true, false));
-        ASSERT_TRUE(s->endOutput(nb, ctx, true, true));
+        ASSERT_TRUE(s->beginOutput(nb, ctx, {.fill = true, .forceNative = true}, 0));
+        ASSERT_TRUE(s->writePainted(nb, ctx, black, {.fill = true, .forceNative = true}));
+        ASSERT_TRUE(s->endOutput(nb, ctx, {.fill = true, .forceNative = true}));
         native += written(nb);
         ObjRef<ObjGraphic> o = own(s->toGraphic(false));
         ASSERT_TRUE(o);

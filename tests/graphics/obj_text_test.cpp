@@ -187,9 +187,9 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     // Page 3: the text written back with text operators.
     TextContext ctx;
     PDFContentBuf p3(nullptr, 1 << 22);
-    ASSERT_TRUE(t->beginOutput(p3, ctx, true, true, 0));
+    ASSERT_TRUE(t->beginOutput(p3, ctx, {.fill = true, .forceNative = true}, 0));
     ASSERT_TRUE(t->writeTextRuns(p3, ctx));
-    ASSERT_TRUE(t->endOutput(p3, ctx, true, true));
+    ASSERT_TRUE(t->endOutput(p3, ctx, {.fill = true, .forceNative = true}));
     setPage(d, 2, f.dict, contentOf(p3));
 
     // Page 4: the text as a clip, the page filled through it.
@@ -222,9 +222,9 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     setPage(d, 5, f.dict, contentOf(p6));
     TextContext movedCtx;
     PDFContentBuf p7(nullptr, 1 << 22);
-    ASSERT_TRUE(moved->beginOutput(p7, movedCtx, true, true, 0));
+    ASSERT_TRUE(moved->beginOutput(p7, movedCtx, {.fill = true, .forceNative = true}, 0));
     ASSERT_TRUE(moved->writeTextRuns(p7, movedCtx));
-    ASSERT_TRUE(moved->endOutput(p7, movedCtx, true, true));
+    ASSERT_TRUE(moved->endOutput(p7, movedCtx, {.fill = true, .forceNative = true}));
     const std::string native = contentOf(p7);
     EXPECT_EQ(native.rfind("q\n", 0), 0u) << native;
     setPage(d, 6, f.dict, native);
@@ -316,8 +316,8 @@ TEST_F(TextEdges, RunsAdjustmentsAndRenderModes) {
     PDFContentBuf buf(nullptr, 1 << 20);
     ctx.textState().renderMode = 2;
     ctx.textState().unsetMask = 0;
-    ASSERT_TRUE(one->beginOutput(buf, ctx, true, true, 0.5));
-    ASSERT_TRUE(one->endOutput(buf, ctx, true, true));
+    ASSERT_TRUE(one->beginOutput(buf, ctx, {.fill = true, .forceNative = true}, 0.5));
+    ASSERT_TRUE(one->endOutput(buf, ctx, {.fill = true, .forceNative = true}));
     const std::string text = contentOf(buf);
     EXPECT_EQ(text.find(" Tr"), std::string::npos) << text;
     EXPECT_EQ(text.find("q\n"), std::string::npos) << text;

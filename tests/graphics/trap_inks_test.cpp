@@ -185,14 +185,14 @@ TEST(TrapInks, SeparationsCarryTheTrapsInkValues) {
         ObjRef<ObjGraphic> square = ObjRef<ObjGraphic>::adopt(
             new ObjGraphic(ObjRect(x * mm, 600 * mm, (x + 60) * mm, 660 * mm)));
         square->updateBounds();
-        ASSERT_TRUE(square->writeTrap(buf, ctx, cases[k].inks.data(), true, false)) << k;
+        ASSERT_TRUE(square->writeTrap(buf, ctx, cases[k].inks.data(), {.fill = true})) << k;
         PDFTextState s;
         s.setFont(100, &font);
         const double m[6] = {1, 0, 0, 1, x, 400};
         s.setMatrix(m);
         ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
             new ObjText(*set, reinterpret_cast<const uint8_t*>("H"), 1, s, true));
-        ASSERT_TRUE(text->writeTrap(buf, ctx, cases[k].inks.data(), true, false)) << k;
+        ASSERT_TRUE(text->writeTrap(buf, ctx, cases[k].inks.data(), {.fill = true})) << k;
         char at[64];
         std::snprintf(at, sizeof at, "%g,630", x + 30);
         points.push_back(at);
