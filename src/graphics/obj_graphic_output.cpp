@@ -110,14 +110,14 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
     bool& modeOverprint = overprintFill ? st.fillOverprint : st.strokeOverprint;
     if (ok && modeOverprint == allPos) {
         st.fillOverprint = st.strokeOverprint = !allPos;
-        ok = context.overprintStates(true, false);
+        ok = context.overprintStates({.overprint = true});
         if (ok) {
             ok = buffer.putName(context.overprintName(!allPos), " gs\n");
         }
     }
     if (ok && st.overprintMode1) {
         st.overprintMode1 = false;
-        ok = context.overprintStates(false, true);
+        ok = context.overprintStates({.overprintMode = true});
         if (ok) {
             ok = buffer.putName(context.overprintModeName(false), " gs\n");
         }
@@ -193,7 +193,7 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
             return false;
         if (painted && !modeOverprint) {
             st.fillOverprint = st.strokeOverprint = true;
-            if (!context.overprintStates(true, false))
+            if (!context.overprintStates({.overprint = true}))
                 return false;
             if (!buffer.putName(context.overprintName(true), " gs\n"))
                 return false;

@@ -50,9 +50,14 @@ public:
     virtual void processPositions(int32_t positions[4]) const = 0;
     virtual bool processOnly() const = 0;
 
-    // Creates the ExtGState resources on first use: the overprint pair and/or the mode pair.
-    // False when they cannot be made.
-    virtual bool overprintStates(bool overprintPair, bool modePair) = 0;
+    // Which ExtGState resources overprintStates makes: the overprint pair (on, off), the
+    // overprint-mode pair (0, 1), or both.
+    struct ExtGStatePairs {
+        bool overprint = false;
+        bool overprintMode = false;
+    };
+    // Creates the ExtGState resources on first use. False when they cannot be made.
+    virtual bool overprintStates(ExtGStatePairs pairs) = 0;
     // Resource names of overprint on/off and overprint mode 0/1 (valid after overprintStates).
     virtual const char* overprintName(bool on) const = 0;
     virtual const char* overprintModeName(bool mode1) const = 0;

@@ -379,7 +379,10 @@ bool ObjText::isSameGeometry(ObjMask& other, const ObjTrfm* t, double) {
     double u = 0.01;
     if (_transform && _transform->getScale() > 0)
         u /= _transform->getScale();
-    if (!state.isEqual(o.state, true, true, u, u))
+    if (!state.isEqual(o.state, {.samePosition = true,
+                                 .compareRenderMode = true,
+                                 .offsetTolerance = u,
+                                 .linearTolerance = u}))
         return false;
     const ObjTrfm* p = _transform;
     if (p || o._transform || t) {

@@ -212,7 +212,7 @@ bool layerDataVisitSelected(void* data, PDFLayer* l) {
         if (ref) {
             l->getGraphicsState(s.scratch);
             s.currentSize = layerSizeValue(l);
-            if (!s.common.ext.isEqual(s.scratch.ext, false, false))
+            if (!s.common.ext.isEqual(s.scratch.ext, {}))
                 s.masks.ext = 0x7f;
             if (ref->isFilled()) {
                 if (!s.common.color.isEqualFill(s.scratch.color))

@@ -490,7 +490,7 @@ bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
             return false;
     }
     if (withTraps)
-        ok = writeTraps(buffer, context, false, false);
+        ok = writeTraps(buffer, context, {.lowerSide = false});
     return ok;
 }
 

@@ -151,7 +151,7 @@ PDFCSpace* ColorLayer::getColorSpace() {
 
 bool ColorLayer::hasSameColor(Layer* other) {
     LayerColor* o = other ? other->getLayerColor() : nullptr;
-    return o && color_ && color_->isSameColor(*o, false, false, false);
+    return o && color_ && color_->isSameColor(*o, {});
 }
 
 bool ColorLayer::acceptsTrapFrom(Layer* other) {
@@ -430,7 +430,8 @@ bool ColorLayer::canMerge(Layer* other) {
     if (!other || !other->isColorLayer())
         return false;
     auto* o = static_cast<ColorLayer*>(other);
-    if (!color_ || !o->color_ || !color_->isSameColor(*o->color_, true, true, false))
+    if (!color_ || !o->color_ ||
+        !color_->isSameColor(*o->color_, {.zeroIsUnset = true, .viaCMYK = true}))
         return false;
     if (Layer::canMerge(other))
         return mask_ && o->mask_ && mask_->isSameGeometry(*o->mask_, nullptr, 10);
@@ -546,7 +547,7 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
                                   {.fill = true, .overprint = op, .overprintMode = opm}) &&
               mask_->endOutput(buffer, context, {.fill = true});
     if (ok && withTraps)
-        ok = writeTraps(buffer, context, false, false);
+        ok = writeTraps(buffer, context, {.lowerSide = false});
     (void)plain;
     return ok;
 }
@@ -563,7 +564,8 @@ bool ColorLayer::isSameAs(Layer* other, bool strict) {
     if (!other || !other->isColorLayer())
         return false;
     auto* o = static_cast<ColorLayer*>(other);
-    if (!color_ || !o->color_ || !color_->isSameColor(*o->color_, !strict, !strict, false))
+    if (!color_ || !o->color_ ||
+        !color_->isSameColor(*o->color_, {.zeroIsUnset = !strict, .viaCMYK = !strict}))
         return false;
     return mask_ && o->mask_ && mask_->isSameGeometry(*o->mask_, nullptr, strict ? 0.5 : 10);
 }

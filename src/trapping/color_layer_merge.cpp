@@ -193,9 +193,8 @@ bool ColorLayer::mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, C
     const bool opL = gstate() && gstate()->overprint(sL);
     const bool opN = overprintOf(state, sN);
     LayerColor& cN = *n->color_;
-    const bool shapeMerge = mergeShapesFlag && v >= 20 &&
-                            color_->isSameColor(cN, false, false, false) && opL == opN &&
-                            mask_->canOutline() && n->mask_->canOutline() &&
+    const bool shapeMerge = mergeShapesFlag && v >= 20 && color_->isSameColor(cN, {}) &&
+                            opL == opN && mask_->canOutline() && n->mask_->canOutline() &&
                             !isAllOrNone(color_->space()) &&
                             color_->kind() != PDFCSpace::kPattern &&
                             (v >= 26 || (gstate() && gstate()->matchesState(state)));
@@ -414,18 +413,19 @@ bool ColorLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
     const int32_t v = engineVersion();
     if (markNumber < 1 && !color_->isNear(*n->color_, tolerance))
         return false;
-    if (!sameGState(*n, true, true))
+    if (!sameGState(*n, {.ignoreSA = true, .ignoreOverprint = true}))
         return false;
     auto stepShape = [](ObjMask* m) { return m->isGraphic() || m->isStroke(); };
     if (!stepShape(mask_) || !stepShape(n->mask_))
         return false;
     if (!sameClipList(*n, clipMode != 0) || !sameTransform(*n))
         return false;
-    if (v >= 25 && (color_->isBlackAtLeast(10000, true) || n->color_->isBlackAtLeast(10000, true)) &&
-        !sameGState(*n, true, false))
+    if (v >= 25 &&
+        (color_->isBlackAtLeast(10000, true) || n->color_->isBlackAtLeast(10000, true)) &&
+        !sameGState(*n, {.ignoreSA = true}))
         return false;
     if (*sameColour)
-        *sameColour = color_->isSameColor(*n->color_, false, false, false);
+        *sameColour = color_->isSameColor(*n->color_, {});
     if (*sameOverprint && gstate() && n->gstate())
         *sameOverprint = gstate()->overprint(isStroke()) == n->gstate()->overprint(n->isStroke());
     if (v >= 67 && *sameColour && mask_->isStroke() && n->mask_->isStroke())

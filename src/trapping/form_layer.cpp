@@ -382,8 +382,8 @@ bool FormLayer::canMerge(Layer* other) {
            CosObjEqual(static_cast<FormLayer*>(other)->form_->object(), form_->object());
 }
 
-bool FormLayer::hasTraps(bool all, bool fromAbove) {
-    return Layer::hasTraps(all, fromAbove) || (inner_ && inner_->hasTraps(all, fromAbove));
+bool FormLayer::hasTraps(TrapsCounted counted) {
+    return Layer::hasTraps(counted) || (inner_ && inner_->hasTraps(counted));
 }
 
 bool FormLayer::isProcessColor() {
@@ -501,13 +501,13 @@ bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool, bo
     return buffer.Write(line);
 }
 
-bool FormLayer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before) {
-    if (!Layer::writeTraps(buffer, context, all, before))
+bool FormLayer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side) {
+    if (!Layer::writeTraps(buffer, context, side))
         return false;
-    if (before || engineVersion() < 400 || !inner_)
+    if (side.lowerSide || engineVersion() < 400 || !inner_)
         return true;
     for (Layer* l = inner_->first(); l; l = l->next())
-        if (!l->writeTraps(buffer, context, true, false))
+        if (!l->writeTraps(buffer, context, {.all = true}))
             return false;
     return true;
 }

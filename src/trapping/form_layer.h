@@ -61,7 +61,7 @@ public:
                         bool& any) override;
     bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
     bool canMerge(Layer* other) override;
-    bool hasTraps(bool all, bool fromAbove) override;
+    bool hasTraps(TrapsCounted counted) override;
     bool isProcessColor() override;
     bool isOpaque() override;
     bool isValid() override;
@@ -75,7 +75,7 @@ public:
     bool canTrapWith(Layer* other) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
-    bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before) override;
+    bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

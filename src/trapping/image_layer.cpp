@@ -392,7 +392,7 @@ PDFCSpace* ImageLayer::getColorSpace() {
 
 bool ImageLayer::hasSameColor(Layer* other) {
     LayerColor* o = other ? other->getLayerColor() : nullptr;
-    return maskColour_ && o && maskColour_->isSameColor(*o, false, false, false);
+    return maskColour_ && o && maskColour_->isSameColor(*o, {});
 }
 
 bool ImageLayer::isSameImage(Layer* other) {
@@ -644,7 +644,7 @@ bool ImageLayer::canMerge(Layer* other) {
         return false;
     if (attrs_.imageMask) {
         if (!maskColour_ || !o->maskColour_ ||
-            !maskColour_->isSameColor(*o->maskColour_, true, true, false))
+            !maskColour_->isSameColor(*o->maskColour_, {.zeroIsUnset = true, .viaCMYK = true}))
             return false;
     } else {
         PDFCSpace* a = getColorSpace();
@@ -904,7 +904,7 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
         ok = n > 0 && buffer.Write(text.data(), ASInt32(n));
     }
     if (ok && withTraps)
-        ok = writeTraps(buffer, context, false, false);
+        ok = writeTraps(buffer, context, {.lowerSide = false});
     (void)plain;
     return ok;
 }

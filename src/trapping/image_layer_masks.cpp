@@ -82,7 +82,8 @@ bool ImageLayer::shouldTraceMask(int32_t v) {
         if (LayerColor* D = p->getLayerColor()) {
             const bool ignoreBlack =
                 v >= 22 && (forward ? (!op || p->overprintsOwnSide()) : (op || !p->overprintsOwnSide()));
-            if (C.isSameColor(*D, true, true, ignoreBlack))
+            if (C.isSameColor(*D,
+                              {.zeroIsUnset = true, .viaCMYK = true, .ignoreBlack = ignoreBlack}))
                 return false;
             if (v >= 22 && solid && D->isBlackAtLeast(10000, false))
                 return false;
@@ -171,7 +172,7 @@ bool ImageLayer::restoreMask(LayerGroup& group, bool restore) {
                     return false;
                 if (before->gstate() != r->gstate() &&
                     !(before->gstate() && r->gstate() &&
-                      before->gstate()->isEqual(*r->gstate(), false, false)))
+                      before->gstate()->isEqual(*r->gstate(), {})))
                     return false;
             }
         }

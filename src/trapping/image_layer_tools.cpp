@@ -523,9 +523,9 @@ bool ImageLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
         return false;
     const bool narrow = attrs_.width <= 20 && n->attrs_.width <= 20;
     const bool low = attrs_.height <= 20 && n->attrs_.height <= 20;
-    if ((!narrow && !low) || !image_ || !n->image_ || !view_ || !n->view_ ||
-        !view_->colorSpace() || !n->view_->colorSpace() ||
-        !view_->colorSpace()->isEqual(*n->view_->colorSpace()) || !sameGState(*n, true, false))
+    if ((!narrow && !low) || !image_ || !n->image_ || !view_ || !n->view_ || !view_->colorSpace() ||
+        !n->view_->colorSpace() || !view_->colorSpace()->isEqual(*n->view_->colorSpace()) ||
+        !sameGState(*n, {.ignoreSA = true}))
         return false;
     *sameColour = false;
     ObjRef<ObjRect> A = ObjRef<ObjRect>::adopt(getBBox());

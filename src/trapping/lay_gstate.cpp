@@ -21,12 +21,12 @@ LayGState::~LayGState() {
     setSoftMaskGroup(nullptr);
 }
 
-bool LayGState::isEqual(const LayGState& other, bool ignoreSA, bool ignoreOverprint) const {
-    return flatness == other.flatness && extGState.isEqual(other.extGState, ignoreSA, ignoreOverprint);
+bool LayGState::isEqual(const LayGState& other, PDFGSExtParams::Ignored ignored) const {
+    return flatness == other.flatness && extGState.isEqual(other.extGState, ignored);
 }
 
 bool LayGState::matchesState(const PDFGState& state) const {
-    return flatness == state.line.flatness && extGState.isEqual(state.ext, false, false);
+    return flatness == state.line.flatness && extGState.isEqual(state.ext, {});
 }
 
 void LayGState::setSoftMaskGroup(LayerGroup* group) {
@@ -42,7 +42,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
     if (!buffer.ensureRoom(2000))
         return false;
     PDFGState* s = &context.gstate();
-    if (force || !extGState.isEqual(s->ext, false, false)) {
+    if (force || !extGState.isEqual(s->ext, {})) {
         ObjOutputState* out = &context.state();
         // What the writer's state sets and this one does not must be cleared first.
         if (!extGState.setsAllOf(s->ext)) {
@@ -75,7 +75,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
         }
         bool overprintWritten = false;
         if (!(extGState.overprintMatches(true) && extGState.overprintMatches(false))) {
-            if (!context.overprintStates(true, false))
+            if (!context.overprintStates({.overprint = true}))
                 return false;
             if (!buffer.putName(context.overprintName(extGState.fillOverprint != 0), " gs\n"))
                 return false;
@@ -83,7 +83,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
         }
         bool modeWritten = false;
         if ((extGState.overprintMode == 1) != extGState.isOverprintMode1()) {
-            if (!context.overprintStates(false, true))
+            if (!context.overprintStates({.overprintMode = true}))
                 return false;
             if (!buffer.putName(context.overprintModeName(extGState.overprintMode == 1), " gs\n"))
                 return false;

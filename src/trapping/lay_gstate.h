@@ -21,7 +21,7 @@ public:
     LayGState(const LayGState&) = delete;
     LayGState& operator=(const LayGState&) = delete;
 
-    bool isEqual(const LayGState& other, bool ignoreSA, bool ignoreOverprint) const;
+    bool isEqual(const LayGState& other, PDFGSExtParams::Ignored ignored) const;
     bool matchesState(const PDFGState& state) const;
     void setSoftMaskGroup(LayerGroup* group);
     LayerGroup* softMaskGroup() const { return softMaskGroup_; }

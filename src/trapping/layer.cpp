@@ -145,12 +145,12 @@ bool Layer::sameClipList(const Layer& other, bool deep) const {
     return true;
 }
 
-bool Layer::sameGState(const Layer& other, bool ignoreSA, bool ignoreOverprint) const {
+bool Layer::sameGState(const Layer& other, PDFGSExtParams::Ignored ignored) const {
     if (gstate_ == other.gstate_)
         return true;
     if (!gstate_ || !other.gstate_)
         return false;
-    return gstate_->isEqual(*other.gstate_, ignoreSA, ignoreOverprint);
+    return gstate_->isEqual(*other.gstate_, ignored);
 }
 
 bool Layer::sameTransform(const Layer& other) const {
@@ -622,18 +622,18 @@ void Layer::clearTraps() {
         trapInfo_->traps->clear();
 }
 
-bool Layer::hasTraps(bool all, bool fromAbove) {
+bool Layer::hasTraps(TrapsCounted counted) {
     if (!trapInfo_)
         return false;
     const int32_t n = trapInfo_->traps ? trapInfo_->traps->count() : 0;
-    if (n > 1 || (all && n > 0))
+    if (n > 1 || (counted.all && n > 0))
         return true;
     if (n == 1) {
         ContMod* only = trapInfo_->traps->at(0);
         if (!(only->flags & ContMod::kStroke))
             return true;
     }
-    if (fromAbove)
+    if (counted.fromAbove)
         for (Layer* l : itemsOf<Layer>(&trapInfo_->above)) {
             TrapInfo* t = l->trapInfo_;
             if (t && t->traps && t->traps->containsNeighbour(this))

@@ -15,6 +15,7 @@
 
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "pdf/cos/gs_ext_params.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -63,7 +64,7 @@ public:
     // when it holds the same shapes.
     void shareState(const PDFGState& state);
     bool sameClipList(const Layer& other, bool deep) const;
-    bool sameGState(const Layer& other, bool ignoreSA, bool ignoreOverprint) const;
+    bool sameGState(const Layer& other, PDFGSExtParams::Ignored ignored) const;
     bool sameTransform(const Layer& other) const;
     Layer* root();
     Layer* nextLeaf();
@@ -235,7 +236,13 @@ public:
                               bool modeRule, bool notGray, const PDFGState* state);
     virtual bool isOverprint();
     virtual bool canMerge(Layer* other);
-    virtual bool hasTraps(bool all, bool fromAbove);
+    // What hasTraps counts: a lone stroke trap too (all; otherwise it needs a second trap or
+    // one of a fill), and the traps of layers above that run towards this one (fromAbove).
+    struct TrapsCounted {
+        bool all = false;
+        bool fromAbove = false;
+    };
+    virtual bool hasTraps(TrapsCounted counted);
     virtual void transform(const ObjTrfm& t);
     // The cached shape and the clips (shared clips once, by the first layer holding them).
     void transformCacheAndClips(const ObjTrfm& t);
@@ -364,7 +371,13 @@ public:
     virtual bool endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain);
     virtual bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                               bool plain);
-    virtual bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before);
+    // Which of the layer's traps writeTraps writes: all of them, or one side: with lowerSide
+    // those of direction 1 (written before the layer's content), else the others.
+    struct TrapSide {
+        bool all = false;
+        bool lowerSide = false;
+    };
+    virtual bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side);
     virtual bool isPlainOutput();
     // Paints the layer's own content in the colour instead of its own (the group writer's
     // dimming); true without a shape.

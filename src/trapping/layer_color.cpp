@@ -310,7 +310,7 @@ bool componentEqual(int32_t a, int32_t b, bool zeroIsUnset) {
 
 } // namespace
 
-bool LayerColor::isSameColor(LayerColor& other, bool zeroIsUnset, bool viaCMYK, bool ignoreBlack) {
+bool LayerColor::isSameColor(LayerColor& other, Likeness like) {
     if (pattern_ != other.pattern_ || intent_ != other.intent_)
         return false;
     bool match = false;
@@ -341,20 +341,20 @@ bool LayerColor::isSameColor(LayerColor& other, bool zeroIsUnset, bool viaCMYK, 
                         black = i;
         }
         for (int32_t i = 0; i < count(); ++i) {
-            if (i == black && ignoreBlack)
+            if (i == black && like.ignoreBlack)
                 continue;
-            if (!componentEqual(components_[i], other.components_[i], zeroIsUnset))
+            if (!componentEqual(components_[i], other.components_[i], like.zeroIsUnset))
                 return false;
         }
         return true;
     }
-    if (!viaCMYK)
+    if (!like.viaCMYK)
         return false;
     int32_t a[4], b[4];
     if (!projectCMYK(*this, a) || !projectCMYK(other, b))
         return false;
-    for (int32_t i = 0; i < (ignoreBlack ? 3 : 4); ++i)
-        if (!componentEqual(a[i], b[i], zeroIsUnset))
+    for (int32_t i = 0; i < (like.ignoreBlack ? 3 : 4); ++i)
+        if (!componentEqual(a[i], b[i], like.zeroIsUnset))
             return false;
     return true;
 }

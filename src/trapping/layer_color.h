@@ -49,7 +49,15 @@ public:
     bool isTrapBlack(const TrapColor& table, int32_t* ink, int32_t* component);
     bool isBlackAtLeast(int16_t limit, bool flag);
     bool isShadingPattern(CosObj resources) const;
-    bool isSameColor(LayerColor& other, bool zeroIsUnset, bool viaCMYK, bool ignoreBlack);
+    // What isSameColor lets pass: components both 0 or below count as equal (zeroIsUnset; else
+    // both below 0), process colours of other spaces compared on C, M, Y and K (viaCMYK), and
+    // the black component left out (ignoreBlack).
+    struct Likeness {
+        bool zeroIsUnset = false;
+        bool viaCMYK = false;
+        bool ignoreBlack = false;
+    };
+    bool isSameColor(LayerColor& other, Likeness like);
     bool isNear(LayerColor& other, int16_t tolerance);
     void convertToCMYK();
     void resolveIndexed(CosObj resources);

@@ -58,14 +58,14 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
     bool& sideOverprint = fill ? st.fillOverprint : st.strokeOverprint;
     if (overprint != sideOverprint) {
         st.fillOverprint = st.strokeOverprint = overprint;
-        if (!context.overprintStates(true, false))
+        if (!context.overprintStates({.overprint = true}))
             return false;
         if (!buffer.putName(context.overprintName(overprint), " gs\n"))
             return false;
     }
     if (modeOne != st.overprintMode1) {
         st.overprintMode1 = modeOne;
-        if (!context.overprintStates(false, true))
+        if (!context.overprintStates({.overprintMode = true}))
             return false;
         if (!buffer.putName(context.overprintModeName(modeOne), " gs\n"))
             return false;

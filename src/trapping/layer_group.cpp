@@ -260,9 +260,9 @@ void LayerGroup::clearTraps() {
     Layer::clearTraps();
 }
 
-bool LayerGroup::hasTraps(bool all, bool fromAbove) {
+bool LayerGroup::hasTraps(TrapsCounted counted) {
     for (Layer* l = last_; l; l = l->prev_)
-        if (l->hasTraps(all, fromAbove))
+        if (l->hasTraps(counted))
             return true;
     return false;
 }
@@ -482,12 +482,12 @@ bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgre
     for (Layer* l = begin; l && ok; l = l->next_) {
         if (!filter || filter(area, l)) {
             if (mode != 0) {
-                ok = l->writeTraps(buffer, context, false, true);
+                ok = l->writeTraps(buffer, context, {.lowerSide = true});
                 const bool plain = ok && l->isPlainOutput();
                 ok = ok && l->beginOutput(buffer, context, true, plain) &&
                      l->writeContent(buffer, context, false, plain) &&
                      l->endOutput(buffer, context, true, plain) &&
-                     l->writeTraps(buffer, context, false, false);
+                     l->writeTraps(buffer, context, {.lowerSide = false});
             } else {
                 ok = l->beginOutput(buffer, context, false, true) &&
                      l->writeContent(buffer, context, false, true) &&
@@ -526,7 +526,7 @@ bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool tr
                 continue;
             }
             if (!trapsOnly)
-                ok = l->writeTraps(buffer, context, false, true);
+                ok = l->writeTraps(buffer, context, {.lowerSide = true});
             const bool plain = ok && l->isPlainOutput();
             ok = ok && l->beginOutput(buffer, context, !trapsOnly, plain) &&
                  l->writeContent(buffer, context, false, plain) &&
@@ -543,7 +543,7 @@ bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool tr
                 context.restoreState();
             }
             if (ok && !trapsOnly)
-                ok = l->writeTraps(buffer, context, false, false);
+                ok = l->writeTraps(buffer, context, {.lowerSide = false});
             if (l == to)
                 break;
         }
@@ -561,7 +561,7 @@ bool LayerGroup::writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context,
     int32_t reported = pBegin, i = 0;
     bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
     for (Layer* l = from ? from : first_; l && ok; l = l->next_) {
-        ok = l->writeTraps(buffer, context, true, false);
+        ok = l->writeTraps(buffer, context, {.all = true});
         ++i;
         if (progress && count_ > 0) {
             const int32_t v = pBegin + int32_t(int64_t(i) * (pEnd - pBegin) / count_);

@@ -68,7 +68,7 @@ public:
                         bool& any) override;
     bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
     void clearTraps() override;
-    bool hasTraps(bool all, bool fromAbove) override;
+    bool hasTraps(TrapsCounted counted) override;
     void transform(const ObjTrfm& t) override;
     bool isOpaque() override;
     bool isValid() override;

@@ -152,16 +152,16 @@ bool Layer::endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, 
 
 bool Layer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps, bool) {
     if (withTraps)
-        return writeTraps(buffer, context, false, false);
+        return writeTraps(buffer, context, {.lowerSide = false});
     return true;
 }
 
-bool Layer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before) {
+bool Layer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side) {
     if (!trapInfo_ || !trapInfo_->traps || trapInfo_->traps->count() == 0)
         return true;
     if (gstate_ && !gstate_->writeForTraps(buffer, context))
         return false;
-    return trapInfo_->traps->writeTraps(buffer, context, all, before);
+    return trapInfo_->traps->writeTraps(buffer, context, side.all, side.lowerSide);
 }
 
 bool Layer::isPlainOutput() {
@@ -172,7 +172,7 @@ bool Layer::isPlainOutput() {
         plain = plain && (c->isGraphic() || c->isBitmap() || c->writesNatively());
     if (plain)
         return true;
-    return trapInfo_ && !hasTraps(false, true);
+    return trapInfo_ && !hasTraps({.fromAbove = true});
 }
 
 bool Layer::paintInColour(PDFContentBuf&, TrapEnter&, LayerColor&) {

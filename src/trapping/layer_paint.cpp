@@ -170,7 +170,7 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
     }
     const bool now = !cur;
     st.fillOverprint = st.strokeOverprint = now;
-    if (!context.overprintStates(true, false))
+    if (!context.overprintStates({.overprint = true}))
         return false;
     return buffer.putName(context.overprintName(now), " gs\n");
 }
@@ -185,7 +185,7 @@ bool Layer::keepOwnOverprint(PDFContentBuf& buffer, TrapEnter& context) {
     if (!st.fillOverprint || st.overprintMode1 == modeOne)
         return true;
     st.overprintMode1 = modeOne;
-    return context.overprintStates(false, true) &&
+    return context.overprintStates({.overprintMode = true}) &&
            buffer.putName(context.overprintModeName(modeOne), " gs\n");
 }
 
@@ -390,7 +390,7 @@ bool ColorLayer::sharesOutputState(Layer* next, bool noTraps) {
     if (!next || !next->isColorLayer())
         return false;
     auto* o = static_cast<ColorLayer*>(next);
-    const bool states = (!gstate() && !o->gstate()) || sameGState(*o, false, true);
+    const bool states = (!gstate() && !o->gstate()) || sameGState(*o, {.ignoreOverprint = true});
     if (!states || !sameClipList(*o, false))
         return false;
     const ObjTrfm* a = layerTransform();
@@ -399,7 +399,8 @@ bool ColorLayer::sharesOutputState(Layer* next, bool noTraps) {
         return false;
     if (!mask_ || !o->mask_ || !mask_->isSameStyle(*o->mask_))
         return false;
-    if (noTraps && ((trapInfo() && hasTraps(true, true)) || (o->trapInfo() && o->hasTraps(true, true))))
+    if (noTraps && ((trapInfo() && hasTraps({.all = true, .fromAbove = true})) ||
+                    (o->trapInfo() && o->hasTraps({.all = true, .fromAbove = true}))))
         return false;
     return true;
 }

@@ -396,7 +396,7 @@ bool Page::allProcessColors() {
 
 bool Page::hasTraps() {
     EngineVersionScope scope(version_);
-    return root_ && root_->hasTraps(true, false);
+    return root_ && root_->hasTraps({.all = true});
 }
 
 void Page::clipToRect(const double rect[4]) {

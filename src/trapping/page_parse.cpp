@@ -439,8 +439,7 @@ bool PageParse::show(const unsigned char* bytes, int length) {
             flushText();
         } else if (render <= 3) {
             bool same = s.color.fillSpace.isEqual(textState_.color.fillSpace) &&
-                        s.line.isEqual(textState_.line) &&
-                        s.ext.isEqual(textState_.ext, false, false);
+                        s.line.isEqual(textState_.line) && s.ext.isEqual(textState_.ext, {});
             for (int i = 0; i < 6 && same; ++i)
                 same = std::fabs(s.matrix[i] - textState_.matrix[i]) <= 1e-4;
             if (same && s.color.fill[0] != textState_.color.fill[0])

@@ -170,7 +170,7 @@ bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written,
                 info_->addMessage(0, 1101, nullptr, false);
             }
         }
-        if (count >= 1 && root_ && root_->trapsPossible() && root_->hasTraps(true, false)) {
+        if (count >= 1 && root_ && root_->trapsPossible() && root_->hasTraps({.all = true})) {
             result = writePDF(*C[0], P[0]->TOP, notify, false);
             if (written)
                 *written = result;

@@ -465,7 +465,7 @@ CosObj Page::writeTrapPreview(TrapColor& T, TrapParams& P, LayerColor* highlight
     EngineVersionScope scope(version_);
     CosObj result = CosNewNull();
     try {
-        if (!root_->hasTraps(true, false)) {
+        if (!root_->hasTraps({.all = true})) {
             TrapColor* tables[] = {&T};
             TrapParams* sets[] = {&P};
             autoTrap(tables, sets, 1);

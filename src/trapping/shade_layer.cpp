@@ -646,7 +646,7 @@ bool ShadeLayer::canMerge(Layer* other) {
         return false;
     if (!patternColor_ != !o->patternColor_)
         return false;
-    if (patternColor_ && !patternColor_->isSameColor(*o->patternColor_, false, false, false))
+    if (patternColor_ && !patternColor_->isSameColor(*o->patternColor_, {}))
         return false;
     if (!shape_ && !o->shape_)
         return true;
@@ -825,7 +825,7 @@ bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
         ok = keepOwnOverprint(buffer, context) && buffer.Write(line);
     }
     if (ok && withTraps)
-        ok = writeTraps(buffer, context, false, false);
+        ok = writeTraps(buffer, context, {.lowerSide = false});
     return ok;
 }
 

@@ -223,7 +223,7 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                     // The following single-ink copies must not knock the first out.
                     op = true;
                     context.state().fillOverprint = context.state().strokeOverprint = true;
-                    if (!context.overprintStates(true, false))
+                    if (!context.overprintStates({.overprint = true}))
                         painted = false;
                     painted = painted && buffer.putName(context.overprintName(true), " gs\n");
                 }

@@ -264,11 +264,12 @@ int32_t TrapEnter::inkIndex(const char* name) const {
     return table_.indexOf(name);
 }
 
-bool TrapEnter::overprintStates(bool overprintPair, bool modePair) {
+bool TrapEnter::overprintStates(ExtGStatePairs pairs) {
     if (!doc_)
         return false;
-    const bool missing = (overprintPair && (names_[0] == ASAtomNull || names_[1] == ASAtomNull)) ||
-                         (modePair && (names_[2] == ASAtomNull || names_[3] == ASAtomNull));
+    const bool missing =
+        (pairs.overprint && (names_[0] == ASAtomNull || names_[1] == ASAtomNull)) ||
+        (pairs.overprintMode && (names_[2] == ASAtomNull || names_[3] == ASAtomNull));
     if (!missing)
         return true;
     CosObj dict = extGStateDict(2);
@@ -288,11 +289,11 @@ bool TrapEnter::overprintStates(bool overprintPair, bool modePair) {
         CosDictPut(dict, name, d);
         names_[slot] = name;
     };
-    if (overprintPair) {
+    if (pairs.overprint) {
         make(1, "op", CosNewBoolean(doc_, false, true));
         make(0, "op", CosNewBoolean(doc_, false, false));
     }
-    if (modePair) {
+    if (pairs.overprintMode) {
         make(2, "OPM", CosNewInteger(doc_, false, 0));
         make(3, "OPM", CosNewInteger(doc_, false, 1));
     }

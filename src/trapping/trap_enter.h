@@ -67,7 +67,7 @@ public:
     const char* inkSpaceName(int32_t ink) const override;
     void processPositions(int32_t positions[4]) const override;
     bool processOnly() const override;
-    bool overprintStates(bool overprintPair, bool modePair) override;
+    bool overprintStates(ExtGStatePairs pairs) override;
     const char* overprintName(bool on) const override;
     const char* overprintModeName(bool mode1) const override;
     const char* colourSpaceFor(const int16_t* inks, double* components, int32_t* count,

@@ -138,9 +138,11 @@ bool TrapParse::show(const unsigned char* bytes, int length) {
             applyOverprint(s.text.renderMode == 0);
         return PDFParse::show(bytes, length);
     }
-    if (text_ && (!s.text.isEqual(textState_.text, false, true, 1e-4, 1e-4) ||
-                  !sameMatrix(s.matrix, textState_.matrix) ||
-                  !s.color.isEqual(textState_.color) || !s.line.isEqual(textState_.line)))
+    if (text_ && (!s.text.isEqual(textState_.text, {.compareRenderMode = true,
+                                                    .offsetTolerance = 1e-4,
+                                                    .linearTolerance = 1e-4}) ||
+                  !sameMatrix(s.matrix, textState_.matrix) || !s.color.isEqual(textState_.color) ||
+                  !s.line.isEqual(textState_.line)))
         finishText();
     ObjFontSet* fonts = page_ ? page_->fontSet() : nullptr;
     if (fonts && current_) {

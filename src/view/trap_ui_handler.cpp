@@ -303,7 +303,7 @@ bool TrapUIHandler::HasTransparentInks() const {
 }
 
 bool TrapUIHandler::PageHasTraps() const {
-    return page_ && page_->root() && page_->root()->hasTraps(true, false);
+    return page_ && page_->root() && page_->root()->hasTraps({.all = true});
 }
 
 bool TrapUIHandler::SelectionLacksInk() const {

@@ -133,14 +133,14 @@ bool PDFTextState::hasSameParams(const PDFTextState& o, bool compareRenderMode) 
     return !compareRenderMode || renderMode == o.renderMode;
 }
 
-bool PDFTextState::isEqual(const PDFTextState& o, bool samePosition, bool compareRenderMode,
-                           double offsetTolerance, double linearTolerance) const {
-    if (!hasSameParams(o, compareRenderMode))
+bool PDFTextState::isEqual(const PDFTextState& o, Comparison how) const {
+    const double offsetTolerance = how.offsetTolerance, linearTolerance = how.linearTolerance;
+    if (!hasSameParams(o, how.compareRenderMode))
         return false;
     if (!isMatrixNear(lineMatrix, o.lineMatrix, offsetTolerance, linearTolerance))
         return false;
     const bool textNear = isMatrixNear(textMatrix, o.textMatrix, offsetTolerance, linearTolerance);
-    return samePosition ? textNear : !textNear;
+    return how.samePosition ? textNear : !textNear;
 }
 
 bool PDFTextState::isIdentical(const PDFTextState& o) const {

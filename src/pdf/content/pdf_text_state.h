@@ -38,8 +38,16 @@ public:
     bool showText(const unsigned char* bytes, int length);
     void transform(const double m[6]);
     bool hasSameParams(const PDFTextState& other, bool compareRenderMode) const;
-    bool isEqual(const PDFTextState& other, bool samePosition, bool compareRenderMode,
-                 double offsetTolerance, double linearTolerance) const;
+    // How isEqual compares: the text matrices near (samePosition) or not near (clear: the
+    // states differ only in the text position), the render mode too, and the tolerances of
+    // isMatrixNear for the offsets and the linear part.
+    struct Comparison {
+        bool samePosition = false;
+        bool compareRenderMode = false;
+        double offsetTolerance = 0;
+        double linearTolerance = 0;
+    };
+    bool isEqual(const PDFTextState& other, Comparison how) const;
     bool hasDefaultParams() const;
     // Every value bit for bit the same, with the same font.
     bool isIdentical(const PDFTextState& other) const;

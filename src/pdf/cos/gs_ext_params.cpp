@@ -271,13 +271,12 @@ bool PDFGSExtParams::applyNamed(const char* name, CosObj pageResources, CosObj l
     return true;
 }
 
-bool PDFGSExtParams::isEqual(const PDFGSExtParams& other, bool ignoreSA,
-                             bool ignoreOverprint) const {
+bool PDFGSExtParams::isEqual(const PDFGSExtParams& other, Ignored ignored) const {
     if ((appliedCount_ == 0) != (other.appliedCount_ == 0))
         return false;
-    if (!ignoreSA && strokeAdjust != other.strokeAdjust)
+    if (!ignored.ignoreSA && strokeAdjust != other.strokeAdjust)
         return false;
-    if (!ignoreOverprint &&
+    if (!ignored.ignoreOverprint &&
         (fillOverprint != other.fillOverprint || strokeOverprint != other.strokeOverprint))
         return false;
     if (overprintMode != other.overprintMode)

@@ -68,10 +68,16 @@ public:
     // change the document. ctm as for apply. False when the name is found in neither.
     bool applyNamed(const char* name, CosObj pageResources, CosObj levelResources,
                     const double* ctm, bool copyIntoForm);
+    // What isEqual leaves out of the comparison: the stroke adjustment (SA), the fill and
+    // stroke overprint values.
+    struct Ignored {
+        bool ignoreSA = false;
+        bool ignoreOverprint = false;
+    };
     // Equal applied state: see the comparison of the content layers (host object identity of
     // the entries BG..FL and OPM; SA and the overprint values unless ignored; soft-mask matrix
     // within 1e-4).
-    bool isEqual(const PDFGSExtParams& other, bool ignoreSA, bool ignoreOverprint) const;
+    bool isEqual(const PDFGSExtParams& other, Ignored ignored) const;
     // Every entry, applied dictionary and value bit for bit the same.
     bool isIdentical(const PDFGSExtParams& other) const;
     // False when other sets an entry this part does not set.

@@ -204,12 +204,16 @@ void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, boo
         c.color.intent != p.color.intent || c.color.unsetMask != p.color.unsetMask)
         takePart(editParts().color, c.color, shared ? &shared->color : nullptr);
     const double tol = 1e-4 / std::max(s, 1e-4);
-    if (!full && !textStart && c.text.isEqual(p.text, true, true, tol, tol)) {
-        if (!c.ext.isEqual(p.ext, false, false))
+    if (!full && !textStart &&
+        c.text.isEqual(p.text, {.samePosition = true,
+                                .compareRenderMode = true,
+                                .offsetTolerance = tol,
+                                .linearTolerance = tol})) {
+        if (!c.ext.isEqual(p.ext, {}))
             takePart(editParts().ext, c.ext, shared ? &shared->ext : nullptr);
     } else {
         takePart(editParts().text, c.text, shared ? &shared->text : nullptr);
-        if (full || !c.ext.isEqual(p.ext, false, false))
+        if (full || !c.ext.isEqual(p.ext, {}))
             takePart(editParts().ext, c.ext, shared ? &shared->ext : nullptr);
     }
 }

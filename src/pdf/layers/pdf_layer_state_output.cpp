@@ -122,7 +122,7 @@ bool PDFLayer::writeGSExtParams(WriteContext& ctx) {
         return true;
     PDFGState& out = ctx.output->current();
     if (!(getKind() == kForm && isTransparent(BlendModes::Counted)) &&
-        out.ext.isEqual(*parts().ext, false, false))
+        out.ext.isEqual(*parts().ext, {}))
         return true;
     CosObj gsDict = categoryDict(ctx.resources, "ExtGState", true);
     bool ok = true;

@@ -40,7 +40,7 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     const bool matrixChanged = !isMatrixNear(oldMatrix, g.matrix, 1e-4, 1e-4);
     const bool lineChanged = !l || !oldLine.isEqual(g.line);
     const bool colourChanged = !k || colourDiffers(oldColour, g.color);
-    const bool extChanged = !e || !oldExt.isEqual(g.ext, false, false);
+    const bool extChanged = !e || !oldExt.isEqual(g.ext, {});
     if (next) {
         if (matrixChanged && !next->parts().matrix)
             next->setMatrix(oldMatrix, true);
@@ -130,7 +130,10 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
 void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     PDFLayer::setGraphicsState(g, doc);
     const PDFTextState* current = findTextState();
-    const bool differs = !current || !current->isEqual(g.text, true, true, 1e-4, 1e-4);
+    const bool differs = !current || !current->isEqual(g.text, {.samePosition = true,
+                                                                .compareRenderMode = true,
+                                                                .offsetTolerance = 1e-4,
+                                                                .linearTolerance = 1e-4});
     if (differs && next && !next->hasOwnTextState() && current) {
         PDFTextState after(*current);
         after.showText(bytes(), length());

@@ -438,7 +438,7 @@ bool PDFPathLayer::mergeWith(PDFLayer* otherLayer) {
     }
     if (other->hasOwnGSExtParams()) {
         const PDFGSExtParams* e = findGSExtParams();
-        if (!e || !e->isEqual(*other->findGSExtParams(), false, false))
+        if (!e || !e->isEqual(*other->findGSExtParams(), {}))
             return false;
     }
     double a[4], b[4];

@@ -342,7 +342,7 @@ bool PDFTextLayer::canJoinPrevious() {
     auto* p = static_cast<PDFTextLayer*>(previous);
     if (parts().ext) {
         const PDFGSExtParams* e = p->findGSExtParams();
-        if (!e || !e->isEqual(*parts().ext, false, false))
+        if (!e || !e->isEqual(*parts().ext, {}))
             return false;
     }
     if (parts().color) {

@@ -41,7 +41,7 @@ public:
     const char* inkSpaceName(int32_t) const override { return nullptr; }
     void processPositions(int32_t p[4]) const override { p[0] = 0, p[1] = 1, p[2] = 2, p[3] = 3; }
     bool processOnly() const override { return true; }
-    bool overprintStates(bool, bool) override { return true; }
+    bool overprintStates(ExtGStatePairs) override { return true; }
     const char* overprintName(bool on) const override { return on ? "go1" : "go0"; }
     const char* overprintModeName(bool m1) const override { return m1 ? "go3" : "go2"; }
     const char* colourSpaceFor(const int16_t*, double*, int32_t*, bool, bool, bool,
