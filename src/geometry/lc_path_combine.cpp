@@ -120,8 +120,8 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         return 1;
     // outlines and holes of the near contours: union keeps both outsides, intersection both
     // insides, difference A's outside against B's inside
-    part.aNear.orient(kind != 1, kind == 1);
-    part.bNear.orient(kind == 0, kind != 0);
+    part.aNear.orient({.outlinePositive = kind != 1, .holePositive = kind == 1});
+    part.bNear.orient({.outlinePositive = kind == 0, .holePositive = kind != 0});
     if (matchIdentical && !part.aNear.takeIdentical(part.bNear, R, nullptr))
         return 1;
     if (shifted) {
@@ -186,13 +186,13 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         });
     };
     if (kind == 0 || kind == 2) {
-        part.aFar.orient(true, false);
+        part.aFar.orient({.outlinePositive = true});
         if (!appendContours(*R, part.aFar))
             return 1;
         grow(part.aFar);
     }
     if (kind == 0) {
-        part.bFar.orient(true, false);
+        part.bFar.orient({.outlinePositive = true});
         if (!appendContours(*R, part.bFar))
             return 1;
         grow(part.bFar);
@@ -329,7 +329,7 @@ int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** resu
     fine->resetNesting();
     if (!fine->computeNesting(true))
         return 1;
-    fine->orient(true, false);
+    fine->orient({.outlinePositive = true});
     fine->resetNesting();
     *result = fine;
     return 0;
@@ -433,7 +433,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
                 return 1;
             }
         }
-        r.orient(true, false);
+        r.orient({.outlinePositive = true});
         r.resetNesting();
         // Only the outermost combination repeats; with owners marked the junction records
         // name the points as traced, and the result is never repeated (see above).

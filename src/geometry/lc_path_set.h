@@ -249,9 +249,15 @@ public:
     void stretch(int32_t dw, int32_t dh);
     // Fits arcs to the arc contours without arc data; false at the first failure.
     bool fitArcs();
+    // The wanted orientation of the contours of odd rank (outlines) and of even rank (holes):
+    // positive area, else negative.
+    struct Orientation {
+        bool outlinePositive = false;
+        bool holePositive = false;
+    };
     // Reverses contours whose orientation is not the wanted one for their rank (rank 0 counts
     // as even).
-    void orient(bool outlinePositive, bool holePositive);
+    void orient(Orientation wanted);
     // Contours whose rectangle meets the box grown by 1 go to near, the others to far.
     bool partitionByBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, PtrList& nearList,
                         PtrList& farList);

@@ -83,7 +83,7 @@ bool orientPieces(LC_PathSet& pieces) {
     pieces.resetNesting();
     if (!pieces.computeNesting(true))
         return false;
-    pieces.orient(true, false);
+    pieces.orient({.outlinePositive = true});
     pieces.resetNesting();
     return true;
 }

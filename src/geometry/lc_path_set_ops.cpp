@@ -126,9 +126,9 @@ bool LC_PathSet::fitArcs() {
     return true;
 }
 
-void LC_PathSet::orient(bool outlinePositive, bool holePositive) {
+void LC_PathSet::orient(Orientation wanted) {
     forEach([&](LC_Path* p) {
-        const bool want = (p->_rank % 2 == 1) ? outlinePositive : holePositive;
+        const bool want = (p->_rank % 2 == 1) ? wanted.outlinePositive : wanted.holePositive;
         if (p->_area == 0 ? want : ((p->_area > 0) != want))
             p->reverse();
     });

@@ -29,7 +29,7 @@ vElement KvJDF_GetSelectedPartitions(const JDFDoc& doc, const WString& name, WSt
             if (target.isNull())
                 continue;
             if (usage != "Input" || KvJDF_HasResourceLink(target))
-                KvJDF_GetPartitionLeaves(&result, link, target, true, false);
+                KvJDF_GetPartitionLeaves(&result, link, target, {.expand = true});
             if (result.empty())
                 result.push_back(target);
         }
@@ -66,7 +66,7 @@ JDFResource KvJDF_GetRootResource(const JDFDoc& doc, const WString& name, WStrin
 }
 
 bool KvJDF_GetPartitionLeaves(vElement* out, const JDFResourceLink& link,
-                              const JDFResource& resource, bool expand, bool strict) {
+                              const JDFResource& resource, KvJDF_LeafExpansion how) {
     if (!out)
         return false;
     std::vector<JDFResource> targets = link.GetTargetVector();
@@ -93,12 +93,12 @@ bool KvJDF_GetPartitionLeaves(vElement* out, const JDFResourceLink& link,
     const WString usage = resource.GetResourceRoot().GetAttribute("PartUsage");
     const bool isExplicit = usage.empty() || usage == "Explicit";
     for (const JDFResource& p : targets) {
-        if (p.IsLeaf() || !expand) {
+        if (p.IsLeaf() || !how.expand) {
             add(p);
         } else if (isExplicit || KvJDF_PartitionMatchesParts(p, parts)) {
-            for (const JDFResource& leaf : p.GetLeaves(!strict))
+            for (const JDFResource& leaf : p.GetLeaves(!how.strict))
                 add(leaf);
-        } else if (strict) {
+        } else if (how.strict) {
             result = false;
         } else {
             add(p);

@@ -26,8 +26,15 @@ JDF::JDFResource KvJDF_GetResource(const JDF::JDFDoc& doc, const JDF::WString& n
                                    JDF::WString processUsage, JDF::WString usage);
 JDF::JDFResource KvJDF_GetRootResource(const JDF::JDFDoc& doc, const JDF::WString& name,
                                        JDF::WString processUsage, JDF::WString usage);
+// How KvJDF_GetPartitionLeaves takes the partitions the link selects: down to their leaves
+// (expand); strict: the leaves alone, and a partition that no Part of the link matches fails
+// the call (else every partition on the way is kept, and such a partition stands for itself).
+struct KvJDF_LeafExpansion {
+    bool expand = false;
+    bool strict = false;
+};
 bool KvJDF_GetPartitionLeaves(JDF::vElement* out, const JDF::JDFResourceLink& link,
-                              const JDF::JDFResource& resource, bool expand, bool strict);
+                              const JDF::JDFResource& resource, KvJDF_LeafExpansion how);
 bool KvJDF_PartitionMatchesParts(const JDF::JDFResource& partition,
                                  const std::vector<JDF::KElement>& parts);
 // True when every link of the document to the resource has Usage "Input" (and with none).

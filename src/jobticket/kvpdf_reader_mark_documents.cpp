@@ -215,7 +215,7 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
         if (target.isNull() || target.GetNodeName() != "RunList" || !KvJDF_IsMarksRunList(link))
             continue;
         JDF::vElement leaves;
-        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true))
+        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, {.expand = true, .strict = true}))
             DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName, "Wrong use of PartUsage Implicit!");
         int32_t counter = 0;
         bool marksFileMade = false;

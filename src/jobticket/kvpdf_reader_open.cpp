@@ -145,7 +145,7 @@ void KvPDF_Reader::adoptLayout(const JDFResourceLink& link, const JDFResource& r
             break;
         }
     JDF::vElement selected;
-    if (!KvJDF_GetPartitionLeaves(&selected, link, resource, true, false))
+    if (!KvJDF_GetPartitionLeaves(&selected, link, resource, {.expand = true}))
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "Wrong use of PartUsage Implicit!");
     if (!selected.empty())
         DBG_TRACE(DBG::LEVEL_INFO, kName, "#Selected Layout Partitions: " << selected.size());

@@ -51,7 +51,7 @@ std::vector<JDFRunList> KvPDF_Reader::printRangeLeaves() const {
             link.GetProcessUsage() == "Marks" || !allLinksInput(target))
             continue;
         JDF::vElement leaves;
-        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true)) {
+        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, {.expand = true, .strict = true})) {
             DBG_TRACE(DBG::LEVEL_WARNING, "KvPDF_Reader::getJT_PrintRange",
                       "Wrong use of PartUsage Implicit!");
             continue;

@@ -100,7 +100,7 @@ void KvPDF_Reader::readReferencedRunList(const JDFResourceLink& link, const JDFR
                                          WString& pageList, bool& tiffLayout, int64_t& pageCount,
                                          std::vector<ReferencedFileRec>& out) {
     JDF::vElement leaves;
-    if (!KvJDF_GetPartitionLeaves(&leaves, link, runList, true, true))
+    if (!KvJDF_GetPartitionLeaves(&leaves, link, runList, {.expand = true, .strict = true}))
         DBG_TRACE(DBG::LEVEL_WARNING, kReferencedName, "Wrong use of PartUsage Implicit!");
     int32_t docIndex = 0;
     // The engine's result ticket partitions the documents by the places of the sheets

@@ -51,7 +51,7 @@ void KvPDF_Reader::addRunListLink(const JDFResourceLink& link, const JDFRunList&
         return;
     }
     JDF::vElement partitions;
-    if (!KvJDF_GetPartitionLeaves(&partitions, link, runList, true, true))
+    if (!KvJDF_GetPartitionLeaves(&partitions, link, runList, {.expand = true, .strict = true}))
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "Wrong use of PartUsage Implicit!");
     if (partitions.empty())
         return;

@@ -79,7 +79,7 @@ std::vector<JDFRunList> KvPDF_Writer::printRangeLeaves() const {
             link.GetProcessUsage() == "Marks" || !KvJDF_HasOnlyInputLinks(target))
             continue;
         vElement leaves;
-        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true)) {
+        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, {.expand = true, .strict = true})) {
             DBG_TRACE(DBG::LEVEL_WARNING, "KvPDF_Writer::setJT_PrintRanges",
                       "Wrong use of PartUsage Implicit!");
             continue;

@@ -183,7 +183,14 @@ public:
 
     // --- page-view overlay, dragging, snapping and measuring ---
     void DrawOverlay();
-    void InvalidateOverlay(bool boxes, bool items, bool update);
+    // What InvalidateOverlay repaints of what DrawOverlay draws: the page boxes of the mode,
+    // the movable items; update: drawn anew at once, the page view redrawn at the end.
+    struct OverlayParts {
+        bool boxes = false;
+        bool items = false;
+        bool update = false;
+    };
+    void InvalidateOverlay(OverlayParts parts);
     // A press at device point (x, y): drags an edge, a corner or the box (the callback sees the
     // changing rectangle), or with Ctrl in the boxes mode snaps the edited box to an object.
     bool TrackDrag(int x, int y, TrfmTool::StepProc callback, void* data);

@@ -149,13 +149,13 @@ void GeometryData::DrawOverlay() {
         DrawMeasureMarks();
 }
 
-void GeometryData::InvalidateOverlay(bool boxes, bool items, bool update) {
+void GeometryData::InvalidateOverlay(OverlayParts parts) {
     if (!boxSet_ || !pageView_)
         return;
     auto invalidate = [this](const double* box) {
         boxSet_->invalidateBoxes(pageView_, box, lengthUnit_, false);
     };
-    if (boxes) {
+    if (parts.boxes) {
         switch (mode) {
         case kModeBoxes:
             invalidate(pageBox(boxKind));
@@ -180,7 +180,7 @@ void GeometryData::InvalidateOverlay(bool boxes, bool items, bool update) {
             break;
         }
     }
-    if (items) {
+    if (parts.items) {
         if (mode == kModeBoxes) {
             invalidate(editedBox);
         } else if (mode == kModeContent) {
@@ -198,7 +198,7 @@ void GeometryData::InvalidateOverlay(bool boxes, bool items, bool update) {
             InvalidatePageRect(crop, 2);
         }
     }
-    if (update) {
+    if (parts.update) {
         DURING
         AVPageViewDrawNow(pageView_);
         HANDLER
@@ -207,7 +207,7 @@ void GeometryData::InvalidateOverlay(bool boxes, bool items, bool update) {
 }
 
 void GeometryData::UpdateView(bool redraw) {
-    InvalidateOverlay(true, true, redraw);
+    InvalidateOverlay({.boxes = true, .items = true, .update = redraw});
 }
 
 int GeometryData::grabbedEdges(int x, int y) {
@@ -283,7 +283,7 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
             for (int i = 0; i < 4; ++i)
                 editedBox[i] = step.last[i];
         } else if (mode == kModeSplit && split_) {
-            InvalidateOverlay(false, true, false);
+            InvalidateOverlay({.items = true});
             AdjustSplitByDrag(step.last);
         } else if (mode == kModeContent && tool_) {
             boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, false);

@@ -149,7 +149,7 @@ TEST(LC_PathSetOps, AreaScaleRectanglesAndIdentical) {
     // orientation by rank
     s->resetNesting();
     ASSERT_TRUE(s->computeNesting(false));
-    s->orient(false, true);
+    s->orient({.holePositive = true});
     s->forEach([](LC_Path* p) { EXPECT_EQ(p->_rank == 1, p->_area < 0); });
 
     int32_t dx, dy;

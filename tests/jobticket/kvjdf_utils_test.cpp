@@ -102,11 +102,12 @@ TEST(KvJDF_Utils, StrictExpansionRefusesUnmatchedPartitions) {
                                  "SheetName=\"Z\"/></MediaLink>");
     JDF::JDFResourceLink link(doc.GetJDFRoot().GetResourceLinkPool().GetElement("MediaLink"));
     JDF::vElement out{JDF::KElement()};
-    EXPECT_FALSE(KvJDF_GetPartitionLeaves(&out, link, link.GetLinkRoot(), true, true));
+    EXPECT_FALSE(
+        KvJDF_GetPartitionLeaves(&out, link, link.GetLinkRoot(), {.expand = true, .strict = true}));
     EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(KvJDF_GetPartitionLeaves(&out, link, link.GetLinkRoot(), true, false));
+    EXPECT_TRUE(KvJDF_GetPartitionLeaves(&out, link, link.GetLinkRoot(), {.expand = true}));
     EXPECT_EQ(sheetNames(out), std::vector<std::string>{"/S1"});
-    EXPECT_FALSE(KvJDF_GetPartitionLeaves(nullptr, link, link.GetLinkRoot(), true, false));
+    EXPECT_FALSE(KvJDF_GetPartitionLeaves(nullptr, link, link.GetLinkRoot(), {.expand = true}));
 }
 
 TEST(KvJDF_Utils, ClassifiesRunListLinks) {

@@ -93,8 +93,10 @@ public:
     // Colours.
     bool setGray(double value, bool fill, bool stroke);
     bool setFillGray(double value) { return setGray(value, true, false); }
+    bool setStrokeGray(double value) { return setGray(value, false, true); }
     bool setRGB(const double rgb[3], bool fill, bool stroke);
     bool setFillRGB(const double rgb[3]) { return setRGB(rgb, true, false); }
+    bool setStrokeRGB(const double rgb[3]) { return setRGB(rgb, false, true); }
     bool setCMYK(const double cmyk[4], bool fill, bool stroke);
     bool setFillCMYK(const double cmyk[4]) { return setCMYK(cmyk, true, false); }
 

@@ -47,7 +47,7 @@ int PnlGeomCommon::EndPageViewInteraction(AVPageView pageView, int a, int b) {
     GeometryData* model = Data();
     if (!model || !pageView || pageView != model->pageView())
         return 0;
-    model->InvalidateOverlay(a != 0, b != 0, true);
+    model->InvalidateOverlay({.boxes = a != 0, .items = b != 0, .update = true});
     return 1;
 }
 

@@ -145,7 +145,7 @@ void PnlGeomMarks::FillGridChoice() {
 
 void PnlGeomMarks::InvalidateGrid(bool redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay(false, true, redraw);
+        model->InvalidateOverlay({.items = true, .update = redraw});
 }
 
 void PnlGeomMarks::EnableGroup(int id, bool enable) {

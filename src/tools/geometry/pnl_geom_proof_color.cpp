@@ -186,12 +186,12 @@ bool PnlGeomProofColor::CanApply() {
 
 void PnlGeomProofColor::InvalidateGrid(bool redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay(false, true, redraw);
+        model->InvalidateOverlay({.items = true, .update = redraw});
 }
 
 void PnlGeomProofColor::InvalidateBoxes(bool redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay(true, false, redraw);
+        model->InvalidateOverlay({.boxes = true, .update = redraw});
 }
 
 int PnlGeomProofColor::EditGrid() {

@@ -769,7 +769,7 @@ bool CompareJob::markAreas(ReportState& s, const DiffRegionList& areas, const do
     PDFPageWriter& w = *s.writer;
     if (areas.count() == 0)
         return true;
-    bool ok = w.setRGB(color, false, true);
+    bool ok = w.setStrokeRGB(color);
     const double* box = difference_->box();
     for (int i = 0; i < areas.count() && ok; ++i) {
         const DiffRegion& a = areas.at(i);
@@ -780,7 +780,7 @@ bool CompareJob::markAreas(ReportState& s, const DiffRegionList& areas, const do
             ok = reportFramePicture(w, r, 0.5);
         }
     }
-    return ok && w.setGray(0, false, true);
+    return ok && w.setStrokeGray(0);
 }
 
 bool CompareJob::writeDetailPages(ReportState& s, const DiffRegionList& areas, bool errors) {
@@ -797,7 +797,7 @@ bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool er
     const int32_t page = w.currentPage();
     (errors ? s.errorPages : s.warningPages).push_back(page);
     const double* color = errors ? kCompareRed : kCompareWarningFrame;
-    bool ok = w.setRGB(color, false, true);
+    bool ok = w.setStrokeRGB(color);
     const double* box = difference_->box();
     const double px = (box[2] - box[0]) / difference_->width();
     const double py = (box[3] - box[1]) / difference_->height();
@@ -822,14 +822,14 @@ bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool er
         ok = w.drawImage(*images[i], place[i], rasters[i]->box(), windows[i]) &&
              reportFramePicture(w, place[i], 1);
     const double f = reportLengthFactor(s.options->lengthUnit);
-    ok = ok && w.setGray(0, false, true) && reportPictureLabel(w, place[0], "[ 1 ]") &&
+    ok = ok && w.setStrokeGray(0) && reportPictureLabel(w, place[0], "[ 1 ]") &&
          reportPictureLabel(w, place[1], "[ 2 ]") &&
          reportPictureLabel(w, place[2],
-                      s.text(errors ? "IDF_PDFR_ERRORS" : "IDF_PDFR_WARNINGS") +
-                          formatC(" %d ", area.count) + s.text("IDF_PDFR_PIXEL") +
-                          formatC("   %.2lf x %.2lf %s", (area.x1 - area.x0) * f,
-                                  (area.y1 - area.y0) * f,
-                                  reportLengthUnitText(s.options->lengthUnit)));
+                            s.text(errors ? "IDF_PDFR_ERRORS" : "IDF_PDFR_WARNINGS") +
+                                formatC(" %d ", area.count) + s.text("IDF_PDFR_PIXEL") +
+                                formatC("   %.2lf x %.2lf %s", (area.x1 - area.x0) * f,
+                                        (area.y1 - area.y0) * f,
+                                        reportLengthUnitText(s.options->lengthUnit)));
     if (!ok)
         return false;
     PDFTool& report = *s.report;

@@ -423,8 +423,8 @@ bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int
     bool ok = versionDrawStream(w, p.view1, "X1", p.place[0], p.box1, p.box1) &&
               versionDrawStream(w, p.view2, "X2", p.place[1], p.box2, p.box2);
     if (ok && p.hasMask()) {
-        ok = w.setRGB(differenceColor_, true, false) &&
-             versionDrawStream(w, p.mask, "Xd", p.place[2], p.box2, p.box2) && w.setGray(0, true, false);
+        ok = w.setFillRGB(differenceColor_) &&
+             versionDrawStream(w, p.mask, "Xd", p.place[2], p.box2, p.box2) && w.setFillGray(0);
     } else if (ok) {
         // The empty third place takes the second picture's lower edge and width.
         const double width = p.place[1][2] - p.place[1][0];
@@ -463,7 +463,7 @@ bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int
     }
     ok = ok && reportPictureLabel(w, p.place[2], label);
     if (ok && p.hasMask() && areas_.count() > 0) {
-        ok = w.setRGB(kVersionRed, false, true);
+        ok = w.setStrokeRGB(kVersionRed);
         for (int i = 0; i < areas_.count() && ok; ++i) {
             const DiffRegion& a = areas_.at(i);
             const double area[4] = {a.x0, a.y0, a.x1, a.y1};
@@ -473,7 +473,7 @@ bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int
                 ok = reportFramePicture(w, r, 0.5);
             }
         }
-        ok = ok && w.setGray(0, false, true);
+        ok = ok && w.setStrokeGray(0);
     }
     if (!ok)
         return false;
@@ -507,7 +507,7 @@ bool VersionJob::writeDetailPages(ReportState& s, PairImages& p, int32_t page1, 
         const DiffRegion& a = areas_.at(i);
         if (a.isEmpty())
             continue;
-        ok = startPage(s) && w.setRGB(kVersionRed, false, true);
+        ok = startPage(s) && w.setStrokeRGB(kVersionRed);
         p.detailPages.push_back(w.currentPage());
         const double area[4] = {a.x0, a.y0, a.x1, a.y1};
         const double px = pw > 0 ? (box[2] - box[0]) / pw : 1;
@@ -521,21 +521,20 @@ bool VersionJob::writeDetailPages(ReportState& s, PairImages& p, int32_t page1, 
                                 win[2] - box[0] + p.box1[0], win[3] - box[1] + p.box1[1]};
         ok = ok && versionDrawStream(w, plain1, "X1", place[0], p.box1, win1) &&
              versionDrawStream(w, plain2, "X2", place[1], box, win) &&
-             w.setRGB(differenceColor_, true, false) &&
+             w.setFillRGB(differenceColor_) &&
              versionDrawStream(w, third, maskAsPicture ? "Xd" : "Xg", place[2], box, win) &&
-             w.setGray(0, true, false);
+             w.setFillGray(0);
         for (int k = 0; k < 3 && ok; ++k)
             ok = reportFramePicture(w, place[k], 1);
         const double f = reportLengthFactor(s.options->lengthUnit);
-        ok = ok && w.setGray(0, false, true) &&
+        ok = ok && w.setStrokeGray(0) &&
              reportPictureLabel(w, place[0], formatC("[ 1 ]  -  %d", page1 + 1)) &&
              reportPictureLabel(w, place[1], formatC("[ 2 ]  -  %d", page2 + 1)) &&
-             reportPictureLabel(w, place[2],
-                                s.text("IDF_PDFR_ERRORS") + formatC(" %d ", a.count) +
-                                    s.text("IDF_PDFR_PIXEL") +
-                                    formatC("   %.2lf x %.2lf %s", (a.x1 - a.x0) * f,
-                                            (a.y1 - a.y0) * f,
-                                            reportLengthUnitText(s.options->lengthUnit)));
+             reportPictureLabel(
+                 w, place[2],
+                 s.text("IDF_PDFR_ERRORS") + formatC(" %d ", a.count) + s.text("IDF_PDFR_PIXEL") +
+                     formatC("   %.2lf x %.2lf %s", (a.x1 - a.x0) * f, (a.y1 - a.y0) * f,
+                             reportLengthUnitText(s.options->lengthUnit)));
     }
     return ok;
 }
