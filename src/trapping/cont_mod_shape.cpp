@@ -143,7 +143,7 @@ bool keepsLengths(const ObjTrfm& t) {
 void contModWarn(AnyInfo* info, int code) {
     if (!info || code == 0)
         return;
-    info->addMessage(1, 308,
+    info->addMessage(kInfoWarning, 308,
                      code == 1 ? "Complex trap calculation failure (memory limit)"
                                : "Complex trap calculation failure (general error)",
                      false);

@@ -487,7 +487,8 @@ bool CMPDocSet::ComputeDeltaE(int width, int height, const uint8_t* rgbA, const 
     if (!rgbToLab_) {
         rgbToLab_ = std::make_unique<CS_IndexCard>(1, 3, 5, 3, 0, 0);
         if (rgbToLab_->openBuiltInProfile() != 0) {
-            info_.addMessage(2, 82, "CMM creation for RGB <-> Lab conversion failed", false);
+            info_.addMessage(kInfoError, 82, "CMM creation for RGB <-> Lab conversion failed",
+                             false);
             rgbToLab_.reset();
             return false;
         }

@@ -264,7 +264,8 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
                 transfersApplied_[slot] = 1;
         }
         else if (doc.getInfo())
-            doc.getInfo()->addMessage(1, 227, "Application of transfer curves failed", true);
+            doc.getInfo()->addMessage(kInfoWarning, 227, "Application of transfer curves failed",
+                                      true);
     }
 
     // 11. Bleed gaps, and bleed made where the profile asks for it.
@@ -305,7 +306,8 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
                                      *contentStates_)) {
                 read = false;
                 if (doc.getInfo() && !doc.getInfo()->hasErrors())
-                    doc.getInfo()->addMessage(2, 204, "Preflight: writing content failure", true);
+                    doc.getInfo()->addMessage(kInfoError, 204, "Preflight: writing content failure",
+                                              true);
             }
         }
         if (read && (changed || !savedTrap))

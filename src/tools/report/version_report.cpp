@@ -129,7 +129,7 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
     }
     HANDLER
     if (info)
-        info->addMessage(2, 204, nullptr, true);
+        info->addMessage(kInfoError, 204, nullptr, true);
     saved = false;
     END_HANDLER
     return saved;

@@ -599,9 +599,9 @@ void VersionData::CheckColourWarnings(bool selectedOnly) {
         deviceIndependent = deviceIndependent || d->usesDeviceIndependentColors(0, d->numPages() - 1);
     }
     if (transparency)
-        info->addMessage(1, 225, nullptr, false);
+        info->addMessage(kInfoWarning, 225, nullptr, false);
     if (deviceIndependent)
-        info->addMessage(1, 229, nullptr, false);
+        info->addMessage(kInfoWarning, 229, nullptr, false);
 }
 
 void VersionData::CheckVersionDocument(int index) {
@@ -651,7 +651,7 @@ void VersionData::CheckVersionDocument(int index) {
         const char* format = table ? table->GetString(key) : nullptr;
         // The language text is outside input: used as a format only when it takes two texts.
         const std::string text = checkedFormat(format && *format ? format : key, {name, pagesText});
-        info->addMessageUTF8(1, 0, text.c_str(), false);
+        info->addMessageUTF8(kInfoWarning, 0, text.c_str(), false);
     };
     warn("IDS_VER_MSG_USEDCOLORS", baseInks);
     if (overprints)
@@ -672,7 +672,7 @@ bool VersionData::PrepareDocuments() {
                                : !engine_->checkPageFormats() ? "IDS_VER_MSG_PAGE_FORMAT"
                                                               : nullptr;
         if (mismatch && info)
-            info->addMessage(2, AnyInfo::kCodeKeyText, mismatch, false);
+            info->addMessage(kInfoError, AnyInfo::kCodeKeyText, mismatch, false);
         ok = !mismatch && !(info && info->hasErrors());
         if (!inks_)
             inks_ = std::make_unique<SColTable>(20);
@@ -753,12 +753,12 @@ bool VersionData::Compare() {
     if (differing > 0) {
         if (fileType & 2) {
             const int index = engine_->masterIndex();
-            info->addMessageUTF8(2, 0,
-                                 (text(engine_->countDiffPages(index) == 1 ? "IDS_STAT_PAGE"
-                                                                           : "IDS_STAT_PAGES") +
-                                  " " + engine_->getDiffPageList(index))
-                                     .c_str(),
-                                 false);
+            info->addMessageUTF8(
+                kInfoError, 0,
+                (text(engine_->countDiffPages(index) == 1 ? "IDS_STAT_PAGE" : "IDS_STAT_PAGES") +
+                 " " + engine_->getDiffPageList(index))
+                    .c_str(),
+                false);
         } else {
             for (int row = 0; row < GetSideChoiceCount(); ++row) {
                 const int j = RowToDocument(row);
@@ -768,7 +768,7 @@ bool VersionData::Compare() {
             }
         }
     } else {
-        info->addMessage(0, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE", false);
+        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE", false);
     }
     ShowMessages({});
     return true;
@@ -790,7 +790,7 @@ bool VersionData::RunWriting(const char* beginKey, const char* endKey,
     const bool ok = run(progress.get(), abort.get(), folder);
     ShowMessages({.clearList = true});
     if (ok) {
-        info->addMessage(0, AnyInfo::kCodeKeyText, endKey, false);
+        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, endKey, false);
         ShowMessages({});
     }
     return ok;
