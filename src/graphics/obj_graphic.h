@@ -43,14 +43,25 @@ struct BooleanOpFlags {
 
 class ObjGraphic : public ObjMask {
 public:
+    // How a path becomes items: closed axis-aligned rectangles kept as paths (keepPaths, else
+    // boxes), points aligned horizontally and vertically (alignH, alignV), coordinates clamped
+    // to the kernel's range (clamp), zero-length segments kept as dots (dots).
+    struct PathShaping {
+        bool keepPaths = false;
+        bool alignH = false;
+        bool alignV = false;
+        bool clamp = false;
+        bool dots = false;
+    };
+
     ObjGraphic();
     // From path arrays; allClosed (may be null) tells whether every subpath was closed.
     ObjGraphic(const int32_t* codes, int32_t codeCount, const double* coords, int32_t coordCount,
-               bool fill, bool* allClosed, const ObjTrfm* t, void* reserved, bool keepPaths,
-               bool alignH, bool alignV, bool clamp, bool dots);
-    // From the content interpreter's current path (dots when its line cap is round).
+               bool fill, bool* allClosed, const ObjTrfm* t, void* reserved, PathShaping shaping);
+    // From the content interpreter's current path; dots when its line cap is round, whatever
+    // shaping says.
     ObjGraphic(PDFParse& parser, bool fill, bool* allClosed, const ObjTrfm* t, void* reserved,
-               bool keepPaths, bool alignH, bool alignV, bool clamp);
+               PathShaping shaping);
     // From content text run through a fresh interpreter.
     ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
     ObjGraphic(const ObjGraphic& source, bool deep);
@@ -65,8 +76,7 @@ public:
     // unknown, or a coordinate is not finite or beyond 32 bits; the items built so far stay.
     bool buildFromPath(const int32_t* codes, int32_t codeCount, const double* coords,
                        int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
-                       void* reserved, bool keepPaths, bool alignH, bool alignV, bool clamp,
-                       bool dots);
+                       void* reserved, PathShaping shaping);
     // Appends every item as path operations; the counts are in/out fill counts.
     void getPathData(int32_t* codes, int32_t* codeCount, double* coords, int32_t* coordCount) const;
     int32_t totalPointCount() const;

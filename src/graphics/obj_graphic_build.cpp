@@ -378,15 +378,16 @@ struct Builder {
 
 bool ObjGraphic::buildFromPath(const int32_t* codes, int32_t codeCount, const double* coords,
                                int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
-                               void* reserved, bool keepPaths, bool alignH, bool alignV, bool clamp,
-                               bool dots) {
+                               void* reserved, PathShaping shaping) {
     if (t && t->_shift && std::abs(t->tx) <= 0.01 && std::abs(t->ty) <= 0.01)
         t = nullptr;
     if (allClosed)
         *allClosed = true;
     bool ok = true;
     if (codeCount > 0) {
-        Builder b{*this, fill, keepPaths, alignH, alignV, clamp, dots, t, allClosed, scratchPool()};
+        Builder b{*this,          fill,          shaping.keepPaths, shaping.alignH,
+                  shaping.alignV, shaping.clamp, shaping.dots,      t,
+                  allClosed,      scratchPool()};
         ok = b.pool.buffer != nullptr && b.run(codes, codeCount, coords, coordCount);
     }
     dropBounds();
@@ -396,17 +397,15 @@ bool ObjGraphic::buildFromPath(const int32_t* codes, int32_t codeCount, const do
 
 ObjGraphic::ObjGraphic(const int32_t* codes, int32_t codeCount, const double* coords,
                        int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
-                       void* reserved, bool keepPaths, bool alignH, bool alignV, bool clamp,
-                       bool dots) {
-    buildFromPath(codes, codeCount, coords, coordCount, fill, allClosed, t, reserved, keepPaths,
-                  alignH, alignV, clamp, dots);
+                       void* reserved, PathShaping shaping) {
+    buildFromPath(codes, codeCount, coords, coordCount, fill, allClosed, t, reserved, shaping);
 }
 
 ObjGraphic::ObjGraphic(PDFParse& parser, bool fill, bool* allClosed, const ObjTrfm* t,
-                       void* reserved, bool keepPaths, bool alignH, bool alignV, bool clamp) {
+                       void* reserved, PathShaping shaping) {
+    shaping.dots = parser.state().line.cap == 1;
     buildFromPath(parser.segmentKinds(), parser.segmentCount(), parser.coordinates(),
-                  parser.coordinateCount(), fill, allClosed, t, reserved, keepPaths, alignH, alignV,
-                  clamp, parser.state().line.cap == 1);
+                  parser.coordinateCount(), fill, allClosed, t, reserved, shaping);
 }
 
 namespace {
@@ -437,6 +436,5 @@ ObjGraphic::ObjGraphic(const char* content, bool fill, const ObjTrfm* t) {
         }
     }
     buildFromPath(parser.codes.data(), int32_t(parser.codes.size()), parser.coords.data(),
-                  int32_t(parser.coords.size()), fill, nullptr, t, nullptr, false, false, false,
-                  false, false);
+                  int32_t(parser.coords.size()), fill, nullptr, t, nullptr, {});
 }

@@ -199,7 +199,7 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfPath(const PagePath& path, cons
         const ObjTrfm t = m ? trfmOf(m) : ObjTrfm();
         if (!g->buildFromPath(path.kinds.data(), int32_t(path.kinds.size()), path.coords.data(),
                               int32_t(path.coords.size()), true, nullptr, m ? &t : nullptr, nullptr,
-                              false, false, false, false, false))
+                              {}))
             return nullptr;
         if (g->itemCount() > 0 && g->normalize({.nonzero = nonzero}) != 0)
             return nullptr;

@@ -74,7 +74,7 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
     const std::span<const double> coords = path->coords();
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
         kinds.data(), int32_t(kinds.size()), coords.data(), int32_t(coords.size()), fills, nullptr,
-        transformed ? &t : nullptr, nullptr, !fills, false, false, true, false));
+        transformed ? &t : nullptr, nullptr, {.keepPaths = !fills, .clamp = true}));
     if (fills && !probe->wireFrame) {
         const bool nonzero = (paint & 0x28) == 0;
         ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));

@@ -52,8 +52,8 @@ bool screenPathGraphic(PDFPathLayer* path, bool area, ObjGraphic& g, double& sca
     const std::span<const ASInt32> kinds = path->kinds();
     const std::span<const double> coords = path->coords();
     return g.buildFromPath(kinds.data(), static_cast<int32_t>(kinds.size()), coords.data(),
-                           static_cast<int32_t>(coords.size()), area, nullptr, &t, nullptr, false,
-                           false, false, true, false);
+                           static_cast<int32_t>(coords.size()), area, nullptr, &t, nullptr,
+                           {.clamp = true});
 }
 
 // A path is hit by its geometry: inside a filled or clipping path, or near enough to the line

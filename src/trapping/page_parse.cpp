@@ -307,7 +307,7 @@ bool PageParse::endPath(ASInt32 flags) {
     // The path as a filled area; false (message 308) when it cannot be made one.
     auto filledArea = [&](ObjRef<ObjGraphic>& shape) -> bool {
         shape = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, true, nullptr, &t, nullptr, false, false, false, true));
+            new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
         bool ok = true;
         if (clipToPage_)
             ok = cutAndNormalize(shape.get(), false, nonzero);
@@ -349,14 +349,14 @@ bool PageParse::endPath(ASInt32 flags) {
         ObjTrfm back;
         ObjRef<ObjGraphic> outline;
         if (uniform) {
-            outline = ObjRef<ObjGraphic>::adopt(
-                new ObjGraphic(*this, false, &closed, &t, nullptr, true, false, false, true));
+            outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, false, &closed, &t, nullptr,
+                                                               {.keepPaths = true, .clamp = true}));
             s = t._shift ? 1 : std::sqrt(std::fabs(a * d - b * c));
         } else {
             s = t.getScale();
             const ObjTrfm scale(s, 0, 0, 0, s, 0);
-            outline = ObjRef<ObjGraphic>::adopt(
-                new ObjGraphic(*this, false, &closed, &scale, nullptr, true, false, false, true));
+            outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
+                *this, false, &closed, &scale, nullptr, {.keepPaths = true, .clamp = true}));
             outline->updateBounds();
             double ox = 0, oy = 0, shrink = 1;
             if (const ObjRect* r = outline->bounds()) {

@@ -100,14 +100,14 @@ bool TrapParse::endPath(ASInt32 flags) {
     if (filled || clip) {
         // What a trap fills, or clips its painting to, is its outline.
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, true, nullptr, &t, nullptr, false, false, false, true));
+            new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
         if (g->itemCount() > 0)
             takeOutline(g.get(), clip);
     } else if (flags & kStroke) {
         // A stroke trap paints its band as the stroke of a path under the line state.
         bool closed = false;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, false, &closed, &t, nullptr, true, false, false, true));
+            new ObjGraphic(*this, false, &closed, &t, nullptr, {.keepPaths = true, .clamp = true}));
         if (g->itemCount() > 0) {
             g->updateBounds();
             ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(

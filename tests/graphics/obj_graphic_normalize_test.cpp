@@ -153,7 +153,7 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
             source += p.content + (nonzero ? "f\n" : "f*\n");
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
                                         int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
-                                        false, false, false, true, false));
+                                        {.clamp = true}));
             ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             back += written(*g) + "f\n";
         }
@@ -176,7 +176,7 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSourc
             const PathText p = testShape(shape, cx, cy, rng);
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
                                         int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
-                                        false, false, false, true, false));
+                                        {.clamp = true}));
             ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             clipSource +=
                 "q\n" + p.content + (nonzero ? "W n\n" : "W* n\n") + "0 0 380 280 re f\nQ\n";
@@ -256,7 +256,7 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     const std::vector<double> pts = {0, 0, 50, 0, 25, 40, 100, 0, 150, 30, 200, 0};
     auto open =
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                           false, nullptr, nullptr, nullptr, false, false, false, true, false));
+                           false, nullptr, nullptr, nullptr, {.clamp = true}));
     ASSERT_EQ(open->normalize({.keepOpen = true, .nonzero = true}), 0);
     ASSERT_EQ(open->itemCount(), 2);
     EXPECT_TRUE(open->itemAt(0)->isClosed());
@@ -357,16 +357,16 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
     };
     for (bool nonzero : {true, false}) {
         SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
-        auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
-                                    int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
-                                    false, false, true, false));
+        auto g =
+            own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
+                               true, nullptr, nullptr, nullptr, {.clamp = true}));
         ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0);
         inside(*g, 1);
     }
     SCOPED_TRACE("the 16 um band along the outline");
-    auto outline = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
-                                      int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
-                                      false, false, true, false));
+    auto outline =
+        own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
+                           true, nullptr, nullptr, nullptr, {.clamp = true}));
     outline->updateBounds();
     auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, false));
     auto band = own(stroke->toGraphic(false));
@@ -391,9 +391,9 @@ TEST_F(ObjGraphicNormalizeTest, TheBandsUnionKeepsAFaceItsStripsEnclose) {
                                      57.75,   80.387, 22.562,  136.586, 52.609, 78.477,  25.223,
                                      145.059, 2.664,  116.008, 24.25,   152.906};
     const double um = 25400.0 / 72;
-    auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
-                                int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
-                                false, false, true, false));
+    auto g =
+        own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
+                           true, nullptr, nullptr, nullptr, {.clamp = true}));
     ASSERT_EQ(g->normalize({.nonzero = true}), 0);
     g->updateBounds();
     const struct {
@@ -424,9 +424,9 @@ TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
         124.133, 108.125, 126.602, 85.570,  105.078, 47.742,  135.207, 51.512, 113.832,
         49.125,  81.414,  89.477,  116.902, 100.348};
     auto graphic = [&]() {
-        auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
-                                    int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
-                                    false, false, true, false));
+        auto g =
+            own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
+                               true, nullptr, nullptr, nullptr, {.clamp = true}));
         g->updateBounds();
         return g;
     };
