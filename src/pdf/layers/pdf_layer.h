@@ -445,14 +445,20 @@ public:
     // The clips governing the layer, nearest first (those of every enclosing group).
     std::vector<PDFLayer*> governingClips() const;
     // A copy of this clip for another place: it clips in the space it was defined in and
-    // paints nothing. The caller owns it.
+    // paints nothing (a string of a text clip carries its text state and position). The caller
+    // owns it.
     PDFLayer* copyClip();
+    // Inserts copies of the clips (in content order) before the layer before: the strings of
+    // one text clip in one text object of their own, as a text clip is the union of its
+    // object's strings, set where the object ends.
+    static void insertClipCopies(PDFLayerList& list, const std::vector<PDFLayer*>& clips,
+                                 PDFLayer* before);
     // When a clip governing this layer also governs an unselected painting layer, the layer is
     // taken out from under the shared clips: the groups holding them are closed before it and
     // opened again after it (with copies of their clips), and the layer is drawn in a group of
     // its own under copies of all of them (a text in a text object of its own), so that moving
     // it with its clips changes no other layer's clipping. False when nothing needed to change
-    // or the clips cannot be copied (text clips).
+    // or the layer is a clip itself.
     bool takeOwnClips(PDFLayerList& list);
     // Narrows the clip box to box.
     void setClipBox(const ASFixed box[4]);

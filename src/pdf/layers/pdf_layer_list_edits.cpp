@@ -300,7 +300,7 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         const std::vector<PDFLayer*> newClips = l->governingClips();
         std::vector<PDFLayer*> clips;
         for (PDFLayer* o : oldClips)
-            if (o->getKind() == PDFLayer::kPath &&
+            if ((o->getKind() == PDFLayer::kPath || o->getKind() == PDFLayer::kText) &&
                 std::find(newClips.begin(), newClips.end(), o) == newClips.end())
                 clips.push_back(o);
         if (clips.empty())
@@ -312,8 +312,7 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         insert(restore, l->next);
         restore->setMatrix(save->findMatrix(), false);
         // In content order, the outermost first.
-        for (auto c = clips.rbegin(); c != clips.rend(); ++c)
-            insert((*c)->copyClip(), l);
+        PDFLayer::insertClipCopies(*this, {clips.rbegin(), clips.rend()}, l);
     }
     if (moved)
         removeEmptyGroups(false);

@@ -159,10 +159,56 @@ std::vector<PDFLayer*> PDFLayer::governingClips() const {
 PDFLayer* PDFLayer::copyClip() {
     PDFLayer* copy = clone();
     copy->setMatrix(findMatrix(), true);
+    if (getKind() == kText) {
+        // The copy stands in a text object of its own: it takes the font, mode and position.
+        PDFTextState at;
+        textPosition(at);
+        copy->setTextState(&at, false);
+    }
     copy->removeFill();
     copy->removeStroke();
     copy->selected = false;
     return copy;
+}
+
+namespace {
+
+// The text object a shown string stands in (its BT); none outside one.
+PDFLayer* textObjectOf(PDFLayer* text) {
+    for (PDFLayer* l = text->previous; l; l = l->previous) {
+        if (l->getKind() == PDFLayer::kBeginText)
+            return l;
+        if (l->getKind() == PDFLayer::kEndText)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PDFLayer::insertClipCopies(PDFLayerList& list, const std::vector<PDFLayer*>& clips,
+                                PDFLayer* before) {
+    // The text object whose strings are being copied into the open copy of it.
+    PDFLayer* open = nullptr;
+    for (PDFLayer* clip : clips) {
+        PDFLayer* object = nullptr;
+        if (clip->getKind() == kText) {
+            object = textObjectOf(clip);
+            if (!object)
+                object = clip;
+        }
+        if (open && object != open) {
+            list.insert(new PDFEndTextLayer(), before);
+            open = nullptr;
+        }
+        if (object && !open) {
+            list.insert(new PDFBeginTextLayer(), before);
+            open = object;
+        }
+        list.insert(clip->copyClip(), before);
+    }
+    if (open)
+        list.insert(new PDFEndTextLayer(), before);
 }
 
 namespace {
@@ -227,8 +273,11 @@ bool clipsAreShared(PDFLayer* layer, int outer) {
     return false;
 }
 
+// A clip that paints nothing, or the bounds of a text object holding such clips only.
 bool isPureClip(PDFLayer* l) {
-    return l->getKind() == PDFLayer::kPath && l->isClip() && !l->isPainted();
+    const PDFLayer::Kind k = l->getKind();
+    return ((k == PDFLayer::kPath || k == PDFLayer::kText) && l->isClip() && !l->isPainted()) ||
+           k == PDFLayer::kBeginText || k == PDFLayer::kEndText;
 }
 
 // Removes save .. restore when only pure clips lie between them: a group left with nothing to
@@ -287,9 +336,14 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
     std::vector<ClipLevel> levels = enclosingLevels(this);
     int outer = -1;
     for (size_t i = 0; i < levels.size(); ++i) {
-        for (PDFLayer* clip : levels[i].clips)
-            if (clip->getKind() != kPath)
+        for (PDFLayer* clip : levels[i].clips) {
+            if (clip->getKind() != kPath && clip->getKind() != kText)
                 return false;
+            // Clip strings before a text in its own text object: that object cannot be split.
+            if (clip->getKind() == kText && getKind() == kText &&
+                textObjectOf(clip) == textObjectOf(this))
+                return false;
+        }
         if (!levels[i].clips.empty())
             outer = static_cast<int>(i);
     }
@@ -330,9 +384,10 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
     auto* own = new PDFSaveLayer();
     own->materializeFrom(from);
     list.insert(own, from);
+    std::vector<PDFLayer*> all;
     for (int i = outer; i >= 0; --i)
-        for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
-            list.insert((*c)->copyClip(), from);
+        all.insert(all.end(), levels[i].clips.rbegin(), levels[i].clips.rend());
+    insertClipCopies(list, all, from);
     list.insert(new PDFRestoreLayer(), after);
     // ... and the groups open again after it, with their clips, for the layers that follow.
     std::vector<PDFLayer*> reopened(outer + 1);
@@ -340,8 +395,7 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
         reopened[i] = new PDFSaveLayer();
         reopened[i]->materializeFrom(after ? after : to);
         list.insert(reopened[i], after);
-        for (auto c = levels[i].clips.rbegin(); c != levels[i].clips.rend(); ++c)
-            list.insert((*c)->copyClip(), after);
+        insertClipCopies(list, {levels[i].clips.rbegin(), levels[i].clips.rend()}, after);
     }
     // Groups left with nothing to draw go: before the layer when it was the first to draw
     // under the clips, after it when it was the last.

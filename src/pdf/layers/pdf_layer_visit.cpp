@@ -121,8 +121,14 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
     editParts().text.edit()->transform(u);
     if (withClip) {
         clip_.reset();
-        if (previous && previous->isOperatorLayer())
+        // A text clip is all the clip strings of its text object: they move together (a
+        // selected one moves itself).
+        if (isClip() && previous && previous->getKind() == kText && previous->isClip()) {
+            if (!previous->selected)
+                previous->transform(t, true);
+        } else if (previous && previous->isOperatorLayer()) {
             transformClip(t);
+        }
     }
     return true;
 }

@@ -271,3 +271,62 @@ TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
             << costest::streamData(page.contents());
     }
 }
+
+// A text used as a clip, shared with other objects, is copied with the object that moves (its
+// strings in one text object of their own) and stays where it was for the others.
+TEST(PDFLayerSelection, AnObjectMovedFromUnderASharedTextClipTakesItsOwnCopy) {
+    struct Case {
+        const char* name;
+        std::string content;
+        double x, y;  // where to pick
+        bool toFront; // brought to the front instead of moved by (100, 0)
+        std::string expected;
+    };
+    // Helvetica's A and B at 120 pt cover about 100..260 x 100..186; the fills reach past them.
+    const std::string text = "BT /F1 120 Tf 7 Tr 100 100 Td (AB) Tj ET ";
+    const std::string movedText = "BT /F1 120 Tf 7 Tr 200 100 Td (AB) Tj ET ";
+    const std::string twoStrings = "BT /F1 120 Tf 7 Tr 100 100 Td (A) Tj (B) Tj ET ";
+    const std::string band = "0 0 400 150 re W n ";
+    const std::string red = "1 0 0 rg 90 90 100 110 re f ";
+    const std::string movedRed = "1 0 0 rg 190 90 100 110 re f ";
+    const std::string blue = "0 0 1 rg 170 90 100 110 re f ";
+    const std::string movedBlue = "0 0 1 rg 270 90 100 110 re f ";
+    const std::string green = "BT /F1 48 Tf 0 Tr 0 1 0 rg 120 120 Td (X) Tj ET ";
+    const std::string movedGreen = "BT /F1 48 Tf 0 Tr 0 1 0 rg 220 120 Td (X) Tj ET ";
+    const Case cases[] = {
+        {"the first of two fills", "q " + text + red + blue + "Q", 120, 140, false,
+         "q " + movedText + movedRed + "Q q " + text + blue + "Q"},
+        {"the last of two fills", "q " + text + red + blue + "Q", 250, 140, false,
+         "q " + text + red + "Q q " + movedText + movedBlue + "Q"},
+        {"a text clip of two strings", "q " + twoStrings + red + blue + "Q", 120, 140, false,
+         "q " + movedText + movedRed + "Q q " + text + blue + "Q"},
+        {"a text clip under a path clip", "q " + band + text + red + blue + "Q", 250, 140, false,
+         "q " + band + text + red + "Q q 100 0 400 150 re W n " + movedText + movedBlue + "Q"},
+        {"a text between fills", "q " + text + red + green + blue + "Q", 135, 135, false,
+         "q " + text + red + "Q q " + movedText + movedGreen + "Q q " + text + blue + "Q"},
+        {"brought to the front", "q " + text + red + blue + "Q", 120, 140, true,
+         "q " + text + blue + "Q q " + text + red + "Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
+        if (c.toFront) {
+            EXPECT_TRUE(model.layers()->reorderSelected(true, false));
+        } else {
+            const double m[6] = {1, 0, 0, 1, 100, 0};
+            EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        }
+        store(model, page);
+        fptest::TempDir dir;
+        page.save(dir / "got.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
+        ContentPage reference(c.expected);
+        reference.addHelvetica("F1");
+        reference.save(dir / "want.pdf");
+        EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
+            << costest::streamData(page.contents());
+    }
+}
