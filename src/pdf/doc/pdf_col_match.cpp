@@ -290,135 +290,142 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
     return success && !hasErrors();
 }
 
-bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
-                                      const char* outputIntent, bool removeThumbnails) {
-    if (!doc_ || !para)
-        return false;
-    DURING
-    if (page < 0 || page >= PDDocGetNumPages(doc_))
-        return false;
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj d = CosNewDict(cos, false, 30);
-    auto putBool = [&](const char* key, bool v) {
-        pdfDictPut(d, key, CosNewBoolean(cos, false, v));
-    };
-    auto putInt = [&](const char* key, int v) { pdfDictPut(d, key, CosNewInteger(cos, false, v)); };
-    auto putText = [&](const char* key, const char* v) {
-        pdfDictPut(d, key, CosNewString(cos, false, v, static_cast<ASTArraySize>(std::strlen(v))));
-    };
-    auto putName = [&](const char* key, const char* v) {
-        pdfDictPut(d, key, CosNewName(cos, false, atom(v)));
-    };
-    auto putReal = [&](const char* key, double v) {
-        pdfDictPut(d, key, pdfNewFixedNumber(cos, v));
-    };
-    putInt("CV", 1);
-    putText("Version", version());
+namespace {
+
+// A page's conversion record while it is written: one dictionary, its keys in the order the
+// record has always had.
+struct ConversionRecord {
+    CosDoc cos;
+    CosObj dict;
+    void putBool(const char* key, bool v) { pdfDictPut(dict, key, CosNewBoolean(cos, false, v)); }
+    void putInt(const char* key, int v) { pdfDictPut(dict, key, CosNewInteger(cos, false, v)); }
+    void putText(const char* key, const char* v) {
+        pdfDictPut(dict, key,
+                   CosNewString(cos, false, v, static_cast<ASTArraySize>(std::strlen(v))));
+    }
+    void putName(const char* key, const char* v) {
+        pdfDictPut(dict, key, CosNewName(cos, false, atom(v)));
+    }
+    void putReal(const char* key, double v) { pdfDictPut(dict, key, pdfNewFixedNumber(cos, v)); }
+};
+
+// The output profile and the profile of each object kind (the output intent where the set
+// takes it), then the rendering intent and black-point compensation of the kinds named.
+void putRecordProfiles(ConversionRecord& r, const CmmPara& para, const char* outputIntent) {
     const bool intentText = outputIntent && *outputIntent;
-    const char* out = para->pdfxTarget && intentText ? outputIntent : para->profileNameOf(4);
+    const char* out = para.pdfxTarget && intentText ? outputIntent : para.profileNameOf(4);
     if (out)
-        putText("PrOut", out);
+        r.putText("PrOut", out);
     bool slotWritten[8] = {};
     const char* const prKeys[8] = {"PrCMYKIma", "PrCMYKGra", "PrRGBIma",  "PrRGBGra",
                                    "PrDevNIma", "PrDevNGra", "PrGrayIma", "PrGrayGra"};
     for (int i = 0; i < 8; ++i) {
         const int slot = kSlotOfSuffix[i];
         const char* value = nullptr;
-        if (i < 2 && para->pdfxSource && intentText)
+        if (i < 2 && para.pdfxSource && intentText)
             value = outputIntent;
-        else if (para->profileUse[slot])
-            value = para->profileNameOf(slot);
+        else if (para.profileUse[slot])
+            value = para.profileNameOf(slot);
         if (value) {
-            putText(prKeys[i], value);
+            r.putText(prKeys[i], value);
             slotWritten[i] = true;
         }
     }
-    if (para->profileUse[CmmPara::kLab] && para->profileNameOf(CmmPara::kLab))
-        putText("PrLabOut", para->profileNameOf(CmmPara::kLab));
+    if (para.profileUse[CmmPara::kLab] && para.profileNameOf(CmmPara::kLab))
+        r.putText("PrLabOut", para.profileNameOf(CmmPara::kLab));
     for (int i = 0; i < CmmPara::kKinds; ++i) {
         const int kind = kKindOfSuffix[i];
         if (i < 8 && !slotWritten[i])
             continue;
-        if (para->intent[kind] != 1)
-            putName(("RI" + std::string(kKindSuffix[i])).c_str(),
-                    recordIntentName(para->intent[kind]));
+        if (para.intent[kind] != 1)
+            r.putName(("RI" + std::string(kKindSuffix[i])).c_str(),
+                      recordIntentName(para.intent[kind]));
     }
     for (int i = 0; i < CmmPara::kKinds; ++i) {
         const int kind = kKindOfSuffix[i];
         if (i < 8 && !slotWritten[i])
             continue;
-        if (para->bpc[kind])
-            putBool(("BPC" + std::string(kKindSuffix[i])).c_str(), true);
+        if (para.bpc[kind])
+            r.putBool(("BPC" + std::string(kKindSuffix[i])).c_str(), true);
     }
-    putBool("SpotMap", para->spotMap);
-    if (para->grayGraUseCMYK)
-        putBool("CMMGGra", true);
-    if (para->grayImaUseCMYK)
-        putBool("CMMGIma", true);
-    if (para->kisKIma != 0)
-        putInt("KisKIma", para->kisKIma);
-    if (para->kisKGra != 0)
-        putInt("KisKGra", para->kisKGra);
-    if (para->ignoreCMYK || para->ignoreRGB || para->ignoreGray) {
-        putBool("IgnEP", true);
-        if (!para->ignoreCMYK)
-            putBool("IgnEPCMYK", false);
-        if (!para->ignoreRGB)
-            putBool("IgnRGB", false);
-        if (!para->ignoreGray)
-            putBool("IgnGray", false);
+}
+
+// The rules that differ from their defaults: spots, gray, ignored spaces, overprint, black,
+// images' filter, PDF/X, knockout and the spot inks' creation, mapping and deletion.
+void putRecordRules(ConversionRecord& r, const CmmPara& para) {
+    r.putBool("SpotMap", para.spotMap);
+    if (para.grayGraUseCMYK)
+        r.putBool("CMMGGra", true);
+    if (para.grayImaUseCMYK)
+        r.putBool("CMMGIma", true);
+    if (para.kisKIma != 0)
+        r.putInt("KisKIma", para.kisKIma);
+    if (para.kisKGra != 0)
+        r.putInt("KisKGra", para.kisKGra);
+    if (para.ignoreCMYK || para.ignoreRGB || para.ignoreGray) {
+        r.putBool("IgnEP", true);
+        if (!para.ignoreCMYK)
+            r.putBool("IgnEPCMYK", false);
+        if (!para.ignoreRGB)
+            r.putBool("IgnRGB", false);
+        if (!para.ignoreGray)
+            r.putBool("IgnGray", false);
     }
-    if (para->cmykOPM != 1)
-        putInt("cmykOP", para->cmykOPM);
-    if (!para->toGrayRGB)
-        putBool("rgbGray", false);
-    if (para->toGrayCMYK)
-        putBool("cmyGray", true);
-    if (para->blackCMY)
-        putBool("BlCMY2K", true);
-    if (para->fatBlack)
-        putBool("FatBl2K", true);
-    if (!para->whiteKO)
-        putBool("whiteKO", false);
-    if (!para->ovpGray)
-        putBool("grayCMYK", false);
-    putReal("RGBdelta", para->rgbDelta / 10000.0);
-    if (para->filter != 0)
-        putInt("ImaFlt", para->filter);
-    if (para->filter != 1)
-        putInt("JPEGQ", para->quality);
-    if (para->pdfxTarget)
-        putBool("UPDFX", true);
-    if (para->pdfxSource)
-        putBool("SPDFX", true);
-    if (para->pdfxCreate)
-        putBool("CPDFX", true);
-    if (para->colorKO == para->grayKO) {
-        putBool("AllKO", para->colorKO);
+    if (para.cmykOPM != 1)
+        r.putInt("cmykOP", para.cmykOPM);
+    if (!para.toGrayRGB)
+        r.putBool("rgbGray", false);
+    if (para.toGrayCMYK)
+        r.putBool("cmyGray", true);
+    if (para.blackCMY)
+        r.putBool("BlCMY2K", true);
+    if (para.fatBlack)
+        r.putBool("FatBl2K", true);
+    if (!para.whiteKO)
+        r.putBool("whiteKO", false);
+    if (!para.ovpGray)
+        r.putBool("grayCMYK", false);
+    r.putReal("RGBdelta", para.rgbDelta / 10000.0);
+    if (para.filter != 0)
+        r.putInt("ImaFlt", para.filter);
+    if (para.filter != 1)
+        r.putInt("JPEGQ", para.quality);
+    if (para.pdfxTarget)
+        r.putBool("UPDFX", true);
+    if (para.pdfxSource)
+        r.putBool("SPDFX", true);
+    if (para.pdfxCreate)
+        r.putBool("CPDFX", true);
+    if (para.colorKO == para.grayKO) {
+        r.putBool("AllKO", para.colorKO);
     } else {
-        putBool("ColKO", para->colorKO);
-        putBool("GrayKO", para->grayKO);
+        r.putBool("ColKO", para.colorKO);
+        r.putBool("GrayKO", para.grayKO);
     }
-    putBool("BlackOP", para->blackOvp);
-    putReal("BlackLM", para->blackLimit / 10000.0);
-    if (para->blackType != 4095)
-        putInt("BlackType", para->blackType);
-    if (para->ovpCMM)
-        putBool("cmykOPCMM", true);
-    if (para->partCMM != para->ovpCMM)
-        putBool("cmykPartCMM", para->partCMM);
-    if (para->blendCMM)
-        putBool("cmykBlendCMM", true);
-    if (para->spotCMM != 1)
-        putInt("spotCMYKMode", para->spotCMM);
-    if (para->allCreate)
-        putBool("cSAll", true);
-    if (para->allMap)
-        putBool("mSAll", true);
-    if (para->allDelete)
-        putBool("dSAll", true);
+    r.putBool("BlackOP", para.blackOvp);
+    r.putReal("BlackLM", para.blackLimit / 10000.0);
+    if (para.blackType != 4095)
+        r.putInt("BlackType", para.blackType);
+    if (para.ovpCMM)
+        r.putBool("cmykOPCMM", true);
+    if (para.partCMM != para.ovpCMM)
+        r.putBool("cmykPartCMM", para.partCMM);
+    if (para.blendCMM)
+        r.putBool("cmykBlendCMM", true);
+    if (para.spotCMM != 1)
+        r.putInt("spotCMYKMode", para.spotCMM);
+    if (para.allCreate)
+        r.putBool("cSAll", true);
+    if (para.allMap)
+        r.putBool("mSAll", true);
+    if (para.allDelete)
+        r.putBool("dSAll", true);
+}
+
+// The target colour space, and which process inks the page uses where that is known.
+void putRecordTarget(ConversionRecord& r, const CmmPara& para, const uint8_t* used) {
     const char* target = "Unknown";
-    switch (para->targetCS) {
+    switch (para.targetCS) {
     case 0:
         target = "DeviceCMYK";
         break;
@@ -432,13 +439,31 @@ bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const u
         target = "DeviceN";
         break;
     }
-    putName("TargetCS", target);
+    r.putName("TargetCS", target);
     if (used) {
-        CosObj a = CosNewArray(cos, false, 4);
+        CosObj a = CosNewArray(r.cos, false, 4);
         for (int i = 0; i < 4; ++i)
-            CosArrayPut(a, i, CosNewBoolean(cos, false, used[i] != 0));
-        pdfDictPut(d, "UsedCMYK", a);
+            CosArrayPut(a, i, CosNewBoolean(r.cos, false, used[i] != 0));
+        pdfDictPut(r.dict, "UsedCMYK", a);
     }
+}
+
+} // namespace
+
+bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
+                                      const char* outputIntent, bool removeThumbnails) {
+    if (!doc_ || !para)
+        return false;
+    DURING
+    if (page < 0 || page >= PDDocGetNumPages(doc_))
+        return false;
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    ConversionRecord record{cos, CosNewDict(cos, false, 30)};
+    record.putInt("CV", 1);
+    record.putText("Version", version());
+    putRecordProfiles(record, *para, outputIntent);
+    putRecordRules(record, *para);
+    putRecordTarget(record, *para, used);
     PageHolder holder(doc_, page);
     CosObj tools = dictGet(holder.obj(), "KRVS_Tools");
     if (CosObjGetType(tools) != CosDict) {
@@ -447,7 +472,7 @@ bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const u
     } else if (removeThumbnails) {
         pdfDictRemove(tools, "Thumbs");
     }
-    pdfDictPut(tools, "ColorMatch", d);
+    pdfDictPut(tools, "ColorMatch", record.dict);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;
