@@ -520,123 +520,141 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
     if (CosObjGetType(resources) != CosDict)
         return true;
     doc_ = doc;
-    const bool sep = separationMode();
-    // XObjects.
-    {
-        PDFXObjSet set(20);
-        if (!set.scanResources(resources))
-            return false;
-        for (int i = 0; i < set.count(); ++i) {
-            PDFXObject* x = set.xobject(i);
-            CosObj obj = x->object();
-            if (x->isPostScript()) {
-                wrapPostScriptForSeparation(doc, *x);
-            } else if (x->isForm()) {
-                if (isConverted(obj))
-                    continue;
-                CosObj own = pdfDictGet(obj, "Resources");
-                const bool hasOwn = CosObjGetType(own) == CosDict;
-                CosObj stream = writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources,
-                                                       obj, hasOwn);
-                if (CosObjGetType(stream) != CosStream)
-                    return false;
-                x->replaceInParents(stream);
-            } else if (x->isImage() && !x->isImageMask()) {
-                ImageAttrs a;
-                pdfInitImageAttrs(&a);
-                if (!pdfReadImageAttrs(obj, resources, resources, false, &a))
-                    return false;
-                PDFCSpace s;
-                s.read(a.colorSpaceAtom, a.colorSpace);
-                if (sep && (s.isCMYK() || s.isRGB()) && s.kind() != PDFCSpace::kIndexed) {
-                    // The samples' black (CMYK) or darkness (RGB) as tints of the target, on
-                    // a new image: other users keep theirs.
-                    ImageAttrs record = a;
-                    makeTintRecord(doc, record, *target_);
-                    CosObj plate = plateTintImage(doc, a, s, obj, record);
-                    if (CosObjGetType(plate) != CosStream)
-                        return false;
-                    x->replaceInParents(plate);
-                    continue;
-                }
-                const bool swap = sep ? s.isGray() : isOneColorant(s);
-                if (!swap)
-                    continue;
-                // Gray and one colorant are each other's inverse: a copy with Decode [1 0]
-                // and the other space paints the same samples on the other plate.
-                CosObj copy = pdfCloneObject(doc, obj);
-                // Under the inverted Decode a colour key of the colorant image goes as a
-                // stencil mask of the same pixels (MuPDF crashes drawing the key reduced); a
-                // key it cannot read stays as it is.
-                if (sep && CosObjGetType(a.mask) == CosArray) {
-                    PDFXImage keyed(ASAtomNull, copy, &a);
-                    keyed.colorKeyToMask();
-                }
-                CosObj d = CosStreamDict(copy);
-                CosDictPutKeyString(d, "ColorSpace",
-                                    sep ? pdfCopyObject(doc, target_->object())
-                                        : CosNewName(doc, false, atom("DeviceGray")));
-                double decode[2] = {1, 0};
-                CosObj old = CosDictGetKeyString(d, "Decode");
-                if (CosObjGetType(old) == CosArray && CosArrayLength(old) == 2) {
-                    double dv[2];
-                    pdfGetNumberArray(old, dv);
-                    decode[0] = dv[1];
-                    decode[1] = dv[0];
-                }
-                CosDictPutKeyString(d, "Decode", pdfNewNumberArray(doc, 2, decode, false));
-                x->replaceInParents(copy);
-            }
+    return convertXObjects(doc, resources) && convertShadingsAndPatterns(doc, resources) &&
+           convertSpaces(doc, resources);
+}
+
+bool PDFSepWriter::convertXObjects(CosDoc doc, CosObj resources) {
+    PDFXObjSet set(20);
+    if (!set.scanResources(resources))
+        return false;
+    for (int i = 0; i < set.count(); ++i) {
+        PDFXObject* x = set.xobject(i);
+        CosObj obj = x->object();
+        if (x->isPostScript()) {
+            wrapPostScriptForSeparation(doc, *x);
+        } else if (x->isForm()) {
+            if (isConverted(obj))
+                continue;
+            CosObj own = pdfDictGet(obj, "Resources");
+            const bool hasOwn = CosObjGetType(own) == CosDict;
+            CosObj stream =
+                writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources, obj, hasOwn);
+            if (CosObjGetType(stream) != CosStream)
+                return false;
+            x->replaceInParents(stream);
+        } else if (x->isImage() && !x->isImageMask()) {
+            if (!convertImage(doc, resources, *x))
+                return false;
         }
     }
+    return true;
+}
+
+bool PDFSepWriter::convertImage(CosDoc doc, CosObj resources, PDFXObject& x) {
+    const bool sep = separationMode();
+    CosObj obj = x.object();
+    ImageAttrs a;
+    pdfInitImageAttrs(&a);
+    if (!pdfReadImageAttrs(obj, resources, resources, false, &a))
+        return false;
+    PDFCSpace s;
+    s.read(a.colorSpaceAtom, a.colorSpace);
+    if (sep && (s.isCMYK() || s.isRGB()) && s.kind() != PDFCSpace::kIndexed) {
+        // The samples' black (CMYK) or darkness (RGB) as tints of the target, on a new image:
+        // other users keep theirs.
+        ImageAttrs record = a;
+        makeTintRecord(doc, record, *target_);
+        CosObj plate = plateTintImage(doc, a, s, obj, record);
+        if (CosObjGetType(plate) != CosStream)
+            return false;
+        x.replaceInParents(plate);
+        return true;
+    }
+    const bool swap = sep ? s.isGray() : isOneColorant(s);
+    if (!swap)
+        return true;
+    // Gray and one colorant are each other's inverse: a copy with Decode [1 0] and the other
+    // space paints the same samples on the other plate.
+    CosObj copy = pdfCloneObject(doc, obj);
+    // Under the inverted Decode a colour key of the colorant image goes as a stencil mask of
+    // the same pixels (MuPDF crashes drawing the key reduced); a key it cannot read stays as it
+    // is.
+    if (sep && CosObjGetType(a.mask) == CosArray) {
+        PDFXImage keyed(ASAtomNull, copy, &a);
+        keyed.colorKeyToMask();
+    }
+    CosObj d = CosStreamDict(copy);
+    CosDictPutKeyString(d, "ColorSpace",
+                        sep ? pdfCopyObject(doc, target_->object())
+                            : CosNewName(doc, false, atom("DeviceGray")));
+    double decode[2] = {1, 0};
+    CosObj old = CosDictGetKeyString(d, "Decode");
+    if (CosObjGetType(old) == CosArray && CosArrayLength(old) == 2) {
+        double dv[2];
+        pdfGetNumberArray(old, dv);
+        decode[0] = dv[1];
+        decode[1] = dv[0];
+    }
+    CosDictPutKeyString(d, "Decode", pdfNewNumberArray(doc, 2, decode, false));
+    x.replaceInParents(copy);
+    return true;
+}
+
+CosObj PDFSepWriter::swappedShading(CosDoc doc, CosObj sh) {
+    const bool sep = separationMode();
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pdfCloneObject(doc, sh)));
+    if (!shade)
+        return CosNewNull();
+    PDFCSpace s;
+    s.read(ASAtomNull, CosDictGet(shade->object(), atom("ColorSpace")));
+    PDFCSpace gray(PDFCSpace::kDeviceGray);
+    if (sep ? !s.isGray() : !isOneColorant(s))
+        return CosNewNull();
+    if (!shade->convertGrayTint(sep ? *target_ : gray, true))
+        return CosNewNull();
+    return shade->object();
+}
+
+bool PDFSepWriter::convertShadingsAndPatterns(CosDoc doc, CosObj resources) {
+    const bool sep = separationMode();
     // Shadings and shading patterns: gray and one colorant swap, tints inverted.
-    auto swapShading = [&](CosObj sh) -> CosObj {
-        std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pdfCloneObject(doc, sh)));
-        if (!shade)
-            return CosNewNull();
-        PDFCSpace s;
-        s.read(ASAtomNull, CosDictGet(shade->object(), atom("ColorSpace")));
-        PDFCSpace gray(PDFCSpace::kDeviceGray);
-        if (sep ? !s.isGray() : !isOneColorant(s))
-            return CosNewNull();
-        if (!shade->convertGrayTint(sep ? *target_ : gray, true))
-            return CosNewNull();
-        return shade->object();
-    };
     {
         PDFObjSet set(atom("Shading"), 20);
         if (!set.scanResources(resources))
             return false;
         for (int i = 0; i < set.count(); ++i) {
-            CosObj swapped = swapShading(set.at(i)->object());
+            CosObj swapped = swappedShading(doc, set.at(i)->object());
             if (CosObjGetType(swapped) != CosNull)
                 set.at(i)->replaceInParents(swapped);
         }
     }
-    {
-        PDFObjSet set(atom("Pattern"), 20);
-        if (!set.scanResources(resources))
-            return false;
-        for (int i = 0; i < set.count(); ++i) {
-            PDFPattern p(set.at(i)->name(), set.at(i)->object());
-            if (p.getPatternType() == 2) {
-                p.setOverprint(sep, sep);
-                CosObj swapped = swapShading(p.getShading());
-                if (CosObjGetType(swapped) != CosNull)
-                    CosDictPutKeyString(p.object(), "Shading", swapped);
-            } else if (p.getPaintType() == 1 && !isConverted(p.object())) {
-                CosObj cell = p.object();
-                CosObj own = pdfDictGet(cell, "Resources");
-                const bool hasOwn = CosObjGetType(own) == CosDict;
-                CosObj stream = writeSeparationContent(CosStreamDict(cell),
-                                                       hasOwn ? own : resources, cell, hasOwn);
-                if (CosObjGetType(stream) != CosStream)
-                    return false;
-                set.at(i)->replaceInParents(stream);
-            }
+    PDFObjSet set(atom("Pattern"), 20);
+    if (!set.scanResources(resources))
+        return false;
+    for (int i = 0; i < set.count(); ++i) {
+        PDFPattern p(set.at(i)->name(), set.at(i)->object());
+        if (p.getPatternType() == 2) {
+            p.setOverprint(sep, sep);
+            CosObj swapped = swappedShading(doc, p.getShading());
+            if (CosObjGetType(swapped) != CosNull)
+                CosDictPutKeyString(p.object(), "Shading", swapped);
+        } else if (p.getPaintType() == 1 && !isConverted(p.object())) {
+            CosObj cell = p.object();
+            CosObj own = pdfDictGet(cell, "Resources");
+            const bool hasOwn = CosObjGetType(own) == CosDict;
+            CosObj stream =
+                writeSeparationContent(CosStreamDict(cell), hasOwn ? own : resources, cell, hasOwn);
+            if (CosObjGetType(stream) != CosStream)
+                return false;
+            set.at(i)->replaceInParents(stream);
         }
     }
-    // Indexed and uncoloured-pattern spaces.
+    return true;
+}
+
+bool PDFSepWriter::convertSpaces(CosDoc doc, CosObj resources) {
+    const bool sep = separationMode();
     CosObj spaces = CosDictGetKeyString(resources, "ColorSpace");
     for (const PDFEntry& e : pdfEntries(spaces)) {
         PDFCSpace s(CosNameValue(e.key), e.value);

@@ -58,6 +58,16 @@ private:
     bool separationMode() const { return target_ != nullptr; }
     // Whether an object's KRVS_Sep already matches the mode.
     bool isConverted(CosObj obj) const;
+    // The steps of convertResourcesToSeparation: the XObjects (forms rewritten, images on the
+    // target's plate, PostScript wrapped), the shadings and patterns, the Indexed and
+    // uncoloured-pattern spaces.
+    bool convertXObjects(CosDoc doc, CosObj resources);
+    bool convertImage(CosDoc doc, CosObj resources, PDFXObject& image);
+    bool convertShadingsAndPatterns(CosDoc doc, CosObj resources);
+    bool convertSpaces(CosDoc doc, CosObj resources);
+    // A copy of the shading with gray and one colorant swapped, its tints inverted; null where
+    // it keeps its colours.
+    CosObj swappedShading(CosDoc doc, CosObj shading);
     CosObj marker(CosDoc doc) const;
     static void appendInline(const char* data, ASInt32 length, void* client);
 
