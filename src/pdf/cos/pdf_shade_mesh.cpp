@@ -362,6 +362,142 @@ constexpr int kMaxDepth = 4;
 // Beyond this many triangles the mesh keeps its own triangles.
 constexpr size_t kMaxTriangles = 1 << 18;
 
+using Triangle = std::array<size_t, 3>;
+
+// A lattice's cells, each as two triangles, v corners a row.
+std::vector<Triangle> latticeTriangles(size_t count, size_t v) {
+    std::vector<Triangle> triangles;
+    const size_t rows = count / v;
+    for (size_t i = 0; i + 1 < rows; ++i)
+        for (size_t j = 0; j + 1 < v; ++j) {
+            const size_t a = i * v + j;
+            triangles.push_back({a, a + 1, a + v});
+            triangles.push_back({a + 1, a + v + 1, a + v});
+        }
+    return triangles;
+}
+
+// A free-form mesh's triangles by their edge flags (0 a new triangle, 1 and 2 one sharing an
+// edge of the one before); an unknown flag or a short last triangle ends the mesh.
+std::vector<Triangle> freeFormTriangles(const std::vector<uint32_t>& flags, size_t count) {
+    std::vector<Triangle> triangles;
+    size_t i = 0;
+    Triangle prev{};
+    bool have = false;
+    while (i < count) {
+        const uint32_t f = flags[i];
+        if (f == 0 || !have) {
+            if (i + 3 > count)
+                break;
+            prev = {i, i + 1, i + 2};
+            i += 3;
+        } else if (f == 1) {
+            prev = {prev[1], prev[2], i++};
+        } else if (f == 2) {
+            prev = {prev[0], prev[2], i++};
+        } else {
+            break;
+        }
+        have = true;
+        triangles.push_back(prev);
+    }
+    return triangles;
+}
+
+// The conversion of corner colours, and how often a triangle is split for the converted
+// colours to follow the straight line between its converted corners.
+class MeshConversion {
+public:
+    MeshConversion(PDFMapProc proc, ASInt32 user, int nTo, const std::vector<double>& decode)
+        : proc_(proc), user_(user), nTo_(nTo), decode_(decode) {}
+
+    void convert(const Corner& c, std::vector<double>& to) const {
+        double in[PDFShade::kMaxComponents] = {};
+        std::copy(c.colour.begin(), c.colour.end(), in);
+        std::fill(to.begin(), to.end(), 0.0);
+        proc_(in, to.data(), user_);
+    }
+    // The split depth the triangle needs, up to allowed.
+    int depthOf(const Corner& a, const Corner& b, const Corner& c, int allowed) {
+        int depth = 0;
+        std::vector<std::array<Corner, 3>> level = {{a, b, c}};
+        while (depth < allowed) {
+            bool any = false;
+            std::vector<std::array<Corner, 3>> next;
+            for (const auto& t : level) {
+                any = any || bends(t[0], t[1], t[2]);
+                const Corner ab = between(t[0], t[1]), bc = between(t[1], t[2]),
+                             ca2 = between(t[2], t[0]);
+                next.push_back({t[0], ab, ca2});
+                next.push_back({ab, t[1], bc});
+                next.push_back({ca2, bc, t[2]});
+                next.push_back({ab, bc, ca2});
+            }
+            if (!any)
+                break;
+            ++depth;
+            level = std::move(next);
+        }
+        return depth;
+    }
+
+private:
+    // Whether a converted edge midpoint lies off the straight line beyond the tolerance.
+    bool bends(const Corner& a, const Corner& b, const Corner& c) {
+        convert(a, ca_);
+        convert(b, cb_);
+        convert(c, cc_);
+        const std::vector<double>* ends[3][2] = {{&ca_, &cb_}, {&cb_, &cc_}, {&cc_, &ca_}};
+        const Corner* pts[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
+        for (int e = 0; e < 3; ++e) {
+            convert(between(*pts[e][0], *pts[e][1]), mid_);
+            for (int k = 0; k < nTo_; ++k) {
+                const double span = decode_[5 + 2 * k] - decode_[4 + 2 * k];
+                const double straight = ((*ends[e][0])[k] + (*ends[e][1])[k]) / 2;
+                if (std::fabs(mid_[k] - straight) > kTolerance * std::fabs(span))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    PDFMapProc proc_;
+    ASInt32 user_;
+    int nTo_;
+    const std::vector<double>& decode_;
+    std::vector<double> mid_ = std::vector<double>(PDFShade::kMaxComponents);
+    std::vector<double> ca_ = std::vector<double>(PDFShade::kMaxComponents);
+    std::vector<double> cb_ = std::vector<double>(PDFShade::kMaxComponents);
+    std::vector<double> cc_ = std::vector<double>(PDFShade::kMaxComponents);
+};
+
+// The corner at (u, t) of cell (i, j) of a lattice of v corners a row, on the cell's own
+// triangles.
+Corner latticePoint(const std::vector<Corner>& corners, size_t v, size_t i, size_t j, double u,
+                    double t, int n) {
+    const Corner& c00 = corners[i * v + j];
+    const Corner& c01 = corners[i * v + j + 1];
+    const Corner& c10 = corners[(i + 1) * v + j];
+    const Corner& c11 = corners[(i + 1) * v + j + 1];
+    Corner p;
+    p.colour.resize(static_cast<size_t>(n));
+    auto mix = [&](double a, double b, double c, double wb, double wc) {
+        return a + wb * (b - a) + wc * (c - a);
+    };
+    if (u + t <= 1) {
+        p.x = mix(c00.x, c01.x, c10.x, u, t);
+        p.y = mix(c00.y, c01.y, c10.y, u, t);
+        for (int k = 0; k < n; ++k)
+            p.colour[k] = mix(c00.colour[k], c01.colour[k], c10.colour[k], u, t);
+    } else {
+        p.x = mix(c11.x, c10.x, c01.x, 1 - u, 1 - t);
+        p.y = mix(c11.y, c10.y, c01.y, 1 - u, 1 - t);
+        for (int k = 0; k < n; ++k)
+            p.colour[k] = mix(c11.colour[k], c10.colour[k], c01.colour[k], 1 - u, 1 - t);
+    }
+    return p;
+}
+
 } // namespace
 
 bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc, ASInt32 user,
@@ -384,99 +520,26 @@ bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc,
     if (corners.size() > kMaxTriangles)
         return false;
     // The triangles the mesh paints.
-    std::vector<std::array<size_t, 3>> triangles;
+    std::vector<Triangle> triangles;
     if (type_ == 5) {
-        const size_t v = static_cast<size_t>(verticesPerRow);
-        const size_t rows = corners.size() / v;
-        for (size_t i = 0; i + 1 < rows; ++i)
-            for (size_t j = 0; j + 1 < v; ++j) {
-                const size_t a = i * v + j;
-                triangles.push_back({a, a + 1, a + v});
-                triangles.push_back({a + 1, a + v + 1, a + v});
-            }
+        triangles = latticeTriangles(corners.size(), static_cast<size_t>(verticesPerRow));
     } else {
         std::vector<uint32_t> flags;
         walk([&](const MeshRecord& r) {
             flags.push_back(r.flag);
             return flags.size() < corners.size();
         });
-        size_t i = 0;
-        std::array<size_t, 3> prev{};
-        bool have = false;
-        while (i < corners.size()) {
-            const uint32_t f = flags[i];
-            if (f == 0 || !have) {
-                if (i + 3 > corners.size())
-                    break;
-                prev = {i, i + 1, i + 2};
-                i += 3;
-            } else if (f == 1) {
-                prev = {prev[1], prev[2], i++};
-            } else if (f == 2) {
-                prev = {prev[0], prev[2], i++};
-            } else {
-                break;
-            }
-            have = true;
-            triangles.push_back(prev);
-        }
+        triangles = freeFormTriangles(flags, corners.size());
     }
-    std::vector<double> out(kMaxComponents), mid(kMaxComponents);
-    auto convert = [&](const Corner& c, std::vector<double>& to) {
-        double in[kMaxComponents] = {};
-        std::copy(c.colour.begin(), c.colour.end(), in);
-        std::fill(to.begin(), to.end(), 0.0);
-        proc(in, to.data(), user);
-    };
-    // How far the converted midpoints of the edges lie from the straight line.
-    std::vector<double> ca(kMaxComponents), cb(kMaxComponents), cc(kMaxComponents);
-    auto bends = [&](const Corner& a, const Corner& b, const Corner& c) {
-        convert(a, ca);
-        convert(b, cb);
-        convert(c, cc);
-        const std::vector<double>* ends[3][2] = {{&ca, &cb}, {&cb, &cc}, {&cc, &ca}};
-        const Corner* pts[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
-        for (int e = 0; e < 3; ++e) {
-            convert(between(*pts[e][0], *pts[e][1]), mid);
-            for (int k = 0; k < nTo; ++k) {
-                const double span = fresh->decode[5 + 2 * k] - fresh->decode[4 + 2 * k];
-                const double straight = ((*ends[e][0])[k] + (*ends[e][1])[k]) / 2;
-                if (std::fabs(mid[k] - straight) > kTolerance * std::fabs(span))
-                    return true;
-            }
-        }
-        return false;
-    };
+    MeshConversion conversion(proc, user, nTo, fresh->decode);
     // The split depth each triangle needs, within what the size of the mesh allows.
     int allowed = 0;
     while (allowed < kMaxDepth && triangles.size() << (2 * (allowed + 1)) <= kMaxTriangles)
         ++allowed;
-    auto depthOf = [&](const Corner& a, const Corner& b, const Corner& c) {
-        int depth = 0;
-        std::vector<std::array<Corner, 3>> level = {{a, b, c}};
-        while (depth < allowed) {
-            bool any = false;
-            std::vector<std::array<Corner, 3>> next;
-            for (const auto& t : level) {
-                any = any || bends(t[0], t[1], t[2]);
-                const Corner ab = between(t[0], t[1]), bc = between(t[1], t[2]),
-                             ca2 = between(t[2], t[0]);
-                next.push_back({t[0], ab, ca2});
-                next.push_back({ab, t[1], bc});
-                next.push_back({ca2, bc, t[2]});
-                next.push_back({ab, bc, ca2});
-            }
-            if (!any)
-                break;
-            ++depth;
-            level = std::move(next);
-        }
-        return depth;
-    };
     int deepest = 0;
     std::vector<int> depths;
     for (const auto& t : triangles) {
-        depths.push_back(depthOf(corners[t[0]], corners[t[1]], corners[t[2]]));
+        depths.push_back(conversion.depthOf(corners[t[0]], corners[t[1]], corners[t[2]], allowed));
         deepest = std::max(deepest, depths.back());
     }
     if (deepest == 0)
@@ -490,7 +553,7 @@ bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc,
             w.write(flagBits, flag);
         w.write(32, static_cast<uint32_t>(std::clamp(std::round(c.x), 0.0, 4294967295.0)));
         w.write(32, static_cast<uint32_t>(std::clamp(std::round(c.y), 0.0, 4294967295.0)));
-        convert(c, converted);
+        conversion.convert(c, converted);
         for (int k = 0; k < nTo; ++k)
             w.write(8, byte(k, converted[k]));
         w.align();
@@ -508,28 +571,7 @@ bool PDFShade47::subdivideConverted(PDFShade47* fresh, int nTo, PDFMapProc proc,
             for (size_t col = 0; col < newV; ++col) {
                 const size_t i = std::min(r / steps, rows - 2), j = std::min(col / steps, v - 2);
                 const double u = double(col - j * steps) / steps, t = double(r - i * steps) / steps;
-                const Corner& c00 = corners[i * v + j];
-                const Corner& c01 = corners[i * v + j + 1];
-                const Corner& c10 = corners[(i + 1) * v + j];
-                const Corner& c11 = corners[(i + 1) * v + j + 1];
-                Corner p;
-                p.colour.resize(static_cast<size_t>(n));
-                auto mix = [&](double a, double b, double c, double wb, double wc) {
-                    return a + wb * (b - a) + wc * (c - a);
-                };
-                if (u + t <= 1) {
-                    p.x = mix(c00.x, c01.x, c10.x, u, t);
-                    p.y = mix(c00.y, c01.y, c10.y, u, t);
-                    for (int k = 0; k < n; ++k)
-                        p.colour[k] = mix(c00.colour[k], c01.colour[k], c10.colour[k], u, t);
-                } else {
-                    p.x = mix(c11.x, c10.x, c01.x, 1 - u, 1 - t);
-                    p.y = mix(c11.y, c10.y, c01.y, 1 - u, 1 - t);
-                    for (int k = 0; k < n; ++k)
-                        p.colour[k] =
-                            mix(c11.colour[k], c10.colour[k], c01.colour[k], 1 - u, 1 - t);
-                }
-                emit(p, 0, 0);
+                emit(latticePoint(corners, v, i, j, u, t, n), 0, 0);
             }
         fresh->verticesPerRow = static_cast<int>(newV);
         return true;
