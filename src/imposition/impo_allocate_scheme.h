@@ -195,6 +195,19 @@ public:
     int32_t CalculateSignature(const ImpoDataRec& params, const JobDataRec& job,
                                const PagesMetaDataRec& pages, ImpoSignatureRec& signature,
                                int32_t& sheetNumber, int32_t& subJobSheet);
+    // The steps of CalculateSignature: the template method's reiterated sheets and the N-up
+    // grid's sheets, each sub-job after sub-job; the pages of sub-job i (refused when it could
+    // never be placed); whether the media of the sheets differ (then a dry pass decides them);
+    // whether the sub-jobs of this signature are done.
+    void calculateReiteratedSheets(const ImpoDataRec& params, const JobDataRec& job,
+                                   const PagesMetaDataRec& pages, ImpoSignatureRec& signature,
+                                   int32_t& sheetNumber, int32_t& subJobSheet);
+    void calculateGridSheets(const ImpoDataRec& params, const JobDataRec& job,
+                             const PagesMetaDataRec& pages, ImpoSignatureRec& signature,
+                             int32_t& sheetNumber, int32_t& subJobSheet);
+    int64_t subJobPageCount(const PagesMetaDataRec& pages, std::size_t i) const;
+    void checkSheetMedia(const ImpoMediaRec& media);
+    bool doneWithSubJobs(const PagesMetaDataRec& pages) const;
     int32_t PrepareSignature(ImpoSignatureRec& signature);
     static int32_t InvalidateSignature(ImpoSignatureRec& signature);
     // The sheet-level marks of the layout (text, colour bars, PDF marks, colour pickers,

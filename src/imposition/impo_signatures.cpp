@@ -79,120 +79,142 @@ bool ImpoAllocateScheme::CalculateSignatures(const ImpoDataRec& params, const Jo
     return result != 0;
 }
 
+namespace {
+constexpr const char* kSignatureName = "ImpoAllocateScheme::CalculateSignature";
+} // namespace
+
+int64_t ImpoAllocateScheme::subJobPageCount(const PagesMetaDataRec& pages, std::size_t i) const {
+    const int64_t total = static_cast<int64_t>(pages.vPages.size());
+    const std::vector<int32_t>& starts = pages.vSegmentStarts;
+    const int64_t start = impoAt(starts, static_cast<long long>(i));
+    const int64_t next = i + 1 < starts.size() ? starts[i + 1] : total + 1;
+    const int64_t N = next - start;
+    // Sub-jobs that could never be placed, or whose sheets could not be counted, are refused
+    // before a sheet is built.
+    if (N < 0 || N > total - absoluteOrd)
+        throwEngineError(kInvalidTicketParameters, kSignatureName, __LINE__);
+    return N;
+}
+
+void ImpoAllocateScheme::checkSheetMedia(const ImpoMediaRec& media) {
+    const int32_t* a = media.theMAssign;
+    if (viewMode == 0 || (a[0] == 0 && a[1] == 0 && a[2] == 0))
+        return;
+    const std::vector<MediaTypeRec>& types = media.theMConfigInfo.vMediaTypes;
+    const MediaTypeRec& first = impoAt(types, 0);
+    mediaDiffers = false;
+    for (int i = 0; i < 3; ++i) {
+        const MediaTypeRec& other = impoAt(types, a[i]);
+        if (std::trunc(first.dimension[0]) != std::trunc(other.dimension[0]) ||
+            std::trunc(first.dimension[1]) != std::trunc(other.dimension[1]))
+            mediaDiffers = true;
+    }
+}
+
+bool ImpoAllocateScheme::doneWithSubJobs(const PagesMetaDataRec& pages) const {
+    return !segmented || static_cast<std::size_t>(subJobIndex) >= pages.vSegmentStarts.size() ||
+           perSubJobSignatures;
+}
+
 int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const JobDataRec& job,
                                                const PagesMetaDataRec& pages,
                                                ImpoSignatureRec& signature, int32_t& sheetNumber,
                                                int32_t& subJobSheet) {
-    constexpr const char* kName = "ImpoAllocateScheme::CalculateSignature";
+    constexpr const char* kName = kSignatureName;
     DBG_TRACE_SCOPE(kName);
     PrepareSignature(signature);
     const int64_t total = static_cast<int64_t>(pages.vPages.size());
     if (!job.tiffContent && total == 0)
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "No Pages to assign to the Signature");
-    const std::vector<int32_t>& starts = pages.vSegmentStarts;
-    const ImpoMediaRec& media = params.PrintLayout.Media;
-
-    // The sub-job at index i: its pages, from the segment starts.
-    auto subJobPages = [&](std::size_t i) -> int64_t {
-        const int64_t start = impoAt(starts, static_cast<long long>(i));
-        const int64_t next = i + 1 < starts.size() ? starts[i + 1] : total + 1;
-        return next - start;
-    };
-    auto checkMedia = [&] {
-        const int32_t* a = media.theMAssign;
-        if (viewMode == 0 || (a[0] == 0 && a[1] == 0 && a[2] == 0))
-            return;
-        const std::vector<MediaTypeRec>& types = media.theMConfigInfo.vMediaTypes;
-        const MediaTypeRec& first = impoAt(types, 0);
-        mediaDiffers = false;
-        for (int i = 0; i < 3; ++i) {
-            const MediaTypeRec& other = impoAt(types, a[i]);
-            if (std::trunc(first.dimension[0]) != std::trunc(other.dimension[0]) ||
-                std::trunc(first.dimension[1]) != std::trunc(other.dimension[1]))
-                mediaDiffers = true;
-        }
-    };
-    // Sub-jobs that could never be placed, or whose sheets could not be counted, are refused
-    // before a sheet is built.
-    auto checkSubJob = [&](int64_t N) {
-        if (N < 0 || N > total - absoluteOrd)
-            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-    };
-    auto doneWithSubJobs = [&] {
-        return !segmented || static_cast<std::size_t>(subJobIndex) >= starts.size() ||
-               perSubJobSignatures;
-    };
-
     if (impoMethod == 2) {
-        const std::vector<ImpoSheetRec>& tsheets = params.Template.Data.Sig.vSheets;
-        const int32_t t = static_cast<int32_t>(tsheets.size());
-        if (pagesPerReiteration < 1)
-            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-        if (!perSubJobSignatures) {
-            if (segmented)
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                          "Placing " << total << " Pages, aggregated in " << starts.size()
-                                     << " sub-jobs to create reiterated Signature(s) (each "
-                                        "containing "
-                                     << t << " Sheet(s) ) to create one 'fully expanded' Signature");
-            else
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                          "Placing " << total << " Pages on " << reiterations
-                                     << " reiterated Signature(s) (each containing " << t
-                                     << " Sheet(s) ) to create one 'fully expanded' Signature");
-        }
-        for (;;) {
-            if (segmented) {
-                subJobSheet = 1;
-                const int64_t N = subJobPages(static_cast<std::size_t>(subJobIndex));
-                checkSubJob(N);
-                pageCount = static_cast<int32_t>(N);
-                reiterations = (pageCount - 1) / pagesPerReiteration + 1;
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                          "Placing " << N << " Pages from " << subJobIndex + 1 << ". sub-job on "
-                                     << reiterations
-                                     << " reiterated Signature(s) to fill up the final Signature...");
-            }
-            checkMedia();
-            for (currentReiteration = 0; currentReiteration < reiterations; ++currentReiteration) {
-                for (int32_t j = 0; j < t; ++j) {
-                    ImpoSheetRec sheet;
-                    sheet.outputSheetNumber = sheetNumber;
-                    sheet.sheetNumber = subJobSheet;
-                    subJobSheetNumber = subJobSheet;
-                    if (viewMode != 0 && mediaDiffers) {
-                        produce = false;
-                        bodyPass = true;
-                        ReiterateSheet(j, params, job, pages, sheet);
-                        produce = true;
-                        bodyPass = false;
-                    }
-                    ReiterateSheet(j, params, job, pages, sheet);
-                    if (!hasObjects(sheet)) {
-                        DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-                                  "Reiterated Signature ("
-                                      << currentReiteration
-                                      << ") couldn't be filled with any job pages -> Skipping this "
-                                         "Sheet...");
-                    } else if (PushBackSheet(signature, sheet)) {
-                        ++sheetNumber;
-                        ++subJobSheet;
-                    }
-                }
-                if (embeddedLayout) {
-                    DBG_TRACE(DBG::LEVEL_TEST, kName, "Stopping reiteration of embedded Layout");
-                    break;
-                }
-            }
-            absoluteOrd += pageCount;
-            ++subJobIndex;
-            if (doneWithSubJobs())
-                break;
-        }
+        calculateReiteratedSheets(params, job, pages, signature, sheetNumber, subJobSheet);
         signature.numSheets = static_cast<int32_t>(signature.vSheets.size());
-        return 1;
+    } else {
+        calculateGridSheets(params, job, pages, signature, sheetNumber, subJobSheet);
     }
+    return 1;
+}
 
+void ImpoAllocateScheme::calculateReiteratedSheets(const ImpoDataRec& params, const JobDataRec& job,
+                                                   const PagesMetaDataRec& pages,
+                                                   ImpoSignatureRec& signature,
+                                                   int32_t& sheetNumber, int32_t& subJobSheet) {
+    constexpr const char* kName = kSignatureName;
+    const int64_t total = static_cast<int64_t>(pages.vPages.size());
+    const std::vector<int32_t>& starts = pages.vSegmentStarts;
+    const std::vector<ImpoSheetRec>& tsheets = params.Template.Data.Sig.vSheets;
+    const int32_t t = static_cast<int32_t>(tsheets.size());
+    if (pagesPerReiteration < 1)
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+    if (!perSubJobSignatures) {
+        if (segmented)
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                      "Placing " << total << " Pages, aggregated in " << starts.size()
+                                 << " sub-jobs to create reiterated Signature(s) (each "
+                                    "containing "
+                                 << t << " Sheet(s) ) to create one 'fully expanded' Signature");
+        else
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                      "Placing " << total << " Pages on " << reiterations
+                                 << " reiterated Signature(s) (each containing " << t
+                                 << " Sheet(s) ) to create one 'fully expanded' Signature");
+    }
+    for (;;) {
+        if (segmented) {
+            subJobSheet = 1;
+            const int64_t N = subJobPageCount(pages, static_cast<std::size_t>(subJobIndex));
+            pageCount = static_cast<int32_t>(N);
+            reiterations = (pageCount - 1) / pagesPerReiteration + 1;
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                      "Placing " << N << " Pages from " << subJobIndex + 1 << ". sub-job on "
+                                 << reiterations
+                                 << " reiterated Signature(s) to fill up the final Signature...");
+        }
+        checkSheetMedia(params.PrintLayout.Media);
+        for (currentReiteration = 0; currentReiteration < reiterations; ++currentReiteration) {
+            for (int32_t j = 0; j < t; ++j) {
+                ImpoSheetRec sheet;
+                sheet.outputSheetNumber = sheetNumber;
+                sheet.sheetNumber = subJobSheet;
+                subJobSheetNumber = subJobSheet;
+                if (viewMode != 0 && mediaDiffers) {
+                    produce = false;
+                    bodyPass = true;
+                    ReiterateSheet(j, params, job, pages, sheet);
+                    produce = true;
+                    bodyPass = false;
+                }
+                ReiterateSheet(j, params, job, pages, sheet);
+                if (!hasObjects(sheet)) {
+                    DBG_TRACE(DBG::LEVEL_DEBUG, kName,
+                              "Reiterated Signature ("
+                                  << currentReiteration
+                                  << ") couldn't be filled with any job pages -> Skipping this "
+                                     "Sheet...");
+                } else if (PushBackSheet(signature, sheet)) {
+                    ++sheetNumber;
+                    ++subJobSheet;
+                }
+            }
+            if (embeddedLayout) {
+                DBG_TRACE(DBG::LEVEL_TEST, kName, "Stopping reiteration of embedded Layout");
+                break;
+            }
+        }
+        absoluteOrd += pageCount;
+        ++subJobIndex;
+        if (doneWithSubJobs(pages))
+            break;
+    }
+}
+
+void ImpoAllocateScheme::calculateGridSheets(const ImpoDataRec& params, const JobDataRec& job,
+                                             const PagesMetaDataRec& pages,
+                                             ImpoSignatureRec& signature, int32_t& sheetNumber,
+                                             int32_t& subJobSheet) {
+    constexpr const char* kName = kSignatureName;
+    const int64_t total = static_cast<int64_t>(pages.vPages.size());
+    const std::vector<int32_t>& starts = pages.vSegmentStarts;
     if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2)
         throwEngineError(kInvalidTicketParameters, kName, __LINE__);
     const int32_t cols = (gridX - 1) * columnStep + 1;
@@ -200,9 +222,10 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
     const int64_t Z = int64_t(gridX) * gridY * sides;
     if (!perSubJobSignatures) {
         if (segmented)
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Placing " << total << " Pages, aggregated in " << starts.size()
-                                 << " sub-jobs to create Sheet(s) for a 'fully expanded' Signature");
+            DBG_TRACE(
+                DBG::LEVEL_INFO, kName,
+                "Placing " << total << " Pages, aggregated in " << starts.size()
+                           << " sub-jobs to create Sheet(s) for a 'fully expanded' Signature");
         else
             DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
                       "Placing " << total << " Pages on " << sheetCount
@@ -211,8 +234,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
     for (;;) {
         if (segmented) {
             subJobSheet = 1;
-            const int64_t N = subJobPages(static_cast<std::size_t>(subJobIndex));
-            checkSubJob(N);
+            const int64_t N = subJobPageCount(pages, static_cast<std::size_t>(subJobIndex));
             pageCount = static_cast<int32_t>(N);
             // A saddle-stitched record fills whole folding sheets, blank at its end.
             const int32_t slots = saddleRecordSlots(pageCount);
@@ -234,7 +256,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
         // The places of the job (its pages, and the blanks its page map adds) bound the sheets.
         if (sheetCount < 0 || sheetCount > std::max<int64_t>(total, pageCount) + 1)
             throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-        checkMedia();
+        checkSheetMedia(params.PrintLayout.Media);
         // Room for the sub-job's sheets at once (a sheet record is large: growing by doubling
         // would leave up to half the list unused).
         std::vector<ImpoSheetRec>& made = signature.vSheets;
@@ -269,10 +291,9 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
         }
         absoluteOrd += pageCount;
         ++subJobIndex;
-        if (doneWithSubJobs())
+        if (doneWithSubJobs(pages))
             break;
     }
-    return 1;
 }
 
 } // namespace RIRI
