@@ -257,6 +257,33 @@ protected:
     void drawObjectFrames(int32_t n, AnyAbort* abort);
     bool placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool variableMarks,
                         bool lowResImages, int& bestIntent, int& bestIntentObject);
+    // The steps of createSheet. The mark pages prepared for this sheet only (each once, kept in
+    // prepared to be restored); the marks' combinations, colours, sides and CFF2 data
+    // (variable: a mark shows variable texts); the contents' pages for the CFF2 layers (true
+    // when one of them is trapped).
+    bool prepareMarkPages(std::vector<std::pair<PDFTool*, int32_t>>& prepared);
+    bool prepareMarks(int cff2Inks, bool& variable);
+    bool prepareCFF2Contents();
+    // What placing the objects found: how many were placed (the last of them), and the output
+    // intent with the most components among the contents'.
+    struct SheetPlacement {
+        int placedCount = 0;
+        int lastPlaced = -1;
+        int bestIntent = 0;
+        int bestIntentObject = -1;
+    };
+    // The sheet's "Sheet" record, and every object placed that the run places.
+    bool placeObjects(int32_t n, bool placeMarks, bool placeContentsNow, bool variableMarks,
+                      bool lowResImages, AnyAbort* abort, SheetPlacement& placement);
+    // What the sheet takes once its objects are placed: a lone full-sheet form unwrapped, the
+    // ink table, the die-line inks, the separation prologue, the frames, and from the contents
+    // the output intent, the trapped key and the CFF2 data.
+    struct SheetRun {
+        bool placeMarks, placeContentsNow, dieLineSheet, notStanze, anyTrapped;
+        int cff2Inks;
+    };
+    bool finishSheet(int32_t n, const SheetRun& run, const SheetPlacement& placement,
+                     AnyAbort* abort);
     void setFrame(FrameKind kind, const double* tint, const double* width, const double* dash);
 
     std::unique_ptr<SColTable> inkTable_;

@@ -308,6 +308,145 @@ void PDFSheet::drawObjectFrames(int32_t n, AnyAbort* abort) {
     }
 }
 
+bool PDFSheet::prepareMarkPages(std::vector<std::pair<PDFTool*, int32_t>>& prepared) {
+    // Mark pages are prepared for this sheet only (inks, variants, texts): the marks file stays
+    // open for the next sheets, which start again from its pages as they are.
+    for (const std::unique_ptr<PlacedPDF>& p : placed_) {
+        if (!p->mark || !p->document)
+            continue;
+        const std::pair<PDFTool*, int32_t> key(p->document, p->page);
+        if (std::find(prepared.begin(), prepared.end(), key) != prepared.end())
+            continue;
+        if (!p->document->saveContentsAndResources(p->page, true))
+            return false;
+        prepared.push_back(key);
+    }
+    return true;
+}
+
+bool PDFSheet::prepareMarks(int cff2Inks, bool& variable) {
+    bool ok = true;
+    for (size_t i = 0; i < placed_.size() && ok; ++i) {
+        PlacedPDF& p = *placed_[i];
+        if (!p.mark || !p.document)
+            continue;
+        PDFTool& doc = *p.document;
+        ok = selectCombiMarks(doc, p.page) && scaleMarkColors(doc, p.page);
+        doc.selectMarkCIP3Side(p.page, p.front);
+        if (!hasErrors() && cff2Inks > 0 && p.front) {
+            PDFToolX x(doc);
+            x.importSheetCFF2(p.page);
+        }
+        if (!variable)
+            variable =
+                doc.usesFullTextFonts(p.page, p.page) || doc.countReplacerForms(p.page, p.page) > 0;
+        if (&doc == marksDocument_.get() && p.page > highestMarksPage_)
+            highestMarksPage_ = p.page;
+    }
+    return ok;
+}
+
+bool PDFSheet::prepareCFF2Contents() {
+    bool anyTrapped = false;
+    for (size_t i = 0; i < placed_.size(); ++i) {
+        PlacedPDF& p = *placed_[i];
+        if (p.mark || !p.document)
+            continue;
+        if (p.page < 0 || p.page >= p.document->numPages()) {
+            std::wstring text = p.file.wide() + L" (" + std::to_wstring(p.page + 1) + L")";
+            if (text.size() > 256)
+                text.resize(256);
+            addMessageW(kInfoWarning, 1644, text);
+            p.document = nullptr;
+            continue;
+        }
+        p.document->removeViewImages(p.page, p.page, {.images = true, .thumbnails = true});
+        if (p.document->getTrapped() == 1)
+            anyTrapped = true;
+        if (!hasErrors() && p.front) {
+            PDFToolX x(*p.document);
+            x.assignCFF2Layers(p.page, true);
+        }
+    }
+    return anyTrapped;
+}
+
+bool PDFSheet::placeObjects(int32_t n, bool placeMarks, bool placeContentsNow, bool variableMarks,
+                            bool lowResImages, AnyAbort* abort, SheetPlacement& placement) {
+    const CosDoc cos = PDDocGetCosDoc(doc_);
+    CosObj sheet = CosNewNull();
+    {
+        PageHolder page(doc_, n);
+        CosObj tools = CosNewDict(cos, true, 1);
+        pdfDictPut(page.obj(), "KRVS_Tools", tools);
+        sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
+        pdfDictPut(tools, "Sheet", sheet);
+    }
+    bool ok = true;
+    for (size_t i = 0; i < placed_.size() && ok; ++i) {
+        PlacedPDF& p = *placed_[i];
+        CosArrayPut(sheet, static_cast<ASTArraySize>(i),
+                    newSheetEntry(PDDocGetCosDoc(doc_), p, i == 0));
+        const bool place = p.mark ? placeMarks : placeContentsNow;
+        if (place) {
+            const bool wasPlaced = p.document != nullptr && !p.postScriptFile;
+            ok = placeOneObject(n, i, placeContentsNow, variableMarks, lowResImages,
+                                placement.bestIntent, placement.bestIntentObject);
+            if (ok && wasPlaced) {
+                ++placement.placedCount;
+                placement.lastPlaced = static_cast<int>(i);
+            }
+        }
+        if (abort && abort->isAborted())
+            break;
+    }
+    return ok;
+}
+
+bool PDFSheet::finishSheet(int32_t n, const SheetRun& run, const SheetPlacement& placement,
+                           AnyAbort* abort) {
+    bool ok = true;
+    if (placement.placedCount == 1 && !run.placeContentsNow) {
+        const PlacedPDF& only = *placed_[static_cast<size_t>(placement.lastPlaced)];
+        if (RectEqualWithin(only.clip().data(), mediaBox_.data(), 0.1) &&
+            isIdentityMatrix(only.trimMatrix().data()) && !only.clipPath()) {
+            PageHolder page(doc_, n);
+            createDropFullSheetClip(PDDocGetCosDoc(doc_), page.obj(), only.clip().data());
+            unwrapSingleFormPage(n);
+        }
+    }
+    if (!run.placeContentsNow)
+        removePageGroup(n);
+    if (inkTable_ && inkTable_->countMapped(true) > 0)
+        ok = applyInkTable(n, run.placeMarks, run.placeContentsNow) && ok;
+    if (run.dieLineSheet)
+        ok = keepSeparateInks(n, run.placeMarks, false, run.notStanze) && ok;
+    if (ok && inkTable_) {
+        SColTable sorted(*inkTable_);
+        sorted.sort();
+        addSeparationPrologue(n, n, sorted);
+        ok = !hasErrors();
+    }
+    if (ok && frameColor_)
+        drawObjectFrames(n, abort);
+    if (ok && run.placeContentsNow) {
+        if (placement.bestIntentObject >= 0) {
+            PDFTool* source = placed_[static_cast<size_t>(placement.bestIntentObject)]->document;
+            if (source && (n == 0 || getOutputIntentComponents() < placement.bestIntent))
+                copyOutputIntents(*source);
+        }
+        if (run.anyTrapped) {
+            if (n == 0 || getTrapped() != 1)
+                setTrapped(1);
+        } else if (n == 0) {
+            setTrapped(0);
+        }
+        if (run.cff2Inks > 0)
+            writeCFF2(n);
+    }
+    return ok;
+}
+
 bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImages,
                            AnyProgress* progress, AnyAbort* abort, const char* creator,
                            bool automaticMarks) {
@@ -316,10 +455,12 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     (void)creator;
     if (!doc_)
         return false;
-    const bool dieLineSheet = inkTable_ && inkTable_->allHaveType(kColorDieline);
-    const bool notStanze = getTargetPath().wide().find(L"_STANZE_") == std::wstring::npos;
-    const int cff2Inks = inkTable_ ? inkTable_->countCFF2(kOutputSeparate) : 0;
-    const bool placeContentsNow = placeContents || cff2Inks > 0;
+    SheetRun run{};
+    run.placeMarks = placeMarks;
+    run.dieLineSheet = inkTable_ && inkTable_->allHaveType(kColorDieline);
+    run.notStanze = getTargetPath().wide().find(L"_STANZE_") == std::wstring::npos;
+    run.cff2Inks = inkTable_ ? inkTable_->countCFF2(kOutputSeparate) : 0;
+    run.placeContentsNow = placeContents || run.cff2Inks > 0;
     bool variableMarks = false;
     bool ok = true;
     int32_t n = -1;
@@ -343,141 +484,21 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
                 addMessage(kInfoError, 300, "createSheet/createPage");
             ok = false;
         }
-        if (ok)
-            ok = openMarkDocuments(opened, n);
-        // Mark pages are prepared for this sheet only (inks, variants, texts): the marks file
-        // stays open for the next sheets, which start again from its pages as they are.
-        for (const std::unique_ptr<PlacedPDF>& p : placed_) {
-            if (!ok || !p->mark || !p->document)
-                continue;
-            const std::pair<PDFTool*, int32_t> key(p->document, p->page);
-            if (std::find(prepared.begin(), prepared.end(), key) != prepared.end())
-                continue;
-            if (!p->document->saveContentsAndResources(p->page, true)) {
-                ok = false;
-                break;
-            }
-            prepared.push_back(key);
-        }
+        ok = ok && openMarkDocuments(opened, n) && prepareMarkPages(prepared);
         if (ok && automaticMarks)
             for (const std::unique_ptr<PlacedPDF>& p : placed_)
                 if (p->mark && p->document)
                     ok = mapMarkInks(*p->document, p->page);
-        for (size_t i = 0; i < placed_.size() && ok; ++i) {
-            PlacedPDF& p = *placed_[i];
-            if (!p.mark || !p.document)
-                continue;
-            PDFTool& doc = *p.document;
-            ok = selectCombiMarks(doc, p.page) && scaleMarkColors(doc, p.page);
-            doc.selectMarkCIP3Side(p.page, p.front);
-            if (!hasErrors() && cff2Inks > 0 && p.front) {
-                PDFToolX x(doc);
-                x.importSheetCFF2(p.page);
-            }
-            if (!variableMarks)
-                variableMarks = doc.usesFullTextFonts(p.page, p.page) ||
-                                doc.countReplacerForms(p.page, p.page) > 0;
-            if (&doc == marksDocument_.get() && p.page > highestMarksPage_)
-                highestMarksPage_ = p.page;
-        }
+        ok = ok && prepareMarks(run.cff2Inks, variableMarks);
         if (ok && variableMarks)
-            openContentDocuments(opened, cff2Inks > 0);
-        bool anyTrapped = false;
-        if (cff2Inks > 0) {
-            for (size_t i = 0; i < placed_.size() && ok; ++i) {
-                PlacedPDF& p = *placed_[i];
-                if (p.mark || !p.document)
-                    continue;
-                if (p.page < 0 || p.page >= p.document->numPages()) {
-                    std::wstring text = p.file.wide() + L" (" + std::to_wstring(p.page + 1) + L")";
-                    if (text.size() > 256)
-                        text.resize(256);
-                    addMessageW(kInfoWarning, 1644, text);
-                    p.document = nullptr;
-                    continue;
-                }
-                p.document->removeViewImages(p.page, p.page, {.images = true, .thumbnails = true});
-                if (p.document->getTrapped() == 1)
-                    anyTrapped = true;
-                if (!hasErrors() && p.front) {
-                    PDFToolX x(*p.document);
-                    x.assignCFF2Layers(p.page, true);
-                }
-            }
-        }
-        if (ok && placeContentsNow)
+            openContentDocuments(opened, run.cff2Inks > 0);
+        run.anyTrapped = ok && run.cff2Inks > 0 && prepareCFF2Contents();
+        if (ok && run.placeContentsNow)
             groupPlacementsBySource();
-        CosObj sheet = CosNewNull();
-        if (ok) {
-            const CosDoc cos = PDDocGetCosDoc(doc_);
-            PageHolder page(doc_, n);
-            CosObj tools = CosNewDict(cos, true, 1);
-            pdfDictPut(page.obj(), "KRVS_Tools", tools);
-            sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
-            pdfDictPut(tools, "Sheet", sheet);
-        }
-        int placedCount = 0;
-        int lastPlaced = -1;
-        int bestIntent = 0;
-        int bestIntentObject = -1;
-        for (size_t i = 0; i < placed_.size() && ok; ++i) {
-            PlacedPDF& p = *placed_[i];
-            CosArrayPut(sheet, static_cast<ASTArraySize>(i),
-                        newSheetEntry(PDDocGetCosDoc(doc_), p, i == 0));
-            const bool place = p.mark ? placeMarks : placeContentsNow;
-            if (place) {
-                const bool wasPlaced = p.document != nullptr && !p.postScriptFile;
-                ok = placeOneObject(n, i, placeContentsNow, variableMarks, lowResImages,
-                                    bestIntent, bestIntentObject);
-                if (ok && wasPlaced) {
-                    ++placedCount;
-                    lastPlaced = static_cast<int>(i);
-                }
-            }
-            if (abort && abort->isAborted())
-                break;
-        }
-        if (ok) {
-            if (placedCount == 1 && !placeContentsNow) {
-                const PlacedPDF& only = *placed_[static_cast<size_t>(lastPlaced)];
-                if (RectEqualWithin(only.clip().data(), mediaBox_.data(), 0.1) &&
-                    isIdentityMatrix(only.trimMatrix().data()) && !only.clipPath()) {
-                    PageHolder page(doc_, n);
-                    createDropFullSheetClip(PDDocGetCosDoc(doc_), page.obj(),
-                                            only.clip().data());
-                    unwrapSingleFormPage(n);
-                }
-            }
-            if (!placeContentsNow)
-                removePageGroup(n);
-            if (inkTable_ && inkTable_->countMapped(true) > 0)
-                ok = applyInkTable(n, placeMarks, placeContentsNow) && ok;
-            if (dieLineSheet)
-                ok = keepSeparateInks(n, placeMarks, false, notStanze) && ok;
-            if (ok && inkTable_) {
-                SColTable sorted(*inkTable_);
-                sorted.sort();
-                addSeparationPrologue(n, n, sorted);
-                ok = !hasErrors();
-            }
-            if (ok && frameColor_)
-                drawObjectFrames(n, abort);
-            if (ok && placeContentsNow) {
-                if (bestIntentObject >= 0) {
-                    PDFTool* source = placed_[static_cast<size_t>(bestIntentObject)]->document;
-                    if (source && (n == 0 || getOutputIntentComponents() < bestIntent))
-                        copyOutputIntents(*source);
-                }
-                if (anyTrapped) {
-                    if (n == 0 || getTrapped() != 1)
-                        setTrapped(1);
-                } else if (n == 0) {
-                    setTrapped(0);
-                }
-                if (cff2Inks > 0)
-                    writeCFF2(n);
-            }
-        }
+        SheetPlacement placement;
+        ok = ok && placeObjects(n, placeMarks, run.placeContentsNow, variableMarks, lowResImages,
+                                abort, placement);
+        ok = ok && finishSheet(n, run, placement, abort);
         HANDLER
         reportPDFLibError(ERRORCODE);
         ok = false;
