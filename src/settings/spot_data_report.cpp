@@ -91,12 +91,205 @@ void SpotData::DifferenceColour(double x, double lower, double upper, double rgb
     }
 }
 
+namespace {
+
+// The pages of one multicolour report as they are written: page and table headers, a row per
+// converted colour, the profile's inks and the sum line, a new page wherever one is full.
+class MulticolorReportPages {
+public:
+    MulticolorReportPages(PDFTool& report, PDFPageWriter& writer, const SpotReportFonts& fonts,
+                          const std::string& document, MulticolorAnalysis& analysis, bool withLab)
+        : report_(report), writer_(writer), f_(fonts), document_(document), analysis_(analysis),
+          inks_(analysis.profileInks()), withLab_(withLab) {}
+
+    bool rows() {
+        bool ok = true;
+        SColTable* results = analysis_.results();
+        SColTable* sources = analysis_.sources();
+        const int rows = std::min(results->getCount(), sources->getCount());
+        for (int i = 0; i < rows && ok; ++i) {
+            if (writer_.currentPage() < 0 ||
+                writer_.cursorY() - kLineHeight < writer_.bottomLimit())
+                ok = pageHeader() && tableHeader();
+            ok = ok && row(*results->at(i), *sources->at(i), i);
+        }
+        return ok;
+    }
+    // The profile's inks and the sum line after the rows, with a line between where it fits.
+    bool legend(FPStringTable& texts) {
+        bool ok = writer_.cursorY() - 2 * kLineHeight > writer_.bottomLimit() ? writer_.newLine()
+                                                                              : pageHeader();
+        // The legend and the sum line take a new page too when the page is full, so that none
+        // of them is set below the page's lower limit (or off the page).
+        for (int k = 0; k < inks_->getCount() && ok; ++k) {
+            ok = room();
+            double cmyk[4] = {0, 0, 0, 0};
+            inks_->at(k)->getCMYK(cmyk);
+            ok = ok && writer_.setFillCMYK(cmyk) &&
+                 writer_.fillRect(writer_.cursorX(), writer_.cursorY(), 9, 9) &&
+                 writer_.setFont(f_.font, 12, f_.encoding) && writer_.setFillGray(0) &&
+                 writer_.tabTo(3) &&
+                 writer_.showText(analysis_.profileDescription().c_str(), 0, 0) &&
+                 writer_.newLine();
+        }
+        if (ok) {
+            const std::string format =
+                spotReportText(texts, analysis_.useCIEDE2000 ? "IDS_PDFR_COLOR_DE00_Sum"
+                                                             : "IDS_PDFR_COLOR_DE76_Sum");
+            char line[1024] = {0};
+            if (spotSumFormatFits(format))
+                std::snprintf(line, sizeof line, format.c_str(), sum_, bad_, middling_);
+            ok = room() && writer_.tabTo(3) && writer_.showText(line, 0, 0) && writer_.newLine();
+        }
+        return ok;
+    }
+
+private:
+    static constexpr double kSize = 11, kLineHeight = kSize * 1.2;
+
+    bool room() { return writer_.cursorY() - kLineHeight >= writer_.bottomLimit() || pageHeader(); }
+
+    bool pageHeader() {
+        bool ok = true;
+        if (writer_.currentPage() >= 0)
+            ok = writer_.finishPage();
+        ok = ok && writer_.newPage(12) && writer_.setFont(f_.font, 14, f_.encoding);
+        ok = ok && writer_.writeColumns(document_.c_str(), nullptr, nullptr, true, 0.25) &&
+             writer_.setFont(f_.font, 10, f_.encoding);
+        char left[64], middle[32];
+        std::snprintf(left, sizeof left, "Tovanex Multicolor Report %s", kSpotReportVersion);
+        std::snprintf(middle, sizeof middle, "- %d -", writer_.currentPage() + 1);
+        ok = ok && writer_.writeColumns(left, middle, f_.date, false, 0.25);
+        if (ok && writer_.currentPage() == 0)
+            ok = markFirstPage();
+        return ok;
+    }
+    // The report's own mark, on its first page only.
+    bool markFirstPage() {
+        bool ok = true;
+        DURING
+        PDDoc doc = report_.getPDDoc();
+        CosDoc cos = PDDocGetCosDoc(doc);
+        PDPage page = PDDocAcquirePage(doc, 0);
+        CosObj tools = CosNewDict(cos, true, 1);
+        CosObj mark = CosNewDict(cos, false, 1);
+        CosDictPutKeyString(mark, "Version", CosNewString(cos, false, kSpotReportVersion, 9));
+        CosDictPutKeyString(tools, "Multicolor", mark);
+        CosDictPutKeyString(PDPageGetCosObj(page), "KRVS_Tools", tools);
+        PDPageRelease(page);
+        HANDLER
+        ok = false;
+        END_HANDLER
+        return ok;
+    }
+
+    bool tableHeader() {
+        bool ok = writer_.setFont("Courier", kSize, "WinAnsiEncoding") && writer_.tabTo(6);
+        double labFrom = 0, labTo = 0, inkFrom = 0, inkTo = 0, deFrom = 0, deTo = 0;
+        if (ok && withLab_) {
+            ok = writer_.showText(" ", 0, 0);
+            labFrom = writer_.cursorX();
+            ok = ok && writer_.showText("   L     a     b", 0, 0);
+            labTo = writer_.cursorX();
+            ok = ok && writer_.showText("    ", 0, 0);
+        }
+        const std::string columns = inkColumns();
+        inkFrom = writer_.cursorX();
+        ok = ok && writer_.showText(columns.c_str(), 0, 0);
+        inkTo = writer_.cursorX();
+        ok = ok && writer_.showText("    ", 0, 0);
+        deFrom = writer_.cursorX();
+        ok = ok && writer_.showText(analysis_.useCIEDE2000 ? " dE00" : " dEab", 0, 0);
+        deTo = writer_.cursorX();
+        ok = ok && writer_.newLine();
+        const double y = writer_.cursorY() + kSize / 4;
+        if (ok && withLab_)
+            ok = writer_.drawLine(labFrom, y, labTo, y, 0.5);
+        ok = ok && writer_.drawLine(inkFrom, y, inkTo, y, 0.5) &&
+             writer_.drawLine(deFrom, y, deTo, y, 0.5);
+        return ok && writer_.newLine();
+    }
+    // The ink columns' heads: C, M, Y and K for the process inks, S1, S2 ... for the others,
+    // right-aligned in the width of a value.
+    std::string inkColumns() const {
+        std::string columns;
+        int other = 0;
+        for (int k = 0; k < inks_->getCount(); ++k) {
+            const char* name = inks_->at(k)->getName();
+            const std::string n = name ? name : "";
+            std::string label = n == "Cyan"      ? "C"
+                                : n == "Magenta" ? "M"
+                                : n == "Yellow"  ? "Y"
+                                : n == "Black"   ? "K"
+                                                 : "S" + std::to_string(++other);
+            const size_t cell = analysis_.wholePercent ? 4 : 6;
+            std::string text =
+                std::string(cell - 1 - std::min(cell - 1, label.size()), ' ') + label + " ";
+            columns += text;
+        }
+        if (!columns.empty())
+            columns.pop_back();
+        return columns;
+    }
+
+    // One converted colour: its swatch, name, target Lab, ink values and colour difference
+    // (coloured by its limits, and counted for the sum line).
+    bool row(const SColor& r, const SColor& source, int i) {
+        double cmyk[4] = {0, 0, 0, 0};
+        r.getCMYK(cmyk);
+        bool ok =
+            writer_.setFillCMYK(cmyk) &&
+            writer_.fillRect(writer_.cursorX(), writer_.cursorY(), kSize * 0.75, kSize * 0.75);
+        ok = ok && writer_.setFillGray(0) && writer_.setFont(f_.font, kSize, f_.encoding) &&
+             writer_.moveTo(writer_.leftLimit() + kSize, writer_.cursorY()) &&
+             writer_.showText(r.getName() ? r.getName() : "", 0, 0) &&
+             writer_.setFont("Courier", kSize, "WinAnsiEncoding") && writer_.tabTo(6);
+        char text[64];
+        if (ok && withLab_) {
+            double lab[3] = {0, 0, 0};
+            source.getLab(lab);
+            std::snprintf(text, sizeof text, "%5.1lf %5.1lf %5.1lf    ", lab[0], lab[1], lab[2]);
+            ok = writer_.showText(text, 0, 0);
+        }
+        for (int k = 0; k < analysis_.channelCount() && ok; ++k) {
+            const double v = r.getComponent(k) * 100;
+            if (analysis_.wholePercent)
+                std::snprintf(text, sizeof text, "%3d ", static_cast<int>(std::lround(v)));
+            else
+                std::snprintf(text, sizeof text, "%5.1lf ", v);
+            ok = writer_.showText(text, 0, 0);
+        }
+        const double x = analysis_.GetColorDifference(i);
+        double rgb[3];
+        SpotData::DifferenceColour(x, analysis_.lowerLimit, analysis_.upperLimit, rgb);
+        if (x > analysis_.upperLimit)
+            ++bad_;
+        else if (x > analysis_.lowerLimit)
+            ++middling_;
+        sum_ += x;
+        std::snprintf(text, sizeof text, "%8.2lf", x);
+        return ok && writer_.setFillRGB(rgb) && writer_.showText(text, 0, 0) &&
+               writer_.setFillGray(0) && writer_.newLine();
+    }
+
+    PDFTool& report_;
+    PDFPageWriter& writer_;
+    const SpotReportFonts& f_;
+    const std::string& document_;
+    MulticolorAnalysis& analysis_;
+    SColTable* inks_;
+    const bool withLab_;
+    int bad_ = 0, middling_ = 0;
+    double sum_ = 0;
+};
+
+} // namespace
+
 bool SpotData::WriteMulticolorReport(bool withLab, std::string* written) {
     SColTable* results = analysis_.results();
     SColTable* sources = analysis_.sources();
     SColTable* inks = analysis_.profileInks();
-    if (!doc_ || !results || results->getCount() == 0 || !inks || inks->getCount() == 0 ||
-        !sources)
+    if (!doc_ || !results || results->getCount() == 0 || !inks || inks->getCount() == 0 || !sources)
         return false;
     const std::string document = spotReportFileName(GetDocumentFilePath());
     const std::string path = ReportFilePath(GetReportDirectory(), document);
@@ -128,158 +321,17 @@ bool SpotData::WriteMulticolorReport(bool withLab, std::string* written) {
     selectReportFont(language, f.encoding, f.font, f.emphasis);
     formatDateTime(language, f.date, sizeof f.date);
 
-    const double size = 11, lineHeight = size * 1.2;
-    const int channels = analysis_.channelCount();
-    const bool whole = analysis_.wholePercent;
-    auto pageHeader = [&]() {
-        bool ok = true;
-        if (writer.currentPage() >= 0)
-            ok = writer.finishPage();
-        ok = ok && writer.newPage(12) && writer.setFont(f.font, 14, f.encoding);
-        ok = ok && writer.writeColumns(document.c_str(), nullptr, nullptr, true, 0.25) &&
-             writer.setFont(f.font, 10, f.encoding);
-        char left[64], middle[32];
-        std::snprintf(left, sizeof left, "Tovanex Multicolor Report %s", kSpotReportVersion);
-        std::snprintf(middle, sizeof middle, "- %d -", writer.currentPage() + 1);
-        ok = ok && writer.writeColumns(left, middle, f.date, false, 0.25);
-        if (ok && writer.currentPage() == 0) {
-            // The report's own mark, on its first page only.
-            DURING
-            PDDoc doc = report.getPDDoc();
-            CosDoc cos = PDDocGetCosDoc(doc);
-            PDPage page = PDDocAcquirePage(doc, 0);
-            CosObj tools = CosNewDict(cos, true, 1);
-            CosObj mark = CosNewDict(cos, false, 1);
-            CosDictPutKeyString(mark, "Version",
-                                CosNewString(cos, false, kSpotReportVersion, 9));
-            CosDictPutKeyString(tools, "Multicolor", mark);
-            CosDictPutKeyString(PDPageGetCosObj(page), "KRVS_Tools", tools);
-            PDPageRelease(page);
-            HANDLER
-            ok = false;
-            END_HANDLER
-        }
-        return ok;
-    };
-    auto tableHeader = [&]() {
-        bool ok = writer.setFont("Courier", size, "WinAnsiEncoding") && writer.tabTo(6);
-        double labFrom = 0, labTo = 0, inkFrom = 0, inkTo = 0, deFrom = 0, deTo = 0;
-        if (ok && withLab) {
-            ok = writer.showText(" ", 0, 0);
-            labFrom = writer.cursorX();
-            ok = ok && writer.showText("   L     a     b", 0, 0);
-            labTo = writer.cursorX();
-            ok = ok && writer.showText("    ", 0, 0);
-        }
-        std::string columns;
-        int other = 0;
-        for (int k = 0; k < inks->getCount(); ++k) {
-            const char* name = inks->at(k)->getName();
-            const std::string n = name ? name : "";
-            std::string label = n == "Cyan"      ? "C"
-                                : n == "Magenta" ? "M"
-                                : n == "Yellow"  ? "Y"
-                                : n == "Black"   ? "K"
-                                                 : "S" + std::to_string(++other);
-            const size_t cell = whole ? 4 : 6;
-            std::string text = std::string(cell - 1 - std::min(cell - 1, label.size()), ' ') + label + " ";
-            columns += text;
-        }
-        if (!columns.empty())
-            columns.pop_back();
-        inkFrom = writer.cursorX();
-        ok = ok && writer.showText(columns.c_str(), 0, 0);
-        inkTo = writer.cursorX();
-        ok = ok && writer.showText("    ", 0, 0);
-        deFrom = writer.cursorX();
-        ok = ok && writer.showText(analysis_.useCIEDE2000 ? " dE00" : " dEab", 0, 0);
-        deTo = writer.cursorX();
-        ok = ok && writer.newLine();
-        const double y = writer.cursorY() + size / 4;
-        if (ok && withLab)
-            ok = writer.drawLine(labFrom, y, labTo, y, 0.5);
-        ok = ok && writer.drawLine(inkFrom, y, inkTo, y, 0.5) && writer.drawLine(deFrom, y, deTo, y, 0.5);
-        return ok && writer.newLine();
-    };
-
-    bool ok = true;
-    int bad = 0, middling = 0;
-    double sum = 0;
-    const int rows = std::min(results->getCount(), sources->getCount());
-    for (int i = 0; i < rows && ok; ++i) {
-        if (writer.currentPage() < 0 || writer.cursorY() - lineHeight < writer.bottomLimit())
-            ok = pageHeader() && tableHeader();
-        const SColor* r = results->at(i);
-        double cmyk[4] = {0, 0, 0, 0};
-        r->getCMYK(cmyk);
-        ok = ok && writer.setFillCMYK(cmyk) && writer.fillRect(writer.cursorX(), writer.cursorY(), size * 0.75, size * 0.75);
-        ok = ok && writer.setFillGray(0) && writer.setFont(f.font, size, f.encoding) &&
-             writer.moveTo(writer.leftLimit() + size, writer.cursorY()) &&
-             writer.showText(r->getName() ? r->getName() : "", 0, 0) &&
-             writer.setFont("Courier", size, "WinAnsiEncoding") && writer.tabTo(6);
-        char text[64];
-        if (ok && withLab) {
-            double lab[3] = {0, 0, 0};
-            sources->at(i)->getLab(lab);
-            std::snprintf(text, sizeof text, "%5.1lf %5.1lf %5.1lf    ", lab[0], lab[1], lab[2]);
-            ok = writer.showText(text, 0, 0);
-        }
-        for (int k = 0; k < channels && ok; ++k) {
-            const double v = r->getComponent(k) * 100;
-            if (whole)
-                std::snprintf(text, sizeof text, "%3d ", static_cast<int>(std::lround(v)));
-            else
-                std::snprintf(text, sizeof text, "%5.1lf ", v);
-            ok = writer.showText(text, 0, 0);
-        }
-        const double x = analysis_.GetColorDifference(i);
-        double rgb[3];
-        DifferenceColour(x, analysis_.lowerLimit, analysis_.upperLimit, rgb);
-        if (x > analysis_.upperLimit)
-            ++bad;
-        else if (x > analysis_.lowerLimit)
-            ++middling;
-        sum += x;
-        std::snprintf(text, sizeof text, "%8.2lf", x);
-        ok = ok && writer.setFillRGB(rgb) && writer.showText(text, 0, 0) && writer.setFillGray(0) &&
-             writer.newLine();
-    }
-    if (ok) {
-        if (writer.cursorY() - 2 * lineHeight > writer.bottomLimit())
-            ok = writer.newLine();
-        else
-            ok = pageHeader();
-    }
-    // The legend and the sum line take a new page too when the page is full, so that none of
-    // them is set below the page's lower limit (or off the page).
-    auto room = [&]() {
-        return writer.cursorY() - lineHeight >= writer.bottomLimit() || pageHeader();
-    };
-    for (int k = 0; k < inks->getCount() && ok; ++k) {
-        ok = room();
-        double cmyk[4] = {0, 0, 0, 0};
-        inks->at(k)->getCMYK(cmyk);
-        ok = ok && writer.setFillCMYK(cmyk) &&
-             writer.fillRect(writer.cursorX(), writer.cursorY(), 9, 9) &&
-             writer.setFont(f.font, 12, f.encoding) && writer.setFillGray(0) && writer.tabTo(3) &&
-             writer.showText(analysis_.profileDescription().c_str(), 0, 0) && writer.newLine();
-    }
-    if (ok) {
-        const std::string format = spotReportText(
-            *texts, analysis_.useCIEDE2000 ? "IDS_PDFR_COLOR_DE00_Sum" : "IDS_PDFR_COLOR_DE76_Sum");
-        char line[1024] = {0};
-        if (spotSumFormatFits(format))
-            std::snprintf(line, sizeof line, format.c_str(), sum, bad, middling);
-        ok = room() && writer.tabTo(3) && writer.showText(line, 0, 0) && writer.newLine();
-    }
+    MulticolorReportPages pages(report, writer, f, document, analysis_, withLab);
+    if (pages.rows())
+        pages.legend(*texts);
     writer.finishPage();
     const bool saved = report.save(false);
     if (saved) {
         if (written)
             *written = path;
         DURING
-        ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"),
-                                                  path.c_str(), nullptr);
+        ASPathName host =
+            ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
         if (host) {
             AVDocOpenFromFile(host, nullptr, nullptr);
             ASFileSysReleasePath(nullptr, host);
