@@ -403,6 +403,15 @@ private:
     // cell, the cell's creep, the page placed in its cell, the implicit trim box, the placed
     // page's record.
     int64_t saddleCellOrd(const PagesMetaDataRec& pages, int32_t N, int32_t o);
+    // The cell's page by the distribution type: its ordinal in the job, its turn, and the
+    // cell map's entry with its ordinal where the map places it (none otherwise).
+    struct CellOrdinal {
+        int64_t X = 0;
+        int32_t turn = 0;
+        const SchemaCell* entry = nullptr;
+        int32_t o = 0;
+    };
+    CellOrdinal cellOrdinal(const PagesMetaDataRec& pages);
     void placePageInCell(PlacedObjectRec& po, const double cell[4], const double box[4], double w,
                          double h, int32_t rotation, int32_t t);
     void applyCellCreep(int32_t o, bool reversed);

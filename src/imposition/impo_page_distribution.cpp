@@ -288,39 +288,19 @@ void ImpoAllocateScheme::applyCellCreep(int32_t o, bool reversed) {
         creepY = firstMarker[1] < secondMarker[1] ? -v : v;
 }
 
-int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec& params,
-                                                               const JobDataRec& job,
-                                                               const PagesMetaDataRec& pages,
-                                                               PlacedObjectRec& po,
-                                                               ImpoSheetRec& sheet) {
-    constexpr const char* kName = kNUpName;
-    DBG_TRACE_SCOPE(kName);
-    const ImpoLayoutParams& layout = params.PrintLayout;
-    // Values that divide or index the tables are checked before anything is computed.
-    if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2 || sheetCount < 0)
-        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-    const bool usesCellMap =
-        !unpopulatedEmbeddedLayout && (pageDistributionType == PageDistribution::kConsecutive ||
-                                       pageDistributionType == PageDistribution::kSaddleStitched);
-    if (usesCellMap && cellsPerMapSheet < 1)
-        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-
-    po.markFlag = 0;
-    po.fileIndex = -1;
-    po.Details.resolvedFile = -1;
-    po.Details.resolvedPage = -1;
-    creepBase = -0.5 * layout.creepValue;
-
+ImpoAllocateScheme::CellOrdinal ImpoAllocateScheme::cellOrdinal(const PagesMetaDataRec& pages) {
     const int32_t T = pageDistributionType;
     const int32_t Nx = gridX, Ny = gridY;
     const int32_t c = column, r = row, s = side, k = sheetIndex, K = sheetCount, S = sides;
     const int32_t rows = (Ny - 1) * rowStep + 1;
     const int32_t cols = (Nx - 1) * columnStep + 1;
     const int32_t N = pageCount;
-    int64_t X = currentOrd;
-    int32_t t = 0;
-    const SchemaCell* entry = nullptr;
-    int32_t o = 0;
+    CellOrdinal out;
+    out.X = currentOrd;
+    int64_t& X = out.X;
+    int32_t& t = out.turn;
+    const SchemaCell*& entry = out.entry;
+    int32_t& o = out.o;
 
     auto lookUpCell = [&]() -> bool {
         const int32_t key = (cellNumber - 1) % cellsPerMapSheet + 1;
@@ -370,8 +350,8 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             const int32_t block = S == 1 ? kappa : 2;
             const int32_t code = (1 - kappa) * c + kappa * r + 2 * s;
             const bool tableD = T == PageDistribution::kSaddleStitchedSecond && Nx * Ny > 1;
-            const SaddleBlock& b = tableD ? checkedEntry(kSaddleD, block)
-                                          : checkedEntry(kSaddleC, block);
+            const SaddleBlock& b =
+                tableD ? checkedEntry(kSaddleD, block) : checkedEntry(kSaddleC, block);
             const int32_t f = checkedEntry(b.backHalf, code);
             X = (static_cast<int64_t>(k) * (1 - 2 * f) + 2 * f * (K - 1)) * S +
                 checkedEntry(b.ord, code);
@@ -398,6 +378,40 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     default:
         break;
     }
+    return out;
+}
+
+int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec& params,
+                                                               const JobDataRec& job,
+                                                               const PagesMetaDataRec& pages,
+                                                               PlacedObjectRec& po,
+                                                               ImpoSheetRec& sheet) {
+    constexpr const char* kName = kNUpName;
+    DBG_TRACE_SCOPE(kName);
+    const ImpoLayoutParams& layout = params.PrintLayout;
+    // Values that divide or index the tables are checked before anything is computed.
+    if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2 || sheetCount < 0)
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+    const bool usesCellMap =
+        !unpopulatedEmbeddedLayout && (pageDistributionType == PageDistribution::kConsecutive ||
+                                       pageDistributionType == PageDistribution::kSaddleStitched);
+    if (usesCellMap && cellsPerMapSheet < 1)
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+
+    po.markFlag = 0;
+    po.fileIndex = -1;
+    po.Details.resolvedFile = -1;
+    po.Details.resolvedPage = -1;
+    creepBase = -0.5 * layout.creepValue;
+
+    const int32_t T = pageDistributionType;
+    const int32_t s = side;
+    const int32_t N = pageCount;
+    const CellOrdinal ordinal = cellOrdinal(pages);
+    int64_t X = ordinal.X;
+    const int32_t t = ordinal.turn;
+    const SchemaCell* entry = ordinal.entry;
+    const int32_t o = ordinal.o;
 
     // Creep of the cells the schema places.
     bool reversed = false;
