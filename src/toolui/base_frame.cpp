@@ -7,6 +7,8 @@
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/textentry.h>
 #include <wx/toolbar.h>
@@ -21,6 +23,7 @@
 #include "infra/dbg_client.h"
 #include "toolui/base_frame_page_box.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_system.h"
 #include "view/qvx_view.h"
 
@@ -301,6 +304,35 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
                          return FALSE;
                      }),
                      this);
+    // GTK's measures of the controls are taken once the frame is realized: the frame grows to
+    // what they need (KeepPlaced places it again at each new size), and its splitters give their
+    // panes their needs.
+    FollowToolkitSizes(this, {.fitted = [this] { FitSplitterPanes(this); }, .grown = [] {}});
+}
+
+void BaseFrame::FitSplitterPanes(wxWindow* window) {
+    // The splitter keeps its sash to its panes' minimum sizes, which a plain panel leaves unset
+    // whatever its sizer needs; outer splitters first, as they size the inner ones.
+    for (wxWindow* c : window->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShown())
+            continue;
+        auto* splitter = dynamic_cast<wxSplitterWindow*>(c);
+        if (splitter && splitter->IsSplit()) {
+            const bool across = splitter->GetSplitMode() == wxSPLIT_HORIZONTAL;
+            auto along = [across](const wxSize& z) { return across ? z.y : z.x; };
+            wxWindow* one = splitter->GetWindow1();
+            wxWindow* two = splitter->GetWindow2();
+            const int short1 = along(one->GetEffectiveMinSize()) - along(one->GetSize());
+            const int short2 = along(two->GetEffectiveMinSize()) - along(two->GetSize());
+            const int spare1 = -short1, spare2 = -short2;
+            const int at = splitter->GetSashPosition();
+            if (short1 > 0 && spare2 >= short1)
+                splitter->SetSashPosition(at + short1);
+            else if (short2 > 0 && spare1 >= short2)
+                splitter->SetSashPosition(at - short2);
+        }
+        FitSplitterPanes(c);
+    }
 }
 
 void BaseFrame::KeepPlaced() {
@@ -478,6 +510,8 @@ bool BaseFrame::Show(bool show) {
     // to its least size since.
     const bool showing = show && !IsShown();
     if (showing) {
+        // Placed at the size GTK's measures give it, which it keeps.
+        MeasureBeforeShowing(this);
         DialogWxBasic::KeepOnDisplay(this);
         placedAt_ = GetPosition();
         requestedAt_ = placedAt_;

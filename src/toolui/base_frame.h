@@ -229,6 +229,7 @@ private:
     wxSize placedSize_;
     void KeepPlaced();
     bool PointerButtonHeld() const;
+    static void FitSplitterPanes(wxWindow* window);
 
     wxDECLARE_EVENT_TABLE();
 };

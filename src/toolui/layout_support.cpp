@@ -14,6 +14,7 @@
 
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvui_number_ctrl.h"
+#include "toolui/toolkit_sizes.h"
 
 namespace {
 
@@ -30,27 +31,19 @@ int LayoutEntryTextWidth(const wxControl& entry, const wxString& text) {
     gtk_style_context_get_padding(style, state, &padding);
     gtk_style_context_get_border(style, state, &border);
     const int caret = 2;
-    return entry.GetTextExtent(text).x + padding.left + padding.right + border.left +
-           border.right + caret;
+    return entry.GetTextExtent(text).x + padding.left + padding.right + border.left + border.right +
+           caret;
 }
 
 // GTK's own least size of a spin button (its entry node and the +/- pair) and of a bitmap combo
 // box (its picture, text and arrow), which the toolkit's best size understates: given less, GTK
-// draws the control cut at its left edge. The size request the toolkit set is taken away while
-// GTK measures, since GTK never answers less than a request.
+// draws the control cut at its left edge.
 wxSize LayoutNativeLeast(const wxWindow& control) {
     auto* widget = static_cast<GtkWidget*>(control.GetHandle());
     const bool combo = dynamic_cast<const wxBitmapComboBox*>(&control) && GTK_IS_COMBO_BOX(widget);
     if (!widget || !(GTK_IS_SPIN_BUTTON(widget) || combo))
         return wxSize(0, 0);
-    int requestWidth = -1, requestHeight = -1;
-    gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
-    gtk_widget_set_size_request(widget, -1, -1);
-    int width = 0, height = 0;
-    gtk_widget_get_preferred_width(widget, &width, nullptr);
-    gtk_widget_get_preferred_height(widget, &height, nullptr);
-    gtk_widget_set_size_request(widget, requestWidth, requestHeight);
-    return wxSize(width, height);
+    return ToolkitLeastSize(control);
 }
 
 // The height of a horizontal GTK scroll bar that takes its room (as the lists' bars that stay

@@ -776,7 +776,8 @@ TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
         fptest::checkShownWindow(f, stem + "_default", fptest::WindowCheck{stem}, report);
         // The material page, as the user brings it to the front.
         f->SidePanel()->m_notebook->SetSelection(1);
-        fptest::pumpWindows();
+        // Its controls take their sizes once shown, and the window lays itself out with them.
+        ASSERT_TRUE(fptest::showAndSettle(f));
         fptest::checkShownWindow(f, stem + "_properties", fptest::WindowCheck{stem}, report);
         f->SidePanel()->m_notebook->SetSelection(0);
         fptest::pumpWindows();

@@ -17,6 +17,7 @@
 #include "tools/varnish3d/rc_varnish.h"
 #include "tools/varnish3d/rc_vv_content.h"
 #include "tools/varnish3d/rc_vv_layer.h"
+#include "toolui/toolkit_sizes.h"
 
 using fptest::ControlRow;
 using fptest::LayoutCase;
@@ -52,6 +53,9 @@ wxWindow* varnPanelInFrame(wxWindow* parent) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND, 0);
     frame->SetSizerAndFit(sizer);
+    // As the viewer's own frame does: fitted to the sizes GTK gives the page's controls.
+    MeasureBeforeShowing(frame);
+    FollowToolkitSizes(frame);
     return panel;
 }
 

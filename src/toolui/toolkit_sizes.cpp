@@ -1,0 +1,223 @@
+#include "toolui/toolkit_sizes.h"
+
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+
+#include <gtk/gtk.h>
+
+#include <utility>
+
+#include "toolui/dialog_wx_basic.h"
+
+namespace {
+
+GtkWidget* widgetOf(wxWindow* window) {
+    return static_cast<GtkWidget*>(window->GetHandle());
+}
+
+// The mark of a control measured with its window realized: once is what it needs.
+constexpr const char* kMeasured = "fp-measured";
+// The mark of a window measured before showing, to be laid out once shown.
+constexpr const char* kLayoutDue = "fp-layout-due";
+
+// Raises each GTK control's best size not measured so far to GTK's own least size of it. The
+// toolkit measures a control once, when it is created, before GTK styled it (an entry 27 px high
+// where GTK draws it in 34 at 96 dpi), and its later measures of a shown entry follow the size it
+// was given, growing on each layout; GTK's least size, its size request set aside, is neither.
+// Shown, only the controls GTK mapped are measured; whether a measure changed. Controls of the
+// toolkit's own drawing measure themselves from their fonts and keep theirs.
+bool MeasureControlsAgain(wxWindow* window, bool shown) {
+    bool changed = false;
+    for (wxWindow* c : window->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        // A GTK container's least size takes in its children's requests, which are the sizes the
+        // toolkit gave them: only plain controls are measured.
+        if (c->IsOfStandardClass() && c->GetChildren().empty()) {
+            GtkWidget* widget = widgetOf(c);
+            if ((!shown || gtk_widget_get_mapped(widget)) &&
+                !g_object_get_data(G_OBJECT(widget), kMeasured)) {
+                g_object_set_data(G_OBJECT(widget), kMeasured, widget);
+                const wxSize before = c->GetBestSize();
+                wxSize best = before;
+                best.IncTo(ToolkitLeastSize(*c));
+                if (best != before) {
+                    c->CacheBestSize(best);
+                    // The panels round it measured themselves from the old size.
+                    if (wxWindow* parent = c->GetParent())
+                        parent->InvalidateBestSize();
+                    changed = true;
+                }
+            }
+        }
+        changed = MeasureControlsAgain(c, shown) || changed;
+    }
+    return changed;
+}
+
+// Every sizer of the window, outer ones first: a panel whose own size stays lays out its
+// controls only when asked.
+void LayOutAll(wxWindow* window) {
+    if (window->GetSizer())
+        window->Layout();
+    for (wxWindow* c : window->GetChildren())
+        if (!c->IsTopLevel())
+            LayOutAll(c);
+}
+
+// The window's size that gives its controls what they need.
+wxSize NeededSize(wxTopLevelWindow* top) {
+    wxSize client(0, 0);
+    if (wxSizer* sizer = top->GetSizer())
+        client = sizer->GetMinSize();
+    else
+        for (wxWindow* c : top->GetChildren())
+            if (c->IsShown() && !c->IsTopLevel() && !dynamic_cast<wxToolBar*>(c) &&
+                !dynamic_cast<wxStatusBar*>(c))
+                client.IncTo(c->GetEffectiveMinSize());
+    return top->ClientToWindowSize(client);
+}
+
+// The room the window has on its screen: the work area less a window manager's frame.
+wxSize Room(wxTopLevelWindow* top) {
+    const int index = wxDisplay::GetFromWindow(top);
+    wxSize room = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index))
+                      .GetClientArea()
+                      .GetSize();
+    if (GdkWindow* w = gtk_widget_get_window(widgetOf(top)); w && gdk_window_is_visible(w)) {
+        const wxSize now = top->GetSize();
+        GdkRectangle f{};
+        gdk_window_get_frame_extents(w, &f);
+        if (f.width >= now.x && f.height >= now.y)
+            room -= wxSize(f.width - now.x, f.height - now.y);
+    }
+    return room;
+}
+
+// Raises the window's least size to what its controls need and grows it to that where it is
+// lower; whether it asked for a new size.
+bool GrowToNeeds(wxTopLevelWindow* top) {
+    if (top->IsMaximized() || top->IsFullScreen() || wxDisplay::GetCount() == 0)
+        return false;
+    wxSize needed = NeededSize(top);
+    needed.DecTo(Room(top));
+    if (const wxSize most = top->GetMaxSize(); most != wxDefaultSize)
+        needed.DecToIfSpecified(most);
+    const wxSize now = top->GetSize();
+    if (now.x >= needed.x && now.y >= needed.y)
+        return false;
+    wxSize least = top->GetMinSize();
+    least.IncTo(needed);
+    if (least != top->GetMinSize())
+        top->SetMinSize(least);
+    wxSize size = now;
+    size.IncTo(needed);
+    top->SetSize(size);
+    return true;
+}
+
+// Whether GTK's layout of the shown window is the one the toolkit asked for: a size asked and
+// not yet given, or a window manager still taking the window in (it passes through sizes of its
+// own, below the least size), is no size to grow from.
+bool AtItsSize(wxTopLevelWindow* top) {
+    GtkWidget* w = widgetOf(top);
+    GdkWindow* window = gtk_widget_get_window(w);
+    if (!gtk_widget_get_mapped(w) || !window)
+        return false;
+    const wxSize now = top->GetSize();
+    const wxSize least = top->GetMinSize();
+    if (now.x < least.x || now.y < least.y)
+        return false;
+    // The toolkit's size takes in a window manager's frame, GTK's allocation does not.
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(window, &frame);
+    const int decorX = frame.width - gdk_window_get_width(window);
+    const int decorY = frame.height - gdk_window_get_height(window);
+    return gtk_widget_get_allocated_width(w) + decorX == now.x &&
+           gtk_widget_get_allocated_height(w) + decorY == now.y;
+}
+
+struct Follower {
+    wxTopLevelWindow* window;
+    ToolkitSizeHooks hooks;
+    bool pending = false;
+    // The size the window was last fitted at: the hooks' own moves lay the window out again,
+    // which must not start them over.
+    wxSize fitted = wxDefaultSize;
+};
+
+void FitAgain(Follower* f) {
+    f->pending = false;
+    wxTopLevelWindow* top = f->window;
+    if (!top->IsShown())
+        return;
+    GObject* widget = G_OBJECT(widgetOf(top));
+    const bool due = g_object_get_data(widget, kLayoutDue) != nullptr;
+    g_object_set_data(widget, kLayoutDue, nullptr);
+    const bool ch = MeasureControlsAgain(top, true) || due;
+    if (ch)
+        LayOutAll(top);
+    bool grew = false;
+    if (AtItsSize(top) && GrowToNeeds(top)) {
+        grew = true;
+        if (f->hooks.grown)
+            f->hooks.grown();
+        else
+            DialogWxBasic::KeepOnDisplay(top);
+    }
+    if (f->hooks.fitted && (ch || grew || top->GetSize() != f->fitted)) {
+        f->fitted = top->GetSize();
+        f->hooks.fitted();
+    }
+}
+
+} // namespace
+
+wxSize ToolkitLeastSize(const wxWindow& control) {
+    auto* widget = static_cast<GtkWidget*>(control.GetHandle());
+    if (!widget)
+        return wxSize(0, 0);
+    int requestWidth = -1, requestHeight = -1;
+    gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
+    gtk_widget_set_size_request(widget, -1, -1);
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(widget, &width, nullptr);
+    gtk_widget_get_preferred_height(widget, &height, nullptr);
+    gtk_widget_set_size_request(widget, requestWidth, requestHeight);
+    return wxSize(width, height);
+}
+
+void MeasureBeforeShowing(wxTopLevelWindow* window) {
+    if (!window || window->IsShown())
+        return;
+    GtkWidget* widget = widgetOf(window);
+    gtk_widget_realize(widget);
+    // Laid out only once shown: panes not yet at their sizes would squeeze their scroll bars.
+    if (MeasureControlsAgain(window, false))
+        g_object_set_data(G_OBJECT(widget), kLayoutDue, widget);
+    GrowToNeeds(window);
+}
+
+void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks) {
+    if (!window)
+        return;
+    auto* follower = new Follower{window, std::move(hooks)};
+    // Each layout GTK makes of the window, the size it gives and any control's new request
+    // alike, comes to the toplevel; the measures follow once the layout is done. The follower
+    // lives as long as the window's GTK widget, a measure queued on the window as long as the
+    // window.
+    g_signal_connect_data(
+        widgetOf(window), "size-allocate",
+        G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
+            auto* f = static_cast<Follower*>(data);
+            if (f->pending)
+                return;
+            f->pending = true;
+            f->window->CallAfter([f] { FitAgain(f); });
+        }),
+        follower, +[](gpointer data, GClosure*) { delete static_cast<Follower*>(data); },
+        GConnectFlags(0));
+}

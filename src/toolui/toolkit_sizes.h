@@ -1,0 +1,40 @@
+// A top-level window that follows the sizes GTK gives its controls.
+//
+// The toolkit measures a GTK control once, when it is created, before GTK styled it: entries,
+// choices and check boxes come out a few pixels lower than GTK draws them (an entry 27 px where
+// GTK needs 34 at 96 dpi), and the toolkit keeps that first measure, so windows fitted to it lose
+// rows of their lists. Its later measures of a shown entry are no better: they follow the size
+// the entry was given and grow on each layout. Each control is measured once more by GTK's own
+// least size (its size request set aside) with its window realized; where that is more, the
+// window lays itself out anew, and a window lower or narrower than its controls then need grows
+// to that, as far as the screen's work area has room.
+#pragma once
+
+#include <functional>
+
+#include <wx/gdicmn.h>
+
+class wxTopLevelWindow;
+class wxWindow;
+
+// GTK's own least size of a control (0 x 0 for one GTK does not show). The size request the
+// toolkit set is taken away while GTK measures, since GTK never answers less than a request.
+wxSize ToolkitLeastSize(const wxWindow& control);
+
+// What a window that follows the toolkit's sizes does besides, each time GTK laid it out:
+// `fitted` after its controls were measured, `grown` when it asked for a larger size (when the
+// window manager may place it anew).
+struct ToolkitSizeHooks {
+    std::function<void()> fitted;
+    std::function<void()> grown;
+};
+
+// Measures the controls of a window not yet shown (the window is realized for it) and fits the
+// window to those measures, to be laid out with them once shown: a window placed now is placed
+// at the size it will keep.
+void MeasureBeforeShowing(wxTopLevelWindow* window);
+
+// From now on, for the window's life, each layout GTK makes of it measures the controls not
+// measured so far (those of a notebook page first shown, controls added later) as above. Without
+// a `grown` hook a window that grew is kept whole on its screen.
+void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks = {});
