@@ -140,10 +140,31 @@ bool AtItsSize(wxTopLevelWindow* top) {
            gtk_widget_get_allocated_height(w) + decorY == now.y;
 }
 
+// Whether a shown control's allocation on the screen is not the size the toolkit gave it.
+bool ControlsOutOfStep(wxWindow* window) {
+    bool any = false;
+    for (wxWindow* c : window->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShown())
+            continue;
+        GtkWidget* widget = widgetOf(c);
+        if (widget && gtk_widget_get_mapped(widget)) {
+            GtkAllocation given{};
+            gtk_widget_get_allocation(widget, &given);
+            if (given.width != c->GetSize().x || given.height != c->GetSize().y)
+                any = true;
+        }
+        any = ControlsOutOfStep(c) || any;
+    }
+    return any;
+}
+
 struct Follower {
     wxTopLevelWindow* window;
     ToolkitSizeHooks hooks;
     bool pending = false;
+    // Layouts of its own made in a row for controls out of step: a control GTK keeps at another
+    // size than asked is not laid out again and again.
+    int ownLayouts = 0;
     // The size the window was last fitted at: the hooks' own moves lay the window out again,
     // which must not start them over.
     wxSize fitted = wxDefaultSize;
@@ -172,6 +193,23 @@ void FitAgain(Follower* f) {
         f->fitted = top->GetSize();
         f->hooks.fitted();
     }
+    // GTK can leave controls the toolkit sized at their old allocations with no layout to come
+    // (the compare window's panes at 144 dpi under a window manager, its colour list then cut
+    // by its panel): once the hooks' own moves are done, the window is laid out once more at
+    // the size it stands at.
+    top->CallAfter([f] {
+        if (!f->window->IsShown())
+            return;
+        const int kMostOwnLayouts = 3;
+        const bool out = ControlsOutOfStep(f->window);
+        if (out && f->ownLayouts < kMostOwnLayouts) {
+            GtkWidget* w = widgetOf(f->window);
+            GtkAllocation given{};
+            gtk_widget_get_allocation(w, &given);
+            gtk_widget_size_allocate(w, &given);
+        }
+        f->ownLayouts = out ? f->ownLayouts + 1 : 0;
+    });
 }
 
 } // namespace
