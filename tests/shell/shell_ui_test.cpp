@@ -5,12 +5,16 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/debug.h>
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +36,7 @@
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
 #include "in_process_session.h"
+#include "support/shown_area.h"
 #include "support/test_support.h"
 #include "views/view_state.h"
 
@@ -304,6 +309,155 @@ std::string squeezedButtons(wxWindow* top) {
     };
     walk(top);
     return found;
+}
+
+// The widget's own drawing as a PNG; whether it draws something other than one flat colour.
+bool writeDrawnPng(GtkWidget* w, const std::string& path) {
+    GtkAllocation all;
+    gtk_widget_get_allocation(w, &all);
+    if (all.width < 2 || all.height < 2)
+        return false;
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
+    cairo_t* cr = cairo_create(drawn);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    const bool something = drawsSomething(drawn, {0, 0, all.width, all.height});
+    const bool written = cairo_surface_write_to_png(drawn, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(drawn);
+    return something && written;
+}
+
+// Whether the window has nothing left to do (a sash placed after showing, the sizes that
+// follow) and GTK has given every control the size the toolkit set.
+bool laidOut(wxWindow* top) {
+    if (g_main_context_pending(nullptr) || (wxTheApp && wxTheApp->HasPendingEvents()))
+        return false;
+    // A window below its least size has the toolkit's resize still to come.
+    if (top->GetSize().x < top->GetMinSize().x || top->GetSize().y < top->GetMinSize().y)
+        return false;
+    std::function<bool(wxWindow*)> placed = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            if (c->IsTopLevel() || !c->IsShownOnScreen())
+                continue;
+            const fptest::WindowRect r = fptest::rectInTopLevel(c);
+            if (r.width != c->GetSize().x || r.height != c->GetSize().y || !placed(c))
+                return false;
+        }
+        return true;
+    };
+    return placed(top);
+}
+
+// The lists, trees and grids of a placed window that show fewer than four rows or are not whole
+// inside the window (each pane holding them) and the screen's work area, each with why. Every
+// page of the window's notebooks is shown in turn, as a user picks it, so the lists of pages
+// behind the first are looked at too.
+std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::string& imageStem) {
+    const int kLeastRows = 4;
+    std::set<std::string> found;
+    int states = 0;
+    // A control by its class, name and id, and the panel of the plug-in's own that holds it.
+    auto name = [](wxWindow* w) {
+        std::string text =
+            (w->GetClassInfo()->GetClassName() + wxString(" ") + w->GetName()).utf8_string() +
+            " (" + std::to_string(w->GetId()) + ")";
+        for (wxWindow* p = w->GetParent(); p; p = p->GetParent()) {
+            int status = 0;
+            char* own = abi::__cxa_demangle(typeid(*p).name(), nullptr, nullptr, &status);
+            const std::string type = own ? own : "";
+            std::free(own);
+            if (!type.empty() && type.rfind("wx", 0) != 0) {
+                text += " in " + type;
+                break;
+            }
+        }
+        return text;
+    };
+    auto rectText = [](const fptest::WindowRect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+               "x" + std::to_string(r.height);
+    };
+    auto lookAtShown = [&] {
+        // What the window still has to do (a sash placed after showing, the sizes that follow)
+        // done first.
+        pumpUntil([&] { return laidOut(top); }, 5000);
+        // The work area in the window's coordinates.
+        GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+        int ox = 0, oy = 0;
+        if (gdk)
+            gdk_window_get_origin(gdk, &ox, &oy);
+        const fptest::WindowRect screen{area.x - ox, area.y - oy, area.width, area.height};
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            for (wxWindow* c : w->GetChildren()) {
+                if (c->IsTopLevel() || !c->IsShownOnScreen())
+                    continue;
+                walk(c);
+                const int rows = fptest::shownRows(c);
+                if (rows < 0)
+                    continue;
+                const fptest::WindowRect r = fptest::rectInTopLevel(c);
+                std::string why;
+                if (rows < kLeastRows)
+                    why += " shows " + std::to_string(rows) + " rows (" + std::to_string(r.height) +
+                           " pixels high)";
+                for (wxWindow* p = c->GetParent(); p && p != top; p = p->GetParent())
+                    if (const fptest::WindowRect inside = fptest::clientRectInTopLevel(p);
+                        !fptest::contains(inside, r)) {
+                        why += " is cut off by " + name(p) + " (" + rectText(r) + " in " +
+                               rectText(inside) + ")";
+                        break;
+                    }
+                if (!fptest::contains(fptest::rectInTopLevel(top), r))
+                    why += " reaches past its window";
+                if (!fptest::contains(screen, r))
+                    why +=
+                        " reaches off the screen (" + rectText(r) + " on " + rectText(screen) + ")";
+                if (!why.empty())
+                    found.insert(name(c) + why);
+            }
+        };
+        walk(top);
+        // Each state looked at, as the window drew it.
+        writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
+                      imageStem + "_" + std::to_string(states++) + ".png");
+    };
+    auto shownBooks = [&] {
+        std::vector<wxBookCtrlBase*> books;
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            for (wxWindow* c : w->GetChildren()) {
+                if (c->IsTopLevel() || !c->IsShownOnScreen())
+                    continue;
+                if (auto* book = dynamic_cast<wxBookCtrlBase*>(c))
+                    books.push_back(book);
+                walk(c);
+            }
+        };
+        walk(top);
+        return books;
+    };
+    lookAtShown();
+    std::set<std::pair<wxBookCtrlBase*, size_t>> seen;
+    for (bool more = true; more;) {
+        more = false;
+        for (wxBookCtrlBase* book : shownBooks()) {
+            seen.insert({book, static_cast<size_t>(book->GetSelection())});
+            for (size_t page = 0; page < book->GetPageCount() && !more; ++page) {
+                if (!seen.insert({book, page}).second)
+                    continue;
+                book->SetSelection(page);
+                // The page's controls take their places on the next layout.
+                lookAtShown();
+                more = true; // the page may show books of its own
+            }
+            if (more)
+                break;
+        }
+    }
+    std::string text;
+    for (const std::string& f : found)
+        text += f + "; ";
+    return text;
 }
 
 void executeItem(const char* name) {
@@ -1147,6 +1301,14 @@ GtkWidget* newToolWindow(const std::set<GtkWidget*>& before) {
     return found;
 }
 
+// The toolkit's window over a GTK window, or null.
+wxWindow* wxOf(GtkWidget* w) {
+    for (wxWindow* top : wxTopLevelWindows)
+        if (w && top->GetHandle() == w)
+            return top;
+    return nullptr;
+}
+
 std::set<GtkWidget*> shownToplevels() {
     std::set<GtkWidget*> out;
     GList* all = gtk_window_list_toplevels();
@@ -1370,7 +1532,8 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
         const char* language;
         bool ownDesktop;
     };
-    const Case cases[] = {{"96_ENU", 96, "ENU", false},   {"144_DEU", 144, "DEU", false},
+    const Case cases[] = {{"96_ENU", 96, "ENU", false},   {"144_ENU", 144, "ENU", false},
+                          {"96_DEU", 96, "DEU", false},   {"144_DEU", 144, "DEU", false},
                           {"96_ENU_wm", 96, "ENU", true}, {"144_ENU_wm", 144, "ENU", true},
                           {"96_DEU_wm", 96, "DEU", true}, {"144_DEU_wm", 144, "DEU", true}};
     for (const Case& c : cases) {
@@ -1398,6 +1561,8 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             out << "area=" << boxText(area) << "\n";
             out << "doc=" << boxText(docBox) << "\n";
             out << "main=" << boxText(main) << "\n";
+            const std::string imageStem =
+                fptest::binaryDir().string() + "/window_images/window_lists_" + c.name + "_";
             for (const char* item : items) {
                 const std::set<GtkWidget*> before = shownToplevels();
                 executeItem(item);
@@ -1410,6 +1575,10 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 if (w)
                     out << "window." << item << "=" << windowTitle(GTK_WINDOW(w)) << "="
                         << boxText(frameOf(w)) << "\n";
+                // Placed, its lists, trees and grids show four rows, whole.
+                if (wxWindow* top = wxOf(w))
+                    out << "lists." << item << "="
+                        << listProblems(top, a, imageStem + (std::strchr(item, ':') + 1)) << "\n";
                 // The screen with the tool's window open over the host's.
                 const std::string image = fptest::binaryDir().string() +
                                           "/window_images/window_tools_" + c.name + "_" +
@@ -1437,9 +1606,11 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                             << "\n";
                     // Placed, the window's buttons show whole: none squeezed below the height
                     // it asks for, none past the window's edge.
-                    for (wxWindow* top : wxTopLevelWindows)
-                        if (frame && top->GetHandle() == frame)
-                            out << "versioning.squeezed=" << squeezedButtons(top) << "\n";
+                    if (wxWindow* top = wxOf(frame)) {
+                        out << "versioning.squeezed=" << squeezedButtons(top) << "\n";
+                        out << "lists." << kVersioningFrame << "="
+                            << listProblems(top, a, imageStem + "VersioningFrame") << "\n";
+                    }
                     pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
                                c.name + "_VersioningFrame.png");
@@ -1476,30 +1647,10 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             ASSERT_TRUE(readBox(w.substr(w.rfind('=') + 1), placed)) << w;
             EXPECT_EQ(misplacement(placed, area, doc, main), "")
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
+            EXPECT_EQ(r[std::string("lists.") + item], "");
         }
     }
 }
-
-namespace {
-
-// The widget's own drawing as a PNG; whether it draws something other than one flat colour.
-bool writeDrawnPng(GtkWidget* w, const std::string& path) {
-    GtkAllocation all;
-    gtk_widget_get_allocation(w, &all);
-    if (all.width < 2 || all.height < 2)
-        return false;
-    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
-    cairo_t* cr = cairo_create(drawn);
-    gtk_widget_draw(w, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(drawn);
-    const bool something = drawsSomething(drawn, {0, 0, all.width, all.height});
-    const bool written = cairo_surface_write_to_png(drawn, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(drawn);
-    return something && written;
-}
-
-} // namespace
 
 // The user's guide's pictures (docs/images/), as a new user sees the windows: one session with
 // the user folder FP_GUIDE_USER (scripts/make_guide_pictures.sh gives a fresh one at a user's

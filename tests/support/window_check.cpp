@@ -510,12 +510,6 @@ bool intersects(const WindowRect& a, const WindowRect& b) {
            b.y < a.y + a.height;
 }
 
-bool contains(const WindowRect& outer, const WindowRect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y &&
-           inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
-}
-
 // Texts a window shows that no owner replaced: layout placeholders and text-table keys.
 bool placeholderText(const wxString& text) {
     static const char* const kPlaceholders[] = {"MyLabel", "MyButton", "OK?",          "Cancel?",
@@ -647,30 +641,6 @@ std::string hiddenContent(wxWindow* c, bool headings, bool cellTexts) {
               << shown << " pixels of them and no vertical scroll bar";
     }
     return s.str();
-}
-
-// How many rows a list, a tree or a grid shows in its visible area, by the toolkit's own measure
-// of its rows; -1 for other controls. A row cut at the bottom does not count.
-int shownRows(wxWindow* c) {
-    if (auto* grid = dynamic_cast<wxGrid*>(c)) {
-        const int row = grid->GetNumberRows() > 0 ? grid->GetRowSize(0) : grid->GetDefaultRowSize();
-        return row > 0 ? grid->GetGridWindow()->GetClientSize().y / row : -1;
-    }
-    if (auto* list = dynamic_cast<wxListCtrl*>(c))
-        return list->InReportView() || list->HasFlag(wxLC_LIST) ? list->GetCountPerPage() : -1;
-    if (auto* box = dynamic_cast<wxListBox*>(c))
-        return box->GetCountPerPage();
-    if (auto* tree = dynamic_cast<wxTreeCtrl*>(c)) {
-        // The generic tree's line: the font's height, four pixels and two more below 30.
-        int line = tree->GetCharHeight() + 6;
-        if (wxTreeItemId first = tree->GetFirstVisibleItem(); first.IsOk()) {
-            wxRect r;
-            if (tree->GetBoundingRect(first, r) && r.height > 0)
-                line = r.height;
-        }
-        return tree->GetClientSize().y / line;
-    }
-    return -1;
 }
 
 // Whether what the control shows fits it; the reason when not.
@@ -933,21 +903,6 @@ bool resizeAndSettle(wxTopLevelWindow* top, int width, int height) {
     return settle(top);
 }
 
-WindowRect rectInTopLevel(wxWindow* control) {
-    GtkWidget* w = widgetOf(control);
-    wxWindow* topWindow = wxGetTopLevelParent(control);
-    GtkWidget* top = widgetOf(topWindow);
-    WindowRect r;
-    if (!w || !top)
-        return r;
-    GtkAllocation a;
-    gtk_widget_get_allocation(w, &a);
-    gtk_widget_translate_coordinates(w, top, 0, 0, &r.x, &r.y);
-    r.width = a.width;
-    r.height = a.height;
-    return r;
-}
-
 double shareDifferingFromRender(const WindowImage& image, const WindowRect& page,
                                 const std::string& pdf, int pageNumber, double dpi) {
     TempDir dir;
@@ -1075,13 +1030,7 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
         if (!contains(whole, r))
             problem(name + " lies outside the window");
         if (wxWindow* parent = c->GetParent(); parent && parent != top) {
-            WindowRect area = rectInTopLevel(parent);
-            const wxPoint origin = parent->GetClientAreaOrigin();
-            area.x += origin.x;
-            area.y += origin.y;
-            area.width = parent->GetClientSize().x;
-            area.height = parent->GetClientSize().y;
-            if (!contains(area, r))
+            if (!contains(clientRectInTopLevel(parent), r))
                 problem(name + " is cut off by its parent " + describe(parent));
         }
         const bool mayBeEmpty =

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shown_area.h"
+
 class wxGrid;
 class wxTextCtrl;
 class wxWindow;
@@ -106,11 +108,6 @@ std::string windowImageFile(const std::string& name);
 // wholly inside the grid's visible cells; -1 where part of it is hidden (below the rows the grid
 // shows, under a scroll bar).
 int gridCellInk(const WindowImage& image, wxGrid* grid, int row, int col);
-// A control's rectangle in its top-level window's coordinates.
-struct WindowRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-WindowRect rectInTopLevel(wxWindow* control);
 // How a view drew a page beside mutool's drawing of a saved file's page at the view's
 // resolution: the share of the page's pixels (its crop box at `page` in the window's image) whose
 // largest channel differs by more than 8 (tests/support/view_matches_render.py, numpy); -1

@@ -1,0 +1,65 @@
+#include "support/shown_area.h"
+
+#include <gtk/gtk.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/toplevel.h>
+#include <wx/treectrl.h>
+
+namespace fptest {
+
+WindowRect rectInTopLevel(wxWindow* control) {
+    WindowRect r;
+    auto* w = control ? static_cast<GtkWidget*>(control->GetHandle()) : nullptr;
+    wxWindow* topWindow = control ? wxGetTopLevelParent(control) : nullptr;
+    auto* top = topWindow ? static_cast<GtkWidget*>(topWindow->GetHandle()) : nullptr;
+    if (!w || !top)
+        return r;
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    gtk_widget_translate_coordinates(w, top, 0, 0, &r.x, &r.y);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+}
+
+WindowRect clientRectInTopLevel(wxWindow* window) {
+    WindowRect area = rectInTopLevel(window);
+    const wxPoint origin = window->GetClientAreaOrigin();
+    area.x += origin.x;
+    area.y += origin.y;
+    area.width = window->GetClientSize().x;
+    area.height = window->GetClientSize().y;
+    return area;
+}
+
+bool contains(const WindowRect& outer, const WindowRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+int shownRows(wxWindow* c) {
+    if (auto* grid = dynamic_cast<wxGrid*>(c)) {
+        const int row = grid->GetNumberRows() > 0 ? grid->GetRowSize(0) : grid->GetDefaultRowSize();
+        return row > 0 ? grid->GetGridWindow()->GetClientSize().y / row : -1;
+    }
+    if (auto* list = dynamic_cast<wxListCtrl*>(c))
+        return list->InReportView() || list->HasFlag(wxLC_LIST) ? list->GetCountPerPage() : -1;
+    if (auto* box = dynamic_cast<wxListBox*>(c))
+        return box->GetCountPerPage();
+    if (auto* tree = dynamic_cast<wxTreeCtrl*>(c)) {
+        // The generic tree's line: the font's height, four pixels and two more below 30.
+        int line = tree->GetCharHeight() + 6;
+        if (wxTreeItemId first = tree->GetFirstVisibleItem(); first.IsOk()) {
+            wxRect r;
+            if (tree->GetBoundingRect(first, r) && r.height > 0)
+                line = r.height;
+        }
+        return tree->GetClientSize().y / line;
+    }
+    return -1;
+}
+
+} // namespace fptest

@@ -1,0 +1,23 @@
+// What a control shows of itself in its window: its rectangle there, and the rows a list, a
+// tree or a grid shows. Shared by the window check of single windows and the host sessions that
+// look at placed tool windows.
+#pragma once
+
+class wxWindow;
+
+namespace fptest {
+
+// A control's rectangle in its top-level window's coordinates (its GTK allocation).
+struct WindowRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WindowRect rectInTopLevel(wxWindow* control);
+// The client area a window gives its children, in its top-level window's coordinates.
+WindowRect clientRectInTopLevel(wxWindow* window);
+bool contains(const WindowRect& outer, const WindowRect& inner);
+
+// How many whole rows the control shows in its visible area (a row cut at the foot does not
+// count); -1 for controls that show no rows (an icon list, a button).
+int shownRows(wxWindow* c);
+
+} // namespace fptest
