@@ -349,11 +349,46 @@ bool laidOut(wxWindow* top) {
     return placed(top);
 }
 
+// Whether a whole frame of the window's frame clock passed without a layout. GTK lays a window
+// out in its clock's layout phase, whose timer a pending-events check does not see: a window
+// looked at before it would show allocations about to change (and draws nothing: GTK refuses
+// to draw a window with a layout due).
+bool frameWithoutLayout(wxWindow* top) {
+    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+    GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
+    if (!clock)
+        return false;
+    struct Seen {
+        bool layout = false, painted = false;
+    } seen;
+    const gulong onLayout = g_signal_connect(
+        clock, "layout",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer d) { static_cast<Seen*>(d)->layout = true; }),
+        &seen);
+    const gulong onPainted = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer d) { static_cast<Seen*>(d)->painted = true; }),
+        &seen);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    const bool painted = pumpUntil([&] { return seen.painted; }, 5000);
+    g_signal_handler_disconnect(clock, onLayout);
+    g_signal_handler_disconnect(clock, onPainted);
+    return painted && !seen.layout;
+}
+
+// Waits until the window is laid out and stays so for a frame of its own; false when it never
+// settles (a window laying itself out again and again).
+bool settledForAFrame(wxWindow* top) {
+    return pumpUntil([&] { return laidOut(top) && frameWithoutLayout(top) && laidOut(top); },
+                     15000);
+}
+
 // The lists, trees and grids of a placed window that show fewer than four rows or are not whole
 // inside the window (each pane holding them) and the screen's work area, each with why. Every
 // page of the window's notebooks is shown in turn, as a user picks it, so the lists of pages
 // behind the first are looked at too.
-std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::string& imageStem) {
+std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::string& imageStem,
+                         std::string& unsettled) {
     const int kLeastRows = 4;
     std::set<std::string> found;
     int states = 0;
@@ -381,7 +416,12 @@ std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::str
     auto lookAtShown = [&] {
         // What the window still has to do (a sash placed after showing, the sizes that follow)
         // done first.
-        pumpUntil([&] { return laidOut(top); }, 5000);
+        // A window still laying itself out shows no state to judge: it is noted, not judged
+        // (the barcode editor's window, under load, lays itself out again for seconds).
+        if (!settledForAFrame(top)) {
+            unsettled += std::to_string(states++) + " ";
+            return;
+        }
         // The work area in the window's coordinates.
         GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
         int ox = 0, oy = 0;
@@ -419,8 +459,10 @@ std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::str
         };
         walk(top);
         // Each state looked at, as the window drew it.
-        writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
-                      imageStem + "_" + std::to_string(states++) + ".png");
+        if (!writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
+                           imageStem + "_" + std::to_string(states) + ".png"))
+            found.insert("the window draws nothing (state " + std::to_string(states) + ")");
+        ++states;
     };
     auto shownBooks = [&] {
         std::vector<wxBookCtrlBase*> books;
@@ -1576,9 +1618,13 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                     out << "window." << item << "=" << windowTitle(GTK_WINDOW(w)) << "="
                         << boxText(frameOf(w)) << "\n";
                 // Placed, its lists, trees and grids show four rows, whole.
-                if (wxWindow* top = wxOf(w))
+                if (wxWindow* top = wxOf(w)) {
+                    std::string unsettled;
                     out << "lists." << item << "="
-                        << listProblems(top, a, imageStem + (std::strchr(item, ':') + 1)) << "\n";
+                        << listProblems(top, a, imageStem + (std::strchr(item, ':') + 1), unsettled)
+                        << "\n";
+                    out << "unsettled." << item << "=" << unsettled << "\n";
+                }
                 // The screen with the tool's window open over the host's.
                 const std::string image = fptest::binaryDir().string() +
                                           "/window_images/window_tools_" + c.name + "_" +
@@ -1608,8 +1654,11 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                     // it asks for, none past the window's edge.
                     if (wxWindow* top = wxOf(frame)) {
                         out << "versioning.squeezed=" << squeezedButtons(top) << "\n";
+                        std::string unsettled;
                         out << "lists." << kVersioningFrame << "="
-                            << listProblems(top, a, imageStem + "VersioningFrame") << "\n";
+                            << listProblems(top, a, imageStem + "VersioningFrame", unsettled)
+                            << "\n";
+                        out << "unsettled." << kVersioningFrame << "=" << unsettled << "\n";
                     }
                     pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
