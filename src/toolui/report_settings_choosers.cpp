@@ -11,6 +11,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -36,13 +37,6 @@ void FillReportLanguageCombo(wxBitmapComboBox* combo, QVXDlgUtil& util, int stor
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     const std::string folder = ToolEnvironment::Get()->PluginFolder() + "FPImages21/";
-    int widest = 0;
-    auto measure = [&](const wxString& text) {
-        int w = 0, h = 0;
-        const wxFont font = combo->GetFont();
-        combo->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
-        widest = std::max(widest, w);
-    };
     for (const ReportLanguageEntry& l : kReportLanguageEntries) {
         wxImage flag;
         const wxString text = util.GetText(l.key);
@@ -51,13 +45,31 @@ void FillReportLanguageCombo(wxBitmapComboBox* combo, QVXDlgUtil& util, int stor
             combo->Append(text, wxBitmap(flag));
         else
             combo->Append(text);
-        measure(text);
     }
     const wxString ui = util.GetText("IDS_STAT_LG_UI");
     combo->Append(ui);
-    measure(ui);
-    combo->SetMinSize(wxSize(widest + 50, -1));
     combo->SetSelection(std::clamp(storedLanguage, 0, 13));
+    FitReportLanguageCombo(combo);
+}
+
+void FitReportLanguageCombo(wxBitmapComboBox* combo) {
+    if (!combo)
+        return;
+    int widest = 0;
+    const wxFont font = combo->GetFont();
+    for (unsigned i = 0; i < combo->GetCount(); ++i) {
+        int w = 0, h = 0;
+        combo->GetTextExtent(combo->GetString(i), &w, &h, nullptr, nullptr, &font);
+        widest = std::max(widest, w);
+    }
+    // The toolkit's best size measures the shown text alone, without the flags' room and the
+    // arrow ("Wie die Benutzeroberfläche" showed cut at 144 dpi); GTK's own least size counts
+    // too short as well, but is kept where it says more.
+    combo->InvalidateBestSize();
+    const int least =
+        std::max({combo->GetBestSize().x, widest + combo->GetBitmapSize().x + combo->FromDIP(64),
+                  ToolkitLeastSize(*combo).x});
+    combo->SetMinSize(wxSize(least, -1));
 }
 
 bool ChooseReportFolder(wxWindow* parent, wxTextCtrl* field, std::string& folder) {

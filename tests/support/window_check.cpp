@@ -5,6 +5,7 @@
 #include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/bmpcbox.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -996,6 +997,34 @@ bool WindowImage::writePng(const std::string& path) const {
     return ok;
 }
 
+// Whether a box with pictures draws its shown text cut at the foot of its cell: text ink in the
+// last columns of the cell the box draws its item in. Its measures are no oracle here (the
+// toolkit's best size counts the text alone, GTK's own least size held a cut German item), the
+// window's drawing is.
+bool comboTextCut(const WindowImage& image, wxWindow* c) {
+    GtkWidget* w = widgetOf(c);
+    if (!dynamic_cast<wxBitmapComboBox*>(c) || !w || !GTK_IS_COMBO_BOX(w))
+        return false;
+    GtkWidget* cell = gtk_bin_get_child(GTK_BIN(w));
+    if (!cell || !GTK_IS_CELL_VIEW(cell) || !gtk_widget_get_mapped(cell))
+        return false;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(cell, widgetOf(wxGetTopLevelParent(c)), 0, 0, &x, &y))
+        return false;
+    const int width = gtk_widget_get_allocated_width(cell);
+    const int height = gtk_widget_get_allocated_height(cell);
+    // The text's colour against the box's face: a dark pixel.
+    auto dark = [](uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r + g + b < 3 * 128;
+    };
+    for (int col = std::max(x + width - 2, 0); col < std::min(x + width, image.width); ++col)
+        for (int row = std::max(y, 0); row < std::min(y + height, image.height); ++row)
+            if (dark(image.at(col, row)))
+                return true;
+    return false;
+}
+
 void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const WindowCheck& check,
                       WindowCheckReport& report) {
     auto problem = [&](const std::string& text) {
@@ -1045,6 +1074,8 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " is clipped: " + why);
         if (const std::string why = textExtentProblem(c, r); !why.empty())
             problem(name + " cuts its text: " + why);
+        if (comboTextCut(image, c))
+            problem(name + " cuts its text: the item reaches the end of its cell");
         if (const std::string why = hiddenContent(c, check.headings, check.cellTexts); !why.empty())
             problem(name + " hides what it holds: " + why);
         if (const int rows = shownRows(c); rows >= 0 && rows < check.leastRows)

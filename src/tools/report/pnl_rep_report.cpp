@@ -25,6 +25,7 @@
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/report_list.h"
+#include "toolui/report_settings_choosers.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -125,27 +126,15 @@ wxEND_EVENT_TABLE()
     m_comboLanguage->Clear();
     const std::string images =
         WithFolderSeparator(ToolEnvironment::Get()->PluginFolder()) + "FPImages21/";
-    int widest = 0;
-    auto measure = [&](const wxString& text) {
-        widest = std::max(widest, m_comboLanguage->GetTextExtent(text).GetWidth());
-    };
     for (const ReportLanguageEntry& l : kReportLanguages) {
         wxBitmap flag;
         const wxString path = wxString::FromUTF8(images + l.bitmap);
         if (wxFileName::FileExists(path))
             flag.LoadFile(path, wxBITMAP_TYPE_PNG);
         m_comboLanguage->Append(reportText(l.key), flag);
-        measure(reportText(l.key));
     }
     m_comboLanguage->Append(reportText("IDS_STAT_LG_UI"));
-    measure(reportText("IDS_STAT_LG_UI"));
-    // The widest text beside the flags' room and the box's arrow (the box measured its text
-    // alone, and the last choice showed cut: "As the user interfac").
-    m_comboLanguage->InvalidateBestSize();
-    const int least =
-        std::max(m_comboLanguage->GetBestSize().x,
-                 widest + m_comboLanguage->GetBitmapSize().x + m_comboLanguage->FromDIP(64));
-    m_comboLanguage->SetMinSize(wxSize(least, -1));
+    FitReportLanguageCombo(m_comboLanguage);
     // The layout made the run button the default: it is so only while the page is current.
     DropPageDefaultButton(m_buttonReport);
 
