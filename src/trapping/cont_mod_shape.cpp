@@ -660,6 +660,8 @@ struct SearchLists {
     std::vector<CutBox> cutBoxes;
     std::vector<CutReach> cutReach;
     std::vector<Layer*> cutLayers;
+    // Each cut's entry in the leaf's over walk, when the search read the walk's marks.
+    std::vector<int32_t> cutEntries;
 
     // A set that grew past this is let go rather than kept by the thread.
     static constexpr size_t kKeep = 1 << 14;
@@ -672,6 +674,7 @@ struct SearchLists {
         cutBoxes.clear();
         cutReach.clear();
         cutLayers.clear();
+        cutEntries.clear();
         return keep;
     }
 };
@@ -697,7 +700,7 @@ struct VisibleSearch {
     explicit VisibleSearch(SearchLists& lists)
         : operands(lists.operands), operations(lists.operations), held(lists.held),
           cuts(lists.cuts), cutBoxes(lists.cutBoxes), cutReach(lists.cutReach),
-          cutLayers(lists.cutLayers) {}
+          cutLayers(lists.cutLayers), cutEntries(lists.cutEntries) {}
     VisibleSearch(const VisibleSearch&) = delete;
     VisibleSearch& operator=(const VisibleSearch&) = delete;
 
@@ -711,6 +714,9 @@ struct VisibleSearch {
     std::vector<CutBox>& cutBoxes;
     std::vector<CutReach>& cutReach;
     std::vector<Layer*>& cutLayers;
+    std::vector<int32_t>& cutEntries;
+    // The cuts came from the leaf's over walk (cutEntries holds their entries).
+    bool fromWalk = false;
     // Cut to the window near the other layer: then the layer counts as still showing. The
     // window's rectangle is the first operand, made only when the shape is cut (most searches
     // of a crowded page end hidden).
@@ -721,10 +727,23 @@ struct VisibleSearch {
     CutReach reachOfAll = CutReach::none();
     int32_t count = 0;
     int covered = -1;
+    // The last cut alone covers the area.
+    bool coveredByLast = false;
     // Where the cover test keeps its outline answers (the leaf's, while its traps are shaped).
     std::vector<TrapInfo::OverWalk::HoldAnswer>* kept = nullptr;
 
     void gather(Layer* self, Layer* other, double mx, double my);
+    // Before the pair's mark walk: whether areas hidden in earlier pairs of the leaf hold this
+    // search's area, by layers that its gathering would cut (markOf(entry) tells the mark the
+    // walk would give); then the search stands as gather and a cover test finding it hidden
+    // leave it. Otherwise nothing is changed.
+    template <typename MarkOf>
+    bool hiddenBeforeWalk(Layer* self, Layer* other, double mx, double my, MarkOf&& markOf);
+    template <typename MarkOf>
+    bool heldByHiddenAreas(const TrapInfo::OverWalk& o, const ObjRect& window,
+                           MarkOf&& markOf) const;
+    // A hidden area of this search, kept for the leaf's later pairs.
+    void keepHiddenArea() const;
     // The cut alone leaves nothing of the area, as the cover test tells it: a rectangle over
     // the area's box, or another shape holding it.
     bool coversArea(ObjGraphic& cut, const CutBox& box) const {
@@ -791,6 +810,23 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     ObjRect window(near.x0 - 2 * mx, near.y0 - 2 * my, near.x1 + 2 * mx, near.y1 + 2 * my);
     if (!window.intersect(mine))
         return;
+    // Only the part near the partner matters; cutting keeps the set operations small.
+    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
+    const TrapInfo::OverWalk* kept = ti->overMarkedNow();
+    auto clipTo = [&](const ObjRect* sb) {
+        if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
+                    sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
+            operands.push_back(nullptr);
+            operations.push_back(ObjGraphic::kIntersect);
+            clipRect = clip;
+            clipped = true;
+        }
+        // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
+        // without cutting the shape once per covering layer.
+        area = sb ? *sb : ObjRect();
+        if (clipped && !area.intersect(clip))
+            area = ObjRect();
+    };
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(true));
     shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     if (!shape) {
@@ -800,23 +836,16 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     }
     info = ti;
     ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
-    // Only the part near the partner matters; cutting keeps the set operations small.
-    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
-    if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
-                sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
-        operands.push_back(nullptr);
-        operations.push_back(ObjGraphic::kIntersect);
-        clipRect = clip;
-        clipped = true;
+    clipTo(sb.get());
+    if (kept && kept->ownState < 0) {
+        TrapInfo::OverWalk& o = ti->over;
+        o.ownState = sb ? 1 : 0;
+        if (sb)
+            o.ox0 = sb->x0, o.oy0 = sb->y0, o.ox1 = sb->x1, o.oy1 = sb->y1;
     }
-    // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
-    // without cutting the shape once per covering layer.
-    area = sb ? *sb : ObjRect();
-    if (clipped && !area.intersect(clip))
-        area = ObjRect();
+    fromWalk = kept != nullptr;
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
-    const TrapInfo::OverWalk* kept = ti->overMarkedNow();
     const std::vector<int32_t>* marked = kept ? &kept->marked : nullptr;
     const size_t over = marked ? marked->size() : size_t(ti->above.count());
     operands.reserve(over + 1);
@@ -826,6 +855,8 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     cutBoxes.reserve(over);
     cutReach.reserve(over);
     cutLayers.reserve(over);
+    if (marked)
+        cutEntries.reserve(over);
     // The search reads the list, never changes it: walked from its end in place, or only
     // the layers of it that the walk over this leaf marked, when it kept them (with their
     // records and boxes, which stay as they are while the leaf is shaped: the layer itself
@@ -849,12 +880,14 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         Layer* k;
         TrapInfo* ki;
         ObjRect kb;
+        int32_t entry = -1;
         if (marked) {
             // The layers a few places on start coming from memory while this one is read.
             constexpr size_t ahead = 4;
             if (left > ahead)
                 ti->prefetchMark(kept->entries[size_t((*marked)[left - 1 - ahead])]);
-            const TrapInfo::OverEntry& e = kept->entries[size_t((*marked)[--left])];
+            entry = (*marked)[--left];
+            const TrapInfo::OverEntry& e = kept->entries[size_t(entry)];
             k = e.layer;
             ki = e.info;
             kb = rectOf(e.x0, e.y0, e.x1, e.y1);
@@ -947,6 +980,8 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         cutReach.push_back(CutReach::of(cutBoxes.back()));
         reachOfAll.widen(cutReach.back());
         cutLayers.push_back(k);
+        if (marked)
+            cutEntries.push_back(entry);
         operands.push_back(kg);
         operations.push_back(ObjGraphic::kSubtract);
         ++count;
@@ -955,12 +990,139 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         // not read.
         if (coversArea(*kg, cutBoxes.back())) {
             covered = 1;
+            coveredByLast = true;
             break;
         }
     }
 }
 
 } // namespace
+
+template <typename MarkOf>
+bool VisibleSearch::hiddenBeforeWalk(Layer* self, Layer* other, double mx, double my,
+                                     MarkOf&& markOf) {
+    TrapInfo* ti = self->trapInfo();
+    ObjRect mine, near;
+    if (!ti || !ti->overKept || ti->over.ownState != 1 || ti->over.hidden.empty() || !ti->visible ||
+        !other || !self->boxInto(mine) || !other->boxInto(near))
+        return false;
+    const TrapInfo::OverWalk& o = ti->over;
+    // The window, the clip and the area as gather makes them, from the outline's bounds
+    // kept for the leaf.
+    ObjRect window(near.x0 - 2 * mx, near.y0 - 2 * my, near.x1 + 2 * mx, near.y1 + 2 * my);
+    if (!window.intersect(mine))
+        return false;
+    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
+    const ObjRect sb = rectOf(o.ox0, o.oy0, o.ox1, o.oy1);
+    const bool cut = !(sb.x0 >= window.x0 - 0.001 && sb.y0 >= window.y0 - 0.001 &&
+                       sb.x1 <= window.x1 + 0.001 && sb.y1 <= window.y1 + 0.001);
+    ObjRect a = sb;
+    if (cut && !a.intersect(clip))
+        return false;
+    if (!(a.x1 > a.x0) || !(a.y1 > a.y0))
+        return false;
+    area = a;
+    if (!heldByHiddenAreas(o, window, markOf)) {
+        area = ObjRect();
+        return false;
+    }
+    if (cut) {
+        operands.push_back(nullptr);
+        operations.push_back(ObjGraphic::kIntersect);
+        clipRect = clip;
+        clipped = true;
+    }
+    info = ti;
+    covered = 1;
+    return true;
+}
+
+template <typename MarkOf>
+bool VisibleSearch::heldByHiddenAreas(const TrapInfo::OverWalk& o, const ObjRect& window,
+                                      MarkOf&& markOf) const {
+    // What of the area no hidden area holds yet: a rectangle less another leaves at most
+    // four; past kOpen pieces the question is left to the search.
+    constexpr size_t kOpen = 32;
+    thread_local std::vector<ObjRect> openOfThread, nextOfThread;
+    thread_local std::vector<size_t> usedOfThread;
+    std::vector<ObjRect>& open = *threadLocalAddress(openOfThread);
+    std::vector<ObjRect>& next = *threadLocalAddress(nextOfThread);
+    std::vector<size_t>& used = *threadLocalAddress(usedOfThread);
+    open.assign(1, area);
+    used.clear();
+    for (size_t h = o.hidden.size(); h-- > 0 && !open.empty();) {
+        const TrapInfo::OverWalk::HiddenArea& a = o.hidden[h];
+        next.clear();
+        bool cuts = false;
+        for (const ObjRect& r : open) {
+            if (!(a.x0 < r.x1 && a.x1 > r.x0 && a.y0 < r.y1 && a.y1 > r.y0)) {
+                next.push_back(r);
+                continue;
+            }
+            cuts = true;
+            // The parts of r beside a: below, above, then left and right between them.
+            const double y0 = std::max(r.y0, a.y0), y1 = std::min(r.y1, a.y1);
+            if (r.y0 < a.y0)
+                next.push_back(rectOf(r.x0, r.y0, r.x1, a.y0));
+            if (r.y1 > a.y1)
+                next.push_back(rectOf(r.x0, a.y1, r.x1, r.y1));
+            if (r.x0 < a.x0)
+                next.push_back(rectOf(r.x0, y0, a.x0, y1));
+            if (r.x1 > a.x1)
+                next.push_back(rectOf(a.x1, y0, r.x1, y1));
+        }
+        if (!cuts)
+            continue;
+        if (next.size() > kOpen)
+            return false;
+        used.push_back(h);
+        open.swap(next);
+    }
+    if (!open.empty())
+        return false;
+    // Every layer that hid a part and lies over this area must be one this search cuts (or
+    // one that a cut over it holds): read as the search reads it.
+    for (const size_t h : used)
+        for (const int32_t at : o.hidden[h].by) {
+            const TrapInfo::OverEntry& e = o.entries[size_t(at)];
+            if (!(e.x0 <= area.x1 && e.x1 >= area.x0 && e.y0 <= area.y1 && e.y1 >= area.y0))
+                continue;
+            TrapInfo* ki = e.info;
+            if (!(ki->visible || e.layer->isFill()) || ki->tints.inkClass == 1)
+                return false;
+            if (!rectOf(e.x0, e.y0, e.x1, e.y1).overlapsBy(window, 0.001, 0.001) ||
+                markOf(size_t(at)) != 1)
+                return false;
+        }
+    return true;
+}
+
+void VisibleSearch::keepHiddenArea() const {
+    // A leaf keeps its last few: the pairs that find one another's areas lie near each other.
+    constexpr size_t kAreas = 16, kLayers = 64;
+    if (!info || !fromWalk || covered != 1 || !info->overKept || cutEntries.size() > kLayers ||
+        cutEntries.size() != cuts.size() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
+        return;
+    std::vector<TrapInfo::OverWalk::HiddenArea>& kept = info->over.hidden;
+    if (kept.size() >= kAreas)
+        kept.erase(kept.begin());
+    if (coveredByLast) {
+        // A rectangle hides all of the leaf that lies in it, not only this area.
+        ObjRect hides = area;
+        const CutBox& b = cutBoxes.back();
+        if (b.rectangle && b.known && info->over.ownState == 1) {
+            const ObjRect own =
+                rectOf(info->over.ox0, info->over.oy0, info->over.ox1, info->over.oy1);
+            ObjRect r = rectOf(b.x0, b.y0, b.x1, b.y1);
+            if (r.intersect(own) && r.x0 <= area.x0 && r.y0 <= area.y0 && r.x1 >= area.x1 &&
+                r.y1 >= area.y1)
+                hides = r;
+        }
+        kept.push_back({hides.x0, hides.y0, hides.x1, hides.y1, {cutEntries.back()}});
+    } else {
+        kept.push_back({area.x0, area.y0, area.x1, area.y1, cutEntries});
+    }
+}
 
 ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
     SearchListsOfThread<0> lists;
@@ -1111,18 +1273,27 @@ struct BetweenMarks {
     TrapParams& P;
     int32_t dir;
     bool done;
+    // The walk over the upper layer comes first, and only when a step reads its marks: a
+    // pair whose upper layer earlier pairs tell hidden needs none.
+    Layer* limit;
+    bool overDone;
+    void over() {
+        if (!overDone)
+            c.upper->markPartnersOver(c.lower, *table, P, limit);
+        overDone = true;
+    }
     void operator()() {
+        over();
         if (!done)
             c.upper->markPartnersBetween(c.lower, *table, P, dir != 0, nullptr);
         done = true;
     }
 };
 
-// 9b.1 and 9b.4: the layers near the pair that cut the trap are marked; true when the upper
-// layer lies inside the lower one, clear of them all, and is trapped around its own outline.
-bool trappedAlone(ContMod& c, TrapColor& table, TrapParams& P, const ShapePlan& plan,
-                  Layer* limit, BetweenMarks& markBetween) {
-    c.upper->markPartnersOver(c.lower, table, P, limit);
+// 9b.1 and 9b.4: true when the upper layer lies inside the lower one, clear of the layers near
+// the pair that cut the trap (marked here: most pairs need the marks only later, if at all),
+// and is trapped around its own outline.
+bool trappedAlone(ContMod& c, const ShapePlan& plan, BetweenMarks& markBetween) {
     const bool checkOutline = plan.dir != 0 && c.upper->isText() && !c.upper->isType3Text();
     ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(c.lower->getClipShape(true));
     if (!lowerShape || !lowerShape->containsRect(plan.R, 0.001))
@@ -1166,7 +1337,19 @@ void bandBetweenVisibleShapes(ContMod& c, TrapColor* table, TrapParams& P, TrapD
     if (TrapInfo* ui = upper->trapInfo(); ui && ui->overKept)
         upperShows.kept = lowerShows.kept = &ui->over.holds;
     // The upper search reads the marks of the layers over the upper one only.
-    upperShows.gather(upper, lower, c.widthX, c.widthY);
+    bool early = false;
+    if (!markBetween.overDone) {
+        ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(lower->getBBox());
+        early = lb && upperShows.hiddenBeforeWalk(upper, lower, c.widthX, c.widthY, [&](size_t at) {
+            return upper->overEntryMark(lower, *table, P, limit, *lb, at);
+        });
+        if (!early)
+            markBetween.over();
+    }
+    if (!early)
+        upperShows.gather(upper, lower, c.widthX, c.widthY);
+    if (!early && upperShows.hidden())
+        upperShows.keepHiddenArea();
     // Where the lower layer surely shows nothing near the upper one there is no band; when
     // both searches are cut to their windows, cutting would leave the layers' visible
     // flags as they are, and nothing needs cutting. The upper layer is not marked, so its
@@ -1387,8 +1570,8 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     bool single = !lower;
     bool pair = plan.wide && lower && !plan.thin;
     bool edgeMissing = false;
-    BetweenMarks markBetween{*this, table, P, plan.dir, !(pair && table)};
-    if (pair && table && trappedAlone(*this, *table, P, plan, limit, markBetween)) {
+    BetweenMarks markBetween{*this, table, P, plan.dir, !(pair && table), limit, !(pair && table)};
+    if (pair && table && trappedAlone(*this, plan, markBetween)) {
         pair = false;
         single = true;
     }

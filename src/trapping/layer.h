@@ -338,6 +338,21 @@ public:
                               int32_t n, const ObjRect& lowerBox, Layer* limit);
     // The mark that walk left pending on the layer at the entry of its over list.
     bool decideOverMark(size_t entry);
+    // The mark markPartnersOver would give the layer at the entry of this leaf's over list for
+    // the lower layer, told without the walk and without marking anything: 1 or 0, or -1 when
+    // the leaf's over list is not the one that walk would read.
+    int overEntryMark(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit,
+                      const ObjRect& lowerBox, size_t entry);
+
+private:
+    // The admission of markPartnersOverKept (the tests that do not read the lower layer) for
+    // the entry, kept in it; own is this leaf's outline, taken when first needed.
+    void admitOverEntry(size_t entry, TrapColor& table, double d, ObjRef<ObjMask>& own,
+                        bool& ownTaken);
+    // The mark of the entry for the lower layer with its box, at the distance and ink count.
+    bool overMarkFor(size_t entry, Layer* lower, const ObjRect& lowerBox, double d, int32_t n);
+
+public:
     bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,
                              bool* transparent);
     // No marked layer above the lower one comes within the distance of this layer (with

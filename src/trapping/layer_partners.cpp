@@ -465,20 +465,8 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         // The layer's record is read only when there is a limit.
         if (limit && e.info->number > last)
             continue;
-        Layer* k = e.layer;
-        if (e.admitted < 0) {
-            const double* g = &o.grown[4 * size_t(at)];
-            const ObjRect grown = rectOf(g[0], g[1], g[2], g[3]);
-            if (!ownTaken) {
-                own = ObjRef<ObjMask>::adopt(getClipShape(true));
-                ownTaken = true;
-            }
-            e.admitted = k->canTrapAgainst(table, this) &&
-                                 !(own && own->containsRect(grown, 0.001)) &&
-                                 nearRemembered(k, this, d)
-                             ? 1
-                             : 0;
-        }
+        if (e.admitted < 0)
+            admitOverEntry(size_t(at), table, d, own, ownTaken);
         if (e.admitted == 0)
             continue;
         // Whether it lies near the lower layer, and what the mark then is, are asked when
@@ -497,18 +485,61 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     return true;
 }
 
+void Layer::admitOverEntry(size_t at, TrapColor& table, double d, ObjRef<ObjMask>& own,
+                           bool& ownTaken) {
+    TrapInfo::OverWalk& o = trapInfo_->over;
+    TrapInfo::OverEntry& e = o.entries[at];
+    const double* g = &o.grown[4 * at];
+    const ObjRect grown = rectOf(g[0], g[1], g[2], g[3]);
+    if (!ownTaken) {
+        own = ObjRef<ObjMask>::adopt(getClipShape(true));
+        ownTaken = true;
+    }
+    e.admitted = e.layer->canTrapAgainst(table, this) &&
+                         !(own && own->containsRect(grown, 0.001)) &&
+                         nearRemembered(e.layer, this, d)
+                     ? 1
+                     : 0;
+}
+
+int Layer::overEntryMark(Layer* L, TrapColor& table, TrapParams& params, Layer* limit,
+                         const ObjRect& lb, size_t at) {
+    const PartnerWalk w(this, L, table, params);
+    if (!w.ready() || !w.ui->overKept)
+        return -1;
+    TrapInfo::OverWalk& o = w.ui->over;
+    if (!o.known || o.table != &table || o.mx != w.mx || o.my != w.my || at >= o.entries.size())
+        return -1;
+    TrapInfo::OverEntry& e = o.entries[at];
+    // The walk's tests in its order: the limit, the reach, the admission, then the mark.
+    if (limit && e.info->number > trapNumberOf(limit))
+        return 0;
+    const double* g = &o.grown[4 * at];
+    if (!((lb.x0 <= g[2]) & (lb.x1 >= g[0]) & (lb.y0 <= g[3]) & (lb.y1 >= g[1])))
+        return 0;
+    if (e.admitted < 0) {
+        ObjRef<ObjMask> own;
+        bool ownTaken = false;
+        admitOverEntry(at, table, w.d, own, ownTaken);
+    }
+    if (e.admitted == 0)
+        return 0;
+    return overMarkFor(at, L, lb, w.d, w.n) ? 1 : 0;
+}
+
 bool Layer::decideOverMark(size_t entry) {
+    const TrapInfo::OverWalk& o = trapInfo_->over;
+    return overMarkFor(entry, o.lower, rectOf(o.lx0, o.ly0, o.lx1, o.ly1), o.d, o.n);
+}
+
+bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int32_t n) {
     TrapInfo* ui = trapInfo_;
     TrapInfo::OverWalk& o = ui->over;
     const TrapInfo::OverEntry& e = o.entries[entry];
     Layer* k = e.layer;
-    Layer* L = o.lower;
     TrapInfo* li = L ? L->trapInfo() : nullptr;
-    const double d = o.d;
-    const int32_t n = o.n;
     if (!li || !nearRemembered(k, L, d))
         return false;
-    const ObjRect lb = rectOf(o.lx0, o.ly0, o.lx1, o.ly1);
     const ObjRect kb = rectOf(e.x0, e.y0, e.x1, e.y1);
     if (k->root() == root())
         return true;

@@ -271,6 +271,19 @@ public:
             bool holds;
         };
         std::vector<HoldAnswer> holds;
+        // Areas near earlier partners that layers over this leaf were found to hide, with
+        // those layers' entries: a later pair's area that such areas hold is hidden too when
+        // every one of those layers over it is marked for that pair (its search would cut
+        // each, or a cut holding it). Most pairs of a crowded page end there.
+        struct HiddenArea {
+            double x0, y0, x1, y1;
+            std::vector<int32_t> by;
+        };
+        std::vector<HiddenArea> hidden;
+        // The leaf's outline's bounds, as its searches read them (ownState: -1 not read, 0 no
+        // outline, 1 read).
+        double ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+        int8_t ownState = -1;
     };
     OverWalk over;
     // Starts reading what deciding the mark of the walk's entry will read (its record and
