@@ -309,8 +309,10 @@ bool BarcodePDFManager::SaveMarkSet(const FilePath* settings) {
     bool ok = true;
     if (markSet_ && settings && !settings->empty())
         ok = markSet_->saveSettingsFile(*settings);
+    // The editor prunes the set when it opens and takes the source's fields again on a page
+    // change: a set that differs from the stored one only in those is not written again.
     if (markSet_ && CountVariableBarcodes() > 0)
-        ok = markSet_->save(*tool_, page_) && ok;
+        ok = (markSet_->isStoredAlike(*tool_, page_) || markSet_->save(*tool_, page_)) && ok;
     else if (CountVariableBarcodes() == 0)
         ok = VDPMarkSet(1).remove(*tool_, page_) && ok;
     return ok;

@@ -166,13 +166,14 @@ private:
     }
 
     // Streams and dictionaries by their entries (a stream's without Length, Filter and
-    // DecodeParms); top: the form itself, whose /Matrix is left out.
+    // DecodeParms); top: the form itself, whose /Matrix (its placement) and /OC (the variable
+    // marks' group, which the editor gives when it leaves the page) are left out.
     bool dicts(CosObj a, CosObj b, bool top) {
         const bool stream = CosObjGetType(a) == CosStream;
         const auto skipped = [&](ASAtom k) {
             return (stream && (k == atom("Length") || k == atom("Filter") ||
                                k == atom("DecodeParms") || k == atom("DL"))) ||
-                   (top && k == atom("Matrix"));
+                   (top && (k == atom("Matrix") || k == atom("OC")));
         };
         int counted = 0;
         for (const PDFEntry& e : pdfEntries(a)) {

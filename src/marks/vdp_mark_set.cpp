@@ -241,7 +241,11 @@ void VDPMarkSet::removeUnreferenced(BarcodeData* const* barcodes, int32_t number
     }
 }
 
-int32_t VDPMarkSet::pruneUnreferenced(PDFTool& tool) {
+namespace {
+
+// The barcodes pruning looks at: those of every page's forms, of a PDF/VT document's first
+// record only. Empty when the document holds no form at all.
+std::vector<ObjRef<BarcodeData>> documentBarcodes(PDFTool& tool) {
     std::vector<int32_t> pages;
     if (tool.isPDFVT()) {
         std::unique_ptr<DPartNode> tree = tool.readDPartTree();
@@ -264,21 +268,58 @@ int32_t VDPMarkSet::pruneUnreferenced(PDFTool& tool) {
     HANDLER
     reportMarkSetException(tool, "VDPMarkSet::pruneUnreferenced");
     END_HANDLER
-    if (set.count() == 0) {
-        clear();
-        return 0;
-    }
-    std::vector<BarcodeData*> barcodes;
-    int32_t highest = 0;
+    std::vector<ObjRef<BarcodeData>> barcodes;
     for (int i = 0; i < set.count(); ++i)
-        if (BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object())) {
-            barcodes.push_back(b);
-            highest = std::max(highest, int32_t(b->GetRecordId()));
-        }
-    removeUnreferenced(barcodes.data(), int32_t(barcodes.size()));
-    for (BarcodeData* b : barcodes)
-        Object::Release(b);
+        if (BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object()))
+            barcodes.push_back(ObjRef<BarcodeData>::adopt(b));
+    return barcodes;
+}
+
+void removeUnreferencedBy(VDPMarkSet& set, const std::vector<ObjRef<BarcodeData>>& barcodes) {
+    std::vector<BarcodeData*> list;
+    for (const ObjRef<BarcodeData>& b : barcodes)
+        list.push_back(b.get());
+    set.removeUnreferenced(list.data(), int32_t(list.size()));
+}
+
+// The text a set stores, as the editor reads it back: the marks no barcode refers to gone (it
+// prunes them on reading and takes the source's fields again on a page change), the rest in
+// sorted order, and the stamps of the window that wrote it (its language, whether the
+// verification device was on) taken from `stamps`.
+std::string storedForm(const VDPMarkSet& set, const std::vector<ObjRef<BarcodeData>>& barcodes,
+                       const VDPMarkSet& stamps) {
+    std::unique_ptr<VDPMarkSet> copy(set.clone());
+    removeUnreferencedBy(*copy, barcodes);
+    copy->sortMarks();
+    copy->setLanguage(stamps.getLanguage());
+    copy->setIVDP(stamps.getIVDP());
+    ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    copy->writeSettings(*cfg);
+    std::vector<char> text(kStoredTextSize, 0);
+    int32_t length = int32_t(kStoredTextSize - 1);
+    if (cfg->Format(text.data(), length) != ConfigFile::kOk)
+        return {};
+    return std::string(text.data(), size_t(length));
+}
+
+} // namespace
+
+int32_t VDPMarkSet::pruneUnreferenced(PDFTool& tool) {
+    const std::vector<ObjRef<BarcodeData>> barcodes = documentBarcodes(tool);
+    removeUnreferencedBy(*this, barcodes);
+    int32_t highest = 0;
+    for (const ObjRef<BarcodeData>& b : barcodes)
+        highest = std::max(highest, int32_t(b->GetRecordId()));
     return highest;
+}
+
+bool VDPMarkSet::isStoredAlike(PDFTool& tool, int32_t page) const {
+    VDPMarkSet stored(20);
+    if (!stored.read(tool, page))
+        return false;
+    const std::vector<ObjRef<BarcodeData>> barcodes = documentBarcodes(tool);
+    const std::string mine = storedForm(*this, barcodes, stored);
+    return !mine.empty() && mine == storedForm(stored, barcodes, stored);
 }
 
 int VDPMarkSet::getNUpOrder() const {

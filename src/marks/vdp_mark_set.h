@@ -64,6 +64,11 @@ public:
     bool read(PDFTool& tool, int32_t page);
     bool save(PDFTool& tool, int32_t page);
     bool remove(PDFTool& tool, int32_t page);
+    // Whether page n already stores what save would write, as the editor reads a stored set:
+    // both without the marks that no barcode of the document refers to, in sorted order, the
+    // writing window's stamps (language, IVDP) aside. False when the page stores no readable
+    // set.
+    bool isStoredAlike(PDFTool& tool, int32_t page) const;
     bool readSettings(const ConfigFile& settings);
     bool writeSettings(ConfigFile& settings) const;
     bool loadSettingsFile(const FilePath& path);

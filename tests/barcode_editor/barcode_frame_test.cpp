@@ -1668,17 +1668,7 @@ struct EditorMarkPage {
     VDPMarkSet& set() { return *page->markSet(); }
     int row(const char* name) { return set().indexOf(name, 0); }
     void select(std::initializer_list<int> rows) {
-        wxListCtrl* list = page->m_listMarks;
-        for (int i = 0; i < list->GetItemCount(); ++i)
-            list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-        for (int r : rows)
-            list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        page->CollectSelection();
-        if (VDPMark* m = set().at(page->selection().empty() ? -1 : page->selection().front())) {
-            page->ShowMark(*m);
-            page->ShowKindRows(m->getType());
-        }
-        page->UpdateControlStates();
+        betest::selectMarkRows(page, rows);
         recorder.events.clear();
     }
     void type(wxTextCtrl* field, const wxString& text) {

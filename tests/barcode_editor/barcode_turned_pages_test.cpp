@@ -3,23 +3,30 @@
 // objects of a saved copy equal the input's, no unsaved mark); a barcode placed on the page at
 // /Rotate 90 turns the page as the editor showed it, decodes (zbarimg) where the editor put it
 // and undo gives the document back as it was. Barcodes the editor placed earlier stay as they
-// are when the editor opens over the saved file again and walks its pages. A template made on
-// turned pages places its barcodes where they were on every page of a document of those pages.
+// are when the editor opens over the saved file again and walks its pages; so do the pages'
+// stored variable-data marks of a CSV source (pikepdf reads them), while a new symbol and a
+// changed mark still save. A template made on turned pages places its barcodes where they were
+// on every page of a document of those pages.
 #include "barcode_editor/barcode_frame.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/listctrl.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_bc_position.h"
+#include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/go_barcode.h"
-#include "marks/barcode_pdf_manager.h"
 #include "fpsdk/calls.h"
+#include "marks/barcode_pdf_manager.h"
+#include "marks/mark_form_settings.h"
+#include "pdf/doc/mark_form_reader.h"
 #include "support/editor_session.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -123,12 +130,17 @@ TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes
     EXPECT_EQ(s.barcodes().size(), 1u);
 }
 
-// Every symbol zbarimg reads on the file's first page, drawn at 300 dpi.
-std::string symbolsOnFirstPage(const fs::path& pdf, const fs::path& dir) {
+// Every symbol zbarimg reads on a page of the file (1-based), drawn at 300 dpi.
+std::string symbolsOnPage(const fs::path& pdf, const fs::path& dir, int page) {
     const std::string image = (dir / "symbols").string();
-    betest::editorRun("pdftoppm -r 300 -gray -singlefile -f 1 -l 1 '" + pdf.string() + "' '" +
-                      image + "'");
+    const std::string n = std::to_string(page);
+    betest::editorRun("pdftoppm -r 300 -gray -singlefile -f " + n + " -l " + n + " '" +
+                      pdf.string() + "' '" + image + "'");
     return betest::editorRun("timeout 60 zbarimg -q --raw '" + image + ".pgm'");
+}
+
+std::string symbolsOnFirstPage(const fs::path& pdf, const fs::path& dir) {
+    return symbolsOnPage(pdf, dir, 1);
 }
 
 // A QR code and an EAN-13 that shows its digits placed by the editor on the first page (turned
@@ -208,6 +220,132 @@ TEST_F(BarcodeTurnedPagesTest, ReopeningDrawsABarcodeAgainWhoseDrawingNoLongerMa
     const std::string read = symbolsOnFirstPage(s.save("drawn.pdf"), s.dir.path());
     EXPECT_NE(read.find("4006381333931"), std::string::npos) << read;
     EXPECT_NE(read.find("placed before"), std::string::npos) << read;
+}
+
+// The variable-data marks each page of the file stores, as pikepdf reads them (an empty
+// line for a page without).
+std::vector<std::string> storedMarkSets(const fs::path& pdf) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import pikepdf, sys\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "for page in pdf.pages:\n"
+         "    tools = page.obj.get('/KRVS_Tools')\n"
+         "    marks = tools.get('/VDPMarks') if tools is not None else None\n"
+         "    text = marks.read_bytes().decode('latin-1') if marks is not None else ''\n"
+         "    print(text.replace('\\r', '').replace('\\n', '|'))\n",
+         pdf.string()});
+    std::vector<std::string> out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The editor over a CSV source of names, codes and cities: a QR code of "$[Name]" on the first
+// page, an EAN-13 of "$[Code]" on the second; no barcode refers to the city. Closed and saved.
+fs::path placeVariableBarcodes(EditorSession& s) {
+    const fs::path csv = s.dir.path() / "cards.csv";
+    fptest::writeFile(csv, "Name;Code;City\nAnna;400638100001;Bonn\nBert;400638100002;Kiel\n");
+    BarcodePDFManager* m = s.frame->marksManager();
+    EXPECT_TRUE(m->markSet()->setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+    s.frame->Event(L"CSVChanged", 1, 0, 0);
+    DlgBCPosition* pos = s.panel()->positionPage();
+    s.chooseType(32);
+    s.enterContent("$[Name]");
+    s.enterLength(pos->m_x, 20);
+    s.enterLength(pos->m_y, 20);
+    s.command(BaseFrameLayout::kAdd);
+    AVPageViewGoTo(AVDocGetPageView(s.view->view()), 1);
+    fptest::pumpWindows();
+    EXPECT_EQ(s.frame->GetCurrentPage(), 1);
+    s.chooseType(1);
+    s.enterContent("$[Code]");
+    s.enterLength(pos->m_x, 150);
+    s.enterLength(pos->m_y, 60);
+    s.command(BaseFrameLayout::kAdd);
+    AVPageViewGoTo(AVDocGetPageView(s.view->view()), 0);
+    fptest::pumpWindows();
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    return s.save("variable.pdf");
+}
+
+TEST_F(BarcodeTurnedPagesTest, WalkingThePagesOfACsvMarkSetChangesNothingAndAChangeStillSaves) {
+    // As the plug-in starts: variable marks go into their optional-content group.
+    struct MarkReader {
+        MarkReader() { installMarkFormReader(); }
+        ~MarkReader() { setMarkFormReader(nullptr); }
+    } reader;
+    EditorSession s;
+    const fs::path placed = placeVariableBarcodes(s);
+    // Both pages store the source's three fields; the city is among them.
+    const std::vector<std::string> sets = storedMarkSets(placed);
+    ASSERT_EQ(sets.size(), 3u);
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_NE(sets[size_t(page)].find("cards.csv"), std::string::npos) << sets[size_t(page)];
+        EXPECT_NE(sets[size_t(page)].find("City"), std::string::npos) << sets[size_t(page)];
+    }
+    EXPECT_EQ(sets[2], "");
+    // The two variable barcodes are in the document's one optional-content group.
+    const auto grouped = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import pikepdf, sys\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "groups = pdf.Root.OCProperties.OCGs\n"
+         "print(len(groups), str(groups[0].Name))\n"
+         "for page in pdf.pages:\n"
+         "    xs = page.Resources.get('/XObject') or {}\n"
+         "    print(sum(1 for _, x in xs.items() if x.get('/OC') == groups[0]))\n",
+         placed.string()});
+    EXPECT_EQ(grouped.out, "1 Tovanex VDP Marks\n1\n1\n0\n");
+    const std::string before = symbolsOnPage(placed, s.dir.path(), 2);
+    EXPECT_FALSE(before.empty());
+
+    // Open the editor over the saved file, forward through the pages and back, and close.
+    s.reopen(placed);
+    PDDoc doc = s.view->pd();
+    for (int page : {1, 2, 1, 0}) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        EXPECT_EQ(s.frame->GetCurrentPage(), page);
+        EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    }
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    EXPECT_EQ(sameObjects(placed, s.save("walked.pdf")), "same\n");
+
+    // A real change on the second page: a new symbol, and the code may be empty.
+    s.reopen(placed);
+    doc = s.view->pd();
+    AVPageViewGoTo(AVDocGetPageView(s.view->view()), 1);
+    fptest::pumpWindows();
+    DlgBCPosition* pos = s.panel()->positionPage();
+    s.chooseType(32);
+    s.enterContent("fresh symbol");
+    s.enterLength(pos->m_x, 250);
+    s.enterLength(pos->m_y, 150);
+    s.command(BaseFrameLayout::kAdd);
+    auto* marks = static_cast<DlgMark*>(s.frame->notebook()->GetPage(3));
+    s.frame->notebook()->SetSelection(3);
+    fptest::pumpWindows();
+    const int code = marks->markSet()->indexOf("Code", 0);
+    ASSERT_GE(code, 0);
+    betest::selectMarkRows(marks, {code});
+    ASSERT_TRUE(marks->m_choiceEmpty->IsEnabled());
+    fptest::pickChoice(marks->m_choiceEmpty, 1);
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_NE(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path changed = s.save("changed.pdf");
+    EXPECT_NE(sameObjects(placed, changed), "same\n");
+    const std::string read = symbolsOnPage(changed, s.dir.path(), 2);
+    EXPECT_NE(read.find("fresh symbol"), std::string::npos) << read;
+    EXPECT_NE(read.find(before.substr(0, before.find('\n'))), std::string::npos) << read;
+    EXPECT_NE(storedMarkSets(changed)[1].find("VDPEmptyOK"), std::string::npos);
 }
 
 // Where mutool's drawing of the page changed between the two files (mark_landing.py): the

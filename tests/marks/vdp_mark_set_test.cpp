@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,11 +17,14 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/fixed_point.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
 #include "marks/vdp_csv_reader.h"
 #include "marks/vdp_mark.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -472,10 +475,7 @@ TEST(VDPMarkSet, StoredFoldersSourcesAndPruning) {
         std::string folder; // the image folder afterwards (empty: none)
         std::string source; // the first source's path afterwards
     } cases[] = {
-        {"local folder",
-         {{"VDP_IPATH", (dir / "images").string()}},
-         (dir / "images").string(),
-         ""},
+        {"local folder", {{"VDP_IPATH", (dir / "images").string()}}, (dir / "images").string(), ""},
         {"UNC folder missing, local one there",
          {{"VDP_IPUNC", (dir / "gone").string()}, {"VDP_IPATH", (dir / "images").string()}},
          "",
@@ -508,4 +508,70 @@ TEST(VDPMarkSet, StoredFoldersSourcesAndPruning) {
     set.addDefaultMarks();
     set.pruneUnreferenced(tool);
     EXPECT_EQ(set.count(), 0);
+}
+
+// Whether the page already stores what the editor would write, as the editor reads a stored
+// set back: marks no barcode of the document refers to and their order do not count, nor the
+// writing window's language and device; a setting of a mark a barcode uses does, and so does a
+// setting of the set.
+TEST(VDPMarkSet, StoredAlikeAsTheEditorReadsIt) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+    ASSERT_TRUE(qr->SetContent("$[Name]"));
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, 60, 60));
+    VDPMarkSet stored(20);
+    for (const char* name : {"Name", "Code", "City"})
+        stored.append(new VDPMarkField(name, 0, false));
+    stored.addDefaultMarks();
+    EXPECT_FALSE(stored.isStoredAlike(tool, 0)); // the page stores no set yet
+    ASSERT_TRUE(stored.save(tool, 0));
+
+    struct Case {
+        const char* what;
+        void (*change)(VDPMarkSet& set, PDFTool& tool);
+        bool alike;
+    } cases[] = {
+        {"the same", [](VDPMarkSet&, PDFTool&) {}, true},
+        {"pruned as the editor opens", [](VDPMarkSet& s, PDFTool& t) { s.pruneUnreferenced(t); },
+         true},
+        {"the source's fields again, after the others",
+         [](VDPMarkSet& s, PDFTool&) {
+             s.removeType(VDPMark::kField);
+             s.append(new VDPMarkField("City", 0, false));
+             s.append(new VDPMarkField("Name", 0, false));
+         },
+         true},
+        {"another window's language and device",
+         [](VDPMarkSet& s, PDFTool&) {
+             s.setLanguage(1);
+             s.setIVDP(1);
+         },
+         true},
+        {"an unused field may be empty",
+         [](VDPMarkSet& s, PDFTool&) {
+             static_cast<VDPMarkField*>(s.findMark("City", 0))->setEmptyAllowed(true);
+         },
+         true},
+        {"the used field may be empty",
+         [](VDPMarkSet& s, PDFTool&) {
+             static_cast<VDPMarkField*>(s.findMark("Name", 0))->setEmptyAllowed(true);
+         },
+         false},
+        {"the used field gone", [](VDPMarkSet& s, PDFTool&) { s.removeType(VDPMark::kField); },
+         false},
+        {"cut and stack", [](VDPMarkSet& s, PDFTool&) { s.setCutAndStack(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<VDPMarkSet> set(stored.clone());
+        c.change(*set, tool);
+        EXPECT_EQ(set->isStoredAlike(tool, 0), c.alike);
+    }
+    EXPECT_EQ(info.count(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
@@ -58,48 +59,44 @@ int PDFTool::assignVDPMarksOCG(int32_t n) {
     xs.readPage(page.get(), {.recordUse = true});
     if (xs.count() == 0)
         return 0;
-    const bool hadProperties = CosObjGetType(dictGet(catalog, "OCProperties")) == CosDict;
-    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), {.sizeHint = 3});
-    const bool hadGroups = CosObjGetType(dictGet(properties, "OCGs")) == CosArray;
-    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), {.sizeHint = 1});
-    const bool groupsWereEmpty = CosArrayLength(groups) == 0;
-    CosObj group = findVDPGroup(groups);
-    const bool isNew = CosObjGetType(group) != CosDict;
-    if (isNew) {
-        group = CosNewDict(cos, true, 2);
-        CosDictPutKeyString(group, "Type", CosNewName(cos, false, atom("OCG")));
-        CosDictPutKeyString(group, "Name",
-                            CosNewString(cos, false, kVDPMarksName, kVDPMarksLength));
-    }
-    std::set<ASInt32> counted;
+    CosObj group = findVDPGroup(dictGet(dictGet(catalog, "OCProperties"), "OCGs"));
     // First the marks whose content varies; free text marks join them only when there are any.
+    // The group is made only when a form joins it: a page without such marks is left as it is.
+    std::set<ASInt32> counted;
+    std::vector<CosObj> joining;
     for (int pass = 0; pass < 2 && (pass == 0 || count > 0); ++pass) {
         for (int i = 0; i < xs.count(); ++i) {
             CosObj form = xs.at(i)->object();
             if (!pdfIsDictOrStream(form) || counted.count(CosObjGetID(form)))
                 continue;
             MarkFormInfo info;
-            if (CosObjEqual(dictGet(form, "OC"), group)) {
-                counted.insert(CosObjGetID(form));
-                ++count;
-            } else if (readMarkForm(form, info) && (pass == 0 ? info.variable : info.freeText)) {
-                pdfDictPut(form, "OC", group);
+            const bool member =
+                CosObjGetType(group) == CosDict && CosObjEqual(dictGet(form, "OC"), group);
+            if (member ||
+                (readMarkForm(form, info) && (pass == 0 ? info.variable : info.freeText))) {
+                if (!member)
+                    joining.push_back(form);
                 counted.insert(CosObjGetID(form));
                 ++count;
             }
         }
     }
-    if (isNew && count > 0) {
+    if (joining.empty())
+        return count;
+    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), {.sizeHint = 3});
+    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), {.sizeHint = 1});
+    if (CosObjGetType(group) != CosDict) {
+        group = CosNewDict(cos, true, 2);
+        CosDictPutKeyString(group, "Type", CosNewName(cos, false, atom("OCG")));
+        CosDictPutKeyString(group, "Name",
+                            CosNewString(cos, false, kVDPMarksName, kVDPMarksLength));
         CosArrayInsert(groups, CosArrayLength(groups), group);
         CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), {.sizeHint = 2});
         appendToArray(cos, defaults, "ON", group);
         appendToArray(cos, defaults, "Order", group);
-    } else if (count == 0 && groupsWereEmpty) {
-        if (!hadProperties)
-            pdfDictRemove(catalog, "OCProperties");
-        else if (!hadGroups)
-            pdfDictRemove(properties, "OCGs");
     }
+    for (CosObj form : joining)
+        pdfDictPut(form, "OC", group);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return 0;

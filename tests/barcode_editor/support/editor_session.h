@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include <cstdio>
@@ -17,9 +18,12 @@
 #include "barcode_editor/barcode_tool.h"
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
+#include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/go_barcode.h"
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
@@ -74,6 +78,23 @@ inline std::string editorRun(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// Selects rows of the mark page's list and shows the first, as a click on the list does.
+inline void selectMarkRows(DlgMark* page, std::initializer_list<int> rows) {
+    wxListCtrl* list = page->m_listMarks;
+    for (int i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    for (int r : rows)
+        list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->CollectSelection();
+    VDPMarkSet* set = page->markSet();
+    if (VDPMark* m =
+            set ? set->at(page->selection().empty() ? -1 : page->selection().front()) : nullptr) {
+        page->ShowMark(*m);
+        page->ShowKindRows(m->getType());
+    }
+    page->UpdateControlStates();
 }
 
 struct EditorSession {

@@ -96,10 +96,14 @@ TEST(PDFToolVDPMarks, ALongerNameIsAnotherGroupAndNothingToAssignLeavesNoTrace) 
     bindHost();
     MarksDoc d;
     CosDoc c = d.doc.cos();
-    // Nothing to count: no OCProperties is left behind.
+    // Nothing to count (a fixed mark, a free text mark alone): no OCProperties is left
+    // behind, and the document is not even touched.
     d.mark(0, "F", false, false);
+    d.mark(0, "T", false, true);
+    PDDocClearFlags(d.doc.pd(), PDDocNeedsSave);
     EXPECT_EQ(d.tool->assignVDPMarksOCG(0), 0);
     EXPECT_EQ(CosObjGetType(d.properties()), CosNull);
+    EXPECT_EQ(PDDocGetFlags(d.doc.pd()) & PDDocNeedsSave, 0);
 
     const char longer[] = "Tovanex VDP Marks 2";
     CosObj other = CosNewDict(c, true, 2);
@@ -111,11 +115,11 @@ TEST(PDFToolVDPMarks, ALongerNameIsAnotherGroupAndNothingToAssignLeavesNoTrace) 
     CosDictPutKeyString(props, "OCGs", ocgs);
     CosDictPutKeyString(CosDocGetRoot(c), "OCProperties", props);
     d.mark(0, "V", true, false);
-    EXPECT_EQ(d.tool->assignVDPMarksOCG(0), 1);
+    EXPECT_EQ(d.tool->assignVDPMarksOCG(0), 2);
     ASSERT_EQ(d.groupCount(), 2);
     EXPECT_EQ(groupName(CosArrayGet(ocgs, 1)), "Tovanex VDP Marks");
     // Removing it keeps the other group and OCProperties.
-    EXPECT_EQ(d.tool->removeVDPMarksOCG(), 1);
+    EXPECT_EQ(d.tool->removeVDPMarksOCG(), 2);
     EXPECT_EQ(d.groupCount(), 1);
     EXPECT_TRUE(CosObjEqual(CosArrayGet(ocgs, 0), other));
     EXPECT_EQ(d.info.count(), 0) << messages(d.info);
