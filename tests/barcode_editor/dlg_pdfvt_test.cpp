@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "fpsdk/calls.h"
 #include "settings/pdfvt_data.h"
 #include "settings/settings_fixture.h"
+#include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/kvfp_message_dlg.h"
@@ -250,6 +252,45 @@ TEST_F(DlgPDFVTTest, SpinButtonsEnterAndArrowKeysMoveTheHostsView) {
     d->m_listRecords->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     fptest::pumpWindows();
     EXPECT_EQ(w.hostPage(), 2);
+}
+
+TEST_F(DlgPDFVTTest, OpenedOverStoredRecordsWalkingThemAndClosingChangesNothing) {
+    PdfvtWindow w(7);
+    ASSERT_NE(w.window, nullptr);
+    PdfvtWindow::type(w.window->m_numberPages, "3");
+    fptest::clickButton(w.window->m_buttonCreate); // records of 3, 3 and 1 pages
+    const std::filesystem::path made = w.dir.path() / "made.pdf";
+    w.view->saveCopy(made);
+    ASSERT_EQ(pdfvtRecordRanges(made), "0-2 3-5 6-6\n");
+
+    // The saved file opened again, the window over it: through the records and back.
+    DestroyPDFVTWindow();
+    ToolDocument::Follow(nullptr);
+    w.view = std::make_unique<settingstest::HostView>(made);
+    AVDocBringToFront(w.view->view());
+    ToolDocument::Follow(w.view->view());
+    OpenPDFVTWindow(0);
+    w.window = PDFVTWindow();
+    ASSERT_NE(w.window, nullptr);
+    EXPECT_EQ(w.window->data().recordCount(), 3);
+    DlgPDFVT* d = w.window;
+    for (auto step : {+1, +1, -1, -1}) {
+        w.spin(d->m_spinRecord, step > 0);
+        w.spin(d->m_spinPage, step > 0);
+        fptest::pumpWindows();
+        EXPECT_EQ(PDDocGetFlags(w.view->pd()) & PDDocNeedsSave, 0) << w.shown();
+    }
+    EXPECT_EQ(w.shown(), "1/1 @0");
+    DestroyPDFVTWindow();
+    w.window = nullptr;
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(w.view->pd()) & PDDocNeedsSave, 0);
+    const std::filesystem::path walked = w.dir.path() / "walked.pdf";
+    w.view->saveCopy(walked);
+    const auto same = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/support/same_objects.py").string(),
+         made.string(), walked.string()});
+    EXPECT_EQ(same.out, "same\n");
 }
 
 TEST_F(DlgPDFVTTest, RecordsThatDoNotCoverThePagesAreShownAndNothingElse) {

@@ -2,7 +2,8 @@
 // the window on each page and closing it changes nothing in the document (qpdf's objects of a
 // saved copy equal the input's, no unsaved mark); the first edit on a turned page turns the page
 // as the view showed it, puts the mark where the view put it (mutool's drawing, numpy) and undo
-// gives the page back as it was. A position transfer from an upright page puts the form at the
+// gives the page back as it was; opened again over the masks it placed, on every page, it
+// leaves the saved file as it was. A position transfer from an upright page puts the form at the
 // same place of every page as mutool draws it upright, turned or off the origin, and undoes.
 #include "tools/page_assembly/pa_frame.h"
 
@@ -128,6 +129,56 @@ TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
                                            supportScript("mark_landing.py").string(),
                                            edited.string(), redone.string(), "1"});
     EXPECT_NE(again.out.find("none"), std::string::npos) << again.out;
+}
+
+TEST_F(PAFrameTest, OpenedOverMasksItPlacedOnEveryPageTheDocumentStaysAsItWas) {
+    const fs::path input = dir_ / "turned.pdf";
+    const auto made = fptest::runProgram(
+        {fptest::python3(), supportScript("turned_pages.py").string(), input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    AVDoc turned = patest::paFrameOpen(input);
+    ASSERT_NE(turned, nullptr);
+    fptest::pumpWindows();
+    // A mask on the page at /Rotate 90 and one on the page as drawn, then closed and saved.
+    const double cyan[4] = {1, 0, 0, 0};
+    for (int page : {0, 3}) {
+        AVPageViewGoTo(AVDocGetPageView(turned), page);
+        fptest::pumpWindows();
+        PAFrame* f = launch();
+        ASSERT_NE(f, nullptr);
+        const GEVRect d = f->View()->GetDestPageRect();
+        const GEVPoint at{d.x + d.width * 0.3, d.y + d.height * 0.6};
+        ASSERT_NE(f->View()->AddMaskRect(at, MarkColor(cyan)), nullptr);
+        fptest::pumpWindows();
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+    const fs::path placed = dir_ / "placed.pdf";
+    doctest::saveCopy(AVDocGetPDDoc(turned), placed);
+    AVDocClose(turned, true);
+    fptest::pumpWindows();
+
+    // The saved file again: the window opened over each page, its masks shown, and closed.
+    AVDoc again = patest::paFrameOpen(placed);
+    ASSERT_NE(again, nullptr);
+    PDDoc doc = AVDocGetPDDoc(again);
+    fptest::pumpWindows();
+    for (int page : {0, 1, 2, 3, 2, 0}) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(again), page);
+        fptest::pumpWindows();
+        PAFrame* f = launch();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->View()->FormObjects().size(), page == 0 || page == 3 ? 1u : 0u);
+        f->View()->RedrawAll();
+        fptest::pumpWindows();
+        f->CloseFrame();
+        fptest::pumpWindows();
+        EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    }
+    const fs::path viewed = dir_ / "viewed-again.pdf";
+    doctest::saveCopy(doc, viewed);
+    EXPECT_EQ(sameObjects(placed, viewed), "same\n");
 }
 
 // pa_green_box.py's rows: each page's drawn width and height and the box of its green, in
