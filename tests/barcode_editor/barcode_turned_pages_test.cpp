@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "barcode_editor/barcode_view.h"
-#include "barcode_editor/dlg_bc_position.h"
 #include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/go_barcode.h"
 #include "fpsdk/calls.h"
@@ -37,21 +36,14 @@ namespace {
 using betest::EditorSession;
 namespace fs = std::filesystem;
 
-fs::path supportScript(const char* name) {
-    return fptest::sourceDir() / "tests" / "support" / name;
-}
+using fptest::sameObjects;
+using fptest::supportScript;
 
 std::string turnedPagesScript() {
     std::ifstream in(supportScript("turned_pages.py"));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string sameObjects(const fs::path& a, const fs::path& b) {
-    return fptest::runProgram(
-               {fptest::python3(), supportScript("same_objects.py").string(), a.string(), b.string()})
-        .out;
 }
 
 class BarcodeTurnedPagesTest : public ::testing::Test {
@@ -87,8 +79,7 @@ TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes
     ASSERT_EQ(s.barcodes().size(), 1u);
     const fs::path placed = s.save("placed.pdf");
     // The page is turned in its content now, shown as before: 400 x 300 upright.
-    const std::string info =
-        betest::editorRun("pdfinfo -f 1 -l 1 -box '" + placed.string() + "'");
+    const std::string info = betest::editorRun("pdfinfo -f 1 -l 1 -box '" + placed.string() + "'");
     EXPECT_NE(info.find("rot:   0"), std::string::npos) << info;
     EXPECT_NE(info.find("MediaBox:      0.00     0.00   400.00   300.00"), std::string::npos)
         << info;
@@ -100,9 +91,9 @@ TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes
                       image + "'");
     const std::string read = betest::editorRun("timeout 60 zbarimg -q --raw '" + image + ".pgm'");
     EXPECT_NE(read.find("turned page"), std::string::npos) << read;
-    const auto landing = fptest::runProgram({fptest::python3(),
-                                             supportScript("mark_landing.py").string(),
-                                             s.file.string(), placed.string(), "1"});
+    const auto landing =
+        fptest::runProgram({fptest::python3(), supportScript("mark_landing.py").string(),
+                            s.file.string(), placed.string(), "1"});
     const auto rows = fptest::numberRows(landing.out);
     ASSERT_EQ(rows.size(), 1u) << landing.out;
     ASSERT_EQ(rows[0].size(), 10u) << landing.out;
@@ -146,17 +137,8 @@ std::string symbolsOnFirstPage(const fs::path& pdf, const fs::path& dir) {
 // A QR code and an EAN-13 that shows its digits placed by the editor on the first page (turned
 // by 90), the editor closed and the document saved.
 fs::path placeTwoBarcodes(EditorSession& s) {
-    DlgBCPosition* pos = s.panel()->positionPage();
-    s.chooseType(32);
-    s.enterContent("placed before");
-    s.enterLength(pos->m_x, 20);
-    s.enterLength(pos->m_y, 20);
-    s.command(BaseFrameLayout::kAdd);
-    s.chooseType(1);
-    s.enterContent("400638133393");
-    s.enterLength(pos->m_x, 150);
-    s.enterLength(pos->m_y, 150);
-    s.command(BaseFrameLayout::kAdd);
+    s.place(32, "placed before", 20, 20);
+    s.place(1, "400638133393", 150, 150);
     EXPECT_EQ(s.barcodes().size(), 2u);
     s.frame->CloseFrame();
     fptest::pumpWindows();
@@ -250,20 +232,11 @@ fs::path placeVariableBarcodes(EditorSession& s) {
     BarcodePDFManager* m = s.frame->marksManager();
     EXPECT_TRUE(m->markSet()->setSource(FilePath(csv.c_str()), 0, 0, nullptr));
     s.frame->Event(L"CSVChanged", 1, 0, 0);
-    DlgBCPosition* pos = s.panel()->positionPage();
-    s.chooseType(32);
-    s.enterContent("$[Name]");
-    s.enterLength(pos->m_x, 20);
-    s.enterLength(pos->m_y, 20);
-    s.command(BaseFrameLayout::kAdd);
+    s.place(32, "$[Name]", 20, 20);
     AVPageViewGoTo(AVDocGetPageView(s.view->view()), 1);
     fptest::pumpWindows();
     EXPECT_EQ(s.frame->GetCurrentPage(), 1);
-    s.chooseType(1);
-    s.enterContent("$[Code]");
-    s.enterLength(pos->m_x, 150);
-    s.enterLength(pos->m_y, 60);
-    s.command(BaseFrameLayout::kAdd);
+    s.place(1, "$[Code]", 150, 60);
     AVPageViewGoTo(AVDocGetPageView(s.view->view()), 0);
     fptest::pumpWindows();
     s.frame->CloseFrame();
@@ -323,12 +296,7 @@ TEST_F(BarcodeTurnedPagesTest, WalkingThePagesOfACsvMarkSetChangesNothingAndACha
     doc = s.view->pd();
     AVPageViewGoTo(AVDocGetPageView(s.view->view()), 1);
     fptest::pumpWindows();
-    DlgBCPosition* pos = s.panel()->positionPage();
-    s.chooseType(32);
-    s.enterContent("fresh symbol");
-    s.enterLength(pos->m_x, 250);
-    s.enterLength(pos->m_y, 150);
-    s.command(BaseFrameLayout::kAdd);
+    s.place(32, "fresh symbol", 250, 150);
     auto* marks = static_cast<DlgMark*>(s.frame->notebook()->GetPage(3));
     s.frame->notebook()->SetSelection(3);
     fptest::pumpWindows();
@@ -368,19 +336,11 @@ TEST_F(BarcodeTurnedPagesTest, ATemplateOfTurnedPagesPlacesItsBarcodesWhereTheyW
         // A QR code on the page at /Rotate 90 and one on the page at /Rotate 270.
         EditorSession a({}, {}, script.c_str());
         fs::copy_file(a.file, input);
-        DlgBCPosition* pos = a.panel()->positionPage();
-        a.chooseType(32);
-        a.enterContent("turned ninety");
-        a.enterLength(pos->m_x, 40);
-        a.enterLength(pos->m_y, 180);
-        a.command(BaseFrameLayout::kAdd);
+        a.place(32, "turned ninety", 40, 180);
         AVPageViewGoTo(AVDocGetPageView(a.view->view()), 1);
         fptest::pumpWindows();
         ASSERT_EQ(a.frame->GetCurrentPage(), 1);
-        a.enterContent("turned back");
-        a.enterLength(pos->m_x, 250);
-        a.enterLength(pos->m_y, 30);
-        a.command(BaseFrameLayout::kAdd);
+        a.place(32, "turned back", 250, 30);
         AVPageViewGoTo(AVDocGetPageView(a.view->view()), 0);
         fptest::pumpWindows();
         fs::copy_file(a.save("template.pdf"), templ);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fp_string_table.h"
 #include "fpsdk/calls.h"
 #include "settings/pdfvt_data.h"
 #include "settings/settings_fixture.h"
@@ -23,7 +24,6 @@
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "base/fp_string_table.h"
 
 namespace {
 
@@ -219,8 +219,7 @@ TEST_F(DlgPDFVTTest, SpinButtonsEnterAndArrowKeysMoveTheHostsView) {
          [&] { fptest::sendKey(d->m_numberPage, WXK_DOWN); }, "1/3 @2"},
         {"arrow left in the page field", [&] { fptest::sendKey(d->m_numberPage, WXK_LEFT); },
          "1/2 @1"},
-        {"record 9 is held to the last record", [&] { w.enter(d->m_numberRecord, 9); },
-         "3/1 @6"},
+        {"record 9 is held to the last record", [&] { w.enter(d->m_numberRecord, 9); }, "3/1 @6"},
         {"list left to the previous record's last page again",
          [&] { w.keyUp(d->m_listRecords, WXK_LEFT); }, "2/3 @5"},
         {"record 1 by Enter again", [&] { w.enter(d->m_numberRecord, 1); }, "1/3 @2"},
@@ -287,10 +286,7 @@ TEST_F(DlgPDFVTTest, OpenedOverStoredRecordsWalkingThemAndClosingChangesNothing)
     EXPECT_EQ(PDDocGetFlags(w.view->pd()) & PDDocNeedsSave, 0);
     const std::filesystem::path walked = w.dir.path() / "walked.pdf";
     w.view->saveCopy(walked);
-    const auto same = fptest::runProgram(
-        {fptest::python3(), (fptest::sourceDir() / "tests/support/same_objects.py").string(),
-         made.string(), walked.string()});
-    EXPECT_EQ(same.out, "same\n");
+    EXPECT_EQ(fptest::sameObjects(made, walked), "same\n");
 }
 
 TEST_F(DlgPDFVTTest, RecordsThatDoNotCoverThePagesAreShownAndNothingElse) {
@@ -331,9 +327,9 @@ print('ok')
     EXPECT_NE(messages.find("The PDF/VT records do not cover the document's pages."),
               std::string::npos)
         << messages;
-    for (wxWindow* c : std::initializer_list<wxWindow*>{d->m_spinRecord, d->m_numberRecord,
-                                                        d->m_spinPage, d->m_numberPage,
-                                                        d->m_buttonCreate, d->m_listRecords})
+    for (wxWindow* c :
+         std::initializer_list<wxWindow*>{d->m_spinRecord, d->m_numberRecord, d->m_spinPage,
+                                          d->m_numberPage, d->m_buttonCreate, d->m_listRecords})
         EXPECT_FALSE(c->IsEnabled());
     fptest::clickButton(d->m_buttonCreate);
     EXPECT_EQ(d->m_listRecords->GetItemCount(), 0);
@@ -370,8 +366,7 @@ TEST_F(DlgPDFVTTest, StoredRectangleAndTheOpenByItselfOption) {
         EXPECT_EQ(PDFVTWindow(), nullptr);
         const std::string saved = settingstest::Settings::value("PDFVTRect");
         int x = 0, y = 0, width = 0, height = 0;
-        EXPECT_EQ(std::sscanf(saved.c_str(), "%d %d %d %d", &x, &y, &width, &height), 4)
-            << saved;
+        EXPECT_EQ(std::sscanf(saved.c_str(), "%d %d %d %d", &x, &y, &width, &height), 4) << saved;
         EXPECT_EQ(wxRect(x, y, width, height), r);
     }
     PdfvtWindow w(2);

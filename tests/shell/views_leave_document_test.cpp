@@ -28,9 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path supportScript(const char* name) {
-    return fptest::sourceDir() / "tests" / "support" / name;
-}
+using fptest::sameObjects;
+using fptest::supportScript;
 
 void saveDocumentCopy(PDDoc doc, const fs::path& file) {
     ASFileSys fsys = ASGetDefaultFileSys();
@@ -126,9 +125,6 @@ TEST(ViewsLeaveTheDocument, EveryToolOpenedOnTurnedPagesAndClosedChangesNothing)
         EXPECT_EQ(r[k + ".opened"], "1");
         EXPECT_EQ(r[k + ".unsaved"], "0");
         ASSERT_FALSE(r[k + ".saved"].empty());
-        const auto same = fptest::runProgram({fptest::python3(),
-                                              supportScript("same_objects.py").string(),
-                                              pdf.string(), r[k + ".saved"]});
-        EXPECT_EQ(same.out, "same\n");
+        EXPECT_EQ(sameObjects(pdf, r[k + ".saved"]), "same\n");
     }
 }

@@ -322,6 +322,16 @@ std::string qpdfPages(const fs::path& file, bool drawn, const std::string& witho
     return r.exitCode == 0 ? r.out : std::string();
 }
 
+fs::path supportScript(const std::string& name) {
+    return sourceDir() / "tests" / "support" / name;
+}
+
+std::string sameObjects(const fs::path& a, const fs::path& b) {
+    return runProgram(
+               {python3(), supportScript("same_objects.py").string(), a.string(), b.string()})
+        .out;
+}
+
 std::map<std::string, std::string> pdffontsEmbedded(const fs::path& file) {
     const RunResult r = runProgram({"pdffonts", file.string()});
     std::map<std::string, std::string> out;

@@ -108,6 +108,14 @@ std::string withKeyValue(const std::string& keyFile, const std::string& key,
 std::string qpdfPages(const std::filesystem::path& file, bool drawn = false,
                       const std::string& withoutToolsKeys = {});
 
+// A script or file of tests/support, by its name.
+std::filesystem::path supportScript(const std::string& name);
+
+// Whether the two files hold the same objects as qpdf --json reads them (tests/support/
+// same_objects.py: numbering, the /ID and a save's dates aside): "same\n", else the first road
+// where they differ.
+std::string sameObjects(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The "emb" column of pdffonts per font name.
 std::map<std::string, std::string> pdffontsEmbedded(const std::filesystem::path& file);
 

@@ -17,6 +17,7 @@
 #include "barcode_editor/barcode_frame.h"
 #include "barcode_editor/barcode_tool.h"
 #include "barcode_editor/barcode_view.h"
+#include "barcode_editor/dlg_bc_position.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
 #include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/go_barcode.h"
@@ -27,6 +28,7 @@
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/base_frame_layout.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_properties.h"
@@ -183,6 +185,8 @@ struct EditorSession {
         fptest::pasteInto(field, text);
         fptest::sendKillFocus(field);
     }
+    // A barcode of the type and content added at (x, y) points through the position page.
+    void place(int type, const std::string& content, double x, double y);
     void command(int id) {
         wxCommandEvent e(wxEVT_MENU, id);
         e.SetEventObject(frame->ToolBar());
@@ -208,5 +212,14 @@ struct EditorSession {
     std::unique_ptr<settingstest::HostView> view;
     BarcodeFrame* frame = nullptr;
 };
+
+inline void EditorSession::place(int type, const std::string& content, double x, double y) {
+    DlgBCPosition* pos = panel()->positionPage();
+    chooseType(type);
+    enterContent(content);
+    enterLength(pos->m_x, x);
+    enterLength(pos->m_y, y);
+    command(BaseFrameLayout::kAdd);
+}
 
 } // namespace betest

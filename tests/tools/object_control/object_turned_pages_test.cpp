@@ -20,15 +20,8 @@ using namespace objwin;
 
 namespace {
 
-fs::path supportScript(const char* name) {
-    return fptest::sourceDir() / "tests" / "support" / name;
-}
-
-std::string sameObjects(const fs::path& a, const fs::path& b) {
-    return fptest::runProgram({fptest::python3(), supportScript("same_objects.py").string(),
-                               a.string(), b.string()})
-        .out;
-}
+using fptest::sameObjects;
+using fptest::supportScript;
 
 // The boxes of the red and the blue block in mutool's drawing of the page at 72 dpi, in page
 // points of the drawn (upright) page, y upwards: x0 y0 x1 y1 each, then the drawing's size.

@@ -33,25 +33,24 @@ namespace {
 using patest::PAFrameTest;
 namespace fs = std::filesystem;
 
-fs::path supportScript(const char* name) {
-    return fptest::sourceDir() / "tests" / "support" / name;
-}
+using fptest::sameObjects;
+using fptest::supportScript;
 
-std::string sameObjects(const fs::path& a, const fs::path& b) {
-    const auto r = fptest::runProgram(
-        {fptest::python3(), supportScript("same_objects.py").string(), a.string(), b.string()});
-    return r.out;
+// turned_pages.py's pages written to `input` and opened in the host.
+AVDoc openTurnedPages(const fs::path& input) {
+    const auto made = fptest::runProgram(
+        {fptest::python3(), supportScript("turned_pages.py").string(), input.string()});
+    EXPECT_EQ(made.exitCode, 0) << made.out;
+    AVDoc doc = made.exitCode == 0 ? patest::paFrameOpen(input) : nullptr;
+    fptest::pumpWindows();
+    return doc;
 }
 
 TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
     const fs::path input = dir_ / "turned.pdf";
-    const auto made = fptest::runProgram(
-        {fptest::python3(), supportScript("turned_pages.py").string(), input.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    AVDoc turned = patest::paFrameOpen(input);
+    AVDoc turned = openTurnedPages(input);
     ASSERT_NE(turned, nullptr);
     PDDoc doc = AVDocGetPDDoc(turned);
-    fptest::pumpWindows();
     // /Rotate 90, /Rotate 270, a MediaBox off the origin, a page as drawn.
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
@@ -88,9 +87,9 @@ TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
     fptest::pumpWindows();
     const fs::path edited = dir_ / "edited.pdf";
     doctest::saveCopy(doc, edited);
-    const auto landing = fptest::runProgram({fptest::python3(),
-                                             supportScript("mark_landing.py").string(),
-                                             input.string(), edited.string(), "1"});
+    const auto landing =
+        fptest::runProgram({fptest::python3(), supportScript("mark_landing.py").string(),
+                            input.string(), edited.string(), "1"});
     ASSERT_EQ(landing.exitCode, 0) << landing.out;
     const auto rows = fptest::numberRows(landing.out);
     ASSERT_EQ(rows.size(), 1u) << landing.out;
@@ -125,20 +124,15 @@ TEST_F(PAFrameTest, TurnedPagesOpenUnchangedAndTheFirstEditLandsWhereItIsPut) {
     EXPECT_EQ(f->View()->FormObjects().size(), 1u);
     const fs::path redone = dir_ / "redone.pdf";
     doctest::saveCopy(doc, redone);
-    const auto again = fptest::runProgram({fptest::python3(),
-                                           supportScript("mark_landing.py").string(),
-                                           edited.string(), redone.string(), "1"});
+    const auto again =
+        fptest::runProgram({fptest::python3(), supportScript("mark_landing.py").string(),
+                            edited.string(), redone.string(), "1"});
     EXPECT_NE(again.out.find("none"), std::string::npos) << again.out;
 }
 
 TEST_F(PAFrameTest, OpenedOverMasksItPlacedOnEveryPageTheDocumentStaysAsItWas) {
-    const fs::path input = dir_ / "turned.pdf";
-    const auto made = fptest::runProgram(
-        {fptest::python3(), supportScript("turned_pages.py").string(), input.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    AVDoc turned = patest::paFrameOpen(input);
+    AVDoc turned = openTurnedPages(dir_ / "turned.pdf");
     ASSERT_NE(turned, nullptr);
-    fptest::pumpWindows();
     // A mask on the page at /Rotate 90 and one on the page as drawn, then closed and saved.
     const double cyan[4] = {1, 0, 0, 0};
     for (int page : {0, 3}) {
