@@ -215,11 +215,7 @@ TEST_F(GraphicHandlerTest, ASaveDuringAnEditNeverWritesTheStreamAndTheEditGoesOn
     EXPECT_EQ(json.find(kViewTransformKey), std::string::npos);
     EXPECT_NE(json.find("\"/Contents\""), std::string::npos);
     // The page's one stream is saved as it was read, not inside the edit's array.
-    const fptest::RunResult same = fptest::runProgram(
-        {fptest::python3(),
-         (fptest::sourceDir() / "tests" / "support" / "same_objects.py").string(),
-         (dir_ / "before.pdf").string(), (dir_ / "during.pdf").string()});
-    EXPECT_EQ(same.out, "same\n");
+    EXPECT_EQ(fptest::sameObjects(dir_ / "before.pdf", dir_ / "during.pdf"), "same\n");
     // Back in the page as it was.
     EXPECT_EQ(transformTexts(), during);
     EXPECT_EQ(CosArrayLength(contents()), 2);

@@ -18,15 +18,7 @@ using namespace objwin;
 
 namespace {
 
-fs::path supportScript(const char* name) {
-    return fptest::sourceDir() / "tests" / "support" / name;
-}
-
-std::string sameObjects(const fs::path& a, const fs::path& b) {
-    return fptest::runProgram({fptest::python3(), supportScript("same_objects.py").string(),
-                               a.string(), b.string()})
-        .out;
-}
+using fptest::sameObjects;
 
 // The mean colour (0..255 each) of mutool's drawing of page 1 at 72 dpi over a box in page
 // points (y upwards): "r g b".
