@@ -6,7 +6,8 @@
 // view add and remove forms by their modifiers (tiffsep's coating plate), with undo; outlines
 // drawn and reshaped from the right-click menu with clicks, drags and keys played into the page
 // view as real events, and the host's Edit-menu Undo and Redo, each seen in the file and in the
-// page view's own drawn image.
+// page view's own drawn image; opened over pages it coated and walked, it leaves the document as
+// it was.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -26,6 +27,7 @@
 #include "base/config_file.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "fpsdk/calls.h"
 #include "settings/coating_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -1263,4 +1265,45 @@ TEST(CoatingWindows, ARunOverAllPagesKeepsNoHistory) {
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(fptest::qpdfPages(removed), original);
     p->LeavePage();
+}
+
+// Opened over pages it coated, followed through them by the host and left again, the palette
+// page sees its coating (Remove is on) and leaves the document as it was: no unsaved mark, and
+// a saved copy holds the coated file's objects under qpdf --json.
+TEST(CoatingWindows, OpenedOverItsCoatingWalkingThePagesAndLeavingChangesNothing) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    const fs::path bound = dir / "bound.pdf";
+    fs::copy_file(dir / "five.pdf", bound);
+    const fs::path coated = dir / "coated.pdf";
+    {
+        CoatPageSetup s(bound);
+        CoatPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        fptest::pickChoice(host.panel->m_choicePageRange, 1);
+        fptest::clickButton(host.panel->m_btnApply);
+        host.panel->LeavePage();
+        s.view->saveCopy(coated);
+    }
+    ASSERT_GT(coatWinPlate(coated, dir.path()), 0);
+    const fs::path again = dir / "again.pdf";
+    fs::copy_file(coated, again);
+    CoatPageSetup s(again);
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    EXPECT_TRUE(host.panel->m_btnRemove->IsEnabled()) << s.list.all();
+    PDDoc doc = s.view->pd();
+    for (int page : {1, 2, 4, 3, 0}) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    }
+    host.panel->LeavePage();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path walked = dir / "walked.pdf";
+    s.view->saveCopy(walked);
+    EXPECT_EQ(fptest::sameObjects(coated, walked), "same\n");
 }

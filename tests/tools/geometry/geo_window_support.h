@@ -62,6 +62,14 @@ public:
         view.reset();
         WriteSettings();
     }
+    // The document closed and another one opened and made current, as a user opening a file.
+    void reopen(const fs::path& other) {
+        ToolDocument::Follow(nullptr);
+        view.reset();
+        fptest::pumpWindows();
+        view = std::make_unique<settingstest::HostView>(other);
+        ToolDocument::Follow(view->view());
+    }
     fs::path user() const { return user_.path(); }
 
     fptest::UserData user_;

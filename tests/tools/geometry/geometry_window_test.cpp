@@ -3,7 +3,8 @@
 // under <build>/window_images); simulated events drive the model through every page (clamps,
 // copies between entries, reference points, reserved names, the enable rules of Apply and Undo);
 // Apply from the panel writes boxes that pdfinfo reads back, Undo returns qpdf --json to the
-// state before, and a Shift-apply over a copy equals the run on the open document.
+// state before, and a Shift-apply over a copy equals the run on the open document; opened over
+// pages it marked and walked, the marks page leaves the document as it was.
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -25,6 +26,7 @@
 #include "base/checked_format.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "fpsdk/calls.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/geometry_data.h"
 #include "settings/geometry_fixture.h"
@@ -588,6 +590,53 @@ TEST_F(GeometryWindows, ANewUserFitsThePagesToAnInstalledFormat) {
         EXPECT_NEAR(media[3] - media[1], 841.89, 0.01) << n;
     }
     EXPECT_TRUE(geotest::qpdfClean(fitted));
+}
+
+// Opened over pages it marked, shown on its marks page and followed through the pages by the
+// host, then closed, the palette page leaves the document as it was: no unsaved mark, and a
+// saved copy holds the marked file's objects under qpdf --json.
+TEST_F(GeometryWindows, OpenedOverItsMarksWalkingThePagesAndClosingChangesNothing) {
+    GeoWinSetup s;
+    const fs::path marked = s.dir.path() / "marked.pdf";
+    {
+        GeoPageHost host(&s.run);
+        geoWinChoose(host.panel->m_pageRangeChoice, 1);
+        auto* marks = host.show<PnlGeomMarks>(DlgGeometry::kPageMarks);
+        ASSERT_NE(marks, nullptr);
+        if (!marks->m_trimMarksCheck->GetValue())
+            geoWinCheck(marks->m_trimMarksCheck, true);
+        if (marks->m_registerMarksCheck->GetValue())
+            geoWinCheck(marks->m_registerMarksCheck, false);
+        if (!marks->m_extendMediaBoxCheck->GetValue())
+            geoWinCheck(marks->m_extendMediaBoxCheck, true);
+        ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+        geoWinPress(host.panel->m_applyButton);
+        s.view->saveCopy(marked);
+    }
+    const std::vector<double> media = geoWinBox(marked, 2, "MediaBox");
+    const std::vector<double> trim = geoWinBox(marked, 2, "TrimBox");
+    ASSERT_EQ(media.size(), 4u);
+    ASSERT_EQ(trim.size(), 4u);
+    ASSERT_LT(media[0], trim[0]);
+    const fs::path again = s.dir.path() / "again.pdf";
+    fs::copy_file(marked, again);
+    s.reopen(again);
+    PDDoc doc = s.view->pd();
+    {
+        GeoPageHost host(&s.run);
+        ASSERT_NE(host.show<PnlGeomMarks>(DlgGeometry::kPageMarks), nullptr);
+        for (int page : {1, 2, 1, 0}) {
+            SCOPED_TRACE(page);
+            AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+            fptest::pumpWindows();
+            EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+        }
+        ASSERT_NE(host.show<PnlGeomPageSizes>(DlgGeometry::kPageSizes), nullptr);
+    }
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path walked = s.dir.path() / "walked.pdf";
+    s.view->saveCopy(walked);
+    EXPECT_EQ(fptest::sameObjects(marked, walked), "same\n");
 }
 
 // Save as in the page-box set editor ends it only once the set file was written: another folder,

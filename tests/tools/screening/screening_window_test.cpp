@@ -2,7 +2,8 @@
 // notebook pages and the parameter dialog pass the window check (default size, smallest, large,
 // texts a third longer; images under <build>/window_images), the dialog's controls and tab order,
 // its catalogue filters and read-only sets, the edit page's object screening by the host's
-// modifier values, and a Shift-apply over chosen files judged by pikepdf and qpdf.
+// modifier values, and a Shift-apply over chosen files judged by pikepdf and qpdf; opened over
+// pages it screened and walked, it leaves the document as it was.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -17,6 +18,7 @@
 #include "base/config_file.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "fpsdk/calls.h"
 #include "pdf/doc/screening_params.h"
 #include "settings/screen_handler.h"
 #include "settings/screen_list_file.h"
@@ -166,6 +168,14 @@ public:
         ToolDocument::Follow(nullptr);
         view.reset();
         WriteSettings();
+    }
+    // The document closed and another one opened and made current, as a user opening a file.
+    void reopen(const fs::path& other) {
+        ToolDocument::Follow(nullptr);
+        view.reset();
+        fptest::pumpWindows();
+        view = std::make_unique<settingstest::HostView>(other);
+        ToolDocument::Follow(view->view());
     }
     fs::path user() const { return user_.path(); }
 
@@ -798,4 +808,50 @@ TEST(ScreeningWindows, ANewUsersSetFromTheInstalledCatalogueScreensThePages) {
     for (const char* kind : {"  path KRVS:", "  text KRVS:", "  image KRVS:"})
         EXPECT_EQ(winCount(walk, kind), 2) << kind << "\n" << walk;
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", applied.string()}).exitCode, 0);
+}
+
+// Opened over pages it screened, followed through them by the host and closed, the palette page
+// finds its own halftones and leaves the document as it was: no unsaved mark, and a
+// saved copy holds the screened file's objects under qpdf --json.
+TEST(ScreeningWindows, OpenedOverItsScreeningWalkingThePagesAndClosingChangesNothing) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    const fs::path applied = s.dir.path() / "applied.pdf";
+    {
+        PageHost host(&s.run);
+        ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+        PnlScreenEdit* edit = host.panel->editPage();
+        fptest::pickChoice(edit->m_choiceDefault, 1);
+        ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+        fptest::clickButton(edit->m_btnApply);
+        s.view->saveCopy(applied);
+        host.panel->ShowTool(false);
+        host.dialog->Destroy();
+        fptest::pumpWindows();
+    }
+    const std::string screened = winWalk(applied);
+    ASSERT_EQ(winCount(screened, "norecord"), 0) << screened;
+    const fs::path again = s.dir.path() / "again.pdf";
+    fs::copy_file(applied, again);
+    s.reopen(again);
+    PDDoc doc = s.view->pd();
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    PnlScreenEdit* edit = host.panel->editPage();
+    for (int page : {1, 0, 1, 0}) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        edit->UpdateControls(true);
+        ASSERT_NE(host.panel->GetData()->handler(), nullptr);
+        EXPECT_TRUE(host.panel->GetData()->handler()->hasOwnHalftones());
+        EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    }
+    host.panel->ShowTool(false);
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path walked = s.dir.path() / "walked.pdf";
+    s.view->saveCopy(walked);
+    EXPECT_EQ(fptest::sameObjects(applied, walked), "same\n");
 }

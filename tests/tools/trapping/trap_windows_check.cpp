@@ -4,7 +4,8 @@
 // document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
 // same set, and Remove gives the pages back as qpdf reads them; the batch dialog writes the
 // command's record only on OK; the trap editor follows clicks and drags played into the page
-// view as real events.
+// view as real events; opened over pages it trapped, its editor on every page leaves the document
+// as it was.
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "base/checked_format.h"
 #include "base/config_file.h"
 #include "color/cmm_para.h"
+#include "fpsdk/calls.h"
 #include "settings/settings_fixture.h"
 #include "settings/trap_data.h"
 #include "pdf/cos/support/cos_host.h"
@@ -1976,4 +1978,53 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
     // Above the squares, where the corner went, cyan and magenta now print together.
     EXPECT_GT(trapWinBothInkBand(saved, "Cyan", "Magenta", 556), 0);
     host.panel->LeavePage();
+}
+
+// Opened over pages it trapped, the palette page and its editor, opened on each page by a click
+// on the trapped square, read the stored traps and leave the document as it was: no unsaved
+// mark, and a saved copy holds the trapped file's objects under qpdf --json.
+TEST(TrapWindows, OpenedOverItsTrapsTheEditorOnEveryPageChangesNothing) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path input = dir.path() / "two.pdf";
+    ASSERT_TRUE(trapWinPages(input, 2));
+    const fs::path trapped = dir.path() / "trapped.pdf";
+    {
+        TrapWinSetup s(input);
+        TrapPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        PnlTrapAuto* automatic = host.panel->automaticPage();
+        fptest::pickChoice(automatic->m_choiceRange, 1);
+        ASSERT_TRUE(automatic->m_btnApply->IsEnabled());
+        fptest::clickButton(automatic->m_btnApply);
+        host.panel->LeavePage();
+        s.view->saveCopy(trapped);
+    }
+    const fs::path again = dir.path() / "again.pdf";
+    fs::copy_file(trapped, again);
+    TrapWinSetup s(again);
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    PDDoc doc = s.view->pd();
+    for (int page : {0, 1, 0}) {
+        SCOPED_TRACE(page);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
+        fptest::pumpWindows();
+        EXPECT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+        AVPageView view = model->pageView();
+        ASSERT_NE(view, nullptr);
+        const auto [cx, cy] = trapWinDevice(model, 150, 450);
+        EXPECT_TRUE(host.panel->OnClick(view, cx, cy, 0, 1));
+        ASSERT_EQ(host.panel->GetSelection(), DlgTrap::kEditPage);
+        EXPECT_TRUE(model->HasCurrentTrap()) << s.list.all();
+        fptest::pumpWindows();
+        EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    }
+    host.panel->LeavePage();
+    fptest::pumpWindows();
+    EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);
+    const fs::path walked = dir.path() / "walked.pdf";
+    s.view->saveCopy(walked);
+    EXPECT_EQ(fptest::sameObjects(trapped, walked), "same\n");
 }
