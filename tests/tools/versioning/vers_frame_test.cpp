@@ -4,7 +4,7 @@
 // under the build folder); the display types by the view's keys, judged from the page object's
 // renders and the window's own drawing (type 7 of equal base parts is white, of page 2 not);
 // page keys at the first page, the left width rule, start again and closing; a ".ptv" job opens
-// the window directly, without start again.
+// the window directly, without start again, and over a job after its cleanup it writes no file.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -21,8 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/any_info.h"
+#include "base/file_path.h"
 #include "base/tool_factories.h"
+#include "color/s_col_table.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/version_options.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/versioning/dlg_version.h"
@@ -425,4 +429,74 @@ for path, language in ((sys.argv[1], 'EN'), (sys.argv[2], 'DE')):
     EXPECT_EQ(*std::max_element(page->Difference(), page->Difference() + m), 0);
     f->CloseFrame();
     fptest::pumpWindows();
+}
+
+// A description job after its cleanup: the version files hold their parts and the parts' stored
+// version record, the base files are as they were. Opened over it, walked through its pages and
+// display types and closed, the window asks nothing and writes no file.
+TEST_F(VersFrameTest, OpenedOverACleanedUpJobWalkingItAndClosingChangesNoFile) {
+    const fs::path job = dir_ / "job";
+    const std::vector<std::string> names = {"en.pdf", "de.pdf", "base_a.pdf", "base_b.pdf"};
+    ASSERT_TRUE(verstest::makeLeaflets(
+        job, {{names[0], "EN"}, {names[1], "DE"}, {names[2], "BaseA"}, {names[3], "BaseB"}}));
+    const fs::path ptv = job / "job.pdf.ptv";
+    std::string keys = "NumVersion=2\nNumBase=1\nNumFiles=4\nNumPages=2\nNameV1=EN\nNameV2=DE\n"
+                       "V1=1\nV2=2\nB1_0=3,0\nB1_1=4,1\n";
+    for (size_t n = 0; n < names.size(); ++n)
+        keys += "File" + std::to_string(n + 1) + "=" + (job / names[n]).string() + "\n";
+    fptest::writeFile(ptv, keys);
+    {
+        AnyInfo info;
+        VersEngine engine{&info, FilePath(job.c_str())};
+        SColTable inks{20};
+        ASSERT_TRUE(engine.readDescription(FilePath(ptv.c_str())));
+        ASSERT_TRUE(engine.checkPageCounts());
+        ASSERT_TRUE(engine.collectInks(&inks));
+        engine.dropUnselected();
+        ASSERT_GE(engine.assignRoles(), 0);
+        ASSERT_TRUE(engine.prepareAll(0, 1, &inks, VersionOptions(0, 0, 1.0, 1, 0, 0, 0), nullptr,
+                                      nullptr, false));
+        ASSERT_TRUE(engine.writeBackVersionParts(nullptr, nullptr));
+    }
+    // The version files carry the record a processed part is known by.
+    const auto stored = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import pikepdf, sys\n"
+         "for path in sys.argv[1:]:\n"
+         "    pdf = pikepdf.open(path)\n"
+         "    tools = pdf.pages[0].obj.get('/KRVS_Tools')\n"
+         "    print(tools is not None and '/Version' in tools)\n",
+         (job / names[0]).string(), (job / names[1]).string()});
+    ASSERT_EQ(stored.out, "True\nTrue\n");
+    std::vector<std::string> before;
+    for (const std::string& n : names)
+        before.push_back(fptest::readFile(job / n));
+
+    SidecarOpener open = GetSidecarOpener(".ptv");
+    ASSERT_NE(open, nullptr);
+    const std::string path = ptv.string();
+    const std::wstring wide(path.begin(), path.end());
+    open(nullptr, wide.c_str());
+    fptest::pumpWindows();
+    const std::vector<VersFrame*> frames = VersFactory::Instance()->Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    VersFrame* f = frames[0];
+    // A job with a base file opens on the base parts' comparison.
+    ASSERT_TRUE(drawsType(f, f->Data()->GetDisplayType()));
+    for (int key : {'3', '7'}) {
+        SCOPED_TRACE(key);
+        pressKey(f, key);
+        ASSERT_TRUE(drawsType(f, key - '0'));
+        f->Event(L"ChangePageByKey", 4, 0, 0);
+        EXPECT_EQ(f->GetCurrentPage(), 1);
+        ASSERT_TRUE(drawsType(f, key - '0'));
+        f->Event(L"ChangePageByKey", 3, 0, 0);
+        EXPECT_EQ(f->GetCurrentPage(), 0);
+    }
+    EXPECT_FALSE(f->Data()->CanCleanUp());
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+    for (size_t n = 0; n < names.size(); ++n)
+        EXPECT_EQ(fptest::readFile(job / names[n]), before[n]) << names[n];
 }
