@@ -178,6 +178,13 @@ double spikeTipAngle(const LC_BPath& c, const SpikeAt& s) {
     double lx, ly, nx, ny, ux, uy, wx, wy;
     spikeLegEnd(c, s, true, &lx, &ly);
     spikeLegEnd(c, s, false, &nx, &ny);
+    // Most legs asked lie far more than 25 degrees apart, which their plain dot product tells
+    // without the two unit legs' roots and divisions: a cosine under 0.8945 (its square under
+    // 0.8), a margin the rounding of either way cannot cross, answers as the unit legs would.
+    const double ax = lx - vx, ay = ly - vy, bx = nx - vx, by = ny - vy;
+    const double la = ax * ax + ay * ay, lb = bx * bx + by * by, dot = ax * bx + ay * by;
+    if (la >= 1 && lb >= 1 && (dot <= 0 || dot * dot < 0.8 * la * lb))
+        return M_PI;
     unitDirection(vx, vy, lx, ly, &ux, &uy);
     unitDirection(vx, vy, nx, ny, &wx, &wy);
     // Legs more than 25 degrees apart (cos 25 degrees is 0.906308) make no spike: the unit

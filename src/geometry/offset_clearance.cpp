@@ -19,20 +19,23 @@ void clearanceEdge(std::vector<double>& out, double x0, double y0, double x1, do
     out.insert(out.end(), {x0, y0, x1, y1});
 }
 
-// Distance of (px, py) from the line through (ax, ay) and (bx, by), or from a when they meet.
-double clearanceLineDistance(double ax, double ay, double bx, double by, double px, double py) {
-    const double vx = bx - ax, vy = by - ay, l = std::hypot(vx, vy);
+// Distance of (px, py) from the line through (ax, ay) and (bx, by), l = |b - a|, or from a
+// when they meet.
+double clearanceLineDistance(double ax, double ay, double bx, double by, double l, double px,
+                             double py) {
     if (l < 1e-9)
         return std::hypot(px - ax, py - ay);
-    return std::fabs((px - ax) * vy - (py - ay) * vx) / l;
+    return std::fabs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / l;
 }
 
 // A cubic as chords: halved until both control points lie within the tolerance of the chord
-// (the curve lies in the hull of its control points).
+// (the curve lies in the hull of its control points). The chord's length is taken once for
+// both control points: hypot is a call that the compiler may not merge.
 void clearanceCubic(const double* p, double tol, int depth, std::vector<double>& out) {
+    const double chord = std::hypot(p[6] - p[0], p[7] - p[1]);
     if (depth >= kClearanceSplits ||
-        (clearanceLineDistance(p[0], p[1], p[6], p[7], p[2], p[3]) <= tol &&
-         clearanceLineDistance(p[0], p[1], p[6], p[7], p[4], p[5]) <= tol)) {
+        (clearanceLineDistance(p[0], p[1], p[6], p[7], chord, p[2], p[3]) <= tol &&
+         clearanceLineDistance(p[0], p[1], p[6], p[7], chord, p[4], p[5]) <= tol)) {
         clearanceEdge(out, p[0], p[1], p[6], p[7]);
         return;
     }
