@@ -955,6 +955,13 @@ WindowImage drawWindow(wxTopLevelWindow* top) {
     GtkWidget* w = widgetOf(top);
     if (!w)
         return image;
+    // GTK draws nothing of a window whose layout is due (it waits for its clock's layout
+    // phase): lay it out now as that phase would, and let the toolkit answer the sizes it gets,
+    // which may queue a layout once more.
+    for (int round = 0; round < 3 && GTK_IS_CONTAINER(w); ++round) {
+        gtk_container_check_resize(GTK_CONTAINER(w));
+        pumpWindows();
+    }
     image.width = gtk_widget_get_allocated_width(w);
     image.height = gtk_widget_get_allocated_height(w);
     cairo_surface_t* surface =
