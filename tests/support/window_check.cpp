@@ -55,6 +55,7 @@
 #include "infra/os_path.h"
 #include "support/test_support.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
 #include "toolui/image_names.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -821,6 +822,26 @@ bool windowDisplayGiven() {
 
 void* windowHostExtension() {
     return g_extension;
+}
+
+bool hostMenuItemOn(const char* name) {
+    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+    if (!item)
+        return false;
+    const bool on = AVMenuItemIsEnabled(item);
+    AVMenuItemRelease(item);
+    return on;
+}
+
+bool runHostMenuItem(const char* name) {
+    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+    if (!item)
+        return false;
+    const bool on = AVMenuItemIsEnabled(item);
+    if (on)
+        AVMenuItemExecute(item);
+    AVMenuItemRelease(item);
+    return on;
 }
 
 void pumpWindows() {

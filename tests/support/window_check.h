@@ -47,6 +47,12 @@ void stopWindowHost();
 // The extension the test program's code registers its host objects under.
 void* windowHostExtension();
 
+// The host's menu item of that name: whether it is there and on.
+bool hostMenuItemOn(const char* name);
+// Runs the host's menu item of that name, as the menu bar would, when it is there and on;
+// whether it was.
+bool runHostMenuItem(const char* name);
+
 // Runs the main context and the toolkit's pending events until nothing is pending.
 void pumpWindows();
 // Runs them until `done` holds; false when it still does not after 60 seconds.

@@ -733,18 +733,6 @@ private:
 
 // The host's Edit-menu command of the tool, executed as the menu bar would; false when the
 // command is not in the menu.
-// The host's own Edit item of that name: whether it is on, and run when asked.
-bool coatWinHostItem(const char* name, bool run) {
-    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
-    if (!item)
-        return false;
-    const bool on = AVMenuItemIsEnabled(item);
-    if (run && on)
-        AVMenuItemExecute(item);
-    AVMenuItemRelease(item);
-    return on;
-}
-
 bool coatWinEditCommand(int index, bool run) {
     AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
     if (!item)
@@ -944,10 +932,10 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_EQ(inside(), 1);
     EXPECT_NEAR(plate("redone.pdf"), drawn, drawn * 0.01);
     // The host's own Edit > Undo and Redo (Ctrl+Z, Ctrl+Shift+Z) do the same.
-    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
     EXPECT_EQ(inside(), 0);
     EXPECT_EQ(plate("host_undone.pdf"), 0);
-    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
     EXPECT_EQ(inside(), 1);
     EXPECT_NEAR(plate("host_redone.pdf"), drawn, drawn * 0.01);
 
@@ -992,8 +980,8 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kUndo, false));
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kRedo, false));
     // And the host's own items are off again.
-    EXPECT_FALSE(coatWinHostItem("Undo", false));
-    EXPECT_FALSE(coatWinHostItem("Redo", false));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Redo"));
 }
 
 namespace {
@@ -1143,8 +1131,8 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
         s.view->saveCopy(out);
         return fptest::qpdfPages(out);
     };
-    EXPECT_FALSE(coatWinHostItem("Undo", false));
-    EXPECT_FALSE(coatWinHostItem("Redo", false));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Redo"));
     fptest::pickChoice(p->m_choicePageRange, 0);
     fptest::clickButton(p->m_btnApply);
     const std::string coated = saved("coated.pdf");
@@ -1152,20 +1140,20 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
     EXPECT_GT(coatWinPlate(dir / "coated.pdf", dir.path()), 0);
     ASSERT_TRUE(p->m_btnUndo->IsEnabled()) << s.list.all();
     EXPECT_FALSE(p->m_btnRedo->IsEnabled());
-    EXPECT_TRUE(coatWinHostItem("Undo", false));
-    EXPECT_FALSE(coatWinHostItem("Redo", false));
+    EXPECT_TRUE(fptest::hostMenuItemOn("Undo"));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Redo"));
     fptest::clickButton(p->m_btnUndo);
     EXPECT_EQ(saved("undone.pdf"), original);
     EXPECT_FALSE(p->m_btnUndo->IsEnabled());
-    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
     ASSERT_TRUE(p->m_btnRedo->IsEnabled());
-    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
     EXPECT_EQ(saved("redone.pdf"), coated);
     // A second Apply over the coated page, undone twice from the host's item.
     fptest::clickButton(p->m_btnApply);
-    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
     EXPECT_EQ(saved("undone_second.pdf"), coated);
-    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
     EXPECT_EQ(saved("undone_both.pdf"), original);
 
     // Remove of the coating takes out what Apply added.
@@ -1217,22 +1205,22 @@ TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSav
     fptest::clickButton(p->m_btnApply);
     EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
     EXPECT_FALSE(holdsTheFile());
-    ASSERT_TRUE(coatWinHostItem("Undo", true));
+    ASSERT_TRUE(fptest::runHostMenuItem("Undo"));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     EXPECT_TRUE(holdsTheFile());
-    ASSERT_TRUE(coatWinHostItem("Redo", true));
+    ASSERT_TRUE(fptest::runHostMenuItem("Redo"));
     EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
-    ASSERT_TRUE(coatWinHostItem("Save", true));
+    ASSERT_TRUE(fptest::runHostMenuItem("Save"));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     const std::string coated = fptest::qpdfPages(bound);
     EXPECT_NE(coated, original);
-    EXPECT_TRUE(coatWinHostItem("Undo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
     EXPECT_EQ(shows("*marked.pdf"), "*marked.pdf");
     EXPECT_FALSE(holdsTheFile());
-    EXPECT_TRUE(coatWinHostItem("Redo", true));
+    EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     EXPECT_TRUE(holdsTheFile());
-    ASSERT_TRUE(coatWinHostItem("Save", true));
+    ASSERT_TRUE(fptest::runHostMenuItem("Save"));
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
     EXPECT_EQ(fptest::qpdfPages(bound), coated);
     ASSERT_TRUE(p->m_btnUndo->IsEnabled());
@@ -1256,7 +1244,7 @@ TEST(CoatingWindows, ARunOverAllPagesKeepsNoHistory) {
     fptest::clickButton(p->m_btnApply);
     EXPECT_TRUE(p->m_btnRemove->IsEnabled()) << s.list.all();
     EXPECT_FALSE(p->m_btnUndo->IsEnabled());
-    EXPECT_FALSE(coatWinHostItem("Undo", false));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
     // Remove over all pages gives every page back.
     fptest::clickButton(p->m_btnRemove);
     const fs::path removed = dir / "removed.pdf";

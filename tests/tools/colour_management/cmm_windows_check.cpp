@@ -1633,24 +1633,14 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
     EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), redone.string()}),
               "same\n");
     // The host's own Edit > Undo and Redo take the same steps, each on only while it has one.
-    auto hostItem = [](const char* name, bool run) {
-        AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
-        if (!item)
-            return false;
-        const bool on = AVMenuItemIsEnabled(item);
-        if (run && on)
-            AVMenuItemExecute(item);
-        AVMenuItemRelease(item);
-        return on;
-    };
-    EXPECT_FALSE(hostItem("Redo", false));
-    EXPECT_TRUE(hostItem("Undo", true));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Redo"));
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
     const fs::path hostUndone = dir / "host_undone.pdf";
     s.view->saveCopy(hostUndone);
     EXPECT_EQ(settingstest::runPython(sameScript, {before.string(), hostUndone.string()}),
               "same\n");
-    EXPECT_FALSE(hostItem("Undo", false));
-    EXPECT_TRUE(hostItem("Redo", true));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
+    EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
     const fs::path hostRedone = dir / "host_redone.pdf";
     s.view->saveCopy(hostRedone);
     EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), hostRedone.string()}),

@@ -85,19 +85,6 @@ print(int((differ & ~inside).sum()), shifted, coloured)
     return out;
 }
 
-// Whether the host's own Edit item is on; runs it when asked and on.
-bool hostItem(const char* name, bool run) {
-    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
-    if (!item)
-        return false;
-    const bool on = AVMenuItemIsEnabled(item);
-    if (run && on)
-        AVMenuItemExecute(item);
-    AVMenuItemRelease(item);
-    fptest::pumpWindows();
-    return on;
-}
-
 class ObjectUndoRoads : public ObjectView {
 protected:
     std::string script() const override { return kTextClipPage; }
@@ -111,8 +98,8 @@ protected:
         s += p->FindWindow(DlgObjectCtrl::kUndoId)->IsEnabled() ? '1' : '0';
         s += p->FindWindow(DlgObjectCtrl::kRedoId)->IsEnabled() ? '1' : '0';
         s += ' ';
-        s += hostItem("Undo", false) ? '1' : '0';
-        s += hostItem("Redo", false) ? '1' : '0';
+        s += fptest::hostMenuItemOn("Undo") ? '1' : '0';
+        s += fptest::hostMenuItemOn("Redo") ? '1' : '0';
         return s;
     }
 };
@@ -145,8 +132,14 @@ TEST_F(ObjectUndoRoads, EachRoadUndoesAndRedoesAMoveUnderASharedTextClip) {
     const Road roads[] = {
         {"the panel's buttons", [&] { fptest::clickButton(p->FindWindow(DlgObjectCtrl::kUndoId)); },
          [&] { fptest::clickButton(p->FindWindow(DlgObjectCtrl::kRedoId)); }},
-        {"the host's Edit menu", [] { EXPECT_TRUE(hostItem("Undo", true)); },
-         [] { EXPECT_TRUE(hostItem("Redo", true)); }},
+        {"the host's Edit menu", [] {
+             EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
+             fptest::pumpWindows();
+         },
+         [] {
+             EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
+             fptest::pumpWindows();
+         }},
         {"Ctrl+Z and Ctrl+Shift+Z", [&] { play("key z ctrl\n"); },
          [&] { play("key z ctrl shift\n"); }},
     };

@@ -1952,20 +1952,10 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
     // takes the corner along.
     play("click " + at(250, 550));
     play("drag " + at(250, 550) + " " + at(262, 566) + " 6");
-    auto editCommand = [](int index) {
-        AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
-        if (!item)
-            return false;
-        const bool enabled = AVMenuItemIsEnabled(item);
-        if (enabled)
-            AVMenuItemExecute(item);
-        AVMenuItemRelease(item);
-        return enabled;
-    };
     EXPECT_TRUE(PnlTrapEdit::MenuCommandEnabled(page, 1)) << "the drag is the outline's to undo";
-    EXPECT_TRUE(editCommand(ToolEditMenu::kUndo));
+    EXPECT_TRUE(fptest::runHostMenuItem(ToolEditMenu::ItemName(ToolEditMenu::kUndo).c_str()));
     EXPECT_FALSE(PnlTrapEdit::MenuCommandEnabled(page, 1));
-    EXPECT_TRUE(editCommand(ToolEditMenu::kRedo));
+    EXPECT_TRUE(fptest::runHostMenuItem(ToolEditMenu::ItemName(ToolEditMenu::kRedo).c_str()));
     ASSERT_TRUE(page->m_btnOK->IsEnabled());
     fptest::clickButton(page->m_btnOK);
     EXPECT_FALSE(page->IsOutlineEditing());
