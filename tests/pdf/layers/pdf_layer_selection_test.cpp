@@ -29,15 +29,19 @@ void store(PDFPage& model, ContentPage& page) {
     ASSERT_TRUE(model.storeContents(page.cos(), page.page(), buffer, output));
 }
 
-void expectRendersLike(ContentPage& page, const std::string& expected, const char* name) {
+void expectRendersLike(ContentPage& page, ContentPage& reference, const char* name) {
     fptest::TempDir dir;
     page.save(dir / "got.pdf");
     EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
-    ContentPage reference(expected);
     reference.save(dir / "want.pdf");
     EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
         << name << "\n"
         << costest::streamData(page.contents());
+}
+
+void expectRendersLike(ContentPage& page, const std::string& expected, const char* name) {
+    ContentPage reference(expected);
+    expectRendersLike(page, reference, name);
 }
 
 // Parses the page into the model and selects the layer at the point; false when nothing is hit.
@@ -48,6 +52,35 @@ bool parseAndSelectAt(PDFPage& model, ContentPage& page, double x, double y) {
     bool hit = false;
     model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
     return hit;
+}
+
+// A layer picked at a point and moved by (100, 0) or brought to the front: the stored page
+// draws as `expected` does.
+struct SelectionChange {
+    const char* name;
+    std::string content;
+    double x, y;  // where to pick
+    bool toFront; // brought to the front instead of moved by (100, 0)
+    std::string expected;
+};
+
+void expectChangeRendersLike(const SelectionChange& c, bool withHelvetica) {
+    ContentPage page(c.content);
+    if (withHelvetica)
+        page.addHelvetica("F1");
+    PDFPage model(nullptr, 1, 1);
+    ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
+    if (c.toFront) {
+        EXPECT_TRUE(model.layers()->reorderSelected(true, false));
+    } else {
+        const double m[6] = {1, 0, 0, 1, 100, 0};
+        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+    }
+    store(model, page);
+    ContentPage reference(c.expected);
+    if (withHelvetica)
+        reference.addHelvetica("F1");
+    expectRendersLike(page, reference, c.name);
 }
 
 // The colour of the layer hit at each point (fill components of RGB, "" when nothing is hit).
@@ -176,13 +209,7 @@ TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
 // layers that stay keep the clip where it was, whichever of them moves and however the clip
 // and the layers are nested; a layer brought to the front keeps every clip that cut it.
 TEST(PDFLayerSelection, ALayerMovedFromUnderASharedClipTakesItsOwnCopy) {
-    struct Case {
-        const char* name;
-        std::string content;
-        double x, y;  // where to pick
-        bool toFront; // brought to the front instead of moved by (100, 0)
-        std::string expected;
-    };
+    using Case = SelectionChange;
     // Three fills under one clip, each reaching past it: red on the left edge, green and blue
     // on the right edge.
     const char* const red = "1 0 0 rg 80 120 60 40 re f ";
@@ -210,29 +237,14 @@ TEST(PDFLayerSelection, ALayerMovedFromUnderASharedClipTakesItsOwnCopy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContentPage page(c.content);
-        PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
-        if (c.toFront) {
-            EXPECT_TRUE(model.layers()->reorderSelected(true, false));
-        } else {
-            const double m[6] = {1, 0, 0, 1, 100, 0};
-            EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
-        }
-        store(model, page);
-        expectRendersLike(page, c.expected, c.name);
+        expectChangeRendersLike(c, false);
     }
 }
 
 // A text under a clip it shares takes its own copy in a text object of its own; the strings
 // beside it stay where they draw.
 TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
-    struct Case {
-        const char* name;
-        std::string content;
-        double x, y; // where to pick
-        std::string expected;
-    };
+    using Case = SelectionChange;
     const std::string clip = "100 100 200 200 re W n ";
     const std::string red = "1 0 0 rg 80 120 60 40 re f ";
     const std::string blue = "0 0 1 rg 240 240 80 40 re f ";
@@ -240,13 +252,14 @@ TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
     const Case cases[] = {
         {"a text between fills",
          "q " + clip + red + "BT /F1 48 Tf 0 1 0 rg 250 180 Td (AB) Tj ET " + blue + "Q", 270, 195,
+         false,
          "q " + clip + red +
              "Q q 200 100 200 200 re W n BT /F1 48 Tf 0 1 0 rg 350 180 Td (AB) Tj "
              "ET Q q " +
              clip + blue + "Q"},
         {"the second string of a text object",
          "q " + clip + "BT /F1 48 Tf 0 1 0 rg 150 180 Td (AB) Tj 0 0 1 rg (CD) Tj ET " + red + "Q",
-         250, 195,
+         250, 195, false,
          "q " + clip +
              "BT /F1 48 Tf 0 1 0 rg 150 180 Td (AB) Tj ET Q q 200 100 200 200 re W n BT "
              "/F1 48 Tf 0 0 1 rg 314.032 180 Td (CD) Tj ET Q q " +
@@ -254,34 +267,14 @@ TEST(PDFLayerSelection, ATextMovedFromUnderASharedClipTakesItsOwnCopy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContentPage page(c.content);
-        page.addHelvetica("F1");
-        PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
-        const double m[6] = {1, 0, 0, 1, 100, 0};
-        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
-        store(model, page);
-        fptest::TempDir dir;
-        page.save(dir / "got.pdf");
-        EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
-        ContentPage reference(c.expected);
-        reference.addHelvetica("F1");
-        reference.save(dir / "want.pdf");
-        EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
-            << costest::streamData(page.contents());
+        expectChangeRendersLike(c, true);
     }
 }
 
 // A text used as a clip, shared with other objects, is copied with the object that moves (its
 // strings in one text object of their own) and stays where it was for the others.
 TEST(PDFLayerSelection, AnObjectMovedFromUnderASharedTextClipTakesItsOwnCopy) {
-    struct Case {
-        const char* name;
-        std::string content;
-        double x, y;  // where to pick
-        bool toFront; // brought to the front instead of moved by (100, 0)
-        std::string expected;
-    };
+    using Case = SelectionChange;
     // Helvetica's A and B at 120 pt cover about 100..260 x 100..186; the fills reach past them.
     const std::string text = "BT /F1 120 Tf 7 Tr 100 100 Td (AB) Tj ET ";
     const std::string movedText = "BT /F1 120 Tf 7 Tr 200 100 Td (AB) Tj ET ";
@@ -309,24 +302,6 @@ TEST(PDFLayerSelection, AnObjectMovedFromUnderASharedTextClipTakesItsOwnCopy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContentPage page(c.content);
-        page.addHelvetica("F1");
-        PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
-        if (c.toFront) {
-            EXPECT_TRUE(model.layers()->reorderSelected(true, false));
-        } else {
-            const double m[6] = {1, 0, 0, 1, 100, 0};
-            EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
-        }
-        store(model, page);
-        fptest::TempDir dir;
-        page.save(dir / "got.pdf");
-        EXPECT_EQ(costest::qpdfCheck(dir / "got.pdf"), "");
-        ContentPage reference(c.expected);
-        reference.addHelvetica("F1");
-        reference.save(dir / "want.pdf");
-        EXPECT_EQ(layerstest::renderDifference(dir / "got.pdf", dir / "want.pdf", 1, "rgb"), 0)
-            << costest::streamData(page.contents());
+        expectChangeRendersLike(c, true);
     }
 }
