@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <poll.h>
 #include <set>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,14 +129,24 @@ std::string BackgroundRun::output() const {
 
 bool BackgroundRun::waitFor(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The program's end wakes the wait at once (its pidfd turns readable). What `done` asks is
+    // another process's state (a window mapped, a file written) that sends no event here, so
+    // it is asked again whenever the wait has slept a poll's span without the program ending.
+    const int ends = pid_ > 0 ? pidfd_open(pid_, 0) : -1;
+    bool met = false;
     while (std::chrono::steady_clock::now() < until) {
-        if (done())
-            return true;
+        if (done()) {
+            met = true;
+            break;
+        }
         if (ended())
-            return false;
-        usleep(20 * 1000);
+            break;
+        pollfd end = {ends, POLLIN, 0};
+        poll(ends >= 0 ? &end : nullptr, ends >= 0 ? 1 : 0, 20);
     }
-    return false;
+    if (ends >= 0)
+        close(ends);
+    return met;
 }
 
 int BackgroundRun::endingSignal() {
