@@ -454,8 +454,8 @@ TEST_F(ColorBookCache, WithoutServiceNothingIsDone) {
                 mdsWriteLogonFile(logonFile_, MDServerProcess::kUser, MDServerProcess::kPassword));
             chmod(logonFile_.c_str(), c.mode);
         }
-        MDSSettings::setDefaultServerPort(c.closedPort ? fptest::reserveFreePort()
-                                                       : server_.port());
+        const fptest::ClosedPort closed;
+        MDSSettings::setDefaultServerPort(c.closedPort ? closed.port() : server_.port());
         const int inits = MDServiceAccess::initCount();
         auto cache = open(MDColorBookCache::kAllBooks);
         EXPECT_FALSE(cache->hasService());

@@ -30,6 +30,33 @@ inline int reserveFreePort() {
     return ntohs(a.sin_port);
 }
 
+// A port nothing listens on for as long as this lives: bound and held, never listening, so a
+// connection to it is refused and no parallel test's listener can take it meanwhile (a port
+// freed after binding may be handed to the next listener that asks for any port).
+class ClosedPort {
+public:
+    ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~ClosedPort() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
 // The receiver's ports: a run from a free one. Parallel tests open connections all the time, so
 // a reserved port may be taken before the receiver binds it; the receiver then takes the next.
 inline void useFreeReceiverPorts() {

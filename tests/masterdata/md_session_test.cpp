@@ -285,8 +285,9 @@ TEST_F(Session, VersionConflictsAndRefusedLogon) {
     }
     // A closed port: errorID 2.
     IMDServicePtr service;
-    const int port = fptest::reserveFreePort();
-    EXPECT_EQ(MDServiceAccess::getService("127.0.0.1", port, "a", "b", "c", service).errorID, 2);
+    const fptest::ClosedPort closed;
+    EXPECT_EQ(
+        MDServiceAccess::getService("127.0.0.1", closed.port(), "a", "b", "c", service).errorID, 2);
 }
 
 TEST_F(Session, InjectedFaults) {

@@ -433,7 +433,8 @@ TEST(SpotPrefsServer, ConnectingToServersThatAnswerAndThatDoNot) {
     ServedTables served;
     ASSERT_TRUE(served.ready());
     // A port nothing listens on, and a listener that takes connections and never answers.
-    const int closed = fptest::reserveFreePort();
+    const fptest::ClosedPort closedPort;
+    const int closed = closedPort.port();
     const int silent = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -607,7 +608,8 @@ TEST(SpotTablesServer, CopyAndRenameWorkOnThePoolsTablesOnly) {
 TEST(SpotTablesServer, AServerThatDoesNotAnswerLeavesThePoolsTables) {
     WINDOWTEST_NEED_HOST();
     const int oldPort = MDSSettings::defaultServerPort();
-    MDSSettings::setDefaultServerPort(fptest::reserveFreePort());
+    const fptest::ClosedPort closed;
+    MDSSettings::setDefaultServerPort(closed.port());
     {
         ServerPageSetup s(true);
         PnlSpotTable* p = s.open<PnlSpotTable>();
