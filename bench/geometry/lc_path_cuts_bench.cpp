@@ -50,7 +50,7 @@ void searchSelf(benchmark::State& state, bool bezier) {
         p->deleteCutTable();
         p->createCutTable();
         bool ok = false;
-        found = p->findSelfCuts(true, &ok, 1000000);
+        found = p->findSelfCuts({.findAll = true}, &ok, 1000000);
         benchmark::DoNotOptimize(found);
     }
     state.counters["crossings"] = found;

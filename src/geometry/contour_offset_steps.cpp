@@ -38,7 +38,7 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
         if (!raw->createCutTable())
             return 1;
         const int32_t cutLimit = cutSearchLimit(pool);
-        n = raw->findCuts(true, &ok, nullptr, cutLimit);
+        n = raw->findCuts({.findAll = true}, &ok, nullptr, cutLimit);
         if (!ok || n >= cutLimit) {
             raw->deleteCutTable();
             return ok ? kTooManyCrossings : 1;
@@ -186,7 +186,7 @@ int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
         return 1;
     bool ok = true;
     const int32_t cutLimit = cutSearchLimit(pool);
-    const int32_t n = outline.findCuts(true, &ok, nullptr, cutLimit);
+    const int32_t n = outline.findCuts({.findAll = true}, &ok, nullptr, cutLimit);
     if (!ok || n >= cutLimit) {
         outline.deleteCutTable();
         return ok ? kTooManyCrossings : 1;

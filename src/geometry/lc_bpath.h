@@ -84,7 +84,7 @@ public:
     // Crossing search over curve segments. A dense contour caps its crossings; one that
     // reaches the cap with findAll is a scribble: a small one becomes its hull, its cut table
     // is emptied and the result is 0.
-    int32_t findSelfCuts(bool findAll, bool* ok, int32_t limit) override;
+    int32_t findSelfCuts(CutSearch search, bool* ok, int32_t limit) override;
     // A curve that loops on itself crosses itself inside one segment, where the pair search
     // cannot see it: every such curve is split halfway between the two passes through its
     // double point, so that the crossing lies between two segments. A loop too small for the
@@ -95,7 +95,7 @@ public:
     // when the points do not fit (the contour stays as it was); changed tells whether a curve
     // was halved.
     bool halveCurves(std::vector<int32_t> starts, bool* changed);
-    int32_t findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit) override;
+    int32_t findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32_t limit) override;
     // Length of this contour's stretches that run within tol of other.
     double sharedLength(LC_Path& other, int32_t tol, int unused) override;
 

@@ -136,7 +136,7 @@ int32_t LC_PathSet::countSelfCrossings(int32_t limit, bool* ok) {
         if (p->_number <= 3)
             continue;
         // A first crossing, found without the side effects of a full search.
-        if (p->findCuts(false, ok, nullptr, limit) == 0 || !*ok)
+        if (p->findCuts({.findAll = false}, ok, nullptr, limit) == 0 || !*ok)
             continue;
         // The full search gives up at its cap (at least the rest of the limit, so reaching it
         // means the limit is reached) and turns a small scribble into its hull: count on a copy
@@ -153,9 +153,9 @@ int32_t LC_PathSet::countSelfCrossings(int32_t limit, bool* ok) {
                 *ok = false;
                 break;
             }
-            n = copy.findCuts(true, ok, nullptr, cap);
+            n = copy.findCuts({.findAll = true}, ok, nullptr, cap);
         } else {
-            n = p->findCuts(true, ok, nullptr, cap);
+            n = p->findCuts({.findAll = true}, ok, nullptr, cap);
         }
         total += n > 0 ? n : rest;
     }
@@ -163,7 +163,7 @@ int32_t LC_PathSet::countSelfCrossings(int32_t limit, bool* ok) {
 }
 
 int32_t LC_PathSet::countCrossings(int32_t limit, bool* ok) {
-    const int32_t n = findCuts(nullptr, true, false, false, ok, limit);
+    const int32_t n = findCuts(nullptr, {.all = true}, ok, limit);
     return std::min(n, limit);
 }
 

@@ -200,16 +200,21 @@ public:
                                  const int32_t* walkLimits = nullptr);
 
     // --- crossing search (sweep over segment boxes; crossings go into the cut tables) ---
+    // How far a crossing search goes: with findAll up to its limit, else to the first crossing
+    // (whether there is one).
+    struct CutSearch {
+        bool findAll = false;
+    };
     // Crossings of the contour with itself; ok false when memory or a record failed. The
     // count is of segment pairs that meet; the search stops past limit, or after the first
-    // with findAll false.
-    virtual int32_t findSelfCuts(bool findAll, bool* ok, int32_t limit);
+    // without findAll.
+    virtual int32_t findSelfCuts(CutSearch search, bool* ok, int32_t limit);
     // Crossings between this contour and other, recorded when the ending segment's contour
     // has a cut table.
-    virtual int32_t findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit);
+    virtual int32_t findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32_t limit);
     // findCutsWith for another contour that is not equal, reversed or congruent within 10;
     // findSelfCuts for more than three points without one.
-    int32_t findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit);
+    int32_t findCuts(CutSearch search, bool* ok, LC_Path* other, int32_t limit);
 
     // --- result contours traced along classified cut points (memory from the set's pool) ---
     // Every result contour of this contour's cut table into the set, or the contour itself

@@ -129,7 +129,8 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         part.bNear.translate(2, 2);
     }
     const int32_t limit = cutSearchLimit(pool);
-    int32_t n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, limit);
+    int32_t n = part.aNear.findCuts(
+        &part.bNear, {.all = true, .record = true, .contactMode = *resolveContacts}, &ok, limit);
     if (ok && n > 0 && n < limit && part.aNear.hasCutFlags(false, true, true)) {
         // Once: contacts that persist after one nudge go to the retry ladder.
         out->trouble = true;
@@ -137,7 +138,9 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         nudgeContacts(A, B, part, kind);
         part.aNear.deleteCutTables();
         part.bNear.deleteCutTables();
-        n = part.aNear.findCuts(&part.bNear, true, true, *resolveContacts, &ok, limit);
+        n = part.aNear.findCuts(&part.bNear,
+                                {.all = true, .record = true, .contactMode = *resolveContacts}, &ok,
+                                limit);
     }
     out->cuts = n;
     int code = ok ? 0 : 1;

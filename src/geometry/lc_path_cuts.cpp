@@ -647,7 +647,8 @@ void forEachBezierSegment(const LC_Path& p, F f) {
 
 } // namespace
 
-int32_t LC_Path::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
+int32_t LC_Path::findSelfCuts(CutSearch search, bool* ok, int32_t limit) {
+    const bool findAll = search.findAll;
     *ok = true;
     if (_number < 2)
         return 0;
@@ -680,10 +681,11 @@ int32_t LC_Path::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     return count;
 }
 
-int32_t LC_Path::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit) {
+int32_t LC_Path::findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32_t limit) {
+    const bool findAll = search.findAll;
     *ok = true;
     if (other.isBezierPath())
-        return other.findCutsWith(findAll, *this, ok, limit);
+        return other.findCutsWith(search, *this, ok, limit);
     if (_number < 2 || other._number < 2)
         return 0;
     const GeoBox w{std::max(_encl_area.xmin, other._encl_area.xmin),
@@ -726,7 +728,7 @@ int32_t LC_Path::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t li
     return count;
 }
 
-int32_t LC_Path::findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit) {
+int32_t LC_Path::findCuts(CutSearch search, bool* ok, LC_Path* other, int32_t limit) {
     *ok = true;
     if (other) {
         if (_number <= 1 || other->_number <= 1)
@@ -734,11 +736,11 @@ int32_t LC_Path::findCuts(bool findAll, bool* ok, LC_Path* other, int32_t limit)
         if (equalsWithin(*other, 10, false) || equalsReversedWithin(*other, 10, false) ||
             isCongruentWith(*other, 10))
             return 0;
-        return findCutsWith(findAll, *other, ok, limit);
+        return findCutsWith(search, *other, ok, limit);
     }
     if (_number <= 3)
         return 0;
-    return findSelfCuts(findAll, ok, limit);
+    return findSelfCuts(search, ok, limit);
 }
 
 namespace {
@@ -840,7 +842,8 @@ bool LC_BPath::insertCurveSplits(const std::vector<CurveSplit>& splits, bool* ch
     return true;
 }
 
-int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
+int32_t LC_BPath::findSelfCuts(CutSearch search, bool* ok, int32_t limit) {
+    const bool findAll = search.findAll;
     *ok = true;
     if (_number < 2)
         return 0;
@@ -938,7 +941,8 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
     return count;
 }
 
-int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit) {
+int32_t LC_BPath::findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32_t limit) {
+    const bool findAll = search.findAll;
     *ok = true;
     if (_number < 2 || other._number < 2)
         return 0;

@@ -194,6 +194,15 @@ struct LC_NormalizeOptions {
     bool keepDegenerate = false;
 };
 
+// all: every crossing up to the limit (else the search ends at the first); record: each
+// contour gets a cut table first and the crossings are recorded and classified; contactMode:
+// the classification resolves touching contours.
+struct LC_CutOptions {
+    bool all = false;
+    bool record = false;
+    bool contactMode = false;
+};
+
 class LC_PathSet;
 
 // Operands of borderZone: A and B (the zone runs along the part of A that B leaves
@@ -297,10 +306,10 @@ public:
     void retryShift(LC_PathSet& other, int kind, int32_t amount, int32_t* dx, int32_t* dy);
 
     // --- crossings and normalisation ---
-    int32_t findSelfCuts(bool all, bool record, bool contactMode, bool* ok, int32_t limit);
+    using CutOptions = LC_CutOptions;
+    int32_t findSelfCuts(CutOptions options, bool* ok, int32_t limit);
     // Crossings between this set's contours and other's (or, with null, among this set's).
-    int32_t findCuts(LC_PathSet* other, bool all, bool record, bool contactMode, bool* ok,
-                     int32_t limit);
+    int32_t findCuts(LC_PathSet* other, CutOptions options, bool* ok, int32_t limit);
     void classifyCuts(bool contactMode);
     bool hasForeignCuts() const;
     bool hasSelfCuts() const;

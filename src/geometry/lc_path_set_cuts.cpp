@@ -191,7 +191,8 @@ bool splitRetraced(LC_Path* p, MemPool* pool, std::vector<LC_Path*>* out) {
 
 } // namespace
 
-int32_t LC_PathSet::findSelfCuts(bool all, bool record, bool contactMode, bool* ok, int32_t limit) {
+int32_t LC_PathSet::findSelfCuts(CutOptions options, bool* ok, int32_t limit) {
+    const bool all = options.all, record = options.record, contactMode = options.contactMode;
     *ok = true;
     int32_t n = 0;
     for (PtrNode* node = first; node->item && *ok; node = node->next) {
@@ -203,7 +204,7 @@ int32_t LC_PathSet::findSelfCuts(bool all, bool record, bool contactMode, bool* 
         if (record)
             *ok = p->createCutTable();
         if (*ok)
-            n += p->findCuts(all, ok, nullptr, limit);
+            n += p->findCuts({.findAll = all}, ok, nullptr, limit);
     }
     if (record && n > 0) {
         classifyCuts(contactMode);
@@ -214,8 +215,8 @@ int32_t LC_PathSet::findSelfCuts(bool all, bool record, bool contactMode, bool* 
     return n;
 }
 
-int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool contactMode, bool* ok,
-                             int32_t limit) {
+int32_t LC_PathSet::findCuts(LC_PathSet* other, CutOptions options, bool* ok, int32_t limit) {
+    const bool all = options.all, record = options.record, contactMode = options.contactMode;
     *ok = true;
     if (count == 0 || (other && other->count == 0))
         return 0;
@@ -285,7 +286,7 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool cont
                 if (!*ok)
                     break;
             }
-            n += c->findCuts(all, ok, d->path, limit - n);
+            n += c->findCuts({.findAll = all}, ok, d->path, limit - n);
         }
     }
     active.clear(false);
@@ -526,7 +527,8 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions opti
     auto searchOnce = [&](bool self) {
         cuts = 0;
         if (self && count > 0) {
-            const int32_t n = findSelfCuts(true, true, contactMode, &ok, limit);
+            const int32_t n =
+                findSelfCuts({.all = true, .record = true, .contactMode = contactMode}, &ok, limit);
             if (n < limit)
                 cuts = n;
             else
@@ -534,7 +536,8 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions opti
             selfCuts = n > 0;
         }
         if (mutualCuts && ok && count > 1) {
-            const int32_t m = findCuts(nullptr, true, true, contactMode, &ok, limit);
+            const int32_t m = findCuts(
+                nullptr, {.all = true, .record = true, .contactMode = contactMode}, &ok, limit);
             if (m < limit)
                 cuts += m;
             else

@@ -373,7 +373,7 @@ TEST(BezierMeet, CurvesMeetingThreeTimesAreHalvedUntilEveryCrossingIsFound) {
                pt(b[2], b[3], PT_CURVE), pt(b[0], b[1], PT_CURVE_END), pt(a[0], a[1], PT_CORNER)});
     ASSERT_TRUE(p->createCutTable());
     bool ok = false;
-    const int32_t found = p->findSelfCuts(true, &ok, 1000);
+    const int32_t found = p->findSelfCuts({.findAll = true}, &ok, 1000);
     EXPECT_TRUE(ok);
     std::vector<std::pair<double, double>> at;
     for (int32_t i = 0; i < p->_table->count; ++i)

@@ -756,7 +756,7 @@ TEST(KernelServices, CountingPastTheKernelsCapLeavesAScribbleAlone) {
     EXPECT_EQ(s.paths[0]->_number, int32_t(star.size()));
     // What the count avoids: the search itself at a cap below the crossing count.
     auto copy = bpath(star);
-    EXPECT_EQ(copy->findSelfCuts(true, &ok, 2000), 0);
+    EXPECT_EQ(copy->findSelfCuts({.findAll = true}, &ok, 2000), 0);
     EXPECT_LT(copy->_number, int32_t(star.size()));
 }
 

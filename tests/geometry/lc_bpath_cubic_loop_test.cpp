@@ -168,7 +168,7 @@ TEST(LC_BPathCubicLoop, SelfCrossingSearchSplitsOnlyLoops) {
         const std::vector<int16_t> t(p->typ, p->typ + p->_number);
         ASSERT_TRUE(p->createCutTable());
         bool ok = false;
-        const int32_t n = p->findCuts(true, &ok, nullptr, 5000);
+        const int32_t n = p->findCuts({.findAll = true}, &ok, nullptr, 5000);
         EXPECT_TRUE(ok);
         if (c.loop == Loop::Split) {
             EXPECT_GE(n, 1);
@@ -190,7 +190,7 @@ TEST(LC_BPathCubicLoop, SelfCrossingSearchSplitsOnlyLoops) {
     LC_BPath* e = build(ph, ellipse(0, 0, 20000, 9000, true));
     const std::vector<int32_t> x(e->x, e->x + e->_number);
     bool ok = false;
-    EXPECT_EQ(e->findCuts(true, &ok, nullptr, 5000), 0);
+    EXPECT_EQ(e->findCuts({.findAll = true}, &ok, nullptr, 5000), 0);
     EXPECT_EQ(std::vector<int32_t>(e->x, e->x + e->_number), x);
 }
 

@@ -307,7 +307,7 @@ TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
         EXPECT_DOUBLE_EQ(p._area, 0.0);
         EXPECT_TRUE(p.isPolygonal());
         bool ok = false;
-        EXPECT_EQ(p.findSelfCuts(true, &ok, 100), 1);
+        EXPECT_EQ(p.findSelfCuts({.findAll = true}, &ok, 100), 1);
         EXPECT_TRUE(ok);
         EXPECT_TRUE(p.appendPoint(500, -500, PT_CORNER));
     };
@@ -339,7 +339,7 @@ TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
         LC_BPath p(nullptr, x, y, 5, 5, false, 1, 1, 0, 0, 0, 0, nullptr);
         EXPECT_EQ(p._number, 0);
         bool ok = false;
-        EXPECT_EQ(p.findSelfCuts(true, &ok, 100), 0);
+        EXPECT_EQ(p.findSelfCuts({.findAll = true}, &ok, 100), 0);
         EXPECT_FALSE(p.appendPoint(1, 1, PT_CORNER));
         // the caller's points stay as they were
         EXPECT_EQ(x[1], 1000);

@@ -241,7 +241,7 @@ TEST(LC_BPathTrace, TwoCutsOnOneCurveGiveThePieceBetweenThem) {
                        {-500, 500, PT_CORNER}});
     ASSERT_TRUE(arch->createCutTable());
     bool ok = false;
-    ASSERT_GT(arch->findCuts(true, &ok, line.get(), 1000), 0);
+    ASSERT_GT(arch->findCuts({.findAll = true}, &ok, line.get(), 1000), 0);
     arch->_table->classifyAll(0);
     line->_table->classifyAll(0);
     LC_CutPt* first = arch->_table->heads[0];
@@ -286,7 +286,7 @@ TEST(LC_BPathTrace, OverlappingEllipsesTraceToUnionAndIntersection) {
                    nullptr);
         ASSERT_TRUE(a.createCutTable());
         ASSERT_TRUE(b.createCutTable());
-        a.findCuts(true, &ok, &b, 1000);
+        a.findCuts({.findAll = true}, &ok, &b, 1000);
         ASSERT_TRUE(ok);
         a._table->classifyAll(0);
         b._table->classifyAll(0);
@@ -345,7 +345,7 @@ TEST(LC_BPathTrace, ContourWithoutCutsAndTheWalkBackOnTheOtherSide) {
                         {0, 1000, PT_CORNER},
                         {0, 0, PT_CORNER}});
     ASSERT_TRUE(eight->createCutTable());
-    ASSERT_EQ(eight->findSelfCuts(true, &ok, 100), 1);
+    ASSERT_EQ(eight->findSelfCuts({.findAll = true}, &ok, 100), 1);
     int32_t i = -1;
     LC_CutPt* x = eight->_table->nextListHead(&i);
     ASSERT_NE(x, nullptr);
@@ -379,9 +379,9 @@ TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {
         ASSERT_TRUE(a->createCutTable());
         ASSERT_TRUE(b->createCutTable());
         bool ok = false;
-        a->findCuts(true, &ok, nullptr, 100000);
-        b->findCuts(true, &ok, nullptr, 100000);
-        a->findCuts(true, &ok, b.get(), 100000);
+        a->findCuts({.findAll = true}, &ok, nullptr, 100000);
+        b->findCuts({.findAll = true}, &ok, nullptr, 100000);
+        a->findCuts({.findAll = true}, &ok, b.get(), 100000);
         a->_table->classifyAll(0);
         b->_table->classifyAll(0);
         Pool pool(run % 3 ? 1 << 20 : 4096);
@@ -481,7 +481,7 @@ TEST(LC_BPathTrace, LongFlatCurvesAreCutWhereTheyCross) {
         ASSERT_TRUE(curve->createCutTable());
         ASSERT_TRUE(strip->createCutTable());
         bool ok = false;
-        ASSERT_GT(curve->findCuts(true, &ok, strip.get(), 1000), 0);
+        ASSERT_GT(curve->findCuts({.findAll = true}, &ok, strip.get(), 1000), 0);
         ASSERT_TRUE(ok);
         curve->_table->classifyAll(0);
         strip->_table->classifyAll(0);

@@ -86,7 +86,7 @@ TEST(LC_CutTable, HeapCutPointsLiveWhileEitherTableHoldsThem) {
         }
         ASSERT_TRUE(a->createCutTable() && b->createCutTable());
         bool ok = false;
-        ASSERT_EQ(a->findCuts(true, &ok, b.get(), 1000), 2);
+        ASSERT_EQ(a->findCuts({.findAll = true}, &ok, b.get(), 1000), 2);
         ASSERT_TRUE(ok);
         LC_Path* gone = c.deleteA ? a.get() : b.get();
         LC_Path* kept = c.deleteA ? b.get() : a.get();
@@ -132,10 +132,10 @@ TEST(LC_CutTable, WalkMemoryGoesWithTheTableWithAndWithoutAPool) {
     auto cross = [](LC_Path& a, LC_Path* b) {
         ASSERT_TRUE(a.createCutTable() && (!b || b->createCutTable()));
         bool ok = false;
-        EXPECT_GT(a.findCuts(true, &ok, nullptr, 100000), 0);
+        EXPECT_GT(a.findCuts({.findAll = true}, &ok, nullptr, 100000), 0);
         EXPECT_TRUE(ok);
         if (b) {
-            a.findCuts(true, &ok, b, 100000);
+            a.findCuts({.findAll = true}, &ok, b, 100000);
             EXPECT_TRUE(ok);
         }
         EXPECT_FALSE(a._table->passingSteps.empty());

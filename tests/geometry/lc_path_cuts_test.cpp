@@ -188,7 +188,7 @@ void expectExactMeetings(const std::vector<std::pair<Pts, Pts>>& runs) {
             ASSERT_TRUE(b->createCutTable());
         }
         bool ok = false;
-        const int32_t n = a->findCuts(true, &ok, b.get(), 100000);
+        const int32_t n = a->findCuts({.findAll = true}, &ok, b.get(), 100000);
         EXPECT_TRUE(ok);
         const auto expected = parsePoints(block);
         EXPECT_EQ(size_t(n), expected.size());
@@ -207,7 +207,7 @@ TEST(LC_PathCuts, FigureEightCrossesItselfOnce) {
     auto eight = polygon({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}});
     ASSERT_TRUE(eight->createCutTable());
     bool ok = false;
-    EXPECT_EQ(eight->findCuts(true, &ok, nullptr, 1000), 1);
+    EXPECT_EQ(eight->findCuts({.findAll = true}, &ok, nullptr, 1000), 1);
     EXPECT_TRUE(ok);
     const auto cuts = cutsOf(*eight);
     ASSERT_EQ(cuts.size(), 1u);
@@ -261,7 +261,7 @@ TEST(LC_PathCuts, EdgeCasesOfTheSearch) {
             }
         }
         bool ok = false;
-        EXPECT_EQ(a->findCuts(c.findAll, &ok, b.get(), c.limit), c.count);
+        EXPECT_EQ(a->findCuts({.findAll = c.findAll}, &ok, b.get(), c.limit), c.count);
         EXPECT_TRUE(ok);
         EXPECT_EQ(cutsOf(*a).size(), c.recorded);
     }
@@ -272,7 +272,7 @@ TEST(LC_PathCuts, SquaresSharingAnEdgeReportTheSharedStretch) {
     auto b = polygon({{1000, 0}, {2000, 0}, {2000, 1000}, {1000, 1000}, {1000, 0}});
     ASSERT_TRUE(a->createCutTable());
     bool ok = false;
-    EXPECT_GT(a->findCuts(true, &ok, b.get(), 1000), 0);
+    EXPECT_GT(a->findCuts({.findAll = true}, &ok, b.get(), 1000), 0);
     bool overlap = false;
     for (LC_CutPt* c : cutsOf(*a)) {
         EXPECT_NEAR(c->x, 1000, 0.01);
@@ -319,7 +319,7 @@ TEST(LC_PathCuts, ContourOfManySegmentsEndsWithItsCount) {
     auto a = polygon(pts);
     ASSERT_TRUE(a->createCutTable());
     bool ok = false;
-    const int32_t n = a->findCuts(true, &ok, nullptr, 10000000);
+    const int32_t n = a->findCuts({.findAll = true}, &ok, nullptr, 10000000);
     EXPECT_TRUE(ok);
     EXPECT_EQ(size_t(n), cutsOf(*a).size());
     EXPECT_GT(n, 1000);
@@ -330,7 +330,7 @@ TEST(LC_BPathCuts, EllipseHasNoSelfCrossing) {
     LC_BPath e(5000, 5000, 4000, 2000, &ok, nullptr);
     ASSERT_TRUE(ok);
     ASSERT_TRUE(e.createCutTable());
-    EXPECT_EQ(e.findSelfCuts(true, &ok, 1000), 0);
+    EXPECT_EQ(e.findSelfCuts({.findAll = true}, &ok, 1000), 0);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(e._table->isEmpty());
 }
@@ -345,12 +345,12 @@ TEST(LC_BPathCuts, CurvedFigureEightStopsAtTheFirstCrossing) {
                     {0, 0, PT_CORNER}});
     ASSERT_TRUE(p->createCutTable());
     bool ok = false;
-    EXPECT_EQ(p->findSelfCuts(false, &ok, 1000), 1);
+    EXPECT_EQ(p->findSelfCuts({.findAll = false}, &ok, 1000), 1);
     EXPECT_FALSE(cutsOf(*p).empty());
     // All of them agree with GEOS's noding of the flattened outline.
     p->deleteCutTable();
     ASSERT_TRUE(p->createCutTable());
-    const int32_t pairs = p->findSelfCuts(true, &ok, 1000);
+    const int32_t pairs = p->findSelfCuts({.findAll = true}, &ok, 1000);
     EXPECT_GE(pairs, 1);
     expectSamePoints(positions(cutsOf(*p)), fptest::geos::selfCrossings(flattenAsKernel(*p)), 1.0);
 }
@@ -366,7 +366,7 @@ TEST(LC_BPathCuts, CrossingsOfTwoBezierContoursMatchGeosNoding) {
                    nullptr);
         ASSERT_TRUE(a.createCutTable());
         ASSERT_TRUE(b.createCutTable());
-        const int32_t pairs = a.findCutsWith(true, b, &ok, 1000);
+        const int32_t pairs = a.findCutsWith({.findAll = true}, b, &ok, 1000);
         EXPECT_TRUE(ok);
         // The kernel takes a curve as its chord once it is flat within its tolerance: GEOS
         // on that flattening agrees within 1 unit, on a fine one within the flatness.
@@ -382,7 +382,7 @@ TEST(LC_BPathCuts, RectanglesApartMeetNowhere) {
     bool ok = false;
     LC_BPath a(0, 0, 100, 100, &ok, nullptr);
     LC_BPath b(1000, 0, 100, 100, &ok, nullptr);
-    EXPECT_EQ(a.findCutsWith(true, b, &ok, 1000), 0);
+    EXPECT_EQ(a.findCutsWith({.findAll = true}, b, &ok, 1000), 0);
     EXPECT_TRUE(ok);
     EXPECT_EQ(a.sharedLength(b, 5, 0), 0);
 }
@@ -398,7 +398,7 @@ TEST(LC_BPathCuts, DenseContourIsCappedAtAThousandCrossings) {
     {
         auto p = bpath(pts);
         bool ok = false;
-        const int32_t n = p->findSelfCuts(false, &ok, 2000);
+        const int32_t n = p->findSelfCuts({.findAll = false}, &ok, 2000);
         EXPECT_EQ(n, 1);
     }
     {
@@ -409,11 +409,11 @@ TEST(LC_BPathCuts, DenseContourIsCappedAtAThousandCrossings) {
         int32_t all = 0;
         {
             auto q = bpath(pts);
-            all = q->findSelfCuts(true, &ok, 6000);
+            all = q->findSelfCuts({.findAll = true}, &ok, 6000);
         }
         EXPECT_GT(all, 1000);
         EXPECT_LE(all, 6000);
-        const int32_t n = p->findSelfCuts(true, &ok, 2000);
+        const int32_t n = p->findSelfCuts({.findAll = true}, &ok, 2000);
         // the cap was reached with findAll: a scribble, its table emptied
         EXPECT_EQ(n, 0);
         EXPECT_TRUE(p->_table->isEmpty());
@@ -431,12 +431,12 @@ TEST(LC_BPathCuts, SmallScribbleBecomesItsHull) {
     auto p = bpath(pts);
     ASSERT_TRUE(p->createCutTable());
     bool ok = false;
-    EXPECT_EQ(p->findSelfCuts(true, &ok, 2000), 0);
+    EXPECT_EQ(p->findSelfCuts({.findAll = true}, &ok, 2000), 0);
     EXPECT_TRUE(p->_table->isEmpty());
     EXPECT_LT(p->_number, 60);
     // a hull crosses nothing
     p->deleteCutTable();
-    EXPECT_EQ(p->findSelfCuts(true, &ok, 100000), 0);
+    EXPECT_EQ(p->findSelfCuts({.findAll = true}, &ok, 100000), 0);
 }
 
 TEST(LC_BPathCuts, SharedLengthOfEqualAndPartlySharedContours) {
@@ -477,7 +477,7 @@ TEST(LC_BPathCuts, SharedCurveIsReportedAsAnOverlapAtItsEnds) {
     ASSERT_TRUE(a->createCutTable());
     ASSERT_TRUE(b->createCutTable());
     bool ok = false;
-    EXPECT_GT(a->findCutsWith(true, *b, &ok, 1000), 0);
+    EXPECT_GT(a->findCutsWith({.findAll = true}, *b, &ok, 1000), 0);
     const auto cuts = cutsOf(*a);
     ASSERT_FALSE(cuts.empty());
     bool opposite = false;

@@ -176,7 +176,7 @@ TEST(LC_PathSetLimits, MutualCrossingsAtTheLimit) {
         LC_PathSet* s = setOf(ph, rings);
         // the count stops at the limit and is not a failure
         bool ok = false;
-        const int32_t counted = s->findCuts(nullptr, true, false, false, &ok, limit);
+        const int32_t counted = s->findCuts(nullptr, {.all = true}, &ok, limit);
         EXPECT_TRUE(ok);
         EXPECT_EQ(counted, int32_t(std::min<int64_t>(expected, limit)));
         ok = false;
@@ -201,14 +201,14 @@ TEST(LC_PathSetLimits, CountsBelowTheLimitAreExact) {
     std::vector<IntPts> rings = {comb(0, 40), rows(0, 4000, 5), selfComb(100000, 30, 3)};
     LC_PathSet* s = setOf(ph, rings);
     bool ok = false;
-    EXPECT_EQ(s->findCuts(nullptr, true, false, false, &ok, 100000), 2 * 40 * 5);
+    EXPECT_EQ(s->findCuts(nullptr, {.all = true}, &ok, 100000), 2 * 40 * 5);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(s->findSelfCuts(true, false, false, &ok, 100000), 2 * 30 * 3);
+    EXPECT_EQ(s->findSelfCuts({.all = true}, &ok, 100000), 2 * 30 * 3);
     EXPECT_TRUE(ok);
     // with all clear a search stops at the first crossing
-    EXPECT_EQ(s->findCuts(nullptr, false, false, false, &ok, 100000), 1);
+    EXPECT_EQ(s->findCuts(nullptr, {.all = false}, &ok, 100000), 1);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(s->findSelfCuts(false, false, false, &ok, 100000), 1);
+    EXPECT_EQ(s->findSelfCuts({.all = false}, &ok, 100000), 1);
     EXPECT_TRUE(ok);
     // counting records nothing
     s->forEach([](LC_Path* p) { EXPECT_EQ(p->_table, nullptr); });
@@ -240,7 +240,7 @@ void checkSelfCrossings(const SelfCase* cases, size_t n) {
         PoolHolder ph(256 << 20);
         LC_PathSet* s = setOf(ph, rings);
         bool ok = false;
-        const int32_t counted = s->findSelfCuts(true, false, false, &ok, limit);
+        const int32_t counted = s->findSelfCuts({.all = true}, &ok, limit);
         EXPECT_TRUE(ok);
         EXPECT_GE(counted, int32_t(std::min<int64_t>(each * c.contours, limit)));
         // counting leaves the contours as they were

@@ -338,7 +338,7 @@ TEST_P(CrossingSearch, SelfCutsMatchTheReferenceSweepEntryByEntry) {
             ASSERT_TRUE(a->createCutTable());
             ASSERT_TRUE(r->createCutTable());
             bool ok = false;
-            const int32_t found = a->findSelfCuts(true, &ok, limit);
+            const int32_t found = a->findSelfCuts({.findAll = true}, &ok, limit);
             // A curve that met another segment more than twice was halved and the search made
             // again: the reference sweeps the contour as the search left it, whose anchors are
             // the old ones with the halving points between them.
@@ -388,7 +388,7 @@ TEST_P(CrossingSearch, CutsOfTwoContoursMatchTheReferenceSweepEntryByEntry) {
         for (LC_Path* p : {a.get(), b.get(), ra.get(), rb.get()})
             ASSERT_TRUE(p->createCutTable());
         bool ok = false;
-        const int32_t found = a->findCutsWith(true, *b, &ok, 1000000);
+        const int32_t found = a->findCutsWith({.findAll = true}, *b, &ok, 1000000);
         const int32_t expected = referenceCuts(*ra, rb.get(), 1000000);
         EXPECT_TRUE(ok);
         ASSERT_EQ(found, expected) << "round " << round;
@@ -443,7 +443,7 @@ TEST_P(CrossingSearch, EveryMeetingOfAllPairsIsFound) {
                 meetings += (k1 || k2) ? 1 : 0;
             }
         bool ok = false;
-        EXPECT_EQ(a->findSelfCuts(true, &ok, 1000000), meetings) << "round " << round;
+        EXPECT_EQ(a->findSelfCuts({.findAll = true}, &ok, 1000000), meetings) << "round " << round;
     }
 }
 

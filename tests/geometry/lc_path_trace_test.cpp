@@ -30,7 +30,7 @@ void cut(LC_Path& a, LC_Path& b) {
     ASSERT_TRUE(a.createCutTable());
     ASSERT_TRUE(b.createCutTable());
     bool ok = false;
-    a.findCuts(true, &ok, &b, 100000);
+    a.findCuts({.findAll = true}, &ok, &b, 100000);
     ASSERT_TRUE(ok);
     a._table->classifyAll(0);
     b._table->classifyAll(0);
@@ -304,7 +304,7 @@ TEST(LC_PathTrace, WalkBackOnTheOtherSideGivesTwo) {
     auto eight = polygon({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}});
     ASSERT_TRUE(eight->createCutTable());
     bool ok = false;
-    ASSERT_EQ(eight->findCuts(true, &ok, nullptr, 100), 1);
+    ASSERT_EQ(eight->findCuts({.findAll = true}, &ok, nullptr, 100), 1);
     int32_t i = -1;
     LC_CutPt* x = eight->_table->nextListHead(&i);
     ASSERT_NE(x, nullptr);
@@ -333,9 +333,9 @@ TEST(LC_PathTrace, RandomOperandsEndWithACode) {
         ASSERT_TRUE(a->createCutTable());
         ASSERT_TRUE(b->createCutTable());
         bool ok = false;
-        a->findCuts(true, &ok, nullptr, 100000);
-        b->findCuts(true, &ok, nullptr, 100000);
-        a->findCuts(true, &ok, b.get(), 100000);
+        a->findCuts({.findAll = true}, &ok, nullptr, 100000);
+        b->findCuts({.findAll = true}, &ok, nullptr, 100000);
+        a->findCuts({.findAll = true}, &ok, b.get(), 100000);
         a->_table->classifyAll(0);
         b->_table->classifyAll(0);
         int status = 0;
