@@ -118,7 +118,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
 bool LayGState::writeForTraps(PDFContentBuf& buffer, TrapEnter& context) {
     const PDFGSExtParams& current = context.gstate().ext;
     auto overprintOnly = [](const PDFGSExtParams& e) {
-        return e.isOnly(false, false, 0, false, true, true);
+        return e.isOnly({}, {.ignoreSA = true, .ignoreOverprint = true});
     };
     if (!overprintOnly(extGState) || !overprintOnly(current) ||
         extGState.strokeAdjust != current.strokeAdjust)

@@ -537,11 +537,13 @@ bool PDFGSExtParams::softMaskHasFonts() const {
     return CosObjGetType(res) == CosDict && CosDictKnownKeyString(res, "Font");
 }
 
-bool PDFGSExtParams::isOnly(bool fillOp, bool strokeOp, int opm, bool sa, bool ignoreSA,
-                            bool ignoreOverprint) const {
-    if (!ignoreSA && (CosObjGetType(objects_[kSA]) != CosBoolean || (strokeAdjust != 0) != sa))
+bool PDFGSExtParams::isOnly(OnlyValues values, Ignored ignored) const {
+    const bool fillOp = values.fillOp, strokeOp = values.strokeOp, sa = values.sa;
+    const int opm = values.opm;
+    if (!ignored.ignoreSA &&
+        (CosObjGetType(objects_[kSA]) != CosBoolean || (strokeAdjust != 0) != sa))
         return false;
-    if (!ignoreOverprint) {
+    if (!ignored.ignoreOverprint) {
         if (CosObjGetType(objects_[kOP]) != CosBoolean ||
             CosObjGetType(objects_[kop]) != CosBoolean ||
             CosObjGetType(objects_[kOPM]) != CosInteger)

@@ -82,10 +82,16 @@ public:
     bool isIdentical(const PDFGSExtParams& other) const;
     // False when other sets an entry this part does not set.
     bool setsAllOf(const PDFGSExtParams& other) const;
-    // Sets nothing but SA (with sa, unless ignored) and OP, op and OPM (all three set, with the
-    // given values, unless ignored).
-    bool isOnly(bool fillOp, bool strokeOp, int opm, bool sa, bool ignoreSA,
-                bool ignoreOverprint) const;
+    // The values isOnly asks of op, OP, OPM and SA.
+    struct OnlyValues {
+        bool fillOp = false;
+        bool strokeOp = false;
+        int opm = 0;
+        bool sa = false;
+    };
+    // Sets nothing but SA (with the value, unless ignored) and OP, op and OPM (all three set,
+    // with the values, unless ignored).
+    bool isOnly(OnlyValues values, Ignored ignored) const;
     // The stored overprint value equals getOverprint.
     bool overprintMatches(bool fill) const;
     // ca and CA are one object or have equal values (1 when unset).

@@ -169,14 +169,16 @@ TEST(PDFGSExtParams, OverprintAndAlphaQuestions) {
         CosDictPutKeyString(d, "op", CosNewBoolean(c, false, false));
         CosDictPutKeyString(d, "OPM", integer(c, 1));
     });
-    EXPECT_TRUE(onlyOverprint.isOnly(false, true, 1, false, true, false));
-    EXPECT_FALSE(onlyOverprint.isOnly(true, true, 1, false, true, false));
-    EXPECT_FALSE(onlyOverprint.isOnly(false, true, 1, false, false, false)); // SA not set
+    EXPECT_TRUE(onlyOverprint.isOnly({.strokeOp = true, .opm = 1}, {.ignoreSA = true}));
+    EXPECT_FALSE(
+        onlyOverprint.isOnly({.fillOp = true, .strokeOp = true, .opm = 1}, {.ignoreSA = true}));
+    EXPECT_FALSE(onlyOverprint.isOnly({.strokeOp = true, .opm = 1}, {})); // SA not set
     const PDFGSExtParams withAlpha = part([&](CosObj d) {
         CosDictPutKeyString(d, "OP", CosNewBoolean(c, false, true));
         CosDictPutKeyString(d, "ca", real(c, 0.5));
     });
-    EXPECT_FALSE(withAlpha.isOnly(true, true, 0, false, true, true));
+    EXPECT_FALSE(withAlpha.isOnly({.fillOp = true, .strokeOp = true},
+                                  {.ignoreSA = true, .ignoreOverprint = true}));
     EXPECT_FALSE(withAlpha.alphasEqual());
     EXPECT_TRUE(onlyOverprint.alphasEqual()); // both unset
     EXPECT_TRUE(part([&](CosObj d) {
