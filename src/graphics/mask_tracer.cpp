@@ -44,7 +44,7 @@ bool addPolygon(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
     if (xs.size() == 3) {
         const double w = 10;
         ObjRef<ObjPath> bar =
-            ObjRef<ObjPath>::adopt(new ObjPath(&xs[0], &ys[0], &xs[1], &ys[1], &w, &w, false, 0));
+            ObjRef<ObjPath>::adopt(new ObjPath(&xs[0], &ys[0], &xs[1], &ys[1], &w, &w, {}));
         if (!bar->valid())
             return false;
         g.items().Add(bar.get());
@@ -52,8 +52,8 @@ bool addPolygon(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
     }
     if (xs.size() < 4)
         return false;
-    ObjRef<ObjPath> path =
-        ObjRef<ObjPath>::adopt(new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), true));
+    ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(
+        new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), {.close = true}));
     if (!path->valid())
         return false;
     g.items().Add(path.get());
@@ -82,8 +82,7 @@ bool addBezierPath(ObjGraphic& g, const OutlinePoint* pts, int32_t count) {
             return false;
     if (p._number == 3) {
         const double x0 = p.x[0], y0 = p.y[0], x1 = p.x[1], y1 = p.y[1], w = 10;
-        ObjRef<ObjPath> bar =
-            ObjRef<ObjPath>::adopt(new ObjPath(&x0, &y0, &x1, &y1, &w, &w, false, 0));
+        ObjRef<ObjPath> bar = ObjRef<ObjPath>::adopt(new ObjPath(&x0, &y0, &x1, &y1, &w, &w, {}));
         if (!bar->valid())
             return false;
         g.items().Add(bar.get());

@@ -71,7 +71,7 @@ ObjGraphic* ObjBitmap::toGraphic(bool) {
         double xs[5], ys[5];
         for (int i = 0; i < 5; ++i)
             t->apply(ux[i], uy[i], xs[i], ys[i]);
-        auto* path = new ObjPath(xs, ys, 5, true);
+        auto* path = new ObjPath(xs, ys, 5, {.close = true});
         ObjRect* r = path->isRectangle() ? path->getBounds() : nullptr;
         if (r) {
             item = new ObjBox(r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0);

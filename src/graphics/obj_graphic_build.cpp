@@ -95,7 +95,8 @@ struct Builder {
                 const double x0 = p->x[0], y0 = p->y[0], x1 = p->x[1], y1 = p->y[1];
                 const double w = 16;
                 const double pull = !fresh && std::hypot(x1 - x0, y1 - y0) > 10 ? 5 : 0;
-                item = ObjRef<ObjGeom>::adopt(new ObjPath(&x0, &y0, &x1, &y1, &w, &w, true, pull));
+                item = ObjRef<ObjGeom>::adopt(
+                    new ObjPath(&x0, &y0, &x1, &y1, &w, &w, {.keepEnds = true, .pullIn = pull}));
                 itemClosed = true;
             } else if (n < 2) {
                 return true;

@@ -180,7 +180,8 @@ bool ObjGraphic::replaceByHulls(bool splitFirst) {
     if (h < 3)
         return false;
     std::vector<double> hx(xs.begin(), xs.begin() + h), hy(ys.begin(), ys.begin() + h);
-    ObjRef<ObjPath> hull = ObjRef<ObjPath>::adopt(new ObjPath(hx.data(), hy.data(), h, true));
+    ObjRef<ObjPath> hull =
+        ObjRef<ObjPath>::adopt(new ObjPath(hx.data(), hy.data(), h, {.close = true}));
     if (!hull->valid())
         return false;
     _items.clear(true);

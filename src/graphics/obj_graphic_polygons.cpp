@@ -32,8 +32,8 @@ ObjGraphic::ObjGraphic(CosObj array, bool normalise) {
                 xs[size_t(k)] = pdfGetNumber(CosArrayGet(polygon, 2 * k)) * MICRONS_PER_POINT;
                 ys[size_t(k)] = pdfGetNumber(CosArrayGet(polygon, 2 * k + 1)) * MICRONS_PER_POINT;
             }
-            ObjRef<ObjPath> path =
-                ObjRef<ObjPath>::adopt(new ObjPath(xs.data(), ys.data(), int32_t(count), true));
+            ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(
+                new ObjPath(xs.data(), ys.data(), int32_t(count), {.close = true}));
             if (!path->valid())
                 continue;
             ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(path->asBox(false));

@@ -78,7 +78,9 @@ bool ObjGeom::addTo(ObjGraphic& target, int32_t pointLimit) {
 }
 
 ObjPath::ObjPath(const double* x0, const double* y0, const double* x1, const double* y1,
-                 const double* wx, const double* wy, bool keepEnds, double pullIn) {
+                 const double* wx, const double* wy, BarEnds ends) {
+    const bool keepEnds = ends.keepEnds;
+    const double pullIn = ends.pullIn;
     double ax = *x0, ay = *y0, bx = *x1, by = *y1;
     double sx = ax, sy = ay, ex = bx, ey = by; // the given ends
     if (ax == bx && ay == by) {
@@ -165,7 +167,7 @@ ObjPath::ObjPath(const LC_Path& path, int32_t limit) {
     _path = p;
 }
 
-ObjPath::ObjPath(const double* xs, const double* ys, int32_t count, bool close) {
+ObjPath::ObjPath(const double* xs, const double* ys, int32_t count, Closing closing) {
     if (count < 1)
         return;
     LC_BPath* p = newPath(count + 1);
@@ -178,7 +180,7 @@ ObjPath::ObjPath(const double* xs, const double* ys, int32_t count, bool close) 
             return;
         }
     }
-    if (close &&
+    if (closing.close &&
         (p->_number < 3 || p->x[p->_number - 1] != p->x[0] || p->y[p->_number - 1] != p->y[0])) {
         if (!p->appendPoint(p->x[0], p->y[0], PT_CORNER)) {
             delete p;
@@ -556,7 +558,8 @@ void ObjPath::strokeSimply(int join, int mode, const double* miterLimit, int end
         if (x0 == x1 || y0 == y1)
             item = ObjRef<ObjGeom>::adopt(new ObjBox(&x0, &y0, &x1, &y1, wx, wy, endKind == 2));
         else
-            item = ObjRef<ObjGeom>::adopt(new ObjPath(&x0, &y0, &x1, &y1, wx, wy, endKind == 2, 0));
+            item = ObjRef<ObjGeom>::adopt(
+                new ObjPath(&x0, &y0, &x1, &y1, wx, wy, {.keepEnds = endKind == 2}));
     }
     if (item)
         target.items().Add(item.get());

@@ -7,18 +7,27 @@ class LC_BPath;
 
 class ObjPath : public ObjGeom {
 public:
-    // Closed four-corner band around the segment; keepEnds off projects the ends by half the
-    // width, on with pullIn pulls them in by pullIn.
+    // How the band's ends sit: keepEnds off projects them by half the width, on with pullIn
+    // pulls them in by pullIn (a segment longer than twice pullIn).
+    struct BarEnds {
+        bool keepEnds = false;
+        double pullIn = 0;
+    };
+    // Closed four-corner band around the segment.
     ObjPath(const double* x0, const double* y0, const double* x1, const double* y1,
-            const double* wx, const double* wy, bool keepEnds, double pullIn);
+            const double* wx, const double* wy, BarEnds ends);
     // Counter-clockwise circle of four Bezier quarters.
     ObjPath(const double* cx, const double* cy, const double* radius);
     // Copy of a kernel contour.
     explicit ObjPath(const LC_Path& path);
     // The first min(count, limit) points of a kernel contour.
     ObjPath(const LC_Path& path, int32_t limit);
-    // Polyline, or polygon with the close flag.
-    ObjPath(const double* xs, const double* ys, int32_t count, bool close);
+    // Whether the points make a polygon (closed at the first point unless they end there) or a
+    // polyline.
+    struct Closing {
+        bool close = false;
+    };
+    ObjPath(const double* xs, const double* ys, int32_t count, Closing closing);
     ~ObjPath() override;
 
     // False when the constructor could not build its contour (the item must not be used).

@@ -289,7 +289,7 @@ ObjGraphic* ImageLayer::outlineShape(bool) {
     t->apply(kUnit, 0, xs[1], ys[1]);
     t->apply(kUnit, kUnit, xs[2], ys[2]);
     t->apply(0, kUnit, xs[3], ys[3]);
-    auto* p = new ObjPath(xs, ys, 4, true);
+    auto* p = new ObjPath(xs, ys, 4, {.close = true});
     auto* g = new ObjGraphic();
     if (p->valid())
         g->items().Add(p);

@@ -71,7 +71,7 @@ ObjGraphic* circle(double cx, double cy, double r) {
 ObjGraphic* polygon(const std::vector<double>& xs, const std::vector<double>& ys) {
     if (xs.size() < 3)
         return nullptr;
-    auto* p = new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), true);
+    auto* p = new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), {.close = true});
     if (!p->valid()) {
         Object::Release(p);
         return nullptr;
@@ -95,7 +95,7 @@ ObjGraphic* band(double x0, double y0, double x1, double y1, double w) {
                                    : ObjRect(x0 - half, std::min(y0, y1), x0 + half, std::max(y0, y1));
         return rectGraphic(r);
     }
-    auto* p = new ObjPath(&x0, &y0, &x1, &y1, &half, &half, true, 0);
+    auto* p = new ObjPath(&x0, &y0, &x1, &y1, &half, &half, {.keepEnds = true});
     if (!p->valid()) {
         Object::Release(p);
         return nullptr;

@@ -29,7 +29,7 @@ ObjRef<T> own(T* p) {
 
 ObjRef<ObjPath> bar(double x0, double y0, double x1, double y1, double wx, double wy, bool keep,
                     double pull) {
-    return own(new ObjPath(&x0, &y0, &x1, &y1, &wx, &wy, keep, pull));
+    return own(new ObjPath(&x0, &y0, &x1, &y1, &wx, &wy, {.keepEnds = keep, .pullIn = pull}));
 }
 
 double length(const LC_Path& p, int a, int b) {
@@ -91,7 +91,7 @@ TEST_F(ObjGeomTest, CirclesAndPolygons) {
     EXPECT_FALSE(e->isPolygon());
 
     const double xs[] = {0, 1000}, ys[] = {0, 500};
-    auto two = own(new ObjPath(xs, ys, 2, true));
+    auto two = own(new ObjPath(xs, ys, 2, {.close = true}));
     EXPECT_EQ(two->pointCount(), 3);
     EXPECT_TRUE(two->isClosed());
     EXPECT_FALSE(two->isRectangle());
@@ -108,7 +108,7 @@ TEST_F(ObjGeomTest, RectanglesPathsAndBoxForms) {
         {{100, 100, 0, 0, 100}, {50, 0, 0, 50, 50}}, // vertical first edge, ccw
     };
     for (const Case& c : cases) {
-        auto p = own(new ObjPath(c.x.data(), c.y.data(), 5, false));
+        auto p = own(new ObjPath(c.x.data(), c.y.data(), 5, {}));
         ASSERT_TRUE(p->isRectangle());
         auto b = own(p->asBox(false));
         ASSERT_TRUE(b);
@@ -123,17 +123,17 @@ TEST_F(ObjGeomTest, RectanglesPathsAndBoxForms) {
         rx.push_back(1000 + u * std::cos(a) - v * std::sin(a));
         ry.push_back(1000 + u * std::sin(a) + v * std::cos(a));
     }
-    auto rot = own(new ObjPath(rx.data(), ry.data(), 5, false));
+    auto rot = own(new ObjPath(rx.data(), ry.data(), 5, {}));
     EXPECT_NEAR(rot->barWidth(), 100, 1.5);
     const double px[] = {0, 100, 400, 300, 0}, py[] = {0, 0, 100, 100, 0};
-    auto para = own(new ObjPath(px, py, 5, false));
+    auto para = own(new ObjPath(px, py, 5, {}));
     EXPECT_EQ(para->barWidth(), 0);
 }
 
 TEST_F(ObjGeomTest, PathOperators) {
     PDFContentBuf buf(nullptr, 1 << 16);
     const double xs[] = {0, 25400, 25400, 0}, ys[] = {0, 0, 25400, 0};
-    auto tri = own(new ObjPath(xs, ys, 4, false));
+    auto tri = own(new ObjPath(xs, ys, 4, {}));
     ASSERT_TRUE(tri->writePath(buf, false));
     EXPECT_EQ(written(buf), "0 0 m\n72 0 l\n72 72 l\nh\n");
     PDFContentBuf back(nullptr, 1 << 16);
@@ -228,16 +228,16 @@ TEST_F(ObjGeomTest, ComparisonsScanShapesBoxesAndSplitting) {
         xs.push_back(1000 * std::cos(i * M_PI / 3));
         ys.push_back(1000 * std::sin(i * M_PI / 3));
     }
-    auto hex = own(new ObjPath(xs.data(), ys.data(), 6, true));
+    auto hex = own(new ObjPath(xs.data(), ys.data(), 6, {.close = true}));
     std::vector<double> rx(xs.rbegin(), xs.rend()), ry(ys.rbegin(), ys.rend());
-    auto rev = own(new ObjPath(rx.data(), ry.data(), 6, true));
+    auto rev = own(new ObjPath(rx.data(), ry.data(), 6, {.close = true}));
     EXPECT_FALSE(hex->isSameGeometry(rev.get(), nullptr, 2));
     EXPECT_TRUE(hex->isSameShape(rev.get(), nullptr, 2));
     EXPECT_TRUE(hex->isSameGeometry(hex.get(), nullptr, 0));
 
     // Points collapsing onto two raster vertices: declined.
     const double tx[] = {0, 10, 20, 0}, ty[] = {0, 0, 1, 0};
-    auto tiny = own(new ObjPath(tx, ty, 4, false));
+    auto tiny = own(new ObjPath(tx, ty, 4, {}));
     ScanShape s;
     const double res = 8.0, zero = 0;
     EXPECT_FALSE(tiny->toScanShape(s, &res, &zero, &zero));
@@ -260,7 +260,7 @@ TEST_F(ObjGeomTest, ComparisonsScanShapesBoxesAndSplitting) {
         px.push_back(i * 100.0);
         py.push_back((i % 2) * 100.0);
     }
-    auto poly = own(new ObjPath(px.data(), py.data(), 250, false));
+    auto poly = own(new ObjPath(px.data(), py.data(), 250, {}));
     ObjGraphic target;
     EXPECT_TRUE(poly->addTo(target, 100));
     ASSERT_EQ(target.itemCount(), 3);

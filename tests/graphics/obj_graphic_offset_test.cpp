@@ -161,7 +161,7 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
         ys.push_back(y);
     }
     auto g = own(new ObjGraphic());
-    auto p = own(new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), false));
+    auto p = own(new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), {}));
     g->items().Add(p.get());
     g->updateBounds();
     const double w = 2000, miter = 10;

@@ -211,7 +211,7 @@ TEST_F(ObjGraphicTest, RelationOfOverlappingAndContainedShapes) {
     auto tri = [&](double x, double y, double s) {
         const double xs[] = {x, x + s, x, x}, ys[] = {y, y, y + s, y};
         auto g = own(new ObjGraphic());
-        auto p = own(new ObjPath(xs, ys, 4, false));
+        auto p = own(new ObjPath(xs, ys, 4, {}));
         g->items().Add(p.get());
         g->updateBounds();
         return g;
@@ -445,7 +445,7 @@ TEST_F(ObjGraphicTest, NearProbesAnswerAsTheOutlinesDo) {
         } else {
             const double xs[] = {x, x + w, x + w / 2, x}, ys[] = {y, y, y + h, y};
             auto g = own(new ObjGraphic());
-            g->items().Add(own(new ObjPath(xs, ys, 4, false)).get());
+            g->items().Add(own(new ObjPath(xs, ys, 4, {})).get());
             g->updateBounds();
             shapes.push_back(g);
         }

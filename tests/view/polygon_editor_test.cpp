@@ -523,7 +523,8 @@ TEST_F(PolygonEditorTest, AGraphicTooLargeForTheScratchBufferIsRefusedWhole) {
     }
     ObjRef<ObjGraphic> g =
         ObjRef<ObjGraphic>::adopt(graphicOf({{{0, 0, 12}, {1000, 0, 13}, {1000, 1000, 13}}}));
-    ObjRef<ObjPath> big = ObjRef<ObjPath>::adopt(new ObjPath(xs.data(), ys.data(), n, true));
+    ObjRef<ObjPath> big =
+        ObjRef<ObjPath>::adopt(new ObjPath(xs.data(), ys.data(), n, {.close = true}));
     ASSERT_TRUE(big->valid());
     g->items().Add(big.get());
     ASSERT_LT(contentBufferSize(), int64_t(sizeof(tPE_Point)) * n);

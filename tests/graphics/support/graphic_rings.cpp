@@ -110,8 +110,8 @@ ObjRef<ObjGraphic> graphicOf(const Rings& rings) {
             xs.push_back(x);
             ys.push_back(y);
         }
-        auto p =
-            ObjRef<ObjPath>::adopt(new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), true));
+        auto p = ObjRef<ObjPath>::adopt(
+            new ObjPath(xs.data(), ys.data(), int32_t(xs.size()), {.close = true}));
         if (p->valid())
             g->items().Add(p.get());
     }
