@@ -225,7 +225,7 @@ bool BlendLayer::clipContainsRect(const ObjRect& rect) {
     return shape_ && shape_->containsRect(rect, 0.001) && Layer::clipContainsRect(rect);
 }
 
-bool BlendLayer::checkTrapColors(int32_t, bool testTransparency, bool requireOpaque, bool) {
+bool BlendLayer::checkTrapColors(int32_t, TrapColorTest test) {
     PDFCSpace* s = getColorSpace();
     if (!s)
         return false;
@@ -242,7 +242,9 @@ bool BlendLayer::checkTrapColors(int32_t, bool testTransparency, bool requireOpa
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         if (!c->canOutline())
             return false;
-    if (testTransparency && requireOpaque &&
+    // Blends have always tested transparency on the first two flags, the colour and image
+    // layers on the last two; kept so that the blends a run traps stay the same.
+    if (test.excludeMasks && test.testTransparency &&
         isTransparent({.stroke = true, .upwards = true, .checkBlend = true}))
         return false;
     return true;
@@ -479,13 +481,13 @@ Layer* BlendLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double dist
     return coatingOverArea(colour, colour == b ? -distance : distance, mode);
 }
 
-bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                              bool plain) {
+bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    const bool withTraps = content.withTraps, plain = content.plain;
     bool ok = true;
     for (Layer* l : steps_) {
-        ok = l->beginOutput(buffer, context, false, plain) &&
-             l->writeContent(buffer, context, false, plain) &&
-             l->endOutput(buffer, context, false, plain);
+        ok = l->beginOutput(buffer, context, {.plain = plain}) &&
+             l->writeContent(buffer, context, {.plain = plain}) &&
+             l->endOutput(buffer, context, {.plain = plain});
         if (!ok)
             return false;
     }

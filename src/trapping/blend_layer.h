@@ -40,7 +40,7 @@ public:
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
-    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     void applyClip() override;
     void releaseCaches() override;
     bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
@@ -51,8 +51,7 @@ public:
     bool isSmallShape(double wx, double wy) override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

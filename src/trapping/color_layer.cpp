@@ -520,8 +520,8 @@ bool ColorLayer::centre(double* x, double* y) {
     return Layer::centre(x, y);
 }
 
-bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                              bool plain) {
+bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    const bool withTraps = content.withTraps;
     if (!mask_ || !color_)
         return true;
     if (!buffer.ensureRoom(200))
@@ -548,7 +548,6 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
               mask_->endOutput(buffer, context, {.fill = true});
     if (ok && withTraps)
         ok = writeTraps(buffer, context, {.lowerSide = false});
-    (void)plain;
     return ok;
 }
 

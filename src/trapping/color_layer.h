@@ -79,7 +79,7 @@ public:
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
-    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     void applyClip() override;
     bool overlapsClip(Layer* other, double tolerance) override;
     // overlapsClip(other, tolerance) with the other layer's outline as it gave it (getClipShape).
@@ -98,8 +98,7 @@ public:
     int32_t rotationDegrees() override;
     bool centre(double* x, double* y) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

@@ -629,7 +629,7 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     return true;
 }
 
-bool ColorLayer::checkTrapColors(int32_t argument, bool a, bool b, bool c) {
+bool ColorLayer::checkTrapColors(int32_t argument, TrapColorTest test) {
     if (!color_ || !mask_)
         return false;
     const ASInt32 k = color_->kind();
@@ -637,16 +637,17 @@ bool ColorLayer::checkTrapColors(int32_t argument, bool a, bool b, bool c) {
         k != PDFCSpace::kDeviceN)
         return false;
     bool valid = mask_->canOutline();
-    if (!valid && engineVersion() >= 200 && !clipList() && !a)
+    if (!valid && engineVersion() >= 200 && !clipList() && !test.excludeMasks)
         valid = mask_->hasOutline();
     if (!valid)
         return false;
     for (ObjMask* clip : itemsOf<ObjMask>(clipList()))
         if (!clip->canOutline())
             return false;
-    if (b && c && isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}))
+    if (test.testTransparency && test.requireOpaque &&
+        isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}))
         return false;
-    if (b && parent() && mask_->isStroke() && mask_->isDashed())
+    if (test.testTransparency && parent() && mask_->isStroke() && mask_->isDashed())
         return false;
     (void)argument;
     return true;

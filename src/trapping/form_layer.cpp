@@ -366,10 +366,12 @@ bool FormLayer::createTrapInfo(TrapColor& table, TrapParams* params, int32_t lev
     return Layer::createTrapInfo(table, params, level, counter, any);
 }
 
-bool FormLayer::checkTrapColors(int32_t a, bool b, bool c, bool d) {
-    if (a == 0 || (b && c) || !inner_)
+bool FormLayer::checkTrapColors(int32_t argument, TrapColorTest test) {
+    // A form passes only when asked as a partner (argument 1), and not with both of the first
+    // two flags: kept as forms have always answered.
+    if (argument == 0 || (test.excludeMasks && test.testTransparency) || !inner_)
         return false;
-    if (!inner_->checkTrapColors(a, b, c, d))
+    if (!inner_->checkTrapColors(argument, test))
         return false;
     for (ObjMask* clip : itemsOf<ObjMask>(clipList()))
         if (!clip->canOutline())
@@ -472,7 +474,7 @@ bool FormLayer::canTrapWith(Layer* other) {
     return other && other->root() == root();
 }
 
-bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool, bool) {
+bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions) {
     if (!buffer.ensureRoom(2048))
         return false;
     const bool op = gstate() && gstate()->overprint(false);

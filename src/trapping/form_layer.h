@@ -59,7 +59,7 @@ public:
     bool clipContainsRect(const ObjRect& rect) override;
     bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level, int32_t& counter,
                         bool& any) override;
-    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     bool canMerge(Layer* other) override;
     bool hasTraps(TrapsCounted counted) override;
     bool isProcessColor() override;
@@ -73,8 +73,7 @@ public:
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
                      Layer* other) override;
     bool canTrapWith(Layer* other) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;

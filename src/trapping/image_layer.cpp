@@ -600,9 +600,8 @@ bool ImageLayer::clipContainsRect(const ObjRect& rect) {
     return r.x0 >= 0 && r.y0 >= 0 && r.x1 <= kUnit && r.y1 <= kUnit;
 }
 
-bool ImageLayer::checkTrapColors(int32_t, bool excludeMasks, bool testTransparency,
-                                 bool requireOpaque) {
-    if (!view_ && !(attrs_.imageMask && image_ && !excludeMasks))
+bool ImageLayer::checkTrapColors(int32_t, TrapColorTest test) {
+    if (!view_ && !(attrs_.imageMask && image_ && !test.excludeMasks))
         return false;
     if (CosObjGetType(attrs_.mask) == CosArray)
         return false;
@@ -616,7 +615,7 @@ bool ImageLayer::checkTrapColors(int32_t, bool excludeMasks, bool testTransparen
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         if (!c->canOutline())
             return false;
-    return !(testTransparency && requireOpaque &&
+    return !(test.testTransparency && test.requireOpaque &&
              isTransparent({.stroke = true, .upwards = true, .checkBlend = true}));
 }
 
@@ -876,8 +875,8 @@ bool ImageLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     return chromatic;
 }
 
-bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                              bool plain) {
+bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    const bool withTraps = content.withTraps;
     if (!buffer.ensureRoom(200))
         return false;
     bool ok = true;
@@ -905,7 +904,6 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
     }
     if (ok && withTraps)
         ok = writeTraps(buffer, context, {.lowerSide = false});
-    (void)plain;
     return ok;
 }
 

@@ -104,8 +104,7 @@ public:
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
-    bool checkTrapColors(int32_t a, bool excludeMasks, bool testTransparency,
-                         bool requireOpaque) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
                       bool notGray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
@@ -134,8 +133,7 @@ public:
                      double distance, int32_t clipMode, bool* sameColour,
                      bool* sameOverprint) override;
     bool isSameImagePlacement(Layer* other) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

@@ -226,7 +226,17 @@ public:
     virtual bool clipContainsRect(const ObjRect& rect);
     virtual bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level,
                                 int32_t& counter, bool& any);
-    virtual bool checkTrapColors(int32_t a, bool b, bool c, bool d) { return false; }
+    // What checkTrapColors asks of a layer besides a trappable colour space and clips with
+    // usable outlines: an image mask without samples of its own does not pass, nor a colour
+    // layer's outline that only passes the weaker test (excludeMasks); with testTransparency
+    // and requireOpaque both set, the layer must not be transparent, and with testTransparency
+    // a dashed stroke inside a form does not pass.
+    struct TrapColorTest {
+        bool excludeMasks = false;
+        bool testTransparency = false;
+        bool requireOpaque = false;
+    };
+    virtual bool checkTrapColors(int32_t argument, TrapColorTest test) { return false; }
     virtual void applyClip() {}
     bool hasSameClip(Layer* other);
     virtual bool overlapsClip(Layer* other, double tolerance);
@@ -381,11 +391,21 @@ public:
                      bool transparency);
 
     // --- output ---
-    virtual bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping,
-                             bool plain);
-    virtual bool endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain);
-    virtual bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                              bool plain);
+    // How beginOutput and endOutput bracket the layer: with trapping, its layer mark and its
+    // traps' clip; with plain, clips written as plain outlines (isPlainOutput).
+    struct OutputOptions {
+        bool trapping = false;
+        bool plain = false;
+    };
+    // What writeContent writes besides the content: with withTraps, the layer's traps after it;
+    // plain as for OutputOptions.
+    struct ContentOptions {
+        bool withTraps = false;
+        bool plain = false;
+    };
+    virtual bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output);
+    virtual bool endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output);
+    virtual bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content);
     // Which of the layer's traps writeTraps writes: all of them, or one side: with lowerSide
     // those of direction 1 (written before the layer's content), else the others.
     struct TrapSide {

@@ -247,10 +247,11 @@ bool LayerGroup::createTrapInfo(TrapColor& table, TrapParams* params, int32_t le
     return trapsPossible_;
 }
 
-bool LayerGroup::checkTrapColors(int32_t a, bool b, bool c, bool d) {
-    bool ok = a != 0;
+bool LayerGroup::checkTrapColors(int32_t argument, TrapColorTest test) {
+    // As a form, a group passes only when asked as a partner (argument 1).
+    bool ok = argument != 0;
     for (Layer* l = first_; l && ok; l = l->next_)
-        ok = l->checkTrapColors(a, b, c, d);
+        ok = l->checkTrapColors(argument, test);
     return ok;
 }
 
@@ -367,13 +368,14 @@ bool LayerGroup::setTrapColors(TrapColor& table, TrapParams* params, LayerTrapCo
     return trapsPossible_;
 }
 
-bool LayerGroup::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool, bool plain) {
+bool LayerGroup::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    const bool plain = content.plain;
     context.saveState();
     bool ok = buffer.ensureRoom(2) && buffer.Write("q\n");
     for (Layer* l = first_; l && ok; l = l->next_)
-        ok = l->beginOutput(buffer, context, false, plain) &&
-             l->writeContent(buffer, context, false, plain) &&
-             l->endOutput(buffer, context, false, plain);
+        ok = l->beginOutput(buffer, context, {.plain = plain}) &&
+             l->writeContent(buffer, context, {.plain = plain}) &&
+             l->endOutput(buffer, context, {.plain = plain});
     context.restoreState();
     return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
 }
@@ -484,14 +486,14 @@ bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgre
             if (mode != 0) {
                 ok = l->writeTraps(buffer, context, {.lowerSide = true});
                 const bool plain = ok && l->isPlainOutput();
-                ok = ok && l->beginOutput(buffer, context, true, plain) &&
-                     l->writeContent(buffer, context, false, plain) &&
-                     l->endOutput(buffer, context, true, plain) &&
+                ok = ok && l->beginOutput(buffer, context, {.trapping = true, .plain = plain}) &&
+                     l->writeContent(buffer, context, {.plain = plain}) &&
+                     l->endOutput(buffer, context, {.trapping = true, .plain = plain}) &&
                      l->writeTraps(buffer, context, {.lowerSide = false});
             } else {
-                ok = l->beginOutput(buffer, context, false, true) &&
-                     l->writeContent(buffer, context, false, true) &&
-                     l->endOutput(buffer, context, false, true);
+                ok = l->beginOutput(buffer, context, {.plain = true}) &&
+                     l->writeContent(buffer, context, {.plain = true}) &&
+                     l->endOutput(buffer, context, {.plain = true});
             }
         }
         ++i;
@@ -509,8 +511,11 @@ bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgre
     return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
 }
 
-bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool trapsOnly,
-                              bool skipInked, const int16_t* inks, Layer* to, int32_t dim) {
+bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, TrappedOutput output) {
+    const bool trapsOnly = output.trapsOnly, skipInked = output.skipInked;
+    const int16_t* inks = output.inks;
+    Layer* to = output.to;
+    const int32_t dim = output.dim;
     try {
         if (!trapsOnly && !parent())
             collectTrapClips(context.inkCount());
@@ -528,9 +533,9 @@ bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool tr
             if (!trapsOnly)
                 ok = l->writeTraps(buffer, context, {.lowerSide = true});
             const bool plain = ok && l->isPlainOutput();
-            ok = ok && l->beginOutput(buffer, context, !trapsOnly, plain) &&
-                 l->writeContent(buffer, context, false, plain) &&
-                 l->endOutput(buffer, context, !trapsOnly, plain);
+            ok = ok && l->beginOutput(buffer, context, {.trapping = !trapsOnly, .plain = plain}) &&
+                 l->writeContent(buffer, context, {.plain = plain}) &&
+                 l->endOutput(buffer, context, {.trapping = !trapsOnly, .plain = plain});
             TrapInfo* t = l->trapInfo();
             if (ok && dim < 100 && t && t->tints.inkClass == 0 && t->tints.kind != 3 &&
                 t->countInks(context.inkCount(), 0) > 1) {

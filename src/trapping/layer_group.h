@@ -38,10 +38,19 @@ public:
     using Filter = bool (*)(const ObjRect* area, Layer* layer);
     bool writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgress* progress,
                     int32_t mode, Layer* from, Layer* to, Filter filter, const ObjRect* area);
-    // The page for trapping output: the layers up to `to`, traps around them; dim below 100
-    // paints set layers over in white at 100 - dim percent.
-    bool writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool trapsOnly, bool skipInked,
-                      const int16_t* inks, Layer* to, int32_t dim);
+    // What writeTrapped writes: trapsOnly leaves the traps out (the layers are written without
+    // their marks); with skipInked the layers holding one of the inks are passed over; the
+    // layers up to `to` (null: all); dim below 100 paints set layers over in white at
+    // 100 - dim percent.
+    struct TrappedOutput {
+        bool trapsOnly = false;
+        bool skipInked = false;
+        const int16_t* inks = nullptr;
+        Layer* to = nullptr;
+        int32_t dim = 100;
+    };
+    // The page for trapping output: the layers, traps around them.
+    bool writeTrapped(PDFContentBuf& buffer, TrapEnter& context, TrappedOutput output);
     // Every layer's traps, after all content.
     bool writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgress* progress,
                          Layer* from, Layer* to);
@@ -66,7 +75,7 @@ public:
     bool hitTest(double x, double y, double tolerance) override;
     bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level, int32_t& counter,
                         bool& any) override;
-    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     void clearTraps() override;
     bool hasTraps(TrapsCounted counted) override;
     void transform(const ObjTrfm& t) override;
@@ -79,8 +88,7 @@ public:
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
                      Layer* other) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
 
 private:
     Layer* last_ = nullptr;

@@ -55,7 +55,8 @@ bool Layer::writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain) {
     return true;
 }
 
-bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) {
+bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) {
+    const bool trapping = output.trapping, plain = output.plain;
     bool ok = true;
     const bool group = isFormLayer() && hasTransparency();
     const bool softMask =
@@ -134,7 +135,8 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping
     return ok;
 }
 
-bool Layer::endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) {
+bool Layer::endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) {
+    const bool trapping = output.trapping;
     bool ok = true;
     if (transform_)
         ok = closePlacedState(buffer, context);
@@ -150,8 +152,8 @@ bool Layer::endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, 
     return ok;
 }
 
-bool Layer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps, bool) {
-    if (withTraps)
+bool Layer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    if (content.withTraps)
         return writeTraps(buffer, context, {.lowerSide = false});
     return true;
 }

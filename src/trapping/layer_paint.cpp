@@ -100,9 +100,8 @@ bool writeLayerPlainly(PDFContentBuf& buffer, TrapEnter& context, Layer* l) {
     l->setTrapInfo(nullptr);
     bool ok = buffer.Write("q\n");
     context.saveState();
-    ok = ok && l->beginOutput(buffer, context, false, false) &&
-         l->writeContent(buffer, context, false, false) &&
-         l->endOutput(buffer, context, false, false);
+    ok = ok && l->beginOutput(buffer, context, {}) && l->writeContent(buffer, context, {}) &&
+         l->endOutput(buffer, context, {});
     ok = ok && buffer.Write("Q\n");
     context.restoreState();
     l->setTrapInfo(keep.get());
@@ -418,7 +417,7 @@ bool FormLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Obj
         context.saveState();
         ok = buffer.Write("q\n");
     }
-    ok = ok && writeContent(buffer, context, false, true);
+    ok = ok && writeContent(buffer, context, {.plain = true});
     if (layerTransform()) {
         const bool closed = closePlacedState(buffer, context);
         return ok && closed;

@@ -475,7 +475,7 @@ CosObj Page::writeTrapPreview(TrapColor& T, TrapParams& P, LayerColor* highlight
             return result;
         DURING
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
-        bool ok = root_->writeTrapped(buffer, *writer, false, false, nullptr, nullptr, 100);
+        bool ok = root_->writeTrapped(buffer, *writer, {.to = nullptr, .dim = 100});
         if (ok && (highlight || (second && layer))) {
             writer->saveState();
             ok = buffer.Write("q\n");

@@ -48,13 +48,16 @@ bool isNumber(CosObj o) {
     return t == CosInteger || t == CosReal;
 }
 
-// A number of the set, or the replacement when it is missing (or, with zeroMissing, 0).
-double recordNumber(CosObj d, const char* key, double missing, bool zeroMissing) {
+// Whether a stored 0 is read as it stands or counts as missing too.
+enum class ZeroIs : bool { Value, Missing };
+
+// A number of the set, or the replacement when it is missing.
+double recordNumber(CosObj d, const char* key, double missing, ZeroIs zero) {
     CosObj o = recordGet(d, key);
     if (!isNumber(o))
         return missing;
     const double v = pdfGetNumber(o);
-    return zeroMissing && v == 0 ? missing : v;
+    return zero == ZeroIs::Missing && v == 0 ? missing : v;
 }
 
 bool recordBool(CosObj d, const char* key, bool missing) {
@@ -170,14 +173,16 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
         const int32_t k = std::min(len, n) - 1;
         return k >= 0 ? element(a, k, none) : none;
     };
-    const double sld = recordNumber(d, "SLD", lastOf(sl, 0.25), false);
-    const double tcsd = recordNumber(d, "TCSD", lastOf(tcs, 1.0), false);
-    C.setRules(recordNumber(d, "BCL", 0.95, true), recordNumber(d, "BDL", 1.6, true),
-               recordNumber(d, "STL", 1.0, true), sld, recordNumber(d, "SLA", 0.05, true), tcsd,
-               recordNumber(d, "TWS", 1.0, true), recordNumber(d, "CDL", 0, false),
-               recordNumber(d, "OCL", 0, false), recordNumber(d, "OOL", 0, false),
-               int32_t(recordNumber(d, "ITP", 0, false)),
-               int32_t(recordNumber(d, "ITO", 0, false)));
+    const double sld = recordNumber(d, "SLD", lastOf(sl, 0.25), ZeroIs::Value);
+    const double tcsd = recordNumber(d, "TCSD", lastOf(tcs, 1.0), ZeroIs::Value);
+    C.setRules(
+        recordNumber(d, "BCL", 0.95, ZeroIs::Missing), recordNumber(d, "BDL", 1.6, ZeroIs::Missing),
+        recordNumber(d, "STL", 1.0, ZeroIs::Missing), sld,
+        recordNumber(d, "SLA", 0.05, ZeroIs::Missing), tcsd,
+        recordNumber(d, "TWS", 1.0, ZeroIs::Missing), recordNumber(d, "CDL", 0, ZeroIs::Value),
+        recordNumber(d, "OCL", 0, ZeroIs::Value), recordNumber(d, "OOL", 0, ZeroIs::Value),
+        int32_t(recordNumber(d, "ITP", 0, ZeroIs::Value)),
+        int32_t(recordNumber(d, "ITO", 0, ZeroIs::Value)));
     C.Keepaway = recordBool(d, "KAW", false);
     C.udnFlag = recordBool(d, "UDN", true);
     C.Bitmaps = recordBool(d, "TBMP", true);
@@ -198,22 +203,22 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     params = std::make_unique<TrapParams>();
     TrapParams& P = *params;
     const double k = 25400.0 / 72;
-    const double tw = recordNumber(d, "TW", 0.25, true);
-    const double twy = recordNumber(d, "TWY", tw, true);
-    double reso = recordNumber(d, "R", 240, false);
+    const double tw = recordNumber(d, "TW", 0.25, ZeroIs::Missing);
+    const double twy = recordNumber(d, "TWY", tw, ZeroIs::Missing);
+    double reso = recordNumber(d, "R", 240, ZeroIs::Value);
     if (reso < 0.1)
         reso = 240;
-    const double bfs = recordNumber(d, "BFSOL", 0, false);
-    P.set(reso, tw * k, twy * k, recordBool(d, "FM", true), recordNumber(d, "MIT", 0, false), bfs,
-          recordNumber(d, "SFSSL", 0, false), recordNumber(d, "SFTWS", 0, false),
-          recordNumber(d, "BW", 1.0, true), recordBool(d, "MCO", false),
-          recordBool(d, "CCH", false), recordBool(d, "CEN", false), recordBool(d, "OT", false),
-          recordNumber(d, "LSP", 2.0, false));
+    const double bfs = recordNumber(d, "BFSOL", 0, ZeroIs::Value);
+    P.set(reso, tw * k, twy * k, recordBool(d, "FM", true),
+          recordNumber(d, "MIT", 0, ZeroIs::Value), bfs, recordNumber(d, "SFSSL", 0, ZeroIs::Value),
+          recordNumber(d, "SFTWS", 0, ZeroIs::Value), recordNumber(d, "BW", 1.0, ZeroIs::Missing),
+          recordBool(d, "MCO", false), recordBool(d, "CCH", false), recordBool(d, "CEN", false),
+          recordBool(d, "OT", false), recordNumber(d, "LSP", 2.0, ZeroIs::Value));
     P.OpStroke = recordBool(d, "OPBS", bfs >= 98.99);
-    P.OpStrokeWidth = recordNumber(d, "OPBSW", P.OpStroke ? 352425 : 0, false);
+    P.OpStrokeWidth = recordNumber(d, "OPBSW", P.OpStroke ? 352425 : 0, ZeroIs::Value);
     P.OpGraphic = recordBool(d, "OPBG", bfs >= 98.99);
-    P.LineWidth = recordNumber(d, "TPLW", 0, false);
-    P.LineScale = recordNumber(d, "TPLS", 1.0, false);
+    P.LineWidth = recordNumber(d, "TPLW", 0, ZeroIs::Value);
+    P.LineScale = recordNumber(d, "TPLS", 1.0, ZeroIs::Value);
     P.BitmapGra = recordBool(d, "TB2G", true);
     P.setZone(zone);
     auto limit = [&](const char* key, auto& field) {
@@ -251,9 +256,9 @@ int32_t readTrapColorData(CosObj order, CosObj data, std::vector<TrapInk>& inks)
             CosObj ct = recordGet(d, "CT");
             if (CosObjGetType(ct) == CosName)
                 e.type = parseColorType(ASAtomGetString(CosNameValue(ct)));
-            e.neutralDensity = recordNumber(d, "ND", 0, false);
+            e.neutralDensity = recordNumber(d, "ND", 0, ZeroIs::Value);
             if (e.type == 4)
-                e.opacity = recordNumber(d, "Opacity", 0, false);
+                e.opacity = recordNumber(d, "Opacity", 0, ZeroIs::Value);
             CosObj cmyk = recordGet(d, "CMYK");
             if (CosObjGetType(cmyk) == CosArray) {
                 std::fill(e.cmyk, e.cmyk + 4, 0.0);

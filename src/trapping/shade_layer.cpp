@@ -601,7 +601,7 @@ bool ShadeLayer::clipContainsRect(const ObjRect& rect) {
     return inside && Layer::clipContainsRect(rect);
 }
 
-bool ShadeLayer::checkTrapColors(int32_t, bool a, bool b, bool) {
+bool ShadeLayer::checkTrapColors(int32_t, TrapColorTest test) {
     PDFCSpace* s = getColorSpace();
     bool ok = shading_ && shading_->isValid() && shading_->hasValidFunctions() && s;
     if (ok) {
@@ -611,7 +611,9 @@ bool ShadeLayer::checkTrapColors(int32_t, bool a, bool b, bool) {
     }
     for (ObjMask* c : itemsOf<ObjMask>(clipList()))
         ok = ok && c->canOutline();
-    if (a && b)
+    // Shadings have always tested transparency on the first two flags, the colour and image
+    // layers on the last two; kept so that the shadings a run traps stay the same.
+    if (test.excludeMasks && test.testTransparency)
         return ok && !isTransparent({.stroke = true, .upwards = true, .checkBlend = true});
     return ok;
 }
@@ -778,23 +780,24 @@ bool ShadeLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjR
     return other != this;
 }
 
-bool ShadeLayer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping,
-                             bool plain) {
-    if (!Layer::beginOutput(buffer, context, trapping, plain))
+bool ShadeLayer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) {
+    const bool plain = output.plain;
+    if (!Layer::beginOutput(buffer, context, output))
         return false;
     return !pattern_ || !shape_ ||
            shape_->beginOutput(buffer, context, {.fill = true, .forceNative = plain}, 0);
 }
 
-bool ShadeLayer::endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) {
+bool ShadeLayer::endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) {
+    const bool plain = output.plain;
     if (pattern_ && shape_ &&
         !shape_->endOutput(buffer, context, {.fill = true, .forceNative = plain}))
         return false;
-    return Layer::endOutput(buffer, context, trapping, plain);
+    return Layer::endOutput(buffer, context, output);
 }
 
-bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                              bool plain) {
+bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {
+    const bool withTraps = content.withTraps, plain = content.plain;
     if (!buffer.ensureRoom(200))
         return false;
     bool ok;

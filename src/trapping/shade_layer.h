@@ -61,7 +61,7 @@ public:
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
-    bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
+    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
     void applyClip() override;
     bool isOverprint() override { return overprint(); }
     bool canMerge(Layer* other) override;
@@ -73,11 +73,9 @@ public:
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
                      Layer* other) override;
-    bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping,
-                     bool plain) override;
-    bool endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) override;
-    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
-                      bool plain) override;
+    bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) override;
+    bool endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) override;
+    bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,

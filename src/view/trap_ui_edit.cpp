@@ -184,12 +184,12 @@ void TrapUIHandler::setChangedTo(ObjRect* box) {
 
 // --- decisions ---
 
-bool TrapViewDescr::Trappable(Layer* l, bool a, bool b, bool c) {
-    return l && l->trapInfo() && l->trapInfo()->trappable && l->checkTrapColors(0, a, b, c);
+bool TrapViewDescr::Trappable(Layer* l, Layer::TrapColorTest test) {
+    return l && l->trapInfo() && l->trapInfo()->trappable && l->checkTrapColors(0, test);
 }
 
-bool TrapUIHandler::trappable(Layer* l, bool a, bool b, bool c) const {
-    return TrapViewDescr::Trappable(l, a, b, c);
+bool TrapUIHandler::trappable(Layer* l, Layer::TrapColorTest test) const {
+    return TrapViewDescr::Trappable(l, test);
 }
 
 int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags,
@@ -207,11 +207,12 @@ int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* 
     direction = 2;
     for (int32_t i = 0; i < n; ++i)
         tints[i] = -1;
-    const bool qualifies = A && Trappable(A, B != nullptr, false, true) && kindA != 3 &&
-                           (!B || (Trappable(B, true, false, true) && kindB != 3));
+    const bool qualifies =
+        A && Trappable(A, {.excludeMasks = B != nullptr, .requireOpaque = true}) && kindA != 3 &&
+        (!B || (Trappable(B, {.excludeMasks = true, .requireOpaque = true}) && kindB != 3));
     bool decided = false;
     bool estimate = qualifies;
-    if (!qualifies && A && !B && Trappable(A, false, false, true))
+    if (!qualifies && A && !B && Trappable(A, {.requireOpaque = true}))
         estimate = true; // A alone with a colour of kind 3: the density estimate
     if (qualifies && B && flatA && flatB) {
         TrapDecision d;
@@ -241,7 +242,9 @@ int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* 
         const double dA = table.neutralDensity(a.data());
         const double dB = B ? table.neutralDensity(b.data()) : table.BlackDensityLimit / 2;
         const double s = table.SlidingLimit;
-        if (!Trappable(A, B != nullptr, true, true) || (dA > dB && dB < dA * s))
+        const Layer::TrapColorTest spreadTest{
+            .excludeMasks = B != nullptr, .testTransparency = true, .requireOpaque = true};
+        if (!Trappable(A, spreadTest) || (dA > dB && dB < dA * s))
             direction = 0;
         else if (dA < dB && dA < dB * s)
             direction = 1;
@@ -273,10 +276,11 @@ bool TrapUIHandler::CanApply(int32_t scope) {
     if (d.trap)
         return true;
     if (B) {
-        if (!trappable(A, true, false, true) || !trappable(B, true, false, true) ||
+        if (!trappable(A, {.excludeMasks = true, .requireOpaque = true}) ||
+            !trappable(B, {.excludeMasks = true, .requireOpaque = true}) ||
             (A->isFormLayer() && B->isFormLayer()))
             return false;
-    } else if (!trappable(A, false, false, true)) {
+    } else if (!trappable(A, {.requireOpaque = true})) {
         return false;
     }
     if (scope != 2)
@@ -296,8 +300,12 @@ int32_t TrapUIHandler::PairKind(Layer* upper, Layer* lower) const {
         return 5;
     const LayerTrapColor* cu = trapEditColour(upper);
     const LayerTrapColor* cl = trapEditColour(lower);
-    const bool upperBad = !trappable(upper, lower != nullptr, false, true) || !cu || cu->kind == 3;
-    const bool lowerBad = lower && (!trappable(lower, true, false, true) || !cl || cl->kind == 3);
+    const bool upperBad =
+        !trappable(upper, {.excludeMasks = lower != nullptr, .requireOpaque = true}) || !cu ||
+        cu->kind == 3;
+    const bool lowerBad =
+        lower &&
+        (!trappable(lower, {.excludeMasks = true, .requireOpaque = true}) || !cl || cl->kind == 3);
     if (upperBad || lowerBad)
         return upper->isImageMask() ? 1 : 5;
     if (cu->kind == 0 && (!lower || cl->kind == 0))

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/object.h"
+#include "trapping/layer.h"
 #include "view/graphic_handler.h"
 
 class AnyAbort;
 class AnyInfo;
 class AnyProgress;
 class ContMod;
-class Layer;
 class LayerColor;
 class ObjGraphic;
 class ObjRect;
@@ -97,9 +97,9 @@ public:
     // changed.
     int32_t ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags,
                         const TrapParams& params);
-    // isTrappable of the layer model: the relation record allows a trap and the colours can
-    // be separated for the question (others present, spread, third flag).
-    static bool Trappable(Layer* layer, bool others, bool spread, bool third);
+    // isTrappable of the layer model: the relation record allows a trap and the layer passes
+    // checkTrapColors with the test (excludeMasks when the pair has a second layer).
+    static bool Trappable(Layer* layer, Layer::TrapColorTest test);
 
     Page* page;
     TrapColor& table;
@@ -245,7 +245,7 @@ private:
     void setChangedToSelection();
     void setChangedTo(ObjRect* box);
     ContMod* applyTo(Layer* j, Layer* other, const TrapEditSettings& s, TrapParams& params);
-    bool trappable(Layer* l, bool a, bool b, bool c) const;
+    bool trappable(Layer* l, Layer::TrapColorTest test) const;
     // The current trap's outline as an editable area; null when it has none.
     ObjGraphic* editableShape() const;
 
