@@ -90,7 +90,8 @@ void BM_MergedMessages(benchmark::State& state) {
     for (auto _ : state) {
         AnyInfo info;
         for (int i = 0; i < n; ++i)
-            info.addMessage(kInfoWarning, static_cast<uint16_t>(1000 + i % 7), "merged", true);
+            info.addMessage(kInfoWarning, static_cast<uint16_t>(1000 + i % 7), "merged",
+                            kInfoMergeEqual);
         benchmark::DoNotOptimize(info.count());
     }
     state.SetComplexityN(n);

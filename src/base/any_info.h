@@ -16,6 +16,13 @@ enum AnyInfoSeverity : int32_t {
     kInfoDetail = 3,
 };
 
+// Whether an add may be absorbed by the most recent equal entry (same code and text), which then
+// keeps the higher of the two severities, or always makes an entry of its own.
+enum AnyInfoMerge : bool {
+    kInfoAddNew = false,
+    kInfoMergeEqual = true,
+};
+
 // Every entry holds both a narrow (ANSI code page) and a wide text, or neither. The error counter
 // is the run's failure flag. Counters never wrap; a full list (65535 entries) takes no further
 // entries but still raises an existing equal entry when merging. User-interface thread only.
@@ -30,8 +37,9 @@ public:
     AnyInfo& operator=(const AnyInfo&) = delete;
     virtual ~AnyInfo();
 
-    // Adds an entry; a null or empty text gives an entry without text. With merge set, the most
-    // recent entry with the same code and text absorbs the add (its severity is raised).
+    // Adds an entry; a null or empty text gives an entry without text. merge is an AnyInfoMerge:
+    // with kInfoMergeEqual the most recent entry with the same code and text absorbs the add (its
+    // severity is raised).
     void addMessage(int severity, uint16_t code, const char* text, bool merge);
     void addMessageW(int severity, uint16_t code, const wchar_t* text, bool merge);
     void addMessageUTF8(int severity, uint16_t code, const char* utf8, bool merge);

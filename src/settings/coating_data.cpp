@@ -315,12 +315,13 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         // table and the key.
         if (!inkFault_.empty() && context_->info()) {
             const std::string path = inkFileFound();
-            context_->info()->addMessage(kInfoError, kCoatInkFileReadError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kCoatInkFileReadError, path.c_str(),
+                                         kInfoMergeEqual);
             context_->info()->addMessageUTF8(
                 kInfoError, KeySetCheck::kRefusedCode,
                 KeySetCheck::refusal(std::filesystem::path(path).filename().string(), inkFault_)
                     .c_str(),
-                false);
+                kInfoAddNew);
         }
         const int32_t n = tool_->numPages();
         if (tool_->isPDFVT())

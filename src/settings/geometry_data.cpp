@@ -459,7 +459,7 @@ void GeometryData::SavePrefs() {
 
 void GeometryData::addInfo(int severity, uint16_t code, const char* text) {
     if (context_)
-        context_->info()->addMessage(severity, code, text, true);
+        context_->info()->addMessage(severity, code, text, kInfoMergeEqual);
 }
 
 bool GeometryData::SelectSetByName(const char* name) {

@@ -265,7 +265,8 @@ void GeometryData::ApplyBleed() {
             const std::string label =
                 (table ? wideToUtf8(table->Lookup("IDS_STAT_PAGE")) : std::string("Page")) + " " +
                 std::to_string(w + 1);
-            context_->info()->addMessage(kInfoError, kGeoParseFailure, label.c_str(), true);
+            context_->info()->addMessage(kInfoError, kGeoParseFailure, label.c_str(),
+                                         kInfoMergeEqual);
             unreadable = true;
         }
         if (!result && page)
@@ -331,7 +332,7 @@ void GeometryData::ApplyBleed() {
                     list->AddNarrowText(kReportInfo, "IDS_GeoBleedDone", false);
             } else {
                 context_->info()->addMessage(kInfoError, kGeoWriteFailure,
-                                             "Writing content failure", true);
+                                             "Writing content failure", kInfoMergeEqual);
                 writeFailed = true;
             }
         } else if (list && !(result && CountBleedPlaces(*result) == 0)) {

@@ -206,7 +206,8 @@ bool GridData::SelectSetByName(const char* name) {
     const std::string path = GetSettingsPath();
     if (file.Write(path.c_str()) != ConfigFile::kOk) {
         if (context_)
-            context_->info()->addMessage(kInfoError, kGridWriteError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kGridWriteError, path.c_str(),
+                                         kInfoMergeEqual);
         ShowMessages({});
         return false;
     }
@@ -232,7 +233,7 @@ bool GridData::SelectSet(int index) {
     ConfigFile file;
     if (!ReadSetKeyFile(path, file)) {
         if (context_)
-            context_->info()->addMessage(kInfoError, kGridReadError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kGridReadError, path.c_str(), kInfoMergeEqual);
         ShowMessages({});
         return false;
     }

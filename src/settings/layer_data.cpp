@@ -352,7 +352,7 @@ bool LayerData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         ShowMessages({});
     if (attached && tool_ && tool_->isPageTrapped(GetCurrentPage()) && context_ && context_->info())
         context_->info()->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, kTrappedPageWarning,
-                                     true);
+                                     kInfoMergeEqual);
     return attached;
 }
 

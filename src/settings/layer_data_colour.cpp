@@ -49,13 +49,13 @@ bool LayerData::SetColorFromProfile(int target, const char* path) {
     bool link = false;
     if (!path || !readICCProfileInfo(path, &kind, &profileClass, &link)) {
         if (info)
-            info->addMessage(kInfoError, kProfileUnreadable, path ? path : "", true);
+            info->addMessage(kInfoError, kProfileUnreadable, path ? path : "", kInfoMergeEqual);
     } else if (link) {
         if (info)
-            info->addMessage(kInfoError, kProfileRefused, path, true);
+            info->addMessage(kInfoError, kProfileRefused, path, kInfoMergeEqual);
     } else if (kind != 0 && kind != 1 && kind != 2) {
         if (info)
-            info->addMessage(kInfoError, kProfileUnreadable, path, true);
+            info->addMessage(kInfoError, kProfileUnreadable, path, kInfoMergeEqual);
     }
     if ((info && info->errors() > 0) || kind < 0 || kind > 2 || link || !tool_) {
         if (context_)
@@ -251,7 +251,7 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
             problem = kProfileUnreadable;
         if (problem) {
             if (info)
-                info->addMessage(kInfoError, problem, profilePath, true);
+                info->addMessage(kInfoError, problem, profilePath, kInfoMergeEqual);
             if (context_)
                 ShowMessages({});
             return false;

@@ -94,7 +94,7 @@ bool LayerData::TextToOutlines() {
     AnyInfo* info = tool_->getInfo();
     if (!graphics) {
         if (info)
-            info->addMessage(kInfoError, 3, "LayerData::TextToOutlines", true);
+            info->addMessage(kInfoError, 3, "LayerData::TextToOutlines", kInfoMergeEqual);
         if (context_)
             ShowMessages({});
         return false;
@@ -148,7 +148,7 @@ bool LayerData::RasterizePaths(double resolution) {
     AnyInfo* info = tool_->getInfo();
     if (!pageGraphics()) {
         if (info)
-            info->addMessage(kInfoError, 3, "LayerData::RasterizePaths", true);
+            info->addMessage(kInfoError, 3, "LayerData::RasterizePaths", kInfoMergeEqual);
         if (context_)
             ShowMessages({});
         return false;

@@ -241,7 +241,8 @@ bool MulticolorAnalysis::Convert(bool forward, bool backward, int first, int las
         }
         if (!ok) {
             if (info)
-                info->addMessage(kInfoError, kConversionError, profilePath_.c_str(), true);
+                info->addMessage(kInfoError, kConversionError, profilePath_.c_str(),
+                                 kInfoMergeEqual);
             return false;
         }
     }
@@ -466,7 +467,7 @@ bool MulticolorAnalysis::Optimize(bool all, AnyInfo* info) {
     }
     if (!ok) {
         if (info)
-            info->addMessage(kInfoError, kConversionError, profilePath_.c_str(), true);
+            info->addMessage(kInfoError, kConversionError, profilePath_.c_str(), kInfoMergeEqual);
         return false;
     }
     if (sortOrder != 0)

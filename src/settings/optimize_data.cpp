@@ -100,7 +100,7 @@ bool OptimizeData::writeCurrentSet(const OptimizePara& values) {
     if (values.writeFile(FilePath(path.c_str())))
         return true;
     if (context_)
-        context_->info()->addMessage(kInfoError, kOptWriteError, path.c_str(), true);
+        context_->info()->addMessage(kInfoError, kOptWriteError, path.c_str(), kInfoMergeEqual);
     return false;
 }
 
@@ -138,7 +138,7 @@ bool OptimizeData::SelectSet(int index) {
     // The file stays as it was: a damaged "User" is not overwritten with these values.
     if (context_) {
         const std::string text = path + " (" + why + ")";
-        context_->info()->addMessage(kInfoError, kOptReadError, text.c_str(), true);
+        context_->info()->addMessage(kInfoError, kOptReadError, text.c_str(), kInfoMergeEqual);
     }
     ShowMessages({.clearList = true});
     return false;

@@ -52,7 +52,7 @@ bool PDFVTData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         if (list)
             list->RemoveLastIfLevel(kReportStatus);
         if (recordTree_ && recordTree_->countPages() != tool_->numPages())
-            info->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, kPdfvtBadKey, true);
+            info->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, kPdfvtBadKey, kInfoMergeEqual);
         result = info->errors() == 0;
     }
     ShowMessages({.clearList = true});
@@ -200,7 +200,8 @@ bool PDFVTData::MakeRecords(int pagesPerRecord) {
     if (pagesPerRecord < 1) {
         // Would never advance past the first record.
         if (info)
-            info->addMessage(kInfoError, AnyInfo::kCodeKeyText, kPdfvtRecordSizeKey, true);
+            info->addMessage(kInfoError, AnyInfo::kCodeKeyText, kPdfvtRecordSizeKey,
+                             kInfoMergeEqual);
         ShowMessages({.clearList = true});
         return false;
     }

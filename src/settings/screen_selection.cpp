@@ -292,7 +292,7 @@ bool ScreenSelection::loadPage(AVPageView pageView) {
     END_HANDLER
     if (!ok) {
         if (AnyInfo* info = tool_->getInfo())
-            info->addMessage(kInfoError, kScreenParseError, error.c_str(), true);
+            info->addMessage(kInfoError, kScreenParseError, error.c_str(), kInfoMergeEqual);
         pageView_ = nullptr;
         page_.reset();
         return false;

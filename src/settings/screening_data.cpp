@@ -189,7 +189,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
             result = false;
             if (context_ && context_->info())
                 context_->info()->addMessage(kInfoError, kMissingCatalogue, cataloguePath_.c_str(),
-                                             false);
+                                             kInfoAddNew);
         } else {
             if (context_ && context_->reportList)
                 context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
@@ -201,7 +201,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
                 for (const auto& [name, fault] : handler_->refusals())
                     context_->info()->addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
                                                      KeySetCheck::refusal(name, fault).c_str(),
-                                                     false);
+                                                     kInfoAddNew);
             ClampSetIndices();
             if (context_ && context_->reportList)
                 context_->reportList->RemoveLastIfLevel(kReportStatus);

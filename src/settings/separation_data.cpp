@@ -80,10 +80,13 @@ bool SeparationData::AttachDocument(ToolRunContext* context, AVDoc documentView)
     if (result && context_) {
         AnyInfo* info = context_->info();
         if (CountSeparated() == 0)
-            info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_SepNotSeparated", true);
+            info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_SepNotSeparated",
+                             kInfoMergeEqual);
         if (CountCombined() > 0) {
-            info->addMessage(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_Sep2CompBeg", true);
-            info->addMessage(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_Sep2CompEnd", true);
+            info->addMessage(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_Sep2CompBeg",
+                             kInfoMergeEqual);
+            info->addMessage(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_Sep2CompEnd",
+                             kInfoMergeEqual);
         }
     }
     ShowMessages({.clearList = true});

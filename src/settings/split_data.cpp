@@ -163,7 +163,8 @@ bool SplitData::SelectSet(int index) {
     bool result = true;
     if (!ReadSetKeyFile(path, file)) {
         if (context_)
-            context_->info()->addMessage(kInfoError, kSplitReadError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kSplitReadError, path.c_str(),
+                                         kInfoMergeEqual);
         currentSet_ = -1;
         result = false;
     } else {
@@ -199,7 +200,8 @@ bool SplitData::SelectSetByName(const char* name) {
         const std::string path = GetSettingsPath();
         if (file.Write(path.c_str()) != ConfigFile::kOk) {
             if (context_)
-                context_->info()->addMessage(kInfoError, kSplitWriteError, path.c_str(), true);
+                context_->info()->addMessage(kInfoError, kSplitWriteError, path.c_str(),
+                                             kInfoMergeEqual);
             ok = false;
         }
     }

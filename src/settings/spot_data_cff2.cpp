@@ -57,7 +57,7 @@ void SpotData::ReadCFF2Table() {
             cff2Unread_ = true;
             if (context_) {
                 const std::string message = path + (why.empty() ? "" : " (" + why + ")");
-                context_->info()->addMessage(kInfoError, 56, message.c_str(), true);
+                context_->info()->addMessage(kInfoError, 56, message.c_str(), kInfoMergeEqual);
             }
         }
     } else if (std::filesystem::exists(path, ec)) {

@@ -302,7 +302,7 @@ bool SpotData::ExportMulticolorTestForm(const char* outputPath, int labMode) {
     // last written one was.
     if (!ok) {
         if (AnyInfo* info = context_ ? context_->info() : nullptr)
-            info->addMessage(kInfoError, 57, outputPath, true);
+            info->addMessage(kInfoError, 57, outputPath, kInfoMergeEqual);
         ShowMessages({});
         return false;
     }

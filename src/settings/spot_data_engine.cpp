@@ -113,7 +113,7 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             std::error_code ec;
             if (settings->GetString("COL_POOL", &pool) == ConfigFile::kOk && pool && *pool &&
                 !std::filesystem::is_directory(pool, ec))
-                context_->info()->addMessage(kInfoWarning, kSpotPoolMissing, pool, true);
+                context_->info()->addMessage(kInfoWarning, kSpotPoolMissing, pool, kInfoMergeEqual);
         }
     }
     const bool result = attached && CheckRun(nullptr);
@@ -178,7 +178,7 @@ void SpotData::ScanColorSpaces() {
                     text += " + " + std::to_string(n - listed);
                 const std::string line =
                     FormatWithText(AppText("IDS_STAT_DEVICEN_USED").c_str(), text.c_str(), 1023);
-                info->addMessageUTF8(kInfoInformation, 0, line.c_str(), true);
+                info->addMessageUTF8(kInfoInformation, 0, line.c_str(), kInfoMergeEqual);
             } else if (kind == PDFCSpace::kDeviceRGB || kind == PDFCSpace::kCalGray ||
                        kind == PDFCSpace::kCalRGB || kind == PDFCSpace::kLab ||
                        kind == PDFCSpace::kICCBased) {
@@ -189,7 +189,7 @@ void SpotData::ScanColorSpaces() {
     HANDLER
     END_HANDLER
     if (deviceIndependent)
-        info->addMessage(kInfoWarning, 50000, "IDS_STAT_DEV_INDEP", true);
+        info->addMessage(kInfoWarning, 50000, "IDS_STAT_DEV_INDEP", kInfoMergeEqual);
 }
 
 // ---- sets ----
@@ -218,7 +218,8 @@ bool SpotData::SelectSetByName(const char* name) {
     const std::string path = tablePathOf(currentSet_);
     if (!engine_->saveTable(path.c_str())) {
         if (context_)
-            context_->info()->addMessage(kInfoError, kSpotSetWriteError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kSpotSetWriteError, path.c_str(),
+                                         kInfoMergeEqual);
         ShowMessages({.clearList = true});
         return false;
     }
@@ -541,7 +542,7 @@ bool SpotData::ConvertPickedObject() {
         if (context_)
             context_->info()->addMessage(kInfoInformation,
                                          image ? kSpotImageChanged : kSpotShadingChanged, "1",
-                                         true);
+                                         kInfoMergeEqual);
     }
     ShowMessages({.clearList = true});
     return ok;

@@ -43,7 +43,7 @@ std::string SpotData::GetSpotProfile() const {
 bool SpotData::StartAnalysis() {
     if (!doc_ || !context_ || !engine_) {
         if (context_ && context_->info())
-            context_->info()->addMessage(kInfoError, kMulticolorNotReady, "", true);
+            context_->info()->addMessage(kInfoError, kMulticolorNotReady, "", kInfoMergeEqual);
         ShowMessages({});
         return false;
     }
@@ -56,7 +56,8 @@ bool SpotData::StartAnalysis() {
     const std::string profile = GetSpotProfile();
     bool ok = analysis_.LoadProfile(profile.c_str(), DBG::tempFolder().c_str(), info);
     if (!ok && info && !info->hasErrors())
-        info->addMessage(kInfoError, MulticolorAnalysis::kConversionError, profile.c_str(), true);
+        info->addMessage(kInfoError, MulticolorAnalysis::kConversionError, profile.c_str(),
+                         kInfoMergeEqual);
     // Every row whatever its mark; a recipe over these inks already is kept.
     if (ok)
         ok = analysis_.Convert(true, true, -1, -1, false, true, info);

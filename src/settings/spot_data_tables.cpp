@@ -103,7 +103,8 @@ bool SpotData::DuplicateTable(int position) {
         }
         if (!table->writeXML(FilePath(path.c_str()), false)) {
             if (context_)
-                context_->info()->addMessage(kInfoError, kTableWriteError, path.c_str(), true);
+                context_->info()->addMessage(kInfoError, kTableWriteError, path.c_str(),
+                                             kInfoMergeEqual);
         } else {
             int status = 0;
             auto copy = std::make_unique<ColorBookFile>(path.c_str(), &status);
@@ -142,7 +143,8 @@ bool SpotData::DeleteTable(int index) {
             path += ".xml";
         if (std::remove(path.c_str()) != 0) {
             if (context_)
-                context_->info()->addMessage(kInfoError, kTableDeleteError, path.c_str(), true);
+                context_->info()->addMessage(kInfoError, kTableDeleteError, path.c_str(),
+                                             kInfoMergeEqual);
             ShowMessages({.clearList = true});
             return false;
         }
@@ -170,7 +172,8 @@ bool SpotData::RenameTable(int index, const char* newFileName) {
         auto renamed = std::make_unique<ColorBookFile>(target.c_str(), &status);
         list->replace(index, std::move(renamed), list->isEnabled(index));
     } else if (context_) {
-        context_->info()->addMessage(kInfoError, kTableRenameError, target.c_str(), true);
+        context_->info()->addMessage(kInfoError, kTableRenameError, target.c_str(),
+                                     kInfoMergeEqual);
     }
     ShowMessages({.clearList = true});
     return ok;

@@ -361,7 +361,7 @@ bool SpotHandler::findUsedInks() {
             if (AnyInfo* info = tool_->getInfo()) {
                 const std::string text = "page " + std::to_string(p + 1) + ": " +
                                          walker.errorText();
-                info->addMessage(kInfoError, 200, text.c_str(), true);
+                info->addMessage(kInfoError, 200, text.c_str(), kInfoMergeEqual);
             }
         }
         ok = ok && parsed;

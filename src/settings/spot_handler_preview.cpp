@@ -274,7 +274,7 @@ void SpotHandler::previewProcessColorants(SpotPreviewPaint& p) {
         in[i] = mode == 1 || converted[i] ? p.v[i] : 0;
     if (!owned->evaluate(in, out)) {
         if (AnyInfo* info = tool_->getInfo())
-            info->addMessage(kInfoError, 217, "", true);
+            info->addMessage(kInfoError, 217, "", kInfoMergeEqual);
         return;
     }
     if (mode == 1) {

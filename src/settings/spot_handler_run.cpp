@@ -107,8 +107,8 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
             processInks = processInks ||
                           (!r.color->isProcessName() && r.color->getOutput() == kOutputProcess);
         if (processInks)
-            tool_->getInfo()->addMessage(kInfoWarning, kSpotProfileMissing,
-                                         cmyk ? cmyk : "", true);
+            tool_->getInfo()->addMessage(kInfoWarning, kSpotProfileMissing, cmyk ? cmyk : "",
+                                         kInfoMergeEqual);
     }
     if (spotRunFileExists(spotContainer, true))
         para.setSpotProfile(spotContainer.narrow().c_str());

@@ -422,18 +422,18 @@ bool TrapData::SelectSet(int index) {
             // A set that is there but does not read stays on disk as it was; the default set
             // is used in memory. Only a missing file gets the default set written.
             if (exists && info) {
-                info->addMessage(kInfoError, kTrapReadError, path.c_str(), true);
+                info->addMessage(kInfoError, kTrapReadError, path.c_str(), kInfoMergeEqual);
                 if (!fault.empty())
                     info->addMessageUTF8(
                         kInfoError, KeySetCheck::kRefusedCode,
                         KeySetCheck::refusal(setNames_[static_cast<size_t>(index)], fault).c_str(),
-                        false);
+                        kInfoAddNew);
             }
             // Without a set chosen before (binding), the default set stands in, in memory.
             const bool keepPrevious = exists && previousColors && previousParams;
             if (!keepPrevious && makeDefaultSet() && !exists &&
                 !saveTrapSet(path.c_str(), *setColors_, *setParams_) && info)
-                info->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
+                info->addMessage(kInfoError, kTrapWriteError, path.c_str(), kInfoMergeEqual);
             loaded = !exists && setColors_ != nullptr;
         }
         ConfigFile* settings = GlobalSettings();
@@ -470,7 +470,8 @@ bool TrapData::SelectSetByName(const char* name) {
         const std::string path = GetSettingsPath();
         written = saveTrapSet(path.c_str(), *setColors_, *setParams_);
         if (!written && context_)
-            context_->info()->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kTrapWriteError, path.c_str(),
+                                         kInfoMergeEqual);
     }
     renewWorkingColours();
     ShowMessages({.clearList = true});
@@ -505,7 +506,8 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         tool_->makeDefaultTrapSet(colors, params, std::max(range_.current(), 0));
         const std::string path = std::string(GetSettingsFolder()) + kTrapDefaultSet;
         if (colors && params && !saveTrapSet(path.c_str(), *colors, *params) && context_)
-            context_->info()->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
+            context_->info()->addMessage(kInfoError, kTrapWriteError, path.c_str(),
+                                         kInfoMergeEqual);
         LoadSetNames(kSetFolder);
     }
     const int count = static_cast<int>(setNames_.size());

@@ -190,7 +190,7 @@ bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
             KeySetCheck::refusal(TrapData::kColourSetFile,
                                  colourSetFault_ + "; the default colour matching is used")
                 .c_str(),
-            false);
+            kInfoAddNew);
     if (!para->profileNameOf(CmmPara::kOutput) && !para->spotMap && !para->ignoreCMYK &&
         !para->ignoreRGB && !para->ignoreGray)
         return true;
@@ -219,7 +219,7 @@ bool TrapData::PrepareTrapping(PDFTool* tool, int first, int last) {
     const int layers = tool->findVDPMarksOCG();
     if (layers == 0 || layers == 2)
         return true;
-    tool->getInfo()->addMessage(kInfoWarning, 226, nullptr, true);
+    tool->getInfo()->addMessage(kInfoWarning, 226, nullptr, kInfoMergeEqual);
     const int setAside = layers == 3 ? tool->removeVDPMarksOCG() : 0;
     const int pages = tool->numPages();
     if (first <= 0 && last >= pages - 1) {
@@ -430,7 +430,7 @@ bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
     }
     if (ok)
         context_->info()->addMessage(kInfoInformation, AnyInfo::kCodeKeyText,
-                                     "IDS_TRAP_INFO_REMOVE", false);
+                                     "IDS_TRAP_INFO_REMOVE", kInfoAddNew);
     ShowMessages({});
     return ok;
 }

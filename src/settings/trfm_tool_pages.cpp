@@ -31,7 +31,7 @@ std::string trfmFontFolder(PDFTool* document) {
 // A refused parameter: "The value entered is not valid." in the run's messages.
 void trfmRefuse(PDFTool* document) {
     if (AnyInfo* info = document->getInfo())
-        info->addMessage(kInfoError, AnyInfo::kCodeKeyText, "IDS_ERR_VALUE", true);
+        info->addMessage(kInfoError, AnyInfo::kCodeKeyText, "IDS_ERR_VALUE", kInfoMergeEqual);
 }
 
 bool trfmMirrored(int alternation, int32_t page) {

@@ -154,7 +154,7 @@ bool DialogData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     }
     if (doc_ && dialogDataReadOnly(doc_)) {
         if (context_)
-            context_->info()->addMessage(kInfoWarning, kMsgDocProtected, nullptr, true);
+            context_->info()->addMessage(kInfoWarning, kMsgDocProtected, nullptr, kInfoMergeEqual);
     } else if (result) {
         AVDocDidBindTool(doc_);
     }
@@ -491,7 +491,7 @@ bool DialogData::CheckRun(PDFTool* tool) {
     if (!info)
         info = &local;
     if (!IsToolReady(tool)) {
-        info->addMessage(kInfoError, kMsgDocProtected, nullptr, true);
+        info->addMessage(kInfoError, kMsgDocProtected, nullptr, kInfoMergeEqual);
     } else if (tool && doc_ && dialogDataReadOnly(doc_)) {
         PDDoc bound = nullptr;
         DURING
@@ -500,7 +500,7 @@ bool DialogData::CheckRun(PDFTool* tool) {
         bound = nullptr;
         END_HANDLER
         if (bound && bound == tool->getPDDoc())
-            info->addMessage(kInfoError, kMsgDocReadOnly, nullptr, true);
+            info->addMessage(kInfoError, kMsgDocReadOnly, nullptr, kInfoMergeEqual);
     }
     return !info->hasErrors();
 }

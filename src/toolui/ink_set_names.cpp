@@ -30,7 +30,7 @@ bool inkSetConvert(SColTable& inks, const std::string& output, int channels,
     // A missing built-in profile is said by its path, not only by a false answer.
     for (const std::string* profile : {&output, &source}) {
         if (!FilePath(profile->c_str()).exists()) {
-            info->addMessage(kInfoError, kMsgProfileMissing, profile->c_str(), true);
+            info->addMessage(kInfoError, kMsgProfileMissing, profile->c_str(), kInfoMergeEqual);
             return false;
         }
     }

@@ -296,7 +296,8 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
         // Its messages go to the palette's list, its progress to the palette's gauge.
         ToolRunContext* run = palette->RunContext();
         out << "bound=" << (run->reportList == palette->MessageList()) << "\n";
-        run->info()->addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP", false);
+        run->info()->addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP",
+                                    kInfoAddNew);
         AnyInfo copy(*run->info());
         run->ShowMessages(-1);
         run->ShowInfoMessages(copy, -1); // the same text again is not repeated

@@ -57,7 +57,7 @@ ASErrorCode recordReport(ASInt32 type, ASErrorCode, ASText message, void*) {
 }
 
 void addKeyMessage(AnyInfo& info, int severity, const char* key) {
-    info.addMessageUTF8(severity, AnyInfo::kCodeKeyText, key, false);
+    info.addMessageUTF8(severity, AnyInfo::kCodeKeyText, key, kInfoAddNew);
 }
 
 } // namespace
@@ -105,7 +105,7 @@ TEST(ToolRunContext, MessagesReachTheListTheLogAndTheHostsReport) {
     addKeyMessage(batch, kInfoInformation, "IDS_STAT_HELP");
     addKeyMessage(batch, kInfoWarning, "IDS_STAT_HELP");
     addKeyMessage(batch, kInfoError, "IDS_STAT_HELP");
-    batch.addMessageUTF8(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_STAT_PAGE", false);
+    batch.addMessageUTF8(kInfoDetail, AnyInfo::kCodeKeyText, "IDS_STAT_PAGE", kInfoAddNew);
     ReportToHost(-1, &batch, &run, &recordReport, nullptr);
     EXPECT_EQ(g_reports, (std::vector<std::string>{"0:Help", "1:Help", "2:Help", "0:Page"}));
     EXPECT_EQ(messages->GetRowCount(), 0); // the report went to the host, not to the list
@@ -118,7 +118,7 @@ TEST(ToolRunContext, CollectModeJoinsMessagesWholeWithBreaksBeforePageLines) {
     run.SetCollectMode(true);
     AnyInfo info;
     addKeyMessage(info, kInfoInformation, "IDS_STAT_HELP");
-    info.addMessage(kInfoWarning, 1104, "2", false);
+    info.addMessage(kInfoWarning, 1104, "2", kInfoAddNew);
     addKeyMessage(info, kInfoInformation, "IDS_STAT_HELP");
     run.ShowInfoMessages(info, -1);
     EXPECT_EQ(run.joinedText(), L"Help\nPage 2  Help");
@@ -129,7 +129,7 @@ TEST(ToolRunContext, CollectModeJoinsMessagesWholeWithBreaksBeforePageLines) {
     // (code 1015: the message's own text, a detail)
     for (int i = 0; i < 6; ++i) {
         const std::string text(200, static_cast<char>('a' + i));
-        many.addMessageUTF8(kInfoError, 1015, text.c_str(), false);
+        many.addMessageUTF8(kInfoError, 1015, text.c_str(), kInfoAddNew);
     }
     run.SetCollectMode(true);
     run.ShowInfoMessages(many, -1);

@@ -84,7 +84,7 @@ TEST(VNQRDoc, LogsTheCollectedMessagesAsLines) {
         NewDoc d;
         VNQRDoc builder(d.doc);
         for (const Message& m : c.messages)
-            builder.messages()->addMessage(m.severity, m.code, m.text, false);
+            builder.messages()->addMessage(m.severity, m.code, m.text, kInfoAddNew);
         jttest::TraceCapture trace;
         builder.LogMessages();
         int lines = 0;

@@ -136,7 +136,7 @@ void PageContentsRead::report(int32_t page, AnyInfo* info) const {
     if (!info)
         return;
     const std::string text = "page " + std::to_string(page + 1) + ": " + reason_;
-    info->addMessage(kInfoError, kReadContentUnreadable, text.c_str(), false);
+    info->addMessage(kInfoError, kReadContentUnreadable, text.c_str(), kInfoAddNew);
 }
 
 bool PageContentsRead::readPage(CosObj page) {

@@ -13,6 +13,6 @@ void reportWalkerFailure(const PDFParse& parser, AnyInfo* info) {
     if (!info || PageContentsRead::reportDamage(parser.page(), info))
         return;
     const char* text = parser.errorText();
-    info->addMessage(kInfoError, parser.errorCode() == 11 ? 204 : 200, text && *text ? text : nullptr,
-                     true);
+    info->addMessage(kInfoError, parser.errorCode() == 11 ? 204 : 200,
+                     text && *text ? text : nullptr, kInfoMergeEqual);
 }

@@ -16,7 +16,7 @@ constexpr const char* kHostError = "JPEGConverter: PDF Library Exception";
 
 void addError(PDFTool& tool, int code, const char* text) {
     if (AnyInfo* info = tool.getInfo())
-        info->addMessage(kInfoError, uint16_t(code), text, true);
+        info->addMessage(kInfoError, uint16_t(code), text, kInfoMergeEqual);
 }
 
 } // namespace
@@ -50,7 +50,7 @@ std::unique_ptr<PDFXImage> JPEGConverter::loadImage(const FilePath& file, PDFToo
     std::unique_ptr<char[]> bytes = file.readAll(length);
     if (!bytes || length == 0) {
         if (AnyInfo* info = tool.getInfo())
-            info->addMessageW(kInfoError, 53, file.wide().c_str(), true);
+            info->addMessageW(kInfoError, 53, file.wide().c_str(), kInfoMergeEqual);
         return nullptr;
     }
     std::unique_ptr<PDFXImage> image = convert(reinterpret_cast<const unsigned char*>(bytes.get()),

@@ -46,7 +46,7 @@ void reportFont(AnyInfo* info, const PDFFont& font, bool glyphsMissing) {
         code = 303;
     else if (!glyphsMissing && font.isType3())
         code = 305;
-    info->addMessage(kInfoWarning, uint16_t(code), fontLabel(font).c_str(), true);
+    info->addMessage(kInfoWarning, uint16_t(code), fontLabel(font).c_str(), kInfoMergeEqual);
 }
 
 bool invert(const double m[6], double out[6]) {

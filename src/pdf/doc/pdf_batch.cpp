@@ -201,7 +201,7 @@ void PDFBatch::addKeyHint(AnyInfo& info, const char* key) const {
             hint += (i ? ", " : "") + names[i];
         hint += ".";
     }
-    info.addMessageUTF8(kInfoError, 0, hint.c_str(), false);
+    info.addMessageUTF8(kInfoError, 0, hint.c_str(), kInfoAddNew);
 }
 
 void PDFBatch::initCommand(const char* commandName, const char* groupTitle,

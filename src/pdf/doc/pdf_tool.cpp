@@ -150,25 +150,25 @@ void PDFTool::reportRuntimeError(const char* operation) {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        info_->addMessage(kInfoError, 4, operation, true);
+        info_->addMessage(kInfoError, 4, operation, kInfoMergeEqual);
     } catch (const ASHostError& e) {
         reportPDFLibError(e.code());
     } catch (const std::exception& e) {
-        info_->addMessage(kInfoError, 3, e.what(), true);
-        info_->addMessage(kInfoError, 3, operation, true);
+        info_->addMessage(kInfoError, 3, e.what(), kInfoMergeEqual);
+        info_->addMessage(kInfoError, 3, operation, kInfoMergeEqual);
     } catch (...) {
-        info_->addMessage(kInfoError, 3, operation, true);
+        info_->addMessage(kInfoError, 3, operation, kInfoMergeEqual);
     }
 }
 
 void PDFTool::addMessage(int severity, int code, const char* text) {
     if (info_)
-        info_->addMessage(severity, static_cast<uint16_t>(code), text, true);
+        info_->addMessage(severity, static_cast<uint16_t>(code), text, kInfoMergeEqual);
 }
 
 void PDFTool::addMessageW(int severity, int code, const std::wstring& text) {
     if (info_)
-        info_->addMessageW(severity, static_cast<uint16_t>(code), text.c_str(), true);
+        info_->addMessageW(severity, static_cast<uint16_t>(code), text.c_str(), kInfoMergeEqual);
 }
 
 bool PDFTool::hasErrors() const {
@@ -232,7 +232,7 @@ void PDFTool::reportPDFLibError(ASErrorCode code) {
                       static_cast<int>(u >> 28), static_cast<int>((u >> 16) & 0xFF));
     if (hostText[0])
         std::snprintf(text + n, sizeof text - n, "  Txt: %s", hostText);
-    info_->addMessage(kInfoError, 204, text, true);
+    info_->addMessage(kInfoError, 204, text, kInfoMergeEqual);
 }
 
 void PDFTool::closePDDoc() {

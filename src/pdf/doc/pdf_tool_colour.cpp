@@ -510,7 +510,7 @@ bool PDFTool::writeOutputIntentProfile(const FilePath& path) {
             path.remove();
     }
     if (!ok && info_)
-        info_->addMessageW(kInfoWarning, 57, path.wide().c_str(), true);
+        info_->addMessageW(kInfoWarning, 57, path.wide().c_str(), kInfoMergeEqual);
     return ok;
 }
 

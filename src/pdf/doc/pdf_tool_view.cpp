@@ -70,7 +70,7 @@ bool pdfReportDrawResult(AnyInfo* info, int32_t result) {
         default:
             break;
         }
-        info->addMessage(kInfoWarning, 223, text, true);
+        info->addMessage(kInfoWarning, 223, text, kInfoMergeEqual);
     }
     return false;
 }

@@ -60,7 +60,8 @@ bool PDFToolX::resampleImages(DPartNode* tree, int32_t first, int32_t last, bool
         *count = 0;
     if (!g_resampler) {
         if (AnyInfo* info = getInfo())
-            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages: no image resampler", true);
+            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages: no image resampler",
+                             kInfoMergeEqual);
         return false;
     }
     ResampleRequest r;

@@ -32,7 +32,7 @@ constexpr int kNoOptions = CS_IndexCard::kNoOptions;
 
 void report(AnyInfo* info, int severity, int code, const char* text) {
     if (info)
-        info->addMessage(severity, static_cast<uint16_t>(code), text, true);
+        info->addMessage(severity, static_cast<uint16_t>(code), text, kInfoMergeEqual);
 }
 
 bool hasErrors(const AnyInfo* info) {

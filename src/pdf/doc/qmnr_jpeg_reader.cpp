@@ -87,7 +87,7 @@ QMNRJPEGReader::QMNRJPEGReader(const unsigned char* data, size_t length, AnyInfo
         readHeader(reading.get(), data ? data : &kEmpty, data ? length : 0, &h, message);
     auto error = [info](uint16_t code, const char* text) {
         if (info)
-            info->addMessage(kInfoError, code, text, false);
+            info->addMessage(kInfoError, code, text, kInfoAddNew);
     };
     if (result == kLibraryError) {
         error(kErrorHeader, message[0] ? message : "QMNRJPEGReader: JPEG header reading exception");

@@ -213,18 +213,18 @@ std::unique_ptr<SColTable> PDFBatchVarnish::readInks(AnyInfo& info) const {
         auto table = read ? std::make_unique<SColTable>(file, &read) : nullptr;
         if (read)
             return table;
-        info.addMessage(kInfoError, kVarnishFileReadError, path.c_str(), true);
+        info.addMessage(kInfoError, kVarnishFileReadError, path.c_str(), kInfoMergeEqual);
         if (!fault.empty())
             info.addMessageUTF8(
                 kInfoError, KeySetCheck::kRefusedCode,
                 KeySetCheck::refusal(std::filesystem::path(path).filename().string(), fault)
                     .c_str(),
-                false);
+                kInfoAddNew);
         return nullptr;
     }
     // Missing everywhere: the colour conversion's words for a set that cannot be had.
     info.addMessage(kInfoError, kVarnishTableMissing, inkFile_.empty() ? "-" : inkFile_.c_str(),
-                    true);
+                    kInfoMergeEqual);
     return nullptr;
 }
 
@@ -233,7 +233,7 @@ SColor* PDFBatchVarnish::findInk(SColTable& table, const VarnishBatchParams& par
     SColor* ink = params.colorName.empty() ? nullptr : table.find(params.colorName.c_str());
     if (!ink) {
         info.addMessage(kInfoError, kVarnishInkMissing,
-                        params.colorName.empty() ? "-" : params.colorName.c_str(), true);
+                        params.colorName.empty() ? "-" : params.colorName.c_str(), kInfoMergeEqual);
         addKeyHint(info, "VarnishCName");
     }
     return ink;
@@ -288,7 +288,7 @@ bool PDFBatchVarnish::process(PDFTool& tool, AnyInfo& info, AVCommand) {
         return false;
     char text[16];
     std::snprintf(text, sizeof text, "%d", count);
-    info.addMessage(kInfoInformation, kVarnishObjectCount, text, true);
+    info.addMessage(kInfoInformation, kVarnishObjectCount, text, kInfoMergeEqual);
     // A cancelled run leaves pages without their coating.
     return !(tool.getAbort() && tool.getAbort()->isAborted());
 }

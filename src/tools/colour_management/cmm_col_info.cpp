@@ -71,7 +71,7 @@ CMMColInfo::CMMColInfo(PDFTool* tool, const char* name, AnyInfo* info)
     reserveContentBuffer(kScanContentBuffer);
     initFontEncodings();
     if (tool && !tool->checkPermissions({.modify = true}) && info)
-        info->addMessage(kInfoError, 224, nullptr, true);
+        info->addMessage(kInfoError, 224, nullptr, kInfoMergeEqual);
 }
 
 CMMColInfo::~CMMColInfo() {
@@ -182,7 +182,7 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                         std::snprintf(text, sizeof text, "%d (", p + 1);
                         const std::string message = text + separation + ")";
                         if (info_)
-                            info_->addMessage(kInfoInformation, 216, message.c_str(), false);
+                            info_->addMessage(kInfoInformation, 216, message.c_str(), kInfoAddNew);
                     }
                     if (progress)
                         progress->setProgress(static_cast<int32_t>(

@@ -238,15 +238,15 @@ bool CmmData::SelectSet(int index) {
                 // the user's folder should hold.
                 const std::string full = profiles.find(path);
                 if (!std::filesystem::exists(full, ec))
-                    info->addMessageUTF8(kInfoError, kCmmMissingProfile, full.c_str(), false);
+                    info->addMessageUTF8(kInfoError, kCmmMissingProfile, full.c_str(), kInfoAddNew);
             }
         }
     } else {
         if (!name.empty() && info) {
-            info->addMessage(kInfoError, kCmmSetUnreadable, name.c_str(), true);
+            info->addMessage(kInfoError, kCmmSetUnreadable, name.c_str(), kInfoMergeEqual);
             if (!fault.empty())
                 info->addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                     KeySetCheck::refusal(name, fault).c_str(), false);
+                                     KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
         }
         if (!paraSet_) {
             paraSet_ = std::make_unique<CmmPara>(folder.c_str(), nullptr, nullptr, 2, 2, false, 0,
@@ -297,7 +297,7 @@ bool CmmData::SelectSetByName(const char* name) {
         // A refused set says why after its path.
         const std::string what = fault.empty() ? path : path + " (" + fault + ")";
         if (!ok && info)
-            info->addMessageUTF8(kInfoError, kCmmWriteFailed, what.c_str(), false);
+            info->addMessageUTF8(kInfoError, kCmmWriteFailed, what.c_str(), kInfoAddNew);
         if (ok) {
             loadedName_ = setNames_[static_cast<size_t>(currentSet_)];
             followSet();

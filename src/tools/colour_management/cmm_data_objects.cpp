@@ -92,8 +92,9 @@ bool CmmData::ConvertPickedObject() {
         endObjectChange(before, image ? "XObject" : "Shading");
         InvalidatePageRect(before.rect, 10);
         if (context_)
-            context_->info()->addMessage(
-                kInfoInformation, image ? kCmmConvertedImages : kCmmConvertedObjects, "1", false);
+            context_->info()->addMessage(kInfoInformation,
+                                         image ? kCmmConvertedImages : kCmmConvertedObjects, "1",
+                                         kInfoAddNew);
     }
     ShowMessages({.clearList = true});
     return ok;

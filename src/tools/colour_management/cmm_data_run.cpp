@@ -130,7 +130,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         if (ConfigFile* settings = GlobalSettings())
             if (settings->GetString("CMM_ICC", &stored) == ConfigFile::kOk && stored && *stored &&
                 !IsExistingFolder(stored))
-                context_->info()->addMessage(kInfoWarning, kCmmMissingFolder, stored, false);
+                context_->info()->addMessage(kInfoWarning, kCmmMissingFolder, stored, kInfoAddNew);
     }
     if (bound && context_)
         result = CheckRun(tool_.get()) && result;

@@ -192,10 +192,10 @@ bool PDFBatchColM::loadSet(AVCommand command) {
         const ASReportProc target = reportTarget();
         if (target && hooks().report) {
             AnyInfo info;
-            info.addMessage(kInfoError, 1019, name.c_str(), true);
+            info.addMessage(kInfoError, 1019, name.c_str(), kInfoMergeEqual);
             if (!fault.empty())
                 info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                    KeySetCheck::refusal(name, fault).c_str(), false);
+                                    KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
             else
                 addKeyHint(info, kKey);
             hooks().report(-1, &info, hooks().runContext, target, command);

@@ -197,7 +197,7 @@ CMPConfigFile::CMPConfigFile(const FilePath& path) {
     if (!ptcRegularFileSize(file, size) || size <= 20)
         return;
     if (size_t(size) > kMaxFileBytes) {
-        info_.addMessageUTF8(kInfoError, 56, file.c_str(), false);
+        info_.addMessageUTF8(kInfoError, 56, file.c_str(), kInfoAddNew);
         return;
     }
     size_t length = 0;
@@ -230,7 +230,7 @@ CMPConfigFile::CMPConfigFile(const FilePath& path) {
             std::copy(media_, media_ + 4, trim);
     }
     if (!ok) {
-        info_.addMessage(kInfoError, 1, "MediaBox missing in configuration file", false);
+        info_.addMessage(kInfoError, 1, "MediaBox missing in configuration file", kInfoAddNew);
         return;
     }
     shiftX_ = -(media_[0] + media_[2]) / 2;
@@ -241,7 +241,7 @@ CMPConfigFile::CMPConfigFile(const FilePath& path) {
     }
     ClipRectInPlace(trim, media_);
     if (!makeFolder()) {
-        info_.addMessageUTF8(kInfoError, 57, getTempDir().c_str(), false);
+        info_.addMessageUTF8(kInfoError, 57, getTempDir().c_str(), kInfoAddNew);
         return;
     }
     const FilePath folder(folder_.c_str());
@@ -387,13 +387,13 @@ bool CMPConfigFile::placeInk(PDFTool& surface, int ink, const std::string& utf8P
                              CMPMask& tones) {
     int64_t size = 0;
     if (!ptcRegularFileSize(utf8Path, size)) {
-        info_.addMessageUTF8(kInfoError, 53, utf8Path.c_str(), false);
+        info_.addMessageUTF8(kInfoError, 53, utf8Path.c_str(), kInfoAddNew);
         return false;
     }
     int64_t w = 0, h = 0;
     if (!ptcPngSize(utf8Path, w, h) || w <= 0 || h <= 0 || w > 65535 || h > 65535 ||
         w * h > kMaxImagePixels) {
-        info_.addMessageUTF8(kInfoError, 56, utf8Path.c_str(), false);
+        info_.addMessageUTF8(kInfoError, 56, utf8Path.c_str(), kInfoAddNew);
         return false;
     }
     ptcEnsurePngHandler();
@@ -403,7 +403,7 @@ bool CMPConfigFile::placeInk(PDFTool& surface, int ink, const std::string& utf8P
         if (!image.LoadFile(wxString::FromUTF8(utf8Path.c_str()), wxBITMAP_TYPE_PNG) ||
             !image.IsOk() || image.GetWidth() != w || image.GetHeight() != h) {
             // A damaged image is named, so that the window's message says which one.
-            info_.addMessageUTF8(kInfoError, 56, utf8Path.c_str(), false);
+            info_.addMessageUTF8(kInfoError, 56, utf8Path.c_str(), kInfoAddNew);
             return false;
         }
     }

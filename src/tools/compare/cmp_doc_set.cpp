@@ -488,7 +488,7 @@ bool CMPDocSet::ComputeDeltaE(int width, int height, const uint8_t* rgbA, const 
         rgbToLab_ = std::make_unique<CS_IndexCard>(1, 3, 5, 3, 0, 0);
         if (rgbToLab_->openBuiltInProfile() != 0) {
             info_.addMessage(kInfoError, 82, "CMM creation for RGB <-> Lab conversion failed",
-                             false);
+                             kInfoAddNew);
             rgbToLab_.reset();
             return false;
         }

@@ -62,7 +62,7 @@ bool CMPDocSet::WriteReport(int strength, double resolution, bool ignoreTranspar
     std::unique_ptr<CompareReportWriter> writer = NewCompareReportWriter();
     const std::string path = ReportPath(reportFolder);
     if (!writer || path.empty()) {
-        runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), false);
+        runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), kInfoAddNew);
         return false;
     }
     writer->init(strength, boxKind_, perCentimetre ? resolution * 2.54 : resolution,
@@ -116,13 +116,13 @@ bool CMPDocSet::WriteResultReport(int width, int height, const uint8_t* diffRast
     const double w = boxA_[2] - boxA_[0], h = boxA_[3] - boxA_[1];
     if (!(w > 0) || !(h > 0)) {
         // A mean resolution over an empty box would divide by zero.
-        runInfo.addMessage(kInfoError, 1, "The compared box is empty", false);
+        runInfo.addMessage(kInfoError, 1, "The compared box is empty", kInfoAddNew);
         return false;
     }
     std::unique_ptr<CompareReportWriter> writer = NewCompareReportWriter();
     const std::string path = ReportPath(reportFolder);
     if (!writer || path.empty()) {
-        runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), false);
+        runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), kInfoAddNew);
         return false;
     }
     writer->init(4, boxKind_, height * 36 / h + width * 36 / w, false, false);

@@ -30,6 +30,6 @@ PDDoc DAOpenHostFile(const FilePath& path, AnyInfo& info) {
         }
     }
     if (!doc)
-        info.addMessageW(kInfoError, 53, path.wide().c_str(), true);
+        info.addMessageW(kInfoError, 53, path.wide().c_str(), kInfoMergeEqual);
     return doc;
 }

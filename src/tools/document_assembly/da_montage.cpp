@@ -209,7 +209,7 @@ void DAMontage::ReportPaperChanges(const DAPaperTable& stored) {
             continue;
         const std::wstring text =
             std::to_wstring(i + 1) + L" - " + stored.GetName(i) + L" -> " + papers_.GetName(i);
-        info_.addMessageW(kInfoWarning, 1850, text.c_str(), false);
+        info_.addMessageW(kInfoWarning, 1850, text.c_str(), kInfoAddNew);
     }
 }
 

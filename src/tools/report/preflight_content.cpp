@@ -265,7 +265,7 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
         }
         else if (doc.getInfo())
             doc.getInfo()->addMessage(kInfoWarning, 227, "Application of transfer curves failed",
-                                      true);
+                                      kInfoMergeEqual);
     }
 
     // 11. Bleed gaps, and bleed made where the profile asks for it.
@@ -307,7 +307,7 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
                 read = false;
                 if (doc.getInfo() && !doc.getInfo()->hasErrors())
                     doc.getInfo()->addMessage(kInfoError, 204, "Preflight: writing content failure",
-                                              true);
+                                              kInfoMergeEqual);
             }
         }
         if (read && (changed || !savedTrap))

@@ -266,14 +266,14 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                 ErrGetSeverity(code), ErrGetSystem(code));
         std::snprintf(work, sizeof work, "%s", text);
         if (checked.getInfo())
-            checked.getInfo()->addMessage(kInfoError, 204, text, true);
+            checked.getInfo()->addMessage(kInfoError, 204, text, kInfoMergeEqual);
         run.ok = false;
         iccDescriptions = CosNewNull();
         iccCacheActive = false;
         END_HANDLER
     } catch (...) {
         if (checked.getInfo())
-            checked.getInfo()->addMessage(kInfoError, 3, "PreflightMaker::report", true);
+            checked.getInfo()->addMessage(kInfoError, 3, "PreflightMaker::report", kInfoMergeEqual);
         run.ok = false;
         iccDescriptions = CosNewNull();
         iccCacheActive = false;

@@ -121,7 +121,8 @@ bool repOpenEntry(const FilePath& path, ToolRunContext* context) {
     if (repOpenInHost(path, std::string()))
         return true;
     if (context) {
-        context->info()->addMessage(kInfoError, kRepOpenError, path.getUtf8().c_str(), true);
+        context->info()->addMessage(kInfoError, kRepOpenError, path.getUtf8().c_str(),
+                                    kInfoMergeEqual);
         context->ClearMessageList();
         context->ShowMessages(-1);
     }
@@ -277,7 +278,7 @@ bool ReportData::writeProfile(const std::string& path) {
             ok = profile_->writeXML(FilePath(path.c_str()), FilePath(templatePath().c_str()));
     }
     if (!ok && context_)
-        context_->info()->addMessage(kInfoError, kRepWriteError, path.c_str(), true);
+        context_->info()->addMessage(kInfoError, kRepWriteError, path.c_str(), kInfoMergeEqual);
     return ok;
 }
 
@@ -311,7 +312,7 @@ bool ReportData::loadProfile() {
         *profile_ = read;
     else if (context_)
         context_->info()->addMessage(kInfoError, file.exists() ? kRepFormatError : kRepMissingFile,
-                                     path.c_str(), true);
+                                     path.c_str(), kInfoMergeEqual);
     return ok;
 }
 
@@ -373,9 +374,9 @@ bool ReportData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     }
     if (doc_ && context_ && tool_) {
         if (!IsToolReady(tool_.get()))
-            context_->info()->addMessage(kInfoWarning, kRepProtected, nullptr, true);
+            context_->info()->addMessage(kInfoWarning, kRepProtected, nullptr, kInfoMergeEqual);
         else if (IsDocBad())
-            context_->info()->addMessage(kInfoWarning, kRepReadOnly, nullptr, true);
+            context_->info()->addMessage(kInfoWarning, kRepReadOnly, nullptr, kInfoMergeEqual);
     }
     SelectSet(currentSet_);
     return result;
@@ -419,7 +420,7 @@ void ReportData::buildNavigator() {
     // The navigator stays, without problems, so the page can say why it shows none.
     if (!ok && context_)
         context_->info()->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_ERR_READ_REPORT",
-                                     true);
+                                     kInfoMergeEqual);
 }
 
 void ReportData::ShowCurrentProblem() {
@@ -571,7 +572,7 @@ bool ReportData::ExportProfileXML(const char* folder, const char* name) {
         return true;
     }
     if (context_) {
-        context_->info()->addMessage(kInfoError, kRepWriteError, path.c_str(), true);
+        context_->info()->addMessage(kInfoError, kRepWriteError, path.c_str(), kInfoMergeEqual);
         ShowMessages({});
     }
     return false;

@@ -129,7 +129,7 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
     }
     HANDLER
     if (info)
-        info->addMessage(kInfoError, 204, nullptr, true);
+        info->addMessage(kInfoError, 204, nullptr, kInfoMergeEqual);
     saved = false;
     END_HANDLER
     return saved;

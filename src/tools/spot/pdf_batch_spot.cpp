@@ -71,10 +71,10 @@ bool PDFBatchSpot::findSet(const std::string& name, std::string& path, AnyInfo& 
         SpotHandler::readTableFile(path.c_str(), &read, &fault);
     if (read)
         return true;
-    info.addMessage(kInfoError, kSpotSetReadError, name.c_str(), true);
+    info.addMessage(kInfoError, kSpotSetReadError, name.c_str(), kInfoMergeEqual);
     if (!fault.empty())
         info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                            KeySetCheck::refusal(name, fault).c_str(), false);
+                            KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
     else
         addKeyHint(info, kSpotKey);
     return false;

@@ -202,12 +202,13 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
         AnyInfo info;
         if (!colourFault.empty()) {
             info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                KeySetCheck::refusal(kColourSetName, colourFault).c_str(), false);
+                                KeySetCheck::refusal(kColourSetName, colourFault).c_str(),
+                                kInfoAddNew);
         } else {
-            info.addMessage(kInfoError, 320, p.setName.c_str(), true);
+            info.addMessage(kInfoError, 320, p.setName.c_str(), kInfoMergeEqual);
             if (!fault.empty())
                 info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                    KeySetCheck::refusal(p.setName, fault).c_str(), false);
+                                    KeySetCheck::refusal(p.setName, fault).c_str(), kInfoAddNew);
             else
                 addKeyHint(info, "TrapSet");
         }
@@ -330,7 +331,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
     if (ok && tool.getPDFVersion(&major, &minor) && (major > 1 || minor > 4)) {
         const int layers = tool.findVDPMarksOCG();
         if (layers == 1 || layers == 3) {
-            info.addMessage(kInfoWarning, 226, nullptr, true);
+            info.addMessage(kInfoWarning, 226, nullptr, kInfoMergeEqual);
             const int removed = layers == 3 ? tool.removeVDPMarksOCG() : 0;
             int32_t count = 0;
             tool.flattenOptionalContent(false, &count, progress, abort);
@@ -368,7 +369,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
             // trap it again, and a file written with the old traps would read as done.
             trapped = !trap.removeTraps(i, false);
             if (trapped && !info.hasErrors())
-                info.addMessage(kInfoError, kUntrapFailed, nullptr, true);
+                info.addMessage(kInfoError, kUntrapFailed, nullptr, kInfoMergeEqual);
             reportPage(i + 1, info, command);
             ok = !info.hasErrors();
             info.clear();
@@ -397,7 +398,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         bool ticketTraps = false;
         if (params_.useJobTicket && trap.readJobTicketTrapSets(ticketTraps, i) && ticketTraps &&
             trap.setCount() > 0) {
-            info.addMessage(kInfoInformation, 324, nullptr, false);
+            info.addMessage(kInfoInformation, 324, nullptr, kInfoAddNew);
             std::vector<std::unique_ptr<TrapColor>> ticketColors(size_t(trap.setCount()));
             std::vector<std::unique_ptr<TrapParams>> ticketParams(size_t(trap.setCount()));
             std::vector<TrapColor*> cs;

@@ -117,7 +117,7 @@ void View3DData::reportContextProblem() {
     std::string text = "The 3D preview cannot be shown: no rendering context";
     if (!why.empty())
         text += " (" + why + ")";
-    info_->addMessageUTF8(kInfoError, 200, text.c_str(), true);
+    info_->addMessageUTF8(kInfoError, 200, text.c_str(), kInfoMergeEqual);
     contextReported_ = true;
 }
 

@@ -133,6 +133,6 @@ bool VersEngine::writeCleanupReport(const FilePath& path, const SColTable& inks)
             FilePath(temp.c_str()).remove();
     }
     if (!ok && messages_)
-        messages_->addMessageUTF8(kInfoError, 57, target.c_str(), false);
+        messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);
     return ok;
 }

@@ -76,7 +76,7 @@ bool VersEngine::readDescription(const FilePath& path) {
 
     auto refuse = [&](const std::string& what) {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 56, what.c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 56, what.c_str(), kInfoAddNew);
         return false;
     };
     std::vector<FilePath> paths;

@@ -203,7 +203,7 @@ bool VersEngine::openDocuments(bool all, AnyProgress* progress, AnyAbort* abort)
         // An entry that should have opened and did not is an error of its own, whatever the
         // opening reported.
         if ((e.selected || all) && !e.document && !errorPending() && messages_)
-            messages_->addMessageUTF8(kInfoError, 56, pathOf(j).getUtf8().c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 56, pathOf(j).getUtf8().c_str(), kInfoAddNew);
         failed = errorPending() || (abort && abort->isAborted());
     }
     if (failed) {

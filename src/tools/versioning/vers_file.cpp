@@ -51,7 +51,7 @@ bool VersSources::saveChanged() {
         for (const std::string& t : temps)
             FilePath(t.c_str()).remove();
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, path.getUtf8().c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 57, path.getUtf8().c_str(), kInfoAddNew);
         return false;
     };
     // Every file must still be a file that can be replaced before anything is written.

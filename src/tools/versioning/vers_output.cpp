@@ -48,7 +48,7 @@ bool VersEngine::outputPath(const std::string& subfolder, const std::string& nam
     path += name;
     auto refuse = [&] {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, path.c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 57, path.c_str(), kInfoAddNew);
         return false;
     };
     if (path.size() > limit)
@@ -74,7 +74,7 @@ bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int error
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);
         return false;
     }
     close(fd);
@@ -83,7 +83,7 @@ bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int error
     bool ok = document.save(false) && (!messages_ || messages_->errors() <= errorsBefore);
     if (ok && !tempPath.rename(output)) {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), false);
+            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);
         ok = false;
     }
     if (!ok)
@@ -131,7 +131,7 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
         return false;
     const int pages = std::min(combined.numPages(), from->numPages());
     if (from->usesTransparency(0, from->numPages() - 1) && messages_)
-        messages_->addMessage(kInfoError, 225, nullptr, false);
+        messages_->addMessage(kInfoError, 225, nullptr, kInfoAddNew);
     for (int p = 0; p < pages; ++p) {
         double matrix[6];
         trimAlignment(combined, p, *from, p, matrix);
@@ -245,7 +245,7 @@ bool VersEngine::split(const std::string& baseFileName, const std::string& suffi
             continue;
         if (e.ownVersionPart->usesTransparency(0, e.ownVersionPart->numPages() - 1)) {
             if (messages_)
-                messages_->addMessage(kInfoError, 225, nullptr, false);
+                messages_->addMessage(kInfoError, 225, nullptr, kInfoAddNew);
             ok = false;
             break;
         }

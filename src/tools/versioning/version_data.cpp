@@ -19,6 +19,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/version_options.h"
 #include "tools/versioning/vers_engine.h"
+#include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
 
@@ -599,9 +600,9 @@ void VersionData::CheckColourWarnings(bool selectedOnly) {
         deviceIndependent = deviceIndependent || d->usesDeviceIndependentColors(0, d->numPages() - 1);
     }
     if (transparency)
-        info->addMessage(kInfoWarning, 225, nullptr, false);
+        info->addMessage(kInfoWarning, 225, nullptr, kInfoAddNew);
     if (deviceIndependent)
-        info->addMessage(kInfoWarning, 229, nullptr, false);
+        info->addMessage(kInfoWarning, 229, nullptr, kInfoAddNew);
 }
 
 void VersionData::CheckVersionDocument(int index) {
@@ -651,7 +652,7 @@ void VersionData::CheckVersionDocument(int index) {
         const char* format = table ? table->GetString(key) : nullptr;
         // The language text is outside input: used as a format only when it takes two texts.
         const std::string text = checkedFormat(format && *format ? format : key, {name, pagesText});
-        info->addMessageUTF8(kInfoWarning, 0, text.c_str(), false);
+        info->addMessageUTF8(kInfoWarning, 0, text.c_str(), kInfoAddNew);
     };
     warn("IDS_VER_MSG_USEDCOLORS", baseInks);
     if (overprints)
@@ -672,7 +673,7 @@ bool VersionData::PrepareDocuments() {
                                : !engine_->checkPageFormats() ? "IDS_VER_MSG_PAGE_FORMAT"
                                                               : nullptr;
         if (mismatch && info)
-            info->addMessage(kInfoError, AnyInfo::kCodeKeyText, mismatch, false);
+            info->addMessage(kInfoError, AnyInfo::kCodeKeyText, mismatch, kInfoAddNew);
         ok = !mismatch && !(info && info->hasErrors());
         if (!inks_)
             inks_ = std::make_unique<SColTable>(20);
@@ -728,8 +729,9 @@ bool VersionData::Compare() {
                 CheckVersionDocument(j);
     // The compare empties the list page by page: the warnings are shown first.
     ShowMessages({});
-    // The running line, taken away once the compare ended.
-    info->addMessage(4, AnyInfo::kCodeKeyText, "IDS_VER_COMPARE_BEG", false);
+    // The running line, taken away once the compare ended: the message list shows it at its
+    // status level.
+    info->addMessage(kReportStatus, AnyInfo::kCodeKeyText, "IDS_VER_COMPARE_BEG", kInfoAddNew);
     const int runningAt = info->count() - 1;
     const int differing = engine_->compare(inks_.get(), Options(), Resolution(), GetCompareBoxName(),
                                            ignore, withBase, progress.get(), abort.get());
@@ -758,17 +760,18 @@ bool VersionData::Compare() {
                 (text(engine_->countDiffPages(index) == 1 ? "IDS_STAT_PAGE" : "IDS_STAT_PAGES") +
                  " " + engine_->getDiffPageList(index))
                     .c_str(),
-                false);
+                kInfoAddNew);
         } else {
             for (int row = 0; row < GetSideChoiceCount(); ++row) {
                 const int j = RowToDocument(row);
-                info->addMessageUTF8(engine_->countDiffPages(j) > 0 ? 2 : 0, 0,
-                                     (engine_->name(j) + "  " + engine_->getDiffPageList(j)).c_str(),
-                                     false);
+                info->addMessageUTF8(
+                    engine_->countDiffPages(j) > 0 ? kInfoError : kInfoInformation, 0,
+                    (engine_->name(j) + "  " + engine_->getDiffPageList(j)).c_str(), kInfoAddNew);
             }
         }
     } else {
-        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE", false);
+        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE",
+                         kInfoAddNew);
     }
     ShowMessages({});
     return true;
@@ -781,7 +784,7 @@ bool VersionData::RunWriting(const char* beginKey, const char* endKey,
         return false;
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    info->addMessage(4, AnyInfo::kCodeKeyText, beginKey, false);
+    info->addMessage(kReportStatus, AnyInfo::kCodeKeyText, beginKey, kInfoAddNew);
     std::string folder;
     if (useSubfolder && !subfolder.empty()) {
         folder = subfolder;
@@ -790,7 +793,7 @@ bool VersionData::RunWriting(const char* beginKey, const char* endKey,
     const bool ok = run(progress.get(), abort.get(), folder);
     ShowMessages({.clearList = true});
     if (ok) {
-        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, endKey, false);
+        info->addMessage(kInfoInformation, AnyInfo::kCodeKeyText, endKey, kInfoAddNew);
         ShowMessages({});
     }
     return ok;

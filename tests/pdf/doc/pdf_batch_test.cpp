@@ -116,9 +116,10 @@ protected:
         gSeen.hadProgress = PDFBatch::makeBatchProgress(command) != nullptr;
         PDDoc doc = AVCommandGetPDDoc(command);
         PDDocSetInfo(doc, "Subject", current.label.c_str(), ASInt32(current.label.size()));
-        info.addMessage(kInfoWarning, 1, ("count " + std::to_string(current.count)).c_str(), false);
+        info.addMessage(kInfoWarning, 1, ("count " + std::to_string(current.count)).c_str(),
+                        kInfoAddNew);
         if (current.fail)
-            info.addMessage(kInfoError, 2, "asked to fail", false);
+            info.addMessage(kInfoError, 2, "asked to fail", kInfoAddNew);
         return !current.fail;
     }
 };

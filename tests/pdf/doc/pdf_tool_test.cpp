@@ -22,7 +22,7 @@ TEST(PDFTool, OpeningWithAnErrorInTheListOpensNothing) {
     makePdf(dir / "a.pdf", 1);
     bindHost();
     AnyInfo info;
-    info.addMessage(kInfoError, 99, "earlier", false);
+    info.addMessage(kInfoError, 99, "earlier", kInfoAddNew);
     PDFTool tool(FilePath((dir / "a.pdf").c_str()), FilePath(), FilePath(), &info, nullptr, nullptr,
                  FilePath());
     EXPECT_EQ(tool.getPDDoc(), nullptr);

@@ -459,7 +459,7 @@ TEST_F(CMPDocSetTest, AReportOverPageRangesPassesQpdfAndItsRecordPairsTheDocumen
         CMPDocSet set(3, a);
         ASSERT_TRUE(set.PairWith(pdOf(b), 0));
         // A message left from before the run is handed to the run, not blocking it.
-        set.info().addMessage(2, 53, "/gone/source.pdf", false);
+        set.info().addMessage(kInfoError, 53, "/gone/source.pdf", kInfoAddNew);
         CompareReportOptions options;
         options.tablePath = reporttest::englishTexts().string();
         options.iconsFile = (fptest::binaryDir() / "resources" / "Icons.pdf").string();

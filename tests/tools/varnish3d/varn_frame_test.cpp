@@ -590,7 +590,7 @@ TEST_F(VarnFrameTest, SidePanelRelaysPagesSashesAndHelp) {
     EXPECT_EQ(layers->m_gridLayers->GetColSize(1), before);
 
     // Switching pages: a pending rename is committed first, the message list is emptied.
-    side->RunContext()->info()->addMessageUTF8(2, 1, "an earlier note", true);
+    side->RunContext()->info()->addMessageUTF8(kInfoError, 1, "an earlier note", kInfoMergeEqual);
     side->RunContext()->ShowMessages(-1);
     ASSERT_GT(side->Messages()->GetRowCount(), 0);
     side->m_notebook->SetSelection(1);

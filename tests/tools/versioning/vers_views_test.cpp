@@ -437,7 +437,7 @@ TEST(VersViews, HandingOverInksAndOptionsKeepsTheRunsMessages) {
     ViewSetup s(kViewLeaflets, "Leaflet_EN.pdf");
     ASSERT_TRUE(s.prepared);
     const VersionOptions options = viewOptions();
-    s.info.addMessage(1, 225, nullptr, false);
+    s.info.addMessage(kInfoWarning, 225, nullptr, kInfoAddNew);
     ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, {}));
     EXPECT_EQ(doctest::codes(s.info), std::vector<int>{225}) << "no view was built";
     // Building a view starts with an empty list.
