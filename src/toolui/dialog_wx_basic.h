@@ -125,9 +125,15 @@ public:
     static void PopTBEvtHandlers(wxWindow* window);
 
     // Model-bound helpers.
-    // The model's set names (suffix cut from their ends), selecting the current set.
-    static void FillParameterSetChoice(wxChoice* choice, DialogData* model, const char* suffix,
-                                       bool clearFirst);
+    // How a choice takes the model's set names: suffix (null for none) is cut from the end of a
+    // name that ends with it; clearFirst empties the choice first, else the names follow its
+    // entries.
+    struct SetChoiceFill {
+        const char* suffix = nullptr;
+        bool clearFirst = false;
+    };
+    // The model's set names, selecting the current set.
+    static void FillParameterSetChoice(wxChoice* choice, DialogData* model, SetChoiceFill fill);
     // Asks, then deletes the current set; 1 when a set was deleted.
     static int DeleteParameterSet(wxChoice* choice, DialogData* model, int entry, int offset);
     // Keeps a panel's page-range controls (two integer entries with two companion windows, the

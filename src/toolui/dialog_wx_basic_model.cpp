@@ -18,8 +18,9 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 
-void DialogWxBasic::FillParameterSetChoice(wxChoice* choice, DialogData* model, const char* suffix,
-                                           bool clearFirst) {
+void DialogWxBasic::FillParameterSetChoice(wxChoice* choice, DialogData* model,
+                                           SetChoiceFill fill) {
+    const auto [suffix, clearFirst] = fill;
     if (!choice || !model)
         return;
     if (clearFirst)

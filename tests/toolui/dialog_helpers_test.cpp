@@ -249,11 +249,11 @@ TEST_F(HelpersTest, ParameterSetChoicesAndDeletingASet) {
     model.SelectSet(2);
     auto* choice = new wxChoice(panel_, wxID_ANY);
     choice->Append("first entry");
-    DialogWxBasic::FillParameterSetChoice(choice, &model, ".json", false);
+    DialogWxBasic::FillParameterSetChoice(choice, &model, {.suffix = ".json", .clearFirst = false});
     EXPECT_EQ(choice->GetCount(), 4u);
     EXPECT_EQ(choice->GetString(1), "Alpha");
     EXPECT_EQ(choice->GetSelection(), 3);
-    DialogWxBasic::FillParameterSetChoice(choice, &model, ".json", true);
+    DialogWxBasic::FillParameterSetChoice(choice, &model, {.suffix = ".json", .clearFirst = true});
     EXPECT_EQ(choice->GetCount(), 3u);
     EXPECT_EQ(choice->GetSelection(), 2);
 

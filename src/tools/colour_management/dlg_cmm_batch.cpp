@@ -21,7 +21,7 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
          std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK, m_btnCancel})
         w->SetFont(normal);
     SetTitle(wxString::FromUTF8(AppText("IDS_LIC_CMM_KRVS")));
-    FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_.get(), {.clearFirst = true});
     const std::string stored = setName_ ? *setName_ : std::string();
     int entry = m_choiceSets->FindString(wxString::FromUTF8(stored), true);
     if (entry == wxNOT_FOUND) {

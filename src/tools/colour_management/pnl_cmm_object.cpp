@@ -128,7 +128,7 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
     m_listColors->SetImageList(stateIcons_.get(), wxIMAGE_LIST_SMALL);
     m_listColors->AppendColumn(objectText("IDS_STAT_ACTUAL"));
     m_listColors->AppendColumn(objectText("IDS_STAT_AFTER_APPLY"));
-    FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     Layout();
     m_choiceTag->SetMinSize(wxSize(std::max(m_choiceTag->GetBestSize().GetWidth(),
                                             m_btnDelete->GetBestSize().GetWidth()),
@@ -181,7 +181,7 @@ bool PnlCmmObject::LeavePage() {
 void PnlCmmObject::Refresh(bool) {
     if (runContext)
         runContext->ClearMessageList();
-    FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     RefreshInfo();
     UpdateButtons();
 }

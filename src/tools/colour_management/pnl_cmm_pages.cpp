@@ -50,7 +50,7 @@ PnlCmmPages::PnlCmmPages(wxWindow* parent, CmmData* model, ToolRunContext* conte
     : RCCmmPages(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 244), wxTAB_TRAVERSAL),
       DialogCommon(context), model_(model), hostEvents_(hostEvents) {
     CreateControls();
-    FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     Layout();
     if (model_)
         model_->SetRefreshView(true);
@@ -431,7 +431,7 @@ void PnlCmmPages::OnButton(wxCommandEvent& event) {
     const wxObject* source = event.GetEventObject();
     if (source == m_btnDelete && model_) {
         DeleteParameterSet(m_choiceSets, model_, m_choiceSets->GetSelection(), 0);
-        FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+        FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
         Refresh(true);
     } else if (source == m_btnEdit && model_ && model_->paraSet()) {
         auto* editor = new DlgCmmPara(this, model_);
@@ -439,7 +439,7 @@ void PnlCmmPages::OnButton(wxCommandEvent& event) {
         const int result = ShowModalDialog(editor);
         editor->Destroy();
         if (result == DlgCmmPara::kSaveAs)
-            FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+            FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
         if (result != DlgCmmPara::kCancel)
             Refresh(true);
     } else if (source == m_btnApply && m_btnApply->IsShownOnScreen()) {

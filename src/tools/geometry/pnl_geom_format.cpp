@@ -189,7 +189,7 @@ void PnlGeomFormat::ShowValues(bool) {
         return;
     m_fitSizeChoice->Clear();
     m_fitSizeChoice->Append(AppText("IDS_STAT_CUSTOMER").c_str());
-    FillParameterSetChoice(m_fitSizeChoice, model, nullptr, false);
+    FillParameterSetChoice(m_fitSizeChoice, model, {.clearFirst = false});
     m_fitSizeChoice->SetSelection(std::max(0, model->formatSet + 1));
     ShowFitSize();
     ShowBasedOnBox();

@@ -140,7 +140,7 @@ void PnlGeomMarks::FillGridChoice() {
     GridData* grid = model ? model->grid() : nullptr;
     m_auxLineSetChoice->Clear();
     if (grid)
-        FillParameterSetChoice(m_auxLineSetChoice, grid, nullptr, true);
+        FillParameterSetChoice(m_auxLineSetChoice, grid, {.clearFirst = true});
 }
 
 void PnlGeomMarks::InvalidateGrid(bool redraw) {

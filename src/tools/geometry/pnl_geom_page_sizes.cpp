@@ -184,7 +184,7 @@ void PnlGeomPageSizes::FillSourceChoice() {
         m_boxSetChoice->Append(AppText(key).c_str());
     if (!model)
         return;
-    FillParameterSetChoice(m_boxSetChoice, model, nullptr, false);
+    FillParameterSetChoice(m_boxSetChoice, model, {.clearFirst = false});
     if (model->documentView())
         if (SColTable* inks = model->GetPageColors())
             for (int i = 0; i < inks->getCount(); ++i)

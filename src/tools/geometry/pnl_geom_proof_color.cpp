@@ -126,7 +126,7 @@ void PnlGeomProofColor::FillGridChoice() {
     GridData* grid = model ? model->EnsureGrid() : nullptr;
     m_auxLineSetChoice->Clear();
     if (grid)
-        FillParameterSetChoice(m_auxLineSetChoice, grid, nullptr, true);
+        FillParameterSetChoice(m_auxLineSetChoice, grid, {.clearFirst = true});
 }
 
 bool PnlGeomProofColor::EnterPage() {

@@ -124,7 +124,7 @@ void PnlGeomSplit::FillSplitSetChoice() {
     m_splitSetChoice->Append(AppText("IDS_STAT_AUTOMATIC").c_str());
     if (!split)
         return;
-    FillParameterSetChoice(m_splitSetChoice, split, nullptr, false);
+    FillParameterSetChoice(m_splitSetChoice, split, {.clearFirst = false});
     m_splitSetChoice->SetSelection(std::max(0, split->currentSet() + kFixedSplitItems));
 }
 
@@ -137,7 +137,7 @@ bool PnlGeomSplit::EnterPage() {
     ShowValues(true);
     m_formatSetChoice->Clear();
     m_formatSetChoice->Append(AppText("IDS_STAT_CUSTOMER").c_str());
-    FillParameterSetChoice(m_formatSetChoice, model, nullptr, false);
+    FillParameterSetChoice(m_formatSetChoice, model, {.clearFirst = false});
     m_formatSetChoice->SetSelection(std::max(0, model->tileSet + 1));
     FillSplitSetChoice();
     FocusWhenNone(m_modeChoice);

@@ -161,7 +161,7 @@ void PnlRepReport::FillSetChoice() {
         m_choiceSettings->SetSelection(0);
         return;
     }
-    FillParameterSetChoice(m_choiceSettings, model_, ".hpp", true);
+    FillParameterSetChoice(m_choiceSettings, model_, {.suffix = ".hpp", .clearFirst = true});
     Layout();
 }
 

@@ -18,7 +18,7 @@ DlgSpotBatch::DlgSpotBatch(wxWindow* parent, std::string* setName)
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnOK, m_btnCancel})
         w->SetFont(normal);
     SetTitle(wxString::FromUTF8(AppText("IDS_LIC_Spot_KRVS")));
-    FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_.get(), {.clearFirst = true});
     const std::string stored = setName_ ? *setName_ : std::string();
     int entry = stored.empty() ? wxNOT_FOUND
                                : m_choiceSets->FindString(stored.c_str(), false);

@@ -49,7 +49,7 @@ void DlgTrapBatch::SetTexts() {
 }
 
 void DlgTrapBatch::ShowRecord() {
-    FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_.get(), {.clearFirst = true});
     const std::string stored = params_ ? params_->setName : std::string();
     int entry = stored.empty() ? wxNOT_FOUND
                                : m_choiceSets->FindString(wxString::FromUTF8(stored), false);

@@ -223,7 +223,7 @@ void PnlTrapAuto::UpdateControls(bool) {
 void PnlTrapAuto::FillSetChoice() {
     if (!model_)
         return;
-    FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+    FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     const int count = static_cast<int>(model_->setNames().size());
     const int fromPdf = model_->FindSet(TrapData::kFromPdfName);
     if (fromPdf >= 0 && fromPdf == count - 1 &&
