@@ -64,7 +64,8 @@ void BarcodeFrameWriteInt(const wchar_t* key, int value) {
 
 BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& title,
                            const wxPoint& pos, const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, true), owner_(owner) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = true}),
+      owner_(owner) {
     DBG_TRACE_SCOPE("BarcodeFrame::BarcodeFrame");
     QVXDlgUtil util;
     for (const char* key : kBarcodeMonthKeys)

@@ -261,10 +261,11 @@ BaseFrame* BaseFrame::FromId(uint32_t id) {
 }
 
 BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
-                     const wxSize& size, bool withToolBar, bool withNavigation)
+                     const wxSize& size, Bars bars)
     : wxFrame(parent, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       id_(g_nextFrameId++), owner_(owner) {
     DBG_TRACE_SCOPE("BaseFrame::BaseFrame");
+    const auto [withToolBar, withNavigation] = bars;
     g_frames[id_] = this;
     if (!g_placed)
         CreateSharedState();

@@ -39,10 +39,15 @@ public:
 
 class BaseFrame : public wxFrame {
 public:
-    // owner: kept for the subclass. withToolBar/withNavigation: the tool bar and its page and
-    // view tools (navigation needs the tool bar).
+    // Which bars the frame is built with: the tool bar, and on it the page and view tools
+    // (navigation needs the tool bar).
+    struct Bars {
+        bool withToolBar = false;
+        bool withNavigation = false;
+    };
+    // owner: kept for the subclass.
     BaseFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
-              const wxSize& size, bool withToolBar, bool withNavigation);
+              const wxSize& size, Bars bars);
     ~BaseFrame() override;
 
     // Shared state of all tool frames: the host tool record and the placement flags; created

@@ -33,8 +33,8 @@ namespace {
 class TestFrame : public BaseFrame {
 public:
     TestFrame(AVDoc doc, std::map<std::string, int>& calls)
-        : BaseFrame(GetAcrobatFrame(), nullptr, "Test tool", wxDefaultPosition, wxDefaultSize, true,
-                    true),
+        : BaseFrame(GetAcrobatFrame(), nullptr, "Test tool", wxDefaultPosition, wxDefaultSize,
+                    {.withToolBar = true, .withNavigation = true}),
           doc_(doc), calls_(calls) {
         AddPDFOutButton(true);
         AddEditButtons(true);

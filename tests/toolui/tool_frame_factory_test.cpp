@@ -19,8 +19,8 @@ namespace {
 class FactoryTestFrame : public BaseFrame {
 public:
     FactoryTestFrame(void* owner, const wxString& title, PDDoc doc, const wchar_t* closedEvent)
-        : BaseFrame(GetAcrobatFrame(), owner, title, wxDefaultPosition, wxSize(300, 200), false,
-                    false),
+        : BaseFrame(GetAcrobatFrame(), owner, title, wxDefaultPosition, wxSize(300, 200),
+                    {.withToolBar = false, .withNavigation = false}),
           doc_(doc), closedEvent_(closedEvent) {}
     PDDoc GetPDDoc() override { return doc_; }
     std::string GetHelpId() override { return "ID_Test"; }

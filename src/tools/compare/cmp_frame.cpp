@@ -69,7 +69,7 @@ const wchar_t* cmpDocsWidthKey(bool normal) {
 
 CMPFrame::CMPFrame(wxWindow* parent, void* owner, const wxString& title, AVDoc doc,
                    const FilePath& resultFile, const wxPoint& pos, const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, true) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = true}) {
     DBG_TRACE_SCOPE("CMPFrame::CMPFrame");
     bool failed = false;
     if (!resultFile.empty() && resultFile.exists())

@@ -54,7 +54,7 @@ void daWriteInt(const wchar_t* key, int value) {
 
 DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
                  const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, false, false) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = false, .withNavigation = false}) {
     DBG_TRACE_SCOPE("DAFrame::DAFrame");
     AVDoc active = AVAppGetActiveDoc();
     papersFile_.set((ToolEnvironment::Get()->ConfigFolder() + "Papers.ini").c_str());

@@ -100,7 +100,7 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
                                         PAFrame::PAFrame(wxWindow* parent, void* owner,
                                                          const wxString& title, const wxPoint& pos,
                                                          const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, true) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = true}) {
     DBG_TRACE_SCOPE("PAFrame::PAFrame");
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     manager_ = std::make_unique<PagePDFManager>();

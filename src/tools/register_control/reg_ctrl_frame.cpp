@@ -73,7 +73,8 @@ wxEND_EVENT_TABLE()
 
 RegCtrlFrame::RegCtrlFrame(wxWindow* parent, void* owner, const wxString& title, AVDoc doc,
                            const wxPoint& pos, const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, true), avDoc_(doc) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = true}),
+      avDoc_(doc) {
     DBG_TRACE_SCOPE("RegCtrlFrame::RegCtrlFrame");
     doc_ = doc ? AVDocGetPDDoc(doc) : nullptr;
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));

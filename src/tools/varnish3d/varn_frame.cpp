@@ -56,7 +56,7 @@ const VarnModeTool* varnModeOfIndex(int index) {
 
 VarnFrame::VarnFrame(wxWindow* parent, void* owner, const wxString& title, AVDoc doc,
                      const std::string& toolSet, const wxPoint& pos, const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, false) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = false}) {
     DBG_TRACE_SCOPE("VarnFrame::VarnFrame");
     FilePath temp, tools;
     temp.assignUtf8(getTempDir().c_str());

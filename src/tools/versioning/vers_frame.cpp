@@ -49,7 +49,8 @@ void versSetTipAutoPop(int factor) {
 
 VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, VersionData* data,
                      const wxPoint& pos, const wxSize& size)
-    : BaseFrame(parent, owner, title, pos, size, true, true), data_(data) {
+    : BaseFrame(parent, owner, title, pos, size, {.withToolBar = true, .withNavigation = true}),
+      data_(data) {
     DBG_TRACE_SCOPE("VersFrame::VersFrame");
     const std::string master = data_ ? data_->GetMasterPath() : std::string();
     if (PDFTool* tool = data_ ? data_->GetPDFTool() : nullptr)
