@@ -134,6 +134,7 @@ bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
             const bool wire = !normal && isViewWireframeMarked();
             const bool alternate = !normal && isViewAlternateMarked();
             const int32_t n = tool.numPages();
+            const PageViews views = redraw ? PageViews::Redrawn : PageViews::Kept;
             int32_t count = 0;
             if (wire) {
                 // The wire frame replaces what the images show: the full images come back first.
@@ -141,15 +142,15 @@ bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
                 if (hasLowResPages(doc))
                     result = tool.restoreHighResImages(0, n - 1, &count, false);
                 if (!tool.isWireFramePage(page))
-                    result = tool.makeWireFrame(page, redraw);
+                    result = tool.makeWireFrame(page, views);
             } else if (alternate) {
                 if (tool.isWireFrame())
-                    tool.removeWireFrame(0, n - 1, redraw);
+                    tool.removeWireFrame(0, n - 1, views);
                 result = hasLowResPages(doc) || tool.setLowResView(0, n - 1, &count, true, redraw);
             } else if (normal) {
                 result = true;
                 if (tool.isWireFrame())
-                    result = tool.removeWireFrame(0, n - 1, redraw);
+                    result = tool.removeWireFrame(0, n - 1, views);
                 if (hasLowResPages(doc))
                     result = tool.restoreHighResImages(0, n - 1, &count, redraw) && result;
             } else {
@@ -157,7 +158,7 @@ bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
                 if (hasLowResPages(doc))
                     result = tool.restoreHighResImages(0, n - 1, &count, redraw);
                 if (tool.isWireFrame())
-                    tool.removeWireFrame(0, n - 1, redraw);
+                    tool.removeWireFrame(0, n - 1, views);
             }
         }
     }

@@ -328,7 +328,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             SetRecordTree(tool_->readDPartTree());
         int32_t first = 0, last = n - 1;
         if (tool_->isWireFrame())
-            tool_->removeWireFrame(first, last, true);
+            tool_->removeWireFrame(first, last, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
             tool_->restoreHighResImages(0, n - 1, &count, true);

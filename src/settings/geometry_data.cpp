@@ -719,7 +719,7 @@ bool GeometryData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     if (tool_->isPDFVT())
         SetRecordTree(tool_->readDPartTree());
     if (tool_->isWireFrame())
-        tool_->removeWireFrame(0, pages - 1, true);
+        tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
     normalizePages(tool_.get(), 0, pages - 1);
     boxSet_ = std::make_unique<PageBoxSet>();
     if (ConfigFile* settings = GlobalSettings())

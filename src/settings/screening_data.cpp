@@ -182,7 +182,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
             tool_->restoreHighResImages(0, n - 1, &count, true);
         }
         if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, n - 1, true);
+            tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
     }
     if (result && tool_ && !handler_) {
         if (!scrFileExists(cataloguePath_)) {

@@ -492,7 +492,7 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         if (tool_->isPDFVT())
             SetRecordTree(tool_->readDPartTree());
         if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, n - 1, true);
+            tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
             tool_->restoreHighResImages(0, n - 1, &count, true);

@@ -170,7 +170,7 @@ void ViewAccData::Run(uint32_t modifierKeys) {
     // A document shown as wire frame or with its low-resolution images gets its real pages
     // back first, so that the alternates are made from the full images.
     if (tool_->isWireFrame())
-        tool_->removeWireFrame(0, n - 1, true);
+        tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
     if (tool_->hasLowResView())
         tool_->restoreHighResImages(0, n - 1, &count, true);
     if (removeAlternates)

@@ -167,10 +167,10 @@ bool PageEditHistory::selectPage(int32_t n) {
     PageUprightMatrix(*tool_, n, display_);
     const bool wire = tool_->isWireFramePage(n);
     if (wire)
-        removeWireFrame(false);
+        removeWireFrame(PageViews::Kept);
     model_ = parsePage(n);
     if (model_ && wire)
-        applyWireFrame(false);
+        applyWireFrame(PageViews::Kept);
     return model_ != nullptr;
 }
 
@@ -262,7 +262,7 @@ bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
         return false;
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
-        removeWireFrame(false);
+        removeWireFrame(PageViews::Kept);
     auto point = std::make_shared<PageRestorePoint>();
     std::unique_ptr<PDFPage> turned;
     if (point->capture(tool_->getPDDoc(), page_) && tool_->applyPageRotation(page_, nullptr))
@@ -272,7 +272,7 @@ bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
             point->restore();
         notifyGeometry();
         if (wire)
-            applyWireFrame(false);
+            applyWireFrame(PageViews::Kept);
         return false;
     }
     followLayers(*turned, display_, follow);
@@ -282,7 +282,7 @@ bool PageEditHistory::prepareChange(std::initializer_list<PDFLayer**> follow) {
     model_ = std::move(turned);
     std::copy(kIdentity, kIdentity + 6, display_);
     if (wire)
-        applyWireFrame(false);
+        applyWireFrame(PageViews::Kept);
     return true;
 }
 
@@ -359,7 +359,7 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool se
     }
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
-        removeWireFrame(false);
+        removeWireFrame(PageViews::Kept);
     bool ok = false;
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
@@ -370,7 +370,7 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool se
     ok = false;
     END_HANDLER
     if (wire)
-        applyWireFrame(false);
+        applyWireFrame(PageViews::Kept);
     refreshView(view, area);
     return ok;
 }
@@ -412,7 +412,7 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
         return swapWhole(from, to, view);
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
-        removeWireFrame(false);
+        removeWireFrame(PageViews::Kept);
     Entry current;
     bool ok = true;
     DURING
@@ -445,10 +445,10 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
         pushFront(to, std::move(current));
         dropFront(from);
         if (wire)
-            applyWireFrame(false);
+            applyWireFrame(PageViews::Kept);
         refreshView(view, to.front().rect);
     } else if (wire) {
-        applyWireFrame(false);
+        applyWireFrame(PageViews::Kept);
     }
     return ok;
 }
@@ -456,12 +456,12 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
 bool PageEditHistory::swapWhole(std::vector<Entry>& from, std::vector<Entry>& to, AVPageView view) {
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
-        removeWireFrame(false);
+        removeWireFrame(PageViews::Kept);
     Entry current;
     current.whole = std::make_shared<PageRestorePoint>();
     if (!current.whole->capture(tool_->getPDDoc(), page_)) {
         if (wire)
-            applyWireFrame(false);
+            applyWireFrame(PageViews::Kept);
         return false;
     }
     Entry taken = std::move(from.front());
@@ -481,7 +481,7 @@ bool PageEditHistory::swapWhole(std::vector<Entry>& from, std::vector<Entry>& to
     pushFront(to, std::move(current));
     dropFront(from);
     if (wire)
-        applyWireFrame(false);
+        applyWireFrame(PageViews::Kept);
     refreshView(view, to.front().rect);
     return ok;
 }
@@ -494,18 +494,18 @@ bool PageEditHistory::redo(AVPageView view) {
     return swapState(redo_, undo_, view);
 }
 
-bool PageEditHistory::applyWireFrame(bool notify) {
+bool PageEditHistory::applyWireFrame(PageViews views) {
     if (!tool_ || !model_ || !tool_->getPDDoc())
         return false;
     NeedsSaveKept kept(tool_->getPDDoc());
-    return tool_->putWireFrameOn(page_, *model_, notify);
+    return tool_->putWireFrameOn(page_, *model_, views);
 }
 
-void PageEditHistory::removeWireFrame(bool notify) {
+void PageEditHistory::removeWireFrame(PageViews views) {
     if (!tool_ || !tool_->getPDDoc())
         return;
     NeedsSaveKept kept(tool_->getPDDoc());
-    tool_->takeWireFrameOff(page_, notify);
+    tool_->takeWireFrameOff(page_, views);
 }
 
 void PageEditHistory::refreshView(AVPageView view, const double rect[4]) {

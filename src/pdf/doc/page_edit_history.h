@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/doc/view_refresh.h"
 #include "pdf/layers/pdf_page.h"
 
 class PageRestorePoint;
@@ -76,8 +77,8 @@ public:
 
     // The wire-frame switch of the edited page; a display switch never marks the document as
     // needing a save.
-    bool applyWireFrame(bool notify);
-    void removeWireFrame(bool notify);
+    bool applyWireFrame(PageViews views);
+    void removeWireFrame(PageViews views);
     // Invalidates the rectangle (points) grown by 10 pixels and draws at once; nothing for an
     // empty rectangle, without a view or on a host without a display.
     void refreshView(AVPageView view, const double rect[4]);

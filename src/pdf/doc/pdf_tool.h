@@ -20,6 +20,7 @@
 #include "base/file_path.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "pdf/doc/view_refresh.h"
 
 class AnyInfo;
 class AnyAbort;
@@ -645,20 +646,21 @@ public:
     int isSheetPage(int32_t page);
 
     // Wire-frame view of one page. While "KRVS_Wire" holds the page's real Contents and
-    // Resources, the page shows its objects as black hairlines.
+    // Resources, the page shows its objects as black hairlines. Each switch tells the host of the
+    // changed page; views says whether its views draw it again at once.
     bool isWireFramePage(int32_t n);
     // Stashes the real Contents and Resources and writes the parsed model's layers as the
     // wire frame. True also when there was nothing to do (no Contents, already a wire frame);
     // a failed write puts the real page back at once.
-    bool putWireFrameOn(int32_t n, PDFPage& model, bool notify);
+    bool putWireFrameOn(int32_t n, PDFPage& model, PageViews views);
     // Puts the stashed Contents and Resources back; nothing when the page is no wire frame.
-    bool takeWireFrameOff(int32_t n, bool notify);
+    bool takeWireFrameOff(int32_t n, PageViews views);
     // The document-wide view: page n parsed and shown as wire frame, the first page marked
     // "KRVS_WireDoc" (also when there was nothing to switch). A page that cannot be parsed is
     // put back and the mark is not set.
-    bool makeWireFrame(int32_t n, bool notify);
+    bool makeWireFrame(int32_t n, PageViews views);
     // Puts pages first..last back; over the whole document the mark goes too.
-    bool removeWireFrame(int32_t first, int32_t last, bool notify);
+    bool removeWireFrame(int32_t first, int32_t last, PageViews views);
     bool isWireFrame();
 
     // Optional content flattening and object unsharing. flattenOptionalContent flattens the

@@ -44,7 +44,7 @@ bool PDFTool::isWireFramePage(int32_t n) {
     return wire;
 }
 
-bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, bool notify) {
+bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, PageViews views) {
     if (!doc_)
         return false;
     bool ok = true;
@@ -68,7 +68,8 @@ bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, bool notify) {
         CosDictPutKeyString(wireResources, "ProcSet", procSet);
         CosDictPutKeyString(pageObj, "Resources", wireResources);
         const std::string folder = tempFolder_.osPath();
-        ok = model.writeWireframe(page.get(), folder.empty() ? nullptr : folder.c_str(), notify);
+        ok = model.writeWireframe(page.get(), folder.empty() ? nullptr : folder.c_str(),
+                                  views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -76,11 +77,11 @@ bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, bool notify) {
     END_HANDLER
     // The real page comes back at once: a half-made wire frame must never stay.
     if (!ok && switched)
-        takeWireFrameOff(n, false);
+        takeWireFrameOff(n, PageViews::Kept);
     return ok;
 }
 
-bool PDFTool::takeWireFrameOff(int32_t n, bool notify) {
+bool PDFTool::takeWireFrameOff(int32_t n, PageViews views) {
     if (!doc_)
         return false;
     DURING
@@ -92,7 +93,7 @@ bool PDFTool::takeWireFrameOff(int32_t n, bool notify) {
         restoreEntry(pageObj, wire, "Resources");
         CosDictRemoveKeyString(pageObj, kWireKey);
         CosObjDestroy(wire);
-        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -116,7 +117,7 @@ bool PDFTool::isWireFrame() {
     return wire;
 }
 
-bool PDFTool::makeWireFrame(int32_t n, bool notify) {
+bool PDFTool::makeWireFrame(int32_t n, PageViews views) {
     if (!doc_)
         return false;
     std::string fonts, cmaps;
@@ -135,7 +136,7 @@ bool PDFTool::makeWireFrame(int32_t n, bool notify) {
             if (!ok)
                 reportWalkerFailure(model, info_);
             model.reset();
-            ok = ok && putWireFrameOn(n, model, notify);
+            ok = ok && putWireFrameOn(n, model, views);
         }
     }
     if (ok) {
@@ -148,11 +149,11 @@ bool PDFTool::makeWireFrame(int32_t n, bool notify) {
     ok = false;
     END_HANDLER
     if (!ok)
-        removeWireFrame(n, n, false);
+        removeWireFrame(n, n, PageViews::Kept);
     return ok;
 }
 
-bool PDFTool::removeWireFrame(int32_t first, int32_t last, bool notify) {
+bool PDFTool::removeWireFrame(int32_t first, int32_t last, PageViews views) {
     if (!doc_)
         return false;
     DURING
@@ -162,7 +163,7 @@ bool PDFTool::removeWireFrame(int32_t first, int32_t last, bool notify) {
             PageHolder page(doc_, n);
             CosDictRemoveKeyString(page.obj(), kWireDocKey);
         }
-        if (!takeWireFrameOff(n, notify))
+        if (!takeWireFrameOff(n, views))
             return false;
     }
     HANDLER

@@ -1,7 +1,12 @@
-// Redrawing part of a page view after an edit of its page.
+// Redrawing page views after an edit of their page.
 #pragma once
 
 #include "fpsdk/calls.h"
+
+// What the host's notification of a changed page does to the views that show it: they are drawn
+// again at once, or kept as drawn until they next draw (a switch that is undone straight away,
+// or a view change made before a run).
+enum class PageViews : bool { Kept = false, Redrawn = true };
 
 // Invalidates the rectangle (x0 y0 x1 y1 in the page's user space) grown by `margin` device
 // pixels on every side and makes the view draw at once. Nothing for an empty rectangle (x1 < x0

@@ -302,7 +302,7 @@ void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupDa
     // 6. Other tools' views come off the pages.
     if (pages > 0) {
         if (checked.isWireFrame())
-            checked.removeWireFrame(0, pages - 1, false);
+            checked.removeWireFrame(0, pages - 1, PageViews::Kept);
         if (checked.hasLowResView()) {
             int32_t restored = 0;
             checked.restoreHighResImages(0, pages - 1, &restored, false);

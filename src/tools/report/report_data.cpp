@@ -612,7 +612,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     const int32_t pages = checked->numPages();
     if (attached) {
         if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, pages - 1, true);
+            tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
             tool_->restoreHighResImages(0, pages - 1, &count, true);

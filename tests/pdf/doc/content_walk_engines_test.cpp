@@ -69,7 +69,7 @@ bool version(PDFTool& tool) {
 }
 
 bool wireFrame(PDFTool& tool) {
-    return tool.makeWireFrame(0, false) && !tool.getInfo()->hasErrors();
+    return tool.makeWireFrame(0, PageViews::Kept) && !tool.getInfo()->hasErrors();
 }
 
 bool separate(PDFTool& tool) {

@@ -85,7 +85,7 @@ TEST(PageEditHistory, WireFrameOnAndOffKeepsTheRealPage) {
     PageEditHistory history(&f.tool, 0, 5, nullptr, 0);
     ASSERT_NE(history.pageModel(), nullptr) << messages(f.info);
 
-    ASSERT_TRUE(history.applyWireFrame(false));
+    ASSERT_TRUE(history.applyWireFrame(PageViews::Kept));
     EXPECT_TRUE(f.tool.isWireFramePage(0));
     EXPECT_FALSE(f.needsSave());
     const CosObj wire = CosDictGetKeyString(f.pageObj(), "Contents");
@@ -96,10 +96,10 @@ TEST(PageEditHistory, WireFrameOnAndOffKeepsTheRealPage) {
     const Gray wired = f.render("wire.pdf");
     EXPECT_NE(wired.pixels, before.pixels);
     // A second switch changes nothing.
-    ASSERT_TRUE(history.applyWireFrame(false));
+    ASSERT_TRUE(history.applyWireFrame(PageViews::Kept));
     EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), wire));
 
-    history.removeWireFrame(false);
+    history.removeWireFrame(PageViews::Kept);
     EXPECT_FALSE(f.tool.isWireFramePage(0));
     EXPECT_FALSE(CosDictKnownKeyString(f.pageObj(), "KRVS_Wire"));
     EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), contents));
@@ -112,7 +112,7 @@ TEST(PageEditHistory, APageWithoutContentsStaysAsItIs) {
     Fixture f;
     CosDictRemoveKeyString(f.pageObj(), "Contents");
     PageEditHistory history(&f.tool, 0, 5, nullptr, 0);
-    EXPECT_TRUE(history.applyWireFrame(false));
+    EXPECT_TRUE(history.applyWireFrame(PageViews::Kept));
     EXPECT_FALSE(f.tool.isWireFramePage(0));
     EXPECT_FALSE(CosDictKnownKeyString(f.pageObj(), "Contents"));
 }
@@ -122,13 +122,13 @@ TEST(PageEditHistory, EditsOnAWireFramePageSaveAndRestoreTheRealPage) {
     const Gray original = f.render("original.pdf");
     const CosObj contents = CosDictGetKeyString(f.pageObj(), "Contents");
     PageEditHistory history(&f.tool, 0, 5, nullptr, 0);
-    ASSERT_TRUE(history.applyWireFrame(false));
+    ASSERT_TRUE(history.applyWireFrame(PageViews::Kept));
     ASSERT_TRUE(edit(history, removeFirst));
     // The edit reached the real page and the display is still a wire frame.
     EXPECT_TRUE(f.tool.isWireFramePage(0));
     ASSERT_TRUE(history.undo(nullptr));
     EXPECT_TRUE(f.tool.isWireFramePage(0));
-    history.removeWireFrame(false);
+    history.removeWireFrame(PageViews::Kept);
     EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), contents));
     EXPECT_EQ(f.render("undone.pdf").pixels, original.pixels);
 }
@@ -144,7 +144,7 @@ TEST(PageEditHistory, AFailedWireFrameWriteLeavesTheRealPage) {
     const CosObj resources = CosDictGetKeyString(f.pageObj(), "Resources");
     PageEditHistory history(&f.tool, 0, 5, nullptr, 0);
     ASSERT_NE(history.pageModel(), nullptr);
-    EXPECT_FALSE(history.applyWireFrame(false));
+    EXPECT_FALSE(history.applyWireFrame(PageViews::Kept));
     EXPECT_FALSE(f.tool.isWireFramePage(0));
     EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Contents"), contents));
     EXPECT_TRUE(same(CosDictGetKeyString(f.pageObj(), "Resources"), resources));

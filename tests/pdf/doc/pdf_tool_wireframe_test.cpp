@@ -25,14 +25,14 @@ TEST(WireFrameView, DocumentOnAndOffRendersAsBefore) {
     {
         ToolOnFile t(original);
         for (int32_t n = 0; n < 5; ++n)
-            ASSERT_TRUE(t.tool->makeWireFrame(n, false)) << messages(t.info);
+            ASSERT_TRUE(t.tool->makeWireFrame(n, PageViews::Kept)) << messages(t.info);
         EXPECT_TRUE(t.tool->isWireFrame());
         for (int32_t n = 0; n < 5; ++n)
             EXPECT_TRUE(t.tool->isWireFramePage(n)) << n;
         // A second switch of a wire-frame page changes nothing.
         CosObj page0 = CosDictGetKeyString(PDPageGetCosObj(PDDocAcquirePage(t.tool->getPDDoc(), 0)),
                                            "Contents");
-        ASSERT_TRUE(t.tool->makeWireFrame(0, false));
+        ASSERT_TRUE(t.tool->makeWireFrame(0, PageViews::Kept));
         EXPECT_TRUE(CosObjEqual(
             page0, CosDictGetKeyString(PDPageGetCosObj(PDDocAcquirePage(t.tool->getPDDoc(), 0)),
                                        "Contents")));
@@ -48,11 +48,11 @@ TEST(WireFrameView, DocumentOnAndOffRendersAsBefore) {
     {
         ToolOnFile t(wired);
         EXPECT_TRUE(t.tool->isWireFrame());
-        ASSERT_TRUE(t.tool->removeWireFrame(1, 2, false));
+        ASSERT_TRUE(t.tool->removeWireFrame(1, 2, PageViews::Kept));
         EXPECT_TRUE(t.tool->isWireFrame());
         EXPECT_FALSE(t.tool->isWireFramePage(1));
         EXPECT_TRUE(t.tool->isWireFramePage(3));
-        ASSERT_TRUE(t.tool->removeWireFrame(0, 4, false));
+        ASSERT_TRUE(t.tool->removeWireFrame(0, 4, PageViews::Kept));
         EXPECT_FALSE(t.tool->isWireFrame());
         for (int32_t n = 0; n < 5; ++n) {
             CosObj page = PDPageGetCosObj(PDDocAcquirePage(t.tool->getPDDoc(), n));
@@ -73,14 +73,14 @@ TEST(WireFrameView, UnparsablePageIsPutBackWithoutTheMark) {
     PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
     const std::string broken = "0 g 100 100 50 50 re f\nBI /W 100 /H 100 /BPC 8 /CS /G ID ab EI\n";
     setContents(doc, 1, broken);
-    EXPECT_FALSE(tool.makeWireFrame(1, false));
+    EXPECT_FALSE(tool.makeWireFrame(1, PageViews::Kept));
     EXPECT_FALSE(tool.isWireFrame());
     EXPECT_FALSE(tool.isWireFramePage(1));
     EXPECT_EQ(contentText(doc.page(1)), broken);
     EXPECT_EQ(codes(info), std::vector<int>{200});
     // A page without contents switches trivially and marks the document.
     CosDictRemoveKeyString(doc.page(0), "Contents");
-    EXPECT_TRUE(tool.makeWireFrame(0, false));
+    EXPECT_TRUE(tool.makeWireFrame(0, PageViews::Kept));
     EXPECT_TRUE(tool.isWireFrame());
     EXPECT_FALSE(tool.isWireFramePage(0));
 }
