@@ -27,6 +27,10 @@ public:
     virtual bool QuickHelpMode() { return false; }
     // The help topic; "" for none.
     virtual const char* GetHelpId() { return ""; }
+    // The page fits itself to a width changed by hint pixels; isCurrent tells whether it is the
+    // book's current page. The names say what a call passes where no resize is behind it.
+    static constexpr int kNoWidthChange = 0;
+    enum BookPage : bool { kNotCurrentPage = false, kIsCurrentPage = true };
     virtual void UpdatePage(int /*hint*/, bool /*isCurrent*/) {}
     // The page's main grid or list, which sizes the palette.
     virtual wxGrid* GetGrid() { return nullptr; }

@@ -88,7 +88,7 @@ void DialogCommon::ShowPage(int n) {
         if (wxBookCtrlBase* book = Book())
             for (size_t i = 0; i < book->GetPageCount(); ++i)
                 if (auto* page = dynamic_cast<DialogBasic*>(book->GetPage(i)))
-                    page->UpdatePage(0, false);
+                    page->UpdatePage(kNoWidthChange, kNotCurrentPage);
         model->SetRefreshView(false);
     }
 }

@@ -158,7 +158,7 @@ TEST_F(DialogCommonTest, BookPagesAreEnteredAndLeftAndTheHelpButtonFollows) {
     EXPECT_EQ(panel->currentPageIndex(), 1);
     EXPECT_EQ(panel->GetPage(-1), book->GetPage(1));
     // With the model's refresh flag set, showing a page refreshes every page once.
-    panel->UpdatePage(0, false);
+    panel->UpdatePage(DialogBasic::kNoWidthChange, DialogBasic::kNotCurrentPage);
     EXPECT_TRUE(panel->GetDialogData()->refreshPending());
     panel->ShowPage(0);
     EXPECT_FALSE(panel->GetDialogData()->refreshPending());

@@ -85,7 +85,7 @@ bool PnlCmmICC::EnterPage() {
     if (model_ && model_->runContext()) {
         model_->runContext()->ClearMessageList();
         Refresh(true);
-        UpdatePage(0, true);
+        UpdatePage(kNoWidthChange, kIsCurrentPage);
     }
     return true;
 }

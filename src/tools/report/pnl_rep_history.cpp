@@ -88,7 +88,7 @@ bool PnlRepHistory::LeavePage() {
 void PnlRepHistory::UpdateControls(bool) {
     FillHistoryList();
     UpdateEnabling();
-    UpdatePage(0, true);
+    UpdatePage(kNoWidthChange, kIsCurrentPage);
 }
 
 void PnlRepHistory::FillHistoryList() {
@@ -144,7 +144,7 @@ void PnlRepHistory::UpdatePage(int hint, bool) {
 
 void PnlRepHistory::OnSize(wxSizeEvent& event) {
     event.Skip();
-    CallAfter([this] { UpdatePage(0, true); });
+    CallAfter([this] { UpdatePage(kNoWidthChange, kIsCurrentPage); });
 }
 
 void PnlRepHistory::OnButton(wxCommandEvent& event) {

@@ -116,7 +116,7 @@ bool PnlRepNavi::IsToolActive() {
 void PnlRepNavi::UpdateControls(bool) {
     FillProblemList();
     UpdateEnabling();
-    UpdatePage(0, true);
+    UpdatePage(kNoWidthChange, kIsCurrentPage);
     if (!navigator())
         if (ToolRunContext* context = model_ ? model_->runContext() : nullptr)
             if (context->reportList)

@@ -178,7 +178,7 @@ bool DlgSeparation::EnterPage() {
     EnablePageViewInput(true);
     UpdateValues(true);
     m_btnCreate->SetDefault();
-    UpdatePage(0, true);
+    UpdatePage(kNoWidthChange, kIsCurrentPage);
     return true;
 }
 

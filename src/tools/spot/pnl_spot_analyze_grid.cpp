@@ -257,7 +257,7 @@ void PnlSpotAnalyze::ShowLabColumn(bool show) {
         SetupColumn(ColumnOfKind(kKindDeltaE), kKindDeltaE);
     }
     m_gridAnalysis->markedColumn = ColumnOfKind(kKindDeltaE);
-    UpdatePage(0, false);
+    UpdatePage(kNoWidthChange, kNotCurrentPage);
 }
 
 bool PnlSpotAnalyze::SortByColumnLabel(int column) {

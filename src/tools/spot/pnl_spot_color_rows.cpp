@@ -324,7 +324,7 @@ void PnlSpotColor::ShowColumn(int menuId, bool show) {
         m_gridColors->EndBatch();
         FillList(-1);
     }
-    UpdatePage(0, true);
+    UpdatePage(kNoWidthChange, kIsCurrentPage);
 }
 
 void PnlSpotColor::OnColSize(wxGridSizeEvent& event) {

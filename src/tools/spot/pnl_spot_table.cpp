@@ -156,7 +156,7 @@ bool PnlSpotTable::EnterPage() {
     FillGrid(-1);
     UpdateValues(true);
     UpdateControls();
-    UpdatePage(0, false);
+    UpdatePage(kNoWidthChange, kNotCurrentPage);
     m_btnNew->SetFocus();
     return true;
 }

@@ -1033,7 +1033,7 @@ void PnlTrapEdit::FillColourList() {
         SetTintCell(i, 4, tint, approx);
     }
     m_gridColors->ForceRefresh();
-    UpdatePage(0, true);
+    UpdatePage(kNoWidthChange, kIsCurrentPage);
 }
 
 wxString PnlTrapEdit::TintText(int tint, bool approximate) {

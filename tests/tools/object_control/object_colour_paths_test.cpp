@@ -399,7 +399,7 @@ TEST(ObjectColourPaths, TheComponentGridsTakeTheColumnsAWiderPageHolds) {
     wxFlexGridSizer* stroke = gridOf(page->ComponentEntry(PnlObjColor::kStroke, 0));
     ASSERT_NE(fill, nullptr);
     ASSERT_NE(stroke, nullptr);
-    page->UpdatePage(0, true);
+    page->UpdatePage(DialogBasic::kNoWidthChange, DialogBasic::kIsCurrentPage);
     const int base = fill->GetCols();
     EXPECT_GE(base, 5);
     // 52 pixels more room make one column more; fill and stroke grids alike.
@@ -410,12 +410,12 @@ TEST(ObjectColourPaths, TheComponentGridsTakeTheColumnsAWiderPageHolds) {
     for (const Case& c : {Case{52 * 3, base + 3}, Case{52 * 6 + 10, base + 6}, Case{0, base},
                           Case{-5000, 5}}) {
         SCOPED_TRACE(c.widthChange);
-        page->UpdatePage(c.widthChange, true);
+        page->UpdatePage(c.widthChange, DialogBasic::kIsCurrentPage);
         EXPECT_EQ(fill->GetCols(), c.columns);
         EXPECT_EQ(stroke->GetCols(), c.columns);
     }
     // Grown to the width the page asks, all seven entries stand in one row.
-    page->UpdatePage(52 * 6, true);
+    page->UpdatePage(52 * 6, DialogBasic::kIsCurrentPage);
     host.dialog->SetSize(host.dialog->GetSize().x + 52 * 6, host.dialog->GetSize().y);
     host.dialog->Layout();
     fptest::pumpWindows();

@@ -646,7 +646,7 @@ TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
     PnlSpotColor* p = s.open();
     ASSERT_TRUE(fptest::showAndSettle(s.dialog));
     // A grid narrower than its fixed columns: the defaults.
-    p->UpdatePage(-10000, true);
+    p->UpdatePage(-10000, DialogBasic::kIsCurrentPage);
     const int defaults[7] = {105, 77, 45, 67, 67, 45, 0};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(s.model.colorColumns[i], defaults[i]) << i;
@@ -654,7 +654,7 @@ TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
     for (int& w : s.model.colorColumns)
         w = 0;
     p->ApplyColumnWidths();
-    p->UpdatePage(0, true);
+    p->UpdatePage(DialogBasic::kNoWidthChange, DialogBasic::kIsCurrentPage);
     int sum = 0;
     for (int w : s.model.colorColumns)
         sum += w;
@@ -667,7 +667,7 @@ TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
     ASSERT_TRUE(fptest::showAndSettle(s.dialog));
     std::copy(std::begin(defaults), std::end(defaults), s.model.colorColumns);
     p->ApplyColumnWidths();
-    p->UpdatePage(0, true);
+    p->UpdatePage(DialogBasic::kNoWidthChange, DialogBasic::kIsCurrentPage);
     wxClientDC dc(p->m_gridColors);
     dc.SetFont(p->m_gridColors->GetLabelFont());
     for (int col : {1, 3, 4, 5}) {
