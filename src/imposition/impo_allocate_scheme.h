@@ -418,6 +418,24 @@ private:
     void applyImplicitTrimBox(double box[4], const PageMetaData& page, double b, int64_t X) const;
     void describePlacedPage(PlacedObjectRec& po, const PageMetaData& page,
                             const PagesMetaDataRec& pages, int64_t X);
+    // Steps of PushBackPo: a content object's page taken (false when an unpopulated embedded
+    // layout keeps it out), the view transform, the template ordinal and placeholder page
+    // resolved, the cell map's matrix, the surface's variant (false when the object's differs).
+    bool takeContentPage(ImpoSheetRec& sheet, ImpoSurfaceRec& surface, PlacedObjectRec& po,
+                         const PageMetaData& page);
+    void viewTransformPlaced(const ImpoSheetRec& sheet, PlacedObjectRec& po,
+                             const PageMetaData* page, int32_t side, const std::wstring& label);
+    void resolveTemplatePage(PlacedObjectRec& po, const PageMetaData& page);
+    void applyCellMapMatrix(PlacedObjectRec& po) const;
+    bool inSurfaceVariant(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface,
+                          const PlacedObjectRec& po, int32_t side, bool all);
+    // Steps of SetupCollatingMark: whether the current cell is turned in the cell map, the
+    // length of the side the marks step along, the turn onto the spine (direction n, the
+    // mark's width).
+    bool collatingCellTurned() const;
+    double collatingSideLength(int32_t F, int32_t n) const;
+    void turnCollatingMark(PlacedObjectRec& mark, int32_t F, int32_t n, bool turned,
+                           double width) const;
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

@@ -42,11 +42,13 @@ void normaliseRectOf(double r[4]) {
 
 } // namespace
 
+// The steps of PushBackPo trace under its name.
+constexpr const char* kPushBackPo = "ImpoAllocateScheme::PushBackPo";
+
 bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
                                     const PagesMetaDataRec& pages, int32_t side,
                                     const std::wstring& label) {
-    constexpr const char* kName = "ImpoAllocateScheme::PushBackPo";
-    DBG_TRACE_SCOPE(kName);
+    DBG_TRACE_SCOPE(kPushBackPo);
     if (!produce)
         return false;
     ImpoSurfaceRec& surface = side == 0 ? sheet.Front : sheet.Back;
@@ -56,7 +58,7 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
         std::find(surface.vVariantNames.begin(), surface.vVariantNames.end(), variant) ==
             surface.vVariantNames.end()) {
         surface.vVariantNames.push_back(variant);
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPushBackPo,
                   "Added selectable Variant " << variant << sideLabelOfPlacing(side));
     }
 
@@ -68,106 +70,21 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
         std::copy(po.rect, po.rect + 4, po.clipRect);
     } else {
         page = &impoAt(pages.vPages, po.ord);
-        if (embeddedLayout && po.relativeOrd < 0 && populate)
-            populateCopy_ = false;
-        if (embeddedLayout && !populateCopy_) {
-            if (viewMode != 1)
-                return false;
-            po.Details.resolvedFile = -1;
-            po.Details.resolvedPage = -2;
-            po.Details.pageInFile = -1;
-        }
-        if (populateCopy_) {
-            po.Details.placedPageNumber = page->pageNumber - 1;
-            po.pageValue = page->pageValue;
-            po.Details.pageMarker = page->pageMarker;
-            if (page->pageMarker > 0)
-                sheet.markerFlag = 1;
-            if (po.relativeOrd < 0)
-                po.relativeOrd = po.Details.resolvedFile >= 0 ? po.Details.resolvedFile - 1 : po.ord;
-        }
-        surface.used = 1;
-        if (printRange.mode == 1 && populateCopy_)
-            po.ord = page->pageNumber - 1;
-        if (printRange.mode == 3 &&
-            (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
-             pageDistributionType == PageDistribution::kCutAndStackPiled) &&
-            (viewMode == 0 || viewMode == 2)) {
-            auto [it, first] = firstOrdOfPage_.emplace(po.ord, po.ord);
-            (void)first;
-            po.ord = it->second;
-        }
+        if (!takeContentPage(sheet, surface, po, *page))
+            return false;
     }
 
-    if (viewMode != 0) {
-        const double J = (sheet.Front.surfaceRect[2] - sheet.Front.surfaceRect[0]) * viewScale;
-        const double K = (sheet.Back.surfaceRect[2] - sheet.Back.surfaceRect[0]) * viewScale;
-        double frontX = J, backX = K;
-        if (swapSwitch == 1) {
-            frontX = J - K;
-            backX = J + K;
-        }
-        double m[6];
-        std::copy(viewMatrix[side], viewMatrix[side] + 6, m);
-        std::wstring viewLabel = label;
-        if (side == 1) {
-            if (viewMode == 1) {
-                m[4] = backX + ((runPhase == 3 || impoMethod == 2) ? viewGap : 0);
-                m[5] = (sheet.Back.surfaceRect[3] - sheet.Back.surfaceRect[1]) * viewScale;
-            } else if (viewMode == 2) {
-                m[4] = m[5] = 0;
-            }
-            viewLabel = L"Body";
-            if (page != nullptr && populateCopy_ && page->mediaType == 3)
-                viewLabel = L"Cover";
-            else if (page != nullptr && populateCopy_ && page->mediaType == 2)
-                viewLabel = L"Insert";
-        } else if (viewMode == 1) {
-            m[4] = frontX;
-            m[5] = (sheet.Front.surfaceRect[3] - sheet.Front.surfaceRect[1]) * viewScale;
-        } else if (viewMode == 2) {
-            m[4] = m[5] = 0;
-        }
-        ViewTransPo(side, po, m, 0, viewLabel);
-    }
+    if (viewMode != 0)
+        viewTransformPlaced(sheet, po, page, side, label);
 
     if (page != nullptr && po.Details.resolvedPage != -2 && (impoMethod == 2 || runPhase == 2))
         for (const ImpoColorant& c : page->vColorants)
             addColorantOnce(surface.vColorants, c, true);
 
-    if (viewMode != 0 && page != nullptr && po.Details.templateOrd >= 0) {
-        if (populate && populateCopy_) {
-            po.Details.resolvedFile = page->documentNumber - 1;
-            po.Details.resolvedPage = page->pageNumber - 1;
-        }
-        po.ord = po.Details.templateOrd;
-    }
-    if (impoMethod == 1 && page != nullptr && page->pageKind == 5) {
-        po.Details.resolvedFile = -1;
-        po.Details.resolvedPage = -2;
-        po.Details.pageInFile = -1;
-        po.pageValue = page->pageValue;
-    }
-
-    if (!cellMap.empty()) {
-        auto it = cellMap.lower_bound(cellNumber);
-        if (it != cellMap.end()) {
-            double m[6];
-            std::copy(it->second.matrix, it->second.matrix + 6, m);
-            if (m[0] < 0 && m[3] < 0) {
-                m[0] = -m[0];
-                m[1] = -m[1];
-                m[2] = -m[2];
-                m[3] = -m[3];
-            }
-            if (viewMode == 1)
-                m[5] = -m[5];
-            _concat(po.ctm, m);
-            _transRect(po.rect, m, true);
-            _transRect(po.clipRect, m, true);
-            _transRect(po.rect2, m, false);
-        }
-    }
+    if (page != nullptr)
+        resolveTemplatePage(po, *page);
+    if (!cellMap.empty())
+        applyCellMapMatrix(po);
 
     if (isMark) {
         po.objectNumber = markCounter--;
@@ -183,7 +100,7 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
     auto selected = variantMap.find(subJobSheetNumber);
     const bool all = selected != variantMap.end() && selected->second == L"ALL";
     if (selected != variantMap.end() && !all && !variant.empty() && variant != selected->second) {
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPushBackPo,
                   (side == 0 ? "--- F: Ord " : "--- B: Ord ")
                       << po.ord << " (Variant '" << variant << "' ) not in selected Variant '"
                       << selected->second << "' , skipping...");
@@ -199,27 +116,138 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
         std::copy(origin, origin + 6, po.ctm2);
     }
 
-    if (surface.variantName.empty() && !variant.empty()) {
-        surface.variantName = variant;
-        DBG_TRACE(DBG::LEVEL_INFO, kName,
-                  "Sheet " << sheet.outputSheetNumber
-                           << (side == 0 ? ": FRONT Surface Variant: " : ": BACK Surface Variant: ")
-                           << variant);
-    }
-    if (!all && !variant.empty() && variant != surface.variantName) {
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  (side == 0 ? "--- F: Ord " : "--- B: Ord ")
-                      << po.ord << " not in Variant '" << surface.variantName
-                      << "' , skipping...");
+    if (!inSurfaceVariant(sheet, surface, po, side, all))
         return false;
-    }
 
     surface.vPlacedObjects.push_back(po);
     if (po.layerID >= 0 && std::find(surface.vLayerIds.begin(), surface.vLayerIds.end(),
                                      po.layerID) == surface.vLayerIds.end()) {
         surface.vLayerIds.push_back(po.layerID);
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPushBackPo,
                   "Added selectable Layer ID: " << po.layerID << sideLabelOfPlacing(side));
+    }
+    return true;
+}
+
+bool ImpoAllocateScheme::takeContentPage(ImpoSheetRec& sheet, ImpoSurfaceRec& surface,
+                                         PlacedObjectRec& po, const PageMetaData& page) {
+    if (embeddedLayout && po.relativeOrd < 0 && populate)
+        populateCopy_ = false;
+    if (embeddedLayout && !populateCopy_) {
+        if (viewMode != 1)
+            return false;
+        po.Details.resolvedFile = -1;
+        po.Details.resolvedPage = -2;
+        po.Details.pageInFile = -1;
+    }
+    if (populateCopy_) {
+        po.Details.placedPageNumber = page.pageNumber - 1;
+        po.pageValue = page.pageValue;
+        po.Details.pageMarker = page.pageMarker;
+        if (page.pageMarker > 0)
+            sheet.markerFlag = 1;
+        if (po.relativeOrd < 0)
+            po.relativeOrd = po.Details.resolvedFile >= 0 ? po.Details.resolvedFile - 1 : po.ord;
+    }
+    surface.used = 1;
+    if (printRange.mode == 1 && populateCopy_)
+        po.ord = page.pageNumber - 1;
+    if (printRange.mode == 3 &&
+        (pageDistributionType == PageDistribution::kCutAndStackPerSheet ||
+         pageDistributionType == PageDistribution::kCutAndStackPiled) &&
+        (viewMode == 0 || viewMode == 2)) {
+        auto [it, first] = firstOrdOfPage_.emplace(po.ord, po.ord);
+        (void)first;
+        po.ord = it->second;
+    }
+    return true;
+}
+
+void ImpoAllocateScheme::viewTransformPlaced(const ImpoSheetRec& sheet, PlacedObjectRec& po,
+                                             const PageMetaData* page, int32_t side,
+                                             const std::wstring& label) {
+    const double J = (sheet.Front.surfaceRect[2] - sheet.Front.surfaceRect[0]) * viewScale;
+    const double K = (sheet.Back.surfaceRect[2] - sheet.Back.surfaceRect[0]) * viewScale;
+    double frontX = J, backX = K;
+    if (swapSwitch == 1) {
+        frontX = J - K;
+        backX = J + K;
+    }
+    double m[6];
+    std::copy(viewMatrix[side], viewMatrix[side] + 6, m);
+    std::wstring viewLabel = label;
+    if (side == 1) {
+        if (viewMode == 1) {
+            m[4] = backX + ((runPhase == 3 || impoMethod == 2) ? viewGap : 0);
+            m[5] = (sheet.Back.surfaceRect[3] - sheet.Back.surfaceRect[1]) * viewScale;
+        } else if (viewMode == 2) {
+            m[4] = m[5] = 0;
+        }
+        viewLabel = L"Body";
+        if (page != nullptr && populateCopy_ && page->mediaType == 3)
+            viewLabel = L"Cover";
+        else if (page != nullptr && populateCopy_ && page->mediaType == 2)
+            viewLabel = L"Insert";
+    } else if (viewMode == 1) {
+        m[4] = frontX;
+        m[5] = (sheet.Front.surfaceRect[3] - sheet.Front.surfaceRect[1]) * viewScale;
+    } else if (viewMode == 2) {
+        m[4] = m[5] = 0;
+    }
+    ViewTransPo(side, po, m, 0, viewLabel);
+}
+
+void ImpoAllocateScheme::resolveTemplatePage(PlacedObjectRec& po, const PageMetaData& page) {
+    if (viewMode != 0 && po.Details.templateOrd >= 0) {
+        if (populate && populateCopy_) {
+            po.Details.resolvedFile = page.documentNumber - 1;
+            po.Details.resolvedPage = page.pageNumber - 1;
+        }
+        po.ord = po.Details.templateOrd;
+    }
+    if (impoMethod == 1 && page.pageKind == 5) {
+        po.Details.resolvedFile = -1;
+        po.Details.resolvedPage = -2;
+        po.Details.pageInFile = -1;
+        po.pageValue = page.pageValue;
+    }
+}
+
+void ImpoAllocateScheme::applyCellMapMatrix(PlacedObjectRec& po) const {
+    auto it = cellMap.lower_bound(cellNumber);
+    if (it == cellMap.end())
+        return;
+    double m[6];
+    std::copy(it->second.matrix, it->second.matrix + 6, m);
+    if (m[0] < 0 && m[3] < 0) {
+        m[0] = -m[0];
+        m[1] = -m[1];
+        m[2] = -m[2];
+        m[3] = -m[3];
+    }
+    if (viewMode == 1)
+        m[5] = -m[5];
+    _concat(po.ctm, m);
+    _transRect(po.rect, m, true);
+    _transRect(po.clipRect, m, true);
+    _transRect(po.rect2, m, false);
+}
+
+bool ImpoAllocateScheme::inSurfaceVariant(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface,
+                                          const PlacedObjectRec& po, int32_t side, bool all) {
+    const std::wstring& variant = po.Details.variantName;
+    if (surface.variantName.empty() && !variant.empty()) {
+        surface.variantName = variant;
+        DBG_TRACE(DBG::LEVEL_INFO, kPushBackPo,
+                  "Sheet " << sheet.outputSheetNumber
+                           << (side == 0 ? ": FRONT Surface Variant: " : ": BACK Surface Variant: ")
+                           << variant);
+    }
+    if (!all && !variant.empty() && variant != surface.variantName) {
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPushBackPo,
+                  (side == 0 ? "--- F: Ord " : "--- B: Ord ")
+                      << po.ord << " not in Variant '" << surface.variantName << "' , skipping...");
+        return false;
     }
     return true;
 }

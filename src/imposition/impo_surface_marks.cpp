@@ -227,50 +227,10 @@ void ImpoAllocateScheme::CreateSurfaceMarkObjects(const std::vector<PlacedObject
     }
 }
 
-bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double collating[3],
-                                            int32_t edge) {
-    DBG_TRACE_SCOPE("ImpoAllocateScheme::SetupCollatingMark");
-    const int32_t F = mark.Details.markKind;
-    if (!isCornerKind(F))
-        return false;
-    bool turned = false;
-    if (column != gridX - 1 && cellMap.size() > 4 && cellsPerMapSheet > 0) {
-        auto it = cellMap.find((cellNumber - 1) % cellsPerMapSheet + 1);
-        turned = it != cellMap.end() && it->second.matrix[0] < 0 && it->second.matrix[3] < 0;
-    }
-    int32_t a = edge;
-    if (a == 0)
-        a = pageDistributionType == PageDistribution::kSaddleStitched ? 2 : (turned ? 3 : 1);
-    int32_t n = (F + 5 - a) % 4;
-    if (n < 0)
-        n += 4;
-    if (n == F)
-        n = -1;
+namespace {
 
-    const double pw = cellPageSize[0], ph = cellPageSize[1];
-    double L;
-    if (F == 0 || F == 2)
-        L = (n == 1 || n == 3) ? ph : pw;
-    else
-        L = (n == 0 || n == 2) ? pw : ph;
-    double step = collating[1];
-    if (collating[0] == 1) {
-        const double sheets = cellsPerMapSheet > 0 ? std::ceil(double(pageCount) / cellsPerMapSheet)
-                                                   : 0;
-        step = sheets > 0 ? L / sheets : 0;
-    }
-    // No whole step on the side: no mark, rather than a position outside it.
-    if (!(step > 0) || !(L > 0))
-        return false;
-    const long long fits = static_cast<long long>(std::floor(L / step));
-    if (fits < 1)
-        return false;
-    const long long P = sheetIndex % fits + 1;
-    collatingStep = step;
-    collatingOffset = -P * step;
-    lastCollatingSheet = sheetIndex;
-
-    const double shift = P * step;
+// A collating mark moves along its edge into the cell: kind 0 right, 1 up, 2 left, 3 down.
+void shiftIntoCell(PlacedObjectRec& mark, int32_t F, double shift) {
     switch (F) {
     case 0:
         translateMarkBy(mark, shift, 0);
@@ -285,98 +245,16 @@ bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double 
         translateMarkBy(mark, 0, -shift);
         break;
     }
+}
 
-    if (n >= 0) {
-        const double* c = cellRect[side];
-        const double X1 = c[0], Y1 = c[1], X2 = c[2], Y2 = c[3];
-        const double Wc = X2 - X1, Hc = Y2 - Y1;
-        const double gL = cellGaps[0], gR = cellGaps[1], gB = cellGaps[2], gT = cellGaps[3];
-        const double h = collating[2] / 2;
-        const double dR = collatingMarginSwitch ? gridRect[2] - X2 : 0;
-        const double dB = collatingMarginSwitch ? Y1 - gridRect[1] : 0;
-        const double dT = collatingMarginSwitch ? gridRect[3] - Y2 : 0;
-        const double kap = creepY - creepX;
-        const double sq = alternateHorizontal ? 0 : 1; // [ ] terms
-        const double br = alternateVertical ? 1 : 0;   // { } terms
-        const bool belowSecond = firstMarker[1] < secondMarker[1];
-        double tx = 0, ty = 0;
-        switch (F * 4 + n) {
-        case 0 * 4 + 1:
-            tx = X1 + Hc + sq * (h - dR) + kap;
-            ty = X1 + sq * (gB - gL) + kap;
-            break;
-        case 0 * 4 + 2:
-            tx = X2 + sq * (gL - gR) + kap;
-            ty = Y1 + sq * (h - dT) + kap;
-            break;
-        case 0 * 4 + 3:
-            tx = X2 - Hc - dT;
-            ty = X1 + Hc + dT + gL - gT + br * (gT - gB);
-            break;
-        case 1 * 4 + 0: {
-            const double e = row == gridY - 1 ? h - dT : (gB - gT + gL - gR) / 2;
-            tx = X1 + gL - gB - dB + kap;
-            ty = X1 + Hc + dB + e + kap;
-            break;
-        }
-        case 1 * 4 + 2:
-            tx = X1 + Wc + gB - gR + kap;
-            ty = h - dT - X1 + kap;
-            break;
-        case 1 * 4 + 3:
-            tx = alternateHorizontal ? X1 + X2 - (h - dR) + kap : X1 + X2 + (h - dR) + kap;
-            ty = Y2 + gB - gT + kap;
-            break;
-        case 2 * 4 + 0:
-            tx = X1 + Wc + sq * (gL - gR) + kap;
-            ty = X1 + Hc + sq * (h - dT) + kap;
-            break;
-        case 2 * 4 + 1: {
-            const double u = belowSecond ? X2 - Hc : X2 - Y1;
-            const double v = belowSecond ? X1 + Wc : X2 + Y1;
-            tx = u - (h - dR + dT);
-            ty = v + dT + gB - gR + br * (gT - gB);
-            break;
-        }
-        case 2 * 4 + 3:
-            tx = X1 + Hc + sq * (h - dR) + kap;
-            ty = Y1 - Wc + sq * (gR - gT) + kap;
-            break;
-        case 3 * 4 + 0:
-            tx = X1 + Y2 + gL - gT + kap;
-            ty = Y1 - X1 + h - dT + kap;
-            break;
-        case 3 * 4 + 1: {
-            const double hh = turned ? 0 : h;
-            tx = alternateHorizontal ? X1 + X2 - (hh - dR) + kap : X1 + X2 + (h - dR) + kap;
-            ty = Y1 + Y2 + gB - gT + kap;
-            break;
-        }
-        default: // 3, 2
-            tx = X2 - Y2 + gT - gR + kap;
-            ty = X1 + Y2 - h + dT + kap;
-            break;
-        }
-        const int32_t quarter = ((n - F) % 4 + 4) % 4;
-        double turn[6] = {1, 0, 0, 1, tx, ty};
-        if (quarter == 1) {
-            turn[0] = 0, turn[1] = 1, turn[2] = -1, turn[3] = 0;
-        } else if (quarter == 2) {
-            turn[0] = -1, turn[1] = 0, turn[2] = 0, turn[3] = -1;
-        } else if (quarter == 3) {
-            turn[0] = 0, turn[1] = -1, turn[2] = 1, turn[3] = 0;
-        }
-        _concat(mark.ctm, turn);
-        _transRect(mark.rect, turn, true);
-    }
-
-    const double D = step - collating[1];
+// An automatic step longer than the given one by D grows the mark by D on every side; its
+// matrix follows by kind, against the spine in saddle stitching and for a turned cell.
+void stretchCollatingMark(PlacedObjectRec& mark, int32_t F, double D, bool turned, bool saddle) {
     mark.rect[0] -= D;
     mark.rect[1] -= D;
     mark.rect[2] += D;
     mark.rect[3] += D;
     const double d = turned ? -D : D;
-    const bool saddle = pageDistributionType == PageDistribution::kSaddleStitched;
     switch (F) {
     case 0:
         mark.ctm[4] += saddle ? -d : d;
@@ -395,8 +273,151 @@ bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double 
         mark.ctm[5] += saddle ? d : -d;
         break;
     }
+}
+
+} // namespace
+
+bool ImpoAllocateScheme::SetupCollatingMark(PlacedObjectRec& mark, const double collating[3],
+                                            int32_t edge) {
+    DBG_TRACE_SCOPE("ImpoAllocateScheme::SetupCollatingMark");
+    const int32_t F = mark.Details.markKind;
+    if (!isCornerKind(F))
+        return false;
+    const bool turned = collatingCellTurned();
+    int32_t a = edge;
+    if (a == 0)
+        a = pageDistributionType == PageDistribution::kSaddleStitched ? 2 : (turned ? 3 : 1);
+    int32_t n = (F + 5 - a) % 4;
+    if (n < 0)
+        n += 4;
+    if (n == F)
+        n = -1;
+
+    const double L = collatingSideLength(F, n);
+    double step = collating[1];
+    if (collating[0] == 1) {
+        const double sheets = cellsPerMapSheet > 0 ? std::ceil(double(pageCount) / cellsPerMapSheet)
+                                                   : 0;
+        step = sheets > 0 ? L / sheets : 0;
+    }
+    // No whole step on the side: no mark, rather than a position outside it.
+    if (!(step > 0) || !(L > 0))
+        return false;
+    const long long fits = static_cast<long long>(std::floor(L / step));
+    if (fits < 1)
+        return false;
+    const long long P = sheetIndex % fits + 1;
+    collatingStep = step;
+    collatingOffset = -P * step;
+    lastCollatingSheet = sheetIndex;
+
+    shiftIntoCell(mark, F, P * step);
+    if (n >= 0)
+        turnCollatingMark(mark, F, n, turned, collating[2]);
+    stretchCollatingMark(mark, F, step - collating[1], turned,
+                         pageDistributionType == PageDistribution::kSaddleStitched);
     mark.Details.markKind = 10;
     return true;
+}
+
+bool ImpoAllocateScheme::collatingCellTurned() const {
+    if (column != gridX - 1 && cellMap.size() > 4 && cellsPerMapSheet > 0) {
+        auto it = cellMap.find((cellNumber - 1) % cellsPerMapSheet + 1);
+        return it != cellMap.end() && it->second.matrix[0] < 0 && it->second.matrix[3] < 0;
+    }
+    return false;
+}
+
+double ImpoAllocateScheme::collatingSideLength(int32_t F, int32_t n) const {
+    const double pw = cellPageSize[0], ph = cellPageSize[1];
+    if (F == 0 || F == 2)
+        return (n == 1 || n == 3) ? ph : pw;
+    return (n == 0 || n == 2) ? pw : ph;
+}
+
+void ImpoAllocateScheme::turnCollatingMark(PlacedObjectRec& mark, int32_t F, int32_t n, bool turned,
+                                           double width) const {
+    const double* c = cellRect[side];
+    const double X1 = c[0], Y1 = c[1], X2 = c[2], Y2 = c[3];
+    const double Wc = X2 - X1, Hc = Y2 - Y1;
+    const double gL = cellGaps[0], gR = cellGaps[1], gB = cellGaps[2], gT = cellGaps[3];
+    const double h = width / 2;
+    const double dR = collatingMarginSwitch ? gridRect[2] - X2 : 0;
+    const double dB = collatingMarginSwitch ? Y1 - gridRect[1] : 0;
+    const double dT = collatingMarginSwitch ? gridRect[3] - Y2 : 0;
+    const double kap = creepY - creepX;
+    const double sq = alternateHorizontal ? 0 : 1; // [ ] terms
+    const double br = alternateVertical ? 1 : 0;   // { } terms
+    const bool belowSecond = firstMarker[1] < secondMarker[1];
+    double tx = 0, ty = 0;
+    switch (F * 4 + n) {
+    case 0 * 4 + 1:
+        tx = X1 + Hc + sq * (h - dR) + kap;
+        ty = X1 + sq * (gB - gL) + kap;
+        break;
+    case 0 * 4 + 2:
+        tx = X2 + sq * (gL - gR) + kap;
+        ty = Y1 + sq * (h - dT) + kap;
+        break;
+    case 0 * 4 + 3:
+        tx = X2 - Hc - dT;
+        ty = X1 + Hc + dT + gL - gT + br * (gT - gB);
+        break;
+    case 1 * 4 + 0: {
+        const double e = row == gridY - 1 ? h - dT : (gB - gT + gL - gR) / 2;
+        tx = X1 + gL - gB - dB + kap;
+        ty = X1 + Hc + dB + e + kap;
+        break;
+    }
+    case 1 * 4 + 2:
+        tx = X1 + Wc + gB - gR + kap;
+        ty = h - dT - X1 + kap;
+        break;
+    case 1 * 4 + 3:
+        tx = alternateHorizontal ? X1 + X2 - (h - dR) + kap : X1 + X2 + (h - dR) + kap;
+        ty = Y2 + gB - gT + kap;
+        break;
+    case 2 * 4 + 0:
+        tx = X1 + Wc + sq * (gL - gR) + kap;
+        ty = X1 + Hc + sq * (h - dT) + kap;
+        break;
+    case 2 * 4 + 1: {
+        const double u = belowSecond ? X2 - Hc : X2 - Y1;
+        const double v = belowSecond ? X1 + Wc : X2 + Y1;
+        tx = u - (h - dR + dT);
+        ty = v + dT + gB - gR + br * (gT - gB);
+        break;
+    }
+    case 2 * 4 + 3:
+        tx = X1 + Hc + sq * (h - dR) + kap;
+        ty = Y1 - Wc + sq * (gR - gT) + kap;
+        break;
+    case 3 * 4 + 0:
+        tx = X1 + Y2 + gL - gT + kap;
+        ty = Y1 - X1 + h - dT + kap;
+        break;
+    case 3 * 4 + 1: {
+        const double hh = turned ? 0 : h;
+        tx = alternateHorizontal ? X1 + X2 - (hh - dR) + kap : X1 + X2 + (h - dR) + kap;
+        ty = Y1 + Y2 + gB - gT + kap;
+        break;
+    }
+    default: // 3, 2
+        tx = X2 - Y2 + gT - gR + kap;
+        ty = X1 + Y2 - h + dT + kap;
+        break;
+    }
+    const int32_t quarter = ((n - F) % 4 + 4) % 4;
+    double turn[6] = {1, 0, 0, 1, tx, ty};
+    if (quarter == 1) {
+        turn[0] = 0, turn[1] = 1, turn[2] = -1, turn[3] = 0;
+    } else if (quarter == 2) {
+        turn[0] = -1, turn[1] = 0, turn[2] = 0, turn[3] = -1;
+    } else if (quarter == 3) {
+        turn[0] = 0, turn[1] = -1, turn[2] = 1, turn[3] = 0;
+    }
+    _concat(mark.ctm, turn);
+    _transRect(mark.rect, turn, true);
 }
 
 } // namespace RIRI
