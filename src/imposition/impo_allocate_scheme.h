@@ -436,6 +436,30 @@ private:
     double collatingSideLength(int32_t F, int32_t n) const;
     void turnCollatingMark(PlacedObjectRec& mark, int32_t F, int32_t n, bool turned,
                            double width) const;
+    // Steps of PrepareSheetFromTemplate: the template sheet's media and spread orientation, the
+    // finishing style the template allows, the job page of a template page object (-1 for
+    // none), the object handed to PushBackPo with its ordinal and media.
+    struct TemplateWalk;
+    void takeTemplateMedia(const ImpoSheetRec& T, const ImpoTemplateData& tdata,
+                           ImpoSheetRec& sheet);
+    std::string finishingStyleOf(const std::string& templateType, int32_t frontPages,
+                                 int32_t backPages, int32_t M);
+    int64_t templateJobPage(const std::string& type, int64_t ord, int32_t sideNo,
+                            int32_t surfacePages, TemplateWalk& walk);
+    void handTemplateObject(const PagesMetaDataRec& pages, const ImpoDataRec& params,
+                            ImpoSheetRec& sheet, PlacedObjectRec& w, int64_t u, int32_t N,
+                            int32_t sideNo);
+    // Steps of CalculateSheet: the sheet and signature rectangles of side s, one pass over the
+    // grid of a side (placing the cells' pages, or only feeding their marks), a cell's page placed
+    // and clipped, the cell joined to the side's cut block.
+    void setUpSheetSide(const ImpoDataRec& params, int32_t s);
+    enum class GridPass : bool { kMarksOnly = false, kPlace = true };
+    void fillSheetSide(const ImpoDataRec& params, const JobDataRec& job,
+                       const PagesMetaDataRec& pages, ImpoSheetRec& sheet, int32_t s,
+                       GridPass pass);
+    void placeCellPage(const ImpoLayoutParams& layout, const PagesMetaDataRec& pages,
+                       ImpoSheetRec& sheet, PlacedObjectRec& po, int32_t s);
+    void addCellToCutBlock(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface, int32_t s);
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

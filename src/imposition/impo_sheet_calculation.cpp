@@ -56,15 +56,8 @@ void unionOfContent(ImpoSurfaceRec& s) {
     std::copy(box, box + 4, s.contentBox2);
 }
 
-} // namespace
-
-int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobDataRec& job,
-                                           const PagesMetaDataRec& pages, ImpoSheetRec& sheet) {
-    constexpr const char* kName = "ImpoAllocateScheme::CalculateSheet";
-    DBG_TRACE_SCOPE(kName);
-    const ImpoLayoutParams& layout = params.PrintLayout;
-    PrepareSheet(sheet);
-
+// The job's process colours on both surfaces, as virtual colours the pages' own ones join.
+void addVirtualProcessColors(const ImpoDataRec& params, ImpoSheetRec& sheet) {
     for (const std::wstring& name : params.vProcessColors) {
         ImpoColorant c;
         c.name = name;
@@ -77,31 +70,22 @@ int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobD
         sheet.Front.vColorants.push_back(c);
         sheet.Back.vColorants.push_back(c);
     }
+}
 
-    auto setUpSide = [&](int32_t s) {
-        double* sheetBox = sheetRect[s];
-        double* sigBox = signatureRect[s];
-        if (impoMethod == 1) {
-            std::copy(layout.spreadBox, layout.spreadBox + 4, sheetBox);
-            std::copy(layout.spreadBox, layout.spreadBox + 4, sigBox);
-            if (runPhase != 2) {
-                const double W = (gaps[0] + gaps[1]) * ((gridX - 1) / 2) + gridX * cellWidth +
-                                 margins[0] + margins[2];
-                const double H = (gaps[2] + gaps[3]) * ((gridY - 1) / 2) + gridY * cellHeight +
-                                 margins[1] + margins[3];
-                const double r[4] = {0, 0, W, H};
-                std::copy(r, r + 4, sigBox);
-            }
-        } else if (impoMethod == 2) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kName, "Wrong Imposition Method! Use ReiterateSheet()!");
-            templateSheetRect(params, 0, sheetBox);
-            const double r[4] = {0, 0, sheetBox[2] - sheetBox[0], sheetBox[3] - sheetBox[1]};
-            std::copy(r, r + 4, sigBox);
-        }
-    };
+} // namespace
+
+// The steps of CalculateSheet trace under its name.
+constexpr const char* kCalculateSheet = "ImpoAllocateScheme::CalculateSheet";
+
+int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobDataRec& job,
+                                           const PagesMetaDataRec& pages, ImpoSheetRec& sheet) {
+    DBG_TRACE_SCOPE(kCalculateSheet);
+    const ImpoLayoutParams& layout = params.PrintLayout;
+    PrepareSheet(sheet);
+    addVirtualProcessColors(params, sheet);
 
     side = 0;
-    setUpSide(0);
+    setUpSheetSide(params, 0);
     if (bodyPass) {
         for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
             std::fill(s->mediaBox, s->mediaBox + 4, 0.0);
@@ -120,82 +104,11 @@ int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobD
         surfaceSize[1] = r[3] - r[1];
     }
 
-    const bool haveMarks = !layout.Sig.vSheets.empty();
-    // One pass over the grid of one side; with place false the cells only feed their marks.
-    auto fillSide = [&](int32_t s, bool place) {
-        PlacedObjectRec po;
-        ImpoSurfaceRec& surface = s == 0 ? sheet.Front : sheet.Back;
-        for (row = 0; row < gridY; ++row)
-            for (column = 0; column < gridX; ++column) {
-                side = s;
-                if (place)
-                    HandleMasterPageIndex(params);
-                const int32_t ord =
-                    CalculateNUpPageDistributionScheme(params, job, pages, po, sheet);
-                if (place) {
-                    if (ord < 0) {
-                        DetermineMediaSource(0, layout.Media, sheet);
-                    } else {
-                        const PageMetaData& G = impoAt(pages.vPages, po.ord);
-                        std::copy(G.cropBox, G.cropBox + 4, po.rect);
-                        _transRect(po.rect, po.ctm, true);
-                        const double* cell = cellRect[s];
-                        const double clip[4] = {cell[0] + cellGaps[0], cell[1] + cellGaps[2],
-                                                cell[2] - cellGaps[1], cell[3] - cellGaps[3]};
-                        std::copy(clip, clip + 4, po.clipRect);
-                        normaliseSheetBox(po.clipRect);
-                        std::copy(G.spareBox, G.spareBox + 4, po.rect2);
-                        _transRect(po.rect2, po.ctm, false);
-                        if (po.Cell.abortFlag) {
-                            if (sheet.Info.scaledPages == 0)
-                                sheet.Info.firstScaledPage = po.ord + 1;
-                            sheet.Info.scaledPages += 1;
-                        }
-                        if (pageClipping == 1 && pagePositionMode != 3 &&
-                            !unpopulatedEmbeddedLayout) {
-                            const double* c = clipRect[s];
-                            po.rect[0] = std::max(po.rect[0], c[0]);
-                            po.rect[1] = std::max(po.rect[1], c[1]);
-                            po.rect[2] = std::min(po.rect[2], c[2]);
-                            po.rect[3] = std::min(po.rect[3], c[3]);
-                        }
-                        DetermineMediaSource(G.mediaType, layout.Media, sheet);
-                        PushBackPo(sheet, po, pages, s, sheet.Info.mediaName);
-                        ++placedPages[0];
-                        ++placedPages[1];
-                    }
-                    ++cellNumber;
-                    const double* area = cellRect[s];
-                    if (column == 0 && row == 0) {
-                        cutBlock[0] = area[0];
-                        cutBlock[1] = area[1];
-                    }
-                    if (column == gridX - 1 && row == gridY - 1) {
-                        cutBlock[2] = area[2];
-                        cutBlock[3] = area[3];
-                        ImpoRect block = {cutBlock[0], cutBlock[1], cutBlock[2], cutBlock[3]};
-                        if (s == 1) {
-                            const double w = sheet.Back.mediaBox[2] - sheet.Back.mediaBox[0];
-                            block[0] -= w;
-                            block[2] -= w;
-                        }
-                        surface.vCutBlocks.push_back(block);
-                    }
-                }
-                if (markOptions != 0 && haveMarks)
-                    CreateSurfaceMarkObjects(layout.Sig.vSheets.front().Front.vPlacedObjects,
-                                             params, pages, sheet, s);
-            }
-        // The walk leaves the grid position at the last cell.
-        row = gridY - 1;
-        column = gridX - 1;
-    };
-
-    fillSide(0, true);
+    fillSheetSide(params, job, pages, sheet, 0, GridPass::kPlace);
     unionOfContent(sheet.Front);
     unionOfContent(sheet.Back);
     CreateSheetMarks(params, pages, sheet, 0);
-    setUpSide(1);
+    setUpSheetSide(params, 1);
 
     if (sides == 2) {
         if (placedPages[1] < cellsToFill) {
@@ -207,12 +120,12 @@ int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobD
             std::copy(back, back + 4, sheet.Back.surfaceRect);
             surfaceSize[0] = r[2] - r[0];
             surfaceSize[1] = r[3] - r[1];
-            fillSide(1, true);
+            fillSheetSide(params, job, pages, sheet, 1, GridPass::kPlace);
         } else if (markOptions != 0) {
             side = 1;
             surfaceSize[0] = sheet.Back.surfaceRect[2] - sheet.Back.surfaceRect[0];
             surfaceSize[1] = sheet.Back.surfaceRect[3] - sheet.Back.surfaceRect[1];
-            fillSide(1, false);
+            fillSheetSide(params, job, pages, sheet, 1, GridPass::kMarksOnly);
         }
         CreateSheetMarks(params, pages, sheet, 1);
     }
@@ -225,6 +138,112 @@ int32_t ImpoAllocateScheme::CalculateSheet(const ImpoDataRec& params, const JobD
         sheet.Info.flags |= 1;
     }
     return 1;
+}
+
+void ImpoAllocateScheme::setUpSheetSide(const ImpoDataRec& params, int32_t s) {
+    const ImpoLayoutParams& layout = params.PrintLayout;
+    double* sheetBox = sheetRect[s];
+    double* sigBox = signatureRect[s];
+    if (impoMethod == 1) {
+        std::copy(layout.spreadBox, layout.spreadBox + 4, sheetBox);
+        std::copy(layout.spreadBox, layout.spreadBox + 4, sigBox);
+        if (runPhase != 2) {
+            const double W = (gaps[0] + gaps[1]) * ((gridX - 1) / 2) + gridX * cellWidth +
+                             margins[0] + margins[2];
+            const double H = (gaps[2] + gaps[3]) * ((gridY - 1) / 2) + gridY * cellHeight +
+                             margins[1] + margins[3];
+            const double r[4] = {0, 0, W, H};
+            std::copy(r, r + 4, sigBox);
+        }
+    } else if (impoMethod == 2) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kCalculateSheet,
+                  "Wrong Imposition Method! Use ReiterateSheet()!");
+        templateSheetRect(params, 0, sheetBox);
+        const double r[4] = {0, 0, sheetBox[2] - sheetBox[0], sheetBox[3] - sheetBox[1]};
+        std::copy(r, r + 4, sigBox);
+    }
+}
+
+void ImpoAllocateScheme::fillSheetSide(const ImpoDataRec& params, const JobDataRec& job,
+                                       const PagesMetaDataRec& pages, ImpoSheetRec& sheet,
+                                       int32_t s, GridPass pass) {
+    const bool place = pass == GridPass::kPlace;
+    const ImpoLayoutParams& layout = params.PrintLayout;
+    const bool haveMarks = !layout.Sig.vSheets.empty();
+    PlacedObjectRec po;
+    ImpoSurfaceRec& surface = s == 0 ? sheet.Front : sheet.Back;
+    for (row = 0; row < gridY; ++row)
+        for (column = 0; column < gridX; ++column) {
+            side = s;
+            if (place)
+                HandleMasterPageIndex(params);
+            const int32_t ord = CalculateNUpPageDistributionScheme(params, job, pages, po, sheet);
+            if (place) {
+                if (ord < 0)
+                    DetermineMediaSource(0, layout.Media, sheet);
+                else
+                    placeCellPage(layout, pages, sheet, po, s);
+                ++cellNumber;
+                addCellToCutBlock(sheet, surface, s);
+            }
+            if (markOptions != 0 && haveMarks)
+                CreateSurfaceMarkObjects(layout.Sig.vSheets.front().Front.vPlacedObjects, params,
+                                         pages, sheet, s);
+        }
+    // The walk leaves the grid position at the last cell.
+    row = gridY - 1;
+    column = gridX - 1;
+}
+
+void ImpoAllocateScheme::placeCellPage(const ImpoLayoutParams& layout,
+                                       const PagesMetaDataRec& pages, ImpoSheetRec& sheet,
+                                       PlacedObjectRec& po, int32_t s) {
+    const PageMetaData& G = impoAt(pages.vPages, po.ord);
+    std::copy(G.cropBox, G.cropBox + 4, po.rect);
+    _transRect(po.rect, po.ctm, true);
+    const double* cell = cellRect[s];
+    const double clip[4] = {cell[0] + cellGaps[0], cell[1] + cellGaps[2], cell[2] - cellGaps[1],
+                            cell[3] - cellGaps[3]};
+    std::copy(clip, clip + 4, po.clipRect);
+    normaliseSheetBox(po.clipRect);
+    std::copy(G.spareBox, G.spareBox + 4, po.rect2);
+    _transRect(po.rect2, po.ctm, false);
+    if (po.Cell.abortFlag) {
+        if (sheet.Info.scaledPages == 0)
+            sheet.Info.firstScaledPage = po.ord + 1;
+        sheet.Info.scaledPages += 1;
+    }
+    if (pageClipping == 1 && pagePositionMode != 3 && !unpopulatedEmbeddedLayout) {
+        const double* c = clipRect[s];
+        po.rect[0] = std::max(po.rect[0], c[0]);
+        po.rect[1] = std::max(po.rect[1], c[1]);
+        po.rect[2] = std::min(po.rect[2], c[2]);
+        po.rect[3] = std::min(po.rect[3], c[3]);
+    }
+    DetermineMediaSource(G.mediaType, layout.Media, sheet);
+    PushBackPo(sheet, po, pages, s, sheet.Info.mediaName);
+    ++placedPages[0];
+    ++placedPages[1];
+}
+
+void ImpoAllocateScheme::addCellToCutBlock(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface,
+                                           int32_t s) {
+    const double* area = cellRect[s];
+    if (column == 0 && row == 0) {
+        cutBlock[0] = area[0];
+        cutBlock[1] = area[1];
+    }
+    if (column == gridX - 1 && row == gridY - 1) {
+        cutBlock[2] = area[2];
+        cutBlock[3] = area[3];
+        ImpoRect block = {cutBlock[0], cutBlock[1], cutBlock[2], cutBlock[3]};
+        if (s == 1) {
+            const double w = sheet.Back.mediaBox[2] - sheet.Back.mediaBox[0];
+            block[0] -= w;
+            block[2] -= w;
+        }
+        surface.vCutBlocks.push_back(block);
+    }
 }
 
 bool ImpoAllocateScheme::ReiterateSheet(int32_t j, const ImpoDataRec& params,

@@ -238,25 +238,94 @@ int32_t ImpoAllocateScheme::DetermineMediaSource(int32_t mediaType, const ImpoMe
     return 1;
 }
 
+// The counts of the reiteration the template's objects are mapped in, taken once the finishing
+// style is settled, and the cut-and-stack cursors over the front and back places.
+struct ImpoAllocateScheme::TemplateWalk {
+    int32_t P = 0; // pages per reiteration
+    int32_t S = 0; // reiterations
+    int32_t k = 0; // the current reiteration
+    int32_t N = 0; // pages of the (sub-)job
+    int32_t frontPages = 0;
+    int32_t L = 1;
+    int32_t p = 0;
+    int32_t r = -1;
+};
+
+// The steps of PrepareSheetFromTemplate trace under its name.
+constexpr const char* kPrepareSheetFromTemplate = "ImpoAllocateScheme::PrepareSheetFromTemplate";
+
 void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
                                                   const ImpoDataRec& params,
                                                   const JobDataRec& job, std::string templateType,
                                                   const ImpoSheetRec& templateSheet,
                                                   ImpoSheetRec& sheet) {
-    constexpr const char* kName = "ImpoAllocateScheme::PrepareSheetFromTemplate";
-    DBG_TRACE_SCOPE(kName);
+    DBG_TRACE_SCOPE(kPrepareSheetFromTemplate);
     (void)job;
     const ImpoTemplateData& tdata = params.Template.Data;
     const ImpoSheetRec& T = templateSheet;
-    std::string type = templateType;
     PrepareSheet(sheet);
+    takeTemplateMedia(T, tdata, sheet);
 
+    auto countPages = [](const ImpoSurfaceRec& s) {
+        return static_cast<int32_t>(
+            std::count_if(s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
+                          [](const PlacedObjectRec& po) { return po.markFlag == 0; }));
+    };
+    const int32_t frontPages = countPages(T.Front), backPages = countPages(T.Back);
+    const std::string type = finishingStyleOf(templateType, frontPages, backPages, tdata.maxOrd);
+
+    TemplateWalk walk;
+    walk.P = pagesPerReiteration;
+    walk.S = reiterations;
+    walk.k = currentReiteration;
+    walk.N = pageCount;
+    walk.frontPages = frontPages;
+    walk.r = backPages - 1;
+    const int32_t setModulus = tdata.maxOrd + 1;
+    for (int32_t sideNo = 0; sideNo < 2; ++sideNo) {
+        const ImpoSurfaceRec& from = sideNo == 0 ? T.Front : T.Back;
+        const int32_t surfacePages = sideNo == 0 ? frontPages : backPages;
+        for (const PlacedObjectRec& O : from.vPlacedObjects) {
+            PlacedObjectRec w = templateObjectCopy(O, setModulus);
+
+            const bool isMark = w.markFlag != 0;
+            int64_t u = -1;
+            const PageMetaData* G = nullptr;
+            if (isMark) {
+                w.fileIndex = O.fileIndex;
+                w.Details.resolvedFile = O.fileIndex;
+                w.Details.resolvedPage = O.ord;
+            } else {
+                w.fileIndex = -1;
+                u = templateJobPage(type, O.ord, sideNo, surfacePages, walk);
+                if (u >= 0 && u <= walk.N - 1) {
+                    // The page list is the whole job: the sub-job's page u is page A + u.
+                    G = &impoAt(pages.vPages, u + (segmented ? absoluteOrd : 0));
+                    w.Details.resolvedFile = G->documentNumber - 1;
+                    w.Details.resolvedPage = G->pageNumber - 1;
+                    std::copy(G->mediaBox, G->mediaBox + 4, currentPageBox);
+                    placeOnJobPage(w, O, *G);
+                }
+            }
+            std::copy(w.rect, w.rect + 4, w.clipRect);
+            if (G != nullptr && u < static_cast<int64_t>(pages.vPages.size())) {
+                std::copy(G->spareBox, G->spareBox + 4, w.rect2);
+                _transRect(w.rect2, w.ctm, false);
+            }
+            handTemplateObject(pages, params, sheet, w, u, walk.N, sideNo);
+        }
+    }
+}
+
+void ImpoAllocateScheme::takeTemplateMedia(const ImpoSheetRec& T, const ImpoTemplateData& tdata,
+                                           ImpoSheetRec& sheet) {
     const double dm0 = T.Info.media.dimensionX, dm1 = T.Info.media.dimensionY;
     if (dm1 > dm0 && spreadOrientation != 0) {
-        DBG_TRACE(DBG::LEVEL_TEST, kName, "Dm[0]<\tDm[1]: Changing the Spread Orientation to Portrait");
+        DBG_TRACE(DBG::LEVEL_TEST, kPrepareSheetFromTemplate,
+                  "Dm[0]<\tDm[1]: Changing the Spread Orientation to Portrait");
         spreadOrientation = 0;
     } else if (dm1 <= dm0 && spreadOrientation != 1) {
-        DBG_TRACE(DBG::LEVEL_TEST, kName,
+        DBG_TRACE(DBG::LEVEL_TEST, kPrepareSheetFromTemplate,
                   "Dm[0] >=\tDm[1]: Changing the Spread Orientation to Landscape");
         spreadOrientation = 1;
     }
@@ -272,14 +341,12 @@ void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
         std::copy(T.Front.mediaBox, T.Front.mediaBox + 4, sheet.Front.mediaBox);
     }
     mirrorBoxOf(sheet.Front.mediaBox, sheet.Back.mediaBox);
+}
 
-    auto countPages = [](const ImpoSurfaceRec& s) {
-        return static_cast<int32_t>(std::count_if(
-            s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
-            [](const PlacedObjectRec& po) { return po.markFlag == 0; }));
-    };
-    const int32_t frontPages = countPages(T.Front), backPages = countPages(T.Back);
-    const int32_t M = tdata.maxOrd;
+std::string ImpoAllocateScheme::finishingStyleOf(const std::string& templateType,
+                                                 int32_t frontPages, int32_t backPages, int32_t M) {
+    constexpr const char* kName = kPrepareSheetFromTemplate;
+    std::string type = templateType;
     const bool pairable = (frontPages >= 1 && backPages == 0 && M == 1) ||
                           (backPages >= 1 && frontPages == 0 && M == 1) ||
                           (frontPages >= 1 && backPages >= 1 && M == 3);
@@ -311,109 +378,85 @@ void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
                   "The template will be used in a manner that page rearrangement resutls in cut "
                   "and stack finishing style.");
     }
+    return type;
+}
 
-    const int32_t P = pagesPerReiteration, S = reiterations, k = currentReiteration;
-    const int32_t N = pageCount;
-    const int32_t setModulus = tdata.maxOrd + 1;
-    int32_t L = 1, p = 0, r = backPages - 1;
-    for (int32_t sideNo = 0; sideNo < 2; ++sideNo) {
-        const ImpoSurfaceRec& from = sideNo == 0 ? T.Front : T.Back;
-        const int32_t surfacePages = sideNo == 0 ? frontPages : backPages;
-        for (const PlacedObjectRec& O : from.vPlacedObjects) {
-            PlacedObjectRec w = templateObjectCopy(O, setModulus);
-
-            const bool isMark = w.markFlag != 0;
-            int64_t u = -1;
-            const PageMetaData* G = nullptr;
-            if (isMark) {
-                w.fileIndex = O.fileIndex;
-                w.Details.resolvedFile = O.fileIndex;
-                w.Details.resolvedPage = O.ord;
-            } else {
-                w.fileIndex = -1;
-                const int64_t ord = O.ord;
-                if (type == "SadSt") {
-                    u = ord < P / 2 ? ord + int64_t(k) * (P / 2)
-                                    : ord + int64_t(S - 1) * P - int64_t(k) * (P / 2);
-                } else if (type == "CutPile") {
-                    gridX = surfacePages;
-                    gridY = 1;
-                    row = 0;
-                    rowStep = columnStep = 1;
-                    sheetIndex = k;
-                    sheetCount = S;
-                    side = sideNo;
-                    if (sideNo == 0) {
-                        column = frontPages - L;
-                        u = (int64_t(frontPages - L) * S + k) * sides;
-                        ++L;
-                    } else {
-                        column = r;
-                        u = (int64_t(p) * S + k) * sides + 1;
-                        ++p;
-                        --r;
-                    }
-                } else {
-                    if (type != "FromT")
-                        DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                                  "Unknown Template Type: " << type.c_str()
-                                                            << ". Assuming: " << "FromT");
-                    u = int64_t(k) * P + ord;
-                }
-                if (u >= 0 && u <= N - 1) {
-                    // The page list is the whole job: the sub-job's page u is page A + u.
-                    G = &impoAt(pages.vPages, u + (segmented ? absoluteOrd : 0));
-                    w.Details.resolvedFile = G->documentNumber - 1;
-                    w.Details.resolvedPage = G->pageNumber - 1;
-                    std::copy(G->mediaBox, G->mediaBox + 4, currentPageBox);
-                    placeOnJobPage(w, O, *G);
-                }
-            }
-            std::copy(w.rect, w.rect + 4, w.clipRect);
-            if (G != nullptr && u < static_cast<int64_t>(pages.vPages.size())) {
-                std::copy(G->spareBox, G->spareBox + 4, w.rect2);
-                _transRect(w.rect2, w.ctm, false);
-            }
-
-            const bool inSubJob = u >= 0 && u <= N - 1;
-            const bool placeable = isMark || inSubJob;
-            if (placeable) {
-                if (!isMark) {
-                    if (segmented) {
-                        if (sideNo == 1)
-                            w.relativeOrd = 0;
-                        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                                  (sideNo == 0 ? "F: Absolute Ord-No: " : "B: Absolute Ord-No: ")
-                                      << absoluteOrd << " + Relative Ord-No: " << u
-                                      << " = Resulting Ord-No: " << absoluteOrd + u);
-                        u += absoluteOrd;
-                    }
-                    // The placed object names its job page (the page list is the whole job).
-                    w.ord = static_cast<int32_t>(u);
-                    if (segmented || !pages.vSegmentStarts.empty()) {
-                        const PageMetaData& g = impoAt(pages.vPages, u);
-                        w.Details.pageInFile = g.pageNumber - 1;
-                        w.Details.pageVariantId = g.variantId;
-                        w.Details.selectable = 1;
-                        if (viewMode != 0 && !pages.vSegmentStarts.empty() &&
-                            w.Details.pageVariantId != selectedVariant)
-                            w.Details.selectable = 0;
-                        DetermineMediaSource(g.mediaType, params.PrintLayout.Media, sheet);
-                    }
-                    w.Details.pageVariantId = impoAt(pages.vPages, u).variantId;
-                } else if (w.Details.markKind >= 4 && w.Details.markKind <= 7) {
-                    w.ord = (sheet.outputSheetNumber - 1) * markOrdFactor + sideNo;
-                } else if (!embeddedLayout) {
-                    w.ord = 0;
-                }
-                PushBackPo(sheet, w, pages, sideNo, sheet.Info.mediaName);
-            }
-            if (w.fileIndex == -1 && inSubJob)
-                ++templatePageCounter;
-            if (viewMode == 1 && w.relativeOrd < 0 && !isMark && !inSubJob && u >= 0)
-                PushBackPo(sheet, w, pages, sideNo, sheet.Info.mediaName);
+int64_t ImpoAllocateScheme::templateJobPage(const std::string& type, int64_t ord, int32_t sideNo,
+                                            int32_t surfacePages, TemplateWalk& walk) {
+    const int32_t P = walk.P, S = walk.S, k = walk.k;
+    if (type == "SadSt")
+        return ord < P / 2 ? ord + int64_t(k) * (P / 2)
+                           : ord + int64_t(S - 1) * P - int64_t(k) * (P / 2);
+    if (type == "CutPile") {
+        gridX = surfacePages;
+        gridY = 1;
+        row = 0;
+        rowStep = columnStep = 1;
+        sheetIndex = k;
+        sheetCount = S;
+        side = sideNo;
+        int64_t u;
+        if (sideNo == 0) {
+            column = walk.frontPages - walk.L;
+            u = (int64_t(walk.frontPages - walk.L) * S + k) * sides;
+            ++walk.L;
+        } else {
+            column = walk.r;
+            u = (int64_t(walk.p) * S + k) * sides + 1;
+            ++walk.p;
+            --walk.r;
         }
+        return u;
     }
+    if (type != "FromT")
+        DBG_TRACE(DBG::LEVEL_ERROR, kPrepareSheetFromTemplate,
+                  "Unknown Template Type: " << type.c_str() << ". Assuming: "
+                                            << "FromT");
+    return int64_t(k) * P + ord;
+}
+
+void ImpoAllocateScheme::handTemplateObject(const PagesMetaDataRec& pages,
+                                            const ImpoDataRec& params, ImpoSheetRec& sheet,
+                                            PlacedObjectRec& w, int64_t u, int32_t N,
+                                            int32_t sideNo) {
+    const bool isMark = w.markFlag != 0;
+    const bool inSubJob = u >= 0 && u <= N - 1;
+    const bool placeable = isMark || inSubJob;
+    if (placeable) {
+        if (!isMark) {
+            if (segmented) {
+                if (sideNo == 1)
+                    w.relativeOrd = 0;
+                DBG_TRACE(DBG::LEVEL_VERBOSE, kPrepareSheetFromTemplate,
+                          (sideNo == 0 ? "F: Absolute Ord-No: " : "B: Absolute Ord-No: ")
+                              << absoluteOrd << " + Relative Ord-No: " << u
+                              << " = Resulting Ord-No: " << absoluteOrd + u);
+                u += absoluteOrd;
+            }
+            // The placed object names its job page (the page list is the whole job).
+            w.ord = static_cast<int32_t>(u);
+            if (segmented || !pages.vSegmentStarts.empty()) {
+                const PageMetaData& g = impoAt(pages.vPages, u);
+                w.Details.pageInFile = g.pageNumber - 1;
+                w.Details.pageVariantId = g.variantId;
+                w.Details.selectable = 1;
+                if (viewMode != 0 && !pages.vSegmentStarts.empty() &&
+                    w.Details.pageVariantId != selectedVariant)
+                    w.Details.selectable = 0;
+                DetermineMediaSource(g.mediaType, params.PrintLayout.Media, sheet);
+            }
+            w.Details.pageVariantId = impoAt(pages.vPages, u).variantId;
+        } else if (w.Details.markKind >= 4 && w.Details.markKind <= 7) {
+            w.ord = (sheet.outputSheetNumber - 1) * markOrdFactor + sideNo;
+        } else if (!embeddedLayout) {
+            w.ord = 0;
+        }
+        PushBackPo(sheet, w, pages, sideNo, sheet.Info.mediaName);
+    }
+    if (w.fileIndex == -1 && inSubJob)
+        ++templatePageCounter;
+    if (viewMode == 1 && w.relativeOrd < 0 && !isMark && !inSubJob && u >= 0)
+        PushBackPo(sheet, w, pages, sideNo, sheet.Info.mediaName);
 }
 
 } // namespace RIRI
