@@ -460,6 +460,16 @@ private:
     void placeCellPage(const ImpoLayoutParams& layout, const PagesMetaDataRec& pages,
                        ImpoSheetRec& sheet, PlacedObjectRec& po, int32_t s);
     void addCellToCutBlock(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface, int32_t s);
+    // The surface of a sheet a step works on.
+    enum class SheetSide : bool { kFront = false, kBack = true };
+    // Steps of FinalizeSignature: the editor's mirrored or shifted view of a sheet's boxes
+    // (setting M's translation e as it goes), one surface's objects put in their order with
+    // the strip and PDF marks fitted to the content.
+    void displayTransformSheet(ImpoSheetRec& sheet, int32_t displayKind, double ox, double M[6],
+                               const double S[6], double& e);
+    void finalizeSurface(const ImpoDataRec& P, ImpoSurfaceRec& surface, int32_t n,
+                         SheetSide sheetSide, int32_t displayKind, const double M[6],
+                         const double S[6], double ox, double oy);
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

@@ -341,20 +341,101 @@ bool instrFitStripMark(const ImpoDataRec& P, ImpoSurfaceRec& surface, PlacedObje
     return true;
 }
 
+// Where a sheet sits for the editor: in the exposing window, or (templates) at the origin, and
+// what the window leaves beside its inner area.
+struct SheetPlacement {
+    double ox = 0;
+    double oy = 0;
+    double rest = 0;
+};
+
+SheetPlacement placeSheet(const ExposingWindowRec& window, const ImpoSheetRec& sheet,
+                          bool template_, int32_t displayKind) {
+    const ImpoSurfaceRec& F = sheet.Front;
+    SheetPlacement at{window.x, window.y, window.width - instrWidth(F.printableArea)};
+    if (template_) {
+        const double W = sheet.Info.media.dimensionX, H = sheet.Info.media.dimensionY;
+        at = SheetPlacement{};
+        if (displayKind == 1) {
+            at.ox = W - instrWidth(F.printableArea);
+            at.oy = H - instrHeight(F.printableArea);
+        } else if (displayKind == 2) {
+            at.ox = F.printableArea[0];
+            at.oy = F.printableArea[1];
+        }
+    }
+    return at;
+}
+
+// One surface's objects, in their order, into its content objects and the marks it keeps
+// (a corner mark on a foreign cut block is dropped), with the display transform, the surface
+// number of the information text and the surface's boxes on the way.
+void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t viewMode,
+                        int32_t displayKind, const double M[6], const double S[6],
+                        std::vector<PlacedObjectRec>& contents,
+                        std::vector<PlacedObjectRec>& marks) {
+    contents.reserve(surface.vPlacedObjects.size());
+    bool firstContent = true, firstObject = true;
+    for (PlacedObjectRec& po : surface.vPlacedObjects) {
+        if (viewMode == 1) {
+            if (!back && displayKind == 2) {
+                instrTransformObject(po, M, true, false);
+                instrTransformObject(po, S, false, false);
+            } else if (back && (displayKind == 1 || displayKind == 2)) {
+                instrTransformObject(po, displayKind == 1 ? M : S, false, true);
+            }
+        }
+        bool dropped = false;
+        const int32_t kind = po.Details.markKind;
+        if (po.markFlag != 0) {
+            if (kind == 4) {
+                po.Details.pageInFile = n;
+                po.Details.secondPage = n;
+            } else if (kind >= 0 && kind <= 3 && po.cutBlockIndex >= 0) {
+                for (std::size_t b = 0; b < surface.vCutBlocks.size(); ++b) {
+                    if (static_cast<int32_t>(b) == po.cutBlockIndex)
+                        continue;
+                    double out[4];
+                    if (_intersectRects(out, po.clipRect, surface.vCutBlocks[b].data())) {
+                        instrZero(po.clipRect);
+                        dropped = true;
+                        break;
+                    }
+                }
+            }
+        } else {
+            instrUnite(surface.contentBox, po.clipRect, firstContent);
+        }
+        instrUnite(surface.allObjectsBox, po.clipRect, firstObject);
+        if (po.markFlag != 0) {
+            if (kind != 4 && kind != 6)
+                std::copy(po.clipRect, po.clipRect + 4, po.Details.markBox);
+            if (!dropped) {
+                if (viewMode == 1) {
+                    po.clipRect[0] -= 5;
+                    po.clipRect[1] -= 5;
+                    po.clipRect[2] += 5;
+                    po.clipRect[3] += 5;
+                }
+                marks.push_back(po);
+            }
+        } else {
+            contents.push_back(po);
+        }
+    }
+}
+
 } // namespace
 
 int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
                                               ImpoSignatureRec& signature, ImpoOutputRec& output) {
-    constexpr const char* kName = "ImpoAllocateScheme::FinalizeSignature";
-    DBG_TRACE_SCOPE(kName);
+    DBG_TRACE_SCOPE("ImpoAllocateScheme::FinalizeSignature");
     const ImpoDataRec& P = input.parameters.params();
     const ImpoLayoutParams& L = P.PrintLayout;
-    const ExposingWindowRec& window = L.ExposingWindow;
     const bool template_ = layoutPopulated || P.impoMethod == 2;
     const int32_t displayKind = output.displayKind;
     double M[6] = {-1, 0, 0, 1, 0, 0};
     double S[6] = {1, 0, 0, 1, 0, 0};
-    const double shift[2] = {0, 0};
 
     const std::size_t count = std::min<std::size_t>(
         static_cast<std::size_t>(std::max(signature.numSheets, 0)), signature.vSheets.size());
@@ -362,21 +443,8 @@ int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
         ImpoSheetRec& sheet = signature.vSheets[i];
         ImpoSurfaceRec& F = sheet.Front;
         ImpoSurfaceRec& B = sheet.Back;
-        // 1. Where the sheet sits: in the exposing window, or (templates) at the origin.
-        double ox = window.x, oy = window.y;
-        double rest = window.width - instrWidth(F.printableArea);
-        if (template_) {
-            const double W = sheet.Info.media.dimensionX, H = sheet.Info.media.dimensionY;
-            ox = oy = 0;
-            rest = 0;
-            if (displayKind == 1) {
-                ox = W - instrWidth(F.printableArea);
-                oy = H - instrHeight(F.printableArea);
-            } else if (displayKind == 2) {
-                ox = F.printableArea[0];
-                oy = F.printableArea[1];
-            }
-        }
+        // 1. Where the sheet sits.
+        const SheetPlacement at = placeSheet(L.ExposingWindow, sheet, template_, displayKind);
         // 2.
         double e = 0;
         double s = -instrWidth(F.surfaceRect);
@@ -384,121 +452,86 @@ int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
         instrZero(F.allObjectsBox);
         instrZero(B.allObjectsBox);
         // 3. The mirrored and shifted views of the editor.
-        if (viewMode == 1) {
-            if (displayKind == 1) {
-                M[4] = e = 2 * instrWidth(B.surfaceRect);
-                ViewTransSCB(B.surfaceRect, M, shift);
-                M[4] = e = 2 * instrWidth(B.printableArea);
-                ViewTransSCB(B.mediaBox, M, shift);
-                ViewTransSCB(B.printableArea, M, shift);
-                if (!B.vCutBlocks.empty())
-                    ViewTransCBs(B.vCutBlocks, M, shift, 0);
-            } else if (displayKind == 2) {
-                M[4] = e = instrWidth(F.surfaceRect);
-                ViewTransSCB(F.surfaceRect, M, shift);
-                M[4] = e = instrWidth(F.printableArea) + 2 * ox;
-                ViewTransSCB(F.mediaBox, M, shift);
-                ViewTransSCB(F.printableArea, M, shift);
-                if (!F.vCutBlocks.empty())
-                    ViewTransCBs(F.vCutBlocks, M, shift, 0);
-                ViewTransSCB(B.surfaceRect, S, shift);
-                ViewTransSCB(B.mediaBox, S, shift);
-                ViewTransSCB(B.printableArea, S, shift);
-                if (!B.vCutBlocks.empty())
-                    ViewTransCBs(B.vCutBlocks, S, shift, 0);
-            }
-        }
+        if (viewMode == 1)
+            displayTransformSheet(sheet, displayKind, at.ox, M, S, e);
         // 4.
         std::copy(F.surfaceRect, F.surfaceRect + 4, F.freeArea);
         std::copy(B.surfaceRect, B.surfaceRect + 4, B.freeArea);
 
-        // One surface: display transform, surface numbers, dropped marks, boxes and order.
-        auto pass = [&](ImpoSurfaceRec& surface, int32_t n, bool back) {
-            std::vector<PlacedObjectRec> contents, marks;
-            contents.reserve(surface.vPlacedObjects.size());
-            bool firstContent = true, firstObject = true;
-            for (PlacedObjectRec& po : surface.vPlacedObjects) {
-                if (viewMode == 1) {
-                    if (!back && displayKind == 2) {
-                        instrTransformObject(po, M, true, false);
-                        instrTransformObject(po, S, false, false);
-                    } else if (back && (displayKind == 1 || displayKind == 2)) {
-                        instrTransformObject(po, displayKind == 1 ? M : S, false, true);
-                    }
-                }
-                bool dropped = false;
-                const int32_t kind = po.Details.markKind;
-                if (po.markFlag != 0) {
-                    if (kind == 4) {
-                        po.Details.pageInFile = n;
-                        po.Details.secondPage = n;
-                    } else if (kind >= 0 && kind <= 3 && po.cutBlockIndex >= 0) {
-                        for (std::size_t b = 0; b < surface.vCutBlocks.size(); ++b) {
-                            if (static_cast<int32_t>(b) == po.cutBlockIndex)
-                                continue;
-                            double out[4];
-                            if (_intersectRects(out, po.clipRect, surface.vCutBlocks[b].data())) {
-                                instrZero(po.clipRect);
-                                dropped = true;
-                                break;
-                            }
-                        }
-                    }
-                } else {
-                    instrUnite(surface.contentBox, po.clipRect, firstContent);
-                }
-                instrUnite(surface.allObjectsBox, po.clipRect, firstObject);
-                if (po.markFlag != 0) {
-                    if (kind != 4 && kind != 6)
-                        std::copy(po.clipRect, po.clipRect + 4, po.Details.markBox);
-                    if (!dropped) {
-                        if (viewMode == 1) {
-                            po.clipRect[0] -= 5;
-                            po.clipRect[1] -= 5;
-                            po.clipRect[2] += 5;
-                            po.clipRect[3] += 5;
-                        }
-                        marks.push_back(po);
-                    }
-                } else {
-                    contents.push_back(po);
-                }
-            }
-            if (layoutPopulated)
-                return;
-            if (back && contents.empty()) {
-                surface.vPlacedObjects.clear();
-                return;
-            }
-            surface.vPlacedObjects = std::move(contents);
-            // The surface's objects take their room at once: grown by doubling, a sheet's lists
-            // held up to half of it unused, for as long as the result is kept.
-            surface.vPlacedObjects.reserve(surface.vPlacedObjects.size() + marks.size());
-            for (const PlacedObjectRec& po : marks) {
-                const int32_t kind = po.Details.markKind;
-                if (kind != 5 && kind != 6 && kind != 7)
-                    surface.vPlacedObjects.push_back(po);
-            }
-            for (PlacedObjectRec po : marks) {
-                const int32_t kind = po.Details.markKind;
-                if (kind != 5 && kind != 6 && kind != 7)
-                    continue;
-                if (instrFitStripMark(P, surface, po, ox, oy, back, viewMode))
-                    surface.vPlacedObjects.push_back(po);
-            }
-        };
         // 5 to 7: the front; 8 and 9: the back of two-sided work.
         const int32_t spread = L.spreadType;
         const int32_t i32 = static_cast<int32_t>(i);
-        pass(F, L.backOnFront ? i32 : spread * i32, false);
+        finalizeSurface(P, F, L.backOnFront ? i32 : spread * i32, SheetSide::kFront, displayKind, M,
+                        S, at.ox, at.oy);
         if (pressSheets_->result().sidesCode == 3) {
             if (displayKind == 1)
-                M[4] = e = 2 * ox + rest + e;
+                M[4] = e = 2 * at.ox + at.rest + e;
             S[4] = s = -instrWidth(F.surfaceRect);
-            pass(B, L.backOnFront ? i32 : spread * i32 + 1, true);
+            finalizeSurface(P, B, L.backOnFront ? i32 : spread * i32 + 1, SheetSide::kBack,
+                            displayKind, M, S, at.ox, at.oy);
         }
     }
     return 1;
+}
+
+void ImpoAllocateScheme::displayTransformSheet(ImpoSheetRec& sheet, int32_t displayKind, double ox,
+                                               double M[6], const double S[6], double& e) {
+    ImpoSurfaceRec& F = sheet.Front;
+    ImpoSurfaceRec& B = sheet.Back;
+    const double shift[2] = {0, 0};
+    if (displayKind == 1) {
+        M[4] = e = 2 * instrWidth(B.surfaceRect);
+        ViewTransSCB(B.surfaceRect, M, shift);
+        M[4] = e = 2 * instrWidth(B.printableArea);
+        ViewTransSCB(B.mediaBox, M, shift);
+        ViewTransSCB(B.printableArea, M, shift);
+        if (!B.vCutBlocks.empty())
+            ViewTransCBs(B.vCutBlocks, M, shift, 0);
+    } else if (displayKind == 2) {
+        M[4] = e = instrWidth(F.surfaceRect);
+        ViewTransSCB(F.surfaceRect, M, shift);
+        M[4] = e = instrWidth(F.printableArea) + 2 * ox;
+        ViewTransSCB(F.mediaBox, M, shift);
+        ViewTransSCB(F.printableArea, M, shift);
+        if (!F.vCutBlocks.empty())
+            ViewTransCBs(F.vCutBlocks, M, shift, 0);
+        ViewTransSCB(B.surfaceRect, S, shift);
+        ViewTransSCB(B.mediaBox, S, shift);
+        ViewTransSCB(B.printableArea, S, shift);
+        if (!B.vCutBlocks.empty())
+            ViewTransCBs(B.vCutBlocks, S, shift, 0);
+    }
+}
+
+void ImpoAllocateScheme::finalizeSurface(const ImpoDataRec& P, ImpoSurfaceRec& surface, int32_t n,
+                                         SheetSide sheetSide, int32_t displayKind,
+                                         const double M[6], const double S[6], double ox,
+                                         double oy) {
+    const bool back = sheetSide == SheetSide::kBack;
+    std::vector<PlacedObjectRec> contents, marks;
+    sortSurfaceObjects(surface, n, back, viewMode, displayKind, M, S, contents, marks);
+    if (layoutPopulated)
+        return;
+    if (back && contents.empty()) {
+        surface.vPlacedObjects.clear();
+        return;
+    }
+    surface.vPlacedObjects = std::move(contents);
+    // The surface's objects take their room at once: grown by doubling, a sheet's lists held up
+    // to half of it unused, for as long as the result is kept.
+    surface.vPlacedObjects.reserve(surface.vPlacedObjects.size() + marks.size());
+    for (const PlacedObjectRec& po : marks) {
+        const int32_t kind = po.Details.markKind;
+        if (kind != 5 && kind != 6 && kind != 7)
+            surface.vPlacedObjects.push_back(po);
+    }
+    for (PlacedObjectRec po : marks) {
+        const int32_t kind = po.Details.markKind;
+        if (kind != 5 && kind != 6 && kind != 7)
+            continue;
+        if (instrFitStripMark(P, surface, po, ox, oy, back, viewMode))
+            surface.vPlacedObjects.push_back(po);
+    }
 }
 
 } // namespace RIRI
