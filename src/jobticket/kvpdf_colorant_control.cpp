@@ -132,6 +132,163 @@ void colorantAppendAliases(const std::vector<KElement>& aliases,
             out.push_back(colorantAlias(alias));
 }
 
+// The level of the job a colorant control is read for; empty keys are not used.
+struct ColorantLevel {
+    const WString& signatureName;
+    const WString& sheetName;
+    const WString& side;
+};
+
+// What the colorant order puts out: the colour output mode (2 drops "Transparent" pool
+// colours, 3 "DieLine" and "Transparent" ones), "ProofColor" in black when it is alone beside
+// "Black", the dropped colorants as the colorant parameters.
+struct ColorantOrderOutput {
+    int colorOutputMode;
+    bool proofColorToBlack;
+    bool droppedToParams;
+};
+
+// The partition of the level's non-empty keys, as the "Implicit" partition usage gives it; the
+// resource itself when it has none.
+JDFResource colorantPartition(const JDFResource& resource, const WString& signatureName,
+                              const WString& sheetName, const WString& side) {
+    JDF::JDFAttributeMap keys;
+    if (!signatureName.empty())
+        keys.put("SignatureName", signatureName);
+    if (!sheetName.empty())
+        keys.put("SheetName", sheetName);
+    if (!side.empty())
+        keys.put("Side", side);
+    if (!keys.empty()) {
+        const JDFResource partition = resource.GetPartition(keys, JDFResource::PartUsage_Implicit);
+        if (!partition.isNull())
+            return partition;
+    }
+    return resource;
+}
+
+// The first child with a PartVersion that a link Part of this level asks for (its PartVersion
+// tokens, none or "*"); the partition itself without one.
+JDFResource colorantPartVersion(const JDFResource& chosen, const std::vector<KElement>& linkParts,
+                                const ColorantLevel& level) {
+    for (const JDFResource& child : chosen.GetPartitions()) {
+        if (!child.HasAttribute("PartVersion"))
+            continue;
+        for (const KElement& part : linkParts) {
+            if (colorantPartDiffers(part, level.signatureName, level.sheetName, level.side))
+                continue;
+            WString versions;
+            for (const WString& token : part.GetAttribute("PartVersion").tokenize(" \t\r\n")) {
+                if (!versions.empty())
+                    versions += u' ';
+                versions += token;
+            }
+            if (versions.empty() || versions == "*" ||
+                versions == child.GetAttribute("PartVersion"))
+                return child;
+        }
+    }
+    return chosen;
+}
+
+// "ProofColor" goes out in black only when no other pool colour but "Black" is printed beside
+// it.
+bool loneProofColorIn(const std::vector<KElement>& separationSpecs, const ColorPoolRec& pool) {
+    bool loneProofColor = true;
+    for (const KElement& separation : separationSpecs) {
+        const std::wstring name = separation.GetAttribute("Name").getWide();
+        for (const ColorRec& c : pool.vColors)
+            if (c.name == name && name != L"Black" && name != L"ProofColor")
+                loneProofColor = false;
+        if (!loneProofColor)
+            break;
+    }
+    return loneProofColor;
+}
+
+// Whether the colour output mode drops the colorant by the type of its pool colour; a lone
+// "ProofColor" is turned to black on the way when asked.
+bool colorantDropped(const std::wstring& name, ColorPoolRec& pool, const ColorantOrderOutput& out,
+                     bool loneProofColor) {
+    for (ColorRec& c : pool.vColors) {
+        if (c.name != name)
+            continue;
+        if (out.colorOutputMode == 2 && c.colorType == 3) {
+            DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
+                      name << L" will be ignored (is Transparent)");
+            return true;
+        }
+        if (out.colorOutputMode == 3 && (c.colorType == 1 || c.colorType == 3)) {
+            DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
+                      name << L" will be ignored (is "
+                           << (c.colorType == 1 ? L"DieLine" : L"Transparent") << L")");
+            return true;
+        }
+        if (loneProofColor && out.proofColorToBlack && c.name == L"ProofColor") {
+            c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
+            c.cmyk[3] = 1;
+            DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope, name << L" will be put out in Black");
+        }
+    }
+    return false;
+}
+
+// The ColorantOrder's named SeparationSpecs narrowed by the pool colours' types and by the
+// link's Separation filter (none when empty).
+void readColorantOrder(const KElement& order, const std::vector<WString>& filter,
+                       const ColorantOrderOutput& out, ColorantControlRec& rec) {
+    rec.vColorantOrderSeparationSpecs.clear();
+    std::vector<KElement> separationSpecs;
+    for (const KElement& separation : order.GetChildElements("SeparationSpec"))
+        if (separation.HasAttribute("Name"))
+            separationSpecs.push_back(separation);
+    const bool loneProofColor = loneProofColorIn(separationSpecs, rec.ColorPool);
+    std::vector<SeparationSpecRec> kept, dropped;
+    for (const KElement& separation : separationSpecs) {
+        SeparationSpecRec s;
+        s.valid = 1;
+        s.name = separation.GetAttribute("Name").getWide();
+        s.existent = colorantExistent(separation, 0);
+        if (colorantDropped(s.name, rec.ColorPool, out, loneProofColor)) {
+            if (out.droppedToParams)
+                dropped.push_back(std::move(s));
+            continue;
+        }
+        if (filter.empty()) {
+            kept.push_back(std::move(s));
+            continue;
+        }
+        bool listed = false;
+        for (const WString& f : filter)
+            listed = listed || f == WString(s.name);
+        if (listed) {
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
+                      L"ColorantControlLink/Part/@Separation=" << s.name << L" will be put out");
+            kept.push_back(std::move(s));
+        } else {
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
+                      s.name << L" will be ignored (not listed in "
+                                L"ColorantControlLink/Part/@Separation)");
+        }
+    }
+    rec.vColorantOrderSeparationSpecs = std::move(kept);
+    if (out.droppedToParams)
+        rec.vColorantParams = std::move(dropped);
+}
+
+// The partition's ColorantAlias children, else those of every leaf below it.
+void readColorantAliases(const JDFResource& chosen, ColorantControlRec& rec) {
+    const std::vector<KElement> aliases = colorantInheritedChildren(chosen, "ColorantAlias");
+    if (!aliases.empty()) {
+        rec.vColorantAliases.clear();
+        colorantAppendAliases(aliases, rec.vColorantAliases);
+    } else {
+        for (const JDFResource& leaf : chosen.GetLeaves())
+            if (leaf != chosen)
+                colorantAppendAliases(leaf.GetChildElements("ColorantAlias"), rec.vColorantAliases);
+    }
+}
+
 } // namespace
 
 void ProcessColorPool(const KElement& colorPool, ColorPoolRec& pool) {
@@ -192,49 +349,17 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
     // A half-read record must not count as read: a failure puts back what the caller had.
     const ColorantControlRec before = rec;
     try {
-        JDF::JDFAttributeMap keys;
-        if (!signatureName.empty())
-            keys.put("SignatureName", signatureName);
-        if (!sheetName.empty())
-            keys.put("SheetName", sheetName);
-        if (!side.empty())
-            keys.put("Side", side);
-        if (!keys.empty()) {
-            const JDFResource partition = chosen.GetPartition(keys, JDFResource::PartUsage_Implicit);
-            if (!partition.isNull())
-                chosen = partition;
-        }
+        chosen = colorantPartition(chosen, signatureName, sheetName, side);
         rec.present = 1;
         rec.partitioned = chosen.HasInheritedAttribute("PartIDKeys") ? 1 : 0;
 
         // A side of a partitioned resource: the PartVersion child the link's Parts ask for.
+        const ColorantLevel level{signatureName, sheetName, side};
         const bool perSide = !side.empty() && rec.partitioned;
         std::vector<KElement> linkParts;
         if (perSide) {
             linkParts = colorantLinkParts(jdfDoc, chosen);
-            bool matched = false;
-            for (const JDFResource& child : chosen.GetPartitions()) {
-                if (matched)
-                    break;
-                if (!child.HasAttribute("PartVersion"))
-                    continue;
-                for (const KElement& part : linkParts) {
-                    if (colorantPartDiffers(part, signatureName, sheetName, side))
-                        continue;
-                    WString versions;
-                    for (const WString& token : part.GetAttribute("PartVersion").tokenize(" \t\r\n")) {
-                        if (!versions.empty())
-                            versions += u' ';
-                        versions += token;
-                    }
-                    if (versions.empty() || versions == "*" ||
-                        versions == child.GetAttribute("PartVersion")) {
-                        chosen = child;
-                        matched = true;
-                        break;
-                    }
-                }
-            }
+            chosen = colorantPartVersion(chosen, linkParts, level);
         }
 
         if (chosen.HasInheritedAttribute("ProcessColorModel"))
@@ -263,89 +388,12 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                     if (!colorantPartDiffers(part, signatureName, sheetName, side) &&
                         part.HasAttribute("Separation"))
                         filter.push_back(part.GetAttribute("Separation"));
-            rec.vColorantOrderSeparationSpecs.clear();
-            std::vector<KElement> separationSpecs;
-            for (const KElement& separation : order.GetChildElements("SeparationSpec"))
-                if (separation.HasAttribute("Name"))
-                    separationSpecs.push_back(separation);
-            // "ProofColor" goes out in black only when no other pool colour but "Black" is
-            // printed beside it.
-            bool loneProofColor = true;
-            for (const KElement& separation : separationSpecs) {
-                const std::wstring name = separation.GetAttribute("Name").getWide();
-                for (const ColorRec& c : rec.ColorPool.vColors)
-                    if (c.name == name && name != L"Black" && name != L"ProofColor")
-                        loneProofColor = false;
-                if (!loneProofColor)
-                    break;
-            }
-            std::vector<SeparationSpecRec> kept, dropped;
-            for (const KElement& separation : separationSpecs) {
-                SeparationSpecRec s;
-                s.valid = 1;
-                s.name = separation.GetAttribute("Name").getWide();
-                s.existent = colorantExistent(separation, 0);
-                bool drop = false;
-                for (ColorRec& c : rec.ColorPool.vColors) {
-                    if (drop)
-                        break;
-                    if (c.name != s.name)
-                        continue;
-                    if (colorOutputMode == 2 && c.colorType == 3) {
-                        drop = true;
-                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
-                                  s.name << L" will be ignored (is Transparent)");
-                    } else if (colorOutputMode == 3 && (c.colorType == 1 || c.colorType == 3)) {
-                        drop = true;
-                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
-                                  s.name << L" will be ignored (is "
-                                         << (c.colorType == 1 ? L"DieLine" : L"Transparent")
-                                         << L")");
-                    } else if (loneProofColor && proofColorToBlack && c.name == L"ProofColor") {
-                        c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
-                        c.cmyk[3] = 1;
-                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
-                                  s.name << L" will be put out in Black");
-                    }
-                }
-                if (drop) {
-                    if (droppedToParams)
-                        dropped.push_back(std::move(s));
-                    continue;
-                }
-                if (filter.empty()) {
-                    kept.push_back(std::move(s));
-                    continue;
-                }
-                bool listed = false;
-                for (const WString& f : filter)
-                    listed = listed || f == WString(s.name);
-                if (listed) {
-                    DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
-                              L"ColorantControlLink/Part/@Separation=" << s.name
-                                                                      << L" will be put out");
-                    kept.push_back(std::move(s));
-                } else {
-                    DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
-                              s.name << L" will be ignored (not listed in "
-                                        L"ColorantControlLink/Part/@Separation)");
-                }
-            }
-            rec.vColorantOrderSeparationSpecs = std::move(kept);
-            if (droppedToParams)
-                rec.vColorantParams = std::move(dropped);
+            readColorantOrder(
+                order, filter,
+                ColorantOrderOutput{colorOutputMode, proofColorToBlack, droppedToParams}, rec);
         }
 
-        const std::vector<KElement> aliases = colorantInheritedChildren(chosen, "ColorantAlias");
-        if (!aliases.empty()) {
-            rec.vColorantAliases.clear();
-            colorantAppendAliases(aliases, rec.vColorantAliases);
-        } else {
-            for (const JDFResource& leaf : chosen.GetLeaves())
-                if (leaf != chosen)
-                    colorantAppendAliases(leaf.GetChildElements("ColorantAlias"),
-                                          rec.vColorantAliases);
-        }
+        readColorantAliases(chosen, rec);
     } catch (...) {
         rec = before;
         DBG_TRACE(DBG::LEVEL_ERROR, kColorantControlScope,
