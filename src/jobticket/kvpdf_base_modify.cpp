@@ -135,25 +135,172 @@ int KvPDF_Base::modify_Layout(OSPath tilingFolder, LayoutModificationParams& par
     }
 }
 
+namespace {
+
+// The Layout's largest contents and whether a rotation was given, as the reading of the
+// modification parameters leaves them; read again after each step that changes the Layout.
+struct LayoutMeasure {
+    KvPDF_Base& base;
+    LayoutModificationParams& params;
+    double maxW = 0;
+    double maxH = 0;
+    bool rotationGiven = false;
+
+    void reread(bool keepLarge = false) {
+        base.getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, keepLarge);
+    }
+    // Past the probe of modifyLayout no part is left sealed where a modification follows;
+    // should one be, the surfaces come back and are read again.
+    void wholeLayout() {
+        if (base.jdfDoc && base.jdfDoc->RestoreSealed())
+            reread();
+    }
+};
+
+// The proof label or proof colour bar the ticket asks for (none when its URL is empty).
+struct ProofLabel {
+    double media[4] = {0, 0, 0, 0};
+    double trim[4] = {0, 0, 0, 0};
+    bool isLabel = false;
+    bool barAutomatic = false;
+    int barOrientation = 0;
+    WString url;
+
+    void read(KvPDF_Base& base) {
+        url = base.getJT_CPPLabelParams(media, trim, isLabel, barOrientation, barAutomatic);
+    }
+    void addTo(LayoutMeasure& m) {
+        m.wholeLayout();
+        double w = trim[2] - trim[0], h = trim[3] - trim[1];
+        if (isLabel)
+            m.base.addCPPLabel2Layout(url, w, h, m.params, m.maxW, m.maxH);
+        else
+            m.base.addColorBar2Layout(url, w, h, barOrientation, barAutomatic, m.params, m.maxW,
+                                      m.maxH, media[0], media[1]);
+    }
+};
+
+// Surfaces a write sealed out of the tree come back before a modification: the reading
+// measures their contents, and the modifications rewrite them. Whether one follows is told by
+// what the reading takes from the rest of the ticket (on a copy of the parameters).
+void restoreSealedForModification(KvPDF_Base& base, const LayoutModificationParams& params) {
+    if (!base.jdfDoc || !base.jdfDoc->HasSealed())
+        return;
+    LayoutModificationParams probe = params;
+    double w = 0, h = 0;
+    bool given = false;
+    base.getJT_LayoutModificationParams(probe, w, h, given, false);
+    if (modificationFollows(probe, base.layoutPreparationParams))
+        base.jdfDoc->RestoreSealed();
+}
+
+// A proofer's colorant control gets the process colours, unless a proof colour bar (and no
+// proof label) says not to put them all out.
+void addProofProcessColors(KvPDF_Base& base, const LayoutModificationParams& params,
+                           bool addProcessColors) {
+    if (!base.jdfDoc || !addProcessColors ||
+        (params.toolType != L"ImpositionProofer" && params.toolType != L"PageProofer"))
+        return;
+    if (!base.layoutPreparationParams.isNull()) {
+        KElement label = base.layoutPreparationParams.GetElement("KVX:CPPLabel");
+        if (label.isNull()) {
+            KElement bar = base.layoutPreparationParams.GetElement("KVX:ProofColorBar");
+            if (bar.isNull() ||
+                !bar.GetBoolAttribute("KVX:ColorProofBarWithAllProcessColors", WString(), true))
+                addProcessColors = false;
+        }
+    }
+    if (addProcessColors)
+        base.addProcessColors2ColorantControl();
+}
+
+// The rotation the output asks for and the page size; true when the Layout was fitted to a
+// page size.
+bool rotateAndFitPageSize(LayoutMeasure& m) {
+    KvPDF_Base& base = m.base;
+    LayoutModificationParams& params = m.params;
+    if (!m.rotationGiven && params.sequenceType != L"PagePrint" &&
+        params.toolType != L"PagePrinter") {
+        double w, h;
+        int spread = 0;
+        base.getJT_LayoutContents(base.layoutContents, WString(), {}, w, h, spread, false, false);
+        base.setJT_LayoutModifications_RotateParam(params);
+    }
+    if (params.effectiveRotation >= 90) {
+        base.rotate_Layout(params.effectiveRotation, WString(params.sequenceType));
+        m.reread();
+    }
+    if (params.pageSizeX != -1.0 && params.pageSizeY != -1.0) {
+        base.adjust_Layout2PageSize(params);
+        m.reread();
+        return true;
+    }
+    return false;
+}
+
+// The scaling asked for, unless the Layout was made by the engine for a folding schema and
+// master page, or for a page proof (then it is already in scale).
+void scaleLayout(LayoutMeasure& m) {
+    KvPDF_Base& base = m.base;
+    LayoutModificationParams& params = m.params;
+    if (params.scalingX == 1.0 && params.scalingY == 1.0)
+        return;
+    if (base.layout.HasAttribute("KVX:AgentVersion") && !base.layoutPreparationParams.isNull() &&
+        ((!base.foldingSchema.isNull() && !base.masterPage.isNull()) || base.pageProofTool)) {
+        params.scalingX = params.scalingY = 1.0;
+    }
+    if (params.scalingX != 1.0 || params.scalingY != 1.0) {
+        double S[6] = {params.scalingX, 0, 0, params.scalingY, 0, 0};
+        base.transform_Layout(S, S, params);
+        m.reread();
+    }
+}
+
+// A Layout not fitted to a page size: the clip area, the size policy (fit or resize) and the
+// shifts of the sides.
+void clipFitAndShift(LayoutMeasure& m, int rotationCode, int sides, const WString& sidesText) {
+    KvPDF_Base& base = m.base;
+    LayoutModificationParams& params = m.params;
+    if (params.clipAreaSource != 0) {
+        double R[4];
+        layoutClipRect(params, rotationCode, m.maxW, m.maxH, R);
+        base.clip_Layout(params, R);
+        const double* clip = params.clipRect;
+        double M[6] = {1, 0, 0, 1, -clip[0], -clip[1]};
+        double dx = 0, dy = 0;
+        clipShift(params, m.maxW, m.maxH, dx, dy);
+        base.shiftAndResizeSCB_Layout(M, M, dx, dy, params);
+        m.reread();
+    }
+    if (params.sizePolicy == 2 && (params.fitScaleX != 1.0 || params.fitScaleY != 1.0)) {
+        const double s = std::min(params.fitScaleX, params.fitScaleY);
+        double S[6] = {s, 0, 0, s, 0, 0};
+        base.transform_Layout(S, S, params);
+        m.maxW = S[0] * m.maxW;
+        m.maxH = S[3] * m.maxH;
+    } else if (params.sizePolicy == 3 &&
+               (m.maxW > params.media.dimensionX || m.maxH > params.media.dimensionY)) {
+        double I[6] = {1, 0, 0, 1, 0, 0};
+        base.shiftAndResizeSCB_Layout(I, I, 0, 0, params);
+    }
+    if (params.sequenceType != L"PagePrint" && params.toolType != L"PagePrinter") {
+        const int32_t kept = params.surfacesPerSheet;
+        const double F[6] = {1, 0, 0, 1, params.shiftFrontX, params.shiftFrontY};
+        const double B[6] = {1, 0, 0, 1, params.shiftBackX, params.shiftBackY};
+        if (!base.pageProofTool && sides == 2 && sidesText == "TwoSidedFlipX")
+            params.surfacesPerSheet = -3;
+        base.shiftAndHandleSides_Layout(F, B, params);
+        params.surfacesPerSheet = kept;
+    }
+}
+
+} // namespace
+
 int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params,
                              int rotationCode, bool addProcessColors) {
-    double maxW = 0, maxH = 0;
-    bool rotationGiven = false;
-    auto reread = [&](bool keepLarge = false) {
-        getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, keepLarge);
-    };
-    // Surfaces a write sealed out of the tree come back before a modification: the reading
-    // measures their contents, and the modifications rewrite them. Whether one follows is told
-    // by what the reading takes from the rest of the ticket (the steps below, on a copy).
-    if (jdfDoc && jdfDoc->HasSealed()) {
-        LayoutModificationParams probe = params;
-        double w = 0, h = 0;
-        bool given = false;
-        getJT_LayoutModificationParams(probe, w, h, given, false);
-        if (modificationFollows(probe, layoutPreparationParams))
-            jdfDoc->RestoreSealed();
-    }
-    reread();
+    LayoutMeasure m{*this, params};
+    restoreSealedForModification(*this, params);
+    m.reread();
     params.layoutChanged = false;
     if ((params.apply && params.sequenceType == L"PagePrint") ||
         params.toolType == L"PagePrinter") {
@@ -162,44 +309,13 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
                       << params.sequenceType << "', ToolType: '" << params.toolType << "'...");
         params.apply = false;
     }
-    if (jdfDoc && addProcessColors &&
-        (params.toolType == L"ImpositionProofer" || params.toolType == L"PageProofer")) {
-        if (!layoutPreparationParams.isNull()) {
-            KElement label = layoutPreparationParams.GetElement("KVX:CPPLabel");
-            if (label.isNull()) {
-                KElement bar = layoutPreparationParams.GetElement("KVX:ProofColorBar");
-                if (bar.isNull() ||
-                    !bar.GetBoolAttribute("KVX:ColorProofBarWithAllProcessColors", WString(), true))
-                    addProcessColors = false;
-            }
-        }
-        if (addProcessColors)
-            addProcessColors2ColorantControl();
-    }
-    double labelMedia[4] = {0, 0, 0, 0}, labelTrim[4] = {0, 0, 0, 0};
-    bool isLabel = false, barAutomatic = false;
-    int barOrientation = 0;
-    WString labelURL =
-        getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
-    // Past the probe above no part is left sealed where a modification follows; should one be,
-    // the surfaces come back and are read again.
-    auto wholeLayout = [&] {
-        if (jdfDoc && jdfDoc->RestoreSealed())
-            reread();
-    };
-    auto addLabel = [&] {
-        wholeLayout();
-        double w = labelTrim[2] - labelTrim[0], h = labelTrim[3] - labelTrim[1];
-        if (isLabel)
-            addCPPLabel2Layout(labelURL, w, h, params, maxW, maxH);
-        else
-            addColorBar2Layout(labelURL, w, h, barOrientation, barAutomatic, params, maxW, maxH,
-                               labelMedia[0], labelMedia[1]);
-    };
+    addProofProcessColors(*this, params, addProcessColors);
+    ProofLabel label;
+    label.read(*this);
     if (!params.apply) {
-        if (!labelURL.empty()) {
+        if (!label.url.empty()) {
             DBG_TRACE(DBG::LEVEL_INFO, kModify, "Appending Colorbar to generated Layout");
-            addLabel();
+            label.addTo(m);
             params.layoutChanged = true;
         }
         if ((params.imageShiftCenter != 0 && params.toolType != L"PagePrinter") ||
@@ -216,89 +332,32 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     // Without a ticket or a Layout there is nothing to modify.
     if (!jdfDoc || layout.isNull())
         return 1;
-    wholeLayout();
+    m.wholeLayout();
 
     WString sidesText;
     const int sides = proofingSides(*jdfDoc, sidesText);
-    reread();
-    const double W0 = maxW, H0 = maxH;
-    if (!rotationGiven && params.sequenceType != L"PagePrint" &&
-        params.toolType != L"PagePrinter") {
-        double w, h;
-        int spread = 0;
-        getJT_LayoutContents(layoutContents, WString(), {}, w, h, spread, false, false);
-        setJT_LayoutModifications_RotateParam(params);
-    }
-    if (params.effectiveRotation >= 90) {
-        rotate_Layout(params.effectiveRotation, WString(params.sequenceType));
-        reread();
-    }
-    bool adjusted = false;
-    if (params.pageSizeX != -1.0 && params.pageSizeY != -1.0) {
-        adjust_Layout2PageSize(params);
-        adjusted = true;
-        reread();
-    }
+    m.reread();
+    const double W0 = m.maxW, H0 = m.maxH;
+    const bool adjusted = rotateAndFitPageSize(m);
     const double roomX = params.media.dimensionX - 2 * params.printerMargin;
     const double roomY = params.media.dimensionY - 2 * params.printerMargin;
-    if (params.sizePolicy == 4 && (maxW > roomX || maxH > roomY))
+    if (params.sizePolicy == 4 && (m.maxW > roomX || m.maxH > roomY))
         return bookletAttempt(params);
     params.outputFileName.clear();
 
-    if (params.scalingX != 1.0 || params.scalingY != 1.0) {
-        if (layout.HasAttribute("KVX:AgentVersion") && !layoutPreparationParams.isNull() &&
-            ((!foldingSchema.isNull() && !masterPage.isNull()) || pageProofTool)) {
-            params.scalingX = params.scalingY = 1.0;
-        }
-        if (params.scalingX != 1.0 || params.scalingY != 1.0) {
-            double S[6] = {params.scalingX, 0, 0, params.scalingY, 0, 0};
-            transform_Layout(S, S, params);
-            reread();
-        }
-    }
-    if (!adjusted) {
-        if (params.clipAreaSource != 0) {
-            double R[4];
-            layoutClipRect(params, rotationCode, maxW, maxH, R);
-            clip_Layout(params, R);
-            const double* clip = params.clipRect;
-            double M[6] = {1, 0, 0, 1, -clip[0], -clip[1]};
-            double dx = 0, dy = 0;
-            clipShift(params, maxW, maxH, dx, dy);
-            shiftAndResizeSCB_Layout(M, M, dx, dy, params);
-            reread();
-        }
-        if (params.sizePolicy == 2 && (params.fitScaleX != 1.0 || params.fitScaleY != 1.0)) {
-            const double s = std::min(params.fitScaleX, params.fitScaleY);
-            double S[6] = {s, 0, 0, s, 0, 0};
-            transform_Layout(S, S, params);
-            maxW = S[0] * maxW;
-            maxH = S[3] * maxH;
-        } else if (params.sizePolicy == 3 &&
-                   (maxW > params.media.dimensionX || maxH > params.media.dimensionY)) {
-            double I[6] = {1, 0, 0, 1, 0, 0};
-            shiftAndResizeSCB_Layout(I, I, 0, 0, params);
-        }
-        if (params.sequenceType != L"PagePrint" && params.toolType != L"PagePrinter") {
-            const int32_t kept = params.surfacesPerSheet;
-            const double F[6] = {1, 0, 0, 1, params.shiftFrontX, params.shiftFrontY};
-            const double B[6] = {1, 0, 0, 1, params.shiftBackX, params.shiftBackY};
-            if (!pageProofTool && sides == 2 && sidesText == "TwoSidedFlipX")
-                params.surfacesPerSheet = -3;
-            shiftAndHandleSides_Layout(F, B, params);
-            params.surfacesPerSheet = kept;
-        }
-    }
-    labelURL = getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
-    if (!labelURL.empty()) {
-        addLabel();
-        reread();
+    scaleLayout(m);
+    if (!adjusted)
+        clipFitAndShift(m, rotationCode, sides, sidesText);
+    label.read(*this);
+    if (!label.url.empty()) {
+        label.addTo(m);
+        m.reread();
     }
     params.surfacesPerSheet = 0;
-    reread(true);
-    if (maxW > params.media.dimensionX || maxH > params.media.dimensionY)
-        tileLayout(tilingFolder, params, maxW, maxH);
-    if ((maxW != W0 || maxH != H0) && jdfDoc && !layout.isNull())
+    m.reread(true);
+    if (m.maxW > params.media.dimensionX || m.maxH > params.media.dimensionY)
+        tileLayout(tilingFolder, params, m.maxW, m.maxH);
+    if ((m.maxW != W0 || m.maxH != H0) && jdfDoc && !layout.isNull())
         sheetMediaToContents(layout);
     params.layoutChanged = true;
     return 1;
