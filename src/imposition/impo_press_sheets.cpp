@@ -72,6 +72,10 @@ struct PressForm {
     }
 };
 
+// Whether the press sheet's own marks (position index -1) come before the objects a folding
+// sheet brings: they are taken once, with the first row, column or cell.
+enum class OwnMarks : bool { kWithout = false, kWith = true };
+
 } // namespace
 
 // The press sheet layout's sheets become the shown sheets of the press sheets' result: the
@@ -304,11 +308,13 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         return back ? foldedBack[f] : foldedFront[f];
     };
     // The objects folding sheet f shows in the cells of one side that `fills` takes, after the
-    // press sheet's own marks (positionIndex -1) when marks is set: what the shown sheet held
-    // in that order.
+    // press sheet's own marks (positionIndex -1) with OwnMarks::kWith: what the shown sheet
+    // held in that order.
     // With into null, only how many objects that places.
-    auto placeShown = [&](std::vector<PlacedObjectRec>* into, std::size_t f, bool back, bool marks,
-                          const auto& fills) {
+    auto placeShown = [&](std::vector<PlacedObjectRec>* into, std::size_t f, SheetSide sheetSide,
+                          OwnMarks ownMarks, const auto& fills) {
+        const bool back = sheetSide == SheetSide::kBack;
+        const bool marks = ownMarks == OwnMarks::kWith;
         const ImpoSheetRec& shown = sheets[f];
         const std::vector<PlacedObjectRec>& own = (back ? shown.Back : shown.Front).vPlacedObjects;
         std::size_t n = marks ? own.size() : 0;
@@ -375,10 +381,12 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         formed.reserve(sheets.size());
         for (int32_t j = 0; j < count; ++j) {
             const std::size_t f = static_cast<std::size_t>(j);
-            ImpoSheetRec sheet = startFrom(f, placeShown(nullptr, f, false, true, everyCell),
-                                           placeShown(nullptr, f, true, true, everyCell));
-            placeShown(&sheet.Front.vPlacedObjects, f, false, true, everyCell);
-            placeShown(&sheet.Back.vPlacedObjects, f, true, true, everyCell);
+            ImpoSheetRec sheet =
+                startFrom(f, placeShown(nullptr, f, SheetSide::kFront, OwnMarks::kWith, everyCell),
+                          placeShown(nullptr, f, SheetSide::kBack, OwnMarks::kWith, everyCell));
+            placeShown(&sheet.Front.vPlacedObjects, f, SheetSide::kFront, OwnMarks::kWith,
+                       everyCell);
+            placeShown(&sheet.Back.vPlacedObjects, f, SheetSide::kBack, OwnMarks::kWith, everyCell);
             sheet.sheetNumber = j + 1;
             keep(sheet);
             formedFrom(static_cast<std::size_t>(j));
@@ -427,12 +435,14 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                 for (const auto& [unit, from] : units) {
                     // A plain copy: clang before 16 lets no lambda capture a structured binding.
                     const int32_t k = unit;
-                    for (const bool back : {false, true}) {
+                    for (const SheetSide sheetSide : {SheetSide::kFront, SheetSide::kBack}) {
+                        const bool back = sheetSide == SheetSide::kBack;
                         ImpoSurfaceRec* side = !sheet ? nullptr
                                                : back ? &sheet->Back
                                                       : &sheet->Front;
                         n[back] += placeShown(
-                            side ? &side->vPlacedObjects : nullptr, from, back, !marksTaken,
+                            side ? &side->vPlacedObjects : nullptr, from, sheetSide,
+                            marksTaken ? OwnMarks::kWithout : OwnMarks::kWith,
                             [&](int32_t position) { return form.fills(k, position, back); });
                     }
                     marksTaken = true;

@@ -59,10 +59,14 @@ StandardDirection standardDirection(const std::wstring& d) {
     return out;
 }
 
-FoldingPagePos standardCell(int32_t ord, bool turned) {
+// How a cell's page stands: upright, or turned on its head (the back of work and tumble, the
+// inside of a fold down the sheet, read tumbled).
+enum class CellTurn { kUpright, kTurned };
+
+FoldingPagePos standardCell(int32_t ord, CellTurn turn) {
     FoldingPagePos cell;
     cell.index = ord;
-    if (turned) {
+    if (turn == CellTurn::kTurned) {
         cell.matrix[0] = cell.matrix[3] = -1;
     }
     return cell;
@@ -82,12 +86,14 @@ void standardSequentialScheme(FoldingSchemaRec& s, int32_t X, int32_t Y, int32_t
     s.pages.clear();
     for (int32_t rb = 0; rb < Y; ++rb)
         for (int32_t c = 0; c < X; ++c) {
-            s.pages[standardCellNumber(0, c, rb, X, Y)] = standardCell((Y - 1 - rb) * X + c, false);
+            s.pages[standardCellNumber(0, c, rb, X, Y)] =
+                standardCell((Y - 1 - rb) * X + c, CellTurn::kUpright);
             if (sides != 2)
                 continue;
             const bool tumble = axis == 1;
             const int32_t ord = tumble ? t + rb * X + (X - 1 - c) : t + (Y - 1 - rb) * X + c;
-            s.pages[standardCellNumber(1, c, rb, X, Y)] = standardCell(ord, tumble);
+            s.pages[standardCellNumber(1, c, rb, X, Y)] =
+                standardCell(ord, tumble ? CellTurn::kTurned : CellTurn::kUpright);
         }
     s.numberUpX = X;
     s.numberUpY = Y;
@@ -100,18 +106,18 @@ void standardFolioScheme(FoldingSchemaRec& s, const std::wstring& edge) {
     s.pages.clear();
     if (edge == L"Left" || edge == L"Right") {
         const bool left = edge == L"Left";
-        s.pages[1] = standardCell(left ? 3 : 0, false);
-        s.pages[2] = standardCell(left ? 0 : 3, false);
-        s.pages[3] = standardCell(left ? 1 : 2, false);
-        s.pages[4] = standardCell(left ? 2 : 1, false);
+        s.pages[1] = standardCell(left ? 3 : 0, CellTurn::kUpright);
+        s.pages[2] = standardCell(left ? 0 : 3, CellTurn::kUpright);
+        s.pages[3] = standardCell(left ? 1 : 2, CellTurn::kUpright);
+        s.pages[4] = standardCell(left ? 2 : 1, CellTurn::kUpright);
         s.numberUpX = 2;
         s.numberUpY = 1;
     } else {
         const bool top = edge == L"Top";
-        s.pages[1] = standardCell(top ? 0 : 3, false);
-        s.pages[2] = standardCell(top ? 3 : 0, false);
-        s.pages[3] = standardCell(top ? 1 : 2, true);
-        s.pages[4] = standardCell(top ? 2 : 1, true);
+        s.pages[1] = standardCell(top ? 0 : 3, CellTurn::kUpright);
+        s.pages[2] = standardCell(top ? 3 : 0, CellTurn::kUpright);
+        s.pages[3] = standardCell(top ? 1 : 2, CellTurn::kTurned);
+        s.pages[4] = standardCell(top ? 2 : 1, CellTurn::kTurned);
         s.numberUpX = 1;
         s.numberUpY = 2;
     }
@@ -120,9 +126,9 @@ void standardFolioScheme(FoldingSchemaRec& s, const std::wstring& edge) {
 // A single leaf, its back behind it: each folding sheet is one leaf of the job.
 void standardLeafScheme(FoldingSchemaRec& s, int32_t sides) {
     s.pages.clear();
-    s.pages[1] = standardCell(0, false);
+    s.pages[1] = standardCell(0, CellTurn::kUpright);
     if (sides == 2)
-        s.pages[2] = standardCell(1, false);
+        s.pages[2] = standardCell(1, CellTurn::kUpright);
     s.numberUpX = s.numberUpY = 1;
 }
 

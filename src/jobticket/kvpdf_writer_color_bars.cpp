@@ -119,10 +119,17 @@ void cbPageForKey(std::map<std::wstring, int32_t>& pages, const std::wstring& ke
         pages[key] = page;
 }
 
-// Gives the surface's first active object of the mark kind the page (firstOnly), or every one
-// but the first (!firstOnly, skipFirst), or every one.
-void cbAssign(ImpoSurfaceRec& surface, int32_t markKind, int32_t page, bool firstOnly,
-              bool skipFirst) {
+// The mark kinds whose objects show a mark page of their own per surface.
+constexpr int32_t kControlStripKind = 5;
+constexpr int32_t kColorPickerKind = 7;
+
+// Which of a surface's active objects of one mark kind take a page: the first only, every one
+// but the first (the back's marks that back on front laid on the front), or every one.
+enum class MarksTaking { kFirst, kAllButFirst, kEvery };
+
+void cbAssign(ImpoSurfaceRec& surface, int32_t markKind, int32_t page, MarksTaking taking) {
+    const bool firstOnly = taking == MarksTaking::kFirst;
+    const bool skipFirst = taking == MarksTaking::kAllButFirst;
     bool first = true;
     for (PlacedObjectRec& o : surface.vPlacedObjects) {
         if (!o.active || o.Details.markKind != markKind)
@@ -374,13 +381,13 @@ bool KvPDF_Writer::CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& ou
             if (output.sidesCode != 2) {
                 surfacePage(sheet.Front, !sheet.Front.vColorants.empty() || backOnFront,
                             !backOnFront);
-                cbAssign(sheet.Front, 5, page, true, false);
+                cbAssign(sheet.Front, kControlStripKind, page, MarksTaking::kFirst);
             }
             if (output.sidesCode == 2 || output.sidesCode == 3 || backOnFront) {
                 surfacePage(sheet.Back, !sheet.Back.vColorants.empty(), true);
                 if (backOnFront)
-                    cbAssign(sheet.Front, 5, page, false, true);
-                cbAssign(sheet.Back, 5, page, false, false);
+                    cbAssign(sheet.Front, kControlStripKind, page, MarksTaking::kAllButFirst);
+                cbAssign(sheet.Back, kControlStripKind, page, MarksTaking::kEvery);
             }
         });
     });
@@ -411,13 +418,13 @@ bool KvPDF_Writer::CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutput
         walkMarkSheets(output, [&](ImpoSheetRec& sheet) {
             if (output.sidesCode != 2) {
                 surfacePage(sheet.Front, !backOnFront);
-                cbAssign(sheet.Front, 7, page, true, false);
+                cbAssign(sheet.Front, kColorPickerKind, page, MarksTaking::kFirst);
             }
             if (output.sidesCode == 2 || output.sidesCode == 3 || backOnFront) {
                 surfacePage(sheet.Back, true);
                 if (backOnFront)
-                    cbAssign(sheet.Front, 7, page, false, true);
-                cbAssign(sheet.Back, 7, page, false, false);
+                    cbAssign(sheet.Front, kColorPickerKind, page, MarksTaking::kAllButFirst);
+                cbAssign(sheet.Back, kColorPickerKind, page, MarksTaking::kEvery);
             }
         });
     });
