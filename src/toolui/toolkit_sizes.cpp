@@ -216,16 +216,23 @@ void FitAgain(Follower* f) {
 
 wxSize ToolkitLeastSize(const wxWindow& control) {
     auto* widget = static_cast<GtkWidget*>(control.GetHandle());
-    if (!widget)
+    if (!widget || !gtk_widget_get_visible(widget))
         return wxSize(0, 0);
-    int requestWidth = -1, requestHeight = -1;
-    gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
-    gtk_widget_set_size_request(widget, -1, -1);
-    int width = 0, height = 0;
-    gtk_widget_get_preferred_width(widget, &width, nullptr);
-    gtk_widget_get_preferred_height(widget, &height, nullptr);
-    gtk_widget_set_size_request(widget, requestWidth, requestHeight);
-    return wxSize(width, height);
+    // The widget's own measure, as GTK's sizing asks it, without the size request GTK would add:
+    // clearing the request and setting it back queues a new layout of the window each time, and
+    // the controls are measured in every layout.
+    GtkWidgetClass* type = GTK_WIDGET_GET_CLASS(widget);
+    int width = 0, height = 0, natural = 0;
+    type->get_preferred_width(widget, &width, &natural);
+    type->get_preferred_height(widget, &height, &natural);
+    int extraX = gtk_widget_get_margin_start(widget) + gtk_widget_get_margin_end(widget);
+    int extraY = gtk_widget_get_margin_top(widget) + gtk_widget_get_margin_bottom(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        const int border = static_cast<int>(gtk_container_get_border_width(GTK_CONTAINER(widget)));
+        extraX += 2 * border;
+        extraY += 2 * border;
+    }
+    return wxSize(width + extraX, height + extraY);
 }
 
 void MeasureBeforeShowing(wxTopLevelWindow* window) {

@@ -17,8 +17,9 @@
 class wxTopLevelWindow;
 class wxWindow;
 
-// GTK's own least size of a control (0 x 0 for one GTK does not show). The size request the
-// toolkit set is taken away while GTK measures, since GTK never answers less than a request.
+// GTK's own least size of a control (0 x 0 for one GTK does not show), without the size request
+// the toolkit set (GTK never answers less than a request). Measuring changes nothing: it may be
+// asked in every layout.
 wxSize ToolkitLeastSize(const wxWindow& control);
 
 // What a window that follows the toolkit's sizes does besides, each time GTK laid it out:

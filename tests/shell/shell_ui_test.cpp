@@ -1823,3 +1823,136 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
                 << r[file + ".entries"];
     }
 }
+
+namespace {
+
+// The frames of the window's own clock, of `frames` asked for one after another, in which GTK
+// laid the window out.
+int layoutsInFrames(wxWindow* top, int frames) {
+    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+    GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
+    if (!clock)
+        return -1;
+    struct Seen {
+        bool layout = false;
+        int painted = 0;
+    } seen;
+    const gulong onLayout = g_signal_connect(
+        clock, "layout",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer d) { static_cast<Seen*>(d)->layout = true; }),
+        &seen);
+    const gulong onPainted = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer d) { ++static_cast<Seen*>(d)->painted; }), &seen);
+    int layouts = 0;
+    for (int i = 0; i < frames; ++i) {
+        seen.layout = false;
+        const int before = seen.painted;
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+        if (!pumpUntil([&] { return seen.painted > before; }, 5000)) {
+            layouts = -1;
+            break;
+        }
+        layouts += seen.layout ? 1 : 0;
+    }
+    g_signal_handler_disconnect(clock, onLayout);
+    g_signal_handler_disconnect(clock, onPainted);
+    return layouts;
+}
+
+} // namespace
+
+// The barcode editor lays itself out only when something changed: settled under a window
+// manager, at 96 and 144 dpi, in English and German, frames of its own pass without a layout
+// once it opened, and measuring its spin buttons again, as every layout of their pages does,
+// lays nothing out (the measure set the button's size request aside and back, which queued a
+// layout of the whole window: each layout measured them and so asked for the next). Each page
+// is shown, settles and is drawn. The theme's animations, which lay a window out on each frame
+// they run, are off.
+TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const int kFrames = 10;
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU_wm", 96, "ENU"},
+                          {"144_ENU_wm", 144, "ENU"},
+                          {"96_DEU_wm", 96, "DEU"},
+                          {"144_DEU_wm", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
+            pump();
+            const std::set<GtkWidget*> before = shownToplevels();
+            executeItem("KRVS:BarcodeMenu21");
+            GtkWidget* w = nullptr;
+            // Shown and framed by the window manager.
+            pumpUntil(
+                [&] {
+                    w = newToolWindow(before);
+                    return w && gtk_widget_get_window(w) &&
+                           frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
+                },
+                20000);
+            wxWindow* top = wxOf(w);
+            if (!top)
+                return;
+            out << "settled=" << settledForAFrame(top) << "\n";
+            out << "layouts.opened=" << layoutsInFrames(top, kFrames) << "\n";
+            wxBookCtrlBase* book = nullptr;
+            std::function<void(wxWindow*)> find = [&](wxWindow* x) {
+                for (wxWindow* child : x->GetChildren()) {
+                    if (!book)
+                        book = dynamic_cast<wxBookCtrlBase*>(child);
+                    find(child);
+                }
+            };
+            find(top);
+            const std::string stem = fptest::binaryDir().string() +
+                                     "/window_images/barcode_layouts_" + c.name + "_";
+            for (size_t page = 0; book && page < book->GetPageCount(); ++page) {
+                book->SetSelection(page);
+                const std::string key = "page" + std::to_string(page);
+                out << "settled." << key << "=" << settledForAFrame(top) << "\n";
+                out << "layouts." << key << "=" << layoutsInFrames(top, kFrames) << "\n";
+                out << "drawn." << key << "="
+                    << writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
+                                     stem + std::to_string(page) + ".png")
+                    << "\n";
+            }
+            // The controls GTK's own least size bounds (spin buttons) measured again, as every
+            // layout of their pages measures them.
+            std::function<void(wxWindow*)> measure = [&](wxWindow* x) {
+                for (wxWindow* child : x->GetChildren()) {
+                    if (GTK_IS_SPIN_BUTTON(child->GetHandle())) {
+                        child->GetMinSize();
+                        out << "measured.spin=1\n";
+                    }
+                    measure(child);
+                }
+            };
+            measure(top);
+            out << "layouts.measured=" << layoutsInFrames(top, kFrames) << "\n";
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true);
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        EXPECT_EQ(r["settled"], "1");
+        EXPECT_EQ(r["layouts.opened"], "0");
+        for (const auto& [key, value] : r)
+            if (key.rfind("settled.", 0) == 0 || key.rfind("drawn.", 0) == 0)
+                EXPECT_EQ(value, "1") << key;
+        EXPECT_EQ(r.count("settled.page4"), 1u);
+        EXPECT_EQ(r["measured.spin"], "1");
+        EXPECT_EQ(r["layouts.measured"], "0");
+    }
+}
