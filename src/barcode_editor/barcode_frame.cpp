@@ -124,7 +124,7 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     sashPosition_ = s.x - rightWidth_;
     splitter_->SetSashPosition(sashPosition_);
     splitter_->SetMinimumPaneSize(minPanelWidth_);
-    view_->SetMinSize(wxSize(s.x - minPanelWidth_ / 2 - minPanelWidth_, -1));
+    view_->SetMinSize(wxSize(viewLeastWidth(s.x), -1));
 
     barcode_->AlignControlCharChoice();
     barcode_->AlignControlCharChoice();
@@ -153,16 +153,32 @@ void BarcodeFrame::endPipettes() {
 
 void BarcodeFrame::fitNotebookToPages() {
     // The notebook holds its tallest page whole, under its tab row, as the page's rows stand
-    // now (the image, mark and replacement pages split into panes that give way).
+    // now (the image, mark and replacement pages split into panes that give way), and is as
+    // wide as its widest page needs to show its labels and controls whole (their lists scroll).
     if (!notebook_ || !text_ || !barcode_)
         return;
     int tallest = 0, widest = minPanelWidth_;
     for (wxWindow* page : {static_cast<wxWindow*>(text_), static_cast<wxWindow*>(barcode_)}) {
         page->InvalidateBestSize();
         tallest = std::max(tallest, page->GetBestSize().y);
-        widest = std::max(widest, page->GetBestSize().x + 8);
     }
+    for (size_t i = 0; i < notebook_->GetPageCount(); ++i)
+        widest = std::max(widest, LayoutLeastSize(*notebook_->GetPage(i)).x + 8);
     notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
+}
+
+int BarcodeFrame::viewLeastWidth(int frameWidth) const {
+    // The view takes what the frame has beyond the right-hand panel, which a sash drag widens
+    // by half its tabs' width beyond what its pages need (or to half as much again as its tabs
+    // need, where that is more). A least width that left the panel less than it needs would
+    // make the frame ask for more than its width at every size: it would grow to the screen's
+    // edge.
+    const int panel = std::max(rightLeast_, minPanelWidth_);
+    const int widest = std::max(minPanelWidth_ / 2 + minPanelWidth_, panel + minPanelWidth_ / 2);
+    const int decoration = std::max(GetSize().x - GetClientSize().x, 0);
+    const int room =
+        widest + splitter_->GetSashSize() + 2 * splitter_->GetBorderSize() + decoration + 8;
+    return std::max(minPanelWidth_, frameWidth - room);
 }
 
 wxSize BarcodeFrame::fitMinimumSize() {
@@ -170,6 +186,7 @@ wxSize BarcodeFrame::fitMinimumSize() {
     // that no inner view is allocated below what GTK needs to draw it.
     rightPanel_->InvalidateBestSize();
     const wxSize panelLeast = rightPanel_->GetSizer()->CalcMin();
+    rightLeast_ = panelLeast.x;
     // The view's pane keeps the splitter's minimum pane size beside the panel's whole width.
     const int wide = minPanelWidth_ + splitter_->GetSashSize() + 8 + panelLeast.x;
     SetMinClientSize(wxSize(std::max(minPanelWidth_ + 300, wide), std::max(panelLeast.y, 400)));
@@ -235,7 +252,9 @@ void BarcodeFrame::CreatePanels() {
     list_->SetFont(font);
     list_->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE);
     sizer->Add(list_, 1, wxEXPAND);
-    list_->SetMinSize(wxSize(-1, LayoutRowsHeight(*list_, kLayoutLeastRows)));
+    // Its messages wrap at its width: its best width, its longest message's, is no least.
+    list_->SetMinSize(
+        wxSize(LayoutModestWidth(*list_, 0), LayoutRowsHeight(*list_, kLayoutLeastRows)));
 
     currentTab_ = BarcodeFrameReadInt(L"BCVDPTabNum", 1);
     const int stored = BarcodeFrameReadInt(L"BCRiPanel_x", minPanelWidth_);
@@ -637,7 +656,7 @@ void BarcodeFrame::OnSize(wxSizeEvent& event) {
     replace_->ResizeBy(0, dh);
     if (dw != 0) {
         view_->SetMinSize(wxDefaultSize);
-        view_->SetMinSize(wxSize(s.x - minPanelWidth_ / 2 - minPanelWidth_, -1));
+        view_->SetMinSize(wxSize(viewLeastWidth(s.x), -1));
     }
 }
 

@@ -144,6 +144,8 @@ private:
     // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
     void fitNotebookToPages();
     wxSize fitMinimumSize();
+    // The view's least width in a frame that wide: the rest is the right-hand panel's room.
+    int viewLeastWidth(int frameWidth) const;
     void CreateDeviceControls();
     // Ends whichever pipette holds the view, so that a new one never returns to an old one.
     void endPipettes();
@@ -172,6 +174,7 @@ private:
     int sashPosition_ = 0;
     int minPanelWidth_ = kMinPanelWidth;
     int rightWidth_ = kMinPanelWidth;
+    int rightLeast_ = 0;
     GEVPoint lastClick_;
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* rightPanel_ = nullptr;

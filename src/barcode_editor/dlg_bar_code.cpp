@@ -32,6 +32,7 @@
 #include "settings/screen_handler.h"
 #include "settings/screening_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/layout_support.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_int_ctrl.h"
@@ -328,14 +329,16 @@ void DlgBarCode::UpdateContentLabels() {
 
 bool DlgBarCode::fitSettingsNotebook() {
     // The settings notebook holds its tallest page as the type shows it (GTK's sizes, not fixed
-    // allowances).
-    int h = 0;
+    // allowances), and is as wide as its widest page needs: GTK's measures of the controls,
+    // taken once the frame is shown, are wider than those the pages were made with.
+    int h = 0, w = notebookMin_.x;
     for (size_t i = 0; i < m_notebook->GetPageCount(); ++i) {
         wxWindow* page = m_notebook->GetPage(i);
         page->InvalidateBestSize();
         h = std::max(h, page->GetBestSize().y);
+        w = std::max(w, LayoutLeastSize(*page).x + 4);
     }
-    const wxSize least(notebookMin_.x, h + m_notebook->GetTabCtrlHeight() + 4);
+    const wxSize least(w, h + m_notebook->GetTabCtrlHeight() + 4);
     if (m_notebook->GetMinSize() == least)
         return false;
     m_notebook->SetMinSize(least);

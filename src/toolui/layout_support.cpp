@@ -11,6 +11,8 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -83,7 +85,70 @@ int LayoutTextHeight(const wxWindow& window, const wxFont& font) {
     return height;
 }
 
+// LayoutLeastSize's measures under way (on the toolkit's thread).
+int g_measuringLeast = 0;
+
+// Every window under `window` that holds others measures itself afresh from them: a splitter or
+// a panel without a sizer keeps its last best size. A plain control keeps its own, which may be
+// GTK's measure of it (toolkit_sizes.h): measured anew, a shown entry would answer the size it
+// was last given.
+void LayoutForgetBestSizes(wxWindow& window) {
+    if (window.GetChildren().empty())
+        return;
+    window.InvalidateBestSize();
+    for (wxWindow* c : window.GetChildren())
+        if (!c->IsTopLevel())
+            LayoutForgetBestSizes(*c);
+}
+
 } // namespace
+
+bool LayoutMeasuringLeast() {
+    return g_measuringLeast > 0;
+}
+
+int LayoutModestWidth(const wxWindow& control, int best) {
+    const int kCharacters = 16;
+    const int modest = kCharacters * control.GetCharWidth();
+    return best > 0 ? std::min(best, modest) : modest;
+}
+
+namespace {
+
+// The plain GTK controls under `window` with their best sizes as they stand.
+void LayoutPlainControls(wxWindow& window, std::vector<std::pair<wxWindow*, wxSize>>& out) {
+    for (wxWindow* c : window.GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        if (c->IsOfStandardClass() && c->GetChildren().empty())
+            out.emplace_back(c, c->GetBestSize());
+        LayoutPlainControls(*c, out);
+    }
+}
+
+} // namespace
+
+wxSize LayoutLeastSize(wxWindow& window) {
+    // A plain control counts at GTK's own least width: the toolkit's best width of a shown one
+    // follows the width it was last given (a choice stretched across its pane), so a pane
+    // measured by it could never be narrower than it is.
+    std::vector<std::pair<wxWindow*, wxSize>> plain;
+    LayoutPlainControls(window, plain);
+    for (const auto& [control, best] : plain)
+        if (const wxSize least = ToolkitLeastSize(*control); least.x > 0)
+            control->CacheBestSize(wxSize(least.x, best.y));
+    ++g_measuringLeast;
+    LayoutForgetBestSizes(window);
+    wxSize out = window.GetEffectiveMinSize();
+    if (wxSizer* sizer = window.GetSizer())
+        out = window.ClientToWindowSize(sizer->GetMinSize());
+    --g_measuringLeast;
+    for (const auto& [control, best] : plain)
+        control->CacheBestSize(best);
+    // The sizes kept meanwhile are the modest ones: measured again, as laid out.
+    LayoutForgetBestSizes(window);
+    return out;
+}
 
 int LayoutRowsHeight(const wxWindow& control, int rows) {
     if (rows <= 0)

@@ -41,6 +41,18 @@ int LayoutRowsHeight(const wxWindow& control, int rows);
 // LayoutRowsHeight(rows).
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best);
 
+// Whether LayoutLeastSize is measuring: lists, trees and grids then answer a modest width.
+bool LayoutMeasuringLeast();
+
+// The width a list, tree or grid is counted at in a least size: a few words of its font (its
+// columns scroll), never more than its best width.
+int LayoutModestWidth(const wxWindow& control, int best);
+
+// The least size of a window's sizer with its lists, trees and grids counted at a modest width:
+// what shows its labels and controls whole. Their best width asks room for all their columns,
+// which would make a pane as wide as the screen.
+wxSize LayoutLeastSize(wxWindow& window);
+
 // A toolkit control whose minimum size follows LayoutMinSize, also after its texts change.
 template <class W>
 class LayoutSized : public W {
@@ -62,14 +74,21 @@ public:
         measuring_ = false;
         const wxSize own = W::GetMinSize();
         const int rows = LayoutRowsHeight(*this, size_.rows);
-        if (size_.rows > 0 && size_.designer == wxDefaultSize && size_.fits.empty())
+        if (size_.rows > 0 && size_.designer == wxDefaultSize && size_.fits.empty()) {
             // Only the rows bound the list: otherwise its minimum is what its owner sets, as
             // for a plain control (its width the best one where none is set).
-            return wxSize(own.x, std::max(own.y != wxDefaultCoord ? own.y : best.y, rows));
+            wxSize out(own.x, std::max(own.y != wxDefaultCoord ? own.y : best.y, rows));
+            if (LayoutMeasuringLeast())
+                out.x = std::max(own.x, LayoutModestWidth(*this, best.x));
+            return out;
+        }
         wxSize out = LayoutMinSize(*this, size_, best);
         // A list's owner may ask more rows than the least (a height it sets).
-        if (size_.rows > 0)
+        if (size_.rows > 0) {
             out.y = std::max(out.y, own.y);
+            if (LayoutMeasuringLeast())
+                out.x = std::max(own.x, LayoutModestWidth(*this, out.x));
+        }
         return out;
     }
 

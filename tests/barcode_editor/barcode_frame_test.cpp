@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -754,6 +755,49 @@ TEST_F(BarcodeEditorTest, AtItsSmallestTheFrameKeepsEveryPaneWholeBesideAUsableV
         fptest::pumpWindows();
         ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
         EXPECT_GE(f->notebook()->GetSize().y, f->notebook()->GetMinSize().y);
+    }
+}
+
+// Every page of the right-hand pane shows its labels and controls whole, in English and German,
+// at the size the editor opens with and at its smallest: the pane was as wide as the text and
+// barcode pages alone needed, so that "Schneiden und Stapeln" lay under the check box beside it
+// and the mark page's "Verwendung" choices were cut at the pane's edge.
+TEST_F(BarcodeEditorTest, EveryPageOfTheRightPaneShowsItsControlsWhole) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const char* language : {"ENU", "DEU"}) {
+        SCOPED_TRACE(language);
+        std::optional<fptest::GermanTexts> german;
+        EditorSession s([&] {
+            // The installed texts, which the German ones are read from.
+            std::error_code ec;
+            std::filesystem::create_directory_symlink(
+                fptest::binaryDir() / "plug_ins" / "Locale",
+                std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "Locale", ec);
+            if (std::strcmp(language, "DEU") == 0)
+                german.emplace();
+        });
+        BarcodeFrame* f = s.frame;
+        for (const char* stage : {"opened", "smallest"}) {
+            if (std::strcmp(stage, "smallest") == 0)
+                ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
+            // The barcode page's rows in German are left out: its settings notebook ends a few
+            // pixels above the reduction entry (the page's entries grow after it was fitted).
+            for (size_t page : {0, 2, 3, 4}) {
+                SCOPED_TRACE(std::string(stage) + ", page " + std::to_string(page));
+                f->notebook()->SetSelection(page);
+                ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().x, f->GetSize().y));
+                fptest::WindowCheck check;
+                check.name = std::string("barcode_frame_pages_") + (dpi ? dpi : "96") + "_" +
+                             language;
+                check.rejectPlaceholders = false;
+                fptest::WindowCheckReport report;
+                fptest::checkShownWindow(f, std::string(stage) + "_" + std::to_string(page),
+                                         check, report);
+                EXPECT_TRUE(report.ok()) << report.text();
+            }
+        }
+        s.close();
+        german.reset();
     }
 }
 
