@@ -1893,7 +1893,23 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
             pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
             pump();
             const std::set<GtkWidget*> before = shownToplevels();
+            std::set<fphost::IdleProcRec*> idleBefore;
+            for (const auto& p : fphost::Views::instance().idleProcs)
+                idleBefore.insert(p.get());
             executeItem("KRVS:BarcodeMenu21");
+            // The editor's work after opening (a one-shot idle procedure) is done: it lays the
+            // editor out, as what it shows changes.
+            std::vector<std::shared_ptr<fphost::IdleProcRec>> opening;
+            for (const auto& p : fphost::Views::instance().idleProcs)
+                if (!idleBefore.count(p.get()))
+                    opening.push_back(p);
+            out << "opening.idle=" << opening.size() << "\n";
+            pumpUntil(
+                [&] {
+                    return std::all_of(opening.begin(), opening.end(),
+                                       [](const auto& p) { return p->removed; });
+                },
+                20000);
             GtkWidget* w = nullptr;
             // Shown and framed by the window manager.
             pumpUntil(
@@ -1946,6 +1962,7 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
         auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true);
         ASSERT_EQ(r["exit"], "0");
         ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        EXPECT_NE(r["opening.idle"], "0");
         EXPECT_EQ(r["settled"], "1");
         EXPECT_EQ(r["layouts.opened"], "0");
         for (const auto& [key, value] : r)
