@@ -744,6 +744,19 @@ struct VisibleSearch {
                            MarkOf&& markOf) const;
     // A hidden area of this search, kept for the leaf's later pairs.
     void keepHiddenArea() const;
+    // Each corner of r lies in the box of one of the cuts, every cut of one known box.
+    bool cornersInCutBoxes(const ObjRect& r) const {
+        bool in[4] = {false, false, false, false};
+        for (const CutBox& b : cutBoxes) {
+            if (!b.single || !b.known)
+                return false;
+            in[0] |= b.x0 <= r.x0 && r.x0 < b.x1 && b.y0 <= r.y0 && r.y0 < b.y1;
+            in[1] |= b.x0 < r.x1 && r.x1 <= b.x1 && b.y0 <= r.y0 && r.y0 < b.y1;
+            in[2] |= b.x0 <= r.x0 && r.x0 < b.x1 && b.y0 < r.y1 && r.y1 <= b.y1;
+            in[3] |= b.x0 < r.x1 && r.x1 <= b.x1 && b.y0 < r.y1 && r.y1 <= b.y1;
+        }
+        return in[0] && in[1] && in[2] && in[3];
+    }
     // The cut alone leaves nothing of the area, as the cover test tells it: a rectangle over
     // the area's box, or another shape holding it.
     bool coversArea(ObjGraphic& cut, const CutBox& box) const {
@@ -1120,7 +1133,24 @@ void VisibleSearch::keepHiddenArea() const {
         }
         kept.push_back({hides.x0, hides.y0, hides.x1, hides.y1, {cutEntries.back()}});
     } else {
-        kept.push_back({area.x0, area.y0, area.x1, area.y1, cutEntries});
+        // The same layers may hide all of the leaf: then every later pair's area is held.
+        // Asked of the cover test only when each corner of the leaf's bounds lies in a cut's
+        // box, and twice a leaf at most (a leaf that shows beyond the layers near its first
+        // partners mostly shows beyond those of the rest).
+        constexpr int8_t kWholeAsked = 2;
+        ObjRect hides = area;
+        TrapInfo::OverWalk& o = info->over;
+        if (o.ownState == 1 && o.wholeAsked < kWholeAsked) {
+            const ObjRect own = rectOf(o.ox0, o.oy0, o.ox1, o.oy1);
+            if (!(own.x0 >= area.x0 && own.y0 >= area.y0 && own.x1 <= area.x1 &&
+                  own.y1 <= area.y1) &&
+                cornersInCutBoxes(own)) {
+                ++o.wholeAsked;
+                if (cutsCover(own, cuts, cutBoxes, cutLayers, nullptr))
+                    hides = own;
+            }
+        }
+        kept.push_back({hides.x0, hides.y0, hides.x1, hides.y1, cutEntries});
     }
 }
 

@@ -280,6 +280,8 @@ public:
             std::vector<int32_t> by;
         };
         std::vector<HiddenArea> hidden;
+        // How often a hidden area was asked whether its layers hide all of the leaf.
+        int8_t wholeAsked = 0;
         // The leaf's outline's bounds, as its searches read them (ownState: -1 not read, 0 no
         // outline, 1 read).
         double ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
