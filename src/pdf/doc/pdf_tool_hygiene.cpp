@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/screening_record.h"
 
 using namespace cosnames;
 
@@ -167,6 +168,10 @@ void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
     DURING
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
+        // A page whose content is still the one Apply wrote gets back what Apply kept; the
+        // states below then hold nothing of this program's.
+        if (!keepOwn && restoreScreenedPage(PDDocGetCosDoc(doc_), page.obj()))
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
         PDFExtGSObjSet states(20);
         states.readPage(page.get(), {.recordUse = true});
         std::vector<CosObj> emptied;

@@ -18,6 +18,7 @@
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/screening_params.h"
+#include "pdf/doc/screening_record.h"
 #include "pdf/layers/halftone_group.h"
 #include "pdf/layers/pdf_page.h"
 
@@ -132,10 +133,14 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
         reportWalkerFailure(model, info_);
         return 0;
     }
+    // The page's content and resources stay as they are, for Remove to put back: the screens
+    // and the forms written anew go into resources of the page's own.
+    ScreenedPageKeep keep(cos, page.obj());
     count = model.setHalftones(page.get(), group, false);
     if (count > 0) {
         model.reset();
         if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {
+            keep.giveBack();
             addMessage(kInfoError, 4, "PDFTool::screenPage");
             return 0;
         }
@@ -143,12 +148,19 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
         PDFContentBuf buffer(tempFolder_.osPath().c_str(), reinterpret_cast<char*>(contentBuffer()),
                              static_cast<ASInt32>(size));
         PDFGStateStack output(20);
+        keep.takeTrapLength();
+        CosObj before = dictGet(page.obj(), "Contents");
         if (!model.storeContents(cos, page.get(), buffer, output)) {
+            pdfDictPut(page.obj(), "Contents", before);
+            keep.giveBack();
             addMessage(kInfoError, 3, "PDFTool::screenPage");
             return 0;
         }
         model.removeUnusedResources(page.get());
+        keep.record();
         PDPageNotifyContentsDidChangeEx(page.get(), true);
+    } else {
+        keep.giveBack();
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -171,6 +183,7 @@ bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[
             pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
     CosObj tools =
         pdfDictGetOrNewDict(cos, page.obj(), ASAtomFromString("KRVS_Tools"), {.sizeHint = 2});
+    screeningCarryKept(dictGet(tools, "Screening"), screening);
     pdfDictPut(tools, "Screening", screening);
     HANDLER
     reportPDFLibError(ERRORCODE);

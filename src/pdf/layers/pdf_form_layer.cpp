@@ -366,6 +366,17 @@ CosObj PDFFormLayer::formResources(CosObj outer) const {
     return CosObjGetType(own) == CosDict ? own : outer;
 }
 
+CosObj PDFFormLayer::writableFormResources(CosObj outer) {
+    CosObj own = CosDictGetKeyString(object_, "Resources");
+    if (CosObjGetType(own) != CosDict)
+        return outer;
+    if (ownStream_)
+        return own;
+    if (CosObjGetType(ownResources_) != CosDict)
+        ownResources_ = copyResourceCategories(CosObjGetDoc(object_), own);
+    return ownResources_;
+}
+
 bool PDFFormLayer::isPainted() {
     if (!open_)
         return isPostScript() || PDFSepWriter::hasPaintingOperator(object_);

@@ -109,6 +109,10 @@ public:
     bool isPatternCell() const;
     // The resources the form's content uses (its own, else those it was drawn with).
     CosObj formResources(CosObj outer) const;
+    // Where entries the rewritten form names may be added: a copy of its own resources, written
+    // with the new form, so the form it replaces keeps its resources as they are (else the
+    // resources it was drawn with).
+    CosObj writableFormResources(CosObj outer);
     // The form's BBox (x0 y0 x1 y1, form space): a grown one waiting to be written, else the
     // dictionary's.
     bool formBBox(double out[4]) const;

@@ -336,7 +336,8 @@ int PDFLayerList::applyHalftones(CosObj resources, const HalftoneGroup& group, b
             auto* form = static_cast<PDFFormLayer*>(l);
             if (PDFLayerList* inner = form->innerList()) {
                 handled +=
-                    inner->applyHalftones(form->formResources(resources), group, selectedOnly);
+                    inner->applyHalftones(form->writableFormResources(resources), group,
+                                          selectedOnly);
                 form->markModified();
             }
         }
