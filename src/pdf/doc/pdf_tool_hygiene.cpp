@@ -175,28 +175,42 @@ void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
         PDFExtGSObjSet states(20);
         states.readPage(page.get(), {.recordUse = true});
         std::vector<CosObj> emptied;
+        std::vector<CosObj> held;
         for (int i = 0; i < states.count(); ++i) {
-            CosObj gs = states.at(i)->object();
-            if (CosObjGetType(gs) != CosDict)
-                continue;
-            CosObj ht = dictGet(gs, "HT");
-            const CosType t = CosObjGetType(ht);
-            bool removed = false;
-            if (t != CosNull) {
-                bool remove;
-                if (keepOwn && (t == CosDict || t == CosStream))
-                    remove = !PDFHalftone(ASAtomNull, ht).hasScreenInfo();
-                else
-                    remove = !pdfNameIs(ht, "Default");
-                if (remove) {
-                    pdfDictRemove(gs, "HT");
-                    removed = true;
-                }
+            // Equal states under one name in several dictionaries (a page's and a form's) are
+            // read as one: each dictionary's own state loses its screen.
+            const PDFResObj* item = states.at(i);
+            held.assign(1, item->object());
+            for (CosObj parent : item->parents()) {
+                CosObj v = CosDictGet(parent, item->name());
+                bool known = false;
+                for (CosObj h : held)
+                    known = known || CosObjEqual(h, v);
+                if (!known)
+                    held.push_back(v);
             }
-            removed = pdfDictKnown(gs, "HTP") || removed;
-            pdfDictRemove(gs, "HTP");
-            if (removed && hygieneStateIsEmpty(gs))
-                emptied.push_back(gs);
+            for (CosObj gs : held) {
+                if (CosObjGetType(gs) != CosDict)
+                    continue;
+                CosObj ht = dictGet(gs, "HT");
+                const CosType t = CosObjGetType(ht);
+                bool removed = false;
+                if (t != CosNull) {
+                    bool remove;
+                    if (keepOwn && (t == CosDict || t == CosStream))
+                        remove = !PDFHalftone(ASAtomNull, ht).hasScreenInfo();
+                    else
+                        remove = !pdfNameIs(ht, "Default");
+                    if (remove) {
+                        pdfDictRemove(gs, "HT");
+                        removed = true;
+                    }
+                }
+                removed = pdfDictKnown(gs, "HTP") || removed;
+                pdfDictRemove(gs, "HTP");
+                if (removed && hygieneStateIsEmpty(gs))
+                    emptied.push_back(gs);
+            }
         }
         // A state of the page's own that held nothing but the screen goes, with its gs.
         std::set<std::string> names;

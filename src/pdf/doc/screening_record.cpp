@@ -51,8 +51,7 @@ CosObj screenKeepCopy(CosDoc doc, CosObj resources) {
 // SHA-256 (hex) of the decoded data of the content streams in order: what Remove compares, so
 // that a save that stores the streams otherwise (or numbers them anew) still matches.
 bool screenKeepDigest(CosObj contents, std::string& hex) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                 &EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
         return false;
     const bool array = CosObjGetType(contents) == CosArray;
