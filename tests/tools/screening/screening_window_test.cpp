@@ -712,9 +712,9 @@ TEST(ScreeningWindows, DetailsOfASetInUseAreReadOnly) {
 }
 
 // Apply over the pages from the edit page's button, then Remove: each saved page is the
-// input's again as qpdf reads it (its drawing, its resources and no "KRVS_Tools" record): no
-// graphics state that held only the screen is left, nor a "gs" naming it. The content is compared as
-// mutool draws it, as Apply writes the page's content anew.
+// input's again as qpdf reads it (its content streams' data, its resources and no "KRVS_Tools"
+// record), and mutool draws it alike: no graphics state that held only the screen is left, nor
+// a "gs" naming it.
 TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
     WINDOWTEST_NEED_HOST();
     WinSetup s;
@@ -736,6 +736,7 @@ TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
     const fs::path removed = s.dir.path() / "removed.pdf";
     s.view->saveCopy(removed);
     EXPECT_EQ(fptest::qpdfPages(removed, true), original);
+    EXPECT_EQ(fptest::qpdfPages(removed), fptest::qpdfPages(s.file));
     const auto states = [](const std::string& pages) {
         size_t n = 0;
         for (size_t at = pages.find(" gs"); at != std::string::npos; at = pages.find(" gs", at + 1))
