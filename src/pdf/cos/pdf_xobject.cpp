@@ -210,11 +210,30 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
         }
         CosObj tools = CosDictGetKeyString(pageDict, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
-            // The form cache stays where it is: the source page is never changed.
+            // The form cache stays where it is: the source page is never changed. The page's
+            // content and resources from before its screening stay with the page too: only a
+            // page's Remove puts them back.
             CosObj copy = CosNewDict(doc, false, pdfDictSize(tools));
-            for (const PDFEntry& e : pdfEntries(tools))
-                if (CosNameValue(e.key) != ASAtomFromString("XCache"))
-                    CosDictPut(copy, CosNameValue(e.key), pdfCopyObject(doc, e.value));
+            for (const PDFEntry& e : pdfEntries(tools)) {
+                if (CosNameValue(e.key) == ASAtomFromString("XCache"))
+                    continue;
+                CosObj v = e.value;
+                if (CosNameValue(e.key) == ASAtomFromString("Screening") &&
+                    CosObjGetType(v) == CosDict) {
+                    CosObj record = CosNewDict(doc, false, pdfDictSize(v));
+                    for (const PDFEntry& f : pdfEntries(v)) {
+                        const char* key = ASAtomGetString(CosNameValue(f.key));
+                        bool kept = false;
+                        for (const char* k :
+                             {"SaveContents", "SaveResource", "TrapMagicNumber", "ContentsDigest"})
+                            kept = kept || std::strcmp(key, k) == 0;
+                        if (!kept)
+                            CosDictPut(record, CosNameValue(f.key), f.value);
+                    }
+                    v = record;
+                }
+                CosDictPut(copy, CosNameValue(e.key), pdfCopyObject(doc, v));
+            }
             CosDictPutKeyString(d, "KRVS_Tools", copy);
         }
         for (const char* key : {"PieceInfo", "Group"}) {

@@ -356,3 +356,31 @@ pdf.save(sys.argv[2])
     EXPECT_EQ(renderGray(out, 1, 36).pixels, renderGray(in, 1, 36).pixels);
 }
 
+
+// A screened page placed as a form (a mark, a page on a sheet) takes its screening's description
+// along, not the content and resources from before the screening: Remove puts those back on the
+// page only.
+TEST(ScreeningRemove, APagePlacedAsAFormLeavesWhatApplyKeptBehind) {
+    const TwoScreens screens;
+    fptest::TempDir dir;
+    const fs::path in = dir.path() / "in.pdf";
+    {
+        TestDoc doc(2);
+        setContents(doc, 0, "0.5 g 0 0 612 792 re f\n");
+        setContents(doc, 1, "0 0 0 1 k 100 100 200 200 re f\n");
+        doc.save(in);
+    }
+    ToolOnFile t(in);
+    ASSERT_GT(t.tool->applyScreening(1, 1, screens.params, screens.tables, nullptr, nullptr), 0)
+        << messages(t.info);
+    ASSERT_TRUE(placePageAsForm(*t.tool, 1, "Mark", 50, 50));
+    const fs::path out = dir.path() / "placed.pdf";
+    saveCopy(*t.tool, out);
+    EXPECT_EQ(checkAll(out), "");
+    const std::string page = fptest::qpdfPages(out);
+    EXPECT_NE(page.find("\"/Screening\""), std::string::npos) << page;
+    EXPECT_NE(page.find("21.00.018"), std::string::npos) << page;
+    const std::string objects = qpdfJson(out);
+    for (const char* key : {"SaveContents", "SaveResource", "ContentsDigest"})
+        EXPECT_EQ(objects.find(key), std::string::npos) << key;
+}
