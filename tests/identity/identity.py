@@ -13,7 +13,11 @@ suite keeps in BEFORE/test_fixtures/ (after a suite run there), and the PDF file
 --inputs folder. The jobs are the four batch commands: colour conversion with the installed
 "Standard EURO" and with sets that turn its black, spot, overprint and gray rules; trapping with
 the installed set and its spot and retrap keys; spot colours with the installed empty set and with
-a set that maps, ignores and keeps inks; coating of the page box and of object kinds.
+a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Beside
+them the engines without a batch command run through their tests (TEST_PROGRAMS: the preflight
+reports and the marks replacer's sheets): each test of both builds runs alone with FP_TEST_KEEP,
+so the folders it made stay, and the PDF files in them are compared like the batch outputs (each
+build's own source and build paths masked); every test's result counts as a message.
 
 Each build runs from a copy of its programs and installation (bin/, plug_ins/) in the same folder,
 with a fresh user folder, so paths in outputs and messages are alike. Every output file is compared byte for byte, the file IDs and the dates of the Info
@@ -22,6 +26,7 @@ printed (the objects that differ, as qpdf's QDF form of both files shows them); 
 when all is identical, 1 otherwise. Run it with one build folder twice to see the masking hold.
 """
 import argparse
+import concurrent.futures
 import difflib
 import os
 import re
@@ -79,6 +84,10 @@ def jobs():
          'VarnishCValue = 600\n'),
     ]
     return out
+
+
+# The engines without a batch command, run through their tests (paths in a build folder).
+TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/marks_replacer_test']
 
 
 def run(argv, **kw):
@@ -194,6 +203,54 @@ def run_build(build, groups, place, password):
                 f.write(b'exit code %s\n' % str(code).encode() + said)
 
 
+def test_names(program):
+    """The program's tests, as --gtest_filter takes them."""
+    r = run([program, '--gtest_list_tests'])
+    names, suite = [], ''
+    for line in r.stdout.decode(errors='replace').splitlines():
+        if not line.strip() or line.startswith('Running main'):
+            continue
+        if not line.startswith(' '):
+            suite = line.split('#')[0].strip()
+        else:
+            names.append(suite + line.split('#')[0].strip())
+    return names
+
+
+def run_tests(build, place, jobs):
+    """Each test of TEST_PROGRAMS alone, its folders kept in place/tests; its result in
+    place/messages."""
+    env = dict(os.environ, LC_ALL='C', XDG_CONFIG_HOME=os.path.join(place, 'test_config'))
+    os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
+    work = []
+    for rel in TEST_PROGRAMS:
+        program = os.path.join(build, rel)
+        if not os.access(program, os.X_OK):
+            continue
+        for name in test_names(program):
+            work.append((rel, program, name))
+
+    def one(item):
+        rel, program, name = item
+        keep = os.path.join(place, 'tests', os.path.basename(rel), name.replace('/', '_'))
+        os.makedirs(keep, exist_ok=True)
+        try:
+            r = run([program, '--gtest_filter=' + name], cwd=os.path.dirname(program),
+                    env=dict(env, FP_TEST_KEEP=keep), timeout=900)
+            said = r.stdout.decode(errors='replace')
+            result = 'passed' if r.returncode == 0 else 'FAILED (exit %d)' % r.returncode
+            if '[  SKIPPED ]' in said and r.returncode == 0:
+                result = 'skipped'
+        except subprocess.TimeoutExpired:
+            result = 'timed out'
+        return '%s %s: %s' % (os.path.basename(rel), name, result)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        results = list(pool.map(one, work))
+    with open(os.path.join(place, 'messages', 'tests.txt'), 'w') as f:
+        f.write(''.join(line + '\n' for line in results))
+
+
 # Masks: the file IDs, the Info dictionary's dates and XMP's dates and document IDs.
 MASKS = [
     (re.compile(rb'/ID\s*\[\s*<[0-9A-Fa-f\s]*>\s*<[0-9A-Fa-f\s]*>\s*\]'), b'/ID[<ID><ID>]'),
@@ -207,9 +264,11 @@ MASKS = [
 TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
 
 
-def masked(data):
+def masked(data, paths=()):
     for pattern, replacement in MASKS:
         data = pattern.sub(replacement, data)
+    for path, name in paths:
+        data = data.replace(path, name)
     return data
 
 
@@ -238,10 +297,28 @@ def files_under(folder):
     return sorted(out)
 
 
-def compare(before, after):
+def build_paths(build):
+    """A build's own folders, as test outputs may name them: (path, mask) longest first."""
+    source = ''
+    with open(os.path.join(build, 'CMakeCache.txt'), errors='replace') as f:
+        for line in f:
+            if line.startswith('CMAKE_HOME_DIRECTORY:INTERNAL='):
+                source = line.split('=', 1)[1].strip()
+    out = [(os.path.realpath(build).encode(), b'BUILD')]
+    if source:
+        out.append((os.path.realpath(source).encode(), b'SOURCE'))
+    return sorted(out, key=lambda p: -len(p[0]))
+
+
+def compare(before, after, paths_a=(), paths_b=()):
     differs = []
     out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
     names_a, names_b = files_under(out_a), files_under(out_b)
+    # The tests' kept folders: their PDF files (the rest is the tests' own scratch).
+    tests_a, tests_b = os.path.join(before, 'tests'), os.path.join(after, 'tests')
+    kept_a = ['../tests/' + n for n in files_under(tests_a) if n.endswith('.pdf')]
+    kept_b = ['../tests/' + n for n in files_under(tests_b) if n.endswith('.pdf')]
+    names_a, names_b = names_a + kept_a, names_b + kept_b
     for n in sorted(set(names_a) ^ set(names_b)):
         differs.append('%s: only %s' % (n, 'before' if n in names_a else 'after'))
     same = 0
@@ -250,7 +327,7 @@ def compare(before, after):
             a = f.read()
         with open(os.path.join(out_b, n), 'rb') as f:
             b = f.read()
-        if a == b or masked(a) == masked(b):
+        if a == b or masked(a, paths_a) == masked(b, paths_b):
             same += 1
             continue
         differs.append('%s: differs' % n)
@@ -277,6 +354,8 @@ def main():
     ap.add_argument('--keep', action='store_true', help='keep the working folder')
     ap.add_argument('--no-fixtures', action='store_true',
                     help="the producers' files and --inputs only")
+    ap.add_argument('--no-tests', action='store_true', help='the batch commands only')
+    ap.add_argument('--test-jobs', type=int, default=4, help='tests run at once (default 4)')
     a = ap.parse_args()
     for b in (a.before, a.after):
         if not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
@@ -292,10 +371,13 @@ def main():
     for side, build in (('before', a.before), ('after', a.after)):
         shutil.rmtree(place, ignore_errors=True)
         run_build(build, groups, place, password)
+        if not a.no_tests:
+            run_tests(build, place, a.test_jobs)
         shutil.rmtree(os.path.join(work, side), ignore_errors=True)
         shutil.rmtree(os.path.join(place, 'build'))
         os.rename(place, os.path.join(work, side))
-    same, total, differs = compare(os.path.join(work, 'before'), os.path.join(work, 'after'))
+    same, total, differs = compare(os.path.join(work, 'before'), os.path.join(work, 'after'),
+                                   build_paths(a.before), build_paths(a.after))
     count = sum(len([f for f in os.listdir(d) if f.endswith('.pdf')]) for d in groups.values())
     print('%d input files in %d groups (%s), %d jobs: %d of %d outputs identical' %
           (count, len(groups), ', '.join(sorted(groups)), len(jobs()), same, total))

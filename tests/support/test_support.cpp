@@ -19,6 +19,13 @@ namespace fptest {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+    if (const char* keep = std::getenv("FP_TEST_KEEP"); keep && *keep) {
+        static int made = 0;
+        path_ = fs::path(keep) / ("fptest-" + std::to_string(++made));
+        fs::create_directories(path_);
+        owner_ = -1; // no process removes it
+        return;
+    }
     std::string tmpl = (fs::temp_directory_path() / "fptest-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");

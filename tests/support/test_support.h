@@ -11,6 +11,8 @@
 namespace fptest {
 
 // A fresh folder under the system temp folder, removed with its contents on destruction.
+// With FP_TEST_KEEP set, the folders are FP_TEST_KEEP/fptest-1, -2, ... in the order made, and
+// stay: tests/identity compares what the same test of two builds wrote.
 class TempDir {
 public:
     TempDir();
