@@ -160,77 +160,89 @@ int PreflightMaker::outlineSelectedText(PDFTool& doc, PDFPage& model, const std:
     return converted;
 }
 
-bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
-                                      bool checks) {
-    if (page < 0 || page >= pageCount_ || !store_)
-        return false;
-    const size_t slot = static_cast<size_t>(page);
-    // 1. Folders and the run's interpreter.
-    const bool savedTrap = doc.hasSavedTrapContents(page);
-    std::string fonts, cmaps;
-    const std::string base = doc.getResourceFolder().osPath();
-    findFontResourceFolders(base.c_str(), fonts, cmaps);
-    if (!contentPage_)
-        contentPage_ = std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), 1, 0);
-    PDFPage& model = *contentPage_;
-    const auto& trim = trimBoxes[slot];
-
-    // 2. The bleed zone.
-    const CheckItem& bleed = item(kGroupContent, Check::OBleed);
-    const double bleedWidth = bleed.getReal(0, kDefaultBleedWidth);
+// The state of one page's content pass, shared by the steps of checkPageContent.
+struct PreflightMaker::PageContentPass {
+    PageContentPass(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks,
+                    PDFPage& model, const std::array<double, 4>& trim, const std::string& fonts,
+                    const std::string& cmaps)
+        : doc(doc), page(page), fix(fix), scratch(scratch), checks(checks),
+          slot(static_cast<size_t>(page)), model(model), trim(trim), fonts(fonts), cmaps(cmaps) {}
+    PDFTool& doc;
+    int page;
+    bool fix;
+    ReportMessage& scratch;
+    bool checks;
+    size_t slot;
+    PDFPage& model;
+    const std::array<double, 4>& trim;
+    const std::string& fonts; // the resource folder's fonts and CMaps ("" without)
+    const std::string& cmaps;
+    // The bleed zone the objects' contacts are registered in (none without the bleed check),
+    // and the page's BleedBox that bounds it (bleedLimit null without one).
     std::unique_ptr<BorderSpace> border;
-    const double* bleedLimit = getBleedBox(doc, page);
+    double bleedWidth = 0;
+    const double* bleedLimit = nullptr;
     double limit[4] = {0, 0, 0, 0};
-    if (bleedLimit)
-        std::copy(bleedLimit, bleedLimit + 4, limit);
-    if (checks && bleed.severity != kSevIgnore) {
-        double outer[4] = {trim[0] - bleedWidth, trim[1] - bleedWidth, trim[2] + bleedWidth,
-                           trim[3] + bleedWidth};
-        if (bleedLimit) {
-            outer[0] = std::max(outer[0], limit[0]);
-            outer[1] = std::max(outer[1], limit[1]);
-            outer[2] = std::min(outer[2], limit[2]);
-            outer[3] = std::min(outer[3], limit[3]);
-        }
-        border = std::make_unique<BorderSpace>(trim.data(), outer);
-    }
-
-    // 3. Fonts embedded before the page is read, so the walk sees them embedded.
-    if (fix && profile_.isFontEmbedChange() && !fonts.empty()) {
-        const char* folders[1] = {fonts.c_str()};
-        doc.embedFonts(page, page, folders, 1, nullptr);
-    }
-
-    bool read = false, changed = false;
+    PageHolder* holder = nullptr; // while the page is open
+    bool read = false;
+    bool changed = false;
     WalkCounts counts;
-    DURING
-    // 4. Interpretation.
-    PageHolder holder(doc.getPDDoc(), page);
+};
+
+// The bleed zone: the trim box widened by the bleed check's width, within the BleedBox.
+void PreflightMaker::makeBleedZone(PageContentPass& pass) {
+    const CheckItem& bleed = item(kGroupContent, Check::OBleed);
+    pass.bleedWidth = bleed.getReal(0, kDefaultBleedWidth);
+    pass.bleedLimit = getBleedBox(pass.doc, pass.page);
+    if (pass.bleedLimit)
+        std::copy(pass.bleedLimit, pass.bleedLimit + 4, pass.limit);
+    if (!pass.checks || bleed.severity == kSevIgnore)
+        return;
+    const auto& trim = pass.trim;
+    const double w = pass.bleedWidth;
+    double outer[4] = {trim[0] - w, trim[1] - w, trim[2] + w, trim[3] + w};
+    if (pass.bleedLimit) {
+        outer[0] = std::max(outer[0], pass.limit[0]);
+        outer[1] = std::max(outer[1], pass.limit[1]);
+        outer[2] = std::min(outer[2], pass.limit[2]);
+        outer[3] = std::min(outer[3], pass.limit[3]);
+    }
+    pass.border = std::make_unique<BorderSpace>(trim.data(), outer);
+}
+
+// Interprets the page and walks its objects through the object checks.
+void PreflightMaker::readPageContent(PageContentPass& pass) {
+    PDFPage& model = pass.model;
+    PageHolder& holder = *pass.holder;
     // The interpreter serves every page of the run: the graphics state a page ends in must
     // not carry over to the next.
     model.reset();
-    read = model.setPage(holder.get()) &&
-           model.parseContents(pdfDictGet(holder.obj(), "Contents")) && model.layers();
-    if (read) {
+    pass.read = model.setPage(holder.get()) &&
+                model.parseContents(pdfDictGet(holder.obj(), "Contents")) && model.layers();
+    if (pass.read) {
         bool lineFixed = false;
-        changed = walkPageObjects(doc, *model.layers(), page, fix, scratch, model.pageResources(),
-                                  border.get(), checks, counts, lineFixed);
-    } else if (doc.getInfo()) {
-        reportWalkerFailure(model, doc.getInfo());
+        pass.changed = walkPageObjects(pass.doc, *model.layers(), pass.page, pass.fix, pass.scratch,
+                                       model.pageResources(), pass.border.get(), pass.checks,
+                                       pass.counts, lineFixed);
+    } else if (pass.doc.getInfo()) {
+        reportWalkerFailure(model, pass.doc.getInfo());
     }
+}
 
-    // 5. Empty page.
+// The page's findings of the walk: an empty page, the content's size and its object counts.
+void PreflightMaker::checkContentCounts(PageContentPass& pass) {
+    const int page = pass.page;
+    const bool checks = pass.checks, read = pass.read;
     const CheckItem& empty = item(kGroupPage, Check::PEmpty);
-    if (checks && read && counts.pageEmpty && empty.severity != kSevIgnore)
-        addPageMessage(scratch, page, kGroupPage, Check::PEmpty, empty.severity,
+    if (checks && read && pass.counts.pageEmpty && empty.severity != kSevIgnore)
+        addPageMessage(pass.scratch, page, kGroupPage, Check::PEmpty, empty.severity,
                        text("IDS_PDFR_PAGE_ISEMPTY").c_str());
-    // 6.-9. Sizes and counts.
     const CheckItem& bytes = item(kGroupContent, Check::ONumBytes);
     if (checks && bytes.severity != kSevIgnore) {
-        const int64_t size = doc.getContentsSize(page, false);
+        const int64_t size = pass.doc.getContentsSize(page, false);
         const double mib = static_cast<double>(std::max<int64_t>(size, 0)) / 1048576.0;
         if (bytes.getReal(0, 5) < mib)
-            addPageMessage(scratch, page, kGroupContent, Check::ONumBytes, bytes.severity,
+            addPageMessage(pass.scratch, page, kGroupContent, Check::ONumBytes, bytes.severity,
                            format("IDS_PDFR_CONTENT_BYTE_SIZE", {mib}));
     }
     struct CountCheck {
@@ -239,104 +251,152 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
         double maximum;
         const char* key;
     } countChecks[] = {
-        {Check::ONumObj, counts.objects, 5000, "IDS_PDFR_CONTENT_NUM_OBJECTS"},
-        {Check::ONumIma, counts.images, 500, "IDS_PDFR_CONTENT_NUM_IMAGES"},
-        {Check::ONumShade, counts.shadings, 500, "IDS_PDFR_CONTENT_NUM_SHADES"},
+        {Check::ONumObj, pass.counts.objects, 5000, "IDS_PDFR_CONTENT_NUM_OBJECTS"},
+        {Check::ONumIma, pass.counts.images, 500, "IDS_PDFR_CONTENT_NUM_IMAGES"},
+        {Check::ONumShade, pass.counts.shadings, 500, "IDS_PDFR_CONTENT_NUM_SHADES"},
     };
     for (const CountCheck& c : countChecks) {
         const CheckItem& limitItem = item(kGroupContent, c.check);
         if (checks && read && limitItem.severity != kSevIgnore &&
             c.count > limitItem.getReal(0, c.maximum))
-            addPageMessage(scratch, page, kGroupContent, c.check, limitItem.severity,
+            addPageMessage(pass.scratch, page, kGroupContent, c.check, limitItem.severity,
                            format(c.key, {c.count}));
     }
+}
 
-    // 10. Transfer functions baked into the content where the page was found using them.
+// Transfer functions baked into the content where the page was found using them.
+void PreflightMaker::applyPageTransfers(PageContentPass& pass) {
     const CheckItem& transfer = item(kGroupContent, Check::OTransfer);
-    if (read && fix && transfer.action == kActApply &&
-        (transfer.severity == kSevWarning || transfer.severity == kSevError) &&
-        store_->objectList(page).find(kGroupContent, Check::OTransfer)) {
-        int records = 0;
-        const std::string temp = doc.getTempFolder().osPath();
-        if (model.applyTransfers(holder.get(), temp.c_str(), &records)) {
-            changed = changed || records > 0;
-            if (slot < transfersApplied_.size())
-                transfersApplied_[slot] = 1;
+    if (!(pass.read && pass.fix && transfer.action == kActApply &&
+          (transfer.severity == kSevWarning || transfer.severity == kSevError) &&
+          store_->objectList(pass.page).find(kGroupContent, Check::OTransfer)))
+        return;
+    int records = 0;
+    const std::string temp = pass.doc.getTempFolder().osPath();
+    if (pass.model.applyTransfers(pass.holder->get(), temp.c_str(), &records)) {
+        pass.changed = pass.changed || records > 0;
+        if (pass.slot < transfersApplied_.size())
+            transfersApplied_[pass.slot] = 1;
+    } else if (pass.doc.getInfo())
+        pass.doc.getInfo()->addMessage(kInfoWarning, 227, "Application of transfer curves failed",
+                                       kInfoMergeEqual);
+}
+
+// Bleed gaps, and bleed made where the profile asks for it.
+void PreflightMaker::checkPageBleed(PageContentPass& pass) {
+    if (!pass.read || !pass.border)
+        return;
+    const CheckItem& bleed = item(kGroupContent, Check::OBleed);
+    const int gaps = checkBleed(pass.border.get(), pass.page, pass.fix, pass.scratch);
+    // The gaps count as fixed only once bleed was made for them.
+    if (pass.fix && gaps >= 1 && bleed.action == kActChange &&
+        (bleed.severity == kSevWarning || bleed.severity == kSevError) &&
+        pass.model.addBleed(*pass.border, pass.trim.data(), pass.bleedWidth,
+                            pass.bleedLimit ? pass.limit : nullptr, bleed.getReal(1, 1) != 0)) {
+        pass.changed = true;
+        const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
+        for (size_t i = 0; i + 3 < bleedGaps_.size(); i += 4)
+            addObjectMessage(pass.scratch, pass.page, kGroupContent, Check::OBleed, kSevFixed,
+                             message.c_str(), &bleedGaps_[i]);
+    }
+}
+
+// A fix run's page written back: its new content when it changed, then the resources no
+// longer used (of every kind when it changed; a page whose trap contents were saved keeps
+// them otherwise).
+void PreflightMaker::writePageContent(PageContentPass& pass, bool savedTrap) {
+    if (!pass.read || !pass.fix)
+        return;
+    PDFTool& doc = pass.doc;
+    PDFPage& model = pass.model;
+    const bool changed = pass.changed;
+    if (changed) {
+        if (!contentBuffer_) {
+            const std::string temp = doc.getTempFolder().osPath();
+            contentBuffer_ = std::make_unique<PDFContentBuf>(temp.empty() ? nullptr : temp.c_str(),
+                                                             kContentPassMemory);
         }
-        else if (doc.getInfo())
-            doc.getInfo()->addMessage(kInfoWarning, 227, "Application of transfer curves failed",
-                                      kInfoMergeEqual);
+        contentBuffer_->reset();
+        contentStates_ = std::make_unique<PDFGStateStack>(kContentPassStates);
+        model.reset();
+        if (!model.storeContents(doc.getCosDoc(), pass.holder->get(), *contentBuffer_,
+                                 *contentStates_)) {
+            pass.read = false;
+            if (doc.getInfo() && !doc.getInfo()->hasErrors())
+                doc.getInfo()->addMessage(kInfoError, 204, "Preflight: writing content failure",
+                                          kInfoMergeEqual);
+        }
+    }
+    if (pass.read && (changed || !savedTrap))
+        model.removeUnusedResources(pass.holder->get(), {.deep = true,
+                                                         .colorSpaces = changed,
+                                                         .fonts = changed,
+                                                         .patterns = changed,
+                                                         .shadings = changed,
+                                                         .extGStates = changed});
+}
+
+// The page's ink coverage raster, when the report shows coverage and the page has none yet.
+void PreflightMaker::measureInkCoverage(PageContentPass& pass) {
+    const size_t slot = pass.slot;
+    if (!(profile_.reportFlags & PreflightProfile::kFlagInkCov) || slot >= coverage.size() ||
+        coverage[slot])
+        return;
+    SColTable inks(20);
+    collectPageInks(inks, pass.page, true);
+    if (inks.getCount() > 0) {
+        auto raster = std::make_unique<SepRaster>(pass.doc, pass.page, inks, pass.trim.data(),
+                                                  profile_.coverageResolution / 100.0, 0);
+        coverage[slot] = std::move(raster);
+    }
+}
+
+bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
+                                      bool checks) {
+    if (page < 0 || page >= pageCount_ || !store_)
+        return false;
+    const size_t slot = static_cast<size_t>(page);
+    const bool savedTrap = doc.hasSavedTrapContents(page);
+    std::string fonts, cmaps;
+    const std::string base = doc.getResourceFolder().osPath();
+    findFontResourceFolders(base.c_str(), fonts, cmaps);
+    if (!contentPage_)
+        contentPage_ = std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), 1, 0);
+    PageContentPass pass(doc, page, fix, scratch, checks, *contentPage_, trimBoxes[slot], fonts,
+                         cmaps);
+    makeBleedZone(pass);
+
+    // Fonts embedded before the page is read, so the walk sees them embedded.
+    if (fix && profile_.isFontEmbedChange() && !pass.fonts.empty()) {
+        const char* folders[1] = {pass.fonts.c_str()};
+        doc.embedFonts(page, page, folders, 1, nullptr);
     }
 
-    // 11. Bleed gaps, and bleed made where the profile asks for it.
-    if (read && border) {
-        const int gaps = checkBleed(border.get(), page, fix, scratch);
-        // The gaps count as fixed only once bleed was made for them.
-        if (fix && gaps >= 1 && bleed.action == kActChange &&
-            (bleed.severity == kSevWarning || bleed.severity == kSevError) &&
-            model.addBleed(*border, trim.data(), bleedWidth, bleedLimit ? limit : nullptr,
-                           bleed.getReal(1, 1) != 0)) {
-            changed = true;
-            const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
-            for (size_t i = 0; i + 3 < bleedGaps_.size(); i += 4)
-                addObjectMessage(scratch, page, kGroupContent, Check::OBleed, kSevFixed,
-                                 message.c_str(), &bleedGaps_[i]);
-        }
-    }
-
-    // 12. Text of the listed fonts as outlines: the font checks selected its layers.
+    DURING
+    PageHolder holder(doc.getPDDoc(), page);
+    pass.holder = &holder;
+    readPageContent(pass);
+    checkContentCounts(pass);
+    applyPageTransfers(pass);
+    checkPageBleed(pass);
+    // Text of the listed fonts as outlines: the font checks selected its layers.
     const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
-    if (read && fix && nameIs.action == kActChange &&
+    if (pass.read && fix && nameIs.action == kActChange &&
         (nameIs.severity == kSevWarning || nameIs.severity == kSevError) &&
         store_->objectList(page).find(kGroupFont, Check::FNameIs))
-        changed = outlineSelectedText(doc, model, fonts, cmaps) > 0 || changed;
-
-    // 13. Writing back.
-    if (read && fix) {
-        if (changed) {
-            if (!contentBuffer_) {
-                const std::string temp = doc.getTempFolder().osPath();
-                contentBuffer_ = std::make_unique<PDFContentBuf>(
-                    temp.empty() ? nullptr : temp.c_str(), kContentPassMemory);
-            }
-            contentBuffer_->reset();
-            contentStates_ = std::make_unique<PDFGStateStack>(kContentPassStates);
-            model.reset();
-            if (!model.storeContents(doc.getCosDoc(), holder.get(), *contentBuffer_,
-                                     *contentStates_)) {
-                read = false;
-                if (doc.getInfo() && !doc.getInfo()->hasErrors())
-                    doc.getInfo()->addMessage(kInfoError, 204, "Preflight: writing content failure",
-                                              kInfoMergeEqual);
-            }
-        }
-        if (read && (changed || !savedTrap))
-            model.removeUnusedResources(holder.get(), {.deep = true,
-                                                       .colorSpaces = changed,
-                                                       .fonts = changed,
-                                                       .patterns = changed,
-                                                       .shadings = changed,
-                                                       .extGStates = changed});
-    }
+        pass.changed =
+            outlineSelectedText(doc, pass.model, pass.fonts, pass.cmaps) > 0 || pass.changed;
+    writePageContent(pass, savedTrap);
+    pass.holder = nullptr;
     HANDLER
+    pass.holder = nullptr;
     doc.reportPDFLibError(ERRORCODE);
-    read = false;
+    pass.read = false;
     END_HANDLER
-    // 14.
-    border.reset();
+    pass.border.reset();
 
-    // 15. Ink coverage.
-    if ((profile_.reportFlags & PreflightProfile::kFlagInkCov) && slot < coverage.size() &&
-        !coverage[slot]) {
-        SColTable inks(20);
-        collectPageInks(inks, page, true);
-        if (inks.getCount() > 0) {
-            auto raster = std::make_unique<SepRaster>(doc, page, inks, trim.data(),
-                                                      profile_.coverageResolution / 100.0, 0);
-            coverage[slot] = std::move(raster);
-        }
-    }
-    return read;
+    measureInkCoverage(pass);
+    return pass.read;
 }
 
 bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page, bool fix,

@@ -112,6 +112,15 @@ public:
     // content repairs of a fix run and writes the page back. False when the page could not be
     // read or written.
     bool checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
+    // The steps of checkPageContent, over the state of one page's pass.
+    struct PageContentPass;
+    void makeBleedZone(PageContentPass& pass);
+    void readPageContent(PageContentPass& pass);
+    void checkContentCounts(PageContentPass& pass);
+    void applyPageTransfers(PageContentPass& pass);
+    void checkPageBleed(PageContentPass& pass);
+    void writePageContent(PageContentPass& pass, bool savedTrap);
+    void measureInkCoverage(PageContentPass& pass);
     // The gaps of the bleed zone as findings; answers their number.
     int checkBleed(BorderSpace* space, int page, bool fix, ReportMessage& scratch);
     // Counters of one walk, shared through the forms.
@@ -166,6 +175,13 @@ public:
     bool checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                             ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks,
                             BorderSpace* bleed, bool report, bool& lineFixed);
+    // The steps of checkContentObject, over the state of one layer's content checks.
+    struct ContentCheck;
+    void checkContentTransparency(ContentCheck& cc);
+    void checkContentPostScript(ContentCheck& cc);
+    bool checkLineWidths(ContentCheck& cc, bool& lineFixed);
+    void checkPathSizeAndShading(ContentCheck& cc);
+    void checkTrimEdgeObjects(ContentCheck& cc);
     // Flatness and a shading's smoothness outside the profile's ranges, and the object's
     // halftone.
     bool checkHalftoneAndFlatness(PDFLayer& layer, int page, bool fix, const double box[4],
@@ -176,6 +192,13 @@ public:
     bool applyResourceFixes(PDFTool& doc, const uint8_t* selection);
     void checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                    ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks, bool report);
+    // The steps of checkFont, over the state of one text object's font checks.
+    struct FontCheck;
+    void checkFontEmbedding(FontCheck& fc);
+    void checkFontKind(FontCheck& fc);
+    void checkFontNameAndEncoding(FontCheck& fc);
+    void checkFontMetrics(FontCheck& fc);
+    void checkFontGlyphs(FontCheck& fc, bool notdef);
     ReportMessageStore* store() { return store_.get(); }
     // A fresh store for a run of pageCount pages in the report language.
     void newStore(int pageCount);

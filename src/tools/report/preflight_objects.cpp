@@ -834,181 +834,405 @@ void PreflightMaker::checkTextColor(PDFLayer& layer, PDFCSpace& space, int page,
     }
 }
 
-bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix,
-                                        const double box[4], ReportMessage& scratch, bool visible,
-                                        bool onPage, bool inOwnMarks, BorderSpace* bleed,
-                                        bool report, bool& lineFixed) {
-    const size_t slot = static_cast<size_t>(page);
-    bool changed = false;
-    auto on = [&](int check) {
-        return report && item(kGroupContent, check).severity != kSevIgnore;
-    };
-    auto severityOf = [&](int check) { return item(kGroupContent, check).severity; };
-    auto say = [&](int check, int severity, const char* message) {
-        addObjectMessage(scratch, page, kGroupContent, check, severity, message, box);
-    };
-    const PDFLayer::Kind kind = layer.getKind();
-    // 1. Transparency. An image's own soft mask is transparency as a graphics state's is.
+// The state of one layer's content checks, shared by the steps of checkContentObject.
+struct PreflightMaker::ContentCheck {
+    PreflightMaker& maker;
+    PDFTool& doc;
+    PDFLayer& layer;
+    int page;
+    bool fix;
+    const double* box;
+    ReportMessage& scratch;
+    bool visible;
+    bool onPage;
+    bool inOwnMarks;
+    bool report;
+    PDFLayer::Kind kind;
+
+    size_t slot() const { return static_cast<size_t>(page); }
+    bool on(int check) const {
+        return report && maker.item(kGroupContent, check).severity != kSevIgnore;
+    }
+    int severityOf(int check) const { return maker.item(kGroupContent, check).severity; }
+    void say(int check, int severity, const char* message) const {
+        maker.addObjectMessage(scratch, page, kGroupContent, check, severity, message, box);
+    }
+};
+
+namespace {
+
+// The blend mode as the transparency checks count it: 0 Normal, 16 Compatible, 1 Multiply,
+// 10-15 the non-separable and the exclusion-like modes, 2 any other.
+int blendModeNumber(const char* modeName) {
+    if (!modeName || !*modeName)
+        return 0;
+    static const char* const kSeparable[] = {"Difference", "Exclusion", "Hue",
+                                             "Saturation", "Color",     "Luminosity"};
+    int bm = std::strcmp(modeName, "Normal") == 0       ? 0
+             : std::strcmp(modeName, "Compatible") == 0 ? 16
+             : std::strcmp(modeName, "Multiply") == 0   ? 1
+                                                        : 2;
+    for (int i = 0; i < 6; ++i)
+        if (std::strcmp(modeName, kSeparable[i]) == 0)
+            bm = 10 + i;
+    return bm;
+}
+
+// A shape (x0 y0 x1 y1) of some size inside the trim with an edge just at a trim edge (d: the
+// bleed check's width): the cut may show it or cut into it.
+bool nearTrimEdge(const double* b, const double* trim, double d) {
+    const double w = b[2] - b[0], h = b[3] - b[1];
+    const double cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+    const bool inside = cx > trim[0] + d / 10 && cx < trim[2] - d / 10 && cy > trim[1] + d / 10 &&
+                        cy < trim[3] - d / 10;
+    const bool nearEdge = (b[0] > trim[0] - d / 10 && b[0] < trim[0] + d) ||
+                          (b[2] > trim[2] - d && b[2] < trim[2] + d / 10) ||
+                          (b[1] > trim[1] - d / 10 && b[1] < trim[1] + d) ||
+                          (b[3] > trim[3] - d && b[3] < trim[3] + d / 10);
+    return (w >= 1.41732 || h >= 1.41732) && inside && nearEdge;
+}
+
+} // namespace
+
+// Blending and transparency. An image's own soft mask is transparency as a graphics state's is.
+void PreflightMaker::checkContentTransparency(ContentCheck& cc) {
+    PDFLayer& layer = cc.layer;
     const ImageAttrs* image = layer.getImageInfo();
     const bool imageSoftMask =
         image && !image->imageMask &&
         (CosObjGetType(image->softMask) == CosStream || imageHasMaskInData(layer));
-    if (layer.isTransparent(BlendModes::Counted) || imageSoftMask) {
-        const ASAtom mode = layer.getBlendMode();
-        const char* modeName = mode != ASAtomNull ? ASAtomGetString(mode) : "";
-        int bm = 0;
-        if (modeName && *modeName) {
-            static const char* const kSeparable[] = {"Difference", "Exclusion", "Hue", "Saturation",
-                                                     "Color", "Luminosity"};
-            bm = std::strcmp(modeName, "Normal") == 0       ? 0
-                 : std::strcmp(modeName, "Compatible") == 0 ? 16
-                 : std::strcmp(modeName, "Multiply") == 0   ? 1
-                                                            : 2;
-            for (int i = 0; i < 6; ++i)
-                if (std::strcmp(modeName, kSeparable[i]) == 0)
-                    bm = 10 + i;
-        }
-        if (onPage && bm >= 10 && bm <= 15) {
-            PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-            noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
-        }
-        const CheckItem& blend = item(kGroupContent, Check::OBlend);
-        if (on(Check::OBlend) && bm != 0 && bm != 16 &&
-            (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0))
-            say(Check::OBlend, blend.severity, format("IDS_PDFR_CONTENT_BLENDING", {modeName}));
-        if (on(Check::OTransp) && (layer.isTransparent(BlendModes::Ignored) || imageSoftMask))
-            say(Check::OTransp, severityOf(Check::OTransp),
-                text("IDS_PDFR_CONTENT_TRANSPARENCY").c_str());
-        pdfxFlags[slot] &= kPDFX4;
+    if (!layer.isTransparent(BlendModes::Counted) && !imageSoftMask)
+        return;
+    const ASAtom mode = layer.getBlendMode();
+    const char* modeName = mode != ASAtomNull ? ASAtomGetString(mode) : "";
+    const int bm = blendModeNumber(modeName);
+    if (cc.onPage && bm >= 10 && bm <= 15) {
+        PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+        noteColorSpace(cc.doc, cc.page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
     }
-    // 2. PostScript.
-    if (kind == PDFLayer::kPS || layer.isPostScript()) {
+    const CheckItem& blend = item(kGroupContent, Check::OBlend);
+    if (cc.on(Check::OBlend) && bm != 0 && bm != 16 &&
+        (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0))
+        cc.say(Check::OBlend, blend.severity, format("IDS_PDFR_CONTENT_BLENDING", {modeName}));
+    if (cc.on(Check::OTransp) && (layer.isTransparent(BlendModes::Ignored) || imageSoftMask))
+        cc.say(Check::OTransp, cc.severityOf(Check::OTransp),
+               text("IDS_PDFR_CONTENT_TRANSPARENCY").c_str());
+    pdfxFlags[cc.slot()] &= kPDFX4;
+}
+
+// PostScript and transfer functions: fixed where the fix run removes them, and otherwise no
+// PDF/X level allows the page.
+void PreflightMaker::checkContentPostScript(ContentCheck& cc) {
+    if (cc.kind == PDFLayer::kPS || cc.layer.isPostScript()) {
         const CheckItem& ps = item(kGroupContent, Check::OPS);
         int severity = ps.severity;
-        if (fix && ps.action == kActRemove && ps.severity != kSevInfo && ps.severity != 0)
+        if (cc.fix && ps.action == kActRemove && ps.severity != kSevInfo && ps.severity != 0)
             severity = kSevFixed;
-        if (on(Check::OPS))
-            say(Check::OPS, severity, text("IDS_PDFR_CONTENT_POSTSCRIPT").c_str());
+        if (cc.on(Check::OPS))
+            cc.say(Check::OPS, severity, text("IDS_PDFR_CONTENT_POSTSCRIPT").c_str());
         if (severity != kSevFixed)
-            pdfxFlags[slot] = 0;
+            pdfxFlags[cc.slot()] = 0;
     }
-    // 3. Transfer functions.
-    if (layer.hasTransfer()) {
+    if (cc.layer.hasTransfer()) {
         const CheckItem& transfer = item(kGroupContent, Check::OTransfer);
         int severity = transfer.severity;
-        if (fix && transfer.action != kActNone && transfer.severity != kSevInfo &&
+        if (cc.fix && transfer.action != kActNone && transfer.severity != kSevInfo &&
             transfer.severity != 0)
             severity = kSevFixed;
-        if (on(Check::OTransfer))
-            say(Check::OTransfer, severity, text("IDS_PDFR_CONTENT_TRANSFER").c_str());
+        if (cc.on(Check::OTransfer))
+            cc.say(Check::OTransfer, severity, text("IDS_PDFR_CONTENT_TRANSFER").c_str());
         if (severity != kSevFixed)
-            pdfxFlags[slot] = 0;
+            pdfxFlags[cc.slot()] = 0;
     }
-    // 4., 5. Flatness and halftones.
-    if (checkHalftoneAndFlatness(layer, page, fix, box, scratch, report))
-        changed = true;
-    // 6., 7. Zero-width and hair lines.
-    if (report && !inOwnMarks && (kind == PDFLayer::kPath) && layer.isStroked()) {
-        const double width = layer.getThinnestLine();
-        const CheckItem& zero = item(kGroupContent, Check::OZeroline);
-        const CheckItem& hair = item(kGroupContent, Check::OHairline);
-        char found[32], limitText[32];
-        bool reported = false;
-        if (zero.severity != kSevIgnore) {
-            const double limit = zero.getReal(0, 0.028346);
-            if (width < 0.001 || width <= limit - 0.001) {
-                formatLength(width, found, sizeof found, 3);
-                formatLength(limit, limitText, sizeof limitText, 3);
-                int severity = zero.severity;
-                const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
-                if (fix && zero.action != kActNone && zero.severity != kSevInfo &&
-                    layer.setMinLineWidth(limit)) {
-                    severity = kSevFixed;
-                    key = "IDS_PDFR_CONTENT_ZEROLINE_FIX";
-                    lineFixed = true;
-                    changed = true;
-                }
-                say(Check::OZeroline, severity,
-                    format(key, {static_cast<const char*>(found),
-                                 static_cast<const char*>(limitText)}));
-                reported = true;
+}
+
+// Zero-width and hair lines of a stroked path, widened to the limit by a fix run; a zero-width
+// finding takes the place of the hair-line one.
+bool PreflightMaker::checkLineWidths(ContentCheck& cc, bool& lineFixed) {
+    PDFLayer& layer = cc.layer;
+    if (!cc.report || cc.inOwnMarks || cc.kind != PDFLayer::kPath || !layer.isStroked())
+        return false;
+    bool changed = false;
+    const double width = layer.getThinnestLine();
+    const CheckItem& zero = item(kGroupContent, Check::OZeroline);
+    const CheckItem& hair = item(kGroupContent, Check::OHairline);
+    char found[32], limitText[32];
+    bool reported = false;
+    if (zero.severity != kSevIgnore) {
+        const double limit = zero.getReal(0, 0.028346);
+        if (width < 0.001 || width <= limit - 0.001) {
+            formatLength(width, found, sizeof found, 3);
+            formatLength(limit, limitText, sizeof limitText, 3);
+            int severity = zero.severity;
+            const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
+            if (cc.fix && zero.action != kActNone && zero.severity != kSevInfo &&
+                layer.setMinLineWidth(limit)) {
+                severity = kSevFixed;
+                key = "IDS_PDFR_CONTENT_ZEROLINE_FIX";
+                lineFixed = true;
+                changed = true;
             }
-        }
-        if (!reported && hair.severity != kSevIgnore) {
-            const double limit = hair.getReal(0, 0.216);
-            if (width <= limit - 0.001) {
-                formatLength(width, found, sizeof found, 3);
-                formatLength(limit, limitText, sizeof limitText, 3);
-                int severity = hair.severity;
-                const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
-                if (fix && hair.action != kActNone && hair.severity != kSevInfo &&
-                    layer.setMinLineWidth(limit)) {
-                    severity = kSevFixed;
-                    key = "IDS_PDFR_CONTENT_HAIRLINE_FIX";
-                    lineFixed = true;
-                    changed = true;
-                }
-                say(Check::OHairline, severity,
-                    format(key, {static_cast<const char*>(found),
-                                 static_cast<const char*>(limitText)}));
-            }
+            cc.say(Check::OZeroline, severity,
+                   format(key,
+                          {static_cast<const char*>(found), static_cast<const char*>(limitText)}));
+            reported = true;
         }
     }
-    // 9. Path size.
-    if (on(Check::ONumPts) && kind == PDFLayer::kPath) {
-        const int points = layer.getPointCount();
-        if (points > item(kGroupContent, Check::ONumPts).getReal(0, 5000))
-            say(Check::ONumPts, severityOf(Check::ONumPts),
-                format("IDS_PDFR_CONTENT_NUM_GRAPTS", {points}));
-    }
-    // 10. Smooth shadings need PostScript 3.
-    if (on(Check::OPS3) && kind == PDFLayer::kShade)
-        say(Check::OPS3, severityOf(Check::OPS3), text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
-    // 11. Bleed: objects near the trim edges, and what reaches into the bleed.
-    const double* trim = trimBoxes[slot].data();
-    const CheckItem& inBleed = item(kGroupContent, Check::OInBleed);
-    if (on(Check::OInBleed) && visible && box[0] <= box[2]) {
-        const double d = inBleed.getReal(0, kObjectBleedWidth);
-        // A shape (x0 y0 x1 y1) of some size inside the trim with an edge just at a trim edge:
-        // the cut may show it or cut into it.
-        auto nearTrimEdge = [&](const double* b) {
-            const double w = b[2] - b[0], h = b[3] - b[1];
-            const double cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
-            const bool inside = cx > trim[0] + d / 10 && cx < trim[2] - d / 10 &&
-                                cy > trim[1] + d / 10 && cy < trim[3] - d / 10;
-            const bool nearEdge = (b[0] > trim[0] - d / 10 && b[0] < trim[0] + d) ||
-                                  (b[2] > trim[2] - d && b[2] < trim[2] + d / 10) ||
-                                  (b[1] > trim[1] - d / 10 && b[1] < trim[1] + d) ||
-                                  (b[3] > trim[3] - d && b[3] < trim[3] + d / 10);
-            return (w >= 1.41732 || h >= 1.41732) && inside && nearEdge;
-        };
-        bool near = false;
-        if (kind == PDFLayer::kPath) {
-            // Each subpath is a shape of its own (a frame's parts, marks drawn as one path).
-            auto& path = static_cast<PDFPathLayer&>(layer);
-            const PDFLineState* line = path.isStroked() ? path.findLineState() : nullptr;
-            PDFLineState plain;
-            for (const auto& f : path.subpathBoxes(line ? line : &plain)) {
-                const double b[4] = {ASFixedToFloat(std::min(f[0], f[2])),
-                                     ASFixedToFloat(std::min(f[1], f[3])),
-                                     ASFixedToFloat(std::max(f[0], f[2])),
-                                     ASFixedToFloat(std::max(f[1], f[3]))};
-                if ((near = nearTrimEdge(b)))
-                    break;
+    if (!reported && hair.severity != kSevIgnore) {
+        const double limit = hair.getReal(0, 0.216);
+        if (width <= limit - 0.001) {
+            formatLength(width, found, sizeof found, 3);
+            formatLength(limit, limitText, sizeof limitText, 3);
+            int severity = hair.severity;
+            const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
+            if (cc.fix && hair.action != kActNone && hair.severity != kSevInfo &&
+                layer.setMinLineWidth(limit)) {
+                severity = kSevFixed;
+                key = "IDS_PDFR_CONTENT_HAIRLINE_FIX";
+                lineFixed = true;
+                changed = true;
             }
-        } else {
-            near = nearTrimEdge(box);
+            cc.say(Check::OHairline, severity,
+                   format(key,
+                          {static_cast<const char*>(found), static_cast<const char*>(limitText)}));
         }
-        if (near)
-            say(Check::OInBleed, inBleed.severity, text("IDS_PDFR_CONTENT_WITHIN_BLEED").c_str());
-    }
-    if (bleed && on(Check::OBleed)) {
-        const double* limit = getBleedBox(doc, page);
-        layer.registerBorderContacts(*bleed, trim,
-                                     item(kGroupContent, Check::OBleed).getReal(0, kObjectBleedWidth),
-                                     limit);
     }
     return changed;
+}
+
+// Path size, and smooth shadings, which need PostScript 3.
+void PreflightMaker::checkPathSizeAndShading(ContentCheck& cc) {
+    if (cc.on(Check::ONumPts) && cc.kind == PDFLayer::kPath) {
+        const int points = cc.layer.getPointCount();
+        if (points > item(kGroupContent, Check::ONumPts).getReal(0, 5000))
+            cc.say(Check::ONumPts, cc.severityOf(Check::ONumPts),
+                   format("IDS_PDFR_CONTENT_NUM_GRAPTS", {points}));
+    }
+    if (cc.on(Check::OPS3) && cc.kind == PDFLayer::kShade)
+        cc.say(Check::OPS3, cc.severityOf(Check::OPS3), text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
+}
+
+// Objects near the trim edges; each subpath of a path is a shape of its own (a frame's parts,
+// marks drawn as one path).
+void PreflightMaker::checkTrimEdgeObjects(ContentCheck& cc) {
+    const double* box = cc.box;
+    if (!(cc.on(Check::OInBleed) && cc.visible && box[0] <= box[2]))
+        return;
+    const double* trim = trimBoxes[cc.slot()].data();
+    const CheckItem& inBleed = item(kGroupContent, Check::OInBleed);
+    const double d = inBleed.getReal(0, kObjectBleedWidth);
+    bool near = false;
+    if (cc.kind == PDFLayer::kPath) {
+        auto& path = static_cast<PDFPathLayer&>(cc.layer);
+        const PDFLineState* line = path.isStroked() ? path.findLineState() : nullptr;
+        PDFLineState plain;
+        for (const auto& f : path.subpathBoxes(line ? line : &plain)) {
+            const double b[4] = {
+                ASFixedToFloat(std::min(f[0], f[2])), ASFixedToFloat(std::min(f[1], f[3])),
+                ASFixedToFloat(std::max(f[0], f[2])), ASFixedToFloat(std::max(f[1], f[3]))};
+            if ((near = nearTrimEdge(b, trim, d)))
+                break;
+        }
+    } else {
+        near = nearTrimEdge(box, trim, d);
+    }
+    if (near)
+        cc.say(Check::OInBleed, inBleed.severity, text("IDS_PDFR_CONTENT_WITHIN_BLEED").c_str());
+}
+
+bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix,
+                                        const double box[4], ReportMessage& scratch, bool visible,
+                                        bool onPage, bool inOwnMarks, BorderSpace* bleed,
+                                        bool report, bool& lineFixed) {
+    ContentCheck cc{*this,   doc,     layer,  page,       fix,    box,
+                    scratch, visible, onPage, inOwnMarks, report, layer.getKind()};
+    checkContentTransparency(cc);
+    checkContentPostScript(cc);
+    bool changed = checkHalftoneAndFlatness(layer, page, fix, box, scratch, report);
+    if (checkLineWidths(cc, lineFixed))
+        changed = true;
+    checkPathSizeAndShading(cc);
+    checkTrimEdgeObjects(cc);
+    // What reaches into the bleed, for the bleed zone's gaps.
+    if (bleed && cc.on(Check::OBleed)) {
+        const double* limit = getBleedBox(doc, page);
+        layer.registerBorderContacts(
+            *bleed, trimBoxes[cc.slot()].data(),
+            item(kGroupContent, Check::OBleed).getReal(0, kObjectBleedWidth), limit);
+    }
+    return changed;
+}
+
+// The state of one text object's font checks, shared by the steps of checkFont.
+struct PreflightMaker::FontCheck {
+    PreflightMaker& maker;
+    PDFTextLayer& shown;
+    PDFFont& font;
+    const std::string& name;
+    // The glyph font: the program the text is drawn with, when the run loaded it.
+    ObjFont* glyphs;
+    const uint8_t* codes;
+    int32_t codeCount;
+    int page;
+    bool fix;
+    const double* box;
+    ReportMessage& scratch;
+    bool report;
+
+    size_t slot() const { return static_cast<size_t>(page); }
+    bool on(int check) const {
+        return report && maker.item(kGroupFont, check).severity != kSevIgnore;
+    }
+    void say(int check, int severity, const char* message) const {
+        maker.addObjectMessage(scratch, page, kGroupFont, check, severity, message, box);
+    }
+};
+
+// Embedding: a program not embedded, or embedded against its licence, keeps the page from
+// PDF/X; one this run's fix embedded stands as fixed.
+void PreflightMaker::checkFontEmbedding(FontCheck& fc) {
+    const CheckItem& embed = item(kGroupFont, Check::FEmbed);
+    if (embed.severity != kSevIgnore && !fc.font.isType3()) {
+        if (fc.font.embedded && fc.glyphs && !fc.glyphs->isEmbeddingAllowed()) {
+            if (fc.report)
+                fc.say(Check::FEmbed, embed.severity,
+                       format("IDS_PDFR_FONT_EMBED_ILLEGAL", {fc.name.c_str()}));
+            pdfxFlags[fc.slot()] = 0;
+        } else if (!fc.font.embedded) {
+            if (fc.report)
+                fc.say(Check::FEmbed, embed.severity,
+                       format("IDS_PDFR_FONT_NOT_EMBEDDED", {fc.name.c_str()}));
+            pdfxFlags[fc.slot()] = 0;
+        } else if (fc.report && embed.action == kActChange && fc.font.isMarkedEmbedded()) {
+            // Embedded by this run's fix: the finding stands, as fixed.
+            fc.say(Check::FEmbed, kSevFixed,
+                   format("IDS_PDFR_FONT_NOT_EMBEDDED", {fc.name.c_str()}));
+        }
+    }
+}
+
+// The kind of the font program.
+void PreflightMaker::checkFontKind(FontCheck& fc) {
+    if (!fc.report)
+        return;
+    int check = -1;
+    const char* key = nullptr;
+    const char* subtype = fc.font.subtype != ASAtomNull ? ASAtomGetString(fc.font.subtype) : "";
+    if (fc.font.isOpenType()) {
+        check = Check::FOpenType;
+        key = "IDS_PDFR_FONT_OPENTYPE";
+    } else if (subtype && std::strcmp(subtype, "MMType1") == 0) {
+        check = Check::FMMType1;
+        key = "IDS_PDFR_FONT_MMTYPE1";
+    } else if (fc.font.isType1Based()) {
+        check = fc.font.isType0() ? Check::FCIDType1 : Check::FType1;
+        key = fc.font.isType0() ? "IDS_PDFR_FONT_CIDTYPE1" : "IDS_PDFR_FONT_TYPE1";
+    } else if (fc.font.isTrueTypeBased()) {
+        check = fc.font.isType0() ? Check::FCIDTrueType : Check::FTrueType;
+        key = fc.font.isType0() ? "IDS_PDFR_FONT_CIDTRUETYPE" : "IDS_PDFR_FONT_TRUETYPE";
+    } else if (fc.font.isType3() && (fc.on(Check::FType3Gra) || fc.on(Check::FType3Bmp))) {
+        const bool bitmaps = fc.glyphs && fc.glyphs->hasBitmapGlyph(fc.codes, fc.codeCount);
+        check = bitmaps ? Check::FType3Bmp : Check::FType3Gra;
+        key = bitmaps ? "IDS_PDFR_FONT_TYPE3_BITMAP" : "IDS_PDFR_FONT_TYPE3_GRAPHIC";
+    }
+    if (key && fc.on(check))
+        fc.say(check, item(kGroupFont, check).severity, format(key, {fc.name.c_str()}));
+}
+
+// Names of the profile's list, and encodings: a symbolic font wants its built-in one, a text
+// font a standard one.
+void PreflightMaker::checkFontNameAndEncoding(FontCheck& fc) {
+    const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
+    if (fc.on(Check::FNameIs) && nameIs.hasText() &&
+        matchesList(fc.name.c_str(), nameIs.text().c_str(), false)) {
+        // The text of an embedded font whose outlines were read becomes outlines in the page
+        // content pass (selected layers are its); any other stays text and keeps the finding.
+        const bool outline = fc.fix && nameIs.action == kActChange && nameIs.severity != kSevInfo &&
+                             fc.font.embedded && fc.glyphs && fc.glyphs->outlinesOk();
+        if (outline)
+            fc.shown.selected = true;
+        fc.say(Check::FNameIs, outline ? kSevFixed : nameIs.severity,
+               format("IDS_PDFR_FONT_NAME_CONTAINS", {fc.name.c_str(), nameIs.text().c_str()}));
+    }
+    if (fc.on(Check::FEncode) && !fc.font.isType0() && !fc.font.isType3()) {
+        const char* enc =
+            fc.font.encodingName != ASAtomNull ? ASAtomGetString(fc.font.encodingName) : "";
+        const bool standard = std::strcmp(enc, "MacRomanEncoding") == 0 ||
+                              std::strcmp(enc, "WinAnsiEncoding") == 0;
+        const bool hasEncoding = CosObjGetType(fc.font.encodingObject) != CosNull || *enc;
+        const char* key = nullptr;
+        if (fc.font.isSymbolic()) {
+            if (fc.font.isTrueTypeBased() ? hasEncoding : standard)
+                key = "IDS_PDFR_FONT_SYMBOL_ENCODING";
+        } else if (fc.font.isTrueTypeBased() ? !standard : !hasEncoding) {
+            key = "IDS_PDFR_FONT_ENCODING";
+        }
+        if (key)
+            fc.say(Check::FEncode, item(kGroupFont, Check::FEncode).severity,
+                   format(key, {fc.name.c_str()}));
+    }
+}
+
+// Stems, widths, Courier and sizes.
+void PreflightMaker::checkFontMetrics(FontCheck& fc) {
+    // Stems thinner than the limit.
+    if (fc.on(Check::FStemW)) {
+        const double stem = fc.shown.getStemWidth();
+        const double limit = item(kGroupFont, Check::FStemW).getReal(0, 0.216);
+        if (stem > 0 && stem < limit - 0.05) {
+            char stemText[32], limitText[32];
+            formatLength(stem, stemText, sizeof stemText, 3);
+            formatLength(limit, limitText, sizeof limitText, 3);
+            fc.say(Check::FStemW, item(kGroupFont, Check::FStemW).severity,
+                   format("IDS_PDFR_FONT_STEM_WIDTH",
+                          {fc.name.c_str(), static_cast<const char*>(stemText),
+                           static_cast<const char*>(limitText)}));
+        }
+    }
+    // A code without a positive width (Type0 and Type 3 fonts give theirs elsewhere).
+    if (fc.on(Check::FWidthZero) && !fc.font.isType0() && !fc.font.isType3()) {
+        for (int32_t i = 0; i < fc.codeCount; ++i)
+            if (!(fc.font.getCodeWidth(fc.codes[i]) > 0)) {
+                fc.say(Check::FWidthZero, item(kGroupFont, Check::FWidthZero).severity,
+                       format("IDS_PDFR_FONT_CHARWIDTH0", {fc.name.c_str()}));
+                break;
+            }
+    }
+    if (fc.on(Check::FCourier) && fc.name.find("Courier") != std::string::npos)
+        fc.say(Check::FCourier, item(kGroupFont, Check::FCourier).severity,
+               format("IDS_PDFR_FONT_COURIER", {fc.name.c_str()}));
+    if (fc.on(Check::FSmall)) {
+        const double size = std::fabs(fc.shown.getFontSize());
+        const double limit = item(kGroupFont, Check::FSmall).getReal(0, 6);
+        if (size > 0 && size < limit - 0.05) {
+            char sizeText[32], limitText[32];
+            formatC(sizeText, sizeof sizeText, "%.1lf pt", size);
+            formatC(limitText, sizeof limitText, "%.1lf pt", limit);
+            fc.say(
+                Check::FSmall, item(kGroupFont, Check::FSmall).severity,
+                format("IDS_PDFR_FONT_SMALL", {fc.name.c_str(), static_cast<const char*>(sizeText),
+                                               static_cast<const char*>(limitText)}));
+        }
+    }
+}
+
+// Glyphs of the embedded program: .notdef shown, empty glyphs of codes that are no space, bad
+// and multiply used glyphs.
+void PreflightMaker::checkFontGlyphs(FontCheck& fc, bool notdef) {
+    if (notdef) {
+        if (fc.on(Check::FNotdef))
+            fc.say(Check::FNotdef, item(kGroupFont, Check::FNotdef).severity,
+                   format("IDS_PDFR_FONT_NOTDEF", {fc.name.c_str()}));
+    } else if (fc.on(Check::FEmpty) && fc.glyphs->hasEmptyNonSpaceGlyph(fc.codes, fc.codeCount)) {
+        fc.say(Check::FEmpty, item(kGroupFont, Check::FEmpty).severity,
+               format("IDS_PDFR_FONT_EMPTY_NONSPACE", {fc.name.c_str()}));
+    }
+    if (fc.on(Check::FBadGlyph) && fc.glyphs->hasBadGlyph(fc.codes, fc.codeCount))
+        fc.say(Check::FBadGlyph, item(kGroupFont, Check::FBadGlyph).severity,
+               format("IDS_PDFR_FONT_BAD_GLYPH", {fc.name.c_str()}));
+    if (fc.on(Check::FMultiGlyph) && fc.glyphs->hasMultipleGlyph(fc.codes, fc.codeCount))
+        fc.say(Check::FMultiGlyph, item(kGroupFont, Check::FMultiGlyph).severity,
+               format("IDS_PDFR_FONT_MULTIPLE_GLYPH", {fc.name.c_str()}));
 }
 
 void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix,
@@ -1017,158 +1241,28 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
     (void)doc;
     (void)visible;
     (void)inOwnMarks;
-    const size_t slot = static_cast<size_t>(page);
     const PDFTextState* state = layer.findTextState();
     if (!state || !state->font)
         return;
     PDFFont& font = *state->font;
     const std::string name = fontNameOf(font);
-    auto on = [&](int check) {
-        return report && item(kGroupFont, check).severity != kSevIgnore;
-    };
-    auto say = [&](int check, int severity, const char* message) {
-        addObjectMessage(scratch, page, kGroupFont, check, severity, message, box);
-    };
-    // The glyph font: the program the text is drawn with, when the run loaded it.
     ObjFont* glyphs = glyphFonts_ ? glyphFonts_->find(&font) : nullptr;
-    const auto& shown = static_cast<PDFTextLayer&>(layer);
-    const uint8_t* codes = shown.bytes();
-    const int32_t codeCount = shown.length();
-    // 2. Embedding.
-    const CheckItem& embed = item(kGroupFont, Check::FEmbed);
-    if (embed.severity != kSevIgnore && !font.isType3()) {
-        if (font.embedded && glyphs && !glyphs->isEmbeddingAllowed()) {
-            if (report)
-                say(Check::FEmbed, embed.severity,
-                    format("IDS_PDFR_FONT_EMBED_ILLEGAL", {name.c_str()}));
-            pdfxFlags[slot] = 0;
-        } else if (!font.embedded) {
-            if (report)
-                say(Check::FEmbed, embed.severity,
-                    format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
-            pdfxFlags[slot] = 0;
-        } else if (report && embed.action == kActChange && font.isMarkedEmbedded()) {
-            // Embedded by this run's fix: the finding stands, as fixed.
-            say(Check::FEmbed, kSevFixed, format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
-        }
-    }
-    // 3. Kinds.
-    if (report) {
-        int check = -1;
-        const char* key = nullptr;
-        const char* subtype = font.subtype != ASAtomNull ? ASAtomGetString(font.subtype) : "";
-        if (font.isOpenType()) {
-            check = Check::FOpenType;
-            key = "IDS_PDFR_FONT_OPENTYPE";
-        } else if (subtype && std::strcmp(subtype, "MMType1") == 0) {
-            check = Check::FMMType1;
-            key = "IDS_PDFR_FONT_MMTYPE1";
-        } else if (font.isType1Based()) {
-            check = font.isType0() ? Check::FCIDType1 : Check::FType1;
-            key = font.isType0() ? "IDS_PDFR_FONT_CIDTYPE1" : "IDS_PDFR_FONT_TYPE1";
-        } else if (font.isTrueTypeBased()) {
-            check = font.isType0() ? Check::FCIDTrueType : Check::FTrueType;
-            key = font.isType0() ? "IDS_PDFR_FONT_CIDTRUETYPE" : "IDS_PDFR_FONT_TRUETYPE";
-        } else if (font.isType3() && (on(Check::FType3Gra) || on(Check::FType3Bmp))) {
-            const bool bitmaps = glyphs && glyphs->hasBitmapGlyph(codes, codeCount);
-            check = bitmaps ? Check::FType3Bmp : Check::FType3Gra;
-            key = bitmaps ? "IDS_PDFR_FONT_TYPE3_BITMAP" : "IDS_PDFR_FONT_TYPE3_GRAPHIC";
-        }
-        if (key && on(check))
-            say(check, item(kGroupFont, check).severity, format(key, {name.c_str()}));
-    }
-    // 5. (first part) A code shown by .notdef: the page cannot be PDF/X-4, reported or not.
+    auto& shown = static_cast<PDFTextLayer&>(layer);
+    FontCheck fc{*this,          shown, font, name, glyphs,  shown.bytes(),
+                 shown.length(), page,  fix,  box,  scratch, report};
+    checkFontEmbedding(fc);
+    checkFontKind(fc);
+    // A code shown by .notdef: the page cannot be PDF/X-4, reported or not.
     const bool withGlyphs = glyphs && glyphs->outlinesOk() && font.embedded;
-    const bool notdef = withGlyphs && glyphs->hasMissingGlyph(codes, codeCount);
+    const bool notdef = withGlyphs && glyphs->hasMissingGlyph(fc.codes, fc.codeCount);
     if (notdef)
-        pdfxFlags[slot] &= ~kPDFX4;
+        pdfxFlags[fc.slot()] &= ~kPDFX4;
     if (!report || !onPage)
         return;
-    // 4. Names and sizes.
-    const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
-    if (on(Check::FNameIs) && nameIs.hasText() &&
-        matchesList(name.c_str(), nameIs.text().c_str(), false)) {
-        // The text of an embedded font whose outlines were read becomes outlines in the page
-        // content pass (selected layers are its); any other stays text and keeps the finding.
-        const bool outline = fix && nameIs.action == kActChange && nameIs.severity != kSevInfo &&
-                             font.embedded && glyphs && glyphs->outlinesOk();
-        if (outline)
-            layer.selected = true;
-        say(Check::FNameIs, outline ? kSevFixed : nameIs.severity,
-            format("IDS_PDFR_FONT_NAME_CONTAINS", {name.c_str(), nameIs.text().c_str()}));
-    }
-    // Encodings: a symbolic font wants its built-in one, a text font a standard one.
-    if (on(Check::FEncode) && !font.isType0() && !font.isType3()) {
-        const char* enc = font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : "";
-        const bool standard = std::strcmp(enc, "MacRomanEncoding") == 0 ||
-                              std::strcmp(enc, "WinAnsiEncoding") == 0;
-        const bool hasEncoding = CosObjGetType(font.encodingObject) != CosNull || *enc;
-        const char* key = nullptr;
-        if (font.isSymbolic()) {
-            if (font.isTrueTypeBased() ? hasEncoding : standard)
-                key = "IDS_PDFR_FONT_SYMBOL_ENCODING";
-        } else if (font.isTrueTypeBased() ? !standard : !hasEncoding) {
-            key = "IDS_PDFR_FONT_ENCODING";
-        }
-        if (key)
-            say(Check::FEncode, item(kGroupFont, Check::FEncode).severity,
-                format(key, {name.c_str()}));
-    }
-    // Stems thinner than the limit.
-    if (on(Check::FStemW)) {
-        const double stem = static_cast<PDFTextLayer&>(layer).getStemWidth();
-        const double limit = item(kGroupFont, Check::FStemW).getReal(0, 0.216);
-        if (stem > 0 && stem < limit - 0.05) {
-            char stemText[32], limitText[32];
-            formatLength(stem, stemText, sizeof stemText, 3);
-            formatLength(limit, limitText, sizeof limitText, 3);
-            say(Check::FStemW, item(kGroupFont, Check::FStemW).severity,
-                format("IDS_PDFR_FONT_STEM_WIDTH", {name.c_str(),
-                                                    static_cast<const char*>(stemText),
-                                                    static_cast<const char*>(limitText)}));
-        }
-    }
-    // A code without a positive width (Type0 and Type 3 fonts give theirs elsewhere).
-    if (on(Check::FWidthZero) && !font.isType0() && !font.isType3()) {
-        for (int32_t i = 0; i < codeCount; ++i)
-            if (!(font.getCodeWidth(codes[i]) > 0)) {
-                say(Check::FWidthZero, item(kGroupFont, Check::FWidthZero).severity,
-                    format("IDS_PDFR_FONT_CHARWIDTH0", {name.c_str()}));
-                break;
-            }
-    }
-    if (on(Check::FCourier) && name.find("Courier") != std::string::npos)
-        say(Check::FCourier, item(kGroupFont, Check::FCourier).severity,
-            format("IDS_PDFR_FONT_COURIER", {name.c_str()}));
-    if (on(Check::FSmall)) {
-        const double size = std::fabs(static_cast<PDFTextLayer&>(layer).getFontSize());
-        const double limit = item(kGroupFont, Check::FSmall).getReal(0, 6);
-        if (size > 0 && size < limit - 0.05) {
-            char sizeText[32], limitText[32];
-            formatC(sizeText, sizeof sizeText, "%.1lf pt", size);
-            formatC(limitText, sizeof limitText, "%.1lf pt", limit);
-            say(Check::FSmall, item(kGroupFont, Check::FSmall).severity,
-                format("IDS_PDFR_FONT_SMALL", {name.c_str(), static_cast<const char*>(sizeText),
-                                               static_cast<const char*>(limitText)}));
-        }
-    }
-    // 5. Glyphs of the embedded program.
-    if (!withGlyphs)
-        return;
-    if (notdef) {
-        if (on(Check::FNotdef))
-            say(Check::FNotdef, item(kGroupFont, Check::FNotdef).severity,
-                format("IDS_PDFR_FONT_NOTDEF", {name.c_str()}));
-    } else if (on(Check::FEmpty) && glyphs->hasEmptyNonSpaceGlyph(codes, codeCount)) {
-        say(Check::FEmpty, item(kGroupFont, Check::FEmpty).severity,
-            format("IDS_PDFR_FONT_EMPTY_NONSPACE", {name.c_str()}));
-    }
-    if (on(Check::FBadGlyph) && glyphs->hasBadGlyph(codes, codeCount))
-        say(Check::FBadGlyph, item(kGroupFont, Check::FBadGlyph).severity,
-            format("IDS_PDFR_FONT_BAD_GLYPH", {name.c_str()}));
-    if (on(Check::FMultiGlyph) && glyphs->hasMultipleGlyph(codes, codeCount))
-        say(Check::FMultiGlyph, item(kGroupFont, Check::FMultiGlyph).severity,
-            format("IDS_PDFR_FONT_MULTIPLE_GLYPH", {name.c_str()}));
+    checkFontNameAndEncoding(fc);
+    checkFontMetrics(fc);
+    if (withGlyphs)
+        checkFontGlyphs(fc, notdef);
 }
 
 void PreflightMaker::checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix) {
