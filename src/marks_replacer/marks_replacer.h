@@ -196,6 +196,16 @@ public:
     // Computes every mark variable that the dynamic marks file declares for the current
     // surface and hands it to addKnownMark; nothing without a dynamic marks root.
     void addDynamicMarks(bool front);
+    // The steps of addDynamicMarks, each a run of its variables in the records' order.
+    struct MarkRows;
+    void addOutputMarks(const MarkRows& rows, const std::tm& local, long offsetWest,
+                        const JDF::WString& resolutionUnit);
+    void addPageMarks(const MarkRows& rows);
+    void addJobTicketMarks(const MarkRows& rows, const JDF::JDFAttributeMap& sheetMap);
+    void addSurfaceMarks(const MarkRows& rows, const JDF::WString& side);
+    void addSheetMarks(const MarkRows& rows, const JDF::JDFAttributeMap& sheetMap,
+                       const JDF::WString& side, const JDF::WString& lengthUnitText);
+    void addDocumentMarks(const MarkRows& rows);
     // A second marks replacer runs on the result: placeholders without a value stay for it.
     bool ExtendedMarksReplacerFollows() const;
     // The values of addDynamicMarks that take more than a member to compute.

@@ -254,8 +254,182 @@ void MarksReplacer::dynamicPlates(const WString& side, WString& numbers, WString
     }
 }
 
-// The rows stay in one list: each is one variable in the order the marks are handed to the
-// sheet document, and that order is the records' order.
+// The declared variables of the dynamic marks file handed to addKnownMark: with a value, or
+// none where the sheet document fills the record per placed object by its type.
+struct MarksReplacer::MarkRows {
+    MarksReplacer& replacer;
+    const KElement& root;
+    int lengthUnit;
+
+    void add(const char16_t* variable, int type, const WString* value) const {
+        const KElement e = root.GetElement(variable);
+        if (!e.isNull())
+            replacer.addKnownMark(e, type, value, lengthUnit);
+    }
+    void text(const char16_t* variable, const WString& value) const { add(variable, 0, &value); }
+    void none(const char16_t* variable, int type) const { add(variable, type, nullptr); }
+    bool has(const char16_t* variable) const { return !root.GetElement(variable).isNull(); }
+};
+
+// The output's own marks: colour marks, calibration, job name, the moment of output, the
+// resolution and screening, the sheet and the plate count.
+void MarksReplacer::addOutputMarks(const MarkRows& rows, const std::tm& local, long offsetWest,
+                                   const WString& resolutionUnit) {
+    rows.none(u"Xml_Color", useProofColorMark() ? 15 : 1);
+    rows.none(u"Xml_ColorCode", 33);
+    rows.text(u"Xml_ProcessCalCurve", m_processCalCurve);
+    rows.text(u"Xml_DotShape", m_dotShape);
+    rows.text(u"Xml_JobName", m_jobName);
+    {
+        WString date;
+        getDateTimeStr(date, local, offsetWest);
+        rows.add(u"Xml_OutputDate", 39, &date);
+    }
+    rows.text(u"Xml_OutputTime", dmOutputTime(local));
+    {
+        WString x, y;
+        dynamicResolution(resolutionUnit, x, y);
+        rows.text(u"Xml_ResolutionX", x);
+        rows.text(u"Xml_ResolutionY", y);
+    }
+    rows.text(u"Xml_ScreenRuling", dynamicScreenRuling());
+    rows.text(u"Xml_ScreenSystem", m_objectScreening
+                                       ? getMessageText(u"ObjectScreening", u"Object Screening")
+                                       : m_screenSystem);
+    rows.text(u"Xml_SheetName", m_sheetName);
+    rows.text(u"Xml_SheetNumber", WString::valueOf(m_sheetCount));
+    rows.text(u"Xml_Signature", m_signatureName);
+    rows.text(u"Xml_PrintPlateCount", WString::valueOf(m_printPlateCount));
+}
+
+// The marks of the placed pages, filled per placed object.
+void MarksReplacer::addPageMarks(const MarkRows& rows) {
+    rows.none(u"Xml_SheetRegionSystemNo", 34);
+    rows.none(u"Xml_ImpBleedSizeX", 2);
+    rows.none(u"Xml_ImpBleedSizeY", 3);
+    rows.none(u"Xml_PageOffsetX", 7);
+    rows.none(u"Xml_PageOffsetY", 8);
+    rows.none(u"Xml_PageScaleX", 9);
+    rows.none(u"Xml_PageScaleY", 10);
+    rows.none(u"Xml_PageOrientation", 13);
+    rows.none(u"Xml_PageTrimSizeX", 11);
+    rows.none(u"Xml_PageTrimSizeY", 12);
+    rows.none(u"Xml_PageName", 4);
+    rows.none(u"Xml_PagePositionName", 5);
+    rows.none(u"Xml_PageListName", 6);
+    rows.none(u"Xml_Quantity", 30);
+    rows.none(u"Xml_QuantityPerPage", 40);
+}
+
+// The job ticket's marks: dates, identifiers, calibration and profiles, product, approval
+// comments and the printing's type and work style.
+void MarksReplacer::addJobTicketMarks(const MarkRows& rows, const JDF::JDFAttributeMap& sheetMap) {
+    rows.text(u"Xml_DeliveryDate", m_deliveryDate);
+    rows.text(u"Xml_ProjectID", m_projectID);
+    rows.text(u"Xml_LayoutName", m_layoutName);
+    rows.text(u"Xml_JobID", m_jobID);
+    rows.text(u"Xml_ProcessCalGroup", m_processCalGroup);
+    rows.text(u"Xml_LinearizationGroup", m_linearizationGroup);
+    rows.text(u"Xml_LinearizationCurve", m_linearizationCurve);
+    rows.text(u"Xml_ICCPressProfile", m_colorSpaceConversion);
+    rows.text(u"Xml_ICCProoferProfile", m_proofingText);
+    if (rows.has(u"Xml_ProductName")) {
+        WString product;
+        getLayoutPartProductName(product, m_signatureName, m_sheetName);
+        rows.text(u"Xml_ProductName", product.empty() ? m_subProductName : product);
+    }
+    rows.text(u"Xml_SequenceTemplate", m_sequenceTemplate);
+    if (m_layerName != " ")
+        rows.text(u"Xml_LayerName", m_layerName);
+    rows.text(u"Xml_ProductionApprovalComment", m_operatorComment);
+    rows.text(u"Xml_CustomerApprovalComment", m_approvalComment);
+    rows.text(u"Xml_ProductCode",
+              m_versionTable.isNull() ? WString() : m_versionTable.GetAttribute(u"ProductionType"));
+    if (WString type, style;
+        !m_conventionalPrintingParams.isNull() && dynamicPrinting(sheetMap, type, style)) {
+        rows.text(u"Xml_PrintType", type);
+        rows.text(u"Xml_PrintWorkstyle", style);
+    }
+}
+
+// The surface's marks: its side, customer, proof, plates, comments and the output stamp's codes.
+void MarksReplacer::addSurfaceMarks(const MarkRows& rows, const WString& side) {
+    rows.text(u"Xml_Surface", getMessageText(side, side));
+    rows.text(u"Xml_CustomerName", m_customerName);
+    rows.text(u"Xml_CustomerID", m_customerID);
+    rows.text(u"Xml_ProofID", m_proofID);
+    rows.add(u"Xml_PlateID", DynamicMark::kTypeList, &m_separationsText);
+    rows.text(u"Xml_PlateIDAll", m_plateLegend);
+    rows.text(u"Xml_SheetID", m_sheetID);
+    rows.text(u"Xml_SurfaceComment", m_surfaceComment);
+    if (rows.has(u"Xml_SubmitComment"))
+        rows.text(u"Xml_SubmitComment", dynamicSubmitComment(side));
+    if (m_sourceJobFlag)
+        rows.none(u"Xml_PageSourceJobID", 17);
+    else
+        rows.text(u"Xml_PageSourceJobID", WString());
+    rows.text(u"Xml_CustomerJobName", m_customerJobName);
+    rows.text(u"Xml_CustomerJobID", m_customerOrderID);
+    rows.text(u"Xml_ProofDate", m_proofDate);
+    rows.text(u"Xml_ProofCode", m_proofCode);
+    rows.text(u"Xml_PlateDate", m_plateDate);
+    rows.text(u"Xml_PlateCode", m_plateCode);
+}
+
+// The sheet's marks: inks, interpreter, article, sheet description and folding sheet, the
+// paper, the variant and the plate numbers and counters.
+void MarksReplacer::addSheetMarks(const MarkRows& rows, const JDF::JDFAttributeMap& sheetMap,
+                                  const WString& side, const WString& lengthUnitText) {
+    rows.none(u"Xml_ColorAll", 18);
+    rows.none(u"Xml_Separations_All", 21);
+    rows.text(u"Xml_Interpreter", m_interpreter);
+    rows.none(u"Xml_PageComment", 16);
+    rows.text(u"Xml_NickName", m_customerNickName);
+    rows.none(u"Xml_ArticleName", 35);
+    rows.none(u"Xml_ArticleID", 36);
+    if (rows.has(u"Xml_SheetDescription"))
+        rows.text(u"Xml_SheetDescription", dynamicSheetDescription(sheetMap));
+    if (rows.has(u"Xml_FoldingSheetID")) {
+        WString id;
+        if (!getFoldingSheetID(m_foldingParams, id) && !getFoldingSheetID(m_boxFoldingParams, id))
+            getFoldingSheetID(m_shapeCuttingParams, id);
+        rows.text(u"Xml_FoldingSheetID", id);
+    }
+    rows.text(u"Xml_PaperName", m_paperName);
+    rows.text(u"Xml_PaperGrammage", m_paperGrammage);
+    rows.text(u"Xml_PaperThickness", m_paperThickness);
+    rows.text(u"Xml_PaperFormat", dynamicPaperFormat(rows.lengthUnit, lengthUnitText));
+    rows.text(u"Xml_PaperType", dynamicPaperType());
+    rows.text(u"Xml_GrainDirection", m_grainDirection);
+    if (rows.has(u"Xml_VariantName")) {
+        const WString variant = dynamicVariantName(sheetMap);
+        rows.add(u"Xml_VariantName", 20, &variant);
+    }
+    if (rows.has(u"Xml_PlateNumber") || rows.has(u"Xml_PlateCounter")) {
+        WString numbers, counters;
+        dynamicPlates(side, numbers, counters);
+        rows.add(u"Xml_PlateNumber", DynamicMark::kTypeList, &numbers);
+        rows.add(u"Xml_PlateCounter", DynamicMark::kTypeList, &counters);
+    }
+}
+
+// The marks of the placed documents' information, and the press.
+void MarksReplacer::addDocumentMarks(const MarkRows& rows) {
+    rows.none(u"Xml_ICCPressProfile", 22);
+    rows.none(u"Xml_DocumentCreator", 24);
+    rows.none(u"Xml_DocumentProducer", 25);
+    rows.none(u"Xml_DocumentTitle", 26);
+    rows.none(u"Xml_DocumentAuthor", 27);
+    rows.none(u"Xml_DocumentSubject", 28);
+    rows.none(u"Xml_DocumentKeywords", 29);
+    rows.none(u"Xml_DocumentPageNumber", 23);
+    rows.none(u"Xml_DocumentCreationDate", 37);
+    rows.none(u"Xml_DocumentModificationDate", 38);
+    rows.text(u"Xml_PressID", m_pressID);
+}
+
+// Each step adds its rows in the order the marks are handed to the sheet document, and that
+// order is the records' order.
 void MarksReplacer::addDynamicMarks(bool front) {
     constexpr const char* kName = "MarksReplacer::addDynamicMarks";
     DBG_TRACE_SCOPE(kName);
@@ -280,149 +454,15 @@ void MarksReplacer::addDynamicMarks(bool front) {
     else
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "error getting timezone, errno = " << errno);
 
-    const auto add = [&](const char16_t* variable, int type, const WString* value) {
-        const KElement e = root.GetElement(variable);
-        if (!e.isNull())
-            addKnownMark(e, type, value, lengthUnit);
-    };
-    const auto text = [&](const char16_t* variable, const WString& value) {
-        add(variable, 0, &value);
-    };
-    const auto none = [&](const char16_t* variable, int type) { add(variable, type, nullptr); };
-    const auto has = [&](const char16_t* variable) {
-        return !root.GetElement(variable).isNull();
-    };
+    const MarkRows rows{*this, root, lengthUnit};
     const WString side = front ? u"Front" : u"Back";
     JDF::JDFAttributeMap sheetMap;
     sheetMap.put(u"SignatureName", m_signatureName);
     sheetMap.put(u"SheetName", m_sheetName);
-
-    none(u"Xml_Color", useProofColorMark() ? 15 : 1);
-    none(u"Xml_ColorCode", 33);
-    text(u"Xml_ProcessCalCurve", m_processCalCurve);
-    text(u"Xml_DotShape", m_dotShape);
-    text(u"Xml_JobName", m_jobName);
-    {
-        WString date;
-        getDateTimeStr(date, local, offsetWest);
-        add(u"Xml_OutputDate", 39, &date);
-    }
-    text(u"Xml_OutputTime", dmOutputTime(local));
-    {
-        WString x, y;
-        dynamicResolution(resolutionUnit, x, y);
-        text(u"Xml_ResolutionX", x);
-        text(u"Xml_ResolutionY", y);
-    }
-    text(u"Xml_ScreenRuling", dynamicScreenRuling());
-    text(u"Xml_ScreenSystem", m_objectScreening
-                                  ? getMessageText(u"ObjectScreening", u"Object Screening")
-                                  : m_screenSystem);
-    text(u"Xml_SheetName", m_sheetName);
-    text(u"Xml_SheetNumber", WString::valueOf(m_sheetCount));
-    text(u"Xml_Signature", m_signatureName);
-    text(u"Xml_PrintPlateCount", WString::valueOf(m_printPlateCount));
-    none(u"Xml_SheetRegionSystemNo", 34);
-    none(u"Xml_ImpBleedSizeX", 2);
-    none(u"Xml_ImpBleedSizeY", 3);
-    none(u"Xml_PageOffsetX", 7);
-    none(u"Xml_PageOffsetY", 8);
-    none(u"Xml_PageScaleX", 9);
-    none(u"Xml_PageScaleY", 10);
-    none(u"Xml_PageOrientation", 13);
-    none(u"Xml_PageTrimSizeX", 11);
-    none(u"Xml_PageTrimSizeY", 12);
-    none(u"Xml_PageName", 4);
-    none(u"Xml_PagePositionName", 5);
-    none(u"Xml_PageListName", 6);
-    none(u"Xml_Quantity", 30);
-    none(u"Xml_QuantityPerPage", 40);
-    text(u"Xml_DeliveryDate", m_deliveryDate);
-    text(u"Xml_ProjectID", m_projectID);
-    text(u"Xml_LayoutName", m_layoutName);
-    text(u"Xml_JobID", m_jobID);
-    text(u"Xml_ProcessCalGroup", m_processCalGroup);
-    text(u"Xml_LinearizationGroup", m_linearizationGroup);
-    text(u"Xml_LinearizationCurve", m_linearizationCurve);
-    text(u"Xml_ICCPressProfile", m_colorSpaceConversion);
-    text(u"Xml_ICCProoferProfile", m_proofingText);
-    if (has(u"Xml_ProductName")) {
-        WString product;
-        getLayoutPartProductName(product, m_signatureName, m_sheetName);
-        text(u"Xml_ProductName", product.empty() ? m_subProductName : product);
-    }
-    text(u"Xml_SequenceTemplate", m_sequenceTemplate);
-    if (m_layerName != " ")
-        text(u"Xml_LayerName", m_layerName);
-    text(u"Xml_ProductionApprovalComment", m_operatorComment);
-    text(u"Xml_CustomerApprovalComment", m_approvalComment);
-    text(u"Xml_ProductCode",
-         m_versionTable.isNull() ? WString() : m_versionTable.GetAttribute(u"ProductionType"));
-    if (WString type, style;
-        !m_conventionalPrintingParams.isNull() && dynamicPrinting(sheetMap, type, style)) {
-        text(u"Xml_PrintType", type);
-        text(u"Xml_PrintWorkstyle", style);
-    }
-    text(u"Xml_Surface", getMessageText(side, side));
-    text(u"Xml_CustomerName", m_customerName);
-    text(u"Xml_CustomerID", m_customerID);
-    text(u"Xml_ProofID", m_proofID);
-    add(u"Xml_PlateID", DynamicMark::kTypeList, &m_separationsText);
-    text(u"Xml_PlateIDAll", m_plateLegend);
-    text(u"Xml_SheetID", m_sheetID);
-    text(u"Xml_SurfaceComment", m_surfaceComment);
-    if (has(u"Xml_SubmitComment"))
-        text(u"Xml_SubmitComment", dynamicSubmitComment(side));
-    if (m_sourceJobFlag)
-        none(u"Xml_PageSourceJobID", 17);
-    else
-        text(u"Xml_PageSourceJobID", WString());
-    text(u"Xml_CustomerJobName", m_customerJobName);
-    text(u"Xml_CustomerJobID", m_customerOrderID);
-    text(u"Xml_ProofDate", m_proofDate);
-    text(u"Xml_ProofCode", m_proofCode);
-    text(u"Xml_PlateDate", m_plateDate);
-    text(u"Xml_PlateCode", m_plateCode);
-    none(u"Xml_ColorAll", 18);
-    none(u"Xml_Separations_All", 21);
-    text(u"Xml_Interpreter", m_interpreter);
-    none(u"Xml_PageComment", 16);
-    text(u"Xml_NickName", m_customerNickName);
-    none(u"Xml_ArticleName", 35);
-    none(u"Xml_ArticleID", 36);
-    if (has(u"Xml_SheetDescription"))
-        text(u"Xml_SheetDescription", dynamicSheetDescription(sheetMap));
-    if (has(u"Xml_FoldingSheetID")) {
-        WString id;
-        if (!getFoldingSheetID(m_foldingParams, id) && !getFoldingSheetID(m_boxFoldingParams, id))
-            getFoldingSheetID(m_shapeCuttingParams, id);
-        text(u"Xml_FoldingSheetID", id);
-    }
-    text(u"Xml_PaperName", m_paperName);
-    text(u"Xml_PaperGrammage", m_paperGrammage);
-    text(u"Xml_PaperThickness", m_paperThickness);
-    text(u"Xml_PaperFormat", dynamicPaperFormat(lengthUnit, lengthUnitText));
-    text(u"Xml_PaperType", dynamicPaperType());
-    text(u"Xml_GrainDirection", m_grainDirection);
-    if (has(u"Xml_VariantName")) {
-        const WString variant = dynamicVariantName(sheetMap);
-        add(u"Xml_VariantName", 20, &variant);
-    }
-    if (has(u"Xml_PlateNumber") || has(u"Xml_PlateCounter")) {
-        WString numbers, counters;
-        dynamicPlates(side, numbers, counters);
-        add(u"Xml_PlateNumber", DynamicMark::kTypeList, &numbers);
-        add(u"Xml_PlateCounter", DynamicMark::kTypeList, &counters);
-    }
-    none(u"Xml_ICCPressProfile", 22);
-    none(u"Xml_DocumentCreator", 24);
-    none(u"Xml_DocumentProducer", 25);
-    none(u"Xml_DocumentTitle", 26);
-    none(u"Xml_DocumentAuthor", 27);
-    none(u"Xml_DocumentSubject", 28);
-    none(u"Xml_DocumentKeywords", 29);
-    none(u"Xml_DocumentPageNumber", 23);
-    none(u"Xml_DocumentCreationDate", 37);
-    none(u"Xml_DocumentModificationDate", 38);
-    text(u"Xml_PressID", m_pressID);
+    addOutputMarks(rows, local, offsetWest, resolutionUnit);
+    addPageMarks(rows);
+    addJobTicketMarks(rows, sheetMap);
+    addSurfaceMarks(rows, side);
+    addSheetMarks(rows, sheetMap, side, lengthUnitText);
+    addDocumentMarks(rows);
 }
