@@ -250,6 +250,12 @@ public:
     int doPreviewJob(const JDF::JDFNode& node, int side, int sides, const char* partVersion);
     // files: the sheet files written.
     int generatePreviewSurfaces(int& files, int side, int sides);
+    // The steps of generatePreviewSurfaces.
+    void readPreviewLayout();
+    void makePreviewSignature(const JDF::JDFSignature& signature, size_t si, JDF::KElement& media,
+                              JDF::KElement& mediaSource, int side, int sides,
+                              const SColor& proofInk, AnyInfo& info, AnyAbort& abort);
+    void collectUnshownValues(const AnyInfo& info);
     int initPreviewPDFSheet(AnyInfo& info, int& startCount);
     // The objects of a surface onto the sheet document; a mark after earlier marks first makes
     // the sheet page of what was placed so far.
@@ -262,6 +268,9 @@ public:
     int handlePDFSheet(const FileString& file,
                        const std::vector<std::pair<JDF::WString, JDF::WString>>& partMap,
                        AnyInfo& info, bool front);
+    // The steps of handlePDFSheet.
+    void fitSheetPagesToSize(PDFSheet& sheet, bool front);
+    int createPDFVTRecords(PDFSheet& sheet, AnyInfo& info);
     void attachOPCHeader();
     // drive + folder + "<base>_<number>" + extension; the number, or -1 without base or out.
     static int makePathname(const wchar_t* drive, const wchar_t* folder, const wchar_t* baseName,
@@ -466,6 +475,19 @@ private:
     void makePreviewSurface(const JDF::JDFSurface& surface, int surfaceNo, int sheetNo, int sigNo,
                             int side, int sides, const double* box, const SColor& proofInk,
                             AnyInfo& info, AnyAbort& abort, const JDF::WString& variant);
+    // The steps of makePreviewSurface. A plate list holds (ink name, plate ID) pairs.
+    using PlateList = std::vector<std::pair<JDF::WString, JDF::WString>>;
+    void setSurfacePartition(const JDF::JDFSurface& surface, bool front);
+    void collectSurfaceVariants(const JDF::JDFSurface& surface, const JDF::WString& variant);
+    void collectSurfacePlates(const JDF::JDFSurface& surface, PlateList& used, PlateList& other);
+    void readSurfaceComments(const JDF::JDFSurface& surface);
+    void readOutputStamp(const JDF::KElement& stamp);
+    void writePlateLegend(const PlateList& used, const PlateList& other);
+    void createPreviewSheet(const JDF::JDFSurface& surface, bool front, const double* box,
+                            int objectCount, const SColor& proofInk,
+                            const std::vector<JDF::KElement>& children, AnyInfo& info,
+                            AnyAbort& abort, const JDF::WString& variant);
+    void recordSurfacePages(const JDF::JDFSurface& surface, int32_t firstPage);
     void reportPreviewFailure(int code, const AnyInfo& info) const;
     // The sheet pages each surface of the preview file was written to (first, last).
     std::vector<std::pair<JDF::KElement, std::array<int32_t, 2>>> m_surfacePages;

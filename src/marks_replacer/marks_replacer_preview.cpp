@@ -69,6 +69,47 @@ void previewMedia(const KElement& element, KElement& media, KElement& mediaSourc
         mediaSource = s;
 }
 
+// The ink of the proof marks: black where they go to the black plate, else a green of its own
+// that prints on no plate.
+std::unique_ptr<SColor> makePreviewProofInk(bool toBlack) {
+    if (toBlack)
+        return std::make_unique<SColor>("Black", kColorNormal, 0, nullptr, -1);
+    const double cmyk[4] = {1, 0, 1, 0};
+    return std::make_unique<SColor>("ProofColor", kColorTransparent, 4, cmyk, -1);
+}
+
+// The box the marks of a sheet are laid out in: the sheet's marks or surface contents box, else
+// the media's dimension.
+std::vector<double> previewSheetBox(const KElement& sheet, KElement& media,
+                                    const KElement& mediaSource) {
+    if (sheet.HasAttribute(u"KVX:XMR_MarksContentsBox"))
+        return previewNumbers(sheet.GetAttribute(u"KVX:XMR_MarksContentsBox"), 4);
+    if (sheet.HasAttribute(u"SurfaceContentsBox"))
+        return previewNumbers(sheet.GetAttribute(u"SurfaceContentsBox"), 4);
+    if (!mediaSource.isNull() && !mediaSource.GetElement(u"Media").isNull())
+        media = mediaSource.GetElement(u"Media");
+    if (media.isNull() || !media.HasAttribute(u"Dimension"))
+        throw XMR_Exception(XMR_MEDIA_WITHOUT_DIMENSION);
+    const std::vector<double> d = previewNumbers(media.GetAttribute(u"Dimension"), 2);
+    return {0, 0, d[0], d[1]};
+}
+
+// The variants the first surface's objects name, in their order; one empty variant without.
+std::vector<WString> previewSheetVariants(const std::vector<JDF::JDFSurface>& surfaces) {
+    std::vector<WString> variants;
+    if (!surfaces.empty())
+        for (const KElement& child : surfaces[0].GetChildElements()) {
+            if (!child.HasAttribute(u"KVX:Variant"))
+                continue;
+            const WString v = child.GetAttribute(u"KVX:Variant");
+            if (std::find(variants.begin(), variants.end(), v) == variants.end())
+                variants.push_back(v);
+        }
+    if (variants.empty())
+        variants.emplace_back();
+    return variants;
+}
+
 } // namespace
 
 void MarksReplacer::prepareSurfaceSheet(bool front) {
@@ -215,6 +256,136 @@ int MarksReplacer::makePathname(const wchar_t* drive, const wchar_t* folder,
     return number;
 }
 
+// The sheet pages brought to the output page size: scaled, or (proportional or centred) their
+// MediaBox widened by the adjustment and moved by the side's offset, the TrimBox cut to it.
+void MarksReplacer::fitSheetPagesToSize(PDFSheet& sheet, bool front) {
+    const double W = m_pageSize[0];
+    const double H = m_pageSize[1];
+    const bool proportional = m_pageSizeProportional;
+    const bool center = !proportional && m_pageSizeDoCenter;
+    for (int32_t i = 0; i < sheet.numPages(); ++i) {
+        if (!center) {
+            sheet.scalePageToSize(i, W, H, proportional, "MediaBox");
+            if (!proportional)
+                continue;
+        }
+        double box[4];
+        sheet.getPageBox(i, "MediaBox", box);
+        const double w = box[2] - box[0];
+        const double h = box[3] - box[1];
+        double dx = W - w;
+        double dy = H - h;
+        if (proportional && (w - h) * (W - H) < 0) {
+            dx = H - w;
+            dy = W - h;
+        }
+        if (m_adjustmentX == "Left") {
+            box[2] += dx;
+        } else if (m_adjustmentX == "Center") {
+            box[0] -= dx / 2;
+            box[2] += dx / 2;
+        } else if (m_adjustmentX == "Right") {
+            box[0] -= dx;
+        }
+        if (m_adjustmentY == "Bottom") {
+            box[3] += dy;
+        } else if (m_adjustmentY == "Middle") {
+            box[1] -= dy / 2;
+            box[3] += dy / 2;
+        } else if (m_adjustmentY == "Top") {
+            box[1] -= dy;
+        }
+        const std::array<double, 2>& offset = front ? m_offsetFront : m_offsetBack;
+        box[0] -= offset[0];
+        box[2] -= offset[0];
+        box[1] -= offset[1];
+        box[3] -= offset[1];
+        sheet.setPageBox(i, "MediaBox", box);
+        double trim[4];
+        if (sheet.getPageBox(i, "TrimBox", trim)) {
+            const double cut[4] = {std::max(trim[0], box[0]), std::max(trim[1], box[1]),
+                                   std::min(trim[2], box[2]), std::min(trim[3], box[3])};
+            if (cut[2] > cut[0] && cut[3] > cut[1])
+                sheet.setPageBox(i, "TrimBox", cut);
+            else
+                sheet.removePageKey(i, "TrimBox");
+        }
+    }
+}
+
+// The PDF/VT records of a page print job whose first surface names a record: each run of
+// surfaces with one record ID is one record over their sheet pages. 0 or an XMR_ErrorCode.
+int MarksReplacer::createPDFVTRecords(PDFSheet& sheet, AnyInfo& info) {
+    static const char* const kName = "MarksReplacer::handlePDFSheet";
+    const std::vector<JDF::JDFSignature> signatures = m_layout.GetSignatureVector();
+    const auto firstSurface = [&]() {
+        if (signatures.empty())
+            return KElement();
+        const std::vector<JDF::JDFSheet> sheets = signatures[0].GetSheetVector();
+        if (sheets.empty())
+            return KElement();
+        const std::vector<JDF::JDFSurface> surfaces = sheets[0].GetSurfaceVector();
+        return surfaces.empty() ? KElement() : KElement(surfaces[0]);
+    };
+    const KElement first = firstSurface();
+    if (!first.isNull() && first.HasAttribute(u"KVX:PDFVTRecordID")) {
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "Creating PDF/VT Records...");
+        sheet.createDPartRoot();
+        if (info.hasErrors())
+            return XMR_SHEET_ERRORS;
+        // A record names the sheet pages its surfaces were written to: a surface may give
+        // more than one page (further mark groups) or none (a side left out). Without that
+        // record of the walk, surface j is page j.
+        int j = 0;
+        int current = 0;
+        bool started = false;
+        int32_t firstPage = -1;
+        int32_t lastPage = -1;
+        const auto addRange = [&]() {
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                      "append PDF/VT Record with Page Range [" << firstPage << ", " << lastPage
+                                                               << "]");
+            sheet.addDPartRange(firstPage, lastPage);
+            return !info.hasErrors();
+        };
+        for (const JDF::JDFSignature& sig : signatures)
+            for (const JDF::JDFSheet& sh : sig.GetSheetVector())
+                for (const JDF::JDFSurface& surface : sh.GetSurfaceVector()) {
+                    std::array<int32_t, 2> pages = {j, j};
+                    ++j;
+                    if (!m_surfacePages.empty()) {
+                        const auto it = std::find_if(
+                            m_surfacePages.begin(), m_surfacePages.end(),
+                            [&](const auto& e) { return e.first == KElement(surface); });
+                        if (it == m_surfacePages.end())
+                            continue;
+                        pages = it->second;
+                    }
+                    if (!surface.HasAttribute(u"KVX:PDFVTRecordID"))
+                        continue;
+                    const int r = surface.GetAttribute(u"KVX:PDFVTRecordID").toIntegerStrict();
+                    if (!started) {
+                        started = true;
+                        current = r;
+                        firstPage = pages[0];
+                        lastPage = pages[1];
+                    } else if (r == current) {
+                        lastPage = pages[1];
+                    } else {
+                        if (!addRange())
+                            return XMR_SHEET_ERRORS;
+                        current = r;
+                        firstPage = pages[0];
+                        lastPage = pages[1];
+                    }
+                }
+        if (started && !addRange())
+            return XMR_SHEET_ERRORS;
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "All PDF/VT Records successfully created");
+    }
+    return XMR_OK;
+}
+
 int MarksReplacer::handlePDFSheet(const FileString& file,
                                   const std::vector<std::pair<WString, WString>>& partMap,
                                   AnyInfo& info, bool front) {
@@ -229,60 +400,8 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
         int32_t count = 0;
         sheet.makeViewImages(0, 0, &count, 20.0, 0, false, nullptr, true, nullptr, nullptr);
     }
-    if (m_pageSize[0] != -1 && m_pageSize[1] != -1) {
-        const double W = m_pageSize[0];
-        const double H = m_pageSize[1];
-        const bool proportional = m_pageSizeProportional;
-        const bool center = !proportional && m_pageSizeDoCenter;
-        for (int32_t i = 0; i < sheet.numPages(); ++i) {
-            if (!center) {
-                sheet.scalePageToSize(i, W, H, proportional, "MediaBox");
-                if (!proportional)
-                    continue;
-            }
-            double box[4];
-            sheet.getPageBox(i, "MediaBox", box);
-            const double w = box[2] - box[0];
-            const double h = box[3] - box[1];
-            double dx = W - w;
-            double dy = H - h;
-            if (proportional && (w - h) * (W - H) < 0) {
-                dx = H - w;
-                dy = W - h;
-            }
-            if (m_adjustmentX == "Left") {
-                box[2] += dx;
-            } else if (m_adjustmentX == "Center") {
-                box[0] -= dx / 2;
-                box[2] += dx / 2;
-            } else if (m_adjustmentX == "Right") {
-                box[0] -= dx;
-            }
-            if (m_adjustmentY == "Bottom") {
-                box[3] += dy;
-            } else if (m_adjustmentY == "Middle") {
-                box[1] -= dy / 2;
-                box[3] += dy / 2;
-            } else if (m_adjustmentY == "Top") {
-                box[1] -= dy;
-            }
-            const std::array<double, 2>& offset = front ? m_offsetFront : m_offsetBack;
-            box[0] -= offset[0];
-            box[2] -= offset[0];
-            box[1] -= offset[1];
-            box[3] -= offset[1];
-            sheet.setPageBox(i, "MediaBox", box);
-            double trim[4];
-            if (sheet.getPageBox(i, "TrimBox", trim)) {
-                const double cut[4] = {std::max(trim[0], box[0]), std::max(trim[1], box[1]),
-                                       std::min(trim[2], box[2]), std::min(trim[3], box[3])};
-                if (cut[2] > cut[0] && cut[3] > cut[1])
-                    sheet.setPageBox(i, "TrimBox", cut);
-                else
-                    sheet.removePageKey(i, "TrimBox");
-            }
-        }
-    }
+    if (m_pageSize[0] != -1 && m_pageSize[1] != -1)
+        fitSheetPagesToSize(sheet, front);
     if ((m_sequenceType == "SendBookletPDF" || m_sequenceType == "SendImposedPDF" ||
          m_sequenceType == "ImposedPDF") &&
         insert3DPreviews() != 0)
@@ -290,74 +409,9 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
     m_approvalList.clear();
     if (!insertApprovalPage(partMap))
         return XMR_APPROVAL_FAILED;
-    if (m_approvalList.empty() && m_sequenceType == "PagePrint" && !m_layout.isNull()) {
-        const std::vector<JDF::JDFSignature> signatures = m_layout.GetSignatureVector();
-        const auto firstSurface = [&]() {
-            if (signatures.empty())
-                return KElement();
-            const std::vector<JDF::JDFSheet> sheets = signatures[0].GetSheetVector();
-            if (sheets.empty())
-                return KElement();
-            const std::vector<JDF::JDFSurface> surfaces = sheets[0].GetSurfaceVector();
-            return surfaces.empty() ? KElement() : KElement(surfaces[0]);
-        };
-        const KElement first = firstSurface();
-        if (!first.isNull() && first.HasAttribute(u"KVX:PDFVTRecordID")) {
-            DBG_TRACE(DBG::LEVEL_INFO, kName, "Creating PDF/VT Records...");
-            sheet.createDPartRoot();
-            if (info.hasErrors())
-                return XMR_SHEET_ERRORS;
-            // A record names the sheet pages its surfaces were written to: a surface may give
-            // more than one page (further mark groups) or none (a side left out). Without that
-            // record of the walk, surface j is page j.
-            int j = 0;
-            int current = 0;
-            bool started = false;
-            int32_t firstPage = -1;
-            int32_t lastPage = -1;
-            const auto addRange = [&]() {
-                DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                          "append PDF/VT Record with Page Range [" << firstPage << ", " << lastPage
-                                                                   << "]");
-                sheet.addDPartRange(firstPage, lastPage);
-                return !info.hasErrors();
-            };
-            for (const JDF::JDFSignature& sig : signatures)
-                for (const JDF::JDFSheet& sh : sig.GetSheetVector())
-                    for (const JDF::JDFSurface& surface : sh.GetSurfaceVector()) {
-                        std::array<int32_t, 2> pages = {j, j};
-                        ++j;
-                        if (!m_surfacePages.empty()) {
-                            const auto it = std::find_if(
-                                m_surfacePages.begin(), m_surfacePages.end(),
-                                [&](const auto& e) { return e.first == KElement(surface); });
-                            if (it == m_surfacePages.end())
-                                continue;
-                            pages = it->second;
-                        }
-                        if (!surface.HasAttribute(u"KVX:PDFVTRecordID"))
-                            continue;
-                        const int r = surface.GetAttribute(u"KVX:PDFVTRecordID").toIntegerStrict();
-                        if (!started) {
-                            started = true;
-                            current = r;
-                            firstPage = pages[0];
-                            lastPage = pages[1];
-                        } else if (r == current) {
-                            lastPage = pages[1];
-                        } else {
-                            if (!addRange())
-                                return XMR_SHEET_ERRORS;
-                            current = r;
-                            firstPage = pages[0];
-                            lastPage = pages[1];
-                        }
-                    }
-            if (started && !addRange())
-                return XMR_SHEET_ERRORS;
-            DBG_TRACE(DBG::LEVEL_INFO, kName, "All PDF/VT Records successfully created");
-        }
-    }
+    if (m_approvalList.empty() && m_sequenceType == "PagePrint" && !m_layout.isNull())
+        if (const int code = createPDFVTRecords(sheet, info))
+            return code;
     if (!m_filenameForPreview.empty())
         return XMR_OK;
     if (m_makeSeparations) {
@@ -410,38 +464,96 @@ int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     return XMR_OK;
 }
 
+// The layout a preview can be made of (available, not automated), its name and its proof.
+void MarksReplacer::readPreviewLayout() {
+    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
+    if (m_layout.GetAttribute(u"Status") != "Available") {
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  "JDF error: Wrong status of Layout Resource (not 'Available').");
+        throw XMR_Exception(XMR_NO_LAYOUT);
+    }
+    if (m_layout.GetAttribute(u"Automated") == "true") {
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "Automated imposition not supported yet!");
+        throw XMR_Exception(XMR_AUTO_IMPOSITION);
+    }
+    if (m_layout.HasAttribute(u"DescriptiveName"))
+        m_layoutName = m_layout.GetAttribute(u"DescriptiveName");
+    m_proofID.clear();
+    if (m_layout.HasAttribute(u"KVX:ProofID"))
+        m_proofID = m_layout.GetAttribute(u"KVX:ProofID");
+}
+
+// The sheets of one signature (si: its index), each surface once per variant.
+void MarksReplacer::makePreviewSignature(const JDF::JDFSignature& signature, size_t si,
+                                         KElement& media, KElement& mediaSource, int side,
+                                         int sides, const SColor& proofInk, AnyInfo& info,
+                                         AnyAbort& abort) {
+    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
+    const int sigNo = static_cast<int>(si) + 1;
+    DBG_TRACE(DBG::LEVEL_INFO, kName, "********** " << sigNo << ". Signature **********");
+    previewMedia(signature, media, mediaSource);
+    m_signatureName = signature.HasAttribute(u"Name") ? signature.GetAttribute(u"Name")
+                                                      : WString("Sig" + std::to_string(si));
+    if (signature.HasAttribute(u"KVX:ProofID"))
+        m_proofID = signature.GetAttribute(u"KVX:ProofID");
+    const std::vector<JDF::JDFSheet> sheets = signature.GetSheetVector();
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              sigNo << ". Signature has " << sheets.size() << " Sheet element(s).");
+    for (size_t shi = 0; shi < sheets.size(); ++shi) {
+        const JDF::JDFSheet& sheet = sheets[shi];
+        const int sheetNo = static_cast<int>(shi) + 1;
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  "********** " << sheetNo << ". Sheet of " << sigNo << ". Signature **********");
+        ++m_sheetCount;
+        if (sheet.HasAttribute(u"KVX:ProofID"))
+            m_proofID = sheet.GetAttribute(u"KVX:ProofID");
+        m_sheetID = sheet.GetAttribute(u"KVX:SheetID");
+        m_sheetName = sheet.HasAttribute(u"Name") ? sheet.GetAttribute(u"Name")
+                                                  : WString("Sheet" + std::to_string(shi));
+        const std::vector<JDF::JDFSurface> surfaces = sheet.GetSurfaceVector();
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  sigNo << ". Signature: " << sheetNo
+                        << ". Sheet: Number of Surface elements: " << surfaces.size());
+        previewMedia(sheet, media, mediaSource);
+        const std::vector<double> box = previewSheetBox(sheet, media, mediaSource);
+        for (const WString& variant : previewSheetVariants(surfaces))
+            for (size_t su = 0; su < surfaces.size(); ++su)
+                makePreviewSurface(surfaces[su], static_cast<int>(su) + 1, sheetNo, sigNo, side,
+                                   sides, box.data(), proofInk, info, abort, variant);
+    }
+}
+
+// The values the marks could not show (message 1645 of the sheet document), each once.
+void MarksReplacer::collectUnshownValues(const AnyInfo& info) {
+    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const wchar_t* text = info.getMessageW(i, &severity, &code);
+        if (code != 1645 || !text)
+            continue;
+        const WString value{std::wstring(text)};
+        if (std::find(m_unshownValues.begin(), m_unshownValues.end(), value) ==
+            m_unshownValues.end()) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName, "The mark cannot show the value " << value);
+            m_unshownValues.push_back(value);
+        }
+    }
+}
+
 int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
     static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
     DBG_TRACE_SCOPE(kName);
     AnyInfo info;
     AnyAbort abort(previewAbortProc, this);
     m_sheetFileName = FileString(m_previewFile.c_str());
-    std::unique_ptr<SColor> proofInk;
-    if (m_proofColorToK) {
-        proofInk = std::make_unique<SColor>("Black", kColorNormal, 0, nullptr, -1);
-    } else {
-        const double cmyk[4] = {1, 0, 1, 0};
-        proofInk = std::make_unique<SColor>("ProofColor", kColorTransparent, 4, cmyk, -1);
-    }
+    const std::unique_ptr<SColor> proofInk = makePreviewProofInk(m_proofColorToK);
     int result = XMR_OK;
     try {
         // A name that does not read as UTF-8 would be written under another name.
         if (m_previewFile != m_sheetFileName.narrow())
             throw XMR_Exception(XMR_FILENAME_TRANSCODING);
-        if (m_layout.GetAttribute(u"Status") != "Available") {
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "JDF error: Wrong status of Layout Resource (not 'Available').");
-            throw XMR_Exception(XMR_NO_LAYOUT);
-        }
-        if (m_layout.GetAttribute(u"Automated") == "true") {
-            DBG_TRACE(DBG::LEVEL_INFO, kName, "Automated imposition not supported yet!");
-            throw XMR_Exception(XMR_AUTO_IMPOSITION);
-        }
-        if (m_layout.HasAttribute(u"DescriptiveName"))
-            m_layoutName = m_layout.GetAttribute(u"DescriptiveName");
-        m_proofID.clear();
-        if (m_layout.HasAttribute(u"KVX:ProofID"))
-            m_proofID = m_layout.GetAttribute(u"KVX:ProofID");
+        readPreviewLayout();
         KElement media, mediaSource;
         previewMedia(m_layout, media, mediaSource);
         m_PDFSheet.reset();
@@ -451,80 +563,10 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
         const std::vector<JDF::JDFSignature> signatures = m_layout.GetSignatureVector();
         if (signatures.empty())
             throw XMR_Exception(XMR_NO_SIGNATURE);
-        for (size_t si = 0; si < signatures.size(); ++si) {
-            const JDF::JDFSignature& signature = signatures[si];
-            const int sigNo = static_cast<int>(si) + 1;
-            DBG_TRACE(DBG::LEVEL_INFO, kName, "********** " << sigNo << ". Signature **********");
-            previewMedia(signature, media, mediaSource);
-            m_signatureName = signature.HasAttribute(u"Name")
-                                  ? signature.GetAttribute(u"Name")
-                                  : WString("Sig" + std::to_string(si));
-            if (signature.HasAttribute(u"KVX:ProofID"))
-                m_proofID = signature.GetAttribute(u"KVX:ProofID");
-            const std::vector<JDF::JDFSheet> sheets = signature.GetSheetVector();
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      sigNo << ". Signature has " << sheets.size() << " Sheet element(s).");
-            for (size_t shi = 0; shi < sheets.size(); ++shi) {
-                const JDF::JDFSheet& sheet = sheets[shi];
-                const int sheetNo = static_cast<int>(shi) + 1;
-                DBG_TRACE(DBG::LEVEL_INFO, kName,
-                          "********** " << sheetNo << ". Sheet of " << sigNo
-                                        << ". Signature **********");
-                ++m_sheetCount;
-                if (sheet.HasAttribute(u"KVX:ProofID"))
-                    m_proofID = sheet.GetAttribute(u"KVX:ProofID");
-                m_sheetID = sheet.GetAttribute(u"KVX:SheetID");
-                m_sheetName = sheet.HasAttribute(u"Name") ? sheet.GetAttribute(u"Name")
-                                                          : WString("Sheet" + std::to_string(shi));
-                const std::vector<JDF::JDFSurface> surfaces = sheet.GetSurfaceVector();
-                DBG_TRACE(DBG::LEVEL_INFO, kName,
-                          sigNo << ". Signature: " << sheetNo
-                                << ". Sheet: Number of Surface elements: " << surfaces.size());
-                previewMedia(sheet, media, mediaSource);
-                std::vector<double> box;
-                if (sheet.HasAttribute(u"KVX:XMR_MarksContentsBox")) {
-                    box = previewNumbers(sheet.GetAttribute(u"KVX:XMR_MarksContentsBox"), 4);
-                } else if (sheet.HasAttribute(u"SurfaceContentsBox")) {
-                    box = previewNumbers(sheet.GetAttribute(u"SurfaceContentsBox"), 4);
-                } else {
-                    if (!mediaSource.isNull() && !mediaSource.GetElement(u"Media").isNull())
-                        media = mediaSource.GetElement(u"Media");
-                    if (media.isNull() || !media.HasAttribute(u"Dimension"))
-                        throw XMR_Exception(XMR_MEDIA_WITHOUT_DIMENSION);
-                    const std::vector<double> d = previewNumbers(media.GetAttribute(u"Dimension"), 2);
-                    box = {0, 0, d[0], d[1]};
-                }
-                std::vector<WString> variants;
-                if (!surfaces.empty())
-                    for (const KElement& child : surfaces[0].GetChildElements()) {
-                        if (!child.HasAttribute(u"KVX:Variant"))
-                            continue;
-                        const WString v = child.GetAttribute(u"KVX:Variant");
-                        if (std::find(variants.begin(), variants.end(), v) == variants.end())
-                            variants.push_back(v);
-                    }
-                if (variants.empty())
-                    variants.emplace_back();
-                for (const WString& variant : variants)
-                    for (size_t su = 0; su < surfaces.size(); ++su)
-                        makePreviewSurface(surfaces[su], static_cast<int>(su) + 1, sheetNo, sigNo,
-                                           side, sides, box.data(), *proofInk, info, abort,
-                                           variant);
-            }
-        }
-        for (int i = 0; i < info.count(); ++i) {
-            int severity = 0;
-            uint16_t code = 0;
-            const wchar_t* text = info.getMessageW(i, &severity, &code);
-            if (code != 1645 || !text)
-                continue;
-            const WString value{std::wstring(text)};
-            if (std::find(m_unshownValues.begin(), m_unshownValues.end(), value) ==
-                m_unshownValues.end()) {
-                DBG_TRACE(DBG::LEVEL_WARNING, kName, "The mark cannot show the value " << value);
-                m_unshownValues.push_back(value);
-            }
-        }
+        for (size_t si = 0; si < signatures.size(); ++si)
+            makePreviewSignature(signatures[si], si, media, mediaSource, side, sides, *proofInk,
+                                 info, abort);
+        collectUnshownValues(info);
         if (m_placedOnSheet > startCount) {
             if (const int code = handlePDFSheet(m_sheetFileName, m_partitionMap, info, true))
                 throw XMR_Exception(code);
@@ -662,18 +704,8 @@ void MarksReplacer::reportPreviewFailure(int code, const AnyInfo& info) const {
     }
 }
 
-void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfaceNo, int sheetNo,
-                                       int sigNo, int side, int sides, const double* box,
-                                       const SColor& proofInk, AnyInfo& info, AnyAbort& abort,
-                                       const WString& variant) {
-    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
-    DBG_TRACE(DBG::LEVEL_INFO, kName,
-              "********** " << surfaceNo << ". Surface of " << sheetNo << ". Sheet of " << sigNo
-                            << ". Signature **********");
-    const bool front = surface.GetAttribute(u"Side") != "Back";
-    if (sides == 2 && ((!front && side == 1) || (front && side == 2)))
-        return;
-    const int32_t firstPage = m_PDFSheet->numPages();
+// The partition the surface's pages are recorded under, and the surface's proof.
+void MarksReplacer::setSurfacePartition(const JDF::JDFSurface& surface, bool front) {
     m_partitionMap.clear();
     if (!m_partVersions.empty())
         m_partitionMap.emplace_back(u"PartVersion", m_partVersions[0]);
@@ -682,11 +714,12 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     m_partitionMap.emplace_back(u"Side", front ? u"Front" : u"Back");
     if (surface.HasAttribute(u"KVX:ProofID"))
         m_proofID = surface.GetAttribute(u"KVX:ProofID");
-    m_separationsText.clear();
-    m_plateLegend.clear();
-    // The plates follow the variants of the contents this surface places (those its objects
-    // add below), not the variants the surfaces before it left: the first surface would show
-    // no plate and every later one its predecessor's.
+}
+
+// The plates follow the variants of the contents this surface places (those its objects add
+// below), not the variants the surfaces before it left: the first surface would show no plate
+// and every later one its predecessor's.
+void MarksReplacer::collectSurfaceVariants(const JDF::JDFSurface& surface, const WString& variant) {
     m_variants.clear();
     for (const KElement& c : surface.GetChildElements(u"ContentObject")) {
         const WString own = c.GetAttribute(u"KVX:Variant");
@@ -702,7 +735,12 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     // A surface of marks alone shows the plates of its own variant.
     if (m_variants.empty())
         m_variants.push_back(variant);
-    std::vector<std::pair<WString, WString>> usedPlates, otherPlates;
+}
+
+// The surface's plates of the selected variants (into the separations text) and those of the
+// variant "0" that are not selected.
+void MarksReplacer::collectSurfacePlates(const JDF::JDFSurface& surface, PlateList& used,
+                                         PlateList& other) {
     const bool emptyVariant =
         std::find(m_variants.begin(), m_variants.end(), WString()) != m_variants.end();
     for (const KElement& sep : surface.GetChildElements(u"KVX:Separation")) {
@@ -712,16 +750,21 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
         const WString plate = sep.GetAttribute(u"KVX:PlateID");
         const bool hasVariant = sep.HasAttribute(u"KVX:Variant");
         const WString v = sep.GetAttribute(u"KVX:Variant");
-        const bool selected =
-            (hasVariant && std::find(m_variants.begin(), m_variants.end(), v) != m_variants.end()) ||
-            (hasVariant && v == "0" && emptyVariant) || (!hasVariant && emptyVariant);
+        const bool selected = (hasVariant && std::find(m_variants.begin(), m_variants.end(), v) !=
+                                                 m_variants.end()) ||
+                              (hasVariant && v == "0" && emptyVariant) ||
+                              (!hasVariant && emptyVariant);
         if (selected) {
             m_separationsText += name + ";" + plate + ";";
-            usedPlates.emplace_back(name, plate);
+            used.emplace_back(name, plate);
         } else if (v == "0") {
-            otherPlates.emplace_back(name, plate);
+            other.emplace_back(name, plate);
         }
     }
+}
+
+// The approval's comments, the surface's comment and its output stamp's proof and plate codes.
+void MarksReplacer::readSurfaceComments(const JDF::JDFSurface& surface) {
     m_operatorComment.clear();
     m_approvalComment.clear();
     const KElement approval = surface.GetElement(u"KVX:ApprovalStatus");
@@ -731,77 +774,78 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     }
     m_surfaceComment = surface.GetAttribute(u"KVX:Comment");
     const KElement stamp = surface.GetElement(u"KVX:OutputStamp");
-    if (!stamp.isNull()) {
-        if (m_sequenceType == "ImpositionOutput") {
-            if (stamp.HasAttribute(u"KVX:ProofCode"))
-                m_proofCode = stamp.GetAttribute(u"KVX:ProofCode");
-            if (stamp.HasAttribute(u"KVX:ProofDate"))
-                m_proofDate = stamp.GetAttribute(u"KVX:ProofDate");
-            if (stamp.HasAttribute(u"KVX:PlateCode"))
-                m_plateCode = stamp.GetAttribute(u"KVX:PlateCode");
-            if (stamp.HasAttribute(u"KVX:PlateDate"))
-                m_plateDate = stamp.GetAttribute(u"KVX:PlateDate");
-            if (stamp.HasAttribute(u"KVX:PlateCode") && stamp.HasAttribute(u"KVX:ProofCode") &&
-                m_proofCode != m_plateCode)
-                m_plateCode = "##" + stamp.GetAttribute(u"KVX:PlateCode") + "??";
-        } else {
-            const auto versioned = [&](const char16_t* attribute, WString& into) {
-                if (!stamp.HasAttribute(attribute))
-                    return;
-                const WString value = stamp.GetAttribute(attribute);
-                if (m_partVersions.empty()) {
-                    into = value;
-                    return;
-                }
-                if (!into.empty())
-                    into += ", ";
-                into += m_partVersions[0];
-                for (size_t i = 1; i < m_partVersions.size(); ++i)
-                    into += ", " + m_partVersions[i];
-                into += ": " + value;
-            };
-            versioned(u"KVX:ProofCode", m_proofCode);
-            versioned(u"KVX:ProofDate", m_proofDate);
+    if (!stamp.isNull())
+        readOutputStamp(stamp);
+}
+
+// An imposition output takes the stamp's codes and dates (a plate code that is not the proof
+// code marked as such); other jobs list the proof's per part version.
+void MarksReplacer::readOutputStamp(const KElement& stamp) {
+    if (m_sequenceType == "ImpositionOutput") {
+        if (stamp.HasAttribute(u"KVX:ProofCode"))
+            m_proofCode = stamp.GetAttribute(u"KVX:ProofCode");
+        if (stamp.HasAttribute(u"KVX:ProofDate"))
+            m_proofDate = stamp.GetAttribute(u"KVX:ProofDate");
+        if (stamp.HasAttribute(u"KVX:PlateCode"))
+            m_plateCode = stamp.GetAttribute(u"KVX:PlateCode");
+        if (stamp.HasAttribute(u"KVX:PlateDate"))
+            m_plateDate = stamp.GetAttribute(u"KVX:PlateDate");
+        if (stamp.HasAttribute(u"KVX:PlateCode") && stamp.HasAttribute(u"KVX:ProofCode") &&
+            m_proofCode != m_plateCode)
+            m_plateCode = "##" + stamp.GetAttribute(u"KVX:PlateCode") + "??";
+        return;
+    }
+    const auto versioned = [&](const char16_t* attribute, WString& into) {
+        if (!stamp.HasAttribute(attribute))
+            return;
+        const WString value = stamp.GetAttribute(attribute);
+        if (m_partVersions.empty()) {
+            into = value;
+            return;
         }
-    }
-    m_surfaceIDList += surface.GetAttribute(u"ID") + ",";
-    const std::vector<KElement> children = surface.GetChildElements();
-    int contents = 0;
-    int marks = 0;
-    for (const KElement& c : children) {
-        contents += c.GetLocalName() == "ContentObject";
-        marks += c.GetLocalName() == "MarkObject";
-    }
-    DBG_TRACE(DBG::LEVEL_INFO, kName,
-              sigNo << ".Signature: " << sheetNo << ". Sheet: " << surfaceNo
-                    << ". Surface: Number of ContentObject elements: " << contents);
-    DBG_TRACE(DBG::LEVEL_INFO, kName,
-              sigNo << ".Signature: " << sheetNo << ". Sheet: " << surfaceNo
-                    << ". Surface: Number of MarkObject elements: " << marks);
-    const int objectCount = contents + marks;
-    // Each surface gathers the process inks of its own contents.
-    m_processInksUsed = {false, false, false, false};
-    setupColorTable(front);
+        if (!into.empty())
+            into += ", ";
+        into += m_partVersions[0];
+        for (size_t i = 1; i < m_partVersions.size(); ++i)
+            into += ", " + m_partVersions[i];
+        into += ": " + value;
+    };
+    versioned(u"KVX:ProofCode", m_proofCode);
+    versioned(u"KVX:ProofDate", m_proofDate);
+}
+
+// The legend of the plates: those the sheet's separate inks print, then in brackets the other
+// variants' plates of inks not printed.
+void MarksReplacer::writePlateLegend(const PlateList& used, const PlateList& other) {
     for (int i = 0; i < m_colorTable.getCount(); ++i) {
         const SColor& ink = *m_colorTable.at(i);
         if (ink.getOutput() != kOutputSeparate || ink.getType() == kColorTransparent ||
             ink.isProofColor())
             continue;
-        for (const auto& [name, plate] : usedPlates)
+        for (const auto& [name, plate] : used)
             if (name == WString(std::string(ink.getName())))
                 m_plateLegend += plate + " - " + name + "         ";
     }
     WString bracket;
-    for (const auto& [name, plate] : otherPlates) {
-        const bool used = std::any_of(usedPlates.begin(), usedPlates.end(),
-                                      [&n = name](const auto& u) { return u.first == n; });
-        if (used)
+    for (const auto& [name, plate] : other) {
+        const bool isUsed = std::any_of(used.begin(), used.end(),
+                                        [&n = name](const auto& u) { return u.first == n; });
+        if (isUsed)
             continue;
         bracket += bracket.empty() ? WString("(") : WString("    ");
         bracket += plate + " - " + name;
     }
     if (!bracket.empty())
         m_plateLegend += bracket + ")";
+}
+
+// The surface's objects placed on the sheet document and its last sheet page made and
+// finished; failures thrown as their XMR_ErrorCode.
+void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool front,
+                                       const double* box, int objectCount, const SColor& proofInk,
+                                       const std::vector<KElement>& children, AnyInfo& info,
+                                       AnyAbort& abort, const WString& variant) {
+    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
     m_PDFSheet->setup(&m_colorTable, box, objectCount, &proofInk);
     if (info.hasErrors())
         throw XMR_Exception(XMR_SHEET_ERRORS);
@@ -827,14 +871,18 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     // The last page of a surface gets what an intermediate page gets: the process plates the
     // contents leave free, the frames and the transparency check.
     if (m_drawTrimBox || m_drawMediaBox)
-        m_PDFSheet->drawSheetFrames(m_drawMediaBox, m_drawTrimBox,
-                                    PDFSheet::FrameStyle{1.0, m_pageClipLineWidth,
-                                                         m_pageClipDashed});
+        m_PDFSheet->drawSheetFrames(
+            m_drawMediaBox, m_drawTrimBox,
+            PDFSheet::FrameStyle{1.0, m_pageClipLineWidth, m_pageClipDashed});
     if (!checkTransparencies(front))
         throw XMR_Exception(XMR_TRANSPARENCY_CHECK);
     previewReportColorMarks(*this, info);
     if (const int code = finishSurfaceSheet(info))
         throw XMR_Exception(code);
+}
+
+// The sheet pages the surface was written to, and the partition and surface of each.
+void MarksReplacer::recordSurfacePages(const JDF::JDFSurface& surface, int32_t firstPage) {
     const int32_t lastPage = m_PDFSheet->numPages() - 1;
     if (lastPage >= firstPage)
         m_surfacePages.push_back({surface, {firstPage, lastPage}});
@@ -843,6 +891,48 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
         const int original = m_PDFSheet->getSheetOrder(page, &first, &second) ? first : page;
         m_pageSurfaces[original] = {m_partitionMap, surface.GetAttribute(u"ID")};
     }
+}
+
+void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfaceNo, int sheetNo,
+                                       int sigNo, int side, int sides, const double* box,
+                                       const SColor& proofInk, AnyInfo& info, AnyAbort& abort,
+                                       const WString& variant) {
+    static const char* const kName = "MarksReplacer::generatePreviewSurfaces";
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              "********** " << surfaceNo << ". Surface of " << sheetNo << ". Sheet of " << sigNo
+                            << ". Signature **********");
+    const bool front = surface.GetAttribute(u"Side") != "Back";
+    if (sides == 2 && ((!front && side == 1) || (front && side == 2)))
+        return;
+    const int32_t firstPage = m_PDFSheet->numPages();
+    setSurfacePartition(surface, front);
+    m_separationsText.clear();
+    m_plateLegend.clear();
+    collectSurfaceVariants(surface, variant);
+    PlateList usedPlates, otherPlates;
+    collectSurfacePlates(surface, usedPlates, otherPlates);
+    readSurfaceComments(surface);
+    m_surfaceIDList += surface.GetAttribute(u"ID") + ",";
+    const std::vector<KElement> children = surface.GetChildElements();
+    int contents = 0;
+    int marks = 0;
+    for (const KElement& c : children) {
+        contents += c.GetLocalName() == "ContentObject";
+        marks += c.GetLocalName() == "MarkObject";
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              sigNo << ".Signature: " << sheetNo << ". Sheet: " << surfaceNo
+                    << ". Surface: Number of ContentObject elements: " << contents);
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              sigNo << ".Signature: " << sheetNo << ". Sheet: " << surfaceNo
+                    << ". Surface: Number of MarkObject elements: " << marks);
+    // Each surface gathers the process inks of its own contents.
+    m_processInksUsed = {false, false, false, false};
+    setupColorTable(front);
+    writePlateLegend(usedPlates, otherPlates);
+    createPreviewSheet(surface, front, box, contents + marks, proofInk, children, info, abort,
+                       variant);
+    recordSurfacePages(surface, firstPage);
 }
 
 int MarksReplacer::doPreviewJob(const JDF::JDFNode& node, int side, int sides,
