@@ -3,6 +3,7 @@
 // the page (KRVS_Tools/VDPMarks) and in settings files as the same key-value text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ class BarcodeData;
 class ConfigFile;
 class PDFTool;
 class PDFXObject;
+class PDFXObjSet;
+class PlacedFontNamesScope;
 class VDPCSVReader;
 class VDPMark;
 
@@ -153,6 +156,13 @@ private:
     // What a run of records reads and makes once: the template forms' barcodes, the resources
     // of the forms it makes.
     struct RecordRun;
+    // The steps of replaceMarks.
+    void readTemplateMarks(PDFTool& tool, PDFXObjSet& forms, int32_t k,
+                           std::vector<BarcodeData*>& barcodes,
+                           std::vector<std::array<double, 6>>& matrices);
+    bool placeMark(PDFTool& tool, BarcodeData& b, PDFXObjSet& forms, int i,
+                   const std::array<double, 6>& matrix, int32_t t, PlacedFontNamesScope& fontNames,
+                   bool& drawn, bool& changed);
 
     void grow(int32_t by);
     bool hasFieldMarks() const { return countType(0) > 0; }

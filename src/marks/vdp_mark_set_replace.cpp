@@ -457,6 +457,148 @@ PlaceholderValues VDPMarkSet::placeholderValues() const {
     return values;
 }
 
+// The template forms of the page with placeholders of the record slot k, set to this set's
+// marks, with the matrix each is placed by; the others stay null (neither drawn nor placed).
+void VDPMarkSet::readTemplateMarks(PDFTool& tool, PDFXObjSet& forms, int32_t k,
+                                   std::vector<BarcodeData*>& barcodes,
+                                   std::vector<std::array<double, 6>>& matrices) {
+    for (size_t i = 0; i < barcodes.size(); ++i) {
+        PDFXObject* form = forms.xobject(static_cast<int>(i));
+        BarcodeData* b = recordRun_ ? recordRun_->create(form->object(), tool)
+                                    : BarcodeData::CreateFromXObject(form->object(), &tool);
+        if (b && (!b->HasPlaceholders() || b->GetRecordId() != k)) {
+            Object::Release(b);
+            b = nullptr;
+        }
+        barcodes[i] = b;
+        if (!b)
+            continue;
+        b->SetMarkSet(this);
+        if (recordRun_)
+            matrices[i] = recordRun_->matrix(*form);
+        else
+            matrices[i] = formMatrix(*form);
+    }
+}
+
+namespace {
+
+// The placeholders of each template filled with the record's values (images selected by the
+// record r answer by their own placeholders): filled says whether every placeholder found its
+// value (-1: an image), unprintable the text as the record gives it when the mark's font
+// cannot show all of it (drawing prints "?" for what the font's code page lacks).
+void fillTemplateMarks(const std::vector<BarcodeData*>& barcodes, int32_t r,
+                       const PlaceholderValues& values, std::vector<int>& filled,
+                       std::vector<std::string>& unprintable) {
+    for (size_t i = 0; i < barcodes.size(); ++i) {
+        BarcodeData* b = barcodes[i];
+        if (!b || b->SelectImage(r, true))
+            continue;
+        bool complete = true;
+        b->ReplacePlaceholders(values, &complete);
+        filled[i] = complete ? 1 : 0;
+        if (!b->CanEncodeText())
+            unprintable[i] = shortenedVDPText(b->GetMarkText());
+        b->FitToFixedSize();
+    }
+}
+
+// Checks: what did not fit or could not be filled is reported with the record; of a drawn mark
+// also a symbol size the symbology refuses and a text not printed as given (warnings, so the
+// run goes on with the next records).
+void reportMarkChecks(PDFTool& tool, BarcodeData& b, int32_t r, bool failed, bool drawn, int filled,
+                      const std::string& unprintable) {
+    const bool incomplete =
+        filled >= 0 ? filled == 0 : b.HasPlaceholders() && !b.IsPlaceholderOnly();
+    const bool widthFits = b.GetClippingAllowed() || b.FitsFixedWidth();
+    const bool heightFits = b.GetClippingAllowed() || b.FitsFixedHeight();
+    std::string text = std::to_string(r + 1) + " - ";
+    if (b.GetType() != 70)
+        text += "<" + b.GetTypeName() + "> ";
+    if (failed || incomplete || !widthFits || !heightFits) {
+        const char* shown = b.GetMarkText();
+        if (shown && *shown && (std::strlen(shown) <= 48 || !incomplete)) {
+            text += shown;
+        } else if (incomplete) {
+            char summary[257] = {0};
+            b.GetPlaceholderSummary(summary, 256);
+            text += summary;
+        }
+        const int severity = failed ? kInfoError : kInfoWarning;
+        if (failed || incomplete)
+            reportVDP(tool, severity, kVDPReplaceFailed, text);
+        else if (!widthFits && heightFits)
+            reportVDP(tool, severity, kVDPClippedW, text);
+        else if (widthFits && !heightFits)
+            reportVDP(tool, severity, kVDPClippedH, text);
+        else
+            reportVDP(tool, severity, kVDPClipped, text);
+    }
+    if (drawn) {
+        char refusal[512] = {0};
+        if (!b.CheckSymbolSize(refusal, sizeof refusal))
+            reportVDP(tool, kInfoWarning, kVDPSymbolSize, std::to_string(r + 1) + " - " + refusal);
+        if (!unprintable.empty())
+            reportVDP(tool, kInfoWarning, kVDPCharset, std::to_string(r + 1) + " - " + unprintable);
+    }
+}
+
+} // namespace
+
+// One mark drawn on the scratch page t and its new form put in the place of the template form
+// i; false when it could not be drawn or placed. changed: a form was replaced.
+bool VDPMarkSet::placeMark(PDFTool& tool, BarcodeData& b, PDFXObjSet& forms, int i,
+                           const std::array<double, 6>& matrix, int32_t t,
+                           PlacedFontNamesScope& fontNames, bool& drawn, bool& changed) {
+    std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(&b));
+    if (generator)
+        generator->useScratchPage(t);
+    // A run's symbol goes straight into its form: the same form as drawn on the scratch page
+    // and made a form from it, without the page's edits and the copy.
+    const bool direct =
+        recordRun_ && recordRun_->formsDirect && generator && generator->drawsIntoForm();
+    CosObj made = CosNewNull();
+    drawn = false;
+    if (direct) {
+        made =
+            generator->generateForm(tool, t, matrix.data(), [&](const BarcodeFormResources& own) {
+                return recordRun_->shareResources(own, tool.getCosDoc());
+            });
+        drawn = CosObjGetType(made) == CosStream;
+    } else {
+        drawn = generator && generator->generate(tool, nullptr, false);
+    }
+    bool failed = !drawn;
+    if (drawn && direct) {
+        DURING
+        forms.xobject(i)->replaceInParents(made);
+        fontNames.readPlacedForm(made);
+        recordRun_->made.insert(CosObjGetID(made));
+        changed = true;
+        HANDLER
+        reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
+        failed = true;
+        END_HANDLER
+    } else if (drawn) {
+        DURING
+        PageHolder temp(tool.getPDDoc(), t);
+        const CosObj resources = recordRun_ ? recordRun_->formResources(temp.obj()) : CosNewNull();
+        PDFXObject form(tool.getCosDoc(), temp.get(), tool.getTempFolder().osPath().c_str(),
+                        nullptr, resources, matrix.data());
+        forms.xobject(i)->replaceInParents(form.object());
+        // Its fonts leave the scratch page, which the next mark clears.
+        fontNames.readPlacedForm(form.object());
+        if (recordRun_)
+            recordRun_->made.insert(CosObjGetID(form.object()));
+        changed = true;
+        HANDLER
+        reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
+        failed = true;
+        END_HANDLER
+    }
+    return !failed;
+}
+
 bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, int32_t scratchPage) {
     std::unique_ptr<ScratchPage> own;
     if (scratchPage < 0) {
@@ -484,132 +626,18 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
     std::vector<BarcodeData*> barcodes(size_t(n), nullptr);
     ReleaseBarcodes release{barcodes};
     std::vector<std::array<double, 6>> matrices(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        PDFXObject* form = forms.xobject(i);
-        BarcodeData* b = recordRun_ ? recordRun_->create(form->object(), tool)
-                                    : BarcodeData::CreateFromXObject(form->object(), &tool);
-        if (b && (!b->HasPlaceholders() || b->GetRecordId() != k)) {
-            Object::Release(b);
-            b = nullptr;
-        }
-        barcodes[size_t(i)] = b;
-        if (!b)
-            continue; // neither drawn nor placed
-        b->SetMarkSet(this);
-        if (recordRun_)
-            matrices[size_t(i)] = recordRun_->matrix(*form);
-        else
-            matrices[size_t(i)] = formMatrix(*form);
-    }
-    // Whether every placeholder of a template found its value (images selected by the record
-    // answer by their own placeholders below).
+    readTemplateMarks(tool, forms, k, barcodes, matrices);
     std::vector<int> filled(size_t(n), -1);
-    // The text of a filled mark as the record gives it, when its font cannot show all of it
-    // (drawing prints "?" for what the font's code page lacks).
     std::vector<std::string> unprintable(static_cast<size_t>(n));
-    const PlaceholderValues values = placeholderValues();
-    for (int i = 0; i < n; ++i) {
-        BarcodeData* b = barcodes[size_t(i)];
-        if (!b || b->SelectImage(r, true))
-            continue;
-        bool complete = true;
-        b->ReplacePlaceholders(values, &complete);
-        filled[size_t(i)] = complete ? 1 : 0;
-        if (!b->CanEncodeText())
-            unprintable[size_t(i)] = shortenedVDPText(b->GetMarkText());
-        b->FitToFixedSize();
-    }
+    fillTemplateMarks(barcodes, r, placeholderValues(), filled, unprintable);
     bool failed = false, changed = false;
     for (int i = 0; i < n && !failed; ++i) {
         BarcodeData* b = barcodes[size_t(i)];
         if (!b)
             continue;
-        std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(b));
-        if (generator)
-            generator->useScratchPage(t);
-        // A run's symbol goes straight into its form: the same form as drawn on the scratch
-        // page and made a form from it, without the page's edits and the copy.
-        const bool direct =
-            recordRun_ && recordRun_->formsDirect && generator && generator->drawsIntoForm();
-        CosObj made = CosNewNull();
         bool drawn = false;
-        if (direct) {
-            made = generator->generateForm(
-                tool, t, matrices[size_t(i)].data(), [&](const BarcodeFormResources& own) {
-                    return recordRun_->shareResources(own, tool.getCosDoc());
-                });
-            drawn = CosObjGetType(made) == CosStream;
-        } else {
-            drawn = generator && generator->generate(tool, nullptr, false);
-        }
-        failed = !drawn;
-        if (drawn && direct) {
-            DURING
-            forms.xobject(i)->replaceInParents(made);
-            fontNames.readPlacedForm(made);
-            recordRun_->made.insert(CosObjGetID(made));
-            changed = true;
-            HANDLER
-            reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
-            failed = true;
-            END_HANDLER
-        } else if (drawn) {
-            DURING
-            PageHolder temp(tool.getPDDoc(), t);
-            const CosObj resources =
-                recordRun_ ? recordRun_->formResources(temp.obj()) : CosNewNull();
-            PDFXObject form(tool.getCosDoc(), temp.get(), tool.getTempFolder().osPath().c_str(),
-                            nullptr, resources, matrices[size_t(i)].data());
-            forms.xobject(i)->replaceInParents(form.object());
-            // Its fonts leave the scratch page, which the next mark clears.
-            fontNames.readPlacedForm(form.object());
-            if (recordRun_)
-                recordRun_->made.insert(CosObjGetID(form.object()));
-            changed = true;
-            HANDLER
-            reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
-            failed = true;
-            END_HANDLER
-        }
-        // Checks: what did not fit or could not be filled is reported with the record.
-        const bool incomplete = filled[size_t(i)] >= 0
-                                    ? filled[size_t(i)] == 0
-                                    : b->HasPlaceholders() && !b->IsPlaceholderOnly();
-        const bool widthFits = b->GetClippingAllowed() || b->FitsFixedWidth();
-        const bool heightFits = b->GetClippingAllowed() || b->FitsFixedHeight();
-        std::string text = std::to_string(r + 1) + " - ";
-        if (b->GetType() != 70)
-            text += "<" + b->GetTypeName() + "> ";
-        if (failed || incomplete || !widthFits || !heightFits) {
-            const char* shown = b->GetMarkText();
-            if (shown && *shown && (std::strlen(shown) <= 48 || !incomplete)) {
-                text += shown;
-            } else if (incomplete) {
-                char summary[257] = {0};
-                b->GetPlaceholderSummary(summary, 256);
-                text += summary;
-            }
-            const int severity = failed ? kInfoError : kInfoWarning;
-            if (failed || incomplete)
-                reportVDP(tool, severity, kVDPReplaceFailed, text);
-            else if (!widthFits && heightFits)
-                reportVDP(tool, severity, kVDPClippedW, text);
-            else if (widthFits && !heightFits)
-                reportVDP(tool, severity, kVDPClippedH, text);
-            else
-                reportVDP(tool, severity, kVDPClipped, text);
-        }
-        if (drawn) {
-            char refusal[512] = {0};
-            if (!b->CheckSymbolSize(refusal, sizeof refusal))
-                reportVDP(tool, kInfoWarning, kVDPSymbolSize,
-                          std::to_string(r + 1) + " - " + refusal);
-            // The record was not printed as given; a warning, so the run goes on with the next
-            // records.
-            if (!unprintable[size_t(i)].empty())
-                reportVDP(tool, kInfoWarning, kVDPCharset,
-                          std::to_string(r + 1) + " - " + unprintable[size_t(i)]);
-        }
+        failed = !placeMark(tool, *b, forms, i, matrices[size_t(i)], t, fontNames, drawn, changed);
+        reportMarkChecks(tool, *b, r, failed, drawn, filled[size_t(i)], unprintable[size_t(i)]);
     }
     if (changed)
         tool.notifyPageChanged(p, false);
