@@ -208,6 +208,105 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
     return ok;
 }
 
+// The inks to match that the graphics colour is a tint of.
+void CMMColInfo::noteMatchedInks(PDFCSpace& space, const double* v) {
+    for (int i = 0; i < matchInks_->getCount(); ++i) {
+        if (matchInkUse_[static_cast<size_t>(i)].graphics)
+            continue;
+        SColor* create = matchInks_->at(i)->getCreateColor();
+        double tint = 0;
+        if (create && create->matchValue(space, v, &tint, 0.01))
+            matchInkUse_[static_cast<size_t>(i)].graphics = 1;
+    }
+}
+
+// A shading pattern's space, or an uncoloured tiling pattern's underlying space, counted as
+// used.
+void CMMColInfo::patternColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
+                                  const ASFixed* values, PDFPattern* pattern) {
+    if (pattern && pattern->getPatternType() == 2) {
+        CosObj shading = pattern->getShading();
+        if (CosObjGetType(shading) == CosDict || CosObjGetType(shading) == CosStream) {
+            PDFCSpace shadingSpace(ASAtomNull, CosDictGetKeyString(shading, "ColorSpace"));
+            if (shadingSpace.kind() != PDFCSpace::kUnset &&
+                shadingSpace.kind() != PDFCSpace::kPattern)
+                colorUsed(forGraphics, shadingSpace, overprint, nullptr, nullptr);
+        }
+    } else if (pattern && pattern->getPaintType() == 2) {
+        PDFCSpace underlying;
+        if (space.getAlternate(underlying) && underlying.kind() != PDFCSpace::kPattern)
+            colorUsed(forGraphics, underlying, overprint, values, nullptr);
+    }
+}
+
+// The inks of a Separation or DeviceN colour: page inks, process plates and their sum (into
+// sum); an NChannel space's process components count as that process space's. The family
+// (-1 without colorants).
+int CMMColInfo::inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
+                             const ASFixed* values, const double* v, int n, double& sum) {
+    int family = -1;
+    addMissingAlternate(space);
+    ASAtom names[PDFCSpace::kMaxComponents] = {};
+    if (!space.getColorants(names))
+        return family;
+    bool skip[PDFCSpace::kMaxComponents] = {};
+    if (space.isProcess()) {
+        family = kFamilyCMYK;
+    } else if (space.kind() == PDFCSpace::kSeparation) {
+        family = atomIs(names[0], "All") ? kFamilyAll : kFamilySeparation;
+    } else {
+        PDFCSpace process;
+        ASAtom components[PDFCSpace::kMaxComponents] = {};
+        if (space.getNChannelProcess(&process, components) &&
+            process.kind() != PDFCSpace::kDeviceCMYK) {
+            family = kFamilyNChannel;
+            const int pn = std::min(process.components(), 4);
+            ASFixed processValues[PDFCSpace::kMaxComponents] = {};
+            bool found = true;
+            for (int c = 0; c < pn; ++c) {
+                const ASInt16 at = space.colorantIndex(components[c]);
+                if (at < 0 || at >= n) {
+                    found = false;
+                    continue;
+                }
+                skip[at] = true;
+                if (values)
+                    processValues[c] = values[at];
+            }
+            if (found || !values)
+                colorUsed(forGraphics, process, overprint, values ? processValues : nullptr,
+                          nullptr);
+        } else {
+            family = kFamilyDeviceN;
+        }
+    }
+    for (int c = 0; c < n; ++c) {
+        if (skip[c] || (values && v[c] <= 0))
+            continue;
+        const char* ink = names[c] == ASAtomNull ? nullptr : ASAtomGetString(names[c]);
+        if (!ink || !*ink || !std::strcmp(ink, "All") || !std::strcmp(ink, "None"))
+            continue;
+        if (pageInks_) {
+            const int at = pageInks_->indexOf(ink);
+            if (at >= 0 && static_cast<size_t>(at) < pageInkUse_.size())
+                (forGraphics ? pageInkUse_[static_cast<size_t>(at)].graphics
+                             : pageInkUse_[static_cast<size_t>(at)].images) = 1;
+        }
+        const int plate = processPlateOf(names[c]);
+        if (plate >= 0)
+            plateUsed_[static_cast<size_t>(plate)] = 1;
+        sum += values ? v[c] : 0;
+    }
+    if (forGraphics && overprint && values && !whiteOverprint_ && space.isProcess() &&
+        !space.isAllNone()) {
+        bool zero = true;
+        for (int c = 0; c < n; ++c)
+            zero = zero && v[c] == 0;
+        whiteOverprint_ = zero ? 1 : 0;
+    }
+    return family;
+}
+
 void CMMColInfo::colorUsed(bool forGraphics, PDFCSpace& given, bool overprint,
                            const ASFixed* values, PDFPattern* pattern) {
     PDFCSpace space(given);
@@ -219,16 +318,8 @@ void CMMColInfo::colorUsed(bool forGraphics, PDFCSpace& given, bool overprint,
     for (int i = 0; values && i < n; ++i)
         v[i] = colInfoFraction(values[i]);
     const bool spot = space.IsSeparationOrDeviceN();
-    if (matchInks_ && forGraphics && values && !spot) {
-        for (int i = 0; i < matchInks_->getCount(); ++i) {
-            if (matchInkUse_[static_cast<size_t>(i)].graphics)
-                continue;
-            SColor* create = matchInks_->at(i)->getCreateColor();
-            double tint = 0;
-            if (create && create->matchValue(space, v, &tint, 0.01))
-                matchInkUse_[static_cast<size_t>(i)].graphics = 1;
-        }
-    }
+    if (matchInks_ && forGraphics && values && !spot)
+        noteMatchedInks(space, v);
     double sum = 0;
     int family = -1;
     switch (space.kind()) {
@@ -284,83 +375,12 @@ void CMMColInfo::colorUsed(bool forGraphics, PDFCSpace& given, bool overprint,
     }
     case PDFCSpace::kPattern:
         family = kFamilyPattern;
-        if (pattern && pattern->getPatternType() == 2) {
-            CosObj shading = pattern->getShading();
-            if (CosObjGetType(shading) == CosDict || CosObjGetType(shading) == CosStream) {
-                PDFCSpace shadingSpace(ASAtomNull, CosDictGetKeyString(shading, "ColorSpace"));
-                if (shadingSpace.kind() != PDFCSpace::kUnset &&
-                    shadingSpace.kind() != PDFCSpace::kPattern)
-                    colorUsed(forGraphics, shadingSpace, overprint, nullptr, nullptr);
-            }
-        } else if (pattern && pattern->getPaintType() == 2) {
-            PDFCSpace underlying;
-            if (space.getAlternate(underlying) && underlying.kind() != PDFCSpace::kPattern)
-                colorUsed(forGraphics, underlying, overprint, values, nullptr);
-        }
+        patternColorUsed(forGraphics, space, overprint, values, pattern);
         break;
     case PDFCSpace::kSeparation:
-    case PDFCSpace::kDeviceN: {
-        addMissingAlternate(space);
-        ASAtom names[PDFCSpace::kMaxComponents] = {};
-        if (!space.getColorants(names))
-            break;
-        bool skip[PDFCSpace::kMaxComponents] = {};
-        if (space.isProcess()) {
-            family = kFamilyCMYK;
-        } else if (space.kind() == PDFCSpace::kSeparation) {
-            family = atomIs(names[0], "All") ? kFamilyAll : kFamilySeparation;
-        } else {
-            PDFCSpace process;
-            ASAtom components[PDFCSpace::kMaxComponents] = {};
-            if (space.getNChannelProcess(&process, components) &&
-                process.kind() != PDFCSpace::kDeviceCMYK) {
-                family = kFamilyNChannel;
-                const int pn = std::min(process.components(), 4);
-                ASFixed processValues[PDFCSpace::kMaxComponents] = {};
-                bool found = true;
-                for (int c = 0; c < pn; ++c) {
-                    const ASInt16 at = space.colorantIndex(components[c]);
-                    if (at < 0 || at >= n) {
-                        found = false;
-                        continue;
-                    }
-                    skip[at] = true;
-                    if (values)
-                        processValues[c] = values[at];
-                }
-                if (found || !values)
-                    colorUsed(forGraphics, process, overprint, values ? processValues : nullptr,
-                              nullptr);
-            } else {
-                family = kFamilyDeviceN;
-            }
-        }
-        for (int c = 0; c < n; ++c) {
-            if (skip[c] || (values && v[c] <= 0))
-                continue;
-            const char* ink = names[c] == ASAtomNull ? nullptr : ASAtomGetString(names[c]);
-            if (!ink || !*ink || !std::strcmp(ink, "All") || !std::strcmp(ink, "None"))
-                continue;
-            if (pageInks_) {
-                const int at = pageInks_->indexOf(ink);
-                if (at >= 0 && static_cast<size_t>(at) < pageInkUse_.size())
-                    (forGraphics ? pageInkUse_[static_cast<size_t>(at)].graphics
-                                 : pageInkUse_[static_cast<size_t>(at)].images) = 1;
-            }
-            const int plate = processPlateOf(names[c]);
-            if (plate >= 0)
-                plateUsed_[static_cast<size_t>(plate)] = 1;
-            sum += values ? v[c] : 0;
-        }
-        if (forGraphics && overprint && values && !whiteOverprint_ && space.isProcess() &&
-            !space.isAllNone()) {
-            bool zero = true;
-            for (int c = 0; c < n; ++c)
-                zero = zero && v[c] == 0;
-            whiteOverprint_ = zero ? 1 : 0;
-        }
+    case PDFCSpace::kDeviceN:
+        family = inkColorUsed(forGraphics, space, overprint, values, v, n, sum);
         break;
-    }
     case PDFCSpace::kICCBased:
         addMissingAlternate(space);
         family = iccFamilyOf(space);

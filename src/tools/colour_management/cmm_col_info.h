@@ -152,6 +152,12 @@ public:
                                    int32_t* changeLevel, const SColTable* extraInks, int32_t kind);
 
 private:
+    // The steps of colorUsed.
+    void noteMatchedInks(PDFCSpace& space, const double* v);
+    void patternColorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+                          PDFPattern* pattern);
+    int inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+                     const double* v, int n, double& sum);
     void recordPlates(bool c, bool m, bool y, bool k);
     void markAllPlates() { recordPlates(true, true, true, true); }
     // The kind of the selection by the object table.
