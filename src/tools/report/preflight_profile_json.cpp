@@ -67,6 +67,8 @@ Member compareM(int i, int d, int min) {
 }
 const Member kList{L"List", K::List, 0, 0, 0, 0};
 
+// Kept whole (about 175 lines): a table, one row per check of the profile in its group's
+// order, which the writer and the reader both walk.
 const std::vector<SectionForm>& sectionForms() {
     static const std::vector<SectionForm> forms = {
         {L"Document",
