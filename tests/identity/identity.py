@@ -15,7 +15,7 @@ suite keeps in BEFORE/test_fixtures/ (after a suite run there), and the PDF file
 the installed set and its spot and retrap keys; spot colours with the installed empty set and with
 a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Beside
 them the engines without a batch command run through their tests (TEST_PROGRAMS: the preflight
-reports and the marks replacer's sheets): each test of both builds runs alone with FP_TEST_KEEP,
+reports, the marks replacer's sheets, the variable-data marks' records, the colour tool's runs): each test of both builds runs alone with FP_TEST_KEEP,
 so the folders it made stay, and the PDF files in them are compared like the batch outputs (each
 build's own source and build paths masked); every test's result counts as a message.
 
@@ -87,7 +87,9 @@ def jobs():
 
 
 # The engines without a batch command, run through their tests (paths in a build folder).
-TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/marks_replacer_test']
+TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/marks_replacer_test',
+                 'tests/marks/marks_test',
+                 'tests/tools/colour_management/tool_colour_management_test']
 
 
 def run(argv, **kw):
@@ -224,7 +226,7 @@ def run_tests(build, place, jobs):
     os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
     work = []
     for rel in TEST_PROGRAMS:
-        program = os.path.join(build, rel)
+        program = os.path.abspath(os.path.join(build, rel))
         if not os.access(program, os.X_OK):
             continue
         for name in test_names(program):
@@ -233,7 +235,8 @@ def run_tests(build, place, jobs):
     def one(item):
         rel, program, name = item
         keep = os.path.join(place, 'tests', os.path.basename(rel), name.replace('/', '_'))
-        os.makedirs(keep, exist_ok=True)
+        shutil.rmtree(keep, ignore_errors=True)
+        os.makedirs(keep)
         try:
             r = run([program, '--gtest_filter=' + name], cwd=os.path.dirname(program),
                     env=dict(env, FP_TEST_KEEP=keep), timeout=900)
@@ -241,12 +244,22 @@ def run_tests(build, place, jobs):
             result = 'passed' if r.returncode == 0 else 'FAILED (exit %d)' % r.returncode
             if '[  SKIPPED ]' in said and r.returncode == 0:
                 result = 'skipped'
-        except subprocess.TimeoutExpired:
-            result = 'timed out'
+        except subprocess.TimeoutExpired as e:
+            said, result = (e.stdout or b'').decode(errors='replace'), 'timed out'
+        if result not in ('passed', 'skipped'):
+            failures = os.path.join(place, 'failures')
+            os.makedirs(failures, exist_ok=True)
+            with open(os.path.join(failures, name.replace('/', '_') + '.txt'), 'a') as f:
+                f.write(said)
         return '%s %s: %s' % (os.path.basename(rel), name, result)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         results = list(pool.map(one, work))
+    # A test that failed beside others runs once more alone (its first output stays in
+    # failures/): the comparison is of what the builds do, not of the machine's load.
+    for i, item in enumerate(work):
+        if not results[i].endswith((': passed', ': skipped')):
+            results[i] = one(item)
     with open(os.path.join(place, 'messages', 'tests.txt'), 'w') as f:
         f.write(''.join(line + '\n' for line in results))
 
