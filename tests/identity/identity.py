@@ -15,7 +15,8 @@ suite keeps in BEFORE/test_fixtures/ (after a suite run there), and the PDF file
 the installed set and its spot and retrap keys; spot colours with the installed empty set and with
 a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Beside
 them the engines without a batch command run through their tests (TEST_PROGRAMS: the preflight
-reports, the marks replacer's sheets, the variable-data marks' records, the colour tool's runs): each test of both builds runs alone with FP_TEST_KEEP,
+reports, the marks replacer's sheets, the variable-data marks' records; and the tests of the
+colour tool, the graphics kernel, documents, layers, optimising and versions): each test of both builds runs alone with FP_TEST_KEEP,
 so the folders it made stay, and the PDF files in them are compared like the batch outputs (each
 build's own source and build paths masked); every test's result counts as a message.
 
@@ -86,10 +87,15 @@ def jobs():
     return out
 
 
+# Debian's libfaketime, when installed: the clock the tests run by.
+FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 # The engines without a batch command, run through their tests (paths in a build folder).
 TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/marks_replacer_test',
                  'tests/marks/marks_test',
-                 'tests/tools/colour_management/tool_colour_management_test']
+                 'tests/tools/colour_management/tool_colour_management_test',
+                 'tests/graphics/graphics_test', 'tests/pdf/doc/pdf_doc_test',
+                 'tests/pdf/layers/pdf_layers_test', 'tests/tools/optimise/tool_optimise_test',
+                 'tests/tools/versioning/tool_versioning_test']
 
 
 def run(argv, **kw):
@@ -219,22 +225,33 @@ def test_names(program):
     return names
 
 
-def run_tests(build, place, jobs):
+def run_tests(build, place, jobs, only=None, keys=None):
     """Each test of TEST_PROGRAMS alone, its folders kept in place/tests; its result in
     place/messages."""
     env = dict(os.environ, LC_ALL='C', XDG_CONFIG_HOME=os.path.join(place, 'test_config'))
     os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
+    # The tests' clock stands at one moment (the monotonic clock their waits use runs on), so
+    # the dates they and their fixtures write agree between the builds.
+    if os.path.exists(FAKETIME):
+        env.update(LD_PRELOAD=FAKETIME, FAKETIME='2027-01-01 12:00:00',
+                   FAKETIME_DONT_FAKE_MONOTONIC='1')
     work = []
-    for rel in TEST_PROGRAMS:
+    for p, rel in enumerate(TEST_PROGRAMS):
         program = os.path.abspath(os.path.join(build, rel))
         if not os.access(program, os.X_OK):
             continue
-        for name in test_names(program):
-            work.append((rel, program, name))
+        for n, name in enumerate(test_names(program)):
+            key = '%d-%d' % (p, n)
+            if (only is None or re.search(only, name)) and (keys is None or key in keys):
+                work.append((rel, program, name, key))
+    # Short folder names: some tests write their files' paths into pages of fixed width.
+    with open(os.path.join(place, 'tests.index'), 'w') as f:
+        f.write(''.join('%s %s %s\n' % (key, os.path.basename(rel), name)
+                        for rel, _, name, key in work))
 
     def one(item):
-        rel, program, name = item
-        keep = os.path.join(place, 'tests', os.path.basename(rel), name.replace('/', '_'))
+        rel, program, name, key = item
+        keep = os.path.join(place, 'tests', key)
         shutil.rmtree(keep, ignore_errors=True)
         os.makedirs(keep)
         try:
@@ -249,7 +266,7 @@ def run_tests(build, place, jobs):
         if result not in ('passed', 'skipped'):
             failures = os.path.join(place, 'failures')
             os.makedirs(failures, exist_ok=True)
-            with open(os.path.join(failures, name.replace('/', '_') + '.txt'), 'a') as f:
+            with open(os.path.join(failures, key + '.txt'), 'a') as f:
                 f.write(said)
         return '%s %s: %s' % (os.path.basename(rel), name, result)
 
@@ -264,7 +281,7 @@ def run_tests(build, place, jobs):
         f.write(''.join(line + '\n' for line in results))
 
 
-# Masks: the file IDs, the Info dictionary's dates and XMP's dates and document IDs.
+# Masks: the file IDs, the Info dictionary's dates, XMP's dates and document IDs, preflight IDs.
 MASKS = [
     (re.compile(rb'/ID\s*\[\s*<[0-9A-Fa-f\s]*>\s*<[0-9A-Fa-f\s]*>\s*\]'), b'/ID[<ID><ID>]'),
     (re.compile(rb'/(CreationDate|ModDate)\s*\((?:\\.|[^\\)])*\)'), rb'/\1(DATE)'),
@@ -272,6 +289,8 @@ MASKS = [
                 rb'xmpMM:InstanceID)>[^<]*</'), rb'<\1>MASKED</'),
     (re.compile(rb'(xmp:CreateDate|xmp:ModifyDate|xmp:MetadataDate|xmpMM:DocumentID|'
                 rb'xmpMM:InstanceID)=(["\'])[^"\']*\2'), rb'\1="MASKED"'),
+    # A preflight run's identifier, random by design as a file ID is.
+    (re.compile(rb'/PrfID\s+\d+'), b'/PrfID 0'),
 ]
 # Times in the messages ("(0:01 min)", "time: 0:00").
 TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
@@ -323,28 +342,75 @@ def build_paths(build):
     return sorted(out, key=lambda p: -len(p[0]))
 
 
-def compare(before, after, paths_a=(), paths_b=()):
+# A test's pages may show the dates of its fixtures, which each build folder makes once; and a
+# masked value of another length moves the offsets of the cross-reference table.
+DATE_TIMES = re.compile(rb'\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M\)')
+OFFSETS = re.compile(rb'^\d{10} \d{5} [nf] ?$|(?<=startxref\n)\d+', re.M)
+
+
+def same_file(a, b, paths_a, paths_b, decoded=False):
+    """Whether the files are alike, masked; decoded: or in QDF form with dates masked."""
+    with open(a, 'rb') as f:
+        da = f.read()
+    with open(b, 'rb') as f:
+        db = f.read()
+    if da == db or masked(da, paths_a) == masked(db, paths_b):
+        return True
+    if not decoded:
+        return False
+
+    def text(path, paths):
+        r = run(['qpdf', '--password=' + PASSWORD, '--qdf', '--object-streams=disable',
+                 '--decode-level=generalized', path, '-'])
+        if r.returncode not in (0, 3):
+            return None
+        return OFFSETS.sub(b'', DATE_TIMES.sub(b'(DATE)', masked(r.stdout, paths)))
+    ta = text(a, paths_a)
+    return ta is not None and ta == text(b, paths_b)
+
+
+def compared_files(before, after):
+    """Relative names of the outputs of both folders, the tests' PDF files as ../tests/..."""
+    out = []
+    for side in (before, after):
+        names = files_under(os.path.join(side, 'out'))
+        names += ['../tests/' + n for n in files_under(os.path.join(side, 'tests'))
+                  if n.endswith('.pdf')]
+        out.append(names)
+    return out
+
+
+def differing_files(before, after, names, paths_a=(), paths_b=()):
+    out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
+    return [n for n in names
+            if not same_file(os.path.join(out_a, n), os.path.join(out_b, n), paths_a, paths_b,
+                             n.startswith('../tests/'))]
+
+
+def compare(before, after, paths_a=(), paths_b=(), unstable=()):
     differs = []
     out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
-    names_a, names_b = files_under(out_a), files_under(out_b)
-    # The tests' kept folders: their PDF files (the rest is the tests' own scratch).
-    tests_a, tests_b = os.path.join(before, 'tests'), os.path.join(after, 'tests')
-    kept_a = ['../tests/' + n for n in files_under(tests_a) if n.endswith('.pdf')]
-    kept_b = ['../tests/' + n for n in files_under(tests_b) if n.endswith('.pdf')]
-    names_a, names_b = names_a + kept_a, names_b + kept_b
+    names_a, names_b = compared_files(before, after)
+    index = {}
+    if os.path.isfile(os.path.join(before, 'tests.index')):
+        with open(os.path.join(before, 'tests.index')) as f:
+            for line in f:
+                key, program, name = line.split(' ', 2)
+                index[key] = program + ' ' + name.strip()
+
+    def shown(n):
+        if not n.startswith('../tests/'):
+            return n
+        key = n[len('../tests/'):].partition('/')[0]
+        return '%s (%s)' % (n, index.get(key, '?'))
     for n in sorted(set(names_a) ^ set(names_b)):
-        differs.append('%s: only %s' % (n, 'before' if n in names_a else 'after'))
-    same = 0
-    for n in sorted(set(names_a) & set(names_b)):
-        with open(os.path.join(out_a, n), 'rb') as f:
-            a = f.read()
-        with open(os.path.join(out_b, n), 'rb') as f:
-            b = f.read()
-        if a == b or masked(a, paths_a) == masked(b, paths_b):
-            same += 1
-            continue
-        differs.append('%s: differs' % n)
-        differs += what_differs(os.path.join(out_a, n), os.path.join(out_b, n))
+        differs.append('%s: only %s' % (shown(n), 'before' if n in names_a else 'after'))
+    common = sorted((set(names_a) & set(names_b)) - set(unstable))
+    differ = set(differing_files(before, after, common, paths_a, paths_b))
+    for n in common:
+        if n in differ:
+            differs.append('%s: differs' % shown(n))
+            differs += what_differs(os.path.join(out_a, n), os.path.join(out_b, n))
     msg_a, msg_b = os.path.join(before, 'messages'), os.path.join(after, 'messages')
     for n in files_under(msg_a):
         with open(os.path.join(msg_a, n), 'rb') as f:
@@ -355,7 +421,33 @@ def compare(before, after, paths_a=(), paths_b=()):
             differs.append('messages of %s differ:' % n)
             differs += ['    ' + line for line in
                         difflib.unified_diff(a, b, 'before', 'after', n=0, lineterm='')][:40]
-    return same, len(names_a), differs
+    return len(common) - len(differ), len(names_a), differs
+
+
+def unstable_files(work, build, paths, jobs):
+    """The tests' files that differ between the before folder and a second run of the same
+    build (random inputs, times): they tell nothing of the change."""
+    before = os.path.join(work, 'before')
+    names_a, names_b = compared_files(before, os.path.join(work, 'after'))
+    tests = sorted(n for n in set(names_a) & set(names_b) if n.startswith('../tests/'))
+    suspects = differing_files(before, os.path.join(work, 'after'), tests)
+    if not suspects:
+        return []
+    # At the path both runs had: the tests write their folders' paths into their files.
+    place, again = os.path.join(work, 'run'), os.path.join(work, 'before-again')
+    for d in (place, again):
+        shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(place)
+    keys = {n[len('../tests/'):].partition('/')[0] for n in suspects}
+    run_tests(build, place, jobs, keys=keys)
+    os.rename(place, again)
+    out = []
+    for n in suspects:
+        other = os.path.join(again, 'out', n)
+        if not os.path.exists(other) or not same_file(os.path.join(before, 'out', n), other,
+                                                      paths, paths, True):
+            out.append(n)
+    return out
 
 
 def main():
@@ -369,6 +461,7 @@ def main():
                     help="the producers' files and --inputs only")
     ap.add_argument('--no-tests', action='store_true', help='the batch commands only')
     ap.add_argument('--test-jobs', type=int, default=4, help='tests run at once (default 4)')
+    ap.add_argument('--tests', metavar='REGEX', help='only the tests whose names match')
     a = ap.parse_args()
     for b in (a.before, a.after):
         if not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
@@ -385,15 +478,22 @@ def main():
         shutil.rmtree(place, ignore_errors=True)
         run_build(build, groups, place, password)
         if not a.no_tests:
-            run_tests(build, place, a.test_jobs)
+            run_tests(build, place, a.test_jobs, a.tests)
         shutil.rmtree(os.path.join(work, side), ignore_errors=True)
         shutil.rmtree(os.path.join(place, 'build'))
         os.rename(place, os.path.join(work, side))
+    unstable = [] if a.no_tests else unstable_files(work, a.before, build_paths(a.before),
+                                                     a.test_jobs)
     same, total, differs = compare(os.path.join(work, 'before'), os.path.join(work, 'after'),
-                                   build_paths(a.before), build_paths(a.after))
+                                   build_paths(a.before), build_paths(a.after), unstable)
     count = sum(len([f for f in os.listdir(d) if f.endswith('.pdf')]) for d in groups.values())
     print('%d input files in %d groups (%s), %d jobs: %d of %d outputs identical' %
           (count, len(groups), ', '.join(sorted(groups)), len(jobs()), same, total))
+    if unstable:
+        print('%d test files left out: they differ between two runs of the before build' %
+              len(unstable))
+        for n in unstable:
+            print('    ' + n)
     for line in differs:
         print(line)
     print('identical' if not differs else 'DIFFERENT')
