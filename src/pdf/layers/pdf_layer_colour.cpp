@@ -431,136 +431,134 @@ void PDFLayer::registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space
     space.setName(name);
 }
 
-bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
-                               ASAtom& pattern, bool overprint, bool opmOne) {
+namespace {
+
+// A colour of a space with named inks: gray goes as CMYK black; a knockout that paints only
+// removed inks (enough of them) becomes an overprint of None; the flagged inks leave the space
+// (all of them: the target space); a knockout colour left in another space is mapped onto the
+// kept space by ink names.
+bool removeNamedColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
+                          bool overprint, bool opmOne, ASAtom* names) {
     PDFCSpace& kept = *cv.keptSpace;
     PDFCSpace* target = overprint ? cv.noneSpace : cv.keptSpace;
+    ASInt16 flags[PDFCSpace::kMaxComponents];
+    if (space.isGray()) {
+        const ASFixed k = 65536 - values[0];
+        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        values[0] = values[1] = values[2] = 0;
+        values[3] = k;
+        opmOne = false;
+        space.getColorants(names);
+    }
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    bool byKnockout = false;
+    if (cv.knockout && (!overprint || (!opmOne && space.isCMYK()))) {
+        bool removedOnly = true;
+        ASFixed sum = 0;
+        for (int i = 0; i < n; ++i) {
+            sum += values[i];
+            if (values[i] != 0 &&
+                !(values[i] >= cv.threshold && inList(names[i], cv.inks, cv.count)))
+                removedOnly = false;
+        }
+        if (removedOnly && sum >= cv.threshold) {
+            overprint = true;
+            target = cv.noneSpace;
+            byKnockout = true;
+        }
+    }
+    bool zero = false;
+    if (byKnockout || (overprint && opmOne)) {
+        bool allZero = true;
+        for (int i = 0; i < n; ++i)
+            allZero = allZero && values[i] == 0;
+        zero = space.isCMYK() && !(cv.option && allZero);
+    }
+    const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
+    bool reduced = false;
+    if (flagged == n && n > 0) {
+        zeroFor(values, *target);
+        space.CopyFrom(*target);
+    } else if (flagged > 0) {
+        if (!space.removeColorants(cv.doc, flags))
+            return false;
+        compactValues(values, flags, n);
+        reduced = true;
+    }
+    ASAtom keptNames[PDFCSpace::kMaxComponents];
+    if (!overprint && !kept.isAllSeparation() && !space.isEqual(kept) &&
+        space.getColorants(names) && kept.getColorants(keptNames)) {
+        const int sn = std::min(space.components(), PDFCSpace::kMaxComponents);
+        const int kn = std::min(kept.components(), PDFCSpace::kMaxComponents);
+        ASFixed mapped[PDFCSpace::kMaxComponents] = {};
+        const bool all = sn == 1 && names[0] == atom("All");
+        for (int k = 0; k < kn; ++k) {
+            if (all) {
+                mapped[k] = values[0];
+                continue;
+            }
+            for (int i = 0; i < sn; ++i)
+                if (names[i] == keptNames[k])
+                    mapped[k] = values[i];
+        }
+        std::copy(mapped, mapped + kn, values);
+        space.CopyFrom(kept);
+        PDFLayer::registerColorSpace(cv.doc, cv.resources, space);
+    } else if (reduced) {
+        PDFLayer::registerColorSpace(cv.doc, cv.resources, space);
+    }
+    return true;
+}
+
+// A shading pattern's shading without the inks (all of them: blank in None or the kept space),
+// entered as a copy of the pattern under a fresh name, which pattern takes.
+bool removeShadingColorants(const PDFColorConversion& cv, ASAtom& pattern, CosObj p,
+                            PDFPattern& pat) {
+    PDFCSpace& kept = *cv.keptSpace;
     ASAtom names[PDFCSpace::kMaxComponents];
     ASInt16 flags[PDFCSpace::kMaxComponents];
-    const bool namedPattern = space.kind() == PDFCSpace::kPattern && pattern != ASAtomNull;
-    if (!namedPattern && space.kind() != PDFCSpace::kIndexed && space.getColorants(names)) {
-        if (space.isGray()) {
-            const ASFixed k = 65536 - values[0];
-            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-            values[0] = values[1] = values[2] = 0;
-            values[3] = k;
-            opmOne = false;
-            space.getColorants(names);
-        }
-        const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-        bool byKnockout = false;
-        if (cv.knockout && (!overprint || (!opmOne && space.isCMYK()))) {
-            bool removedOnly = true;
-            ASFixed sum = 0;
-            for (int i = 0; i < n; ++i) {
-                sum += values[i];
-                if (values[i] != 0 &&
-                    !(values[i] >= cv.threshold && inList(names[i], cv.inks, cv.count)))
-                    removedOnly = false;
-            }
-            if (removedOnly && sum >= cv.threshold) {
-                overprint = true;
-                target = cv.noneSpace;
-                byKnockout = true;
-            }
-        }
-        bool zero = false;
-        if (byKnockout || (overprint && opmOne)) {
-            bool allZero = true;
-            for (int i = 0; i < n; ++i)
-                allZero = allZero && values[i] == 0;
-            zero = space.isCMYK() && !(cv.option && allZero);
-        }
-        const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
-        bool reduced = false;
-        if (flagged == n && n > 0) {
-            zeroFor(values, *target);
-            space.CopyFrom(*target);
-        } else if (flagged > 0) {
-            if (!space.removeColorants(cv.doc, flags))
-                return false;
-            compactValues(values, flags, n);
-            reduced = true;
-        }
-        ASAtom keptNames[PDFCSpace::kMaxComponents];
-        if (!overprint && !kept.isAllSeparation() && !space.isEqual(kept) &&
-            space.getColorants(names) && kept.getColorants(keptNames)) {
-            const int sn = std::min(space.components(), PDFCSpace::kMaxComponents);
-            const int kn = std::min(kept.components(), PDFCSpace::kMaxComponents);
-            ASFixed mapped[PDFCSpace::kMaxComponents] = {};
-            const bool all = sn == 1 && names[0] == atom("All");
-            for (int k = 0; k < kn; ++k) {
-                if (all) {
-                    mapped[k] = values[0];
-                    continue;
-                }
-                for (int i = 0; i < sn; ++i)
-                    if (names[i] == keptNames[k])
-                        mapped[k] = values[i];
-            }
-            std::copy(mapped, mapped + kn, values);
-            space.CopyFrom(kept);
-            registerColorSpace(cv.doc, cv.resources, space);
-        } else if (reduced) {
-            registerColorSpace(cv.doc, cv.resources, space);
-        }
+    std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pat.getShading()));
+    PDFCSpace shadeSpace(ASAtomNull, CosDictGetKeyString(pat.getShading(), "ColorSpace"));
+    if (!shade)
         return true;
-    }
-    if (isNamelessProcessLike(space.kind())) {
+    int n = 0, flagged = 0;
+    if (isNamelessProcessLike(shadeSpace.kind())) {
+        // As fills of such a space: whole or not at all.
         const int process = countProcessColorants(cv.inks, cv.count);
         if (process == 0)
             return true;
         if (process < 4)
-            return false; // such a colour cannot lose single process plates
-        zeroFor(values, *target);
-        space.CopyFrom(*target);
-        registerColorSpace(cv.doc, cv.resources, space);
+            return false;
+        n = flagged = std::max(shadeSpace.components(), 1);
+    } else if (shadeSpace.getColorants(names)) {
+        n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
+        flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+    } else {
         return true;
     }
-    if (!namedPattern)
-        return true;
-    CosObj p = patternObject(cv.resources, pattern);
-    if (CosObjGetType(p) == CosNull)
-        return true;
-    PDFPattern pat(pattern, p);
-    if (pat.getPatternType() == 2) {
-        std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pat.getShading()));
-        PDFCSpace shadeSpace(ASAtomNull, CosDictGetKeyString(pat.getShading(), "ColorSpace"));
-        if (!shade)
-            return true;
-        int n = 0, flagged = 0;
-        if (isNamelessProcessLike(shadeSpace.kind())) {
-            // As fills of such a space: whole or not at all.
-            const int process = countProcessColorants(cv.inks, cv.count);
-            if (process == 0)
-                return true;
-            if (process < 4)
-                return false;
-            n = flagged = std::max(shadeSpace.components(), 1);
-        } else if (shadeSpace.getColorants(names)) {
-            n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
-            flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
-        } else {
-            return true;
-        }
-        std::unique_ptr<PDFShade> fresh;
-        if (flagged == n && n > 0)
-            fresh.reset(shade->makeBlank(pat.getOverprint(true) ? *cv.noneSpace : kept));
-        else if (flagged > 0)
-            fresh.reset(shade->removeColorants(flags));
-        if (flagged > 0) {
-            if (!fresh)
-                return false;
-            // Other pages and forms may draw the pattern: the new shading goes into a copy.
-            CosObj copy = pdfCopyDict(cv.doc, p);
-            CosDictPutKeyString(copy, "Shading", fresh->object());
-            PDFResObj entry(pattern, copy);
-            entry.enterInResources(categoryOf(cv.resources, "Pattern"), "x");
-            pattern = entry.name();
-        }
-        return true;
+    std::unique_ptr<PDFShade> fresh;
+    if (flagged == n && n > 0)
+        fresh.reset(shade->makeBlank(pat.getOverprint(true) ? *cv.noneSpace : kept));
+    else if (flagged > 0)
+        fresh.reset(shade->removeColorants(flags));
+    if (flagged > 0) {
+        if (!fresh)
+            return false;
+        // Other pages and forms may draw the pattern: the new shading goes into a copy.
+        CosObj copy = pdfCopyDict(cv.doc, p);
+        CosDictPutKeyString(copy, "Shading", fresh->object());
+        PDFResObj entry(pattern, copy);
+        entry.enterInResources(categoryOf(cv.resources, "Pattern"), "x");
+        pattern = entry.name();
     }
-    // An uncoloured tiling pattern: its underlying space loses the inks.
+    return true;
+}
+
+// An uncoloured tiling pattern: its underlying space loses the inks.
+bool removeTilingColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
+                           bool overprint, bool opmOne, PDFCSpace* target) {
+    ASAtom names[PDFCSpace::kMaxComponents];
+    ASInt16 flags[PDFCSpace::kMaxComponents];
     PDFCSpace base;
     if (!space.getAlternate(base) || !base.getColorants(names))
         return true;
@@ -585,8 +583,39 @@ bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, A
     }
     space.makePattern(cv.doc, base);
     space.setComponents(base.components());
-    registerColorSpace(cv.doc, cv.resources, space);
+    PDFLayer::registerColorSpace(cv.doc, cv.resources, space);
     return true;
+}
+
+} // namespace
+
+bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
+                               ASAtom& pattern, bool overprint, bool opmOne) {
+    PDFCSpace* target = overprint ? cv.noneSpace : cv.keptSpace;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    const bool namedPattern = space.kind() == PDFCSpace::kPattern && pattern != ASAtomNull;
+    if (!namedPattern && space.kind() != PDFCSpace::kIndexed && space.getColorants(names))
+        return removeNamedColorants(cv, space, values, overprint, opmOne, names);
+    if (isNamelessProcessLike(space.kind())) {
+        const int process = countProcessColorants(cv.inks, cv.count);
+        if (process == 0)
+            return true;
+        if (process < 4)
+            return false; // such a colour cannot lose single process plates
+        zeroFor(values, *target);
+        space.CopyFrom(*target);
+        registerColorSpace(cv.doc, cv.resources, space);
+        return true;
+    }
+    if (!namedPattern)
+        return true;
+    CosObj p = patternObject(cv.resources, pattern);
+    if (CosObjGetType(p) == CosNull)
+        return true;
+    PDFPattern pat(pattern, p);
+    if (pat.getPatternType() == 2)
+        return removeShadingColorants(cv, pattern, p, pat);
+    return removeTilingColorants(cv, space, values, overprint, opmOne, target);
 }
 
 bool PDFLayer::convertColors(const PDFColorConversion& cv) {
