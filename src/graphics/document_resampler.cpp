@@ -796,6 +796,101 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
     return result;
 }
 
+namespace {
+
+// What the image step of resampleImages works with over the run.
+struct ResampleRun {
+    PDFToolX& tool;
+    const ResampleRequest& request;
+    AnyInfo* info;
+    CosDoc doc;
+    const ClassSet& classes;
+    ImageScaler& scaler;
+    const std::string& spillFolder;
+    PDFXObjSet& set;
+    int32_t& count;
+    // A re-encoding that failed keeps its image; the others are still replaced.
+    bool encodeFailed = false;
+};
+
+// Image i of the run's set: resampled when the page walk marked it above its class's
+// threshold, else re-encoded where the class asks; the result becomes its view alternate.
+// Indexed images to resample are expanded first (every use of the image takes the expansion).
+void resampleSetImage(ResampleRun& run, int i) {
+    PDFXObject* x = run.set.xobject(i);
+    CosObj image = x->object();
+    if (!x->isImage())
+        return;
+    ImageAttrs a;
+    pdfInitImageAttrs(&a);
+    if (!readImageAttrs(image, &a))
+        return;
+    bool candidate = false;
+    double rx = 0, ry = 0;
+    CosObj res = pdfDictGet(image, "KRVSRes");
+    if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
+        rx = pdfGetNumber(CosArrayGet(res, 0));
+        ry = pdfGetNumber(CosArrayGet(res, 1));
+        const double threshold = pdfGetNumber(CosArrayGet(res, 2));
+        pdfDictRemove(image, "KRVSRes");
+        candidate = threshold + 0.1 < rx && threshold + 0.1 < ry;
+    }
+    if (candidate && CosObjGetType(a.softMask) != CosNull && pdfDictKnown(a.softMask, "Matte"))
+        candidate = false;
+    const bool bitmap = a.imageMask || a.bits == 1;
+    bool indexed = !bitmap && isIndexed(a);
+    const ImageClassSettings& k = bitmap           ? run.classes.bitmap
+                                  : isBlackOnly(a) ? run.classes.gray
+                                                   : run.classes.color;
+    const double t = k.target;
+    const bool resample = candidate && a.bits != 2 && a.bits != 4 && rx > t + 5 && ry > t + 5 &&
+                          rx > t * 1.05 && ry > t * 1.05;
+    if (pdfDictKnown(image, "KRVS_ViewAlternate"))
+        return;
+    if (indexed && resample && !run.request.view && k.mode != 2) {
+        PDFXImage expanded(ASAtomNull, image, &a);
+        if (expanded.expandIndexed()) {
+            CosObj fresh = expanded.object();
+            for (int j = i; j < run.set.count(); ++j)
+                if (CosObjEqual(run.set.at(j)->object(), image)) {
+                    run.set.at(j)->replaceInParents(fresh);
+                    run.set.at(j)->setObject(fresh);
+                }
+            image = fresh;
+            pdfInitImageAttrs(&a);
+            if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
+                return;
+            indexed = false;
+        }
+    }
+    CosObj fresh = CosNewNull();
+    if (!resample || (indexed && !run.request.view)) {
+        if (!run.request.view && !indexed && k.compression != 0 && k.compression != 3) {
+            RecompressFailure failure;
+            fresh =
+                recompressImage(run.info, run.doc, a, k.compression, k.quality, image, &failure);
+            if (failure.failed) {
+                // The image stays as it is; the run is no success.
+                if (failure.hostError)
+                    run.tool.reportPDFLibError(failure.hostError);
+                run.encodeFailed = true;
+            }
+        }
+    } else {
+        const int32_t mode = indexed ? 2 : k.mode;
+        const int32_t compression = indexed ? 1 : k.compression;
+        fresh = resampleImage(run.info, run.doc, a, t / rx, t / ry, mode, compression, k.quality,
+                              image, run.scaler, run.spillFolder.c_str());
+    }
+    if (CosObjGetType(fresh) != CosNull) {
+        pdfDictRemove(image, "DIRA_ViewAlternate");
+        pdfDictPut(image, "KRVS_ViewAlternate", fresh);
+        ++run.count;
+    }
+}
+
+} // namespace
+
 bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& request,
                                        int32_t& count) {
     count = 0;
@@ -839,8 +934,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     };
     bool aborted = false;
     bool failed = false;
-    // A re-encoding that failed keeps its image; the others are still replaced.
-    bool encodeFailed = false;
+    ResampleRun run{tool, request, info, doc, c, scaler, spillFolder, set, count};
     ASErrorCode hostError = 0;
     bool walked = false;
     try {
@@ -860,85 +954,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
                 for (int i = 0; i < set.count() && !aborted; ++i) {
                     // A host error on one image is reported; the run goes on with the next.
                     ASErrorCode imageError = 0;
-                    if (!pdfTry(
-                            [&] {
-                                PDFXObject* x = set.xobject(i);
-                                CosObj image = x->object();
-                                if (!x->isImage())
-                                    return;
-                                ImageAttrs a;
-                                pdfInitImageAttrs(&a);
-                                if (!readImageAttrs(image, &a))
-                                    return;
-                                bool candidate = false;
-                                double rx = 0, ry = 0;
-                                CosObj res = pdfDictGet(image, "KRVSRes");
-                                if (CosObjGetType(res) == CosArray && CosArrayLength(res) == 3) {
-                                    rx = pdfGetNumber(CosArrayGet(res, 0));
-                                    ry = pdfGetNumber(CosArrayGet(res, 1));
-                                    const double threshold = pdfGetNumber(CosArrayGet(res, 2));
-                                    pdfDictRemove(image, "KRVSRes");
-                                    candidate = threshold + 0.1 < rx && threshold + 0.1 < ry;
-                                }
-                                if (candidate && CosObjGetType(a.softMask) != CosNull &&
-                                    pdfDictKnown(a.softMask, "Matte"))
-                                    candidate = false;
-                                const bool bitmap = a.imageMask || a.bits == 1;
-                                bool indexed = !bitmap && isIndexed(a);
-                                const ImageClassSettings& k = bitmap           ? c.bitmap
-                                                              : isBlackOnly(a) ? c.gray
-                                                                               : c.color;
-                                const double t = k.target;
-                                const bool resample = candidate && a.bits != 2 && a.bits != 4 &&
-                                                      rx > t + 5 && ry > t + 5 && rx > t * 1.05 &&
-                                                      ry > t * 1.05;
-                                if (pdfDictKnown(image, "KRVS_ViewAlternate"))
-                                    return;
-                                if (indexed && resample && !request.view && k.mode != 2) {
-                                    PDFXImage expanded(ASAtomNull, image, &a);
-                                    if (expanded.expandIndexed()) {
-                                        CosObj fresh = expanded.object();
-                                        for (int j = i; j < set.count(); ++j)
-                                            if (CosObjEqual(set.at(j)->object(), image)) {
-                                                set.at(j)->replaceInParents(fresh);
-                                                set.at(j)->setObject(fresh);
-                                            }
-                                        image = fresh;
-                                        pdfInitImageAttrs(&a);
-                                        if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(),
-                                                               false, &a))
-                                            return;
-                                        indexed = false;
-                                    }
-                                }
-                                CosObj fresh = CosNewNull();
-                                if (!resample || (indexed && !request.view)) {
-                                    if (!request.view && !indexed && k.compression != 0 &&
-                                        k.compression != 3) {
-                                        RecompressFailure failure;
-                                        fresh = recompressImage(info, doc, a, k.compression,
-                                                                k.quality, image, &failure);
-                                        if (failure.failed) {
-                                            // The image stays as it is; the run is no success.
-                                            if (failure.hostError)
-                                                tool.reportPDFLibError(failure.hostError);
-                                            encodeFailed = true;
-                                        }
-                                    }
-                                } else {
-                                    const int32_t mode = indexed ? 2 : k.mode;
-                                    const int32_t compression = indexed ? 1 : k.compression;
-                                    fresh = resampleImage(info, doc, a, t / rx, t / ry, mode,
-                                                          compression, k.quality, image, scaler,
-                                                          spillFolder.c_str());
-                                }
-                                if (CosObjGetType(fresh) != CosNull) {
-                                    pdfDictRemove(image, "DIRA_ViewAlternate");
-                                    pdfDictPut(image, "KRVS_ViewAlternate", fresh);
-                                    ++count;
-                                }
-                            },
-                            &imageError)) {
+                    if (!pdfTry([&] { resampleSetImage(run, i); }, &imageError)) {
                         tool.reportPDFLibError(imageError);
                         ok = false;
                     }
@@ -970,7 +986,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
         ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, false);
     }
     report(1.0);
-    return ok && !encodeFailed;
+    return ok && !run.encodeFailed;
 }
 
 namespace {
