@@ -290,6 +290,173 @@ int32_t TrueTypeReader::loadGlyph(uint32_t glyph) {
     return parseGlyph(glyph, 0, true, true);
 }
 
+namespace {
+
+// Whether count bytes at off lie within a glyph's data of length bytes.
+bool inGlyph(int64_t length, int64_t off, int64_t count) {
+    return off >= 0 && count >= 0 && off + count <= length;
+}
+
+} // namespace
+
+// The outline of a simple glyph of n contours (its data g at base, length bytes) after k
+// contours, whose points start at first: flags with their repeat counts, then the x and the y
+// coordinates. The new total, or -1.
+int32_t TrueTypeReader::parseSimpleGlyph(const uint8_t* g, int64_t base, int64_t length, int32_t k,
+                                         int32_t n, uint32_t first) {
+    if (size_t(k) + size_t(n) > contourEnds.size() || !inGlyph(length, 10, 2 * int64_t(n) + 2))
+        return -1;
+    uint32_t prev = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t e = u16(base + 10 + 2 * i);
+        if (i > 0 && e <= prev)
+            return -1; // contour ends must increase
+        prev = e;
+    }
+    const uint32_t points = prev + 1;
+    if (size_t(first) + points > x.size())
+        return -1;
+    const int64_t instructions = u16(base + 10 + 2 * int64_t(n));
+    int64_t p = 12 + 2 * int64_t(n) + instructions;
+    // Flags with their repeat counts; then the sizes of the x coordinates.
+    std::vector<uint8_t>& flags = _flagWork;
+    flags.resize(points);
+    for (uint32_t i = 0; i < points;) {
+        if (!inGlyph(length, p, 1))
+            return -1;
+        const uint8_t f = g[p++];
+        flags[i++] = f;
+        if (f & REPEAT) {
+            if (!inGlyph(length, p, 1))
+                return -1;
+            for (uint32_t r = g[p++]; r > 0 && i < points; --r)
+                flags[i++] = f;
+        }
+    }
+    int64_t xBytes = 0;
+    for (uint32_t i = 0; i < points; ++i)
+        xBytes += (flags[i] & X_SHORT) ? 1 : (flags[i] & X_SAME) ? 0 : 2;
+    int64_t px = p, py = p + xBytes;
+    int32_t vx = 0, vy = 0;
+    for (uint32_t i = 0; i < points; ++i) {
+        const uint8_t f = flags[i];
+        if (f & X_SHORT) {
+            if (!inGlyph(length, px, 1))
+                return -1;
+            vx += (f & X_SAME) ? g[px] : -int32_t(g[px]);
+            px += 1;
+        } else if (!(f & X_SAME)) {
+            if (!inGlyph(length, px, 2))
+                return -1;
+            vx += int16_t(u16(base + px));
+            px += 2;
+        }
+        if (f & Y_SHORT) {
+            if (!inGlyph(length, py, 1))
+                return -1;
+            vy += (f & Y_SAME) ? g[py] : -int32_t(g[py]);
+            py += 1;
+        } else if (!(f & Y_SAME)) {
+            if (!inGlyph(length, py, 2))
+                return -1;
+            vy += int16_t(u16(base + py));
+            py += 2;
+        }
+        x[first + i] = vx;
+        y[first + i] = vy;
+        offCurve[first + i] = (f & ON_CURVE) ? 0 : 1;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        contourEnds[size_t(k + i)] = uint16_t(u16(base + 10 + 2 * i) + first);
+    return k + n;
+}
+
+// The components of a composite glyph after k contours, each parsed into the arrays and moved
+// by its offset or by its matched points, scaled where it says so. The new total, or -1.
+int32_t TrueTypeReader::parseCompositeGlyph(const uint8_t* g, int64_t base, int64_t length,
+                                            int32_t k, bool withMetrics, int depth) {
+    int32_t total = k;
+    int64_t p = 10;
+    uint32_t flags = 0;
+    do {
+        if (!inGlyph(length, p, 4))
+            return -1;
+        flags = u16(base + p);
+        const uint32_t component = u16(base + p + 2);
+        p += 4;
+        int32_t arg1 = 0, arg2 = 0;
+        const bool xy = flags & ARGS_ARE_XY_VALUES;
+        if (flags & ARG_1_AND_2_ARE_WORDS) {
+            if (!inGlyph(length, p, 4))
+                return -1;
+            arg1 = xy ? int16_t(u16(base + p)) : int32_t(u16(base + p));
+            arg2 = xy ? int16_t(u16(base + p + 2)) : int32_t(u16(base + p + 2));
+            p += 4;
+        } else {
+            if (!inGlyph(length, p, 2))
+                return -1;
+            arg1 = xy ? int8_t(g[p]) : int32_t(g[p]);
+            arg2 = xy ? int8_t(g[p + 1]) : int32_t(g[p + 1]);
+            p += 2;
+        }
+        double m[4] = {1, 0, 0, 1}; // xscale, scale01, scale10, yscale
+        bool transformed = true;
+        if (flags & WE_HAVE_A_SCALE) {
+            if (!inGlyph(length, p, 2))
+                return -1;
+            m[0] = m[3] = readF2Dot14(g + p);
+            p += 2;
+        } else if (flags & WE_HAVE_AN_X_AND_Y_SCALE) {
+            if (!inGlyph(length, p, 4))
+                return -1;
+            m[0] = readF2Dot14(g + p);
+            m[3] = readF2Dot14(g + p + 2);
+            p += 4;
+        } else if (flags & WE_HAVE_A_TWO_BY_TWO) {
+            if (!inGlyph(length, p, 8))
+                return -1;
+            for (int i = 0; i < 4; ++i)
+                m[i] = readF2Dot14(g + p + 2 * i);
+            p += 8;
+        } else {
+            transformed = false;
+        }
+        const uint32_t compFirst = total == 0 ? 0 : uint32_t(contourEnds[size_t(total) - 1]) + 1;
+        // A nested composite's USE_MY_METRICS speaks for that composite, not for the glyph.
+        const int32_t after = parseGlyph(component, total, false,
+                                         withMetrics && (flags & USE_MY_METRICS) != 0, depth + 1);
+        if (after < 0)
+            return -1;
+        if (after == total)
+            continue;
+        const uint32_t compLast = contourEnds[size_t(after) - 1];
+        if (transformed) {
+            for (uint32_t i = compFirst; i <= compLast; ++i) {
+                const double ox = x[i], oy = y[i];
+                x[i] = roundToInt32(ox * m[0] + oy * m[2]);
+                y[i] = roundToInt32(ox * m[1] + oy * m[3]);
+            }
+        }
+        int32_t dx = 0, dy = 0;
+        if (xy) {
+            dx = arg1;
+            dy = arg2;
+        } else if (uint32_t(arg1) < compFirst && arg2 < 0x8000 &&
+                   compFirst + uint32_t(arg2) <= compLast) {
+            dx = x[uint32_t(arg1)] - x[compFirst + uint32_t(arg2)];
+            dy = y[uint32_t(arg1)] - y[compFirst + uint32_t(arg2)];
+        }
+        if (dx != 0 || dy != 0) {
+            for (uint32_t i = compFirst; i <= compLast; ++i) {
+                x[i] += dx;
+                y[i] += dy;
+            }
+        }
+        total = after;
+    } while (flags & MORE_COMPONENTS);
+    return total;
+}
+
 int32_t TrueTypeReader::parseGlyph(uint32_t glyph, int32_t k, bool align, bool withMetrics,
                                    int depth) {
     if (depth == 0)
@@ -317,157 +484,10 @@ int32_t TrueTypeReader::parseGlyph(uint32_t glyph, int32_t k, bool align, bool w
     }
     if (n == 0)
         return k;
-    auto inGlyph = [&](int64_t off, int64_t count) {
-        return off >= 0 && count >= 0 && off + count <= length;
-    };
-    int32_t total = k;
-    if (n > 0) {
-        if (size_t(k) + size_t(n) > contourEnds.size() || !inGlyph(10, 2 * int64_t(n) + 2))
-            return -1;
-        uint32_t prev = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t e = u16(base + 10 + 2 * i);
-            if (i > 0 && e <= prev)
-                return -1; // contour ends must increase
-            prev = e;
-        }
-        const uint32_t points = prev + 1;
-        if (size_t(first) + points > x.size())
-            return -1;
-        const int64_t instructions = u16(base + 10 + 2 * int64_t(n));
-        int64_t p = 12 + 2 * int64_t(n) + instructions;
-        // Flags with their repeat counts; then the sizes of the x coordinates.
-        std::vector<uint8_t>& flags = _flagWork;
-        flags.resize(points);
-        for (uint32_t i = 0; i < points;) {
-            if (!inGlyph(p, 1))
-                return -1;
-            const uint8_t f = g[p++];
-            flags[i++] = f;
-            if (f & REPEAT) {
-                if (!inGlyph(p, 1))
-                    return -1;
-                for (uint32_t r = g[p++]; r > 0 && i < points; --r)
-                    flags[i++] = f;
-            }
-        }
-        int64_t xBytes = 0;
-        for (uint32_t i = 0; i < points; ++i)
-            xBytes += (flags[i] & X_SHORT) ? 1 : (flags[i] & X_SAME) ? 0 : 2;
-        int64_t px = p, py = p + xBytes;
-        int32_t vx = 0, vy = 0;
-        for (uint32_t i = 0; i < points; ++i) {
-            const uint8_t f = flags[i];
-            if (f & X_SHORT) {
-                if (!inGlyph(px, 1))
-                    return -1;
-                vx += (f & X_SAME) ? g[px] : -int32_t(g[px]);
-                px += 1;
-            } else if (!(f & X_SAME)) {
-                if (!inGlyph(px, 2))
-                    return -1;
-                vx += int16_t(u16(base + px));
-                px += 2;
-            }
-            if (f & Y_SHORT) {
-                if (!inGlyph(py, 1))
-                    return -1;
-                vy += (f & Y_SAME) ? g[py] : -int32_t(g[py]);
-                py += 1;
-            } else if (!(f & Y_SAME)) {
-                if (!inGlyph(py, 2))
-                    return -1;
-                vy += int16_t(u16(base + py));
-                py += 2;
-            }
-            x[first + i] = vx;
-            y[first + i] = vy;
-            offCurve[first + i] = (f & ON_CURVE) ? 0 : 1;
-        }
-        for (int32_t i = 0; i < n; ++i)
-            contourEnds[size_t(k + i)] = uint16_t(u16(base + 10 + 2 * i) + first);
-        total = k + n;
-    } else {
-        int64_t p = 10;
-        uint32_t flags = 0;
-        do {
-            if (!inGlyph(p, 4))
-                return -1;
-            flags = u16(base + p);
-            const uint32_t component = u16(base + p + 2);
-            p += 4;
-            int32_t arg1 = 0, arg2 = 0;
-            const bool xy = flags & ARGS_ARE_XY_VALUES;
-            if (flags & ARG_1_AND_2_ARE_WORDS) {
-                if (!inGlyph(p, 4))
-                    return -1;
-                arg1 = xy ? int16_t(u16(base + p)) : int32_t(u16(base + p));
-                arg2 = xy ? int16_t(u16(base + p + 2)) : int32_t(u16(base + p + 2));
-                p += 4;
-            } else {
-                if (!inGlyph(p, 2))
-                    return -1;
-                arg1 = xy ? int8_t(g[p]) : int32_t(g[p]);
-                arg2 = xy ? int8_t(g[p + 1]) : int32_t(g[p + 1]);
-                p += 2;
-            }
-            double m[4] = {1, 0, 0, 1}; // xscale, scale01, scale10, yscale
-            bool transformed = true;
-            if (flags & WE_HAVE_A_SCALE) {
-                if (!inGlyph(p, 2))
-                    return -1;
-                m[0] = m[3] = readF2Dot14(g + p);
-                p += 2;
-            } else if (flags & WE_HAVE_AN_X_AND_Y_SCALE) {
-                if (!inGlyph(p, 4))
-                    return -1;
-                m[0] = readF2Dot14(g + p);
-                m[3] = readF2Dot14(g + p + 2);
-                p += 4;
-            } else if (flags & WE_HAVE_A_TWO_BY_TWO) {
-                if (!inGlyph(p, 8))
-                    return -1;
-                for (int i = 0; i < 4; ++i)
-                    m[i] = readF2Dot14(g + p + 2 * i);
-                p += 8;
-            } else {
-                transformed = false;
-            }
-            const uint32_t compFirst =
-                total == 0 ? 0 : uint32_t(contourEnds[size_t(total) - 1]) + 1;
-            // A nested composite's USE_MY_METRICS speaks for that composite, not for the glyph.
-            const int32_t after = parseGlyph(
-                component, total, false, withMetrics && (flags & USE_MY_METRICS) != 0, depth + 1);
-            if (after < 0)
-                return -1;
-            if (after == total)
-                continue;
-            const uint32_t compLast = contourEnds[size_t(after) - 1];
-            if (transformed) {
-                for (uint32_t i = compFirst; i <= compLast; ++i) {
-                    const double ox = x[i], oy = y[i];
-                    x[i] = roundToInt32(ox * m[0] + oy * m[2]);
-                    y[i] = roundToInt32(ox * m[1] + oy * m[3]);
-                }
-            }
-            int32_t dx = 0, dy = 0;
-            if (xy) {
-                dx = arg1;
-                dy = arg2;
-            } else if (uint32_t(arg1) < compFirst && arg2 < 0x8000 &&
-                       compFirst + uint32_t(arg2) <= compLast) {
-                dx = x[uint32_t(arg1)] - x[compFirst + uint32_t(arg2)];
-                dy = y[uint32_t(arg1)] - y[compFirst + uint32_t(arg2)];
-            }
-            if (dx != 0 || dy != 0) {
-                for (uint32_t i = compFirst; i <= compLast; ++i) {
-                    x[i] += dx;
-                    y[i] += dy;
-                }
-            }
-            total = after;
-        } while (flags & MORE_COMPONENTS);
-    }
+    const int32_t total = n > 0 ? parseSimpleGlyph(g, base, length, k, n, first)
+                                : parseCompositeGlyph(g, base, length, k, withMetrics, depth);
+    if (total < 0)
+        return -1;
     if (align && total > 0 && leftSideBearing != xMin) {
         const int32_t d = leftSideBearing - xMin;
         const uint32_t last = contourEnds[size_t(total) - 1];

@@ -69,6 +69,11 @@ private:
     bool readSegments(int64_t pos, Segments& out) const;
     uint32_t segmentLookup(const Segments& s, uint32_t code) const;
     bool readMetrics(uint32_t glyph);
+    // The steps of parseGlyph.
+    int32_t parseSimpleGlyph(const uint8_t* g, int64_t base, int64_t length, int32_t k, int32_t n,
+                             uint32_t first);
+    int32_t parseCompositeGlyph(const uint8_t* g, int64_t base, int64_t length, int32_t k,
+                                bool withMetrics, int depth);
     bool in(int64_t pos, int64_t n) const {
         return pos >= 0 && n >= 0 && pos <= _size && n <= _size - pos;
     }
