@@ -294,16 +294,10 @@ PieceControl fitPieceDeviation(const double* xs, const double* ys, int32_t k, do
     return c;
 }
 
-int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, BezierRecord* records,
-                     int32_t capacity, int32_t limitFlag) {
-    const double limit = limitFlag == 1 ? 500 : 100;
-    std::vector<WorkEntry> in, out;
-    try {
-        in.resize(size_t(n));
-        out.reserve(size_t(n) * 2 + 2);
-    } catch (const std::bad_alloc&) {
-        return 4;
-    }
+namespace {
+
+// The run's points as work entries, each with the side its spline turns to (2: an end).
+void classifyRunPoints(int32_t n, const OutlinePoint* pts, std::vector<WorkEntry>& in) {
     for (int32_t k = 0; k < n; ++k) {
         WorkEntry& w = in[size_t(k)];
         w.x = pts[k].x;
@@ -320,6 +314,12 @@ int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, Bezi
         }
         w.output = w.input;
     }
+}
+
+// The entries with the join points between neighbours that turn differently: a join may
+// replace an entry, fall between two or make both boundaries with axis tangents.
+void joinRunPoints(int32_t n, const OutlinePoint* pts, const std::vector<WorkEntry>& in,
+                   std::vector<WorkEntry>& out) {
     out.push_back(in[0]);
     out.back().output = 2;
     for (int32_t k = 1; k < n; ++k) {
@@ -379,8 +379,11 @@ int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, Bezi
         }
     }
     out.back().output = 2;
-    // No piece turns by more than a quarter: between two boundaries with parallel axis
-    // tangents the entry most across the earlier tangent becomes a boundary too.
+}
+
+// No piece turns by more than a quarter: between two boundaries with parallel axis tangents
+// the entry most across the earlier tangent becomes a boundary too.
+void splitQuarterTurns(std::vector<WorkEntry>& out) {
     int32_t lastAxis = -1;
     for (int32_t i = 0; i < int32_t(out.size()); ++i) {
         if (out[size_t(i)].output != 2 || !out[size_t(i)].axis)
@@ -404,7 +407,11 @@ int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, Bezi
         }
         lastAxis = i;
     }
-    // Closing.
+}
+
+// The run's ends: an open run keeps its end points; a closed one joins them, the end on an axis
+// giving its tangent (parallel ends) or taking the other's point.
+void closeRun(std::vector<WorkEntry>& out, const OutlinePoint* pts, int32_t n) {
     WorkEntry& f = out.front();
     WorkEntry& l = out.back();
     const OutlinePoint& pf = pts[0];
@@ -433,8 +440,13 @@ int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, Bezi
             }
         }
     }
-    // Pieces between boundaries.
-    int32_t written = 0;
+}
+
+// The pieces between boundaries as records (a corner and its ratio where the piece needs one;
+// a piece deviating beyond the limit is halved); written: the records after the first. 0, or
+// 3 when the records are full.
+int32_t writeRunPieces(std::vector<WorkEntry>& out, double limit, BezierRecord* records,
+                       int32_t capacity, int32_t& written) {
     records[0].x = out[0].x;
     records[0].y = out[0].y;
     auto put = [&](double x, double y, int16_t kind) {
@@ -478,6 +490,28 @@ int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, Bezi
             return 3;
         start = end;
     }
+    return 0;
+}
+
+} // namespace
+
+int32_t fitBezierRun(int32_t n, const OutlinePoint* pts, int32_t& outCount, BezierRecord* records,
+                     int32_t capacity, int32_t limitFlag) {
+    const double limit = limitFlag == 1 ? 500 : 100;
+    std::vector<WorkEntry> in, out;
+    try {
+        in.resize(size_t(n));
+        out.reserve(size_t(n) * 2 + 2);
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
+    classifyRunPoints(n, pts, in);
+    joinRunPoints(n, pts, in, out);
+    splitQuarterTurns(out);
+    closeRun(out, pts, n);
+    int32_t written = 0;
+    if (const int32_t full = writeRunPieces(out, limit, records, capacity, written))
+        return full;
     outCount = written + 1;
     return 0;
 }
