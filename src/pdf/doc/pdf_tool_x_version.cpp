@@ -99,16 +99,19 @@ bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& op
     return ok;
 }
 
-bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
-                               bool base, const char* versionName, int order) {
-    SColTable used;
-    bool ok = fillColorTable(&used, n, n, false);
-    // The inks that count on the page (the table's), then those the page paints that no
-    // table ink names: these leave the page.
+namespace {
+
+// The inks of a version page: those that count on the page (the table's), then those the page
+// paints that no table ink names, which leave the page.
+struct VersionInkList {
     std::vector<VersionInk> inks;
     std::vector<std::string> versionNames, baseNames;
-    bool anyVersion = false;
-    for (int i = 0; i < table.getCount() && ok; ++i) {
+    bool anyVersion = false; // a version ink the page paints
+};
+
+void collectVersionInks(SColTable& table, SColTable& used, const VersionOptions& options, bool base,
+                        VersionInkList& list) {
+    for (int i = 0; i < table.getCount(); ++i) {
         const SColor* ink = table.at(i);
         if (!ink->getName())
             continue;
@@ -120,19 +123,62 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
         v.counted = true;
         v.version = ink->getLayer() == 1;
         ink->getCMYK(v.cmyk);
-        (v.version ? versionNames : baseNames).push_back(v.name);
-        anyVersion = anyVersion || (v.version && onPage);
-        inks.push_back(v);
+        (v.version ? list.versionNames : list.baseNames).push_back(v.name);
+        list.anyVersion = list.anyVersion || (v.version && onPage);
+        list.inks.push_back(v);
     }
-    for (int i = 0; i < used.getCount() && ok; ++i) {
+    for (int i = 0; i < used.getCount(); ++i) {
         const SColor* ink = used.at(i);
         if (!ink->getName() || table.find(ink->getName()))
             continue;
         VersionInk v;
         v.name = ink->getName();
         ink->getCMYK(v.cmyk);
-        inks.push_back(v);
+        list.inks.push_back(v);
     }
+}
+
+// The page's "Version" record of its tool dictionary, whose view images and thumbnails the
+// new content leaves stale.
+void writeVersionRecord(CosDoc cos, CosObj pageObj, bool base, int mode,
+                        const VersionOptions& options, int order, const VersionInkList& list,
+                        const char* versionName) {
+    pdfDictRemove(pageObj, "Thumb");
+    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), {.sizeHint = 4});
+    for (const char* key : {"ViewImage", "ViewThumb", "Thumbs"})
+        pdfDictRemove(tools, key);
+    CosObj version = CosNewDict(cos, false, 9);
+    pdfDictPut(version, "Pos", CosNewInteger(cos, false, base ? 0 : 1));
+    pdfDictPut(version, "VText", CosNewInteger(cos, false, mode));
+    if (options.overprint) {
+        pdfDictPut(version, "VOvp", CosNewBoolean(cos, false, true));
+        pdfDictPut(version, "VOpL", CosNewDouble(cos, false, options.limitFraction()));
+    }
+    if (order >= 0)
+        pdfDictPut(version, "Ord", CosNewInteger(cos, false, order));
+    pdfDictPut(version, "VInks", nameArray(cos, list.versionNames));
+    pdfDictPut(version, "BInks", nameArray(cos, list.baseNames));
+    if (versionName && *versionName)
+        pdfDictPut(version, "VName",
+                   CosNewString(cos, false, versionName,
+                                static_cast<ASTArraySize>(std::strlen(versionName))));
+    pdfDictPut(version, "Version", CosNewString(cos, false, "21.00.018", 9));
+    pdfDictPut(tools, "Version", version);
+}
+
+} // namespace
+
+bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
+                               bool base, const char* versionName, int order) {
+    SColTable used;
+    bool ok = fillColorTable(&used, n, n, false);
+    VersionInkList list;
+    if (ok)
+        collectVersionInks(table, used, options, base, list);
+    std::vector<VersionInk>& inks = list.inks;
+    const std::vector<std::string>& versionNames = list.versionNames;
+    const std::vector<std::string>& baseNames = list.baseNames;
+    const bool anyVersion = list.anyVersion;
     int mode = options.mode;
     if (mode == 2 && !anyVersion)
         mode = 0;
@@ -235,29 +281,8 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
             PDPageNotifyContentsDidChangeEx(page.get(), true);
         }
     }
-    if (ok) {
-        pdfDictRemove(page.obj(), "Thumb");
-        CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), {.sizeHint = 4});
-        for (const char* key : {"ViewImage", "ViewThumb", "Thumbs"})
-            pdfDictRemove(tools, key);
-        CosObj version = CosNewDict(cos, false, 9);
-        pdfDictPut(version, "Pos", CosNewInteger(cos, false, base ? 0 : 1));
-        pdfDictPut(version, "VText", CosNewInteger(cos, false, mode));
-        if (options.overprint) {
-            pdfDictPut(version, "VOvp", CosNewBoolean(cos, false, true));
-            pdfDictPut(version, "VOpL", CosNewDouble(cos, false, options.limitFraction()));
-        }
-        if (order >= 0)
-            pdfDictPut(version, "Ord", CosNewInteger(cos, false, order));
-        pdfDictPut(version, "VInks", nameArray(cos, versionNames));
-        pdfDictPut(version, "BInks", nameArray(cos, baseNames));
-        if (versionName && *versionName)
-            pdfDictPut(version, "VName",
-                       CosNewString(cos, false, versionName,
-                                    static_cast<ASTArraySize>(std::strlen(versionName))));
-        pdfDictPut(version, "Version", CosNewString(cos, false, "21.00.018", 9));
-        pdfDictPut(tools, "Version", version);
-    }
+    if (ok)
+        writeVersionRecord(cos, page.obj(), base, mode, options, order, list, versionName);
     HANDLER
     reportPDFLibError(ERRORCODE);
     ok = false;
