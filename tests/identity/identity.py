@@ -403,14 +403,36 @@ def compare(before, after, paths_a=(), paths_b=(), unstable=()):
             return n
         key = n[len('../tests/'):].partition('/')[0]
         return '%s (%s)' % (n, index.get(key, '?'))
-    for n in sorted(set(names_a) ^ set(names_b)):
-        differs.append('%s: only %s' % (shown(n), 'before' if n in names_a else 'after'))
+    # A test may name its files by its process number: such files pair by their names with the
+    # numbers taken out, where that pairs them one to one.
+    only_a = sorted(n for n in set(names_a) - set(names_b))
+    only_b = sorted(n for n in set(names_b) - set(names_a))
+
+    def numberless(n):
+        if not n.startswith('../tests/'):
+            return n
+        folder, name = os.path.split(n)
+        return os.path.join(folder, re.sub(r'\d+', '#', name))
+    pairs = {}
+    for side in (only_a, only_b):
+        for n in side:
+            pairs.setdefault(numberless(n), ([], []))[side is only_b].append(n)
+    paired = [(a[0], b[0]) for a, b in pairs.values() if len(a) == 1 and len(b) == 1]
+    done = {n for pair in paired for n in pair}
+    for n in only_a + only_b:
+        if n not in done:
+            differs.append('%s: only %s' % (shown(n), 'before' if n in only_a else 'after'))
     common = sorted((set(names_a) & set(names_b)) - set(unstable))
     differ = set(differing_files(before, after, common, paths_a, paths_b))
     for n in common:
         if n in differ:
             differs.append('%s: differs' % shown(n))
             differs += what_differs(os.path.join(out_a, n), os.path.join(out_b, n))
+    for a, b in sorted(paired):
+        if not same_file(os.path.join(out_a, a), os.path.join(out_b, b), paths_a, paths_b, True):
+            differ.add(a)
+            differs.append('%s and %s: differ' % (shown(a), b))
+    common += [a for a, _ in paired]
     msg_a, msg_b = os.path.join(before, 'messages'), os.path.join(after, 'messages')
     for n in files_under(msg_a):
         with open(os.path.join(msg_a, n), 'rb') as f:
