@@ -113,44 +113,15 @@ void ImageScaler::clear() {
     boxWidth = boxHeight = 0;
 }
 
-int32_t ImageScaler::setup(ScalerParams& p) {
-    paramsSize = p.size;
-    srcWidth = p.srcWidth;
-    srcHeight = p.srcHeight;
-    bits = p.bits;
-    channels = p.channels;
-    kind = p.kind;
-    scaleX = p.scaleX;
-    scaleY = p.scaleY;
-    dstWidth = p.dstWidth;
-    dstHeight = p.dstHeight;
-    if (bits != 1 && bits != 8 && bits != 16)
-        return kScalerBadBits;
-    if (channels < 1 || channels > 32)
-        return kScalerBadChannels;
-    if (int32_t rc = setupAxis(srcWidth, scaleX, dstWidth))
-        return rc;
-    if (int32_t rc = setupAxis(srcHeight, scaleY, dstHeight))
-        return rc;
-    p.scaleX = scaleX;
-    p.scaleY = scaleY;
-    outBits = p.outBits = bits;
-    outChannels = p.outChannels = channels;
-    p.dstWidth = dstWidth;
-    p.dstHeight = dstHeight;
-
-    const double halfX = 0.5 / scaleX;
-    const double halfY = 0.5 / scaleY;
-    const double sX = (srcWidth - 2 * halfX) / (dstWidth - 1);
-    const double sY = (srcHeight - 2 * halfY) / (dstHeight - 1);
-
+// The filter of the kind: the weight table's shape and taps (a box's size), and the origin
+// of the first tap (oX, oY) before the first output pixel's centre.
+int32_t ImageScaler::chooseFilter(double halfX, double halfY, double& oX, double& oY) {
     table.sharpness = 5.0f;
     table.blur = 1.15f;
     table.phases = 32;
     table.windowType = 0;
     table.gain = 1.0f;
     boxWidth = boxHeight = 0;
-    double oX = 0, oY = 0;
     switch (kind) {
     case 1:
         table.kind = 1;
@@ -208,6 +179,92 @@ int32_t ImageScaler::setup(ScalerParams& p) {
         oX = originFor(halfX, table.taps);
         oY = originFor(halfY, table.taps);
     }
+    return 0;
+}
+
+// The weight table of a convolving filter: built in Q15 and halved to Q14 per channel (none
+// for the nearest pixel and the box).
+int32_t ImageScaler::buildWeights() {
+    release();
+    if (table.kind == 0 || table.kind == 1)
+        return 0;
+    const int32_t n = table.taps;
+    // Windows the builder refuses are not allocated for: it names the fault itself.
+    if (n >= 1 && n <= kMaxTaps) {
+        const size_t entries = size_t{32} * 32 * static_cast<size_t>(n) * n;
+        try {
+            integerTable_.assign(entries, 0);
+            weights.assign(entries * static_cast<size_t>(channels), 0);
+        } catch (const std::bad_alloc&) {
+            release();
+            return kScalerNoMemory;
+        }
+        table.integers = integerTable_.data();
+    }
+    if (int32_t rc = buildWeightTable(table)) {
+        release();
+        return rc;
+    }
+    if (table.scaleShift != 1) {
+        release();
+        return kScalerBadShift;
+    }
+    // Halving each Q15 entry loses up to half a unit per tap; the block's loss goes back
+    // to its central entry, so that flat 16-bit areas stay flat.
+    const size_t blockEntries = static_cast<size_t>(table.taps) * table.taps;
+    for (size_t b = 0; b < integerTable_.size(); b += blockEntries) {
+        int32_t* block = integerTable_.data() + b;
+        int32_t sum = 0;
+        for (size_t k = 0; k < blockEntries; ++k)
+            sum += block[k] >> 1;
+        const int32_t centre = centralEntry(block, table.taps);
+        for (size_t k = 0; k < blockEntries; ++k) {
+            int32_t q14 = block[k] >> 1;
+            if (static_cast<int32_t>(k) == centre)
+                q14 += 16384 - sum;
+            std::fill_n(weights.begin() + static_cast<ptrdiff_t>((b + k) * channels), channels,
+                        static_cast<int16_t>(q14));
+        }
+    }
+    std::vector<int32_t>().swap(integerTable_);
+    table.integers = nullptr;
+    return 0;
+}
+
+int32_t ImageScaler::setup(ScalerParams& p) {
+    paramsSize = p.size;
+    srcWidth = p.srcWidth;
+    srcHeight = p.srcHeight;
+    bits = p.bits;
+    channels = p.channels;
+    kind = p.kind;
+    scaleX = p.scaleX;
+    scaleY = p.scaleY;
+    dstWidth = p.dstWidth;
+    dstHeight = p.dstHeight;
+    if (bits != 1 && bits != 8 && bits != 16)
+        return kScalerBadBits;
+    if (channels < 1 || channels > 32)
+        return kScalerBadChannels;
+    if (int32_t rc = setupAxis(srcWidth, scaleX, dstWidth))
+        return rc;
+    if (int32_t rc = setupAxis(srcHeight, scaleY, dstHeight))
+        return rc;
+    p.scaleX = scaleX;
+    p.scaleY = scaleY;
+    outBits = p.outBits = bits;
+    outChannels = p.outChannels = channels;
+    p.dstWidth = dstWidth;
+    p.dstHeight = dstHeight;
+
+    const double halfX = 0.5 / scaleX;
+    const double halfY = 0.5 / scaleY;
+    const double sX = (srcWidth - 2 * halfX) / (dstWidth - 1);
+    const double sY = (srcHeight - 2 * halfY) / (dstHeight - 1);
+
+    double oX = 0, oY = 0;
+    if (int32_t rc = chooseFilter(halfX, halfY, oX, oY))
+        return rc;
     marginLeft = oX < 0 ? static_cast<int32_t>(0.99999999 - oX) : 0;
     marginTop = oY < 0 ? static_cast<int32_t>(0.99999999 - oY) : 0;
     originX = static_cast<int64_t>(oX * kFixedOne);
@@ -222,49 +279,8 @@ int32_t ImageScaler::setup(ScalerParams& p) {
     overrunRight = right >= srcWidth ? static_cast<int32_t>(right - srcWidth + 1) : 0;
     overrunBottom = bottom >= srcHeight ? static_cast<int32_t>(bottom - srcHeight + 1) : 0;
 
-    release();
-    if (table.kind != 0 && table.kind != 1) {
-        const int32_t n = table.taps;
-        // Windows the builder refuses are not allocated for: it names the fault itself.
-        if (n >= 1 && n <= kMaxTaps) {
-            const size_t entries = size_t{32} * 32 * static_cast<size_t>(n) * n;
-            try {
-                integerTable_.assign(entries, 0);
-                weights.assign(entries * static_cast<size_t>(channels), 0);
-            } catch (const std::bad_alloc&) {
-                release();
-                return kScalerNoMemory;
-            }
-            table.integers = integerTable_.data();
-        }
-        if (int32_t rc = buildWeightTable(table)) {
-            release();
-            return rc;
-        }
-        if (table.scaleShift != 1) {
-            release();
-            return kScalerBadShift;
-        }
-        // Halving each Q15 entry loses up to half a unit per tap; the block's loss goes back
-        // to its central entry, so that flat 16-bit areas stay flat.
-        const size_t blockEntries = static_cast<size_t>(table.taps) * table.taps;
-        for (size_t b = 0; b < integerTable_.size(); b += blockEntries) {
-            int32_t* block = integerTable_.data() + b;
-            int32_t sum = 0;
-            for (size_t k = 0; k < blockEntries; ++k)
-                sum += block[k] >> 1;
-            const int32_t centre = centralEntry(block, table.taps);
-            for (size_t k = 0; k < blockEntries; ++k) {
-                int32_t q14 = block[k] >> 1;
-                if (static_cast<int32_t>(k) == centre)
-                    q14 += 16384 - sum;
-                std::fill_n(weights.begin() + static_cast<ptrdiff_t>((b + k) * channels), channels,
-                            static_cast<int16_t>(q14));
-            }
-        }
-        std::vector<int32_t>().swap(integerTable_);
-        table.integers = nullptr;
-    }
+    if (int32_t rc = buildWeights())
+        return rc;
     ready = 1;
     return 0;
 }

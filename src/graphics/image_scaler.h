@@ -85,6 +85,9 @@ struct ImageScaler {
 
 private:
     std::vector<int32_t> integerTable_;
+    // The steps of setup.
+    int32_t chooseFilter(double halfX, double halfY, double& oX, double& oY);
+    int32_t buildWeights();
     int32_t window(bool vertical) const;
     int32_t nearestStrip(const uint8_t* const* in, uint8_t* const* out) const;
     int32_t nearestBitStrip(const uint8_t* const* in, uint8_t* const* out) const;
