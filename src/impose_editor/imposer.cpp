@@ -46,153 +46,139 @@ void Imposer::SetDocInfo(const std::wstring& creator, const std::wstring& produc
     title_ = title;
 }
 
-bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
-                     const ImpoOutputRec& result, double maxSize, const ImposerProgress& progress,
-                     bool showInHost, int32_t sheetIndex) {
-    constexpr const char* kName = "Imposer::Create";
-    DBG_TRACE_SCOPE(kName);
-    PDDoc doc = PDDocCreate();
-    output_ = new VNQRDoc(doc);
-    output_->SetDocInfo(creator_, producer_, title_);
-    if (progress.setTitle) {
-        if (sheetIndex >= 0) {
-            std::wstring t = text("IDS_DLG_PROGRESS_SUBMITSHEET");
-            if (size_t at = t.find(L"%d"); at != std::wstring::npos)
-                t.replace(at, 2, std::to_wstring(sheetIndex + 1));
-            progress.setTitle(t);
-        } else {
-            progress.setTitle(text("IDS_DLG_PROGRESS_SUBMIT"));
-        }
+// The progress window's title: the sheet submitted, or the whole job.
+void Imposer::SetProgressTitle(const ImposerProgress& progress, int32_t sheetIndex) const {
+    if (!progress.setTitle)
+        return;
+    if (sheetIndex >= 0) {
+        std::wstring t = text("IDS_DLG_PROGRESS_SUBMITSHEET");
+        if (size_t at = t.find(L"%d"); at != std::wstring::npos)
+            t.replace(at, 2, std::to_wstring(sheetIndex + 1));
+        progress.setTitle(t);
+    } else {
+        progress.setTitle(text("IDS_DLG_PROGRESS_SUBMIT"));
     }
-    marks_.clear();
-    sources_ = &sources;
-    contentCount_ = contentCount;
-    pageIndex_ = -1;
-    const int32_t sides = result.sidesCode;
-    auto fail = [&]() {
-        delete output_;
-        output_ = nullptr;
-        closeQuietly(doc);
-        return false;
-    };
-    int32_t fileNumber = 0;
-    try {
-        // The placements take their room at once (grown by doubling, the list held up to twice
-        // what it needs when the document starts to take the pages).
-        size_t placements = 0;
-        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
-            for (const ImpoSheetRec& sheet : sig.vSheets)
-                placements +=
-                    (sheet.Front.vPlacedObjects.size() + sheet.Back.vPlacedObjects.size()) *
-                    (proofColor ? 2 : 1);
-        marks_.reserve(sheetIndex >= 0 ? 0 : placements);
-        int32_t counter = 0;
-        bool done = false;
-        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures) {
-            for (const ImpoSheetRec& sheet : sig.vSheets) {
-                if (sheetIndex >= 0 && counter != sheetIndex) {
-                    ++counter;
-                    continue;
-                }
-                if (!CreateSheet(sheet, sides, maxSize))
-                    return fail();
-                // Files are numbered as the progress counts them.
-                fileNumber = counter + 1;
+}
+
+// The sheets of the result (the one at sheetIndex when it is not -1) with their placements;
+// fileNumber: the number of the last sheet made, as the progress counts them.
+bool Imposer::CreateSheets(const ImpoOutputRec& result, int32_t sides, double maxSize,
+                           int32_t sheetIndex, int32_t& fileNumber) {
+    // The placements take their room at once (grown by doubling, the list held up to twice
+    // what it needs when the document starts to take the pages).
+    size_t placements = 0;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets)
+            placements += (sheet.Front.vPlacedObjects.size() + sheet.Back.vPlacedObjects.size()) *
+                          (proofColor ? 2 : 1);
+    marks_.reserve(sheetIndex >= 0 ? 0 : placements);
+    int32_t counter = 0;
+    bool done = false;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures) {
+        for (const ImpoSheetRec& sheet : sig.vSheets) {
+            if (sheetIndex >= 0 && counter != sheetIndex) {
                 ++counter;
-                if (sheetIndex >= 0) {
-                    done = true;
-                    break;
-                }
+                continue;
             }
-            if (done)
+            if (!CreateSheet(sheet, sides, maxSize))
+                return false;
+            // Files are numbered as the progress counts them.
+            fileNumber = counter + 1;
+            ++counter;
+            if (sheetIndex >= 0) {
+                done = true;
                 break;
-        }
-        if (resultRead)
-            resultRead();
-        const size_t n = marks_.size();
-        // One copy run for all placements: what placed pages take from the same source objects
-        // (fonts, images, colour spaces) is copied once and shared, as their source pages share
-        // it, instead of once per placed page.
-        size_t first = n, last = n;
-        for (size_t k = 0; k < n; ++k)
-            if (marks_[k].source) {
-                first = std::min(first, k);
-                last = k;
             }
-        for (size_t k = 0; k < n; ++k) {
-            const IP_Mark& m = marks_[k];
-            if (m.source) {
-                // The sheet's own record of its placements, by which the layout-pages
-                // command takes the sheet apart.
-                AddSheetEntry(doc, m.targetPage, m.mark, static_cast<int32_t>(k));
-                // A mark page placed on every sheet is one form of the document; each content
-                // page keeps a form of its own, which the layout-pages command takes apart.
-                output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
-                                        {.open = k == first, .close = k == last}, m.mark);
-                output_->CopyOutputIntents(*m.source);
-            } else {
-                output_->AddProofRect(m.targetPage, m.proofRect, nullptr, 1.0, 1.0, 0.0);
-            }
-            if (progress.setProgress)
-                progress.setProgress(static_cast<int>(k * 100 / n));
         }
+        if (done)
+            break;
+    }
+    return true;
+}
+
+// The placements onto the sheet document, in one copy run.
+void Imposer::PlaceMarks(PDDoc doc, const ImposerProgress& progress) {
+    const size_t n = marks_.size();
+    // One copy run for all placements: what placed pages take from the same source objects
+    // (fonts, images, colour spaces) is copied once and shared, as their source pages share
+    // it, instead of once per placed page.
+    size_t first = n, last = n;
+    for (size_t k = 0; k < n; ++k)
+        if (marks_[k].source) {
+            first = std::min(first, k);
+            last = k;
+        }
+    for (size_t k = 0; k < n; ++k) {
+        const IP_Mark& m = marks_[k];
+        if (m.source) {
+            // The sheet's own record of its placements, by which the layout-pages
+            // command takes the sheet apart.
+            AddSheetEntry(doc, m.targetPage, m.mark, static_cast<int32_t>(k));
+            // A mark page placed on every sheet is one form of the document; each content
+            // page keeps a form of its own, which the layout-pages command takes apart.
+            output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
+                                    {.open = k == first, .close = k == last}, m.mark);
+            output_->CopyOutputIntents(*m.source);
+        } else {
+            output_->AddProofRect(m.targetPage, m.proofRect, nullptr, 1.0, 1.0, 0.0);
+        }
+        if (progress.setProgress)
+            progress.setProgress(static_cast<int>(k * 100 / n));
+    }
+}
+
+// The sheet document written beside the others under a name of its own (a number added while
+// the name is taken) and closed. False with the error text when it could not be written.
+bool Imposer::SaveOutput(PDDoc doc, int32_t sides, int32_t sheetIndex, int32_t fileNumber) {
+    constexpr const char* kName = "Imposer::Create";
+    std::wstring suffix = L"-";
+    if (sides & 1)
+        suffix += L"F";
+    if (sides & 2)
+        suffix += L"B";
+    std::wstring name = baseName + suffix;
+    if (sheetIndex >= 0)
+        name += std::to_wstring(fileNumber);
+    OSPath path(outputFolder, name + L".pdf");
+    for (int n = 1; path.exists(); ++n)
+        path = OSPath(outputFolder, name + L"_" + std::to_wstring(n) + L".pdf");
+    bool saved = false;
+    ASErrorCode saveError = 0;
+    ASPathName target = nullptr;
+    try {
+        target = ACRUtil::CreateASPathName(path.getPath());
+        void* monitorData = nullptr;
+        ASProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
+        PDDocSave(doc, 0x31, target, ASGetDefaultFileSys(), monitor, monitorData);
+        saved = true;
+    } catch (const ASHostError& e) {
+        saveError = e.code();
     } catch (...) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unhandled exception when creating sheets");
-        errorText_ = text("IDS_ERR_UNKNOWN");
-        return fail();
+        // Whatever went wrong, the document is closed below and the failure reported.
     }
-    ASInt16 major = 0, minor = 0;
-    AVAppGetVersion(&major, &minor);
-    if (major < 8)
-        for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
-            output_->SetPageOpacity(i, 1.0);
-
-    if (!showInHost) {
-        std::wstring suffix = L"-";
-        if (sides & 1)
-            suffix += L"F";
-        if (sides & 2)
-            suffix += L"B";
-        std::wstring name = baseName + suffix;
-        if (sheetIndex >= 0)
-            name += std::to_wstring(fileNumber);
-        OSPath path(outputFolder, name + L".pdf");
-        for (int n = 1; path.exists(); ++n)
-            path = OSPath(outputFolder, name + L"_" + std::to_wstring(n) + L".pdf");
-        bool saved = false;
-        ASErrorCode saveError = 0;
-        ASPathName target = nullptr;
-        try {
-            target = ACRUtil::CreateASPathName(path.getPath());
-            void* monitorData = nullptr;
-            ASProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
-            PDDocSave(doc, 0x31, target, ASGetDefaultFileSys(), monitor, monitorData);
-            saved = true;
-        } catch (const ASHostError& e) {
-            saveError = e.code();
-        } catch (...) {
-            // Whatever went wrong, the document is closed below and the failure reported.
-        }
-        if (target)
-            ASFileSysReleasePath(ASGetDefaultFileSys(), target);
-        delete output_;
-        output_ = nullptr;
-        closeQuietly(doc);
-        // A save that fails is a failed output, never a quiet one: the user hears which file
-        // could not be written and why, so the folder or the disk can be put right.
-        if (!saved) {
-            DBG_TRACE(DBG::LEVEL_ERROR, kName, "Cannot save " << path.getPath());
-            errorText_ = text("IDS_ERR_SAVESHEETS");
-            if (size_t at = errorText_.find(L"%s"); at != std::wstring::npos)
-                errorText_.replace(at, 2, path.getPath());
-            if (const std::wstring reason = CaughtError::HostText(saveError); !reason.empty())
-                errorText_ += L" (" + reason + L")";
-            return false;
-        }
-        writtenFile_ = path;
-        return true;
+    if (target)
+        ASFileSysReleasePath(ASGetDefaultFileSys(), target);
+    delete output_;
+    output_ = nullptr;
+    closeQuietly(doc);
+    // A save that fails is a failed output, never a quiet one: the user hears which file
+    // could not be written and why, so the folder or the disk can be put right.
+    if (!saved) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Cannot save " << path.getPath());
+        errorText_ = text("IDS_ERR_SAVESHEETS");
+        if (size_t at = errorText_.find(L"%s"); at != std::wstring::npos)
+            errorText_.replace(at, 2, path.getPath());
+        if (const std::wstring reason = CaughtError::HostText(saveError); !reason.empty())
+            errorText_ += L" (" + reason + L")";
+        return false;
     }
+    writtenFile_ = path;
+    return true;
+}
 
+// The sheet document opened in a window of the host, which holds it from then on.
+bool Imposer::OpenInHost(PDDoc doc) {
+    constexpr const char* kName = "Imposer::Create";
     AVDoc view = nullptr;
     DURING
     const JDF::WString utf16(title_);
@@ -214,6 +200,49 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
     // The window holds the document now.
     PDDocRelease(doc);
     return true;
+}
+
+bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
+                     const ImpoOutputRec& result, double maxSize, const ImposerProgress& progress,
+                     bool showInHost, int32_t sheetIndex) {
+    constexpr const char* kName = "Imposer::Create";
+    DBG_TRACE_SCOPE(kName);
+    PDDoc doc = PDDocCreate();
+    output_ = new VNQRDoc(doc);
+    output_->SetDocInfo(creator_, producer_, title_);
+    SetProgressTitle(progress, sheetIndex);
+    marks_.clear();
+    sources_ = &sources;
+    contentCount_ = contentCount;
+    pageIndex_ = -1;
+    const int32_t sides = result.sidesCode;
+    auto fail = [&]() {
+        delete output_;
+        output_ = nullptr;
+        closeQuietly(doc);
+        return false;
+    };
+    int32_t fileNumber = 0;
+    try {
+        if (!CreateSheets(result, sides, maxSize, sheetIndex, fileNumber))
+            return fail();
+        if (resultRead)
+            resultRead();
+        PlaceMarks(doc, progress);
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unhandled exception when creating sheets");
+        errorText_ = text("IDS_ERR_UNKNOWN");
+        return fail();
+    }
+    ASInt16 major = 0, minor = 0;
+    AVAppGetVersion(&major, &minor);
+    if (major < 8)
+        for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
+            output_->SetPageOpacity(i, 1.0);
+
+    if (!showInHost)
+        return SaveOutput(doc, sides, sheetIndex, fileNumber);
+    return OpenInHost(doc);
 }
 
 bool Imposer::CreateSheet(const ImpoSheetRec& sheet, int32_t sides, double maxSize) {

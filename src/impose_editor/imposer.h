@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fpsdk/pd_types.h"
 #include "infra/os_path.h"
 #include "jobticket/impo_output_rec.h"
 
@@ -63,6 +64,14 @@ public:
     OSPath outputFolder;
 
 private:
+    // The steps of Create.
+    void SetProgressTitle(const ImposerProgress& progress, int32_t sheetIndex) const;
+    bool CreateSheets(const ImpoOutputRec& result, int32_t sides, double maxSize,
+                      int32_t sheetIndex, int32_t& fileNumber);
+    void PlaceMarks(PDDoc doc, const ImposerProgress& progress);
+    bool SaveOutput(PDDoc doc, int32_t sides, int32_t sheetIndex, int32_t fileNumber);
+    bool OpenInHost(PDDoc doc);
+
     const std::vector<VNQRDoc*>* sources_ = nullptr;
     std::vector<IP_Mark> marks_;
     VNQRDoc* output_ = nullptr;
