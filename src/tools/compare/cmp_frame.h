@@ -18,7 +18,9 @@
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
 
+class QVXDlgUtil;
 class wxBitmapButton;
+class wxBoxSizer;
 class wxCheckBox;
 class wxChoice;
 class wxGrid;
@@ -169,6 +171,11 @@ private:
     bool LoadResultFile(const FilePath& file, const wxString& title);
     void InitFrame(AVDoc doc);
     void CreateControls();
+    // The steps of CreateControls, in the order the windows are made.
+    void CreateDocumentLists();
+    void CreateButtonRow(QVXDlgUtil& util, wxBoxSizer* column);
+    void CreateColourList(const wxFont& font, wxBoxSizer* column);
+    void ArrangeSplitters();
     void MarkModeButton(bool pressed);
     void OnSelectedPageChanged(int mode);
     void SelectPageAfterExpand(int mode);

@@ -55,9 +55,9 @@ int cmpStoredChoice(const wchar_t* key) {
 
 } // namespace
 
-void CMPFrame::CreateControls() {
-    QVXDlgUtil util;
-    const wxFont font = GetDialogFont(false);
+// The splitters and the two document lists; a single page against a single page takes the
+// single-page layout.
+void CMPFrame::CreateDocumentLists() {
     mainSplitter_ = new wxSplitterWindow(this, kMainSplitter, wxDefaultPosition, wxDefaultSize,
                                          wxSP_3D | wxSP_LIVE_UPDATE);
     sideSplitter_ = new wxSplitterWindow(mainSplitter_, kSideSplitter, wxDefaultPosition,
@@ -89,8 +89,10 @@ void CMPFrame::CreateControls() {
         docsB_->RemoveRootKnob();
     }
     docsB_->SetDropTarget(new DocsDnDFile(docsB_));
+}
 
-    auto* column = new wxBoxSizer(wxVERTICAL);
+// The row of the document and mode buttons.
+void CMPFrame::CreateButtonRow(QVXDlgUtil& util, wxBoxSizer* column) {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddSpacer(4);
     auto makeButton = [&](int id) {
@@ -128,24 +130,10 @@ void CMPFrame::CreateControls() {
         buttons->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
     }
     column->Add(buttons, 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
+}
 
-    outIntent_ = new wxCheckBox(panel_, kOutputIntent, util.GetText("IDS_DLG_OUTPUT_INTENT"));
-    outIntent_->SetFont(font);
-    util.SetToolTip(outIntent_, "IDS_TT_CMP_OUTPUT_INTENT");
-    column->Add(outIntent_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
-
-    auto* boxRow = new wxFlexGridSizer(2, 5, 5);
-    boxRow->AddGrowableCol(0);
-    auto* within = new wxStaticText(panel_, wxID_ANY, util.GetText("IDS_DLG_COMPARE_WITHIN"));
-    within->SetFont(font);
-    boxChoice_ = new wxChoice(panel_, kBoxChoice);
-    boxChoice_->SetFont(font);
-    for (const char* key : {"IDS_DLG_PP_TRIMBOX", "IDS_DLG_PP_BLEEDBOX", "IDS_DLG_PP_ARTBOX"})
-        boxChoice_->Append(util.GetText(key));
-    boxRow->Add(within, 0, wxALIGN_CENTER_VERTICAL);
-    boxRow->Add(boxChoice_, 0, wxALIGN_CENTER_VERTICAL);
-    column->Add(boxRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-
+// The colour list, at least four rows high.
+void CMPFrame::CreateColourList(const wxFont& font, wxBoxSizer* column) {
     // Never lower than four of its rows, at their height as set below.
     grid_ = new LayoutSized<wxGrid>(
         LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, panel_,
@@ -189,17 +177,10 @@ void CMPFrame::CreateControls() {
     grid_->Bind(wxEVT_SIZE, &CMPFrame::OnGridSize, this);
     column->Add(grid_, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
     column->AddSpacer(3);
+}
 
-    // A stored box above the list's end shows the first entry.
-    const int box = cmpStoredChoice(L"CMPBox");
-    boxChoice_->SetSelection(box <= 2 ? box : 0);
-    docSet_->SetUseOutputIntent(cmpStoredChoice(L"CMPOutIntent") != 0);
-    outIntent_->SetValue(docSet_->GetUseOutputIntent());
-
-    panel_->SetSizer(column);
-    panel_->Layout();
-    column->Fit(panel_);
-
+// The compare view beside the lists and the control panel, the panes' least sizes.
+void CMPFrame::ArrangeSplitters() {
     view_ = new CMPView(mainSplitter_, this);
     mainSplitter_->SplitVertically(sideSplitter_, view_);
     sideSplitter_->SplitHorizontally(docSplitter_, panel_);
@@ -213,4 +194,43 @@ void CMPFrame::CreateControls() {
     docSplitter_->SetMinimumPaneSize(40);
     docSplitter_->SetSashGravity(0.5);
     SetSplitter(mainSplitter_);
+}
+
+void CMPFrame::CreateControls() {
+    QVXDlgUtil util;
+    const wxFont font = GetDialogFont(false);
+    CreateDocumentLists();
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    CreateButtonRow(util, column);
+    outIntent_ = new wxCheckBox(panel_, kOutputIntent, util.GetText("IDS_DLG_OUTPUT_INTENT"));
+    outIntent_->SetFont(font);
+    util.SetToolTip(outIntent_, "IDS_TT_CMP_OUTPUT_INTENT");
+    column->Add(outIntent_, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+    auto* boxRow = new wxFlexGridSizer(2, 5, 5);
+    boxRow->AddGrowableCol(0);
+    auto* within = new wxStaticText(panel_, wxID_ANY, util.GetText("IDS_DLG_COMPARE_WITHIN"));
+    within->SetFont(font);
+    boxChoice_ = new wxChoice(panel_, kBoxChoice);
+    boxChoice_->SetFont(font);
+    for (const char* key : {"IDS_DLG_PP_TRIMBOX", "IDS_DLG_PP_BLEEDBOX", "IDS_DLG_PP_ARTBOX"})
+        boxChoice_->Append(util.GetText(key));
+    boxRow->Add(within, 0, wxALIGN_CENTER_VERTICAL);
+    boxRow->Add(boxChoice_, 0, wxALIGN_CENTER_VERTICAL);
+    column->Add(boxRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+    CreateColourList(font, column);
+
+    // A stored box above the list's end shows the first entry.
+    const int box = cmpStoredChoice(L"CMPBox");
+    boxChoice_->SetSelection(box <= 2 ? box : 0);
+    docSet_->SetUseOutputIntent(cmpStoredChoice(L"CMPOutIntent") != 0);
+    outIntent_->SetValue(docSet_->GetUseOutputIntent());
+
+    panel_->SetSizer(column);
+    panel_->Layout();
+    column->Fit(panel_);
+
+    ArrangeSplitters();
 }
