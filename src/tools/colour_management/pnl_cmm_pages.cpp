@@ -205,6 +205,166 @@ int PnlCmmPages::SetListRow(int row, const wxString& before, const wxString& aft
     return row + 1;
 }
 
+// What the rows of the colour space list are written from: the set, the scan's findings and
+// the row to write next.
+struct PnlCmmPages::SpaceRows {
+    PnlCmmPages& panel;
+    const CmmPara& set;
+    CMMColInfo& info;
+    bool attached;  // a converted view: the after column is shown
+    bool targetSet; // the set's output profile gives a target colour space
+    wxString targetText;
+    bool cmyk, rgb, gray; // the set converts that family
+    bool grayViaCMYK;
+    bool grayReaches;
+    bool anyIgnore;
+    int row = 0;
+
+    bool used(int family) const {
+        const auto& use = info.familyUse();
+        return use[family].graphics != 0 || use[family].images != 0;
+    }
+    int count(int family) const { return static_cast<int>(info.countSpaces(family)); }
+    void put(const wxString& before, const wxString& after, int codeBefore, int codeAfter) {
+        row = panel.SetListRow(row, before, attached ? after : wxString(), codeBefore, codeAfter);
+    }
+    void same(const char* key) { put(pagesText(key), pagesText(key), 0, 0); }
+};
+
+// The device families, the spot families and All.
+void PnlCmmPages::AddDeviceSpaceRows(SpaceRows& r) {
+    if (r.used(CMMColInfo::kFamilyCMYK)) {
+        if (!r.targetSet || !r.cmyk)
+            r.same("IDS_CMM_UsesCMYK");
+        else
+            r.put(pagesText("IDS_CMM_UsesCMYK"), r.targetText, 0, kCodeConverted);
+    }
+    if (r.used(CMMColInfo::kFamilyRGB))
+        r.put(pagesText("IDS_CMM_UsesRGB"),
+              !r.targetSet || !r.rgb ? pagesText("IDS_CMM_UsesRGB") : r.targetText, 0,
+              !r.targetSet || !r.rgb ? kCodeNotice : kCodeConverted);
+    if (r.used(CMMColInfo::kFamilyGray)) {
+        if (!r.targetSet || (!r.gray && (!r.cmyk || !r.grayViaCMYK)))
+            r.same("IDS_CMM_UsesGray");
+        else
+            r.put(pagesText("IDS_CMM_UsesGray"), r.targetText, 0, kCodeConverted);
+    }
+    if (r.used(CMMColInfo::kFamilySeparation))
+        r.same("IDS_CMM_UsesSeparation");
+    if (r.used(CMMColInfo::kFamilyDeviceN))
+        r.same("IDS_CMM_UsesDeviceN");
+    if (r.used(CMMColInfo::kFamilyNChannel))
+        r.same("IDS_CMM_UsesNChannel");
+    if (r.used(CMMColInfo::kFamilyAll)) {
+        if (r.set.allDelete)
+            r.put(pagesText("IDS_CMM_UsesAll"), pagesText("IDS_CMM_IGNORE"), 0, kCodeOption);
+        else if (r.set.allMap)
+            r.put(pagesText("IDS_CMM_UsesAll"), "K", 0, kCodeOption);
+        else
+            r.same("IDS_CMM_UsesAll");
+    }
+}
+
+// Lab and the calibrated spaces.
+void PnlCmmPages::AddCalibratedSpaceRows(SpaceRows& r) {
+    if (r.used(CMMColInfo::kFamilyLab))
+        r.put(pagesCounted("IDS_CMM_UsesLab", r.count(CMMColInfo::kFamilyLab)),
+              r.targetSet ? r.targetText : pagesText("IDS_CMM_UsesLab"), 0,
+              r.targetSet ? kCodeConverted : kCodeNotice);
+    if (r.used(CMMColInfo::kFamilyCalRGB)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesCalRGB", r.count(CMMColInfo::kFamilyCalRGB));
+        if (r.targetSet && r.rgb)
+            r.set.ignoreRGB
+                ? r.put(before, pagesVia("IDS_CMM_UsesRGB", r.targetText), 0, kCodeConvertedVia)
+                : r.put(before, r.targetText, 0, kCodeConverted);
+        else if (r.set.ignoreRGB)
+            r.put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
+        else if (r.targetSet)
+            r.put(before, r.targetText, 0, kCodeConverted);
+        else
+            r.put(before, pagesText("IDS_CMM_UsesCalRGB"), 0, kCodeNotice);
+    }
+    if (r.used(CMMColInfo::kFamilyCalGray)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesCalGray", r.count(CMMColInfo::kFamilyCalGray));
+        if (r.targetSet && r.set.ignoreGray && r.grayReaches)
+            r.put(before, pagesVia("IDS_CMM_UsesGray", r.targetText), 0, kCodeConvertedVia);
+        else if (r.set.ignoreGray)
+            r.put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
+        else if (!r.targetSet)
+            r.put(before, pagesText("IDS_CMM_UsesCalGray"), 0, kCodeNotice);
+        else
+            r.put(before, r.targetText, 0, kCodeConverted);
+    }
+}
+
+// The ICC-based spaces by their number of components.
+void PnlCmmPages::AddICCSpaceRows(SpaceRows& r) {
+    if (r.used(CMMColInfo::kFamilyICCCMYK)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCCMYK", r.count(CMMColInfo::kFamilyICCCMYK));
+        if (r.targetSet && r.cmyk)
+            r.set.ignoreCMYK
+                ? r.put(before, pagesVia("IDS_CMM_UsesCMYK", r.targetText), 0, kCodeConvertedVia)
+                : r.put(before, r.targetText, 0, kCodeConverted);
+        else if (r.set.ignoreCMYK)
+            r.put(before, pagesText("IDS_CMM_UsesCMYK"), 0, kCodeOption);
+        else if (!r.targetSet)
+            r.put(before, pagesText("IDS_CMM_UsesICCCMYK"), 0, kCodeNotice);
+        else
+            r.put(before, r.targetText, 0, kCodeConverted);
+    }
+    if (r.used(CMMColInfo::kFamilyICCRGB)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCRGB", r.count(CMMColInfo::kFamilyICCRGB));
+        if (r.targetSet && r.rgb)
+            r.anyIgnore
+                ? r.put(before, pagesVia("IDS_CMM_UsesRGB", r.targetText), 0, kCodeConvertedVia)
+                : r.put(before, r.targetText, 0, kCodeConverted);
+        else if (r.anyIgnore)
+            r.put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
+        else if (r.targetSet)
+            r.put(before, r.targetText, 0, kCodeConverted);
+        else
+            r.put(before, pagesText("IDS_CMM_UsesICCRGB"), 0, kCodeNotice);
+    }
+    if (r.used(CMMColInfo::kFamilyICCGray)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCGray", r.count(CMMColInfo::kFamilyICCGray));
+        if (r.targetSet && r.anyIgnore && r.grayReaches)
+            r.put(before, pagesVia("IDS_CMM_UsesGray", r.targetText), 0, kCodeConvertedVia);
+        else if (r.anyIgnore)
+            r.put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
+        else if (!r.targetSet)
+            r.put(before, pagesText("IDS_CMM_UsesICCGray"), 0, kCodeNotice);
+        else
+            r.put(before, r.targetText, 0, kCodeConverted);
+    }
+    if (r.used(CMMColInfo::kFamilyICCOther))
+        r.put(pagesCounted("IDS_CMM_UsesICCBased", r.count(CMMColInfo::kFamilyICCOther)),
+              r.targetSet ? r.targetText : pagesText("IDS_CMM_UsesICCBased"), 0,
+              r.targetSet ? kCodeConverted : kCodeNotice);
+}
+
+// Patterns, neutral RGB and the overprints the set may change.
+void PnlCmmPages::AddOverprintRows(SpaceRows& r) {
+    if (r.used(CMMColInfo::kFamilyPattern))
+        r.same("IDS_CMM_CIPattern");
+    if (r.info.neutralRGB())
+        r.put(pagesText("IDS_CMM_UsesRGBGray"),
+              pagesText(r.set.toGrayRGB ? "IDS_CMM_UsesGray" : "IDS_CMM_UsesRGBGray"), kCodeNotice,
+              r.set.toGrayRGB ? kCodeOptionOther : kCodeNotice);
+    if (r.info.whiteOverprint())
+        r.put(pagesText("IDS_CMM_UsesWhiteOP"),
+              pagesText(r.set.whiteKO ? "IDS_CMM_UsesWhiteKO" : "IDS_CMM_UsesWhiteOP"), kCodeNotice,
+              r.set.whiteKO ? kCodeOption : kCodeNotice);
+    if (r.info.grayOverprint())
+        r.put(pagesText("IDS_CMM_UsesGrayOP"),
+              pagesText(r.set.ovpGray ? "IDS_CMM_UsesCMYKGrayOP" : "IDS_CMM_UsesGrayOP"),
+              kCodeNotice, r.set.ovpGray ? kCodeOptionOther : kCodeNotice);
+}
+
 void PnlCmmPages::FillColorSpaceList() {
     m_gridColors->ClearGrid();
     if (m_gridColors->GetNumberRows() > 1)
@@ -234,132 +394,13 @@ void PnlCmmPages::FillColorSpaceList() {
     const bool grayViaCMYK = set->grayGraUseCMYK && !inUse(CmmPara::kLab);
     const bool grayReaches = gray || (cmyk && grayViaCMYK);
     const bool anyIgnore = set->ignoreCMYK || set->ignoreRGB || set->ignoreGray;
-    const auto& use = info->familyUse();
-    auto used = [&](int family) { return use[family].graphics != 0 || use[family].images != 0; };
-    auto count = [&](int family) { return static_cast<int>(info->countSpaces(family)); };
-    int row = 0;
-    auto put = [&](const wxString& before, const wxString& after, int codeBefore, int codeAfter) {
-        row = SetListRow(row, before, attached ? after : wxString(), codeBefore, codeAfter);
-    };
-    auto same = [&](const char* key) { put(pagesText(key), pagesText(key), 0, 0); };
-    if (used(CMMColInfo::kFamilyCMYK)) {
-        if (!targetSet || !cmyk)
-            same("IDS_CMM_UsesCMYK");
-        else
-            put(pagesText("IDS_CMM_UsesCMYK"), targetText, 0, kCodeConverted);
-    }
-    if (used(CMMColInfo::kFamilyRGB))
-        put(pagesText("IDS_CMM_UsesRGB"),
-            !targetSet || !rgb ? pagesText("IDS_CMM_UsesRGB") : targetText, 0,
-            !targetSet || !rgb ? kCodeNotice : kCodeConverted);
-    if (used(CMMColInfo::kFamilyGray)) {
-        if (!targetSet || (!gray && (!cmyk || !grayViaCMYK)))
-            same("IDS_CMM_UsesGray");
-        else
-            put(pagesText("IDS_CMM_UsesGray"), targetText, 0, kCodeConverted);
-    }
-    if (used(CMMColInfo::kFamilySeparation))
-        same("IDS_CMM_UsesSeparation");
-    if (used(CMMColInfo::kFamilyDeviceN))
-        same("IDS_CMM_UsesDeviceN");
-    if (used(CMMColInfo::kFamilyNChannel))
-        same("IDS_CMM_UsesNChannel");
-    if (used(CMMColInfo::kFamilyAll)) {
-        if (set->allDelete)
-            put(pagesText("IDS_CMM_UsesAll"), pagesText("IDS_CMM_IGNORE"), 0, kCodeOption);
-        else if (set->allMap)
-            put(pagesText("IDS_CMM_UsesAll"), "K", 0, kCodeOption);
-        else
-            same("IDS_CMM_UsesAll");
-    }
-    if (used(CMMColInfo::kFamilyLab))
-        put(pagesCounted("IDS_CMM_UsesLab", count(CMMColInfo::kFamilyLab)),
-            targetSet ? targetText : pagesText("IDS_CMM_UsesLab"), 0,
-            targetSet ? kCodeConverted : kCodeNotice);
-    if (used(CMMColInfo::kFamilyCalRGB)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesCalRGB", count(CMMColInfo::kFamilyCalRGB));
-        if (targetSet && rgb)
-            set->ignoreRGB
-                ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
-                : put(before, targetText, 0, kCodeConverted);
-        else if (set->ignoreRGB)
-            put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
-        else if (targetSet)
-            put(before, targetText, 0, kCodeConverted);
-        else
-            put(before, pagesText("IDS_CMM_UsesCalRGB"), 0, kCodeNotice);
-    }
-    if (used(CMMColInfo::kFamilyCalGray)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesCalGray", count(CMMColInfo::kFamilyCalGray));
-        if (targetSet && set->ignoreGray && grayReaches)
-            put(before, pagesVia("IDS_CMM_UsesGray", targetText), 0, kCodeConvertedVia);
-        else if (set->ignoreGray)
-            put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
-        else if (!targetSet)
-            put(before, pagesText("IDS_CMM_UsesCalGray"), 0, kCodeNotice);
-        else
-            put(before, targetText, 0, kCodeConverted);
-    }
-    if (used(CMMColInfo::kFamilyICCCMYK)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCCMYK", count(CMMColInfo::kFamilyICCCMYK));
-        if (targetSet && cmyk)
-            set->ignoreCMYK
-                ? put(before, pagesVia("IDS_CMM_UsesCMYK", targetText), 0, kCodeConvertedVia)
-                : put(before, targetText, 0, kCodeConverted);
-        else if (set->ignoreCMYK)
-            put(before, pagesText("IDS_CMM_UsesCMYK"), 0, kCodeOption);
-        else if (!targetSet)
-            put(before, pagesText("IDS_CMM_UsesICCCMYK"), 0, kCodeNotice);
-        else
-            put(before, targetText, 0, kCodeConverted);
-    }
-    if (used(CMMColInfo::kFamilyICCRGB)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCRGB", count(CMMColInfo::kFamilyICCRGB));
-        if (targetSet && rgb)
-            anyIgnore ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
-                      : put(before, targetText, 0, kCodeConverted);
-        else if (anyIgnore)
-            put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
-        else if (targetSet)
-            put(before, targetText, 0, kCodeConverted);
-        else
-            put(before, pagesText("IDS_CMM_UsesICCRGB"), 0, kCodeNotice);
-    }
-    if (used(CMMColInfo::kFamilyICCGray)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCGray", count(CMMColInfo::kFamilyICCGray));
-        if (targetSet && anyIgnore && grayReaches)
-            put(before, pagesVia("IDS_CMM_UsesGray", targetText), 0, kCodeConvertedVia);
-        else if (anyIgnore)
-            put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
-        else if (!targetSet)
-            put(before, pagesText("IDS_CMM_UsesICCGray"), 0, kCodeNotice);
-        else
-            put(before, targetText, 0, kCodeConverted);
-    }
-    if (used(CMMColInfo::kFamilyICCOther))
-        put(pagesCounted("IDS_CMM_UsesICCBased", count(CMMColInfo::kFamilyICCOther)),
-            targetSet ? targetText : pagesText("IDS_CMM_UsesICCBased"), 0,
-            targetSet ? kCodeConverted : kCodeNotice);
-    if (used(CMMColInfo::kFamilyPattern))
-        same("IDS_CMM_CIPattern");
-    if (info->neutralRGB())
-        put(pagesText("IDS_CMM_UsesRGBGray"),
-            pagesText(set->toGrayRGB ? "IDS_CMM_UsesGray" : "IDS_CMM_UsesRGBGray"), kCodeNotice,
-            set->toGrayRGB ? kCodeOptionOther : kCodeNotice);
-    if (info->whiteOverprint())
-        put(pagesText("IDS_CMM_UsesWhiteOP"),
-            pagesText(set->whiteKO ? "IDS_CMM_UsesWhiteKO" : "IDS_CMM_UsesWhiteOP"), kCodeNotice,
-            set->whiteKO ? kCodeOption : kCodeNotice);
-    if (info->grayOverprint())
-        put(pagesText("IDS_CMM_UsesGrayOP"),
-            pagesText(set->ovpGray ? "IDS_CMM_UsesCMYKGrayOP" : "IDS_CMM_UsesGrayOP"), kCodeNotice,
-            set->ovpGray ? kCodeOptionOther : kCodeNotice);
-    AddSeparationRows(row);
+    SpaceRows rows{*this, *set, *info, attached,    targetSet,   targetText,
+                   cmyk,  rgb,  gray,  grayViaCMYK, grayReaches, anyIgnore};
+    AddDeviceSpaceRows(rows);
+    AddCalibratedSpaceRows(rows);
+    AddICCSpaceRows(rows);
+    AddOverprintRows(rows);
+    AddSeparationRows(rows.row);
     ReportInkSum();
     m_gridColors->ForceRefresh();
 }

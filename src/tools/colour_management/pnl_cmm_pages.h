@@ -56,6 +56,12 @@ private:
     int SetListRow(int row, const wxString& before, const wxString& after, int codeBefore,
                    int codeAfter);
     int AddSeparationRows(int row);
+    // The steps of FillColorSpaceList, over the rows being written.
+    struct SpaceRows;
+    void AddDeviceSpaceRows(SpaceRows& rows);
+    void AddCalibratedSpaceRows(SpaceRows& rows);
+    void AddICCSpaceRows(SpaceRows& rows);
+    void AddOverprintRows(SpaceRows& rows);
     void ReportInkSum();
 
     CmmData* model_;
