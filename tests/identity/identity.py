@@ -16,7 +16,8 @@ the installed set and its spot and retrap keys; spot colours with the installed 
 a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Beside
 them the engines without a batch command run through their tests (TEST_PROGRAMS: the preflight
 reports, the marks replacer's sheets, the variable-data marks' records; and the tests of the
-colour tool, the graphics kernel, documents, layers, optimising and versions): each test of both builds runs alone with FP_TEST_KEEP,
+colour tool, the graphics kernel, documents, layers, optimising, versions, the impose editor's
+sheet output and the page comparison): each test of both builds runs alone with FP_TEST_KEEP,
 so the folders it made stay, and the PDF files in them are compared like the batch outputs (each
 build's own source and build paths masked); every test's result counts as a message.
 
@@ -95,7 +96,8 @@ TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/ma
                  'tests/tools/colour_management/tool_colour_management_test',
                  'tests/graphics/graphics_test', 'tests/pdf/doc/pdf_doc_test',
                  'tests/pdf/layers/pdf_layers_test', 'tests/tools/optimise/tool_optimise_test',
-                 'tests/tools/versioning/tool_versioning_test']
+                 'tests/tools/versioning/tool_versioning_test',
+                 'tests/impose_editor/impose_editor_test', 'tests/tools/compare/tool_compare_test']
 
 
 def run(argv, **kw):
