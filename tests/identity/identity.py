@@ -376,8 +376,9 @@ def compared_files(before, after):
     out = []
     for side in (before, after):
         names = files_under(os.path.join(side, 'out'))
+        # Regular files only: a test may leave a named pipe behind.
         names += ['../tests/' + n for n in files_under(os.path.join(side, 'tests'))
-                  if n.endswith('.pdf')]
+                  if n.endswith('.pdf') and os.path.isfile(os.path.join(side, 'tests', n))]
         out.append(names)
     return out
 
