@@ -166,6 +166,36 @@ void writeVersionRecord(CosDoc cos, CosObj pageObj, bool base, int mode,
     pdfDictPut(tools, "Version", version);
 }
 
+// The page's inks separated: the kept ones stay, the others leave. Without overprint what
+// leaves the page still knocks out what it covered, as on the printed plates; with it, objects
+// of removed inks from the limit on vanish whole.
+bool separateVersionInks(PDFPage& model, CosDoc cos, PDPage page,
+                         const std::vector<VersionInk>& inks, const VersionOptions& options) {
+    std::vector<ASAtom> atoms;
+    std::vector<ASInt16> keep;
+    std::vector<double> alternates;
+    for (const VersionInk& v : inks) {
+        atoms.push_back(atom(v.name.c_str()));
+        keep.push_back(v.keep ? 1 : 0);
+        alternates.insert(alternates.end(), v.cmyk, v.cmyk + 4);
+    }
+    const bool overprint = options.overprint != 0;
+    return model.separateInks(cos, page, nullptr, atoms.data(), keep.data(), alternates.data(),
+                              static_cast<int>(atoms.size()), overprint,
+                              overprint ? options.limitFraction() : 0.0, 0, false, false, 0);
+}
+
+// What is left of the removed inks' objects that changes no kept plate goes, from the base page
+// as from the version page: the base holds no word of a version (pdftotext read them, and a
+// viewer that does not simulate overprint painted them white).
+void removeLeftoverBlanks(PDFPage& model, CosObj resources, const std::vector<VersionInk>& inks) {
+    std::vector<ASAtom> kept;
+    for (const VersionInk& v : inks)
+        if (v.keep)
+            kept.push_back(atom(v.name.c_str()));
+    removeBlankOverNothing(*model.layers(), resources, kept.data(), static_cast<int>(kept.size()));
+}
+
 } // namespace
 
 bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
@@ -242,35 +272,12 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     }
     if (ok && !base && options.option5 && options.option4)
         ok = knockOutVersionInks();
-    if (ok) {
-        std::vector<ASAtom> atoms;
-        std::vector<ASInt16> keep;
-        std::vector<double> alternates;
-        for (const VersionInk& v : inks) {
-            atoms.push_back(atom(v.name.c_str()));
-            keep.push_back(v.keep ? 1 : 0);
-            alternates.insert(alternates.end(), v.cmyk, v.cmyk + 4);
-        }
-        // Without overprint what leaves the page still knocks out what it covered, as on the
-        // printed plates; with it, objects of removed inks from the limit on vanish whole.
-        const bool overprint = options.overprint != 0;
-        ok = model.separateInks(cos, page.get(), nullptr, atoms.data(), keep.data(),
-                                alternates.data(), static_cast<int>(atoms.size()), overprint,
-                                overprint ? options.limitFraction() : 0.0, 0, false, false, 0);
-    }
+    if (ok)
+        ok = separateVersionInks(model, cos, page.get(), inks, options);
     if (ok && !base && options.option5 && !options.option4)
         ok = knockOutVersionInks();
-    // What is left of the removed inks' objects that changes no kept plate goes, from the base
-    // page as from the version page: the base holds no word of a version (pdftotext read them,
-    // and a viewer that does not simulate overprint painted them white).
-    if (ok) {
-        std::vector<ASAtom> kept;
-        for (const VersionInk& v : inks)
-            if (v.keep)
-                kept.push_back(atom(v.name.c_str()));
-        removeBlankOverNothing(*model.layers(), resources, kept.data(),
-                               static_cast<int>(kept.size()));
-    }
+    if (ok)
+        removeLeftoverBlanks(model, resources, inks);
     if (ok) {
         model.reset();
         PDFContentBuf buffer(getTempFolder().osPath().c_str(), 4 << 20);
