@@ -97,6 +97,13 @@ private:
     int32_t readTemplate(ImpoDataRec& record, const JobDataRec& job,
                          const std::wstring& templateText);
     void readMarkParameters(ImpoDataRec& record, const JobDataRec& job, const OSPath& reference);
+    // Steps of readMarkParameters: the mark documents of the parameter folder classified by
+    // their reserved names (those the marks do not ask for left out), the files of the PDF
+    // marks.
+    void takeMarkDocuments(KvPDF_Reader& r, ImpoLayoutParams& L, const OSPath& reference,
+                           const std::wstring& folderLead);
+    void takePdfMarks(KvPDF_Reader& r, ImpoLayoutParams& L, const OSPath& reference,
+                      const std::wstring& searchFolder);
     bool classify(const wchar_t* reservedName, const char* function, const wchar_t* found,
                   bool clearOnMiss, const OSPath& reference, const OSPath& document,
                   OSPath& destination);

@@ -232,6 +232,46 @@ void placeSheetMark(const ImpoLayoutParams& L, const ImpoMarksParams& marks, int
     }
 }
 
+// Whether the marks ask for a mark document of this kind (the classifier's code).
+bool markDocumentKept(const ImpoMarksParams& marks, int32_t code) {
+    switch (code) {
+    case 0:
+        return (marks.markMode & 0x1) != 0;
+    case 6:
+        return (marks.markMode & 0x4) != 0;
+    case 7:
+        return (marks.markMode & 0x2) != 0;
+    case 8:
+        return (marks.markMode & 0x8) != 0;
+    case 1:
+        return !marks.InfoText.infoTextMethod.empty();
+    case 2:
+        return !marks.ColorBar.name.empty();
+    case 3:
+        return impoPickerWanted(marks.ColorPickerStrip);
+    case 4:
+        return !marks.registerMarkPlacement.empty();
+    case 9:
+        return !marks.PullLay.type.empty();
+    case 5:
+        return (marks.markMode & 0x10) != 0;
+    default:
+        return false;
+    }
+}
+
+// The dynamic marks' contents the ticket names, unless the marks hold them already.
+void readDynamicMarksContents(KvPDF_Reader& r, ImpoMarksParams& marks) {
+    if (!marks.DynamicMarks.url.empty() && marks.DynamicMarks.vContents.empty()) {
+        DynamicMarksContents dynamic;
+        dynamic.uri = marks.DynamicMarks.url;
+        if (r.getJT_DynamicMarksContents(dynamic))
+            for (const DynamicMarkEntry& e : dynamic.marks)
+                marks.DynamicMarks.vContents.push_back(
+                    NamedTextLists{e.name, e.defaultValues, e.variableValues});
+    }
+}
+
 } // namespace
 
 void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& job,
@@ -261,132 +301,9 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
         const bool folder = location.isDirectory();
         const std::wstring parameterFolder = folder ? location.getPath() : location.getDirectory();
         const std::wstring folderLead = folder ? parameterFolder + L"/" : parameterFolder;
-        if (!marks.DynamicMarks.url.empty() && marks.DynamicMarks.vContents.empty()) {
-            DynamicMarksContents dynamic;
-            dynamic.uri = marks.DynamicMarks.url;
-            if (r.getJT_DynamicMarksContents(dynamic))
-                for (const DynamicMarkEntry& e : dynamic.marks)
-                    marks.DynamicMarks.vContents.push_back(
-                        NamedTextLists{e.name, e.defaultValues, e.variableValues});
-        }
-
-        using Classifier = bool (ImpoDataParser::*)(OSPath, const OSPath&, OSPath&);
-        struct Kind {
-            Classifier test;
-            int32_t code;
-            const wchar_t* fixedDocument; // in the parameter folder; null: the entry's own
-        };
-        static const Kind kinds[] = {
-            {&ImpoDataParser::IsCutMark, 0, nullptr},
-            {&ImpoDataParser::IsCutBlockCutMark, 6, nullptr},
-            {&ImpoDataParser::IsFoldMark, 7, nullptr},
-            {&ImpoDataParser::IsCollatingMark, 8, nullptr},
-            {&ImpoDataParser::IsTextMark, 1, nullptr},
-            {&ImpoDataParser::IsControlStripMark, 2, nullptr},
-            {&ImpoDataParser::IsColorpickerMark, 3, L"ZUD_Colorpicker.pdf"},
-            {&ImpoDataParser::IsRegisterMark, 4, L"ZUD_Register.pdf"},
-            {&ImpoDataParser::IsPullLayMark, 9, L"ZUD_PullLay.pdf"},
-            {&ImpoDataParser::IsSheetLayMark, 5, L"ZUD_SheetLay.pdf"},
-        };
-        auto kept = [&](int32_t code) {
-            switch (code) {
-            case 0:
-                return (marks.markMode & 0x1) != 0;
-            case 6:
-                return (marks.markMode & 0x4) != 0;
-            case 7:
-                return (marks.markMode & 0x2) != 0;
-            case 8:
-                return (marks.markMode & 0x8) != 0;
-            case 1:
-                return !marks.InfoText.infoTextMethod.empty();
-            case 2:
-                return !marks.ColorBar.name.empty();
-            case 3:
-                return impoPickerWanted(marks.ColorPickerStrip);
-            case 4:
-                return !marks.registerMarkPlacement.empty();
-            case 9:
-                return !marks.PullLay.type.empty();
-            case 5:
-                return (marks.markMode & 0x10) != 0;
-            default:
-                return false;
-            }
-        };
-
-        for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles()) {
-            ImpoFileRef file;
-            file.markType = -1;
-            file.pdfMarkIndex = -1;
-            file.path = entry.path;
-            file.Details.texts[0] = impoFileURL(folderLead + entry.url);
-            for (const Kind& kind : kinds)
-                if ((this->*kind.test)(reference, entry.path, file.localPath)) {
-                    file.markType = kind.code;
-                    std::wstring fixed;
-                    if (kind.code == 2 && !marks.ColorBar.Bar.name.empty()) {
-                        fixed = folderLead + marks.ColorBar.Bar.name + L".pdf";
-                        marks.ColorBar.Bar.secondName = fixed;
-                    } else if (kind.fixedDocument) {
-                        fixed = folderLead + kind.fixedDocument;
-                    }
-                    if (!fixed.empty()) {
-                        file.path = OSPath(OSPath(fixed).getFileName());
-                        file.Details.texts[0] = impoFileURL(fixed);
-                    }
-                    break;
-                }
-            file.spareText = entry.mimeType;
-            file.spareInts[0] = entry.firstPage;
-            file.spareInts[1] = entry.lastPage;
-            file.spareInt2 = entry.docIndex; // the third page value
-            file.madeByReader = entry.madeByReader;
-            file.unshownValues = entry.unshownValues;
-            const std::wstring name = file.path.getFileName();
-            if (kept(file.markType) && (name.empty() || name.front() != L'~')) {
-                L.vReferencedFiles.push_back(std::move(file));
-            } else if (entry.madeByReader) {
-                std::vector<ImpoFileRef> unused{std::move(file)};
-                unused.front().path = entry.path;
-                removeReaderMarkFiles(unused);
-            }
-        }
-
-        const std::wstring searchFolder = job.jobTicketPath.getDirectory();
-        for (std::size_t n = 0; n < marks.vPDFMarks.size(); ++n) {
-            const ImpoMarkRec& mark = marks.vPDFMarks[n];
-            if ((mark.file.empty() && mark.Text.vLines.empty()) ||
-                (!mark.onFront && !mark.onBack))
-                continue;
-            ImpoFileRef file;
-            file.markType = -1;
-            file.path = OSPath(OSPath(mark.file).getFileName());
-            file.Details.texts[0] = mark.file;
-            file.pdfMarkIndex = static_cast<int32_t>(n);
-            const std::wstring& referenceText = file.Details.texts[0];
-            if (!tempFolder.getPath().empty() && !referenceText.empty()) {
-                OSPath markFile = file.path;
-                WString resolved;
-                if (r.resolveURI(WString(referenceText), WString(searchFolder), resolved))
-                    markFile = OSPath(resolved.getWide());
-                else
-                    DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
-                              "Failed to resolve URI: " << file.path.getPath());
-                file.localPath = OSPath(tempFolder, L"~" + markFile.getFileName());
-                file.path = OSPath(markFile.getFileName());
-            } else {
-                file.localPath = OSPath(reference.getDirectory(), reference.getBaseName() + L"_" +
-                                                                      file.path.getPath());
-            }
-            if (file.localPath.getPath().empty() && !referenceText.empty())
-                file.Details.texts[0] = impoFileURL(referenceText);
-            file.spareText = L"application/pdf";
-            file.spareInts[0] = 0;
-            file.spareInts[1] = -1;
-            file.spareInt2 = 0;
-            L.vReferencedFiles.push_back(std::move(file));
-        }
+        readDynamicMarksContents(r, marks);
+        takeMarkDocuments(r, L, reference, folderLead);
+        takePdfMarks(r, L, reference, job.jobTicketPath.getDirectory());
         L.numReferencedFiles = static_cast<int32_t>(L.vReferencedFiles.size());
         buildMarksSheet(record, job);
     } catch (...) {
@@ -395,6 +312,103 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
         throw;
     }
     r.closeJT();
+}
+
+void ImpoDataParser::takeMarkDocuments(KvPDF_Reader& r, ImpoLayoutParams& L,
+                                       const OSPath& reference, const std::wstring& folderLead) {
+    ImpoMarksParams& marks = L.Marks;
+    using Classifier = bool (ImpoDataParser::*)(OSPath, const OSPath&, OSPath&);
+    struct Kind {
+        Classifier test;
+        int32_t code;
+        const wchar_t* fixedDocument; // in the parameter folder; null: the entry's own
+    };
+    static const Kind kinds[] = {
+        {&ImpoDataParser::IsCutMark, 0, nullptr},
+        {&ImpoDataParser::IsCutBlockCutMark, 6, nullptr},
+        {&ImpoDataParser::IsFoldMark, 7, nullptr},
+        {&ImpoDataParser::IsCollatingMark, 8, nullptr},
+        {&ImpoDataParser::IsTextMark, 1, nullptr},
+        {&ImpoDataParser::IsControlStripMark, 2, nullptr},
+        {&ImpoDataParser::IsColorpickerMark, 3, L"ZUD_Colorpicker.pdf"},
+        {&ImpoDataParser::IsRegisterMark, 4, L"ZUD_Register.pdf"},
+        {&ImpoDataParser::IsPullLayMark, 9, L"ZUD_PullLay.pdf"},
+        {&ImpoDataParser::IsSheetLayMark, 5, L"ZUD_SheetLay.pdf"},
+    };
+    for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles()) {
+        ImpoFileRef file;
+        file.markType = -1;
+        file.pdfMarkIndex = -1;
+        file.path = entry.path;
+        file.Details.texts[0] = impoFileURL(folderLead + entry.url);
+        for (const Kind& kind : kinds)
+            if ((this->*kind.test)(reference, entry.path, file.localPath)) {
+                file.markType = kind.code;
+                std::wstring fixed;
+                if (kind.code == 2 && !marks.ColorBar.Bar.name.empty()) {
+                    fixed = folderLead + marks.ColorBar.Bar.name + L".pdf";
+                    marks.ColorBar.Bar.secondName = fixed;
+                } else if (kind.fixedDocument) {
+                    fixed = folderLead + kind.fixedDocument;
+                }
+                if (!fixed.empty()) {
+                    file.path = OSPath(OSPath(fixed).getFileName());
+                    file.Details.texts[0] = impoFileURL(fixed);
+                }
+                break;
+            }
+        file.spareText = entry.mimeType;
+        file.spareInts[0] = entry.firstPage;
+        file.spareInts[1] = entry.lastPage;
+        file.spareInt2 = entry.docIndex; // the third page value
+        file.madeByReader = entry.madeByReader;
+        file.unshownValues = entry.unshownValues;
+        const std::wstring name = file.path.getFileName();
+        if (markDocumentKept(marks, file.markType) && (name.empty() || name.front() != L'~')) {
+            L.vReferencedFiles.push_back(std::move(file));
+        } else if (entry.madeByReader) {
+            std::vector<ImpoFileRef> unused{std::move(file)};
+            unused.front().path = entry.path;
+            removeReaderMarkFiles(unused);
+        }
+    }
+}
+
+void ImpoDataParser::takePdfMarks(KvPDF_Reader& r, ImpoLayoutParams& L, const OSPath& reference,
+                                  const std::wstring& searchFolder) {
+    const ImpoMarksParams& marks = L.Marks;
+    for (std::size_t n = 0; n < marks.vPDFMarks.size(); ++n) {
+        const ImpoMarkRec& mark = marks.vPDFMarks[n];
+        if ((mark.file.empty() && mark.Text.vLines.empty()) || (!mark.onFront && !mark.onBack))
+            continue;
+        ImpoFileRef file;
+        file.markType = -1;
+        file.path = OSPath(OSPath(mark.file).getFileName());
+        file.Details.texts[0] = mark.file;
+        file.pdfMarkIndex = static_cast<int32_t>(n);
+        const std::wstring& referenceText = file.Details.texts[0];
+        if (!tempFolder.getPath().empty() && !referenceText.empty()) {
+            OSPath markFile = file.path;
+            WString resolved;
+            if (r.resolveURI(WString(referenceText), WString(searchFolder), resolved))
+                markFile = OSPath(resolved.getWide());
+            else
+                DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
+                          "Failed to resolve URI: " << file.path.getPath());
+            file.localPath = OSPath(tempFolder, L"~" + markFile.getFileName());
+            file.path = OSPath(markFile.getFileName());
+        } else {
+            file.localPath = OSPath(reference.getDirectory(),
+                                    reference.getBaseName() + L"_" + file.path.getPath());
+        }
+        if (file.localPath.getPath().empty() && !referenceText.empty())
+            file.Details.texts[0] = impoFileURL(referenceText);
+        file.spareText = L"application/pdf";
+        file.spareInts[0] = 0;
+        file.spareInts[1] = -1;
+        file.spareInt2 = 0;
+        L.vReferencedFiles.push_back(std::move(file));
+    }
 }
 
 void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job) {
