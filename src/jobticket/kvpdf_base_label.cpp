@@ -34,6 +34,134 @@ OSPath conversionTarget(const OSPath& folder, const std::wstring& base) {
     return OSPath();
 }
 
+// The mark's Ord after every mark of the Layout, or -1 when a surface has the mark already (its
+// position attribute).
+int labelOrd(const JDFLayout& layout, const char* position) {
+    bool done = false;
+    int maxOrd = -1;
+    const std::vector<SurfaceVisit> sheets = layoutSheets(layout);
+    for (const SurfaceVisit& v : sheets)
+        for (const JDFSurface& s : v.surfaces) {
+            done = done || s.HasAttribute(position);
+            for (const KElement& m : s.GetChildElements("MarkObject"))
+                if (m.HasAttribute("Ord"))
+                    maxOrd = std::max(maxOrd, m.GetIntAttribute("Ord"));
+        }
+    return done ? -1 : maxOrd + 1;
+}
+
+// The label at the top left of every surface, or the bar centred along its foot (orientation
+// 0) or its left edge, with the surface's contents box kept as its CMM box.
+void placeLabelOrBar(const JDFLayout& layout, bool label, int orientation, int ord,
+                     const char* position, double w, double h, double mbx, double mby) {
+    for (const SurfaceVisit& v : layoutSheets(layout))
+        for (JDFSurface s : v.surfaces) {
+            double box[4] = {0, 0, 0, 0};
+            readInheritedRect(s, "SurfaceContentsBox", box);
+            writeRect(s, "KVX:CMMBox", box);
+            KElement mark = s.AppendElement("MarkObject");
+            mark.SetIntAttribute("Ord", ord);
+            const double W = box[2] - box[0], H = box[3] - box[1];
+            if (label) {
+                const double clip[4] = {0, 0, w, h};
+                const double ctm[6] = {1, 0, 0, 1, 0, 0};
+                writeRect(mark, "ClipBox", clip);
+                writeMatrix(mark, "CTM", ctm);
+                kvxSetAttribute(s, position, JDFXYPair(0, H - h).GetString());
+            } else if (orientation == 0) {
+                const double x0 = (W - w) * 0.5;
+                const double clip[4] = {x0, 0, x0 + w, h};
+                const double ctm[6] = {1, 0, 0, 1, x0 - mbx, 0 - mby};
+                writeRect(mark, "ClipBox", clip);
+                writeMatrix(mark, "CTM", ctm);
+                kvxSetAttribute(s, position, JDFXYPair(x0, 0).GetString());
+            } else {
+                const double y0 = (H - w) * 0.5;
+                const double clip[4] = {0, y0, h, y0 + w};
+                const double ctm[6] = {0, 1, -1, 0, h, y0 - mby};
+                writeRect(mark, "ClipBox", clip);
+                writeMatrix(mark, "CTM", ctm);
+                kvxSetAttribute(s, position, JDFXYPair(0, y0).GetString());
+            }
+        }
+}
+
+// The Layout's marks run list: the one a link uses for "Marks", else a new one linked for marks
+// (the documents' run lists named as such first).
+JDFRunList marksRunListOf(KvPDF_Base& base) {
+    JDFRunList marksRunList = base.marksRunList;
+    if (base.resolvedLinks)
+        for (const KElement& k : *base.resolvedLinks) {
+            JDFResource target = JDFResourceLink(k).GetLinkRoot();
+            if (target.isNull() || target.GetLocalName() != "RunList")
+                continue;
+            for (const JDFResourceLink& l : target.GetLinks())
+                if (l.GetProcessUsage() == "Marks")
+                    marksRunList = JDFRunList(target);
+        }
+    if (marksRunList.isNull()) {
+        JDFNode root = base.jdfDoc->GetJDFRoot();
+        JDFNode working = root;
+        if (root.GetType() == "Product") {
+            std::vector<JDFNode> groups = root.GetvJDFNode("ProcessGroup");
+            if (!groups.empty())
+                working = groups[0];
+        }
+        if (base.resolvedLinks)
+            for (KElement& k : *base.resolvedLinks) {
+                JDFResourceLink link(k);
+                JDFResource target = link.GetLinkRoot();
+                if (!target.isNull() && target.GetLocalName() == "RunList" &&
+                    KvJDF_IsDocumentRunList(link) && KvJDF_HasResourceLink(target) &&
+                    !link.HasAttribute("ProcessUsage"))
+                    link.SetProcessUsage("Document");
+            }
+        JDFRunList created(working.AppendMatchingResource("RunList", "Marks"));
+        created.SetStatus("Available");
+        std::vector<JDFResourceLink> links = created.GetLinks();
+        if (!links.empty()) {
+            for (JDFResourceLink& l : links)
+                l.SetUsage("Input");
+        } else {
+            JDFResourceLink l = working.LinkResource(created, true);
+            l.SetProcessUsage("Marks");
+        }
+        marksRunList = created;
+    }
+    return marksRunList;
+}
+
+// The run list's pages for the mark: the resource itself, a RunPage partition of each
+// signature's leaf (its own pages moved to RunPage 0), or a RunPage partition of the root; none
+// for other keys.
+std::vector<JDFResource> labelRunPages(const JDFRunList& marksRunList, const JDFResource& R,
+                                       int ord) {
+    std::vector<JDFResource> pages;
+    const std::vector<WString> keys = R.GetPartIDKeys();
+    const WString ordText = WString::valueOf(ord);
+    if (keys.empty()) {
+        pages.push_back(R);
+    } else if (keys[0] == "SignatureName") {
+        for (JDFResource leaf : R.GetLeaves()) {
+            JDFResource first = leaf.AddPartition("RunPage", "0");
+            if (KElement le = leaf.GetElement("LayoutElement"); !le.isNull()) {
+                first.CopyElement(le);
+                leaf.RemoveChild(le);
+            }
+            for (const char* a : {"LogicalPage", "Pages", "NPage", "Status"})
+                if (leaf.HasAttribute(a)) {
+                    first.SetAttribute(a, leaf.GetAttribute(a));
+                    leaf.RemoveAttribute(a);
+                }
+            // Every leaf gets the label's page, so each signature finds it by its RunPage.
+            pages.push_back(leaf.AddPartition("RunPage", ordText));
+        }
+    } else if (keys[0] == "RunPage") {
+        pages.push_back(marksRunList.GetResourceRoot().AddPartition("RunPage", ordText));
+    }
+    return pages;
+}
+
 } // namespace
 
 WString KvPDF_Base::getJT_CPPLabelParams(double labelMediaBox[4], double labelTrimBox[4],
@@ -135,21 +263,11 @@ bool KvPDF_Base::addLabelOrBar(bool label, const WString& labelURL, double w, do
     if (!jdfDoc || layout.isNull())
         return true;
     const char* position = label ? "KVX:CPPLabelPosition" : "KVX:ColorBarPosition";
-    bool done = false;
-    int maxOrd = -1;
-    const std::vector<SurfaceVisit> sheets = layoutSheets(layout);
-    for (const SurfaceVisit& v : sheets)
-        for (const JDFSurface& s : v.surfaces) {
-            done = done || s.HasAttribute(position);
-            for (const KElement& m : s.GetChildElements("MarkObject"))
-                if (m.HasAttribute("Ord"))
-                    maxOrd = std::max(maxOrd, m.GetIntAttribute("Ord"));
-        }
-    if (done) {
+    const int ord = labelOrd(layout, position);
+    if (ord < 0) {
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "Layout already has a CPP Label! (unexpected...)");
         return true;
     }
-    const int ord = maxOrd + 1;
     if (!label && automatic && (maxSCBHeight - w) > (maxSCBWidth - w))
         orientation = 0;
     double dx, dy, e, f;
@@ -167,75 +285,8 @@ bool KvPDF_Base::addLabelOrBar(bool label, const WString& labelURL, double w, do
     double T[6] = {1, 0, 0, 1, e, f};
     shiftAndResizeSCB_Layout(T, T, dx, dy, params);
 
-    for (const SurfaceVisit& v : layoutSheets(layout))
-        for (JDFSurface s : v.surfaces) {
-            double box[4] = {0, 0, 0, 0};
-            readInheritedRect(s, "SurfaceContentsBox", box);
-            writeRect(s, "KVX:CMMBox", box);
-            KElement mark = s.AppendElement("MarkObject");
-            mark.SetIntAttribute("Ord", ord);
-            const double W = box[2] - box[0], H = box[3] - box[1];
-            if (label) {
-                const double clip[4] = {0, 0, w, h};
-                const double ctm[6] = {1, 0, 0, 1, 0, 0};
-                writeRect(mark, "ClipBox", clip);
-                writeMatrix(mark, "CTM", ctm);
-                kvxSetAttribute(s, position, JDFXYPair(0, H - h).GetString());
-            } else if (orientation == 0) {
-                const double x0 = (W - w) * 0.5;
-                const double clip[4] = {x0, 0, x0 + w, h};
-                const double ctm[6] = {1, 0, 0, 1, x0 - mbx, 0 - mby};
-                writeRect(mark, "ClipBox", clip);
-                writeMatrix(mark, "CTM", ctm);
-                kvxSetAttribute(s, position, JDFXYPair(x0, 0).GetString());
-            } else {
-                const double y0 = (H - w) * 0.5;
-                const double clip[4] = {0, y0, h, y0 + w};
-                const double ctm[6] = {0, 1, -1, 0, h, y0 - mby};
-                writeRect(mark, "ClipBox", clip);
-                writeMatrix(mark, "CTM", ctm);
-                kvxSetAttribute(s, position, JDFXYPair(0, y0).GetString());
-            }
-        }
-
-    if (resolvedLinks)
-        for (const KElement& k : *resolvedLinks) {
-            JDFResource target = JDFResourceLink(k).GetLinkRoot();
-            if (target.isNull() || target.GetLocalName() != "RunList")
-                continue;
-            for (const JDFResourceLink& l : target.GetLinks())
-                if (l.GetProcessUsage() == "Marks")
-                    marksRunList = JDFRunList(target);
-        }
-    if (marksRunList.isNull()) {
-        JDFNode root = jdfDoc->GetJDFRoot();
-        JDFNode working = root;
-        if (root.GetType() == "Product") {
-            std::vector<JDFNode> groups = root.GetvJDFNode("ProcessGroup");
-            if (!groups.empty())
-                working = groups[0];
-        }
-        if (resolvedLinks)
-            for (KElement& k : *resolvedLinks) {
-                JDFResourceLink link(k);
-                JDFResource target = link.GetLinkRoot();
-                if (!target.isNull() && target.GetLocalName() == "RunList" &&
-                    KvJDF_IsDocumentRunList(link) && KvJDF_HasResourceLink(target) &&
-                    !link.HasAttribute("ProcessUsage"))
-                    link.SetProcessUsage("Document");
-            }
-        JDFRunList created(working.AppendMatchingResource("RunList", "Marks"));
-        created.SetStatus("Available");
-        std::vector<JDFResourceLink> links = created.GetLinks();
-        if (!links.empty()) {
-            for (JDFResourceLink& l : links)
-                l.SetUsage("Input");
-        } else {
-            JDFResourceLink l = working.LinkResource(created, true);
-            l.SetProcessUsage("Marks");
-        }
-        marksRunList = created;
-    }
+    placeLabelOrBar(layout, label, orientation, ord, position, w, h, mbx, mby);
+    marksRunList = marksRunListOf(*this);
 
     JDFResource R;
     for (const JDFResourceLink& l : marksRunList.GetLinks("*"))
@@ -246,32 +297,10 @@ bool KvPDF_Base::addLabelOrBar(bool label, const WString& labelURL, double w, do
         }
     if (R.isNull())
         return true;
-    std::vector<JDFResource> pages;
     const std::vector<WString> keys = R.GetPartIDKeys();
-    const WString ordText = WString::valueOf(ord);
-    if (keys.empty()) {
-        pages.push_back(R);
-    } else if (keys[0] == "SignatureName") {
-        for (JDFResource leaf : R.GetLeaves()) {
-            JDFResource first = leaf.AddPartition("RunPage", "0");
-            if (KElement le = leaf.GetElement("LayoutElement"); !le.isNull()) {
-                first.CopyElement(le);
-                leaf.RemoveChild(le);
-            }
-            for (const char* a : {"LogicalPage", "Pages", "NPage", "Status"})
-                if (leaf.HasAttribute(a)) {
-                    first.SetAttribute(a, leaf.GetAttribute(a));
-                    leaf.RemoveAttribute(a);
-                }
-            // Every leaf gets the label's page, so each signature finds it by its RunPage.
-            pages.push_back(leaf.AddPartition("RunPage", ordText));
-        }
-    } else if (keys[0] == "RunPage") {
-        pages.push_back(marksRunList.GetResourceRoot().AddPartition("RunPage", ordText));
-    } else {
+    if (!keys.empty() && keys[0] != "SignatureName" && keys[0] != "RunPage")
         return true;
-    }
-    for (JDFResource p : pages) {
+    for (JDFResource p : labelRunPages(marksRunList, R, ord)) {
         JDFRunList page(p);
         page.SetPages(JDFIntegerRangeList(JDFIntegerRange(0, 0)));
         page.SetNPage(1);
