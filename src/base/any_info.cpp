@@ -99,7 +99,7 @@ void AnyInfo::add(int severity, uint16_t code, std::unique_ptr<char[]> narrow,
     countSeverity(severity, 1);
 }
 
-void AnyInfo::addMessage(int severity, uint16_t code, const char* text, bool merge) {
+void AnyInfo::addMessage(int severity, uint16_t code, const char* text, AnyInfoMerge merge) {
     if (!text || !*text) {
         add(severity, code, nullptr, nullptr, merge, false);
         return;
@@ -108,7 +108,7 @@ void AnyInfo::addMessage(int severity, uint16_t code, const char* text, bool mer
     add(severity, code, copyNarrow(text), copyWide(nameToWide(text)), merge, false);
 }
 
-void AnyInfo::addMessageW(int severity, uint16_t code, const wchar_t* text, bool merge) {
+void AnyInfo::addMessageW(int severity, uint16_t code, const wchar_t* text, AnyInfoMerge merge) {
     if (!text || !*text) {
         add(severity, code, nullptr, nullptr, merge, true);
         return;
@@ -116,7 +116,7 @@ void AnyInfo::addMessageW(int severity, uint16_t code, const wchar_t* text, bool
     add(severity, code, copyNarrow(wideToAnsi(text)), copyWide(text), merge, true);
 }
 
-void AnyInfo::addMessageUTF8(int severity, uint16_t code, const char* utf8, bool merge) {
+void AnyInfo::addMessageUTF8(int severity, uint16_t code, const char* utf8, AnyInfoMerge merge) {
     if (!utf8 || !*utf8) {
         addMessage(severity, code, nullptr, merge);
         return;
@@ -139,7 +139,7 @@ void AnyInfo::append(const AnyInfo& other) {
     if (capacity_ - count() < other.count())
         grow(2 * other.capacity_);
     for (const Entry& e : other.entries_)
-        addMessageW(e.severity, e.code, e.wide.get(), false);
+        addMessageW(e.severity, e.code, e.wide.get(), kInfoAddNew);
 }
 
 void AnyInfo::removeLast() {

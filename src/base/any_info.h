@@ -37,12 +37,11 @@ public:
     AnyInfo& operator=(const AnyInfo&) = delete;
     virtual ~AnyInfo();
 
-    // Adds an entry; a null or empty text gives an entry without text. merge is an AnyInfoMerge:
-    // with kInfoMergeEqual the most recent entry with the same code and text absorbs the add (its
-    // severity is raised).
-    void addMessage(int severity, uint16_t code, const char* text, bool merge);
-    void addMessageW(int severity, uint16_t code, const wchar_t* text, bool merge);
-    void addMessageUTF8(int severity, uint16_t code, const char* utf8, bool merge);
+    // Adds an entry; a null or empty text gives an entry without text. With kInfoMergeEqual the
+    // most recent entry with the same code and text absorbs the add (its severity is raised).
+    void addMessage(int severity, uint16_t code, const char* text, AnyInfoMerge merge);
+    void addMessageW(int severity, uint16_t code, const wchar_t* text, AnyInfoMerge merge);
+    void addMessageUTF8(int severity, uint16_t code, const char* utf8, AnyInfoMerge merge);
 
     // Copies of the other list's entries, in order, without merging.
     void append(const AnyInfo& other);

@@ -460,7 +460,7 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bo
             break;
         }
         std::wstring message = cut(pageInText ? text : prefix + text, kMessageMax);
-        out->addMessageW(severity, entries_[last].code, message.c_str(), false);
+        out->addMessageW(severity, entries_[last].code, message.c_str(), kInfoAddNew);
         if (keysOnly)
             out->setLastText(composer.lastKey().empty() ? nullptr : composer.lastKey().c_str());
         i = last + 1;

@@ -414,7 +414,7 @@ bool VarnishHandler::mayModify() {
 
 void VarnishHandler::reportProtected() {
     if (tool_ && tool_->getInfo())
-        tool_->getInfo()->addMessage(kInfoError, 224, nullptr, true);
+        tool_->getInfo()->addMessage(kInfoError, 224, nullptr, kInfoMergeEqual);
 }
 
 int32_t VarnishHandler::collectInks(const SColTable* knownInks) {

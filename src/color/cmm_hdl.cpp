@@ -45,7 +45,7 @@ CMM_Hdl::~CMM_Hdl() = default;
 
 void CMM_Hdl::report(int code, const char* text, int severity) {
     if (info_ && code != 0)
-        info_->addMessage(severity, uint16_t(code), text, true);
+        info_->addMessage(severity, uint16_t(code), text, kInfoMergeEqual);
 }
 
 bool CMM_Hdl::errorPending() const {

@@ -59,45 +59,45 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
         CalGrayParams p{};
         if (!source.getCalGrayParams(p.white, p.black, &p.gamma)) {
             if (info) {
-                info->addMessage(kInfoError, 201, "CalGray", true);
-                info->addMessage(kInfoWarning, 92, nullptr, true);
+                info->addMessage(kInfoError, 201, "CalGray", kInfoMergeEqual);
+                info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
             }
             return;
         }
         transform_ =
             cmm->addCalGrayCard(outKind, outN, intent, targetProfile, {}, p, options, third, {});
         if (failed() && info)
-            info->addMessage(kInfoWarning, 92, nullptr, true);
+            info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
         break;
     }
     case PDFCSpace::kCalRGB: {
         CalRGBParams p{};
         if (!source.getCalRGBParams(p.white, p.black, p.gamma, p.matrix)) {
             if (info) {
-                info->addMessage(kInfoError, 201, "CalRGB", true);
-                info->addMessage(kInfoWarning, 92, nullptr, true);
+                info->addMessage(kInfoError, 201, "CalRGB", kInfoMergeEqual);
+                info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
             }
             return;
         }
         transform_ =
             cmm->addCalRGBCard(outKind, outN, intent, targetProfile, {}, p, options, third, {});
         if (failed() && info)
-            info->addMessage(kInfoWarning, 92, nullptr, true);
+            info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
         break;
     }
     case PDFCSpace::kLab: {
         LabParams p{};
         if (!source.getLabParams(p.white, p.black, p.range)) {
             if (info) {
-                info->addMessage(kInfoError, 201, "Lab", true);
-                info->addMessage(kInfoWarning, 92, nullptr, true);
+                info->addMessage(kInfoError, 201, "Lab", kInfoMergeEqual);
+                info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
             }
             return;
         }
         transform_ =
             cmm->addLabCard(outKind, outN, intent, targetProfile, {}, p, options, third, {});
         if (failed() && info)
-            info->addMessage(kInfoWarning, 92, nullptr, true);
+            info->addMessage(kInfoWarning, 92, nullptr, kInfoMergeEqual);
         break;
     }
     case PDFCSpace::kIndexed:
@@ -108,8 +108,8 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
         std::vector<ASUns8> profile;
         if (!source.readProfile(profile) || profile.empty()) {
             if (info) {
-                info->addMessage(kInfoError, 201, "ICCBased", true);
-                info->addMessage(kInfoWarning, 91, nullptr, true);
+                info->addMessage(kInfoError, 201, "ICCBased", kInfoMergeEqual);
+                info->addMessage(kInfoWarning, 91, nullptr, kInfoMergeEqual);
             }
             return;
         }
@@ -124,7 +124,7 @@ CMM_Hdl_ID::CMM_Hdl_ID(AnyInfo* info, PDFCSpace& source, PDFCSpace& target, int 
                 cmm->setLabRange(transform_, range[0], range[1], range[2], range[3]);
         }
         if (failed() && info)
-            info->addMessage(kInfoWarning, 91, nullptr, true);
+            info->addMessage(kInfoWarning, 91, nullptr, kInfoMergeEqual);
         break;
     }
     default: {
@@ -155,7 +155,7 @@ void CMM_Hdl_ID::makeInkTransform(AnyInfo* info, PDFCSpace& source, PDFCSpace& t
     PDFFunc* raw = nullptr;
     if (!source.getTintTransform(atoms, alternate, &raw)) {
         if (info)
-            info->addMessage(kInfoError, 201, "DeviceN", true);
+            info->addMessage(kInfoError, 201, "DeviceN", kInfoMergeEqual);
         return;
     }
     std::unique_ptr<PDFFunc> function(raw);

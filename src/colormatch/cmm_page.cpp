@@ -70,7 +70,7 @@ bool CMMPage::convertedAny() const {
     return changedContent() || appearanceCount_ > 0;
 }
 
-void CMMPage::addError(int severity, int code, const char* text, bool merge) {
+void CMMPage::addError(int severity, int code, const char* text, AnyInfoMerge merge) {
     if (info_)
         info_->addMessage(severity, static_cast<uint16_t>(code), text, merge);
 }
@@ -264,10 +264,10 @@ bool CMMPage::reportRun(bool ok) {
     for (const auto& [code, count] : kinds)
         if (count > 0) {
             std::snprintf(text, sizeof text, "%d", count);
-            addError(kInfoInformation, code, text, false);
+            addError(kInfoInformation, code, text, kInfoAddNew);
         }
     for (const std::string& spot : keptSpots_)
-        addError(kInfoInformation, 1032, spot.c_str(), false);
+        addError(kInfoInformation, 1032, spot.c_str(), kInfoAddNew);
     if (changedContent()) {
         std::snprintf(text, sizeof text, "%d",
                       colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);

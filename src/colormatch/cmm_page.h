@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/object.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
@@ -23,7 +24,6 @@
 #include "pdf/doc/pdf_col_match.h"
 
 class AnyAbort;
-class AnyInfo;
 class AnyProgress;
 class CMM_Hdl;
 class CMM_Hdl_ID;
@@ -230,7 +230,7 @@ public:
 protected:
     struct StreamRun;
 
-    void addError(int severity, int code, const char* text, bool merge = true);
+    void addError(int severity, int code, const char* text, AnyInfoMerge merge = kInfoMergeEqual);
     bool aborted();
     static void enterStep(const char* step) {
         if (stepHook_)

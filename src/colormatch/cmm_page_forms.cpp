@@ -50,7 +50,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
         const std::string said =
             (editPage_ >= 0 ? "page " + std::to_string(editPage_ + 1) + ": " : std::string()) +
             formNesting_.text();
-        addError(kInfoError, 200, said.c_str(), false);
+        addError(kInfoError, 200, said.c_str(), kInfoAddNew);
         return false;
     }
     const bool ok = convertFormContent(parent, form, name, context);

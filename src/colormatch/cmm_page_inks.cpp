@@ -116,7 +116,7 @@ void CMMPage::describeSpotAlternate(PDFCSpace& space) {
             }
         }
     }
-    addError(kInfoInformation, 1016, text.c_str(), false);
+    addError(kInfoInformation, 1016, text.c_str(), kInfoAddNew);
 }
 
 // One space of the set on its way through mapInkTableSpots: the set's entry, the
@@ -196,11 +196,11 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
     if (!report || !info_)
         return;
     if (separated) {
-        addError(kInfoWarning, 1025, name, false);
+        addError(kInfoWarning, 1025, name, kInfoAddNew);
         return;
     }
     addError(kInfoInformation, spot.space.kind() == PDFCSpace::kSeparation ? 1013 : 1012, name,
-             false);
+             kInfoAddNew);
     auto sep = colorantAlone(cos_, spot.shown, i);
     describeSpotAlternate(*sep);
 }

@@ -361,8 +361,8 @@ void CMMPage::reportProfiles(const uint8_t linkFlags[9]) {
     for (int e = 0; e < 9; ++e) {
         if (!used[e] || !names[e])
             continue;
-        addError(kInfoInformation, 1000, csText, false);
-        addError(kInfoInformation, e > 0 ? 1017 : 1015, fileNameOf(names[e]), false);
+        addError(kInfoInformation, 1000, csText, kInfoAddNew);
+        addError(kInfoInformation, e > 0 ? 1017 : 1015, fileNameOf(names[e]), kInfoAddNew);
     }
 }
 

@@ -45,9 +45,9 @@ void scalerMessage(AnyInfo* info, int32_t code) {
     char text[64];
     std::snprintf(text, sizeof text, "Image Scaler (%x)", unsigned(code));
     if (code >= kScalerNoMethod && code <= kScalerBadSize)
-        info->addMessage(kInfoInformation, 1701, text, true);
+        info->addMessage(kInfoInformation, 1701, text, kInfoMergeEqual);
     else
-        info->addMessage(kInfoWarning, 1700, text, true);
+        info->addMessage(kInfoWarning, 1700, text, kInfoMergeEqual);
 }
 
 // Component count of the attributes (1 for masks), 0 when the space cannot be read.
@@ -542,7 +542,7 @@ int32_t markImageResolutions(AnyInfo* info, PDPage page, double colorThreshold,
     CosObj pageObj = PDPageGetCosObj(page);
     if (!walker.setPage(page) || !walker.parseContents(pdfDictGet(pageObj, "Contents"))) {
         if (info)
-            info->addMessage(kInfoWarning, 200, walker.errorText(), true);
+            info->addMessage(kInfoWarning, 200, walker.errorText(), kInfoMergeEqual);
         return 0;
     }
     int32_t count = 0;
@@ -760,7 +760,7 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
     // From here on the image was due for re-encoding: not doing it is a failure, reported.
     auto fail = [&](ASErrorCode hostError) {
         if (info)
-            info->addMessage(kInfoError, 3, "PDFToolX::recompressImage", true);
+            info->addMessage(kInfoError, 3, "PDFToolX::recompressImage", kInfoMergeEqual);
         if (failure) {
             failure->failed = true;
             failure->hostError = hostError;
@@ -968,7 +968,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     } catch (const std::exception&) {
         walked = false;
         if (info)
-            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages", true);
+            info->addMessage(kInfoError, 3, "PDFToolX::resampleImages", kInfoMergeEqual);
     }
     if (!walked) {
         failed = true;

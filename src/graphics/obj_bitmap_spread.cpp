@@ -30,7 +30,7 @@ constexpr int64_t kMinWorkMemory = 0x800000;
 
 void warn(AnyInfo* info, uint16_t code, const char* text = nullptr) {
     if (info)
-        info->addMessage(kInfoWarning, code, text, false);
+        info->addMessage(kInfoWarning, code, text, kInfoAddNew);
 }
 
 struct MaskReader {

@@ -178,7 +178,7 @@ bool ObjFont::loadOutlines(ObjFontSet* set, AnyInfo* info, bool reportMissing,
         description = std::string("/") + resource;
     auto report = [&](int severity, uint16_t code, const std::string& text) {
         if (info)
-            info->addMessage(severity, code, text.c_str(), true);
+            info->addMessage(severity, code, text.c_str(), kInfoMergeEqual);
     };
     if (isKind("Type1") || isKind("TrueType") || isKind("Type0")) {
         if (CosObjGetType(programStream(*_font)) == CosStream) {

@@ -121,7 +121,7 @@ bool ObjPageArea::toPath(PagePath& out, AnyInfo* info) const {
         need = std::min<int64_t>(capacity * 2, limit);
     }
     if (info)
-        info->addMessage(kInfoError, 4, "reserveContentBuffer", true);
+        info->addMessage(kInfoError, 4, "reserveContentBuffer", kInfoMergeEqual);
     return false;
 }
 

@@ -195,7 +195,7 @@ bool LayoutPagesDoc::Prepare(int, int) {
                 pageCodes_.resize(changed_.size());
             }
         } else {
-            messages_->addMessage(kInfoError, kErrNotModifiable, nullptr, true);
+            messages_->addMessage(kInfoError, kErrNotModifiable, nullptr, kInfoMergeEqual);
         }
         busy_ = false;
     }

@@ -225,7 +225,8 @@ bool KvPDFTool::convertImage(const char* source, const char* target) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "The image " << DBG::narrow(source)
                                << " cannot be read: " << DBG::narrow(reason));
-        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
+        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(),
+                              kInfoAddNew);
         return false;
     }
     tool_ = std::make_unique<PDFColMatch>(FilePath(), FilePath(target), tempFolder(), info_.get(),
@@ -235,7 +236,8 @@ bool KvPDFTool::convertImage(const char* source, const char* target) {
     const int colorType = image.components == 1 ? 1 : image.components == 3 ? 3 : 4;
     if (page < 0 || !tool_->addImage(page, box, nullptr, image.width, image.height, colorType, 8,
                                      image.samples.data())) {
-        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
+        info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(),
+                              kInfoAddNew);
         return false;
     }
     setInfoValue("Creator", std::string("Folioprep21 image conversion of ") +

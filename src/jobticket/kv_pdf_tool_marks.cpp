@@ -124,7 +124,7 @@ std::unique_ptr<KvPDFTool> KvPDFTool::openHostDocument(const char* source) {
         END_HANDLER
     }
     if (!doc) {
-        tool->info_->addMessageUTF8(kInfoError, 53, source ? source : "", false);
+        tool->info_->addMessageUTF8(kInfoError, 53, source ? source : "", kInfoAddNew);
         return tool;
     }
     tool->tool_ = std::make_unique<PDFColMatch>(doc, kvMarksTempFolder(), tool->info_.get(),

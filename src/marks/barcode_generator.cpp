@@ -50,7 +50,7 @@ constexpr size_t kMaxSettingsSize = 1u << 20;
 
 void reportException(PDFTool& tool, const char* operation) {
     if (AnyInfo* info = tool.getInfo())
-        info->addMessage(kInfoError, kLibException, operation, true);
+        info->addMessage(kInfoError, kLibException, operation, kInfoMergeEqual);
 }
 
 // A box value as a page's media box gives it back: stored in single precision from 16.16
@@ -352,7 +352,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
         // A symbol that cannot carry its content would read as something else, or as nothing.
         if (AnyInfo* info = tool.getInfo())
             info->addMessageUTF8(kInfoError, kVDPInvalid,
-                                 (d.GetTypeName() + " - " + refusal).c_str(), true);
+                                 (d.GetTypeName() + " - " + refusal).c_str(), kInfoMergeEqual);
         return false;
     }
     if (!placeholder && d.GetShowText())
@@ -416,7 +416,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
         const uint16_t code = !w && !h ? kClipped : !w ? kClippedW : !h ? kClippedH : 0;
         if (code) {
             const std::wstring text = d.GetMarkTextW();
-            tool.getInfo()->addMessageW(kInfoWarning, code, text.c_str(), true);
+            tool.getInfo()->addMessageW(kInfoWarning, code, text.c_str(), kInfoMergeEqual);
         }
     }
     if (!form_)

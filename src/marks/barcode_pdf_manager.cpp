@@ -282,7 +282,8 @@ void BarcodePDFManager::ReloadPageMarkSettings() {
             if (path.exists())
                 markSet_->setSource(path, stored.getEncoding(i), i, nullptr);
             else
-                info_.addMessageUTF8(kInfoWarning, kVDPCSVMissing, path.getUtf8().c_str(), true);
+                info_.addMessageUTF8(kInfoWarning, kVDPCSVMissing, path.getUtf8().c_str(),
+                                     kInfoMergeEqual);
         }
     }
     if (stored.getIVDP() != 2)

@@ -147,7 +147,7 @@ FormsPDFManager::FormsPDFManager(const FilePath& folder) {
         avDoc_ = nullptr;
         pageView_ = nullptr;
         page_ = -1;
-        info_.addMessageUTF8(kInfoError, 0, "There is no active document.", true);
+        info_.addMessageUTF8(kInfoError, 0, "There is no active document.", kInfoMergeEqual);
     }
     // Without a document the tool holds an empty one of its own, so nothing is ever touched.
     tool_ = std::make_unique<PDFTool>(doc, FilePath(getTempDir().c_str()), &info_, nullptr, nullptr,

@@ -82,7 +82,8 @@ bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& st
     if (strip[2] <= 0 || strip[3] <= 0) {
         if (AnyInfo* info = scratch.getInfo())
             info->addMessageUTF8(kInfoError, 0,
-                                 "The colour strip has no ink printed as a separation.", true);
+                                 "The colour strip has no ink printed as a separation.",
+                                 kInfoMergeEqual);
         return false;
     }
     const int32_t page = scratch.createPage(strip, -1);

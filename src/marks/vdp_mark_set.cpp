@@ -25,7 +25,7 @@ constexpr size_t kStoredTextSize = 262144;
 
 void reportMarkSetException(PDFTool& tool, const char* operation) {
     if (AnyInfo* info = tool.getInfo())
-        info->addMessage(kInfoError, kVDPLibException, operation, true);
+        info->addMessage(kInfoError, kVDPLibException, operation, kInfoMergeEqual);
 }
 
 // Sort rank of a type code: counter, random, date, time, field, job data.

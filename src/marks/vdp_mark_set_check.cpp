@@ -200,14 +200,15 @@ bool VDPMarkSet::prepareCheck(PDFTool& tool, bool verificationMode) {
         if (verificationMode && b->GetRecordId() == 0 && info) {
             if (!b->IsVDPCompatible(nullptr)) {
                 if (b->IsImage())
-                    info->addMessage(kInfoError, kVDPImageQarn, nullptr, true);
+                    info->addMessage(kInfoError, kVDPImageQarn, nullptr, kInfoMergeEqual);
                 else
                     info->addMessageW(kInfoError, b->IsText() ? kVDPTextQarn : kVDPDataQarn,
-                                      b->GetMarkTextW(), true);
+                                      b->GetMarkTextW(), kInfoMergeEqual);
             }
             double m[6];
             if (!b->IsImage() && set.at(i)->getMatrix(m) && !isAxisAlignedMatrix(m))
-                info->addMessageW(kInfoError, kVDPTransformQarn, b->GetMarkTextW(), true);
+                info->addMessageW(kInfoError, kVDPTransformQarn, b->GetMarkTextW(),
+                                  kInfoMergeEqual);
         }
         if (b->HasPlaceholders() && b->GetRecordId() == 0) {
             b->SetMarkSet(this);
@@ -231,7 +232,7 @@ std::string shortenedVDPText(const std::string& text) {
 bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
     const std::string number = std::to_string(r + 1) + " - ";
     const auto add = [&](int severity, uint16_t code, const std::string& text) {
-        messages.addMessageUTF8(severity, code, text.c_str(), false);
+        messages.addMessageUTF8(severity, code, text.c_str(), kInfoAddNew);
     };
     bool ok = selectRecord(r);
     for (int32_t i = 0; i < count_; ++i) {

@@ -40,7 +40,7 @@ namespace {
 
 void reportVDP(PDFTool& tool, int severity, uint16_t code, const std::string& text) {
     if (AnyInfo* info = tool.getInfo())
-        info->addMessageUTF8(severity, code, text.c_str(), false);
+        info->addMessageUTF8(severity, code, text.c_str(), kInfoAddNew);
 }
 
 struct ReleaseBarcodes {

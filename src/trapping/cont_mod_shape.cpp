@@ -146,7 +146,7 @@ void contModWarn(AnyInfo* info, int code) {
     info->addMessage(kInfoWarning, 308,
                      code == 1 ? "Complex trap calculation failure (memory limit)"
                                : "Complex trap calculation failure (general error)",
-                     false);
+                     kInfoAddNew);
 }
 
 } // namespace

@@ -444,7 +444,7 @@ int32_t LayerGroup::trapLeaves(TrapColor** tables, TrapParams** params, int32_t 
                     char text[32];
                     std::snprintf(text, sizeof text, "%ld:%02ld", long(elapsed / 60),
                                   long(elapsed % 60));
-                    info->addMessage(first.CheckTrapTime, 329, text, false);
+                    info->addMessage(first.CheckTrapTime, 329, text, kInfoAddNew);
                 }
                 break;
             }

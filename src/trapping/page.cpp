@@ -79,7 +79,7 @@ void Page::init(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, 
     if (!pdPage_ && info_) {
         char text[32];
         std::snprintf(text, sizeof text, "%d", page);
-        info_->addMessage(kInfoError, 205, text, true);
+        info_->addMessage(kInfoError, 205, text, kInfoMergeEqual);
     }
 }
 
@@ -447,7 +447,7 @@ void Page::addPaperLayer() {
 
 void Page::reportError(uint16_t code, const char* text) {
     if (info_)
-        info_->addMessage(kInfoError, code, text, true);
+        info_->addMessage(kInfoError, code, text, kInfoMergeEqual);
 }
 
 bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* fontFolder,
@@ -496,7 +496,7 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
                     char t[300];
                     std::snprintf(t, sizeof t, "/%s %s", ASAtomGetString(f->name()),
                                   f->baseName ? f->baseName.get() : "");
-                    info_->addMessage(kInfoInformation, 309, t, true);
+                    info_->addMessage(kInfoInformation, 309, t, kInfoMergeEqual);
                 }
             }
             if (missing.count() > 0 && !missing.checkFont(CosObjGetDoc(PDPageGetCosObj(pdPage_)),

@@ -314,7 +314,7 @@ bool PageParse::endPath(ASInt32 flags) {
         else if (shape->itemCount() > 0)
             ok = shape->normalize(ObjGraphic::NormalizeOptions{.nonzero = nonzero}) == 0;
         if (!ok && info)
-            info->addMessage(kInfoError, 308, nullptr, true);
+            info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
         return ok;
     };
     if (fill) {
@@ -388,7 +388,7 @@ bool PageParse::endPath(ASInt32 flags) {
             ok = cutAndNormalize(outline.get(), true, true, uniform ? nullptr : &back);
         if (!ok) {
             if (info)
-                info->addMessage(kInfoError, 308, nullptr, true);
+                info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
             stop = true;
         } else if (outline->itemCount() > 0) {
             outline->updateBounds();
@@ -512,7 +512,7 @@ void PageParse::flushText() {
         char t[160];
         std::snprintf(t, sizeof t, "/%s Type3",
                       textState_.text.font ? atomTextOrEmpty(textState_.text.font->name()) : "");
-        info->addMessage(kInfoWarning, 305, t, true);
+        info->addMessage(kInfoWarning, 305, t, kInfoMergeEqual);
     }
     // The layers are made in the state the text was shown in.
     PDFGState saved = state();
@@ -687,7 +687,7 @@ bool PageParse::isKeptWhole(CosObj form, const PDFGState* state) {
             return true;
     }
     if (mode_ == 0 && pdfIsDictOrStream(dictGet(form, "OPI")) && page_ && page_->info())
-        page_->info()->addMessage(kInfoWarning, 219, nullptr, true);
+        page_->info()->addMessage(kInfoWarning, 219, nullptr, kInfoMergeEqual);
     return false;
 }
 

@@ -156,10 +156,10 @@ bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t ex
                             }
                         if (k >= 1 && k <= 30) {
                             list.pop_back();
-                            info_->addMessage(kInfoInformation, 1108, list.c_str(), false);
+                            info_->addMessage(kInfoInformation, 1108, list.c_str(), kInfoAddNew);
                         } else if (k > 30) {
                             info_->addMessage(kInfoInformation, 1109, std::to_string(k).c_str(),
-                                              false);
+                                              kInfoAddNew);
                         }
                     }
                 }
@@ -167,7 +167,7 @@ bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t ex
         }
         if (count != expected) {
             if (info_)
-                info_->addMessage(kInfoError, 307, nullptr, false);
+                info_->addMessage(kInfoError, 307, nullptr, kInfoAddNew);
             return false;
         }
         CosObj contents = dictGet(dict, "Contents");
@@ -178,19 +178,21 @@ bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t ex
         if (result) {
             if (trapParser_->trapsLost() > 0 && info_)
                 info_->addMessage(kInfoWarning, 1107,
-                                  std::to_string(trapParser_->trapsLost()).c_str(), true);
+                                  std::to_string(trapParser_->trapsLost()).c_str(),
+                                  kInfoMergeEqual);
         } else {
             reportParseError(*trapParser_, info_);
             if (info_)
-                info_->addMessage(kInfoError, 307, nullptr, false);
+                info_->addMessage(kInfoError, 307, nullptr, kInfoAddNew);
         }
         trapParser_->reset();
         if (result && info_) {
             const int32_t found = countTraps();
             if (found >= 1)
-                info_->addMessage(kInfoInformation, 1106, std::to_string(found).c_str(), true);
+                info_->addMessage(kInfoInformation, 1106, std::to_string(found).c_str(),
+                                  kInfoMergeEqual);
             else
-                info_->addMessage(kInfoInformation, 1105, nullptr, true);
+                info_->addMessage(kInfoInformation, 1105, nullptr, kInfoMergeEqual);
         }
     } catch (const std::bad_alloc&) {
         reportError(4, "Page::createTraps");

@@ -165,9 +165,9 @@ bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written,
             if (count >= 1) {
                 char t[32];
                 std::snprintf(t, sizeof t, "%d", count);
-                info_->addMessage(kInfoInformation, 1100, t, false);
+                info_->addMessage(kInfoInformation, 1100, t, kInfoAddNew);
             } else {
-                info_->addMessage(kInfoInformation, 1101, nullptr, false);
+                info_->addMessage(kInfoInformation, 1101, nullptr, kInfoAddNew);
             }
         }
         if (count >= 1 && root_ && root_->trapsPossible() && root_->hasTraps({.all = true})) {

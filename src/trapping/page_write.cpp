@@ -288,11 +288,11 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             PDPageNotifyContentsDidChangeEx(pdPage_, notify);
         }
         if (!result && info_ && !info_->hasErrors())
-            info_->addMessage(kInfoError, 302, nullptr, false);
+            info_->addMessage(kInfoError, 302, nullptr, kInfoAddNew);
         HANDLER
         result = false;
         if (info_ && !info_->hasErrors())
-            info_->addMessage(kInfoError, 302, nullptr, false);
+            info_->addMessage(kInfoError, 302, nullptr, kInfoAddNew);
         END_HANDLER
     } catch (const std::bad_alloc&) {
         reportError(4, "Page::writePDF");

@@ -203,7 +203,7 @@ void PDFTrap::releaseTrapSets() {
 
 void PDFTrap::report(int severity, uint16_t code, const char* text, bool merge) {
     if (info_)
-        info_->addMessage(severity, code, text, merge);
+        info_->addMessage(severity, code, text, merge ? kInfoMergeEqual : kInfoAddNew);
 }
 
 void PDFTrap::recordContentsLength(int32_t page) {

@@ -388,7 +388,7 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
                 CosObj v = recordGet(record, "Version");
                 if (CosObjGetType(v) == CosString)
                     pdfGetText(v, text, sizeof text);
-                info_->addMessage(kInfoWarning, 316, text, true);
+                info_->addMessage(kInfoWarning, 316, text, kInfoMergeEqual);
             }
             CosObj nl = recordGet(record, "NL");
             if (layerCount && CosObjGetType(nl) == CosInteger)

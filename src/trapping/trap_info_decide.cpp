@@ -270,7 +270,7 @@ bool LayerTrapDecision::run() {
     if (mask && !outlineMade && !sticky && self.traps->count() > 0) {
         self.traps->clear();
         if (info)
-            info->addMessage(kInfoWarning, 315, nullptr, false);
+            info->addMessage(kInfoWarning, 315, nullptr, kInfoAddNew);
         return false;
     }
     return bitmapTrap();

@@ -604,19 +604,19 @@ void TrapUIHandler::Retrap(TrapColor& table, TrapParams& params, AnyInfo& info, 
     }
     restorePair(true);
     if (abort && abort->isAborted()) {
-        info.addMessage(kInfoInformation, 5, nullptr, true);
+        info.addMessage(kInfoInformation, 5, nullptr, kInfoMergeEqual);
     } else if (added <= 0) {
-        info.addMessage(kInfoInformation, 1101, nullptr, true);
+        info.addMessage(kInfoInformation, 1101, nullptr, kInfoMergeEqual);
     } else {
         char text[32];
         std::snprintf(text, sizeof text, "%d", int(added));
-        info.addMessage(kInfoInformation, 1100, text, true);
+        info.addMessage(kInfoInformation, 1100, text, kInfoMergeEqual);
         const auto secs =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
                                                              start)
                 .count();
         std::snprintf(text, sizeof text, "%ld:%02ld", long(secs / 60), long(secs % 60));
-        info.addMessage(kInfoInformation, 1102, text, true);
+        info.addMessage(kInfoInformation, 1102, text, kInfoMergeEqual);
     }
 }
 

@@ -55,19 +55,20 @@ TEST(AnyInfo, MergingRaisesTheMostRecentEqualEntry) {
         int warnings;
     };
     const Case cases[] = {
-        {"warning raised to error", 1, 2, 2, 1, 0},
-        {"error stays error", 2, 1, 2, 1, 0},
-        {"information raised to warning", 0, 1, 1, 0, 1},
-        {"detail raised to warning", 3, 1, 1, 0, 1},
-        {"detail raised to information", 3, 0, 0, 0, 0},
-        {"detail merged into anything changes nothing", 0, 3, 0, 0, 0},
-        {"information leaves a warning", 1, 0, 1, 0, 1},
+        {"warning raised to error", kInfoWarning, kInfoError, kInfoError, 1, 0},
+        {"error stays error", kInfoError, kInfoWarning, kInfoError, 1, 0},
+        {"information raised to warning", kInfoInformation, kInfoWarning, kInfoWarning, 0, 1},
+        {"detail raised to warning", kInfoDetail, kInfoWarning, kInfoWarning, 0, 1},
+        {"detail raised to information", kInfoDetail, kInfoInformation, kInfoInformation, 0, 0},
+        {"detail merged into anything changes nothing", kInfoInformation, kInfoDetail,
+         kInfoInformation, 0, 0},
+        {"information leaves a warning", kInfoWarning, kInfoInformation, kInfoWarning, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnyInfo info;
-        info.addMessage(c.first, 57, "/tmp/a.pdf", true);
-        info.addMessage(c.second, 57, "/tmp/a.pdf", true);
+        info.addMessage(c.first, 57, "/tmp/a.pdf", kInfoMergeEqual);
+        info.addMessage(c.second, 57, "/tmp/a.pdf", kInfoMergeEqual);
         ASSERT_EQ(info.count(), 1);
         int severity;
         uint16_t code;
@@ -81,19 +82,19 @@ TEST(AnyInfo, MergingRaisesTheMostRecentEqualEntry) {
 
 TEST(AnyInfo, MergeMatchesCodeAndTextExactly) {
     AnyInfo info;
-    info.addMessage(1, 57, "a", true);
-    info.addMessage(1, 57, "b", true);     // other text
-    info.addMessage(1, 57, nullptr, true); // no text never matches a text
-    info.addMessage(1, 58, "a", true);     // other code
-    info.addMessage(1, 57, "a", false);    // no merge
+    info.addMessage(kInfoWarning, 57, "a", kInfoMergeEqual);
+    info.addMessage(kInfoWarning, 57, "b", kInfoMergeEqual);     // other text
+    info.addMessage(kInfoWarning, 57, nullptr, kInfoMergeEqual); // no text never matches a text
+    info.addMessage(kInfoWarning, 58, "a", kInfoMergeEqual);     // other code
+    info.addMessage(kInfoWarning, 57, "a", kInfoAddNew);         // no merge
     EXPECT_EQ(info.count(), 5);
     EXPECT_EQ(info.warnings(), 5);
-    info.addMessage(2, 57, nullptr, true);
+    info.addMessage(kInfoError, 57, nullptr, kInfoMergeEqual);
     EXPECT_EQ(info.count(), 5);
     EXPECT_EQ(info.errors(), 1);
     EXPECT_EQ(info.warnings(), 4);
     // The most recent equal entry absorbs the add.
-    info.addMessageW(2, 57, L"a", true);
+    info.addMessageW(kInfoError, 57, L"a", kInfoMergeEqual);
     int severity;
     uint16_t code;
     info.getMessage(4, &severity, &code);
@@ -106,9 +107,9 @@ TEST(AnyInfo, GrowsByTenAndCopiesWithItsCount) {
     AnyInfo info;
     EXPECT_EQ(info.capacity(), 10);
     for (int i = 0; i < 10; ++i)
-        info.addMessage(0, 1000 + i, nullptr, false);
+        info.addMessage(kInfoInformation, 1000 + i, nullptr, kInfoAddNew);
     EXPECT_EQ(info.capacity(), 10);
-    info.addMessage(2, 4, nullptr, false);
+    info.addMessage(kInfoError, 4, nullptr, kInfoAddNew);
     EXPECT_EQ(info.capacity(), 20);
     AnyInfo copy(info);
     EXPECT_EQ(copy.capacity(), 11);
@@ -130,8 +131,8 @@ TEST(AnyInfo, RemoveLastAndSetLastText) {
     info.removeLast();
     info.setLastText("x");
     EXPECT_EQ(info.count(), 0);
-    info.addMessage(1, 5, "w", false);
-    info.addMessage(2, 5, "long text", false);
+    info.addMessage(kInfoWarning, 5, "w", kInfoAddNew);
+    info.addMessage(kInfoError, 5, "long text", kInfoAddNew);
     info.setLastText("short");
     int severity;
     uint16_t code;
@@ -152,7 +153,7 @@ TEST(AnyInfo, RemoveLastAndSetLastText) {
 
 TEST(AnyInfo, AnIndexOutsideTheListGivesNoEntry) {
     AnyInfo info;
-    info.addMessage(2, 57, "a", false);
+    info.addMessage(kInfoError, 57, "a", kInfoAddNew);
     for (int i : {-1, 1, 70000}) {
         int severity = 9;
         uint16_t code = 9;
@@ -165,11 +166,11 @@ TEST(AnyInfo, AnIndexOutsideTheListGivesNoEntry) {
 
 TEST(AnyInfo, TextsConvertBetweenNarrowWideAndUtf8) {
     AnyInfo info;
-    info.addMessage(0, 1, "Gr\xfcn", false); // not UTF-8: Windows-1252
-    info.addMessageW(0, 1, L"Gr\u00fcn \u4e2d", false);
-    info.addMessageUTF8(0, 1, "Gr\xc3\xbcn", false);
-    info.addMessageUTF8(0, 1, "plain", false);
-    info.addMessageUTF8(0, 1, "", false);
+    info.addMessage(kInfoInformation, 1, "Gr\xfcn", kInfoAddNew); // not UTF-8: Windows-1252
+    info.addMessageW(kInfoInformation, 1, L"Gr\u00fcn \u4e2d", kInfoAddNew);
+    info.addMessageUTF8(kInfoInformation, 1, "Gr\xc3\xbcn", kInfoAddNew);
+    info.addMessageUTF8(kInfoInformation, 1, "plain", kInfoAddNew);
+    info.addMessageUTF8(kInfoInformation, 1, "", kInfoAddNew);
     int severity;
     uint16_t code;
     EXPECT_EQ(wideAt(info, 0), L"Gr\u00fcn");
@@ -181,7 +182,7 @@ TEST(AnyInfo, TextsConvertBetweenNarrowWideAndUtf8) {
     EXPECT_EQ(info.getMessageW(4, &severity, &code), nullptr);
     // A narrow text that is UTF-8 (an ink name as Ghostscript writes it) reads as UTF-8, and
     // keeps its bytes as the narrow text.
-    info.addMessage(0, 1, "Gr\xc3\xbcn \xd0\xa1", false);
+    info.addMessage(kInfoInformation, 1, "Gr\xc3\xbcn \xd0\xa1", kInfoAddNew);
     EXPECT_EQ(wideAt(info, 5), L"Gr\u00fcn \u0421");
     EXPECT_STREQ(info.getMessage(5, &severity, &code), "Gr\xc3\xbcn \xd0\xa1");
 }
@@ -189,8 +190,8 @@ TEST(AnyInfo, TextsConvertBetweenNarrowWideAndUtf8) {
 TEST(AnyInfo, FullListTakesNoMoreEntriesAndNothingWraps) {
     AnyInfo info;
     for (int i = 0; i < AnyInfo::kMaxEntries; ++i)
-        info.addMessage(2, 3, nullptr, false);
-    info.addMessage(2, 3, nullptr, false);
+        info.addMessage(kInfoError, 3, nullptr, kInfoAddNew);
+    info.addMessage(kInfoError, 3, nullptr, kInfoAddNew);
     EXPECT_EQ(info.count(), AnyInfo::kMaxEntries);
     EXPECT_EQ(info.errors(), AnyInfo::kMaxEntries);
     info.grow(10);
@@ -217,32 +218,35 @@ TEST(AnyInfo, TranslatesSingleCodesThroughTheirKeys) {
         int expectedSeverity;
     };
     const Case cases[] = {
-        {"text! with path", 2, 60, L"/a/b.pdf", false, L"Cannot rename /a/b.pdf", 2},
-        {"text! without text", 2, 60, nullptr, false, L"Cannot rename ", 2},
-        {"plain", 1, 5, nullptr, false, L"Stopped", 1},
-        {"text without text", 1, 206, nullptr, false, L"Version ???", 1},
-        {"parse error without text", 2, 200, nullptr, false, L"Bad", 2},
-        {"parse error with text", 2, 200, L"x", false, L"Bad: x", 2},
-        {"code 0", 0, 0, L"as is", false, L"as is", 0},
-        {"code 0 without text", 0, 0, nullptr, false, L"", 0},
-        {"abnormal state", 2, 3, nullptr, false, L"State ?", 2},
-        {"jpeg", 2, 1821, L"short", false, L"JPEG: short", 2},
-        {"unknown code", 1, 4711, L"x", false, L"Code: 4711 Text: x", 1},
-        {"unknown code without text", 1, 4711, nullptr, false, L"Code: 4711 Text: ???", 1},
-        {"lone 121", 2, 121, nullptr, false, L"Two", 2},
-        {"306 warning", 1, 306, nullptr, false, L"Trapped", 1},
-        {"306 error", 2, 306, nullptr, false, L"TrappedErr", 2},
-        {"306 page variant", 2, 306, nullptr, true, L"CMM ?", 2},
-        {"1015 is detail", 0, 1015, L"d", false, L"d", 3},
-        {"1016 is detail", 1, 1016, L"DeviceCMYK", false, L"Alt DeviceCMYK", 3},
-        {"1018 warning", 1, 1018, L"n", false, L"Ima n", 1},
-        {"1018 error", 2, 1018, L"n", false, L"Gra n", 2},
-        {"1104", 0, 1104, L"7", false, L"Page 7", 0},
+        {"text! with path", kInfoError, 60, L"/a/b.pdf", false, L"Cannot rename /a/b.pdf",
+         kInfoError},
+        {"text! without text", kInfoError, 60, nullptr, false, L"Cannot rename ", kInfoError},
+        {"plain", kInfoWarning, 5, nullptr, false, L"Stopped", kInfoWarning},
+        {"text without text", kInfoWarning, 206, nullptr, false, L"Version ???", kInfoWarning},
+        {"parse error without text", kInfoError, 200, nullptr, false, L"Bad", kInfoError},
+        {"parse error with text", kInfoError, 200, L"x", false, L"Bad: x", kInfoError},
+        {"code 0", kInfoInformation, 0, L"as is", false, L"as is", kInfoInformation},
+        {"code 0 without text", kInfoInformation, 0, nullptr, false, L"", kInfoInformation},
+        {"abnormal state", kInfoError, 3, nullptr, false, L"State ?", kInfoError},
+        {"jpeg", kInfoError, 1821, L"short", false, L"JPEG: short", kInfoError},
+        {"unknown code", kInfoWarning, 4711, L"x", false, L"Code: 4711 Text: x", kInfoWarning},
+        {"unknown code without text", kInfoWarning, 4711, nullptr, false, L"Code: 4711 Text: ???",
+         kInfoWarning},
+        {"lone 121", kInfoError, 121, nullptr, false, L"Two", kInfoError},
+        {"306 warning", kInfoWarning, 306, nullptr, false, L"Trapped", kInfoWarning},
+        {"306 error", kInfoError, 306, nullptr, false, L"TrappedErr", kInfoError},
+        {"306 page variant", kInfoError, 306, nullptr, true, L"CMM ?", kInfoError},
+        {"1015 is detail", kInfoInformation, 1015, L"d", false, L"d", kInfoDetail},
+        {"1016 is detail", kInfoWarning, 1016, L"DeviceCMYK", false, L"Alt DeviceCMYK",
+         kInfoDetail},
+        {"1018 warning", kInfoWarning, 1018, L"n", false, L"Ima n", kInfoWarning},
+        {"1018 error", kInfoError, 1018, L"n", false, L"Gra n", kInfoError},
+        {"1104", kInfoInformation, 1104, L"7", false, L"Page 7", kInfoInformation},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnyInfo info;
-        info.addMessageW(c.severity, c.code, c.text, false);
+        info.addMessageW(c.severity, c.code, c.text, kInfoAddNew);
         std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, c.pageVariant, false));
         ASSERT_EQ(out->count(), 1);
         int severity;
@@ -253,7 +257,7 @@ TEST(AnyInfo, TranslatesSingleCodesThroughTheirKeys) {
     }
     // A text whose key names a key.
     AnyInfo keyed;
-    keyed.addMessage(0, AnyInfo::kCodeKeyText, "IDS_MY_KEY", false);
+    keyed.addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_MY_KEY", kInfoAddNew);
     std::unique_ptr<AnyInfo> out(keyed.translate(&t.table, -1, false, false));
     EXPECT_EQ(wideAt(*out, 0), L"Mine");
 }
@@ -276,7 +280,7 @@ TEST(AnyInfo, TranslatedCountsTakeTheWordOfTheirNumber) {
         SCOPED_TRACE(c.name);
         AnyInfo info;
         for (const auto& [code, text] : c.entries)
-            info.addMessageW(0, code, text, false);
+            info.addMessageW(kInfoInformation, code, text, kInfoAddNew);
         std::unique_ptr<AnyInfo> out(info.translate(&englishTable(), -1, false, true));
         ASSERT_GE(out->count(), 1);
         EXPECT_EQ(wideAt(*out, 0), c.expected);
@@ -284,7 +288,7 @@ TEST(AnyInfo, TranslatedCountsTakeTheWordOfTheirNumber) {
     // A group in a language file's own text: before any conversion, or malformed, it stays.
     Table t("IDS_CMM_INFO_NUM_OBJECT={a|b} %s {x|y} {p|q|r} {m");
     AnyInfo info;
-    info.addMessageW(0, 1005, L"1", false);
+    info.addMessageW(kInfoInformation, 1005, L"1", kInfoAddNew);
     std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, false, true));
     EXPECT_EQ(wideAt(*out, 0), L"{a|b} 1 x {p|q|r} {m");
 }
@@ -386,7 +390,7 @@ TEST(AnyInfo, TranslationJoinsGroupsOfEntries) {
         SCOPED_TRACE(c.name);
         AnyInfo info;
         for (const Entry& e : c.entries)
-            info.addMessageW(0, e.code, e.text, false);
+            info.addMessageW(kInfoInformation, e.code, e.text, kInfoAddNew);
         std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, false, c.keysOnly));
         ASSERT_EQ(out->count(), static_cast<int>(c.texts.size()));
         for (size_t i = 0; i < c.texts.size(); ++i) {
@@ -405,7 +409,7 @@ TEST(AnyInfo, TranslationJoinsGroupsOfEntries) {
 TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     Table t("IDS_STAT_PAGE=Seite\nIDS_FILE_RENAME_ERR=%d %n %x %s %s %%\n");
     AnyInfo info;
-    info.addMessageW(2, 60, L"f.pdf", false);
+    info.addMessageW(kInfoError, 60, L"f.pdf", kInfoAddNew);
     std::unique_ptr<AnyInfo> out(info.translate(&t.table, 4, false, false));
     EXPECT_EQ(wideAt(*out, 0), L"Seite 4: f.pdf     %");
     std::unique_ptr<AnyInfo> noPrefix(info.translate(&t.table, -1, false, false));
@@ -414,10 +418,10 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     Table walk(
         "IDS_STAT_PAGE=Page\nIDS_PDF_PARSE_ERR_T1=Unread.\nIDS_PDF_PARSE_ERR_T2=Unread: %s\n");
     AnyInfo refused;
-    refused.addMessageW(2, 200, L"page 4: q (limit reached)", false);
-    refused.addMessageW(2, 200, L"page 14: q (limit reached)", false);
-    refused.addMessageW(2, 200, L"S (not allowed here)", false);
-    refused.addMessageW(2, 200, nullptr, false);
+    refused.addMessageW(kInfoError, 200, L"page 4: q (limit reached)", kInfoAddNew);
+    refused.addMessageW(kInfoError, 200, L"page 14: q (limit reached)", kInfoAddNew);
+    refused.addMessageW(kInfoError, 200, L"S (not allowed here)", kInfoAddNew);
+    refused.addMessageW(kInfoError, 200, nullptr, kInfoAddNew);
     std::unique_ptr<AnyInfo> walked(refused.translate(&walk.table, 4, false, false));
     ASSERT_EQ(walked->count(), 4);
     EXPECT_EQ(wideAt(*walked, 0), L"Unread: page 4: q (limit reached)");
@@ -427,7 +431,7 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     // Cut to 511 characters.
     std::wstring longText(2000, L'x');
     AnyInfo big;
-    big.addMessageW(0, 0, longText.c_str(), false);
+    big.addMessageW(kInfoInformation, 0, longText.c_str(), kInfoAddNew);
     std::unique_ptr<AnyInfo> cut(big.translate(&t.table, 4, false, false));
     EXPECT_EQ(wideAt(*cut, 0).size(), 511u);
 }
@@ -448,12 +452,12 @@ TEST(AnyInfo, EveryKeyHasAnEnglishText) {
     const uint16_t partners[] = {0, 91, 1003, 1004, 1011, 1015, 1016, 1017, 1102, 1104, 1005};
     for (uint16_t code : codes) {
         for (uint16_t partner : partners) {
-            for (int severity : {1, 2}) {
+            for (int severity : {kInfoWarning, kInfoError}) {
                 SCOPED_TRACE(std::to_string(code) + "+" + std::to_string(partner));
                 AnyInfo info;
-                info.addMessage(severity, code, "t", false);
+                info.addMessage(severity, code, "t", kInfoAddNew);
                 if (partner)
-                    info.addMessage(severity, partner, "u", false);
+                    info.addMessage(severity, partner, "u", kInfoAddNew);
                 for (bool variant : {false, true}) {
                     std::unique_ptr<AnyInfo> out(
                         info.translate(&englishTable(), 2, variant, false));
