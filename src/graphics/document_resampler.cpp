@@ -983,7 +983,7 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     });
     if (!request.view && ok && !failed && set.count() > 0) {
         int32_t applied = 0;
-        ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, false);
+        ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, PageViews::Kept);
     }
     report(1.0);
     return ok && !run.encodeFailed;

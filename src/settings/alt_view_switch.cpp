@@ -140,23 +140,23 @@ bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
                 // The wire frame replaces what the images show: the full images come back first.
                 result = true;
                 if (hasLowResPages(doc))
-                    result = tool.restoreHighResImages(0, n - 1, &count, false);
+                    result = tool.restoreHighResImages(0, n - 1, &count, PageViews::Kept);
                 if (!tool.isWireFramePage(page))
                     result = tool.makeWireFrame(page, views);
             } else if (alternate) {
                 if (tool.isWireFrame())
                     tool.removeWireFrame(0, n - 1, views);
-                result = hasLowResPages(doc) || tool.setLowResView(0, n - 1, &count, true, redraw);
+                result = hasLowResPages(doc) || tool.setLowResView(0, n - 1, &count, true, views);
             } else if (normal) {
                 result = true;
                 if (tool.isWireFrame())
                     result = tool.removeWireFrame(0, n - 1, views);
                 if (hasLowResPages(doc))
-                    result = tool.restoreHighResImages(0, n - 1, &count, redraw) && result;
+                    result = tool.restoreHighResImages(0, n - 1, &count, views) && result;
             } else {
                 result = true;
                 if (hasLowResPages(doc))
-                    result = tool.restoreHighResImages(0, n - 1, &count, redraw);
+                    result = tool.restoreHighResImages(0, n - 1, &count, views);
                 if (tool.isWireFrame())
                     tool.removeWireFrame(0, n - 1, views);
             }

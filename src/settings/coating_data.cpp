@@ -331,7 +331,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             tool_->removeWireFrame(first, last, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, true);
+            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
         }
         if (DPartNode* tree = recordTree_.get())
             if (DPartNode* record = tree->getRecord(0)) {

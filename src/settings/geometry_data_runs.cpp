@@ -142,7 +142,7 @@ PDFTool* GeometryData::beginRunDocument(const char* file, bool keepRange, PageRa
 void GeometryData::restoreFullImages(PDFTool* document) {
     if (document->hasLowResView()) {
         int32_t changed = 0;
-        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
+        document->restoreHighResImages(0, document->numPages() - 1, &changed, PageViews::Redrawn);
     }
 }
 

@@ -179,7 +179,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
             SetRecordTree(tool_->readDPartTree());
         if (tool_->hasLowResView()) {
             int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, true);
+            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
         }
         if (tool_->isWireFrame())
             tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);

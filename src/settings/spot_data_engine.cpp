@@ -94,7 +94,7 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, true);
+            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
         }
         InitPageRange(n);
         const std::string table = tablePathOf(currentSet_);

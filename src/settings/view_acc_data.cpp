@@ -172,7 +172,7 @@ void ViewAccData::Run(uint32_t modifierKeys) {
     if (tool_->isWireFrame())
         tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
     if (tool_->hasLowResView())
-        tool_->restoreHighResImages(0, n - 1, &count, true);
+        tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
     if (removeAlternates)
         tool_->removeViewAlternates(0, n - 1, &count);
     if (timing) {

@@ -239,7 +239,7 @@ bool PageEditHistory::takeFullImages(std::initializer_list<PDFLayer**> follow) {
     if (!model_)
         return false;
     int32_t count = 0;
-    if (!tool_->restoreHighResImages(0, tool_->numPages() - 1, &count, true))
+    if (!tool_->restoreHighResImages(0, tool_->numPages() - 1, &count, PageViews::Redrawn))
         return false;
     if (count == 0)
         return true;

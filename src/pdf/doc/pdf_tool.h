@@ -610,15 +610,16 @@ public:
     bool SepsToComp(int32_t* count, const InkLookup& lookup, bool guess);
 
     // Low-resolution view and view alternates; count receives the images changed. The view
-    // shows images' view alternates and keeps the full images as printing alternates.
+    // shows images' view alternates and keeps the full images as printing alternates. views says
+    // whether the views of a changed page draw it again at once.
     bool hasLowResView();
     // tree: the range is relative to record 0 and is applied to every record (null: as is).
     bool applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
-                             bool view, bool notify);
-    bool setLowResView(int32_t first, int32_t last, int32_t* count, bool view, bool notify);
+                             bool view, PageViews views);
+    bool setLowResView(int32_t first, int32_t last, int32_t* count, bool view, PageViews views);
     bool replaceByViewAlternates(int32_t first, int32_t last, int32_t* count);
     // The needs-save flag stays as it was.
-    bool restoreHighResImages(int32_t first, int32_t last, int32_t* count, bool notify);
+    bool restoreHighResImages(int32_t first, int32_t last, int32_t* count, PageViews views);
     bool removeViewAlternates(int32_t first, int32_t last, int32_t* count);
 
     // Temporary page changes. Contents (and resources) are pushed on the page's "KRVSCR"

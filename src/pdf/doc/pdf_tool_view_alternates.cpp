@@ -58,7 +58,7 @@ bool PDFTool::hasLowResView() {
 }
 
 bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
-                                  bool view, bool notify) {
+                                  bool view, PageViews views) {
     int32_t ignored = 0;
     int32_t& changed = count ? *count : ignored;
     changed = 0;
@@ -121,7 +121,7 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
             continue;
         if (view)
             CosDictPutKeyString(page->obj(), "KRVS_LowRes", CosNewBoolean(cos, false, true));
-        PDPageNotifyContentsDidChangeEx(page->get(), notify);
+        PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -130,15 +130,16 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
     return true;
 }
 
-bool PDFTool::setLowResView(int32_t first, int32_t last, int32_t* count, bool view, bool notify) {
-    return applyViewAlternates(nullptr, first, last, count, view, notify);
+bool PDFTool::setLowResView(int32_t first, int32_t last, int32_t* count, bool view,
+                            PageViews views) {
+    return applyViewAlternates(nullptr, first, last, count, view, views);
 }
 
 bool PDFTool::replaceByViewAlternates(int32_t first, int32_t last, int32_t* count) {
-    return applyViewAlternates(nullptr, first, last, count, false, false);
+    return applyViewAlternates(nullptr, first, last, count, false, PageViews::Kept);
 }
 
-bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, bool notify) {
+bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, PageViews views) {
     int32_t ignored = 0;
     int32_t& changed = count ? *count : ignored;
     changed = 0;
@@ -186,7 +187,7 @@ bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, 
                 pdfDictRemove(image->object(), "Alternates");
         }
         for (const auto& page : pages)
-            PDPageNotifyContentsDidChangeEx(page->get(), notify);
+            PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

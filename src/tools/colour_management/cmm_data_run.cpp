@@ -115,7 +115,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, true);
+            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
         }
         colorInfo_ =
             std::make_unique<CMMColInfo>(tool_.get(), cmmHostFolder().c_str(), context_->info());

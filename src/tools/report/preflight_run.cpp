@@ -305,7 +305,7 @@ void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupDa
             checked.removeWireFrame(0, pages - 1, PageViews::Kept);
         if (checked.hasLowResView()) {
             int32_t restored = 0;
-            checked.restoreHighResImages(0, pages - 1, &restored, false);
+            checked.restoreHighResImages(0, pages - 1, &restored, PageViews::Kept);
         }
     }
 

@@ -615,7 +615,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
             tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
         if (tool_->hasLowResView()) {
             int32_t count = 0;
-            tool_->restoreHighResImages(0, pages - 1, &count, true);
+            tool_->restoreHighResImages(0, pages - 1, &count, PageViews::Redrawn);
         }
     }
     ToolEnvironment* env = ToolEnvironment::Get();

@@ -104,11 +104,12 @@ TEST(PDFToolViewAlternates, LowResolutionViewAndBackKeepTheImages) {
         ToolOnFile t(source);
         EXPECT_FALSE(t.tool->hasLowResView());
         int32_t count = 0;
-        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, true)) << messages(t.info);
+        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, PageViews::Redrawn))
+            << messages(t.info);
         EXPECT_EQ(count, 4);
         EXPECT_TRUE(t.tool->hasLowResView());
         // Applying again finds the pages marked and adds nothing.
-        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, true));
+        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, PageViews::Redrawn));
         EXPECT_EQ(count, 0);
         saveCopy(*t.tool, low);
     }
@@ -130,7 +131,7 @@ TEST(PDFToolViewAlternates, LowResolutionViewAndBackKeepTheImages) {
     // Reopened: the full images come back through Alternates; the document stays clean.
     ToolOnFile t(low);
     int32_t count = 0;
-    ASSERT_TRUE(t.tool->restoreHighResImages(0, 1, &count, true)) << messages(t.info);
+    ASSERT_TRUE(t.tool->restoreHighResImages(0, 1, &count, PageViews::Redrawn)) << messages(t.info);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
     EXPECT_FALSE(t.tool->hasLowResView());
@@ -150,12 +151,12 @@ TEST(PDFToolViewAlternates, PagesWithoutAlternatesStayUnmarked) {
     CosDictPutKeyString(xobjects(f.doc, 0), "Im1", image(f.doc.cos(), 16, 10));
     CosDictPutKeyString(xobjects(f.doc, 1), "Im1", image(f.doc.cos(), 16, 10));
     int32_t count = -1;
-    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, false));
+    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, PageViews::Kept));
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "KRVS_LowRes"));
     // One alternate in the range marks every page of it.
     CosDictPutKeyString(xobjects(f.doc, 1), "Im0", imageWithAlternate(f.doc.cos(), 16));
-    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, false));
+    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, PageViews::Kept));
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(0), "KRVS_LowRes"));
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(1), "KRVS_LowRes"));
@@ -219,7 +220,7 @@ TEST(PDFToolViewAlternates, ParkedNamesComeBack) {
     CosDictPutKeyString(x, "KRVSSav", other);
     CosDictPutKeyString(f.doc.page(0), "KRVS_LowRes", CosNewBoolean(c, false, true));
     int32_t count = 0;
-    ASSERT_TRUE(f.tool.restoreHighResImages(0, 0, &count, false));
+    ASSERT_TRUE(f.tool.restoreHighResImages(0, 0, &count, PageViews::Kept));
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(x, "Im0"), full));
     EXPECT_FALSE(CosDictKnownKeyString(x, "KRVSSavIm0"));
@@ -236,7 +237,7 @@ TEST(PDFToolViewAlternates, RecordsFollowTheFirstRecordsRange) {
     std::unique_ptr<DPartNode> tree = f.tool.readDPartTree();
     ASSERT_NE(tree, nullptr);
     int32_t count = 0;
-    ASSERT_TRUE(f.tool.applyViewAlternates(tree.get(), 2, 3, &count, true, false));
+    ASSERT_TRUE(f.tool.applyViewAlternates(tree.get(), 2, 3, &count, true, PageViews::Kept));
     EXPECT_EQ(count, 6);
     std::vector<int> marked;
     for (int p = 0; p < 30; ++p)
