@@ -954,49 +954,33 @@ bool PreflightMaker::checkLineWidths(ContentCheck& cc, bool& lineFixed) {
         return false;
     bool changed = false;
     const double width = layer.getThinnestLine();
-    const CheckItem& zero = item(kGroupContent, Check::OZeroline);
-    const CheckItem& hair = item(kGroupContent, Check::OHairline);
-    char found[32], limitText[32];
-    bool reported = false;
-    if (zero.severity != kSevIgnore) {
-        const double limit = zero.getReal(0, 0.028346);
-        if (width < 0.001 || width <= limit - 0.001) {
-            formatLength(width, found, sizeof found, 3);
-            formatLength(limit, limitText, sizeof limitText, 3);
-            int severity = zero.severity;
-            const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
-            if (cc.fix && zero.action != kActNone && zero.severity != kSevInfo &&
-                layer.setMinLineWidth(limit)) {
-                severity = kSevFixed;
-                key = "IDS_PDFR_CONTENT_ZEROLINE_FIX";
-                lineFixed = true;
-                changed = true;
-            }
-            cc.say(Check::OZeroline, severity,
-                   format(key,
-                          {static_cast<const char*>(found), static_cast<const char*>(limitText)}));
-            reported = true;
+    // One finding per line: reports it (fixed when a fix run may widen it) and says whether it
+    // was found.
+    const auto finding = [&](int check, double defaultLimit, bool anyZero, const char* fixKey) {
+        const CheckItem& it = item(kGroupContent, check);
+        if (it.severity == kSevIgnore)
+            return false;
+        const double limit = it.getReal(0, defaultLimit);
+        if (!(anyZero && width < 0.001) && width > limit - 0.001)
+            return false;
+        char found[32], limitText[32];
+        formatLength(width, found, sizeof found, 3);
+        formatLength(limit, limitText, sizeof limitText, 3);
+        int severity = it.severity;
+        const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
+        if (cc.fix && it.action != kActNone && it.severity != kSevInfo &&
+            layer.setMinLineWidth(limit)) {
+            severity = kSevFixed;
+            key = fixKey;
+            lineFixed = true;
+            changed = true;
         }
-    }
-    if (!reported && hair.severity != kSevIgnore) {
-        const double limit = hair.getReal(0, 0.216);
-        if (width <= limit - 0.001) {
-            formatLength(width, found, sizeof found, 3);
-            formatLength(limit, limitText, sizeof limitText, 3);
-            int severity = hair.severity;
-            const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
-            if (cc.fix && hair.action != kActNone && hair.severity != kSevInfo &&
-                layer.setMinLineWidth(limit)) {
-                severity = kSevFixed;
-                key = "IDS_PDFR_CONTENT_HAIRLINE_FIX";
-                lineFixed = true;
-                changed = true;
-            }
-            cc.say(Check::OHairline, severity,
-                   format(key,
-                          {static_cast<const char*>(found), static_cast<const char*>(limitText)}));
-        }
-    }
+        cc.say(check, severity,
+               format(key, {static_cast<const char*>(found), static_cast<const char*>(limitText)}));
+        return true;
+    };
+    if (!finding(Check::OZeroline, 0.028346, true, "IDS_PDFR_CONTENT_ZEROLINE_FIX"))
+        finding(Check::OHairline, 0.216, false, "IDS_PDFR_CONTENT_HAIRLINE_FIX");
     return changed;
 }
 

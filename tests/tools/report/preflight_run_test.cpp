@@ -1855,3 +1855,59 @@ TEST(PreflightRun, ImageDataIsCountedWithoutHoldingTheImage) {
         EXPECT_EQ(has(found, "Image data missing"), c.missing) << found;
     }
 }
+
+// Zero-width and hair lines: a zero-width finding takes the hair line's place, a fix run widens
+// each line to its check's limit (read back from the saved page by mutool trace).
+TEST(PreflightRun, ZeroWidthAndHairLinesFoundAndWidenedToTheirLimits) {
+    fptest::TempDir dir;
+    const char* const kMake = R"PY(
+import sys, pikepdf
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(200, 200))
+page.obj.Contents = pdf.make_stream(b'0 0 0 1 K %s w 20 20 m 180 180 l S' % sys.argv[2].encode())
+pdf.save(sys.argv[1])
+)PY";
+    const char* const kWidths = R"PY(
+import re, subprocess, sys
+out = subprocess.run(['mutool', 'trace', sys.argv[1]], capture_output=True, text=True,
+                     check=True).stdout
+print(' '.join('%g' % float(w) for w in re.findall(r'<stroke_path linewidth="([^"]+)"', out)))
+)PY";
+    // Limits: zero-width lines 0.1 pt, hair lines 0.5 pt.
+    struct Case {
+        const char* width;
+        int check;            // the finding, -1 for none
+        const char* widened;  // the line width after a fix run, as mutool gives it
+    } cases[] = {
+        {"0", Check::OZeroline, "0.1"},   {"0.05", Check::OZeroline, "0.1"},
+        {"0.2", Check::OHairline, "0.5"}, {"0.499", Check::OHairline, "0.5"},
+        {"0.5", -1, "0.5"},               {"2", -1, "2"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = dir / ("line" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(python(kMake, {file.string(), c.width}).exitCode, 0);
+        for (bool fix : {false, true}) {
+            RunOf run(silentProfile());
+            run.check(kGroupContent, Check::OZeroline, kSevWarning, kActChange, {0.1});
+            run.check(kGroupContent, Check::OHairline, kSevWarning, kActChange, {0.5});
+            const fs::path saved = dir / "saved.pdf";
+            ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+            const std::vector<std::string> found = run.found();
+            SCOPED_TRACE(std::string(c.width) + (fix ? " fixed" : " reported"));
+            if (c.check < 0) {
+                EXPECT_TRUE(found.empty()) << joinedLines(found);
+            } else {
+                ASSERT_EQ(found.size(), 1u) << joinedLines(found);
+                const std::string head = "6/" + std::to_string(c.check) + " " +
+                                         std::to_string(fix ? kSevFixed : kSevWarning) + " ";
+                EXPECT_EQ(found[0].rfind(head, 0), 0u) << found[0];
+                EXPECT_TRUE(has(found[0], fix ? (c.check == Check::OZeroline ? "set to" : "raised to")
+                                              : "below"))
+                    << found[0];
+            }
+            const std::string widths = python(kWidths, {saved.string()}).out;
+            EXPECT_EQ(widths, std::string(fix ? c.widened : c.width) + "\n");
+        }
+    }
+}
