@@ -201,9 +201,9 @@ void PDFTrap::releaseTrapSets() {
     trapParams_.clear();
 }
 
-void PDFTrap::report(int severity, uint16_t code, const char* text, bool merge) {
+void PDFTrap::report(int severity, uint16_t code, const char* text, AnyInfoMerge merge) {
     if (info_)
-        info_->addMessage(severity, code, text, merge ? kInfoMergeEqual : kInfoAddNew);
+        info_->addMessage(severity, code, text, merge);
 }
 
 void PDFTrap::recordContentsLength(int32_t page) {
@@ -264,11 +264,11 @@ bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_
         if (!colors[i] || !params[i] || !std::isfinite(p.WidthX) || !(p.WidthX > 0) ||
             !std::isfinite(p.WidthY) || !(p.WidthY > 0) || !std::isfinite(p.Reso) ||
             !(p.Reso > 0)) {
-            report(kInfoError, 320, nullptr, false);
+            report(kInfoError, 320, nullptr, kInfoAddNew);
             return false;
         }
         if (i > 0 && !colors[i]->hasSameInks(*colors[0])) {
-            report(kInfoError, 314, nullptr, false);
+            report(kInfoError, 314, nullptr, kInfoAddNew);
             return false;
         }
     }
@@ -345,27 +345,27 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
         DURING {
             allowed = checkPermissions({.modify = true});
             if (!allowed)
-                report(kInfoError, 224, nullptr, true);
+                report(kInfoError, 224, nullptr, kInfoMergeEqual);
             bool transparency = false;
             if (allowed && info_) {
                 int16_t major = 0, minor = 0;
                 getPDFVersion(&major, &minor);
                 transparency = usesTransparency(page, page);
                 if (transparency)
-                    report(kInfoWarning, 225, nullptr, true);
+                    report(kInfoWarning, 225, nullptr, kInfoMergeEqual);
                 if ((major > 1 || minor > 4) && usesLayers(page, page))
-                    report(kInfoWarning, 226, nullptr, true);
+                    report(kInfoWarning, 226, nullptr, kInfoMergeEqual);
                 if (major > 1 || minor > 7 ||
                     ((minor == 6 || minor == 7) && usesUnknownColorSpace(page, page))) {
                     char t[32];
                     std::snprintf(t, sizeof t, "PDF %d.%d", int(major), int(minor));
-                    report(kInfoWarning, 206, t, true);
+                    report(kInfoWarning, 206, t, kInfoMergeEqual);
                 }
             }
             if (allowed && isPageTrapped(page)) {
                 removeTraps(page, false);
                 if (!hasErrors())
-                    report(kInfoWarning, 306, nullptr, true);
+                    report(kInfoWarning, 306, nullptr, kInfoMergeEqual);
             }
             releaseTrapSets();
             const auto start = std::chrono::steady_clock::now();
@@ -379,13 +379,13 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 separated = true;
                 char t[16];
                 std::snprintf(t, sizeof t, "%d", page + 1);
-                report(kInfoInformation, 216, t, false);
+                report(kInfoInformation, 216, t, kInfoAddNew);
             } else if (params[0]->CheckContentSize >= 1) {
                 const int64_t size = getContentsSize(page, false);
                 if (size > int64_t(params[0]->MaxContentSize)) {
                     char t[24];
                     std::snprintf(t, sizeof t, "%lld", static_cast<long long>(size));
-                    report(params[0]->CheckContentSize, 327, t, false);
+                    report(params[0]->CheckContentSize, 327, t, kInfoAddNew);
                     separated = true; // not trapped either
                 }
             }
@@ -405,7 +405,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 const std::string temp = tempFolder_.osPath();
                 PageHolder held(doc_, page);
                 if (!held.get()) {
-                    report(kInfoError, 205, std::to_string(page + 1).c_str(), false);
+                    report(kInfoError, 205, std::to_string(page + 1).c_str(), kInfoAddNew);
                 } else {
                     neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
                     beforeModel.takeReachable(PDDocGetCosDoc(doc_), held.obj());
@@ -414,7 +414,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                     pageModelIndex_ = page;
                     // Without DeviceN the page still needs Level 3 for what it paints itself.
                     if (!hasErrors() && !colors[0]->udnFlag && !pageModel_->allLayersLevel2())
-                        report(kInfoWarning, 220, nullptr, true);
+                        report(kInfoWarning, 220, nullptr, kInfoMergeEqual);
                 }
             }
             for (int32_t i = 0; i < count; ++i) {
@@ -429,7 +429,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 if (params[0]->CheckObjectNumber >= 1 &&
                     layers > int32_t(params[0]->MaxObjectNumber)) {
                     report(params[0]->CheckObjectNumber, 328, std::to_string(layers).c_str(),
-                           false);
+                           kInfoAddNew);
                 } else if (!hasErrors()) {
                     std::vector<TrapColor*> cs;
                     std::vector<TrapParams*> ps;
@@ -440,14 +440,14 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                     trapped = pageModel_->autoTrapSets(cs.data(), ps.data(), count, &changed,
                                                        writeOption);
                     if (isAborted(abort_)) {
-                        report(kInfoInformation, 5, nullptr, true);
+                        report(kInfoInformation, 5, nullptr, kInfoMergeEqual);
                     } else if (trapped) {
                         const auto s = std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::steady_clock::now() - start)
                                            .count();
                         char t[32];
                         std::snprintf(t, sizeof t, "%ld:%02ld", long(s / 60), long(s % 60));
-                        report(kInfoInformation, 1102, t, false);
+                        report(kInfoInformation, 1102, t, kInfoAddNew);
                     }
                     recordContentsLength(page);
                 }
@@ -467,10 +467,10 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
         failed = true;
         END_HANDLER
     } catch (const std::bad_alloc&) {
-        report(kInfoError, 4, "PDFTrap::run", true);
+        report(kInfoError, 4, "PDFTrap::run", kInfoMergeEqual);
         failed = true;
     } catch (...) {
-        report(kInfoError, 3, "PDFTrap::run", true);
+        report(kInfoError, 3, "PDFTrap::run", kInfoMergeEqual);
         failed = true;
     }
     if (failed && beforeModel.taken())
@@ -658,10 +658,10 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
             if (pageModel_ && pageModel_->countTraps() == 0)
                 releasePageModel();
             if (!ok)
-                report(kInfoError, 311, nullptr, true);
+                report(kInfoError, 311, nullptr, kInfoMergeEqual);
             else if (interactive) {
-                report(kInfoWarning, 310, nullptr, true);
-                report(kInfoWarning, 313, nullptr, true);
+                report(kInfoWarning, 310, nullptr, kInfoMergeEqual);
+                report(kInfoWarning, 313, nullptr, kInfoMergeEqual);
             }
         }
         if (ok) {
@@ -713,7 +713,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
         const bool hasSaved = hasSavedTrapContents(page);
         const bool unchanged = hasSaved && checkTrapData(page);
         if (hasSaved && !unchanged)
-            report(kInfoWarning, 310, nullptr, true);
+            report(kInfoWarning, 310, nullptr, kInfoMergeEqual);
         const bool bitmapOption = !params || params->BitmapGra;
         const Page::ChokeReach editorReach = Page::widestChoke(&color, &params, params ? 1 : 0);
         if (pageModel_ &&
@@ -724,7 +724,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
         int32_t version = kTrapVersion, layers = 0;
         bool recordRead = hasSaved && readTrapInfo(page, &version, &layers);
         if (hasSaved && !unchanged && recordRead && version < 20)
-            report(kInfoError, 312, nullptr, true);
+            report(kInfoError, 312, nullptr, kInfoMergeEqual);
         if (!hasErrors()) {
             Page::TrapOptions o;
             const double reso = params ? params->Reso : 240;
@@ -760,7 +760,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
                                                transparency);
             if (!read) {
                 if (hasSaved && unchanged && !recordRead)
-                    report(kInfoError, 307, nullptr, true);
+                    report(kInfoError, 307, nullptr, kInfoMergeEqual);
                 if (setCount() == 0 && color && params) {
                     trapColors_.push_back(std::make_unique<TrapColor>(*color));
                     trapParams_.push_back(std::make_unique<TrapParams>(*params));
@@ -790,7 +790,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
 
 bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
     if (setCount() > 0 && trapColors_[0] && !trapColors_[0]->hasSameInks(color)) {
-        report(kInfoError, 314, nullptr, true);
+        report(kInfoError, 314, nullptr, kInfoMergeEqual);
         return false;
     }
     const bool same = setCount() == 1 && trapColors_[0]->isEqual(color) &&
@@ -801,7 +801,7 @@ bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
         trapParams_.push_back(std::make_unique<TrapParams>(params));
     }
     if (!checkPermissions({.modify = true})) {
-        report(kInfoError, 224, nullptr, true);
+        report(kInfoError, 224, nullptr, kInfoMergeEqual);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/object.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/trap_ink.h"
@@ -168,7 +169,7 @@ private:
                     bool pageOption, const char* setName);
     bool runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                    bool pageOption, bool writeOption, const char* setName);
-    void report(int severity, uint16_t code, const char* text, bool merge);
+    void report(int severity, uint16_t code, const char* text, AnyInfoMerge merge);
 
     Page* pageModel_ = nullptr;
     int32_t pageModelIndex_ = -1;
