@@ -371,7 +371,7 @@ PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const do
     form = nullptr;
     END_HANDLER
     if (trap)
-        source.restoreContentsAndResources(sourcePage, false);
+        source.restoreContentsAndResources(sourcePage, PageViews::Kept);
     if (!form || CosObjGetType(form->object()) == CosNull) {
         delete form;
         return nullptr;

@@ -511,7 +511,7 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     if (pdfCopyCacheOpen())
         pdfEndCopyCache();
     for (auto it = prepared.rbegin(); it != prepared.rend(); ++it)
-        it->first->restoreContentsAndResources(it->second, false);
+        it->first->restoreContentsAndResources(it->second, PageViews::Kept);
     for (const std::unique_ptr<PlacedPDF>& p : placed_)
         p->document = nullptr;
     opened.clear();

@@ -102,7 +102,7 @@ public:
     }
     ~CachedPageContentsBackup() {
         if (made_)
-            tool_.restoreContentsAndResources(page_, true);
+            tool_.restoreContentsAndResources(page_, PageViews::Redrawn);
     }
     bool made() const { return made_; }
 
@@ -189,7 +189,7 @@ bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int hei
             if (ok && paper)
                 ok = document->fillPageBackground(pageIndex, 3, paper, false);
             if (ok && inks)
-                document->addFullPageCoating(pageIndex, inks, false);
+                document->addFullPageCoating(pageIndex, inks, PageViews::Kept);
         }
         try {
             Clear();

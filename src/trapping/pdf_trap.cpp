@@ -611,7 +611,7 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
     return false;
     END_HANDLER
     if (!hasRecord)
-        return untrapPage(page, false, interactive);
+        return untrapPage(page, false, interactive ? PageViews::Redrawn : PageViews::Kept);
     bool ok = false;
     DURING {
         CosDoc cos = PDDocGetCosDoc(doc_);

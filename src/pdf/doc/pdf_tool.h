@@ -196,7 +196,7 @@ public:
     bool fillPageBackground(int32_t page, int model, const double* values, bool redraw);
     // Covers the CropBox with each ink of output mode Ignore, overprinting at tint 0 (the ink's
     // plate is emptied, the others stay); true when every such ink was painted.
-    bool addFullPageCoating(int32_t page, SColTable* inks, bool notify);
+    bool addFullPageCoating(int32_t page, SColTable* inks, PageViews views);
     // Below 0.99: the page draws with that fill opacity (its own graphics states included).
     void setPageOpacity(int32_t page, double opacity);
     bool encloseContents(int32_t page);
@@ -464,7 +464,7 @@ public:
     // Whether the kept untrapped contents still belong to the trapped contents.
     bool checkTrapData(int32_t n);
     // False (page, trap notes and "Trapped" unchanged) when the traps cannot be taken off.
-    bool untrapPage(int32_t n, bool thumbnails, bool notify);
+    bool untrapPage(int32_t n, bool thumbnails, PageViews views);
     // The page shows its untrapped contents for a while (callers back it up around this); true
     // also when there are no traps of this program to take out.
     bool stripTrapLayers(int32_t n);
@@ -626,19 +626,19 @@ public:
     // stack and popped again; restoring answers false when nothing was saved. Categories are
     // parked as copies under HX, HS, HF, HE, HC, HP. The needs-save flag stays as it was.
     bool saveContentsAndResources(int32_t n, bool withResources);
-    bool restoreContentsAndResources(int32_t n, bool notify);
+    bool restoreContentsAndResources(int32_t n, PageViews views);
     bool parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject, bool shading,
                                 bool font, bool extGState, bool colorSpace, bool pattern);
-    bool restoreResourceCategories(int32_t first, int32_t last, bool forms, bool notify);
+    bool restoreResourceCategories(int32_t first, int32_t last, bool forms, PageViews views);
     // alpha below 0.99: fill-overprinting graphics states of the page draw with that alpha (the
     // old "ca" kept under "KRVSBM"); 0.99 or more undoes it.
     bool simulateOverprint(int32_t n, double alpha);
     // Every image of the pages (not image masks) becomes a one-pixel placeholder of its kind
     // of colour space; returns the count, -1 on a host error.
-    int replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify);
+    int replaceImagesByPlaceholders(int32_t first, int32_t last, PageViews views);
     // A full-page fill of tint 0 for every ink of the table that is not output; true when
     // every fill was made.
-    bool addZeroTintInkFills(int32_t n, SColTable& table, bool notify);
+    bool addZeroTintInkFills(int32_t n, SColTable& table, PageViews views);
 
     // Page labels, info dates, page groups and sheet pages, which the operations above call.
     bool reducePageLabels(bool removeAll);

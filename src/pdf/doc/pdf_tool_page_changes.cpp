@@ -109,7 +109,7 @@ bool PDFTool::saveContentsAndResources(int32_t n, bool withResources) {
     return true;
 }
 
-bool PDFTool::restoreContentsAndResources(int32_t n, bool notify) {
+bool PDFTool::restoreContentsAndResources(int32_t n, PageViews views) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
@@ -136,7 +136,7 @@ bool PDFTool::restoreContentsAndResources(int32_t n, bool notify) {
         }
         if (index <= 0)
             pdfDictRemove(pageObj, "KRVSCR");
-        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -166,7 +166,7 @@ bool PDFTool::parkResourceCategories(int32_t first, int32_t last, bool forms, bo
     return true;
 }
 
-bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms, bool notify) {
+bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms, PageViews views) {
     if (!doc_)
         return false;
     DURING
@@ -174,7 +174,7 @@ bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms,
         PageHolder page(doc_, p);
         forPageResources(page.get(), forms,
                          [](CosObj resources) { pdfRestoreResourceCategories(resources); });
-        PDPageNotifyContentsDidChangeEx(page.get(), notify);
+        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -9,7 +9,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-bool PDFTool::addFullPageCoating(int32_t page, SColTable* inks, bool notify) {
+bool PDFTool::addFullPageCoating(int32_t page, SColTable* inks, PageViews views) {
     if (!doc_ || !inks)
         return false;
     double box[4];
@@ -42,7 +42,7 @@ bool PDFTool::addFullPageCoating(int32_t page, SColTable* inks, bool notify) {
         appendContentStream(cos, holder.get(), text.data(), text.size(), nullptr, false);
         added = true;
     }
-    if (added && notify)
+    if (added && views == PageViews::Redrawn)
         PDPageNotifyContentsDidChangeEx(holder.get(), true);
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -69,7 +69,7 @@ struct Placeholders {
 
 } // namespace
 
-int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, bool notify) {
+int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, PageViews views) {
     if (!doc_)
         return -1;
     int replaced = 0;
@@ -91,7 +91,7 @@ int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, bool notif
             image->replaceInParents(placeholders.forSpace(cos, space));
             ++onPage;
         }
-        if (onPage > 0 && notify)
+        if (onPage > 0 && views == PageViews::Redrawn)
             PDPageNotifyContentsDidChangeEx(page.get(), true);
         replaced += onPage;
     }
@@ -102,7 +102,7 @@ int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, bool notif
     return replaced;
 }
 
-bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, bool notify) {
+bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, PageViews views) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
@@ -129,7 +129,7 @@ bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, bool notify) {
             ink->getColorSpace()->setName(ASAtomNull);
         made += ok;
     }
-    if (ok && made > 0 && notify) {
+    if (ok && made > 0 && views == PageViews::Redrawn) {
         DURING
         PageHolder page(doc_, n);
         PDPageNotifyContentsDidChangeEx(page.get(), true);

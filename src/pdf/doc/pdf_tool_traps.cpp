@@ -122,7 +122,7 @@ bool PDFTool::checkTrapData(int32_t n) {
     return good;
 }
 
-bool PDFTool::untrapPage(int32_t n, bool thumbnails, bool notify) {
+bool PDFTool::untrapPage(int32_t n, bool thumbnails, PageViews views) {
     if (!doc_)
         return false;
     bool success = false;
@@ -186,7 +186,7 @@ bool PDFTool::untrapPage(int32_t n, bool thumbnails, bool notify) {
         } else {
             success = true;
         }
-        if (success && notify)
+        if (success && views == PageViews::Redrawn)
             PDPageNotifyContentsDidChangeEx(page.get(), true);
     }
     HANDLER

@@ -89,14 +89,14 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
     const bool parked = hidePDFXInfo();
     if (ok && params.placeholders)
         ok = parkResourceCategories(first, last, true, true, false, false, false, false, false) &&
-             replaceImagesByPlaceholders(first, last, false) >= 0;
+             replaceImagesByPlaceholders(first, last, PageViews::Kept) >= 0;
     bool result = false;
     if (ok) {
         int32_t count = 0;
         result = makeViewImages(first, last, &count, params.resolution, 4096, false, background,
                                 false, params.progress, params.abort);
     }
-    if (params.placeholders && !restoreResourceCategories(first, last, true, false))
+    if (params.placeholders && !restoreResourceCategories(first, last, true, PageViews::Kept))
         result = false;
     if (parked)
         restorePDFXInfo();

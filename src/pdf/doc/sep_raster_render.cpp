@@ -130,7 +130,7 @@ public:
             ok = false;
             END_HANDLER
         }
-        return tool_.restoreContentsAndResources(page_, false) && ok;
+        return tool_.restoreContentsAndResources(page_, PageViews::Kept) && ok;
     }
     int pushed() const { return pushed_; }
 

@@ -90,7 +90,7 @@ public:
     CompareRenderChanges(PDFTool& doc, int32_t page) : doc_(doc), page_(page) {}
     ~CompareRenderChanges() {
         if (saved_)
-            doc_.restoreContentsAndResources(page_, false);
+            doc_.restoreContentsAndResources(page_, PageViews::Kept);
         if (hidden_)
             doc_.restorePDFXInfo();
     }
@@ -408,7 +408,7 @@ std::unique_ptr<SepRaster> CompareJob::renderPage(PDFTool& doc, int32_t page, co
         if (changes.saved()) {
             doc.addResetExtGState(page);
             if (ignoring)
-                doc.addFullPageCoating(page, &inks, false);
+                doc.addFullPageCoating(page, &inks, PageViews::Kept);
         }
         raster = std::make_unique<SepRaster>(doc, page, 3, box, resolution_,
                                              SepRaster::kRenderSmooth);

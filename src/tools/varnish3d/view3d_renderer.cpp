@@ -43,7 +43,7 @@ public:
     }
     ~View3DContentsKept() {
         if (saved_)
-            tool_.restoreContentsAndResources(page_, true);
+            tool_.restoreContentsAndResources(page_, PageViews::Redrawn);
     }
     bool saved() const { return saved_; }
     View3DContentsKept(const View3DContentsKept&) = delete;
@@ -271,7 +271,7 @@ bool View3DRenderer::renderColor(SColTable& t, View3DTexture& out) {
             kept = std::make_unique<View3DContentsKept>(*tool, page);
             if (!kept->saved())
                 return false;
-            tool->addFullPageCoating(page, &t, false);
+            tool->addFullPageCoating(page, &t, PageViews::Kept);
         }
         int32_t fm[6], fr[4];
         MakeFixedMatrix(fm, m[0], m[1], m[2], m[3], m[4], m[5]);

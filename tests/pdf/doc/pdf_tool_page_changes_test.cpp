@@ -49,16 +49,16 @@ TEST(PDFToolPageChanges, SavedContentsAndResourcesComeBackInOrder) {
     ASSERT_TRUE(f.tool.saveContentsAndResources(0, true));
     setContents(f.doc, 0, "third\n");
     EXPECT_EQ(CosArrayLength(CosDictGetKeyString(page, "KRVSCR")), 4);
-    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, false));
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, PageViews::Kept));
     EXPECT_EQ(contentText(page), "second\n");
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Resources"), working));
-    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, true));
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, PageViews::Redrawn));
     EXPECT_EQ(contentText(page), "first\n");
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Contents"), firstContents));
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(page, "Resources"), firstRes));
     EXPECT_FALSE(CosDictKnownKeyString(page, "KRVSCR"));
     // Nothing left to restore: false and no change.
-    EXPECT_FALSE(f.tool.restoreContentsAndResources(0, false));
+    EXPECT_FALSE(f.tool.restoreContentsAndResources(0, PageViews::Kept));
     EXPECT_EQ(contentText(page), "first\n");
     EXPECT_EQ(f.info.count(), 0);
 }
@@ -75,14 +75,14 @@ TEST(PDFToolPageChanges, ContentsArraysAndMissingContents) {
     ASSERT_TRUE(f.tool.saveContentsAndResources(0, false));
     // The page's array may change; the saved one holds the same streams.
     CosArrayRemoveNth(array, 1);
-    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, false));
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(0, PageViews::Kept));
     EXPECT_EQ(contentText(page), "a\n|b\n");
     // A page without Contents stays without.
     CosObj other = f.doc.page(1);
     CosDictRemoveKeyString(other, "Contents");
     ASSERT_TRUE(f.tool.saveContentsAndResources(1, false));
     setContents(f.doc, 1, "added\n");
-    ASSERT_TRUE(f.tool.restoreContentsAndResources(1, false));
+    ASSERT_TRUE(f.tool.restoreContentsAndResources(1, PageViews::Kept));
     EXPECT_FALSE(CosDictKnownKeyString(other, "Contents"));
 }
 
@@ -120,7 +120,7 @@ TEST(PDFToolPageChanges, ParkedCategoriesOfPagesAndFormsReturn) {
     // The categories in place are changed, as the placeholders would.
     CosDictPutKeyString(x, "Im0", stream(t.tool->getCosDoc(), "p", dict(t.tool->getCosDoc())));
     CosDictRemoveKeyString(formX, "Im2");
-    ASSERT_TRUE(t.tool->restoreResourceCategories(0, 0, true, false));
+    ASSERT_TRUE(t.tool->restoreResourceCategories(0, 0, true, PageViews::Kept));
     CosObj backX = CosDictGetKeyString(res, "XObject");
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(backX, "Im0"), im0));
     EXPECT_FALSE(CosDictKnownKeyString(res, "HX"));
@@ -139,7 +139,7 @@ TEST(PDFToolPageChanges, SavingLeavesACleanDocumentClean) {
     ASSERT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
     ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));
     EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
-    ASSERT_TRUE(t.tool->restoreContentsAndResources(0, false));
+    ASSERT_TRUE(t.tool->restoreContentsAndResources(0, PageViews::Kept));
     EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
     // A document saved with its backup on the stack is sound.
     ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));

@@ -114,7 +114,7 @@ TEST(PDFToolPlaceholders, ImagesBecomeOnePixelPlaceholdersOfTheirSpaceAndComeBac
 
     ASSERT_TRUE(f.tool.parkResourceCategories(0, 1, true, true, false, false, false, false, false));
     // Page 0: Im1, Im3, Im4, Fm0's Im2; page 1: Im4 again and Im6.
-    EXPECT_EQ(f.tool.replaceImagesByPlaceholders(0, 1, true), 6);
+    EXPECT_EQ(f.tool.replaceImagesByPlaceholders(0, 1, PageViews::Redrawn), 6);
     EXPECT_FALSE(f.info.hasErrors()) << messages(f.info);
 
     CosObj p1 = CosDictGetKeyString(f.xobjects(0), "Im1");
@@ -140,7 +140,7 @@ TEST(PDFToolPlaceholders, ImagesBecomeOnePixelPlaceholdersOfTheirSpaceAndComeBac
     ASSERT_FALSE(shown.pixels.empty());
     EXPECT_NEAR(shown.at(62, shown.height - 15), 127, 3);
 
-    ASSERT_TRUE(f.tool.restoreResourceCategories(0, 1, true, true));
+    ASSERT_TRUE(f.tool.restoreResourceCategories(0, 1, true, PageViews::Redrawn));
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(f.xobjects(0), "Im1"), cmyk1));
     // The form's category comes back as the parked copy of it.
     EXPECT_TRUE(
@@ -169,7 +169,7 @@ TEST(PDFToolPlaceholders, ZeroTintFillsMakeUnprintedInksPlates) {
     add("Hidden Copper", kOutputIgnore);
     PDDocClearFlags(f.doc.pd(), PDDocNeedsSave);
 
-    ASSERT_TRUE(f.tool.addZeroTintInkFills(0, table, true)) << messages(f.info);
+    ASSERT_TRUE(f.tool.addZeroTintInkFills(0, table, PageViews::Redrawn)) << messages(f.info);
     EXPECT_FALSE(PDDocGetFlags(f.doc.pd()) & PDDocNeedsSave) << "a preview change";
     // The inks keep their own overprint setting and forget the page's resource name.
     for (int i = 0; i < table.getCount(); ++i) {
