@@ -182,7 +182,7 @@ bool ObjText::writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context) {
             return false;
         PDFTextState& current = context.textState();
         // The render mode is the painting's (beginOutput, writeClip), not the source's.
-        if (!current.write(buffer, x->state, true, false))
+        if (!current.write(buffer, x->state, {.matrix = true}))
             return false;
         auto writeString = [&](const ObjTextStr& s) {
             char text[4096];

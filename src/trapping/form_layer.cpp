@@ -493,7 +493,7 @@ bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentO
         current.resetMatrices();
         PDFTextState target = textState_;
         target.resetMatrices();
-        if (!buffer.Write("BT ") || !current.write(buffer, target, false, true) ||
+        if (!buffer.Write("BT ") || !current.write(buffer, target, {.renderMode = true}) ||
             !buffer.Write("ET\n"))
             return false;
     }

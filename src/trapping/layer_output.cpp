@@ -84,7 +84,7 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
         if (fonts && !text.hasDefaultParams()) {
             PDFTextState fresh;
             fresh.resetMatrices();
-            ok = buffer.Write("BT ") && text.write(buffer, fresh, false, true) &&
+            ok = buffer.Write("BT ") && text.write(buffer, fresh, {.renderMode = true}) &&
                  buffer.Write("ET\n");
         }
         PDFLineState& line = context.lineState();

@@ -161,8 +161,8 @@ bool PDFTextState::hasDefaultParams() const {
            renderMode == 0;
 }
 
-bool PDFTextState::write(PDFContentBuf& buf, const PDFTextState& n, bool writeMatrix,
-                         bool writeRenderMode) {
+bool PDFTextState::write(PDFContentBuf& buf, const PDFTextState& n, Written what) {
+    const bool writeMatrix = what.matrix, writeRenderMode = what.renderMode;
     if (!buf.ensureRoom(500))
         return false;
     double big = 0;

@@ -51,10 +51,14 @@ public:
     bool hasDefaultParams() const;
     // Every value bit for bit the same, with the same font.
     bool isIdentical(const PDFTextState& other) const;
+    // What a write brings over besides the text parameters.
+    struct Written {
+        bool matrix = false;
+        bool renderMode = false;
+    };
     // Writes into buffer the operators that bring this state (already written) to next and
     // updates this state.
-    bool write(PDFContentBuf& buffer, const PDFTextState& next, bool writeMatrix,
-               bool writeRenderMode);
+    bool write(PDFContentBuf& buffer, const PDFTextState& next, Written what);
 
     double textMatrix[6];
     double lineMatrix[6];

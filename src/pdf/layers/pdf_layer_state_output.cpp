@@ -77,7 +77,7 @@ bool PDFLayer::writeState(WriteContext& ctx) {
             out.text.resetMatrices();
             const PDFTextState* t = findTextState();
             PDFTextState fresh;
-            ok = ok && out.text.write(*ctx.buffer, t ? *t : fresh, false, true) &&
+            ok = ok && out.text.write(*ctx.buffer, t ? *t : fresh, {.renderMode = true}) &&
                  ctx.buffer->Write("ET\n");
         }
         if (CosObjGetType(parts().ext->object(PDFGSExtParams::kSMask)) == CosDict &&
@@ -183,7 +183,8 @@ bool PDFLayer::writeLineState(WriteContext& ctx) {
 bool PDFLayer::writeTextState(WriteContext& ctx, bool writeMatrix) {
     if (!parts().text)
         return true;
-    return ctx.output->current().text.write(*ctx.buffer, *parts().text, writeMatrix, true);
+    return ctx.output->current().text.write(*ctx.buffer, *parts().text,
+                                            {.matrix = writeMatrix, .renderMode = true});
 }
 
 namespace {

@@ -119,7 +119,7 @@ bool PDFTextLayer::writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* sto
             state.renderMode = 1;
             state.unsetMask = 0;
         }
-        if (!out.write(*ctx.buffer, state, true, true))
+        if (!out.write(*ctx.buffer, state, {.matrix = true, .renderMode = true}))
             return false;
     } else if (!shape && out.renderMode != 1) {
         if (!ctx.buffer->Write("1 Tr\n"))

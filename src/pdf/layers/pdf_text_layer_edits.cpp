@@ -55,7 +55,8 @@ bool writeStateAndText(PDFTextLayer& layer, PDFLayer::WriteContext& ctx) {
     // Without a part of its own the layer continues where the text before it ended, which is
     // where the output position already stands.
     const PDFTextState* own = layer.ownTextState();
-    return !own || ctx.output->current().text.write(*ctx.buffer, *own, true, true);
+    return !own || ctx.output->current().text.write(*ctx.buffer, *own,
+                                                    {.matrix = true, .renderMode = true});
 }
 
 } // namespace
