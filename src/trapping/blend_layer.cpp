@@ -225,7 +225,7 @@ bool BlendLayer::clipContainsRect(const ObjRect& rect) {
     return shape_ && shape_->containsRect(rect, 0.001) && Layer::clipContainsRect(rect);
 }
 
-bool BlendLayer::checkTrapColors(int32_t, TrapColorTest test) {
+bool BlendLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
     PDFCSpace* s = getColorSpace();
     if (!s)
         return false;

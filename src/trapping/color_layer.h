@@ -79,7 +79,7 @@ public:
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
-    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
+    bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;
     void applyClip() override;
     bool overlapsClip(Layer* other, double tolerance) override;
     // overlapsClip(other, tolerance) with the other layer's outline as it gave it (getClipShape).

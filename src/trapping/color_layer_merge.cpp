@@ -629,7 +629,7 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     return true;
 }
 
-bool ColorLayer::checkTrapColors(int32_t argument, TrapColorTest test) {
+bool ColorLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
     if (!color_ || !mask_)
         return false;
     const ASInt32 k = color_->kind();
@@ -649,7 +649,6 @@ bool ColorLayer::checkTrapColors(int32_t argument, TrapColorTest test) {
         return false;
     if (test.testTransparency && parent() && mask_->isStroke() && mask_->isDashed())
         return false;
-    (void)argument;
     return true;
 }
 

@@ -366,12 +366,12 @@ bool FormLayer::createTrapInfo(TrapColor& table, TrapParams* params, int32_t lev
     return Layer::createTrapInfo(table, params, level, counter, any);
 }
 
-bool FormLayer::checkTrapColors(int32_t argument, TrapColorTest test) {
-    // A form passes only when asked as a partner (argument 1), and not with both of the first
-    // two flags: kept as forms have always answered.
-    if (argument == 0 || (test.excludeMasks && test.testTransparency) || !inner_)
+bool FormLayer::checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) {
+    // Nor does a form pass with both of the first two flags: kept as forms have always answered.
+    if (formsAndGroups == FormsAndGroups::Refused || (test.excludeMasks && test.testTransparency) ||
+        !inner_)
         return false;
-    if (!inner_->checkTrapColors(argument, test))
+    if (!inner_->checkTrapColors(formsAndGroups, test))
         return false;
     for (ObjMask* clip : itemsOf<ObjMask>(clipList()))
         if (!clip->canOutline())

@@ -59,7 +59,7 @@ public:
     bool clipContainsRect(const ObjRect& rect) override;
     bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level, int32_t& counter,
                         bool& any) override;
-    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
+    bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;
     bool canMerge(Layer* other) override;
     bool hasTraps(TrapsCounted counted) override;
     bool isProcessColor() override;

@@ -600,7 +600,7 @@ bool ImageLayer::clipContainsRect(const ObjRect& rect) {
     return r.x0 >= 0 && r.y0 >= 0 && r.x1 <= kUnit && r.y1 <= kUnit;
 }
 
-bool ImageLayer::checkTrapColors(int32_t, TrapColorTest test) {
+bool ImageLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
     if (!view_ && !(attrs_.imageMask && image_ && !test.excludeMasks))
         return false;
     if (CosObjGetType(attrs_.mask) == CosArray)

@@ -236,7 +236,14 @@ public:
         bool testTransparency = false;
         bool requireOpaque = false;
     };
-    virtual bool checkTrapColors(int32_t argument, TrapColorTest test) { return false; }
+    // What a form or a group answers before its content is looked at; the outline tests of the
+    // other layers do not read it. The trap run and the editor ask with Refused, so a form or a
+    // group never traps as one; the partner test asks with ByContent, so the layers of a form
+    // or a group can be a neighbour's partners.
+    enum class FormsAndGroups : int32_t { Refused = 0, ByContent = 1 };
+    virtual bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) {
+        return false;
+    }
     virtual void applyClip() {}
     bool hasSameClip(Layer* other);
     virtual bool overlapsClip(Layer* other, double tolerance);

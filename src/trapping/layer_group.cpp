@@ -247,11 +247,10 @@ bool LayerGroup::createTrapInfo(TrapColor& table, TrapParams* params, int32_t le
     return trapsPossible_;
 }
 
-bool LayerGroup::checkTrapColors(int32_t argument, TrapColorTest test) {
-    // As a form, a group passes only when asked as a partner (argument 1).
-    bool ok = argument != 0;
+bool LayerGroup::checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) {
+    bool ok = formsAndGroups == FormsAndGroups::ByContent;
     for (Layer* l = first_; l && ok; l = l->next_)
-        ok = l->checkTrapColors(argument, test);
+        ok = l->checkTrapColors(formsAndGroups, test);
     return ok;
 }
 

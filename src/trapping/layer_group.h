@@ -75,7 +75,7 @@ public:
     bool hitTest(double x, double y, double tolerance) override;
     bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level, int32_t& counter,
                         bool& any) override;
-    bool checkTrapColors(int32_t argument, TrapColorTest test) override;
+    bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;
     void clearTraps() override;
     bool hasTraps(TrapsCounted counted) override;
     void transform(const ObjTrfm& t) override;

@@ -388,7 +388,8 @@ int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
         if (trapInfo_->tints.kind == 0)
             setTrapColors(table, &p, trapInfo_->tints);
         if (!trapInfo_->trappable || !trapInfo_->visible ||
-            !checkTrapColors(0, {.testTransparency = true, .requireOpaque = true}))
+            !checkTrapColors(FormsAndGroups::Refused,
+                             {.testTransparency = true, .requireOpaque = true}))
             continue;
         // A thick stroke along this layer's own outline hides the edge.
         if (next_ && next_->isStrokeCovered(this) &&

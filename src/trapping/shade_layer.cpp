@@ -601,7 +601,7 @@ bool ShadeLayer::clipContainsRect(const ObjRect& rect) {
     return inside && Layer::clipContainsRect(rect);
 }
 
-bool ShadeLayer::checkTrapColors(int32_t, TrapColorTest test) {
+bool ShadeLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
     PDFCSpace* s = getColorSpace();
     bool ok = shading_ && shading_->isValid() && shading_->hasValidFunctions() && s;
     if (ok) {

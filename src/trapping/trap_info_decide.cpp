@@ -300,7 +300,8 @@ void LayerTrapDecision::considerPartner(Layer* L, LayerTrapColor& mixedL) {
     TrapInfo* li = L->trapInfo();
     if (!li)
         return;
-    const bool refused = !L->checkTrapColors(1, {.excludeMasks = true});
+    const bool refused =
+        !L->checkTrapColors(Layer::FormsAndGroups::ByContent, {.excludeMasks = true});
     const bool skip = refused || li->trappable == 0 || L->hasSameColor(X) || L->isSameImage(X) ||
                       (self.inSeeThroughChain(L) && painted <= 1) ||
                       (existing > 0 && self.traps->hasPartner(L)) ||

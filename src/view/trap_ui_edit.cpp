@@ -185,7 +185,8 @@ void TrapUIHandler::setChangedTo(ObjRect* box) {
 // --- decisions ---
 
 bool TrapViewDescr::Trappable(Layer* l, Layer::TrapColorTest test) {
-    return l && l->trapInfo() && l->trapInfo()->trappable && l->checkTrapColors(0, test);
+    return l && l->trapInfo() && l->trapInfo()->trappable &&
+           l->checkTrapColors(Layer::FormsAndGroups::Refused, test);
 }
 
 bool TrapUIHandler::trappable(Layer* l, Layer::TrapColorTest test) const {
