@@ -249,6 +249,8 @@ public:
     // temporary folder); it fills the file's first page's MediaBox and TrimBox.
     JDF::WString getJT_CPPLabelParams(double labelMediaBox[4], double labelTrimBox[4],
                                       bool& isCPPLabel, int& barOrientation, bool& barAutomatic);
+    // The two proof marks share their placing; they differ in geometry and position attribute.
+    enum class ProofMark { CPPLabel, ColorBar };
     // Make room below (or, for a vertical bar, left of) the content of every surface, place the
     // mark and list its file as a page of the marks run list. A second call changes nothing.
     bool addCPPLabel2Layout(const JDF::WString& labelURL, double& w, double& h,
@@ -427,7 +429,7 @@ protected:
                            const wchar_t* sideLabel);
     // getJT_Po for a placed object already found.
     void readPo(const JDF::KElement& object, double& x, double& y, int& hasPhaseOrigin);
-    bool addLabelOrBar(bool label, const JDF::WString& labelURL, double w, double h,
+    bool addLabelOrBar(ProofMark mark, const JDF::WString& labelURL, double w, double h,
                        int& orientation, bool automatic, const LayoutModificationParams& params,
                        double maxSCBWidth, double maxSCBHeight, double mbx, double mby);
     int modifyLayout(const OSPath& tilingFolder, LayoutModificationParams& params, int rotationCode,

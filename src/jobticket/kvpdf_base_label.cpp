@@ -52,8 +52,8 @@ int labelOrd(const JDFLayout& layout, const char* position) {
 
 // The label at the top left of every surface, or the bar centred along its foot (orientation
 // 0) or its left edge, with the surface's contents box kept as its CMM box.
-void placeLabelOrBar(const JDFLayout& layout, bool label, int orientation, int ord,
-                     const char* position, double w, double h, double mbx, double mby) {
+void placeLabelOrBar(const JDFLayout& layout, KvPDF_Base::ProofMark proofMark, int orientation,
+                     int ord, const char* position, double w, double h, double mbx, double mby) {
     for (const SurfaceVisit& v : layoutSheets(layout))
         for (JDFSurface s : v.surfaces) {
             double box[4] = {0, 0, 0, 0};
@@ -62,7 +62,7 @@ void placeLabelOrBar(const JDFLayout& layout, bool label, int orientation, int o
             KElement mark = s.AppendElement("MarkObject");
             mark.SetIntAttribute("Ord", ord);
             const double W = box[2] - box[0], H = box[3] - box[1];
-            if (label) {
+            if (proofMark == KvPDF_Base::ProofMark::CPPLabel) {
                 const double clip[4] = {0, 0, w, h};
                 const double ctm[6] = {1, 0, 0, 1, 0, 0};
                 writeRect(mark, "ClipBox", clip);
@@ -242,8 +242,8 @@ bool KvPDF_Base::addCPPLabel2Layout(const WString& labelURL, double& w, double& 
     int orientation = 0;
     bool automatic = false;
     double zero = 0;
-    return addLabelOrBar(true, labelURL, w, h, orientation, automatic, params, maxSCBWidth,
-                         maxSCBHeight, zero, zero);
+    return addLabelOrBar(ProofMark::CPPLabel, labelURL, w, h, orientation, automatic, params,
+                         maxSCBWidth, maxSCBHeight, zero, zero);
 }
 
 bool KvPDF_Base::addColorBar2Layout(const WString& labelURL, double& w, double& h,
@@ -251,14 +251,15 @@ bool KvPDF_Base::addColorBar2Layout(const WString& labelURL, double& w, double& 
                                     const LayoutModificationParams& params, double& maxSCBWidth,
                                     double& maxSCBHeight, double& mbx, double& mby) {
     DBG_TRACE_SCOPE("KvPDF_Base::addColorBar2Layout");
-    return addLabelOrBar(false, labelURL, w, h, barOrientation, barAutomatic, params, maxSCBWidth,
-                         maxSCBHeight, mbx, mby);
+    return addLabelOrBar(ProofMark::ColorBar, labelURL, w, h, barOrientation, barAutomatic, params,
+                         maxSCBWidth, maxSCBHeight, mbx, mby);
 }
 
-bool KvPDF_Base::addLabelOrBar(bool label, const WString& labelURL, double w, double h,
+bool KvPDF_Base::addLabelOrBar(ProofMark mark, const WString& labelURL, double w, double h,
                                int& orientation, bool automatic,
                                const LayoutModificationParams& params, double maxSCBWidth,
                                double maxSCBHeight, double mbx, double mby) {
+    const bool label = mark == ProofMark::CPPLabel;
     const char* kName = label ? "KvPDF_Base::addCPPLabel2Layout" : "KvPDF_Base::addColorBar2Layout";
     if (!jdfDoc || layout.isNull())
         return true;
@@ -285,7 +286,7 @@ bool KvPDF_Base::addLabelOrBar(bool label, const WString& labelURL, double w, do
     double T[6] = {1, 0, 0, 1, e, f};
     shiftAndResizeSCB_Layout(T, T, dx, dy, params);
 
-    placeLabelOrBar(layout, label, orientation, ord, position, w, h, mbx, mby);
+    placeLabelOrBar(layout, mark, orientation, ord, position, w, h, mbx, mby);
     marksRunList = marksRunListOf(*this);
 
     JDFResource R;
