@@ -36,7 +36,8 @@ ObjBox::ObjBox(const double* px, const double* py, const double* pw, const doubl
 ObjBox::ObjBox(const ObjRect& r) : x(r.x0), y(r.y0), w(r.x1 - r.x0), h(r.y1 - r.y0) {}
 
 ObjBox::ObjBox(const double* x0, const double* y0, const double* x1, const double* y1,
-               const double* wx, const double* wy, bool shortEnds) {
+               const double* wx, const double* wy, BarEnds ends) {
+    const bool shortEnds = ends.shortEnds;
     const double bx = std::min(*x0, *x1), by = std::min(*y0, *y1);
     const double bw = std::abs(*x1 - *x0), bh = std::abs(*y1 - *y0);
     if (shortEnds && bw > 1 && bh <= 1) {

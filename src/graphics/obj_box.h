@@ -9,9 +9,14 @@ public:
     ObjBox(const double* x, const double* y, const double* w, const double* h);
     ObjBox(double x, double y, double w, double h) : x(x), y(y), w(w), h(h) {}
     explicit ObjBox(const ObjRect& r);
-    // Bar over an axis-parallel segment; shortEnds keeps the ends within 1 µm.
+    // How a bar's ends sit: shortEnds keeps them within 1 µm, else they project by half the
+    // width.
+    struct BarEnds {
+        bool shortEnds = false;
+    };
+    // Bar over an axis-parallel segment.
     ObjBox(const double* x0, const double* y0, const double* x1, const double* y1, const double* wx,
-           const double* wy, bool shortEnds);
+           const double* wy, BarEnds ends);
 
     void dump(std::ostream& out = std::cout) const override;
     ObjRect* getBounds() const override;

@@ -556,7 +556,8 @@ void ObjPath::strokeSimply(int join, int mode, const double* miterLimit, int end
     } else if (p._number == 2) {
         const double x0 = p.x[0], y0 = p.y[0], x1 = p.x[1], y1 = p.y[1];
         if (x0 == x1 || y0 == y1)
-            item = ObjRef<ObjGeom>::adopt(new ObjBox(&x0, &y0, &x1, &y1, wx, wy, endKind == 2));
+            item = ObjRef<ObjGeom>::adopt(
+                new ObjBox(&x0, &y0, &x1, &y1, wx, wy, {.shortEnds = endKind == 2}));
         else
             item = ObjRef<ObjGeom>::adopt(
                 new ObjPath(&x0, &y0, &x1, &y1, wx, wy, {.keepEnds = endKind == 2}));

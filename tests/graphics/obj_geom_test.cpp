@@ -212,12 +212,12 @@ TEST_F(ObjGeomTest, BoxAnswers) {
     EXPECT_DOUBLE_EQ(g2.w, 100);
 
     const double x0 = 0, y0 = 0, x1 = 1000, y1 = 0, w16 = 16;
-    ObjBox shortBar(&x0, &y0, &x1, &y1, &w16, &w16, true);
+    ObjBox shortBar(&x0, &y0, &x1, &y1, &w16, &w16, {.shortEnds = true});
     EXPECT_DOUBLE_EQ(shortBar.x, -1);
     EXPECT_DOUBLE_EQ(shortBar.y, -8);
     EXPECT_DOUBLE_EQ(shortBar.w, 1002);
     EXPECT_DOUBLE_EQ(shortBar.h, 16);
-    ObjBox longBar(&x0, &y0, &x1, &y1, &w16, &w16, false);
+    ObjBox longBar(&x0, &y0, &x1, &y1, &w16, &w16, {.shortEnds = false});
     EXPECT_DOUBLE_EQ(longBar.x, -8);
     EXPECT_DOUBLE_EQ(longBar.w, 1016);
 }
