@@ -38,7 +38,8 @@ void LayGState::setSoftMaskGroup(LayerGroup* group) {
     softMaskGroup_ = group;
 }
 
-bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore) {
+bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, WriteOptions options) {
+    const bool force = options.force, allowRestore = options.allowRestore;
     if (!buffer.ensureRoom(2000))
         return false;
     PDFGState* s = &context.gstate();
@@ -122,7 +123,7 @@ bool LayGState::writeForTraps(PDFContentBuf& buffer, TrapEnter& context) {
     };
     if (!overprintOnly(extGState) || !overprintOnly(current) ||
         extGState.strokeAdjust != current.strokeAdjust)
-        return write(buffer, context, false, true);
+        return write(buffer, context, {.allowRestore = true});
     return buffer.ensureRoom(2000) && writeFlatness(buffer, context);
 }
 

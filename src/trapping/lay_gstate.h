@@ -26,11 +26,17 @@ public:
     void setSoftMaskGroup(LayerGroup* group);
     LayerGroup* softMaskGroup() const { return softMaskGroup_; }
 
+    // force writes the ExtGState resources even when the writer's state equals this one;
+    // allowRestore clears what the writer's state holds beyond this one by Q q instead of the
+    // reset resource.
+    struct WriteOptions {
+        bool force = false;
+        bool allowRestore = false;
+    };
     // Brings the writer's state to this one: ExtGState resources (after a reset when the
-    // writer's state holds entries this one lacks: the reset resource, or Q q with
-    // allowRestore), overprint and overprint-mode resources, flatness. False when the buffer
-    // cannot make room.
-    bool write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore);
+    // writer's state holds entries this one lacks), overprint and overprint-mode resources,
+    // flatness. False when the buffer cannot make room.
+    bool write(PDFContentBuf& buffer, TrapEnter& context, WriteOptions options);
     // The same for what traps paint under: overprint and overprint mode are left to the
     // traps, which write the ones they paint with, where this state and the writer's differ
     // in nothing else (a page read back holds the run's own overprint states in its layers'

@@ -97,7 +97,7 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
             if (isMatrixNear(s, m)) {
                 stateLater = true;
             } else {
-                ok = writeMatrix(buffer, s) && gstate_->write(buffer, context, group, false);
+                ok = writeMatrix(buffer, s) && gstate_->write(buffer, context, {.force = group});
                 const double det = s[0] * s[3] - s[1] * s[2];
                 double inv[6];
                 if (std::fabs(det) > 1e-20) {
@@ -116,7 +116,7 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
         }
     }
     if (ok && !stateLater && !stateWritten && gstate_)
-        ok = gstate_->write(buffer, context, group, true);
+        ok = gstate_->write(buffer, context, {.force = group, .allowRestore = true});
     if (trapping && trapInfo_ && trapInfo_->traps)
         ok = ok && trapInfo_->traps->beginClip(this, buffer, context);
     if (clipList_) {
@@ -131,7 +131,8 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
             context.saveState(), context.pushTextState();
     }
     if (ok && stateLater)
-        ok = gstate_->write(buffer, context, group, !clipList_ && !transform_);
+        ok = gstate_->write(buffer, context,
+                            {.force = group, .allowRestore = !clipList_ && !transform_});
     return ok;
 }
 
