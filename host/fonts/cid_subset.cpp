@@ -229,7 +229,7 @@ PDEFont PDEFontCreateCIDSubsetFromSysFont(PDSysFont sysFont, CosDoc doc, ASAtom 
     }
     CosDictPutKeyString(cid, "W", w);
     CosDictPutKeyString(cid, "CIDToGIDMap", programStream(doc, cidToGid, CosNewDict(doc, false, 1)));
-    CosObj d = descriptor(doc, f, h.face, false);
+    CosObj d = descriptor(doc, f, h.face, FontProgram::Omitted);
     CosDictPutKeyString(d, "FontName", nameObj(doc, tag + f->psName));
     const PDSysFontInfo& info = sysFontInfo(f);
     CosDictPutKeyString(

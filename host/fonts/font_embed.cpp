@@ -153,16 +153,7 @@ std::string readWholeFile(const std::string& path) {
 
 CosObj programStream(CosDoc doc, const std::string& data, CosObj attrs) {
     CosDictPutKeyString(attrs, "Filter", name(doc, "FlateDecode"));
-    ASStm s = ASMemStmRdOpen(data.data(), data.size());
-    CosObj out;
-    try {
-        out = CosNewStream(doc, true, s, 0, true, attrs, CosNewNull(), -1);
-    } catch (...) {
-        ASStmClose(s);
-        throw;
-    }
-    ASStmClose(s);
-    return out;
+    return newEncodedStream(doc, data, attrs);
 }
 
 std::string sfntOfFace(FT_Face face, const std::string& file) {
@@ -233,8 +224,7 @@ int advance(FT_Face face, FT_UInt gid) {
                               : static_cast<int>(face->glyph->advance.x);
 }
 
-// The descriptor, with the font program when embedding.
-CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
+CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, FontProgram program) {
     const PDSysFontInfo& info = sysFontInfo(f);
     CosObj d = CosNewDict(doc, true, 12);
     CosDictPutKeyString(d, "Type", name(doc, "FontDescriptor"));
@@ -248,7 +238,7 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
     CosDictPutKeyString(d, "CapHeight", integer(doc, info.capHeight));
     CosDictPutKeyString(d, "StemV", integer(doc, info.stemV));
     CosDictPutKeyString(d, "MissingWidth", integer(doc, info.missingWidth));
-    if (!embed)
+    if (program == FontProgram::Omitted)
         return d;
     if (isTrueTypeProgram(*f)) {
         std::string program = sfntOfFace(face, readWholeFile(f->file));
@@ -284,7 +274,8 @@ CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed) {
 
 namespace {
 
-CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
+CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding,
+                  FontProgram program) {
     const PDSysFontInfo& info = sysFontInfo(f);
     const char* names[256];
     encodingNames(encoding, names);
@@ -306,7 +297,7 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
     // A symbolic font keeps its own built-in encoding.
     if (!symbolic)
         CosDictPutKeyString(font, "Encoding", name(doc, encoding));
-    CosDictPutKeyString(font, "FontDescriptor", descriptor(doc, f, face, embed));
+    CosDictPutKeyString(font, "FontDescriptor", descriptor(doc, f, face, program));
     return font;
 }
 
@@ -323,7 +314,8 @@ CosObj type0Over(CosDoc doc, const _t_PDSysFont* f, const char* encoding, CosObj
     return font;
 }
 
-CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding, bool embed) {
+CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encoding,
+                     FontProgram program) {
     const std::string type = isTrueTypeProgram(*f) ? "TrueType" : "CFF";
     if (f->format == "Type 1")
         raise(fontErrBadFont); // a Type 1 program has no CIDs
@@ -347,7 +339,7 @@ CosObj compositeFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* enco
     CosDictPutKeyString(cid, "W", w);
     if (type == "TrueType")
         CosDictPutKeyString(cid, "CIDToGIDMap", name(doc, "Identity"));
-    CosDictPutKeyString(cid, "FontDescriptor", descriptor(doc, f, face, embed));
+    CosDictPutKeyString(cid, "FontDescriptor", descriptor(doc, f, face, program));
     return type0Over(doc, f, encoding, cid);
 }
 
@@ -375,7 +367,7 @@ CosObj cmapFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* cmap) {
         CosDictPutKeyString(cid, "W", intArray(doc, {1, 632, 500}));
     else if (f->ordering == "GB1")
         CosDictPutKeyString(cid, "W", intArray(doc, {814, 907, 500, 7716, 7716, 500}));
-    CosObj d = descriptor(doc, f, face, false);
+    CosObj d = descriptor(doc, f, face, FontProgram::Omitted);
     CosDictPutKeyString(
         d, "Flags",
         integer(doc, static_cast<ASInt32>((info.attrs.flags & ~ASUns32{kPDFontNonsymbolic}) |
@@ -397,14 +389,15 @@ PDEFont PDEFontCreateFromSysFontInDoc(PDSysFont sysFont, CosDoc doc, ASAtom enco
     checkCosDoc(doc);
     const char* enc = ASAtomGetString(encoding);
     FaceHolder h(*f);
-    const bool embed = (flags & kPDEFontEmbed) != 0;
+    const FontProgram program =
+        (flags & kPDEFontEmbed) != 0 ? FontProgram::Embedded : FontProgram::Omitted;
     CosObj font;
     if (!std::strcmp(enc, "Identity-H") || !std::strcmp(enc, "Identity-V")) {
-        font = compositeFont(doc, f, h.face, enc, embed);
+        font = compositeFont(doc, f, h.face, enc, program);
     } else {
         const char* names[256];
         if (encodingNames(enc, names))
-            font = simpleFont(doc, f, h.face, enc, embed);
+            font = simpleFont(doc, f, h.face, enc, program);
         else if (isCMapName(enc) && !f->ordering.empty())
             font = cmapFont(doc, f, h.face, enc);
         else
@@ -547,7 +540,7 @@ void PDEmbedSysFontForPDEFont(PDEFont font, ASUns32 flags, CosDoc doc) {
         CosArrayPut(widths, code - 32,
                     integer(doc, gid ? advance(h.face, gid) : info.missingWidth));
     }
-    CosObj desc = descriptor(doc, f, h.face, true);
+    CosObj desc = descriptor(doc, f, h.face, FontProgram::Embedded);
     CosDictPutKeyString(dict, "Subtype", name(doc, isTrueTypeProgram(*f) ? "TrueType" : "Type1"));
     CosDictPutKeyString(dict, "BaseFont", name(doc, f->psName.c_str()));
     CosDictPutKeyString(dict, "FirstChar", integer(doc, 32));

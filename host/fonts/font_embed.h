@@ -15,8 +15,10 @@ std::string readWholeFile(const std::string& path);
 CosObj programStream(CosDoc doc, const std::string& data, CosObj attrs);
 // The glyph's advance in 1/1000 em.
 int advance(FT_Face face, FT_UInt gid);
-// The font descriptor of the system font, with its whole program when embedding.
-CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, bool embed);
+// Whether a font descriptor carries the font's whole program.
+enum class FontProgram { Omitted, Embedded };
+// The font descriptor of the system font.
+CosObj descriptor(CosDoc doc, _t_PDSysFont* f, FT_Face face, FontProgram program);
 
 struct SfntTable {
     FT_ULong tag;

@@ -206,6 +206,10 @@ void noteObjectMade(CosDoc doc, pdf_obj* ref);
 // Whether every object changed since the saved state holds its value then again.
 bool holdsSavedState(CosDoc doc);
 
+// A new indirect stream of the bytes, which the host encodes by the Filter of attrs (the
+// stream's dictionary).
+CosObj newEncodedStream(CosDoc doc, const std::string& data, CosObj attrs);
+
 // Flags the document repaired and keeps `note` (once) for its report.
 void noteRepair(PDDoc doc, const std::string& note);
 // Notes that the engine could not read obj (an indirect reference) and gave null for it.

@@ -179,9 +179,9 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
                    [&] { paramSource = pdf_dict_get(C(), dict, PDF_NAME(DecodeParms)); });
         // Flate alone (content a writer made, most often) packs the source as it is read: the
         // same bytes, without a copy of the data the size of the page's content.
-        const bool flateOnly = filters.size() == 1 &&
-                               (filters[0] == "FlateDecode" || filters[0] == "Fl") &&
-                               readEncodeParams(filterParams(paramSource, 0, 1)).predictor <= 1;
+        const bool flateOnly =
+            filters.size() == 1 && (filters[0] == "FlateDecode" || filters[0] == "Fl") &&
+            readEncodeParams(filterParams(paramSource, 0, filters.size())).predictor <= 1;
         // DCT alone (an image re-encoded) takes its rows a band at a time, never the image whole.
         const bool dctOnly = filters.size() == 1 && isDctFilter(filters[0].c_str());
         if (flateOnly) {
@@ -190,7 +190,7 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
         } else if (dctOnly) {
             skipSource(stm, stmStartPos);
             data = dctFrom(SourcePieces{stm, stmLength},
-                           readEncodeParams(filterParams(paramSource, 0, 1)));
+                           readEncodeParams(filterParams(paramSource, 0, filters.size())));
         } else {
             data = readSource(stm, stmStartPos, stmLength);
             for (size_t i = filters.size(); i-- > 0;) {
@@ -334,6 +334,22 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
     };
     doc->openStreams.insert(stm);
     return stm;
+}
+
+CosObj newEncodedStream(CosDoc doc, const std::string& data, CosObj attrs) {
+    constexpr ASBool kIndirect = true, kHostEncodes = true;
+    constexpr ASInt64 kFromStart = 0, kToEnd = -1;
+    ASStm source = ASMemStmRdOpen(data.data(), data.size());
+    CosObj stream;
+    try {
+        stream = CosNewStream(doc, kIndirect, source, kFromStart, kHostEncodes, attrs, CosNewNull(),
+                              kToEnd);
+    } catch (...) {
+        ASStmClose(source);
+        throw;
+    }
+    ASStmClose(source);
+    return stream;
 }
 
 } // namespace fphost

@@ -66,9 +66,12 @@ std::shared_ptr<OutlineLinks> buildLinks(PDDoc doc) {
     return out;
 }
 
-OutlineLinks& linksOf(PDDoc doc, bool fresh) {
+// The links from the last walk of the outline, or from a new one.
+enum class Walk { Kept, Again };
+
+OutlineLinks& linksOf(PDDoc doc, Walk walk) {
     auto links = std::static_pointer_cast<OutlineLinks>(doc->outline);
-    if (!links || fresh) {
+    if (!links || walk == Walk::Again) {
         links = buildLinks(doc);
         doc->outline = links;
     }
@@ -100,10 +103,10 @@ PDBookmark linked(PDBookmark bm, bool child) {
     int num = o ? itemNumber(o) : 0;
     if (!num || !doc)
         return PDBookmark{CosNewNull()};
-    OutlineLinks* links = &linksOf(doc, false);
+    OutlineLinks* links = &linksOf(doc, Walk::Kept);
     auto it = links->links.find(num);
     if (it == links->links.end()) { // the outline changed since: walk it again
-        links = &linksOf(doc, true);
+        links = &linksOf(doc, Walk::Again);
         it = links->links.find(num);
         if (it == links->links.end())
             return PDBookmark{CosNewNull()};
@@ -130,7 +133,7 @@ PDBookmark PDDocGetBookmarkRoot(PDDoc doc) {
         if (!pdf_is_dict(C(), outlines))
             outlines = nullptr;
     });
-    linksOf(doc, true); // the walks that follow see the outline as it is now
+    linksOf(doc, Walk::Again); // the walks that follow see the outline as it is now
     return PDBookmark{outlines ? handleOf(doc->cos.get(), outlines) : CosNewNull()};
 }
 

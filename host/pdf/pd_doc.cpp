@@ -382,15 +382,18 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     progress(100);
 }
 
-// Info values are PDF strings; a name (seen in the wild for Trapped) reads as its text.
-pdf_obj* infoDict(PDDoc doc, bool create) {
+enum class InfoDict { Found, Made };
+
+// Info values are PDF strings; a name (seen in the wild for Trapped) reads as its text. The
+// document's Info dictionary, or null; with Made one is added when there is none.
+pdf_obj* infoDict(PDDoc doc, InfoDict wanted) {
     pdf_obj* info = nullptr;
     fzCall(cosErrGeneral, [&] {
         pdf_obj* trailer = pdf_trailer(C(), doc->cos->pdf);
         info = pdf_dict_get(C(), trailer, PDF_NAME(Info));
         if (!pdf_is_dict(C(), info)) {
             info = nullptr;
-            if (create) {
+            if (wanted == InfoDict::Made) {
                 // Adding the object may start the document's increment, whose trailer is a
                 // new copy: fetch the trailer again after it.
                 pdf_obj* made = pdf_add_new_dict(C(), doc->cos->pdf, 4);
@@ -858,7 +861,7 @@ ASInt32 PDDocGetInfo(PDDoc doc, const char* key, char* buffer, ASInt32 bufferSiz
     checkPDDoc(doc);
     if (!key)
         raise(genErrBadParm);
-    pdf_obj* info = infoDict(doc, false);
+    pdf_obj* info = infoDict(doc, InfoDict::Found);
     const char* data = nullptr;
     size_t n = 0;
     if (info) {
@@ -886,7 +889,7 @@ void PDDocSetInfo(PDDoc doc, const char* key, const char* value, ASInt32 length)
     checkPDDoc(doc);
     if (!key || !*key || length < 0 || (!value && length > 0))
         raise(genErrBadParm);
-    pdf_obj* info = infoDict(doc, true);
+    pdf_obj* info = infoDict(doc, InfoDict::Made);
     noteWillChange(doc->cos.get(), info);
     fzCall(cosErrGeneral, [&] {
         pdf_obj* s = pdf_new_string(C(), value ? value : "", static_cast<size_t>(length));
@@ -909,7 +912,7 @@ void PDDocSetTrapped(PDDoc doc, ASAtom state) {
     if (std::strcmp(text, "True") != 0 && std::strcmp(text, "False") != 0 &&
         std::strcmp(text, "Unknown") != 0)
         raise(genErrBadParm);
-    pdf_obj* info = infoDict(doc, true);
+    pdf_obj* info = infoDict(doc, InfoDict::Made);
     noteWillChange(doc->cos.get(), info);
     fzCall(cosErrGeneral,
            [&] { pdf_dict_puts_drop(C(), info, "Trapped", pdf_new_name(C(), text)); });

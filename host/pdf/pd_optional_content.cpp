@@ -434,15 +434,7 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
         return false;
     CosObj attrs = CosNewDict(doc, false, 2);
     CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-    ASStm src = ASMemStmRdOpen(out.data(), out.size());
-    CosObj stream;
-    try {
-        stream = CosNewStream(doc, true, src, 0, true, attrs, CosNewNull(), -1);
-    } catch (...) {
-        ASStmClose(src);
-        throw;
-    }
-    ASStmClose(src);
+    CosObj stream = newEncodedStream(doc, out, attrs);
     CosDictPutKeyString(handleOf(doc, p), "Contents", stream);
     PDPageNotifyContentsDidChange(page);
     return true;

@@ -102,16 +102,7 @@ void makeThumb(PDPage page, int hival, const ASUns8* lookup) {
                             CosNewName(doc, false, ASAtomFromString("DeviceRGB")));
         data.assign(rgb.begin(), rgb.end());
     }
-    ASStm src = ASMemStmRdOpen(data.data(), data.size());
-    CosObj thumb;
-    try {
-        thumb = CosNewStream(doc, true, src, 0, true, attrs, CosNewNull(), -1);
-    } catch (...) {
-        ASStmClose(src);
-        throw;
-    }
-    ASStmClose(src);
-    CosDictPutKeyString(PDPageGetCosObj(page), "Thumb", thumb);
+    CosDictPutKeyString(PDPageGetCosObj(page), "Thumb", newEncodedStream(doc, data, attrs));
 }
 
 void checkRange(PDDoc doc, ASInt32 first, ASInt32 last) {

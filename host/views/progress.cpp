@@ -48,14 +48,14 @@ void beginOperation(void*) {
     p.lastPercent = -1;
     p.cancelRequested = false;
     if (p.bar)
-        windowKit().showProgress(p.bar, 0, true);
+        windowKit().showProgress(p.bar, 0, ProgressBar::Shown);
 }
 
 void endOperation(void*) {
     ProgressState& p = Views::instance().progress;
     p.active = false;
     if (p.bar)
-        windowKit().showProgress(p.bar, -1, false);
+        windowKit().showProgress(p.bar, 0, ProgressBar::Hidden);
 }
 
 void showValue() {
@@ -68,7 +68,7 @@ void showValue() {
         return; // at most one step per percent
     p.lastPercent = percent;
     if (p.bar) {
-        windowKit().showProgress(p.bar, fraction, false);
+        windowKit().showProgress(p.bar, fraction, ProgressBar::Set);
         drainMainContext(kProgressDrain);
     } else if (!v.hasUI()) {
         std::fprintf(stderr, "progress: %d%%\n", percent);

@@ -58,7 +58,9 @@ ASBool handClick(AVTool, AVPageView pv, AVDevCoord x, AVDevCoord y, AVFlagBits16
             AVPageViewGetAperture(pv, &r);
             AVDevRect to{r.left - (nx - lastX), r.top - (ny - lastY), r.right - (nx - lastX),
                          r.bottom - (ny - lastY)};
-            AVPageViewScrollToRect(pv, &to, true, true, 0);
+            constexpr ASBool kFavorHoriz = true, kFavorVert = true;
+            constexpr ASInt16 kNoMargin = 0;
+            AVPageViewScrollToRect(pv, &to, kFavorHoriz, kFavorVert, kNoMargin);
             lastX = nx;
             lastY = ny;
         }

@@ -44,6 +44,10 @@
 
 namespace fphost {
 
+// What a step of the main window's progress bar does besides setting its fraction: nothing
+// more, show the bar, or hide it (the fraction not read).
+enum class ProgressBar { Set, Shown, Hidden };
+
 class WindowKit {
 public:
     virtual ~WindowKit() = default;
@@ -68,8 +72,8 @@ public:
     // The window's title becomes the document's (after a save under another name).
     virtual void showDocTitle(AVDoc doc) = 0;
 
-    // The progress bar of the main window: shown at 0 (`show`), set, or hidden (`fraction` < 0).
-    virtual void showProgress(GtkWidget* bar, double fraction, bool show) = 0;
+    // The progress bar of the main window: shown at 0, set, or hidden.
+    virtual void showProgress(GtkWidget* bar, double fraction, ProgressBar step) = 0;
     // The file to open, chosen in a dialog; empty when none was chosen.
     virtual std::string chooseFileToOpen(Views& v) = 0;
     // The file to save a document as, chosen in the save dialog (starting at `current`, a

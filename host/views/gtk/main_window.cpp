@@ -266,13 +266,13 @@ void presentDocWindow(AVDoc doc) {
         gtk_window_present(GTK_WINDOW(doc->window));
 }
 
-void showProgress(GtkWidget* bar, double fraction, bool show) {
-    if (fraction < 0) {
+void showProgress(GtkWidget* bar, double fraction, ProgressBar step) {
+    if (step == ProgressBar::Hidden) {
         gtk_widget_hide(bar);
         return;
     }
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), fraction);
-    if (show)
+    if (step == ProgressBar::Shown)
         gtk_widget_show(bar);
 }
 

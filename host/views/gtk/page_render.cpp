@@ -34,9 +34,11 @@ bool drawToRGB(PDPage page, double zoom, int w, int h, std::vector<unsigned char
                     static_cast<float>(m[2]), static_cast<float>(-m[3]),
                     static_cast<float>(m[4]), static_cast<float>(h - m[5])};
     ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
+    constexpr ASInt32 kNoFlags = 0, kNoDrawFlags = 0, kBitsPerComponent = 8, kRowAlign = 4;
     ASInt32 n = PDPageDrawContentsToMemory(
-        page, CosNewNull(), ASAtomFromString("DeviceRGB"), 0, 0, 8, nullptr, 4, nullptr, &dm, &dest,
-        &dest, reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()), nullptr);
+        page, CosNewNull(), ASAtomFromString("DeviceRGB"), kNoFlags, kNoDrawFlags,
+        kBitsPerComponent, nullptr, kRowAlign, nullptr, &dm, &dest, &dest,
+        reinterpret_cast<char*>(rgb.data()), static_cast<ASInt32>(rgb.size()), nullptr);
     return n > 0;
 }
 

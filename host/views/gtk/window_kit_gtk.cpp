@@ -25,8 +25,8 @@ public:
     }
     void destroyDocWindow(AVDoc doc) override { fphost::destroyDocWindow(doc); }
     void presentDocWindow(AVDoc doc) override { fphost::presentDocWindow(doc); }
-    void showProgress(GtkWidget* bar, double fraction, bool show) override {
-        fphost::showProgress(bar, fraction, show);
+    void showProgress(GtkWidget* bar, double fraction, ProgressBar step) override {
+        fphost::showProgress(bar, fraction, step);
     }
     void showDocTitle(AVDoc doc) override {
         if (doc->window)

@@ -19,7 +19,7 @@ void destroyWindows(Views& v);
 void openDocWindow(AVDoc doc, AVDocOpenParams params);
 void destroyDocWindow(AVDoc doc);
 void presentDocWindow(AVDoc doc);
-void showProgress(GtkWidget* bar, double fraction, bool show);
+void showProgress(GtkWidget* bar, double fraction, ProgressBar step);
 std::string chooseFileToOpen(Views& v);
 std::string chooseFileToSave(Views& v, const std::string& current);
 SaveChangesAnswer askSaveChanges(Views& v, AVDoc doc, const std::string& title);
