@@ -592,7 +592,7 @@ void PDFTrap::makeDefaultTrapSet(std::unique_ptr<TrapColor>& color,
     color = inks.empty() ? std::make_unique<TrapColor>()
                          : std::make_unique<TrapColor>(int32_t(inks.size()), inks.data());
     params = std::make_unique<TrapParams>();
-    params->set(240, 88.1939, 88.1939, true, 1, 12, 6, 0.75, 1, false, false, false, false, 2);
+    params->set({.widthX = 88.1939, .widthY = 88.1939});
     params->setZone(nullptr);
 }
 

@@ -209,11 +209,20 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     if (reso < 0.1)
         reso = 240;
     const double bfs = recordNumber(d, "BFSOL", 0, ZeroIs::Value);
-    P.set(reso, tw * k, twy * k, recordBool(d, "FM", true),
-          recordNumber(d, "MIT", 0, ZeroIs::Value), bfs, recordNumber(d, "SFSSL", 0, ZeroIs::Value),
-          recordNumber(d, "SFTWS", 0, ZeroIs::Value), recordNumber(d, "BW", 1.0, ZeroIs::Missing),
-          recordBool(d, "MCO", false), recordBool(d, "CCH", false), recordBool(d, "CEN", false),
-          recordBool(d, "OT", false), recordNumber(d, "LSP", 2.0, ZeroIs::Value));
+    P.set({.reso = reso,
+           .widthX = tw * k,
+           .widthY = twy * k,
+           .cangle = recordBool(d, "FM", true),
+           .miter = recordNumber(d, "MIT", 0, ZeroIs::Value),
+           .blackFontSize = bfs,
+           .fontSize = recordNumber(d, "SFSSL", 0, ZeroIs::Value),
+           .fontScale = recordNumber(d, "SFTWS", 0, ZeroIs::Value),
+           .blackScale = recordNumber(d, "BW", 1.0, ZeroIs::Missing),
+           .miteredCorners = recordBool(d, "MCO", false),
+           .clippedChokes = recordBool(d, "CCH", false),
+           .centerLine = recordBool(d, "CEN", false),
+           .top = recordBool(d, "OT", false),
+           .lineSplit = recordNumber(d, "LSP", 2.0, ZeroIs::Value)});
     P.OpStroke = recordBool(d, "OPBS", bfs >= 98.99);
     P.OpStrokeWidth = recordNumber(d, "OPBSW", P.OpStroke ? 352425 : 0, ZeroIs::Value);
     P.OpGraphic = recordBool(d, "OPBG", bfs >= 98.99);

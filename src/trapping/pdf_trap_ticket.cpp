@@ -332,7 +332,7 @@ bool PDFTrap::readJobTicketTrapSets(bool& trap, int32_t page) {
         }
         auto params = std::make_unique<TrapParams>();
         const double width = rule.TW * 25400.0 / 72.0;
-        params->set(240, width, width, true, 1, 12, 0, 1, 1, false, false, false, false, 2);
+        params->set({.widthX = width, .widthY = width, .fontSize = 0, .fontScale = 1});
         ObjGraphic* zone = nullptr;
         ok = readTrapZone(regions, int32_t(i), &zone);
         params->setZone(zone);

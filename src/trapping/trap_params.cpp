@@ -51,7 +51,7 @@ std::string fileName(const std::string& path, bool withExtension) {
 } // namespace
 
 TrapParams::TrapParams() {
-    set(240, 100, 100, true, 1, 12, 6, 0.75, 1, false, false, false, false, 2);
+    set({});
 }
 
 TrapParams::TrapParams(const TrapParams& o) {
@@ -108,26 +108,23 @@ TrapParams::~TrapParams() {
     Object::Release(zone_);
 }
 
-void TrapParams::set(double reso, double widthX, double widthY, bool cangle, double miter,
-                     double blackFontSize, double fontSize, double fontScale, double blackScale,
-                     bool miteredCorners, bool clippedChokes, bool centerLine, bool top,
-                     double lineSplit) {
-    Reso = reso;
-    WidthX = std::clamp<double>(widthX, 17.6389, 5291.6667);
-    WidthY = std::clamp<double>(widthY, 17.6389, 5291.6667);
-    Cangle = cangle;
-    Miter = std::clamp<double>(miter, 1, 10);
-    OpStroke = OpGraphic = blackFontSize >= 98.99;
+void TrapParams::set(const Values& v) {
+    Reso = v.reso;
+    WidthX = std::clamp<double>(v.widthX, 17.6389, 5291.6667);
+    WidthY = std::clamp<double>(v.widthY, 17.6389, 5291.6667);
+    Cangle = v.cangle;
+    Miter = std::clamp<double>(v.miter, 1, 10);
+    OpStroke = OpGraphic = v.blackFontSize >= 98.99;
     OpStrokeWidth = OpStroke ? 352425.0 : 0.0;
-    BlackFontSize = std::clamp<double>(blackFontSize, 0, 999);
-    FontSize = std::clamp<double>(fontSize, 0, 999);
-    FontScale = std::clamp<double>(fontScale, 0, 10);
-    BlackScale = std::clamp<double>(blackScale, 0, 10);
-    MiteredCorners = miteredCorners;
-    ClippedChokes = clippedChokes;
-    CenterLine = centerLine;
-    TOP = top;
-    LineSplit = std::clamp<double>(lineSplit, 0, 100);
+    BlackFontSize = std::clamp<double>(v.blackFontSize, 0, 999);
+    FontSize = std::clamp<double>(v.fontSize, 0, 999);
+    FontScale = std::clamp<double>(v.fontScale, 0, 10);
+    BlackScale = std::clamp<double>(v.blackScale, 0, 10);
+    MiteredCorners = v.miteredCorners;
+    ClippedChokes = v.clippedChokes;
+    CenterLine = v.centerLine;
+    TOP = v.top;
+    LineSplit = std::clamp<double>(v.lineSplit, 0, 100);
     LineWidth = 0;
     LineScale = 1;
     BitmapGra = true;

@@ -27,11 +27,26 @@ public:
     ~TrapParams();
     TrapParams& operator=(const TrapParams& other);
 
+    // The values a set is made from, with the defaults of a new set.
+    struct Values {
+        double reso = 240;
+        double widthX = 100;
+        double widthY = 100;
+        bool cangle = true;
+        double miter = 1;
+        double blackFontSize = 12;
+        double fontSize = 6;
+        double fontScale = 0.75;
+        double blackScale = 1;
+        bool miteredCorners = false;
+        bool clippedChokes = false;
+        bool centerLine = false;
+        bool top = false;
+        double lineSplit = 2;
+    };
     // Stores the given values, resets the others to their defaults and clamps into the ranges;
     // the zone is not touched.
-    void set(double reso, double widthX, double widthY, bool cangle, double miter,
-             double blackFontSize, double fontSize, double fontScale, double blackScale,
-             bool miteredCorners, bool clippedChokes, bool centerLine, bool top, double lineSplit);
+    void set(const Values& values);
     // Retains the new zone and releases the old; returns it.
     ObjGraphic* setZone(ObjGraphic* zone);
     ObjGraphic* zone() const { return zone_; }

@@ -311,10 +311,15 @@ bool TrapParse::endMarked() {
         // Nothing in the section gave the outline: it is computed from the trap's own values.
         TrapParams own;
         const uint16_t f = current_->flags;
-        own.set(240, current_->widthX, current_->widthY, !(f & ContMod::kNoCentreAngle),
-                current_->miterLimit / 1000.0, 12, 6, 0.75, 1, (f & ContMod::kMitered) != 0,
-                (f & ContMod::kClippedChokes) != 0, (f & ContMod::kCentreLine) != 0,
-                params_.TOP, 0);
+        own.set({.widthX = current_->widthX,
+                 .widthY = current_->widthY,
+                 .cangle = !(f & ContMod::kNoCentreAngle),
+                 .miter = current_->miterLimit / 1000.0,
+                 .miteredCorners = (f & ContMod::kMitered) != 0,
+                 .clippedChokes = (f & ContMod::kClippedChokes) != 0,
+                 .centerLine = (f & ContMod::kCentreLine) != 0,
+                 .top = params_.TOP,
+                 .lineSplit = 0});
         TrapDecision scratch;
         scratch.tints.assign(size_t(std::max(table_.count(), 0)), -1);
         current_->computeShape(&table_, own, scratch, 0, 0, nullptr, nullptr, nullptr);

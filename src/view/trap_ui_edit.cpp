@@ -449,8 +449,13 @@ ContMod* TrapUIHandler::applyTo(Layer* j, Layer* other, const TrapEditSettings& 
 
 int32_t TrapUIHandler::ApplyTrap(const TrapEditSettings& s, int32_t scope) {
     TrapParams params;
-    params.set(240, s.widthX, s.widthY, s.cangle, s.miter, 12, 6, 0.75, 1, s.miteredCorners,
-               s.clippedChokes, false, false, 0);
+    params.set({.widthX = s.widthX,
+                .widthY = s.widthY,
+                .cangle = s.cangle,
+                .miter = s.miter,
+                .miteredCorners = s.miteredCorners,
+                .clippedChokes = s.clippedChokes,
+                .lineSplit = 0});
     ClearUndo();
     *changed_ = ObjRect();
     const int32_t effective = scope == 2 && s.tints ? 1 : scope;
