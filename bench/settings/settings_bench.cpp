@@ -204,7 +204,7 @@ void BM_MulticolorOptimize(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        m.Convert(true, true, -1, -1, true, true, &info);
+        m.Convert({.forward = true, .backward = true, .all = true, .force = true}, &info);
         state.ResumeTiming();
         benchmark::DoNotOptimize(m.Optimize(true, &info));
     }

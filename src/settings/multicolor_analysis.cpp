@@ -191,8 +191,9 @@ double MulticolorAnalysis::cutValue(double v) const {
     return v;
 }
 
-bool MulticolorAnalysis::Convert(bool forward, bool backward, int first, int last, bool all,
-                                 bool force, AnyInfo* info) {
+bool MulticolorAnalysis::Convert(const Conversion& run, AnyInfo* info) {
+    const bool forward = run.forward, backward = run.backward, all = run.all, force = run.force;
+    int first = run.first, last = run.last;
     bool ok = true;
     if (source_ && profileInks_ && profileInks_->getCount() > 0) {
         if (!result_)
@@ -480,7 +481,7 @@ bool MulticolorAnalysis::SetProfile(const char* path, const char* tempFolder, An
         settings->SetString("SpotICC", path ? path : "");
     if (!LoadProfile(path, tempFolder, info))
         return false;
-    return Convert(true, true, -1, -1, true, true, info);
+    return Convert({.forward = true, .backward = true, .all = true, .force = true}, info);
 }
 
 bool MulticolorAnalysis::ChooseBestProfile(const std::vector<std::string>& paths,

@@ -42,8 +42,15 @@ public:
     // Forward (Lab to the profile's inks) and backward (inks to Lab) over rows first..last
     // (outside the table: all); see the source for which rows are converted. A transform that
     // does not open or a colour that does not convert adds error 83 with the profile path.
-    bool Convert(bool forward, bool backward, int first, int last, bool all, bool force,
-                 AnyInfo* info);
+    struct Conversion {
+        bool forward = false;
+        bool backward = false;
+        int first = -1;
+        int last = -1;
+        bool all = false;
+        bool force = false;
+    };
+    bool Convert(const Conversion& run, AnyInfo* info);
     // The refinement of the marked rows (all: every row) by three grid passes.
     bool Optimize(bool all, AnyInfo* info);
     // The combination nearest the target among count combinations (channels 16-bit values

@@ -60,7 +60,7 @@ bool SpotData::StartAnalysis() {
                          kInfoMergeEqual);
     // Every row whatever its mark; a recipe over these inks already is kept.
     if (ok)
-        ok = analysis_.Convert(true, true, -1, -1, false, true, info);
+        ok = analysis_.Convert({.forward = true, .backward = true, .force = true}, info);
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
@@ -101,7 +101,9 @@ bool SpotData::LabToRGB(const double lab[3], double rgb[3]) const {
 
 bool SpotData::SetRenderingIntent(int index) {
     analysis_.intent = std::clamp(index, 0, 3);
-    const bool ok = analysis_.Convert(true, true, -1, -1, true, true, context_ ? context_->info() : nullptr);
+    const bool ok =
+        analysis_.Convert({.forward = true, .backward = true, .all = true, .force = true},
+                          context_ ? context_->info() : nullptr);
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else
@@ -141,7 +143,8 @@ bool SpotData::ChoosePressProfile(const std::vector<std::string>& paths) {
 
 bool SpotData::RecomputeRows(int first, int last) {
     const bool ok =
-        analysis_.Convert(false, true, first, last, false, true, context_ ? context_->info() : nullptr);
+        analysis_.Convert({.backward = true, .first = first, .last = last, .force = true},
+                          context_ ? context_->info() : nullptr);
     if (ok)
         analysis_.ReportDifferenceSum(context_, false);
     else
@@ -151,7 +154,8 @@ bool SpotData::RecomputeRows(int first, int last) {
 
 bool SpotData::ResetMulticolor(bool all) {
     const bool ok =
-        analysis_.Convert(true, true, -1, -1, true, all, context_ ? context_->info() : nullptr);
+        analysis_.Convert({.forward = true, .backward = true, .all = true, .force = all},
+                          context_ ? context_->info() : nullptr);
     if (ok)
         analysis_.ReportDifferenceSum(context_, true);
     else

@@ -156,7 +156,8 @@ TEST(MulticolorAnalysis, ConversionsEqualTransiccOnTheSameProfiles) {
         ASSERT_TRUE(m.LoadProfile(profile.c_str(), temp.path().c_str(), &info));
         const int channels = m.channelCount();
         EXPECT_EQ(channels, relative == kMcaCmyk ? 4 : 6);
-        ASSERT_TRUE(m.Convert(true, true, -1, -1, true, true, &info));
+        ASSERT_TRUE(
+            m.Convert({.forward = true, .backward = true, .all = true, .force = true}, &info));
         std::string labs, inks;
         for (const McaSpot& s : kMcaSpots)
             labs += std::to_string(s.L) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + "\n";
@@ -212,7 +213,7 @@ TEST(MulticolorAnalysis, FirstRecipesOnTheSixColourProfileComeBackNearTheirTarge
     AnyInfo info;
     ASSERT_TRUE(m.LoadProfile(profile.c_str(), temp.path().c_str(), &info));
     ASSERT_EQ(m.channelCount(), 6);
-    ASSERT_TRUE(m.Convert(true, true, -1, -1, true, true, &info));
+    ASSERT_TRUE(m.Convert({.forward = true, .backward = true, .all = true, .force = true}, &info));
     std::string inks;
     for (size_t i = 0; i < std::size(targets); ++i) {
         const SColor* r = m.results()->at(int(i));
@@ -298,7 +299,8 @@ TEST(MulticolorAnalysis, RefinementKeepsTheLargestInksAndComesCloser) {
         m.CollectSources(mcaSources());
         AnyInfo info;
         ASSERT_TRUE(m.LoadProfile(mcaProfile(kMcaSix).c_str(), temp.path().c_str(), &info));
-        ASSERT_TRUE(m.Convert(true, true, -1, -1, true, true, &info));
+        ASSERT_TRUE(
+            m.Convert({.forward = true, .backward = true, .all = true, .force = true}, &info));
         std::vector<double> before;
         for (int i = 0; i < m.results()->getCount(); ++i)
             before.push_back(m.GetColorDifference(i));
