@@ -383,12 +383,13 @@ bool ColorBookFile::hasDeviceValues() const {
            entries().find("CMYK=\"") != View::npos;
 }
 
-const SColor* ColorBookFile::firstColor(bool preferLab, bool decodeNames) {
+const SColor* ColorBookFile::firstColor(Reading reading) {
     cursor_ = firstEntry_;
-    return nextColor(preferLab, decodeNames);
+    return nextColor(reading);
 }
 
-const SColor* ColorBookFile::nextColor(bool preferLab, bool decodeNames) {
+const SColor* ColorBookFile::nextColor(Reading reading) {
+    const bool preferLab = reading.preferLab, decodeNames = reading.decodeNames;
     const View all = View(text_).substr(0, text_.empty() ? 0 : text_.size() - 1);
     if (firstEntry_ == 0 || cursor_ < firstEntry_ || cursor_ >= all.size() ||
         all.compare(cursor_, 6, "<Color") != 0) {
@@ -463,7 +464,7 @@ const SColor* ColorBookFile::nextColor(bool preferLab, bool decodeNames) {
     return current_.get();
 }
 
-std::unique_ptr<SColTable> ColorBookFile::makeTable(bool preferLab, bool decodeNames) {
+std::unique_ptr<SColTable> ColorBookFile::makeTable(Reading reading) {
     auto table = std::make_unique<SColTable>(colorCount() + 10);
     if (process_) {
         table->setProcessTable(process_.get());
@@ -472,8 +473,7 @@ std::unique_ptr<SColTable> ColorBookFile::makeTable(bool preferLab, bool decodeN
         cmyk.addProcessColors();
         table->setProcessTable(&cmyk);
     }
-    for (const SColor* c = firstColor(preferLab, decodeNames); c;
-         c = nextColor(preferLab, decodeNames))
+    for (const SColor* c = firstColor(reading); c; c = nextColor(reading))
         table->add(c->clone());
     return table;
 }

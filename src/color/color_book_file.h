@@ -35,9 +35,15 @@ public:
     bool hasDeviceValues() const;
 
     // Entries in file order; the colour is the book's own (valid until the next step).
-    const SColor* firstColor(bool preferLab, bool decodeNames);
-    const SColor* nextColor(bool preferLab, bool decodeNames);
-    std::unique_ptr<SColTable> makeTable(bool preferLab, bool decodeNames);
+    // preferLab: an entry's Lab values before its others; decodeNames: names and attribute
+    // texts unescaped and taken from UTF-8 to the ANSI code page.
+    struct Reading {
+        bool preferLab = false;
+        bool decodeNames = false;
+    };
+    const SColor* firstColor(Reading reading);
+    const SColor* nextColor(Reading reading);
+    std::unique_ptr<SColTable> makeTable(Reading reading);
     // The best entry for the name (UTF-8, as the book stores it), or null.
     std::unique_ptr<SColor> findColor(const char* name, bool preferLab, bool tolerant,
                                       bool caseSensitive) const;

@@ -541,7 +541,7 @@ bool MDColorBookCache::uploadBook(int index) {
         return false;
     auto* book = item.as<MDColorBook>();
     book->setName(name);
-    const std::unique_ptr<SColTable> table = list_->at(index)->makeTable(false, true);
+    const std::unique_ptr<SColTable> table = list_->at(index)->makeTable({.decodeNames = true});
     bool filled = static_cast<bool>(table);
     const SColTable* process = table ? table->getProcessTable() : nullptr;
     if (filled && process && !process->isProcessCMYK()) {
@@ -596,7 +596,7 @@ bool MDColorBookCache::updateBook(int index) {
         return false;
     for (const MDElementPtr& color : colors)
         book->removeColor(color);
-    const std::unique_ptr<SColTable> table = list_->at(index)->makeTable(false, true);
+    const std::unique_ptr<SColTable> table = list_->at(index)->makeTable({.decodeNames = true});
     if (!table || !addColors(*book, *table))
         return false;
     if (!service_->update(found.front()).ok())

@@ -227,7 +227,8 @@ bool SpotData::CreateTestChart(const char* outputPath, int index) {
     PDFColMatch tool(FilePath(), FilePath(outputPath), FilePath(DBG::tempFolder().c_str()), info,
                      nullptr, nullptr, FilePath(ResourceFolder().c_str()));
     const bool preferLab = UsesLab();
-    std::unique_ptr<SColTable> table = book->makeTable(preferLab, true);
+    std::unique_ptr<SColTable> table =
+        book->makeTable({.preferLab = preferLab, .decodeNames = true});
     if (!table)
         return false;
     if (!table->getProcessTable())

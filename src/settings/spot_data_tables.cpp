@@ -90,7 +90,8 @@ bool SpotData::DuplicateTable(int position) {
     ColorBookFile* book = list ? list->at(position) : nullptr;
     const std::string pool = writablePool();
     bool ok = false;
-    std::unique_ptr<SColTable> table = book ? book->makeTable(false, false) : nullptr;
+    std::unique_ptr<SColTable> table =
+        book ? book->makeTable({.preferLab = false, .decodeNames = false}) : nullptr;
     const std::string name = book ? book->getName() : std::string();
     if (table && table->getCount() > 0 && !pool.empty() && !name.empty() &&
         spotTablesPlainName(name.c_str())) {

@@ -66,8 +66,8 @@ TEST(ColorBookFile, HeadAndIteration) {
                          {"PANTONE 1850 C", 4, 0.1},     {"PANTONE Warm Red C", 4, 0},
                          {"PANTONE Rubine Red C", 4, 0}, {"PANTONE Process Blue C", 3, 0}};
     int i = 0;
-    for (const SColor* c = book->firstColor(false, true); c;
-         c = book->nextColor(false, true), ++i) {
+    for (const SColor* c = book->firstColor({.decodeNames = true}); c;
+         c = book->nextColor({.decodeNames = true}), ++i) {
         ASSERT_LT(i, 6);
         SCOPED_TRACE(want[i].name);
         EXPECT_STREQ(c->getName(), want[i].name);
@@ -76,23 +76,23 @@ TEST(ColorBookFile, HeadAndIteration) {
     }
     EXPECT_EQ(i, 6);
     // Attributes and the Lab value beside CMYK; "-" is no Lab value; "-0" CMYK is read.
-    const SColor* c = book->firstColor(false, true);
-    c = book->nextColor(false, true);
+    const SColor* c = book->firstColor({.decodeNames = true});
+    c = book->nextColor({.decodeNames = true});
     EXPECT_EQ(c->getType(), kColorOpaque);
     EXPECT_EQ(c->getOverprint(), 1);
     EXPECT_NEAR(c->getNeutralDensity(), 0.8, 1e-9);
     EXPECT_NEAR(c->getLabValue()[0], 48, 1e-9);
-    c = book->nextColor(false, true);
+    c = book->nextColor({.decodeNames = true});
     EXPECT_EQ(c->getIntent(), 4); // intents only in plain books
-    c = book->nextColor(false, true);
+    c = book->nextColor({.decodeNames = true});
     EXPECT_LT(c->getLabValue()[0], 0);
-    c = book->nextColor(false, true);
+    c = book->nextColor({.decodeNames = true});
     EXPECT_NEAR(c->getComponent(1), 1, 1e-9);
     // Prefer Lab: the Lab entries become Lab colours.
-    c = book->firstColor(true, true);
+    c = book->firstColor({.preferLab = true, .decodeNames = true});
     EXPECT_TRUE(c->IsLab());
 
-    auto table = book->makeTable(false, true);
+    auto table = book->makeTable({.decodeNames = true});
     EXPECT_EQ(table->getCount(), 6);
     EXPECT_EQ(table->getProcessTable(), nullptr);
 }
@@ -165,7 +165,7 @@ TEST(ColorBookFile, LoadingFailuresAndSave) {
         ColorBookFile book(writeBook(dir, "bad.xml", c.text).c_str(), &status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(book.colorCount(), 0);
-        EXPECT_EQ(book.firstColor(false, true), nullptr);
+        EXPECT_EQ(book.firstColor({.decodeNames = true}), nullptr);
         EXPECT_EQ(book.findColor("x", false, false, true), nullptr);
     }
     // A book without colours keeps its head and is written back as read.
@@ -181,7 +181,7 @@ TEST(ColorBookFile, LoadingFailuresAndSave) {
     EXPECT_EQ(text, "b-7");
     EXPECT_EQ(empty.getChangeCount(), 3);
     EXPECT_EQ(empty.colorCount(), 0);
-    EXPECT_EQ(empty.firstColor(false, true), nullptr);
+    EXPECT_EQ(empty.firstColor({.decodeNames = true}), nullptr);
     ASSERT_TRUE(empty.save((dir / "empty-saved.xml").c_str()));
     EXPECT_EQ(fptest::readFile(dir / "empty-saved.xml"), emptyBook);
 
@@ -213,7 +213,7 @@ TEST(ColorBookFile, InkTablesWrittenAsXmlReadBack) {
     auto book = load(file);
     EXPECT_EQ(book->getName(), "inks");
     EXPECT_EQ(book->kind(), ColorBookFile::kPlain);
-    auto back = book->makeTable(false, true);
+    auto back = book->makeTable({.decodeNames = true});
     ASSERT_EQ(back->getCount(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -274,7 +274,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
     // The project's reader gives every name back byte for byte, and lookups find them.
     auto book = load(file);
     EXPECT_EQ(book->getName(), "ctrl\x03");
-    auto back = book->makeTable(false, true);
+    auto back = book->makeTable({.decodeNames = true});
     ASSERT_EQ(back->getCount(), int(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(std::string(back->at(int(i))->getName()), names[i]) << i;
@@ -379,7 +379,7 @@ TEST(ColorBookFile, ProcessTablesOfDeviceNAndHexachromeBooks) {
     double cmyk[4];
     book->processTable()->at(1)->getCMYK(cmyk);
     EXPECT_EQ(cmyk[3], 0); // a missing fourth number defaults to 0
-    const SColor* mix = book->firstColor(false, true);
+    const SColor* mix = book->firstColor({.decodeNames = true});
     ASSERT_NE(mix, nullptr);
     EXPECT_EQ(mix->getComponentCount(), 2);
     EXPECT_NEAR(mix->getLabValue()[0], 70, 1e-9);
@@ -389,7 +389,7 @@ TEST(ColorBookFile, ProcessTablesOfDeviceNAndHexachromeBooks) {
                              "<Color Name=\"H1\" DeviceN=\"0 0 0 0 1 0\"/>\n</ColorBook>\n";
     auto hexBook = load(writeBook(dir, "hexa.xml", hexa));
     EXPECT_TRUE(hexBook->isHexachromeBook());
-    const SColor* h1 = hexBook->firstColor(false, true);
+    const SColor* h1 = hexBook->firstColor({.decodeNames = true});
     ASSERT_NE(h1, nullptr);
     EXPECT_TRUE(h1->isCMYKOG());
 

@@ -531,8 +531,8 @@ public:
         for (int i = 0; list && i < list->count(); ++i) {
             ColorBookFile* book = list->at(i);
             std::string line = book->getName() + (list->isEnabled(i) ? ":" : "-:");
-            for (const SColor* c = book->firstColor(false, false); c;
-                 c = book->nextColor(false, false))
+            for (const SColor* c = book->firstColor({.preferLab = false, .decodeNames = false}); c;
+                 c = book->nextColor({.preferLab = false, .decodeNames = false}))
                 line += std::string(" ") + (c->getName() ? c->getName() : "?");
             out.push_back(line);
         }

@@ -254,7 +254,7 @@ void DlgSpotCTable::LoadTable() {
         ShowBusyCursor(true);
         ColorBookList* list = bookList();
         ColorBookFile* book = list ? list->at(tableIndex_) : nullptr;
-        table_ = book ? book->makeTable(list->preferLab(1), false) : nullptr;
+        table_ = book ? book->makeTable({.preferLab = list->preferLab(1)}) : nullptr;
         if (!table_)
             table_ = std::make_unique<SColTable>(20);
         editable_ = book && book->kind() == ColorBookFile::kPlain && toolData_ &&

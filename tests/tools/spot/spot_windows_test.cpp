@@ -599,7 +599,7 @@ TEST(SpotWindows, InkNamesWithMarkupCharactersSaveAsXmlThatReadsBack) {
     int status = -1;
     ColorBookFile back(file.c_str(), &status);
     ASSERT_EQ(status, 0);
-    auto table = back.makeTable(false, true);
+    auto table = back.makeTable({.decodeNames = true});
     ASSERT_GE(table->getCount(), int(std::size(names)));
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_STREQ(table->at(int(i))->getName(), names[i]);
