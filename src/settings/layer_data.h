@@ -291,8 +291,12 @@ public:
         *sx = 1;
         *sy = 1;
     }
-    bool ArrangeSelection(bool towardsTop, bool overlap);
-    bool CanArrange(bool towardsTop);
+    // Which way the selection moves in the paint order (the top is drawn later), and how far:
+    // to the end of the list, or past the next object whose box overlaps its own.
+    enum class Towards { Bottom, Top };
+    enum class ArrangeStep { ToTheEnd, PastOverlap };
+    bool ArrangeSelection(Towards towards, ArrangeStep step);
+    bool CanArrange(Towards towards);
     bool SplitSelection();
     bool HasMultiCharText();
     bool DuplicateSelection();

@@ -243,17 +243,18 @@ bool LayerData::GetRectPlacement(const AVDevRect& rect, double* x, double* y, do
     return true;
 }
 
-bool LayerData::ArrangeSelection(bool towardsTop, bool overlap) {
+bool LayerData::ArrangeSelection(Towards towards, ArrangeStep step) {
     if (!ready() || selected_ <= 0 || !beginChange())
         return false;
     PDFLayerList* list = layerList();
     recordUndo(box_);
-    if (list->reorderSelected(towardsTop, overlap))
+    if (list->reorderSelected(towards == Towards::Top, step == ArrangeStep::PastOverlap))
         RedrawSelection(box_, {.statusText = true, .store = true});
     return true;
 }
 
-bool LayerData::CanArrange(bool towardsTop) {
+bool LayerData::CanArrange(Towards towards) {
+    const bool towardsTop = towards == Towards::Top;
     PDFLayerList* list = layerList();
     if (!list || selected_ <= 0)
         return false;

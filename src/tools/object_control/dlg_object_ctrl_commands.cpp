@@ -197,28 +197,28 @@ void DlgObjectCtrl::CmdFlipVertical(void* panel) {
 void DlgObjectCtrl::CmdBringToFront(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->ArrangeSelection(true, false);
+        data->ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::ToTheEnd);
     }
 }
 
 void DlgObjectCtrl::CmdSendToBack(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->ArrangeSelection(false, false);
+        data->ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::ToTheEnd);
     }
 }
 
 void DlgObjectCtrl::CmdBringForward(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->ArrangeSelection(true, true);
+        data->ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::PastOverlap);
     }
 }
 
 void DlgObjectCtrl::CmdSendBackward(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->ArrangeSelection(false, true);
+        data->ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::PastOverlap);
     }
 }
 
@@ -558,12 +558,12 @@ bool DlgObjectCtrl::CanSelectByColourAndType(void* panel) {
 
 bool DlgObjectCtrl::CanMoveForward(void* panel) {
     LayerData* data = objData(panel);
-    return data && data->CanArrange(true);
+    return data && data->CanArrange(LayerData::Towards::Top);
 }
 
 bool DlgObjectCtrl::CanMoveBackward(void* panel) {
     LayerData* data = objData(panel);
-    return data && data->CanArrange(false);
+    return data && data->CanArrange(LayerData::Towards::Bottom);
 }
 
 bool DlgObjectCtrl::CanUngroup(void* panel) {

@@ -279,7 +279,10 @@ TEST_F(ObjectTurnedPages, EveryChangeTurnsThePageOnceAndUndoGivesItBack) {
         {"duplicate", [](LayerData& d, const ObjectTurnedPages&) { return d.DuplicateSelection(); },
          red, false},
         {"send to back",
-         [](LayerData& d, const ObjectTurnedPages&) { return d.ArrangeSelection(false, false); },
+         [](LayerData& d, const ObjectTurnedPages&) {
+             return d.ArrangeSelection(LayerData::Towards::Bottom,
+                                       LayerData::ArrangeStep::ToTheEnd);
+         },
          red, false},
         {"new rectangle",
          [](LayerData& d, const ObjectTurnedPages& v) {
