@@ -42,8 +42,8 @@ public:
                      int32_t clipMode, bool* sameColour, bool* sameOverprint) override;
     bool is8Bit() const override { return true; }
     bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
-                    CosObj thumbs, const PDFGState& state, const char* tempFolder,
-                    int32_t clipMode, bool mergeShapes, bool mergeColors) override;
+                    CosObj thumbs, const PDFGState& state, const char* tempFolder, int32_t clipMode,
+                    Merging merging) override;
     bool isContoneTrappable() override { return true; }
     bool acceptsTrapFrom(Layer* other) override;
     bool isThin(double w1, double w2) override;

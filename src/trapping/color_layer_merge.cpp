@@ -180,7 +180,8 @@ PDFCSpace* ColorLayer::findCombinedSpace(CosObj resources, const char* prefix, P
 
 bool ColorLayer::mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
                             CosObj, const PDFGState& state, const char*, int32_t clipMode,
-                            bool mergeShapesFlag, bool mergeColorsFlag) {
+                            Merging merging) {
+    const bool mergeShapesFlag = merging.mergeShapes, mergeColorsFlag = merging.mergeColors;
     if (!later || !later->isColorLayer() || !later->getLayerColor() || !color_ || !mask_)
         return false;
     auto* n = static_cast<ColorLayer*>(later);

@@ -127,8 +127,8 @@ public:
     bool expandIndexedImage(const char* options) override;
     bool recompressImage(int32_t method, int32_t quality) override;
     bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
-                    CosObj views, const PDFGState& state, const char* tempFolder,
-                    int32_t clipMode, bool mergeShapes, bool imagePass) override;
+                    CosObj views, const PDFGState& state, const char* tempFolder, int32_t clipMode,
+                    Merging merging) override;
     bool isBlendStep(Layer* next, int16_t tolerance, ObjList& run, ObjRect** box,
                      double distance, int32_t clipMode, bool* sameColour,
                      bool* sameOverprint) override;

@@ -443,8 +443,9 @@ bool ImageLayer::recompressImage(int32_t method, int32_t quality) {
 // --- joining pre-separated images ---
 
 bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, CosObj views,
-                            const PDFGState& state, const char*, int32_t clipMode, bool,
-                            bool imagePass) {
+                            const PDFGState& state, const char*, int32_t clipMode,
+                            Merging merging) {
+    const bool imagePass = merging.mergeColors;
     const int32_t v = engineVersion();
     if (v < 55 || !imagePass || !state.ext.fillOverprint || !later ||
         !later->isImageLayer())

@@ -115,10 +115,19 @@ public:
         return false;
     }
     virtual bool is8Bit() const { return false; }
+    // How a merge compares two layers' clips: the same clip items, or clips of the same
+    // geometry.
+    enum ClipCompare : int32_t { kSameClipItems = 0, kSameClipGeometry = 1 };
+    // Which merges are tried: the later layer's shape joins this one's (same colour), or the
+    // two colours become one layer (an image layer's pass over images).
+    struct Merging {
+        bool mergeShapes = false;
+        bool mergeColors = false;
+    };
     // Absorbs the later layer (the page then drops it).
     virtual bool mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, CosObj resources,
                             CosObj thumbs, const PDFGState& state, const char* tempFolder,
-                            int32_t clipMode, bool mergeShapes, bool mergeColors) {
+                            int32_t clipMode, Merging merging) {
         return false;
     }
     virtual bool isContoneTrappable() { return false; }

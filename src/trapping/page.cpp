@@ -528,7 +528,7 @@ bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, bool splitAl
     const int32_t v = engineVersion();
     const bool split = splitAllowed && v < 49;
     const bool merge = mergeAllowed && v < 49;
-    const int32_t clipMode = v > 1 ? 1 : 0;
+    const int32_t clipMode = v > 1 ? Layer::kSameClipGeometry : Layer::kSameClipItems;
     if (pageBoxTest && mediaBox_ && !b->overlapsBy(*mediaBox_, 0.001, 0.001))
         return false;
     if (split && L->isTooComplex(maxGeometry, maxPoints)) {
@@ -553,7 +553,8 @@ bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, bool splitAl
         int32_t i = 1;
         while (c) {
             merged = c->mergeLayer(L, maxGeometry, maxPoints, resources, CosNewNull(), g,
-                                   tempFolder_.c_str(), clipMode, true, true);
+                                   tempFolder_.c_str(), clipMode,
+                                   {.mergeShapes = true, .mergeColors = true});
             if (merged)
                 break;
             ObjRef<ObjRect> cb = ObjRef<ObjRect>::adopt(c->getBBox());
@@ -576,9 +577,9 @@ bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, bool splitAl
                         state.ext = last->gstate()->extGState;
                         state.line.flatness = last->gstate()->flatness;
                     }
-                    again = last->prev()->mergeLayer(last, maxGeometry, maxPoints, resources,
-                                                     CosNewNull(), state, tempFolder_.c_str(),
-                                                     clipMode, true, true);
+                    again = last->prev()->mergeLayer(
+                        last, maxGeometry, maxPoints, resources, CosNewNull(), state,
+                        tempFolder_.c_str(), clipMode, {.mergeShapes = true, .mergeColors = true});
                     if (again)
                         root_->remove(last);
                 }

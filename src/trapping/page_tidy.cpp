@@ -80,7 +80,8 @@ void Page::mergeLayers(bool merge, bool split) {
                 int32_t count = 1;
                 for (Layer* C = L->next(); C; C = C->next(), ++count) {
                     if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
-                                      tempFolder_.c_str(), 1, false, true)) {
+                                      tempFolder_.c_str(), Layer::kSameClipGeometry,
+                                      {.mergeColors = true})) {
                         root_->remove(C);
                         again = true;
                         r = ObjRef<ObjRect>::adopt(L->getBBox());
@@ -108,7 +109,8 @@ void Page::mergeLayers(bool merge, bool split) {
                     const ObjRect* cb = C->boxInto(cbox) ? &cbox : nullptr;
                     if (cb && !(u && cb->overlapsBy(*u, 0.001, 0.001))) {
                         if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
-                                          tempFolder_.c_str(), 1, true, false)) {
+                                          tempFolder_.c_str(), Layer::kSameClipGeometry,
+                                          {.mergeShapes = true})) {
                             root_->remove(C);
                             again = true;
                             r = ObjRef<ObjRect>::adopt(L->getBBox());
