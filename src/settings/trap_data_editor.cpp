@@ -55,8 +55,7 @@ void TrapData::previewOff() {
     if (!tool_ || !workingColors_ || !setParams_)
         return;
     const double rgb[3] = {0, 0, 0};
-    tool_->showTrapPreview(workingColors_.get(), setParams_.get(), false, false, false, false, rgb,
-                           true, nullptr, 100);
+    tool_->showTrapPreview(workingColors_.get(), setParams_.get(), {.rgb = rgb, .notify = true});
 }
 
 bool TrapData::StartTrapEditor() {
@@ -179,8 +178,15 @@ void TrapData::UpdatePreview(PreviewCause cause) {
         rgb[i] = highlight[index * 3 + i] / 10000.0;
     // The width scale of the preview ("TRAP_HTWS") has no use in this engine's preview, which
     // draws the traps at their own widths.
-    tool_->showTrapPreview(workingColors_.get(), setParams_.get(), s4, s5, s1 && !s4, s2, rgb,
-                           true, previewLayer_, percent);
+    tool_->showTrapPreview(workingColors_.get(), setParams_.get(),
+                           {.traps = s4,
+                            .transparentInks = s5,
+                            .trapHighlight = s1 && !s4,
+                            .highlight = s2,
+                            .rgb = rgb,
+                            .notify = true,
+                            .layer = previewLayer_,
+                            .percent = percent});
 }
 
 void TrapData::SetPreviewSwitch1(bool on) {

@@ -912,9 +912,13 @@ bool PDFTrap::isPreviewShown() const {
     return shown;
 }
 
-void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, bool traps,
-                              bool transparentInks, bool trapHighlight, bool highlight,
-                              const double rgb[3], bool notify, Layer* layer, int32_t percent) {
+void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Preview& preview) {
+    bool traps = preview.traps, transparentInks = preview.transparentInks,
+         trapHighlight = preview.trapHighlight;
+    const bool highlight = preview.highlight, notify = preview.notify;
+    const double* rgb = preview.rgb;
+    Layer* layer = preview.layer;
+    const int32_t percent = preview.percent;
     if (!pageModel_ || !doc_)
         return;
     DURING {
@@ -998,7 +1002,7 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, bool traps,
 }
 
 void PDFTrap::endPreview(bool notify) {
-    showTrapPreview(nullptr, nullptr, false, false, false, false, nullptr, notify, nullptr, 100);
+    showTrapPreview(nullptr, nullptr, {.notify = notify});
 }
 
 // Registered from the opening of a page for editing to its end.
@@ -1035,8 +1039,15 @@ void PDFTrap::previewDidSave(PDDoc doc, ASInt32, void* data) {
         return;
     // Drawn anew: a full save may have dropped the old preview stream with the unused objects.
     std::unique_ptr<PreviewState> s = std::move(self->heldForSave_);
-    self->showTrapPreview(s->color.get(), s->params.get(), s->traps, s->transparentInks,
-                          s->trapHighlight, s->highlight, s->rgb, true, s->layer, s->percent);
+    self->showTrapPreview(s->color.get(), s->params.get(),
+                          {.traps = s->traps,
+                           .transparentInks = s->transparentInks,
+                           .trapHighlight = s->trapHighlight,
+                           .highlight = s->highlight,
+                           .rgb = s->rgb,
+                           .notify = true,
+                           .layer = s->layer,
+                           .percent = s->percent});
 }
 
 void PDFTrap::documentWillClose(PDDoc doc, void* data) {

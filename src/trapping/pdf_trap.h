@@ -127,9 +127,17 @@ public:
     // While the page is edited a save never writes the preview: the real contents go back
     // before it and the preview is drawn anew after it; closing the document ends the preview
     // and the editing.
-    void showTrapPreview(TrapColor* color, TrapParams* params, bool traps, bool transparentInks,
-                         bool trapHighlight, bool highlight, const double rgb[3], bool notify,
-                         Layer* layer, int32_t percent);
+    struct Preview {
+        bool traps = false;
+        bool transparentInks = false;
+        bool trapHighlight = false;
+        bool highlight = false;
+        const double* rgb = nullptr; // three components, or none for red
+        bool notify = false;
+        Layer* layer = nullptr;
+        int32_t percent = 100;
+    };
+    void showTrapPreview(TrapColor* color, TrapParams* params, const Preview& preview);
     bool isPreviewShown() const;
 
     Page* pageModel() const { return pageModel_; }

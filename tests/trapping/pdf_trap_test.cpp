@@ -961,7 +961,7 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     const std::string realText = streamData(real);
     EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
     const double red[3] = {1, 0, 0};
-    editor.showTrapPreview(&table, &params, true, false, true, false, red, false, nullptr, 100);
+    editor.showTrapPreview(&table, &params, {.traps = true, .trapHighlight = true, .rgb = red});
     EXPECT_TRUE(editor.isPreviewShown());
     EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
     const std::string preview = streamData(pdfDictGet(doc.page(0), "Contents"));
@@ -990,13 +990,13 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     EXPECT_EQ(countOf(r.out, "fill DeviceRGB 3 1 0 0"), 1) << r.out;
     EXPECT_EQ(qpdfCheck(previewFile), "");
     // Ended: the real contents, no "TrapSave".
-    editor.showTrapPreview(nullptr, nullptr, false, false, false, false, nullptr, false, nullptr,
-                           100);
+    editor.showTrapPreview(nullptr, nullptr, {});
     EXPECT_FALSE(editor.isPreviewShown());
     EXPECT_EQ(streamData(pdfDictGet(doc.page(0), "Contents")), realText);
     EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
     // Ending the edit during a preview puts the real contents back too.
-    editor.showTrapPreview(&table, &params, true, false, true, false, red, false, nullptr, 150);
+    editor.showTrapPreview(&table, &params,
+                           {.traps = true, .trapHighlight = true, .rgb = red, .percent = 150});
     EXPECT_TRUE(editor.isPreviewShown());
     editor.endTrapEdit();
     EXPECT_EQ(streamData(pdfDictGet(doc.page(0), "Contents")), realText);

@@ -138,7 +138,8 @@ TEST_F(TrapHighlightTest, ASaveDuringAPreviewWritesTheRealPage) {
     ASSERT_NE(real.find("/KRVS_Trap"), std::string::npos);
     ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, false)) << info.count();
     const double red[3] = {1, 0, 0};
-    tool.showTrapPreview(&table, &params, true, false, true, false, red, true, nullptr, 100);
+    tool.showTrapPreview(&table, &params,
+                         {.traps = true, .trapHighlight = true, .rgb = red, .notify = true});
     ASSERT_TRUE(tool.isPreviewShown());
     ASSERT_NE(costest::streamData(contents()), real);
     handler = std::make_unique<TrapUIHandler>(tool.pageModel(), table);
@@ -179,7 +180,8 @@ TEST_F(TrapHighlightTest, ClosingTheDocumentEndsTheEditing) {
     ASSERT_TRUE(tool->runWithSet(&table, &params, 0, true, false, nullptr));
     ASSERT_TRUE(tool->beginTrapEdit(nullptr, &table, &params, 0, false));
     const double red[3] = {1, 0, 0};
-    tool->showTrapPreview(&table, &params, true, false, true, false, red, true, nullptr, 100);
+    tool->showTrapPreview(&table, &params,
+                          {.traps = true, .trapHighlight = true, .rgb = red, .notify = true});
     ASSERT_TRUE(tool->isPreviewShown());
     ASSERT_NE(tool->pageModel(), nullptr);
     AVDocClose(doc_, true);
