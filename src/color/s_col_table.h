@@ -30,9 +30,15 @@ public:
     SColTable(const JSONObject* json, int langIndex);
     // From the SCT_/SPC_ keys of a key set (readConfig); ok tells success.
     SColTable(const ConfigFile& cfg, bool* ok);
-    // One ink per Separation colorant and DeviceN colorant of the spaces (addColorSpaces), with
-    // the output mode Process when processOutput is set.
-    SColTable(PDFObjSet& spaces, bool processOutput, bool includeProcessNames);
+    // How inks are taken from colour spaces: processOutput gives them the output mode Process,
+    // includeProcessNames takes the process colorant names too.
+    struct FromSpaces {
+        bool processOutput = false;
+        bool includeProcessNames = false;
+    };
+    // One ink per Separation colorant and DeviceN colorant of the spaces (addColorSpaces), the
+    // table's output mode Process when processOutput is set.
+    SColTable(PDFObjSet& spaces, FromSpaces from);
     SColTable& operator=(const SColTable&) = delete;
     virtual ~SColTable();
 
@@ -57,7 +63,7 @@ public:
     // also as the base of an Indexed or Pattern space), skipping All, None, names already in the
     // table and, unless includeProcessNames, the process names; varnish, white, proof and tool
     // inks are classified by name.
-    void addColorSpaces(PDFObjSet& spaces, bool processOutput, bool includeProcessNames);
+    void addColorSpaces(PDFObjSet& spaces, FromSpaces from);
     void merge(const SColTable& other, bool onlyWithCreateColor);
     void removeAt(int index);
     void remove(const char* name);
@@ -197,8 +203,7 @@ public:
 
 private:
     bool isNamedSequence(const char* const* names, int n) const;
-    void addColorSpacesImpl(PDFObjSet& spaces, bool processOutput, bool includeProcessNames,
-                            bool skipExisting);
+    void addColorSpacesImpl(PDFObjSet& spaces, FromSpaces from, bool skipExisting);
     void makeRoom();
 
     std::vector<std::unique_ptr<SColor>> inks_;

@@ -29,21 +29,24 @@ bool spaceOfKind(PDFCSpace& space, PDFCSpace::Kind kind, PDFCSpace& out) {
     return false;
 }
 
+// The colour-space imports leave the inks the table has already as they are.
+constexpr bool kSkipExisting = true;
+
 } // namespace
 
-SColTable::SColTable(PDFObjSet& spaces, bool processOutput, bool includeProcessNames)
+SColTable::SColTable(PDFObjSet& spaces, FromSpaces from)
     : capacity_(spaces.count() > 0 ? spaces.count() : 10) {
     inks_.reserve(capacity_);
-    output = processOutput ? kOutputProcess : kOutputSeparate;
-    addColorSpacesImpl(spaces, processOutput, includeProcessNames, true);
+    output = from.processOutput ? kOutputProcess : kOutputSeparate;
+    addColorSpacesImpl(spaces, from, kSkipExisting);
 }
 
-void SColTable::addColorSpaces(PDFObjSet& spaces, bool processOutput, bool includeProcessNames) {
-    addColorSpacesImpl(spaces, processOutput, includeProcessNames, true);
+void SColTable::addColorSpaces(PDFObjSet& spaces, FromSpaces from) {
+    addColorSpacesImpl(spaces, from, kSkipExisting);
 }
 
-void SColTable::addColorSpacesImpl(PDFObjSet& spaces, bool processOutput, bool includeProcessNames,
-                                   bool skipExisting) {
+void SColTable::addColorSpacesImpl(PDFObjSet& spaces, FromSpaces from, bool skipExisting) {
+    const bool processOutput = from.processOutput, includeProcessNames = from.includeProcessNames;
     const int first = getCount();
     auto skipped = [&](const char* name) {
         if (!name || !*name || !strcmp(name, "All") || !strcmp(name, "None"))

@@ -294,7 +294,7 @@ void PDFSheet::collectXObjectInks(PDFXObject& xobject) {
     const int before = own.getCount();
     PDFObjSet spaces(ASAtomFromString("ColorSpace"), 8);
     spaces.readCategory(pdfDictGet(xobject.object(), "Resources"));
-    own.addColorSpaces(spaces, false, true);
+    own.addColorSpaces(spaces, {.includeProcessNames = true});
     char version[64];
     if (own.output == 1 && own.getCount() > before && xobject.getZEZVersion(version, sizeof version))
         own.output = 0;

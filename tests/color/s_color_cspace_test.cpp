@@ -475,7 +475,7 @@ TEST(SColTableColorSpaces, OneInkPerColorant) {
     devN.makeDeviceN(c, ASAtomNull, 3, names, cc, mm, yy, kk);
     addSpace("CS7", devN.object());
 
-    SColTable table(set, false, false);
+    SColTable table(set, {.processOutput = false, .includeProcessNames = false});
     std::vector<std::string> got;
     for (int i = 0; i < table.getCount(); ++i)
         got.emplace_back(table.at(i)->getName());
@@ -495,12 +495,12 @@ TEST(SColTableColorSpaces, OneInkPerColorant) {
         EXPECT_NE(table.at(i)->getColorSpace(), nullptr);
 
     // Process output and process names; existing inks are skipped.
-    SColTable process(set, true, true);
+    SColTable process(set, {.processOutput = true, .includeProcessNames = true});
     EXPECT_EQ(process.getCount(), 6);
     EXPECT_STREQ(process.at(1)->getName(), "Cyan");
     EXPECT_EQ(process.at(0)->getOutput(), kOutputProcess);
     EXPECT_EQ(process.at(2)->getOutput(), kOutputSeparate); // classified
-    process.addColorSpaces(set, true, true);
+    process.addColorSpaces(set, {.processOutput = true, .includeProcessNames = true});
     EXPECT_EQ(process.getCount(), 6);
 }
 

@@ -115,7 +115,7 @@ bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, bool
             if (!spaces.readPage(page.get(), {.recordUse = true})) {
                 ok = false;
             } else {
-                table->addColorSpaces(spaces, flag, false);
+                table->addColorSpaces(spaces, {.processOutput = flag});
                 spaces.clear();
             }
             HANDLER
@@ -289,7 +289,8 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
         PageHolder page(doc_, n);
         PDFCSpaceSet spaces(20);
         spaces.readPage(page.get(), {.recordUse = true});
-        table = std::make_unique<SColTable>(spaces, false, false);
+        table = std::make_unique<SColTable>(
+            spaces, SColTable::FromSpaces{.processOutput = false, .includeProcessNames = false});
         HANDLER
         reportPDFLibError(ERRORCODE);
         return false;

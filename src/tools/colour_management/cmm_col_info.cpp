@@ -425,7 +425,7 @@ bool CMMColInfo::collectPageInks(PDPage page) {
     if (spaces.count() > 0) {
         if (!pageInks_)
             pageInks_ = std::make_unique<SColTable>(std::max(spaces.count(), 1));
-        pageInks_->addColorSpaces(spaces, false, false);
+        pageInks_->addColorSpaces(spaces, {.processOutput = false, .includeProcessNames = false});
         if (pageInks_->getCount() == 0)
             pageInks_.reset();
     }

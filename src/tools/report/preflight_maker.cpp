@@ -143,7 +143,8 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLin
     if (pageInks[slot])
         table.merge(*pageInks[slot], false);
     else if (colorSpaceSets[slot])
-        table.addColorSpaces(*colorSpaceSets[slot], false, false);
+        table.addColorSpaces(*colorSpaceSets[slot],
+                             {.processOutput = false, .includeProcessNames = false});
     // The matching inks take the document table's definitions (values, kind and purpose,
     // overprint, output, layer).
     if (documentInks)

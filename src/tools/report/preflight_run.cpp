@@ -473,8 +473,9 @@ void PreflightMaker::collectRunPageInks(Run& run) {
         for (int s = 0; s <= pages; ++s) {
             PDFCSpaceSet* spaces = colorSpaceSets[static_cast<size_t>(s)].get();
             if (!pageInks[static_cast<size_t>(s)] && spaces && spaces->count() > 0)
-                pageInks[static_cast<size_t>(s)] =
-                    std::make_unique<SColTable>(*spaces, false, false);
+                pageInks[static_cast<size_t>(s)] = std::make_unique<SColTable>(
+                    *spaces,
+                    SColTable::FromSpaces{.processOutput = false, .includeProcessNames = false});
         }
     }
     if (documentInks && documentInks->getCount() > 0 && ok && !aborted)
