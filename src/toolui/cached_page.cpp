@@ -118,8 +118,9 @@ ASInt32 cachedPageRender(PDDoc doc, int32_t page, const ASFixedMatrix& m, const 
     ASInt32 result = -2;
     DURING
     PageHolder holder(doc, page);
-    result = pdfDrawPageToBuffer(holder.get(), &m, &r, 3, w, h, background, true, overprint,
-                                 rgb.data(), rgb.size());
+    result = pdfDrawPageToBuffer(holder.get(), &m, &r, 3, w, h, background,
+                                 {.smooth = true, .overprintPreview = overprint}, rgb.data(),
+                                 rgb.size());
     HANDLER
     result = -2;
     END_HANDLER

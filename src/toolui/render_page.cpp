@@ -148,8 +148,9 @@ int RenderPage::DrawPageDirect(GEVDeviceContext& dc, PDDoc doc, int page, const 
     ASInt32 result = -2;
     DURING
     PageHolder p(doc, page - 1);
-    result = pdfDrawPageToBuffer(p.get(), &m, &area, 3, pw, ph, back, true, false, rgb.data(),
-                                 rgb.size());
+    result =
+        pdfDrawPageToBuffer(p.get(), &m, &area, 3, pw, ph, back,
+                            {.smooth = true, .overprintPreview = false}, rgb.data(), rgb.size());
     HANDLER
     result = -2;
     END_HANDLER

@@ -59,7 +59,8 @@ std::unique_ptr<PageBitmap> RenderPageBitmap(const CachedBmpEntry& entry, uint32
     ASFixedRect crop{};
     PDPageGetCropBox(page, &crop);
     result =
-        pdfDrawPageToBuffer(page, &m, &crop, 3, w, h, back, true, false, rgb.data(), rgb.size());
+        pdfDrawPageToBuffer(page, &m, &crop, 3, w, h, back,
+                            {.smooth = true, .overprintPreview = false}, rgb.data(), rgb.size());
     PDPageRelease(page);
     HANDLER
     result = -2;

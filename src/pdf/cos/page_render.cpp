@@ -14,7 +14,8 @@ double fx(ASFixed v) {
 
 ASInt32 pdfDrawPageToMemory(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* update,
                             int components, int width, int height, const ASUns8* background,
-                            bool smooth, bool overprintPreview, ASUns8* buffer, size_t bufferSize) {
+                            PageDrawing drawing, ASUns8* buffer, size_t bufferSize) {
+    const bool smooth = drawing.smooth, overprintPreview = drawing.overprintPreview;
     if (width <= 0 || height <= 0 || (components != 1 && components != 3 && components != 4))
         return 0;
     const size_t row = static_cast<size_t>(width) * components;
@@ -84,11 +85,12 @@ ASInt32 pdfDrawPageToMemory(PDPage page, const ASFixedMatrix* matrix, const ASFi
 
 ASInt32 pdfDrawPageToBuffer(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
                             int components, int width, int height, const ASUns8* background,
-                            bool smooth, bool overprintPreview, ASUns8* buffer, size_t bufferSize) {
+                            PageDrawing drawing, ASUns8* buffer, size_t bufferSize) {
     const ASInt32 r = pdfDrawPageToMemory(page, matrix, updateRect, components, width, height,
-                                          background, smooth, overprintPreview, buffer, bufferSize);
+                                          background, drawing, buffer, bufferSize);
     if (components == 3 && (r == 0 || r == -2))
-        return pdfDrawPageToDC(page, matrix, updateRect, width, height, overprintPreview, nullptr);
+        return pdfDrawPageToDC(page, matrix, updateRect, width, height, drawing.overprintPreview,
+                               nullptr);
     return r;
 }
 

@@ -12,15 +12,21 @@
 
 #include "fpsdk/calls.h"
 
+// How a page is drawn: smoothed text, line art and images; the overprint preview.
+struct PageDrawing {
+    bool smooth = false;
+    bool overprintPreview = false;
+};
+
 // Rows of width x components bytes follow each other directly (top row first).
 ASInt32 pdfDrawPageToMemory(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
                             int components, int width, int height, const ASUns8* background,
-                            bool smooth, bool overprintPreview, ASUns8* buffer, size_t bufferSize);
+                            PageDrawing drawing, ASUns8* buffer, size_t bufferSize);
 // The memory renderer; for RGB a device-context fallback would follow, which this platform
 // has no device contexts for (see pdfDrawPageToDC).
 ASInt32 pdfDrawPageToBuffer(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
                             int components, int width, int height, const ASUns8* background,
-                            bool smooth, bool overprintPreview, ASUns8* buffer, size_t bufferSize);
+                            PageDrawing drawing, ASUns8* buffer, size_t bufferSize);
 // Drawing into a platform device context: none exists here, so a null context gives -3.
 ASInt32 pdfDrawPageToDC(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
                         int width, int height, bool overprintPreview, void* deviceContext);

@@ -101,7 +101,8 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
     const uint8_t* colour = background ? background : kWhite;
     std::vector<uint8_t> buffer((static_cast<size_t>(3) * w + 6) / 4 * 4 *
                                 (static_cast<size_t>(h) + 1));
-    const ASInt32 result = pdfDrawPageToBuffer(page, &matrix, &crop, 3, w, h, colour, true, true,
+    const ASInt32 result = pdfDrawPageToBuffer(page, &matrix, &crop, 3, w, h, colour,
+                                               {.smooth = true, .overprintPreview = true},
                                                buffer.data(), buffer.size());
     if (!pdfReportDrawResult(info, result))
         return false;
@@ -141,8 +142,9 @@ bool PDFTool::renderPageArea(int32_t n, const double rect[4], int width, int hei
     ASInt32 result = -2;
     DURING
     PageHolder page(doc_, n);
-    result = pdfDrawPageToBuffer(page.get(), &matrix, &update, components, width, height, paper,
-                                 smooth, overprintPreview, buffer, size);
+    result =
+        pdfDrawPageToBuffer(page.get(), &matrix, &update, components, width, height, paper,
+                            {.smooth = smooth, .overprintPreview = overprintPreview}, buffer, size);
     HANDLER
     reportPDFLibError(ERRORCODE);
     result = -2;

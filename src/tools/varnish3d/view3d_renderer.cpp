@@ -281,8 +281,9 @@ bool View3DRenderer::renderColor(SColTable& t, View3DTexture& out) {
         static const ASUns8 kWhite[3] = {255, 255, 255};
         DURING
         PageHolder holder(tool->getPDDoc(), page);
-        result = pdfDrawPageToBuffer(holder.get(), &matrix, &rect, 3, width_, height_, kWhite,
-                                     true, hide, rgb.data(), rgb.size());
+        result =
+            pdfDrawPageToBuffer(holder.get(), &matrix, &rect, 3, width_, height_, kWhite,
+                                {.smooth = true, .overprintPreview = hide}, rgb.data(), rgb.size());
         HANDLER
         result = -2;
         END_HANDLER

@@ -32,11 +32,13 @@ TEST(PageRender, RendersPackedRowsAndRefusesSmallBuffers) {
     const ASUns8 white[3] = {255, 255, 255};
     std::vector<ASUns8> buf(16 * 4, 7);
     std::vector<ASUns8> small(16 * 4 - 1, 7);
-    EXPECT_EQ(pdfDrawPageToMemory(page.p, &m, &update, 3, 5, 4, white, false, false, small.data(),
+    EXPECT_EQ(pdfDrawPageToMemory(page.p, &m, &update, 3, 5, 4, white,
+                                  {.smooth = false, .overprintPreview = false}, small.data(),
                                   small.size()),
               -1);
     EXPECT_EQ(small[0], 7);
-    ASSERT_EQ(pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, white, false, false, buf.data(),
+    ASSERT_EQ(pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, white,
+                                  {.smooth = false, .overprintPreview = false}, buf.data(),
                                   buf.size()),
               60);
     for (int y = 0; y < 4; ++y) {
@@ -47,7 +49,8 @@ TEST(PageRender, RendersPackedRowsAndRefusesSmallBuffers) {
     const ASUns8 g = 255;
     CosDictPutKeyString(d.page(0), "Contents", stream(c, "", CosNewDict(c, false, 1)));
     PageHold empty(d.pd(), 0);
-    EXPECT_EQ(pdfDrawPageToMemory(empty.p, &m, &update, 1, 5, 4, &g, false, false, gray.data(),
+    EXPECT_EQ(pdfDrawPageToMemory(empty.p, &m, &update, 1, 5, 4, &g,
+                                  {.smooth = false, .overprintPreview = false}, gray.data(),
                                   gray.size()),
               20);
     for (int i = 0; i < 20; ++i)
@@ -69,7 +72,8 @@ TEST(PageRender, TopRowIsTheTopOfThePageAndOnlyTheUpdateAreaIsDrawn) {
     const ASUns8 white[3] = {255, 255, 255};
     std::vector<ASUns8> buf(400 * 3 * 400);
     const ASFixedRect whole{100 << 16, 400 << 16, 300 << 16, 200 << 16};
-    ASSERT_EQ(pdfDrawPageToMemory(page.p, &m, &whole, 3, 400, 400, white, false, false, buf.data(),
+    ASSERT_EQ(pdfDrawPageToMemory(page.p, &m, &whole, 3, 400, 400, white,
+                                  {.smooth = false, .overprintPreview = false}, buf.data(),
                                   buf.size()),
               400 * 3 * 400);
     EXPECT_LT(buf[(10 * 400 + 200) * 3], 30);        // top: black
@@ -77,7 +81,8 @@ TEST(PageRender, TopRowIsTheTopOfThePageAndOnlyTheUpdateAreaIsDrawn) {
     EXPECT_EQ(buf[(300 * 400 + 300) * 3], 255);      // lower right: white
     // Only the left half of the page: the right half keeps the paper colour.
     const ASFixedRect left{100 << 16, 400 << 16, 200 << 16, 200 << 16};
-    ASSERT_GT(pdfDrawPageToMemory(page.p, &m, &left, 3, 400, 400, white, false, false, buf.data(),
+    ASSERT_GT(pdfDrawPageToMemory(page.p, &m, &left, 3, 400, 400, white,
+                                  {.smooth = false, .overprintPreview = false}, buf.data(),
                                   buf.size()),
               0);
     EXPECT_LT(buf[(10 * 400 + 100) * 3], 30);
@@ -92,13 +97,16 @@ TEST(PageRender, OlderHostHasNoMemoryRenderer) {
     std::vector<ASUns8> buf(16 * 4, 7);
     const ASVersion saved = gPDModelVersion;
     gPDModelVersion = 0x000B0000u;
-    const ASInt32 gray = pdfDrawPageToMemory(page.p, &m, &update, 1, 5, 4, nullptr, false, false,
-                                             buf.data(), buf.size());
-    const ASInt32 cmyk = pdfDrawPageToBuffer(page.p, &m, &update, 4, 5, 4, nullptr, false, false,
-                                             buf.data(), buf.size());
+    const ASInt32 gray =
+        pdfDrawPageToMemory(page.p, &m, &update, 1, 5, 4, nullptr,
+                            {.smooth = false, .overprintPreview = false}, buf.data(), buf.size());
+    const ASInt32 cmyk =
+        pdfDrawPageToBuffer(page.p, &m, &update, 4, 5, 4, nullptr,
+                            {.smooth = false, .overprintPreview = false}, buf.data(), buf.size());
     // RGB goes on to the device-context path, which has no context here.
-    const ASInt32 rgb = pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, nullptr, false, false,
-                                            buf.data(), buf.size());
+    const ASInt32 rgb =
+        pdfDrawPageToBuffer(page.p, &m, &update, 3, 5, 4, nullptr,
+                            {.smooth = false, .overprintPreview = false}, buf.data(), buf.size());
     gPDModelVersion = saved;
     EXPECT_EQ(gray, 0);
     EXPECT_EQ(cmyk, 0);
