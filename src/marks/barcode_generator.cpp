@@ -399,7 +399,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
         ok = print(buf, 13, "/OC /ocb BDC\n") && drawCode(tool, page, buf, nullptr);
         if (ok && d.GetShowText() && d.GetFont().GetPDFFont()) {
             if (!d.GetBarColor().IsEqual(d.GetTextColor()))
-                ok = enterColor(tool, page, buf, d.GetTextColor(), "bc3", true, false);
+                ok = enterColor(tool, page, buf, d.GetTextColor(), "bc3", {.fill = true});
             ok = ok && drawText(tool, page, buf);
         }
         ok = ok && print(buf, 4, "EMC\n");
@@ -425,14 +425,14 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
 }
 
 bool BarcodeGenerator::drawBackground(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
-    return enterColor(tool, page, buf, data_->GetBackgroundColor(), "bc1", true, false) &&
+    return enterColor(tool, page, buf, data_->GetBackgroundColor(), "bc1", {.fill = true}) &&
            print(buf, 128, "%.2lf %.2lf %.2lf %.2lf re f\n", trim_[0], trim_[1],
                  trim_[2] - trim_[0], trim_[3] - trim_[1]);
 }
 
 bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
     if (!enterEState(tool, page, buf, true) ||
-        !enterColor(tool, page, buf, data_->GetBarColor(), "bc2", true, true))
+        !enterColor(tool, page, buf, data_->GetBarColor(), "bc2", {.fill = true, .stroke = true}))
         return false;
     DURING
     CosDoc cos = tool.getCosDoc();
@@ -451,8 +451,8 @@ bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBu
 }
 
 bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf,
-                                  const MarkColor& color, const char* name, bool fill,
-                                  bool stroke) {
+                                  const MarkColor& color, const char* name, PaintSides sides) {
+    const bool fill = sides.fill, stroke = sides.stroke;
     if (!buf.ensureRoom(128))
         return false;
     std::vector<std::string> names;

@@ -76,8 +76,13 @@ public:
     virtual bool endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& buf);
     virtual bool saveSettings(PDFTool& tool, int32_t page);
 
+    // Which colours of the content the mark colour sets.
+    struct PaintSides {
+        bool fill = false;
+        bool stroke = false;
+    };
     bool enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf, const MarkColor& color,
-                    const char* name, bool fill, bool stroke);
+                    const char* name, PaintSides sides);
     bool enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, bool front);
     // One stroked line per bar, centred on it, the reduction taken half from each edge.
     bool drawRun(PDFContentBuf& buf, int count, const double* widths, bool firstIsBar,

@@ -193,7 +193,7 @@ bool BarcodeGeneratorBinary::drawCode(PDFTool& tool, int32_t page, PDFContentBuf
             if (!c.IsEqual(current)) {
                 char name[16];
                 std::snprintf(name, sizeof name, "cl%d", eberle ? bar : bar + 1);
-                if (!enterColor(tool, page, buf, c, name, true, true))
+                if (!enterColor(tool, page, buf, c, name, {.fill = true, .stroke = true}))
                     return false;
                 current = c;
             }
