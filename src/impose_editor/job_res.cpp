@@ -76,8 +76,8 @@ std::wstring JobResDocumentPath(PDDoc doc) {
 
 JobRes::JobRes() {
     DBG_TRACE_SCOPE("JobRes::JobRes");
-    uriResolver =
-        std::make_unique<VVURIResolver>(JDF::WString(OSPath::getTempPath().getPath()), false);
+    uriResolver = std::make_unique<VVURIResolver>(JDF::WString(OSPath::getTempPath().getPath()),
+                                                  VVURIResolver::Downloads::Kept);
     setDefault();
 }
 

@@ -43,8 +43,8 @@ JobResPrt::JobResPrt(const OSPath& path) {
     try {
         title = props.GetString("IDS_LAYOUTPREVIEW") + L": ";
         EvalParamFile(path);
-        ownResolver_ =
-            std::make_unique<VVURIResolver>(JDF::WString(jtPath.getDirectory()), true, true);
+        ownResolver_ = std::make_unique<VVURIResolver>(JDF::WString(jtPath.getDirectory()),
+                                                       VVURIResolver::Downloads::Removed);
         ReadJT(jtPath);
         if (!impoData.Template.Data.titleSuffix.empty())
             title += L" - " + impoData.Template.Data.titleSuffix;

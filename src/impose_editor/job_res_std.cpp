@@ -23,7 +23,8 @@ JobResStd::JobResStd(OpenRec open) {
     OSPath work = open.path;
     if (work.getPath().empty())
         work = OSPath(saveJTPath_.Get(), L"New Layout");
-    ownResolver_ = std::make_unique<VVURIResolver>(JDF::WString(work.getDirectory()), true, true);
+    ownResolver_ = std::make_unique<VVURIResolver>(JDF::WString(work.getDirectory()),
+                                                   VVURIResolver::Downloads::Removed);
     switch (open.mode) {
     case kJobTicket:
         title = work.getFileName();
@@ -117,7 +118,7 @@ bool JobResStd::AssignParams(wxWindow* parent, bool useDefaults) {
 
 void JobResStd::RelocateMarkFiles(const std::wstring& folder) {
     DBG_TRACE_SCOPE("JobResStd::RelocateMarkFiles");
-    VVURIResolver resolver(JDF::WString(folder), false, false);
+    VVURIResolver resolver(JDF::WString(folder), VVURIResolver::Downloads::Kept);
     ImpoLayoutParams& layout = impoData.PrintLayout;
     for (ImpoFileRef& ref : layout.vReferencedFiles) {
         const std::wstring old = ref.Details.texts[0];

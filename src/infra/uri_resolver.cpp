@@ -39,8 +39,8 @@ bool URIResolver::setLocalPath(const JDF::WString& uri, const JDF::WString& path
     return true;
 }
 
-VVURIResolver::VVURIResolver(const JDF::WString& baseFolder, bool removeDownloads, bool)
-    : baseFolder_(baseFolder), removeDownloads_(removeDownloads) {
+VVURIResolver::VVURIResolver(const JDF::WString& baseFolder, Downloads downloads, bool)
+    : baseFolder_(baseFolder), removeDownloads_(downloads == Downloads::Removed) {
     init();
 }
 

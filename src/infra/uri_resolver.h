@@ -31,9 +31,10 @@ protected:
 
 class VVURIResolver : public URIResolver {
 public:
-    // baseFolder: the first search folder; removeDownloads: delete fetched files on
-    // destruction. The third flag has no effect.
-    VVURIResolver(const JDF::WString& baseFolder, bool removeDownloads, bool unused = false);
+    // Whether the fetched files are deleted when the resolver goes.
+    enum class Downloads { Kept, Removed };
+    // baseFolder: the first search folder. The third flag has no effect.
+    VVURIResolver(const JDF::WString& baseFolder, Downloads downloads, bool unused = false);
     ~VVURIResolver() override;
 
     void addSearchPath(const JDF::WString& folder);

@@ -415,7 +415,8 @@ int KvPDF_Base::bookletAttempt(LayoutModificationParams& params) {
     const std::string temp = OSPath::getTempPath().toString();
     replacer.init(nullptr, nullptr, temp.c_str(), "Imposition Engine", "Imposition Engine", nullptr,
                   true);
-    VVURIResolver resolver(WString(OSPath::getTempPath().getPath()), false, false);
+    VVURIResolver resolver(WString(OSPath::getTempPath().getPath()),
+                           VVURIResolver::Downloads::Kept);
     replacer.setURL2PathCallback(KvPDFURL2PathCB, &resolver);
     replacer.setPath2URLCallback(KvPDFPath2URLCB, nullptr);
     WString tempURL(OSPath::getTempPath().getPath());

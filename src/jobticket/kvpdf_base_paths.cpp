@@ -45,7 +45,7 @@ bool KvPDF_Base::resolveURI(WString uri, WString searchPath, WString& path) {
     // The resolver looks in its first folder before its search list; with a folder to search
     // that folder comes first, so nothing in the temporary folder is preferred to it.
     const WString first = folder.empty() ? WString(OSPath::getTempPath().getPath()) : folder;
-    VVURIResolver resolver(first, false, false);
+    VVURIResolver resolver(first, VVURIResolver::Downloads::Kept);
     if (!folder.empty()) {
         resolver.setSearchPath(folder);
         OSPath parent(folder.getWide());

@@ -178,7 +178,8 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
                           << WString(dynamicMarks.getPath()) << ")");
         else
             xmr->replacer.setDynamicMarksXML(dynamicMarks.nativePath().c_str());
-        xmr->resolver = std::make_unique<VVURIResolver>(WString(folder), false);
+        xmr->resolver =
+            std::make_unique<VVURIResolver>(WString(folder), VVURIResolver::Downloads::Kept);
         xmr->replacer.setURL2PathCallback(&KvPDF_Reader::MyURL2PathCB, xmr->resolver.get());
         xmr->replacer.setPath2URLCallback(&KvPDF_Reader::MyPath2URLCB, nullptr);
         const OSPath messages(folder + L"/Messages.xml");

@@ -39,7 +39,7 @@ class VVURIResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         downloadRoot();
-        VVURIResolver probe("", false);
+        VVURIResolver probe("", VVURIResolver::Downloads::Kept);
         ASSERT_TRUE(JDF::File(VVURIResolver::getDownloadFolder()).isDirectory());
         server = std::make_unique<fptest::FileServer>(
             port,
@@ -65,7 +65,7 @@ TEST_F(VVURIResolverTest, DownloadsOnceAndRemovesOnlyItsDownloads) {
     std::size_t before = downloadsLeft();
     WString got, again, local;
     {
-        VVURIResolver resolver(WString(dir.path().string()), true);
+        VVURIResolver resolver(WString(dir.path().string()), VVURIResolver::Downloads::Removed);
         EXPECT_TRUE(resolver.resolve(url("/x/y/a.pdf"), got));
         EXPECT_TRUE(JDF::File(got).getName().startsWith("URI"));
         EXPECT_TRUE(JDF::File(got).getName().endsWith(".tmp"));
@@ -89,7 +89,7 @@ TEST_F(VVURIResolverTest, DownloadsOnceAndRemovesOnlyItsDownloads) {
 TEST_F(VVURIResolverTest, FailedDownloadsLeaveNothingBehind) {
     fptest::TraceRecorder trace;
     std::size_t before = downloadsLeft();
-    VVURIResolver resolver("", false);
+    VVURIResolver resolver("", VVURIResolver::Downloads::Kept);
     WString path;
     EXPECT_FALSE(resolver.resolve(url("/missing.pdf"), path));
     EXPECT_TRUE(path.empty());
@@ -108,7 +108,7 @@ TEST_F(VVURIResolverTest, DownloadsTimeOutOnASilentServer) {
     int saved = URIResolverUtils::getTransferTimeoutMs();
     URIResolverUtils::setTransferTimeoutMs(50);
     std::size_t before = downloadsLeft();
-    VVURIResolver resolver("", false);
+    VVURIResolver resolver("", VVURIResolver::Downloads::Kept);
     WString path;
     EXPECT_FALSE(resolver.resolve(
         WString("http://127.0.0.1:" + std::to_string(silent.getLocalPort()) + "/a.pdf"), path));
@@ -122,7 +122,7 @@ TEST_F(VVURIResolverTest, ProxyComesFromTheEnvironmentOncePerProcess) {
     URIResolverUtils::initProxy();
     setenv("VRTX_PROXY", "127.0.0.1", 1);
     setenv("VRTX_PROXYPORT", "1", 1);
-    VVURIResolver resolver("", true);
+    VVURIResolver resolver("", VVURIResolver::Downloads::Removed);
     WString path;
     EXPECT_TRUE(resolver.resolve(url("/x/y/a.pdf"), path));
     EXPECT_EQ(JDF::System::getProperty("http.proxyHost"), WString());
@@ -135,7 +135,7 @@ TEST_F(VVURIResolverTest, SearchPathsAreKeptInOrder) {
     fptest::TempDir a, b;
     fptest::writeFile(a / "doc.pdf", "a");
     fptest::writeFile(b / "doc.pdf", "b");
-    VVURIResolver resolver("", false);
+    VVURIResolver resolver("", VVURIResolver::Downloads::Kept);
     resolver.addSearchPath("");
     EXPECT_EQ(trace.count(L"search path is empty!"), 1u);
     resolver.addSearchPath(WString(a.path().string()));
@@ -151,7 +151,7 @@ TEST_F(VVURIResolverTest, SearchPathsAreKeptInOrder) {
 TEST_F(VVURIResolverTest, ServerOnlyUrlsAreFetchedNotSearched) {
     fptest::TraceRecorder trace;
     fptest::TempDir base;
-    VVURIResolver resolver(WString(base.path().string()), true);
+    VVURIResolver resolver(WString(base.path().string()), VVURIResolver::Downloads::Removed);
     WString path;
     EXPECT_TRUE(resolver.resolve(url(""), path));
     EXPECT_EQ(fptest::readFile(path.getUTF8()), "root");

@@ -62,7 +62,7 @@ TEST(KvPDF_Base, ResolvesFileUrlsNextToTheTicket) {
 TEST(KvPDF_Base, ConversionCallbacksAlwaysAnswerTrue) {
     fptest::TempDir dir;
     fptest::writeFile(dir / "m.pdf", "%PDF-1.4\n");
-    VVURIResolver resolver(WString(dir.path().string()), false, false);
+    VVURIResolver resolver(WString(dir.path().string()), VVURIResolver::Downloads::Kept);
     struct Case {
         std::string url;
         std::string path;

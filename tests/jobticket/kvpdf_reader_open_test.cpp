@@ -225,7 +225,7 @@ TEST(ReaderCallbacks, PathsUrlsAndMessages) {
     EXPECT_TRUE(KvPDF_Reader::MyURL2PathCB(WString("/jobs/a.pdf"), path, nullptr));
     EXPECT_EQ(path, WString("/jobs/a.pdf"));
     fptest::TempDir dir;
-    VVURIResolver resolver(WString(dir.path().wstring()), false, false);
+    VVURIResolver resolver(WString(dir.path().wstring()), VVURIResolver::Downloads::Kept);
     path = WString("before");
     EXPECT_TRUE(KvPDF_Reader::MyURL2PathCB(WString("FILE://otherhost/x.pdf"), path, &resolver));
     EXPECT_EQ(path, WString("before"));

@@ -152,7 +152,8 @@ void GetOSPathFromURL(OSPath& out, const std::wstring& url) {
     DBG_TRACE_SCOPE("ACRUtil::GetOSPathFromURL");
     std::wstring resolved;
     {
-        VVURIResolver resolver(JDF::WString(OSPath::getTempPath().getPath()), false);
+        VVURIResolver resolver(JDF::WString(OSPath::getTempPath().getPath()),
+                               VVURIResolver::Downloads::Kept);
         JDF::WString local;
         if (resolver.resolve(JDF::WString(url), local))
             resolved = local.getWide();
