@@ -40,7 +40,7 @@ CosObj integer(CosDoc doc, int v) {
 }
 
 CosObj flateStream(CosDoc doc, const std::string& bytes) {
-    return pdfNewTextStream(doc, bytes, true);
+    return pdfNewTextStream(doc, bytes, StreamPacking::Flate);
 }
 
 // A Type 0 font whose codes are UCS-2 values (Identity-H): the embedded TrueType program, a
@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
             pdfDictPut(fontDict, "F0", fontObj);
             pdfDictPut(resources, "Font", fontDict);
             pdfDictPut(pageObj, "Resources", resources);
-            pdfDictPut(pageObj, "Contents", pdfNewTextStream(cos, showText(sample), false));
+            pdfDictPut(pageObj, "Contents",
+                       pdfNewTextStream(cos, showText(sample), StreamPacking::Plain));
         }
         PDPageRelease(page);
     }

@@ -167,7 +167,8 @@ void imagePage(PDDoc doc, int after, const std::vector<std::pair<std::string, Co
     CosObj resources = CosNewDict(cos, false, 1);
     pdfDictPut(resources, "XObject", xobjects);
     pdfDictPut(PDPageGetCosObj(page), "Resources", resources);
-    pdfDictPut(PDPageGetCosObj(page), "Contents", pdfNewTextStream(cos, content, true));
+    pdfDictPut(PDPageGetCosObj(page), "Contents",
+               pdfNewTextStream(cos, content, StreamPacking::Flate));
     PDPageRelease(page);
 }
 
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
     PDPage page = PDDocCreatePage(background, -1, box);
     const std::string content = "q 0.93 g\n0 781.89 595.275 60 re f\n0 0 595.275 36 re f\n"
                                 "0.75 g 50 790 495.275 1.5 re f Q\n";
-    pdfDictPut(PDPageGetCosObj(page), "Contents", pdfNewTextStream(cos, content, true));
+    pdfDictPut(PDPageGetCosObj(page), "Contents",
+               pdfNewTextStream(cos, content, StreamPacking::Flate));
     PDPageRelease(page);
     save(background, folder + "/Report.pdf");
     HANDLER

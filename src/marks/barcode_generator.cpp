@@ -709,7 +709,8 @@ bool BarcodeGenerator::writeSettings(PDFTool& tool, CosObj tools) {
         pdfDictPut(barcode, "Replacer",
                    CosNewString(cos, false, data_->GetContent(),
                                 ASTArraySize(std::strlen(data_->GetContent()))));
-    pdfDictPut(barcode, "Data", pdfNewTextStream(cos, text.data(), size_t(length), true));
+    pdfDictPut(barcode, "Data",
+               pdfNewTextStream(cos, text.data(), size_t(length), StreamPacking::Flate));
     HANDLER
     reportException(tool, "BarcodeGenerator::saveSettings");
     return false;

@@ -524,7 +524,7 @@ bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
                                    : "/" + formName + " Do\n";
     DURING
     PageHolder holder(tool_->getPDDoc(), page);
-    CosObj stream = pdfNewTextStream(cos, text, false);
+    CosObj stream = pdfNewTextStream(cos, text, StreamPacking::Plain);
     CosObj contents = pdfDictGet(holder.obj(), "Contents");
     if (CosObjGetType(contents) == CosArray)
         CosArrayInsert(contents, CosArrayLength(contents), stream);

@@ -522,7 +522,7 @@ bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
         return true;
     CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"),
                                        {.indirect = true, .sizeHint = 2});
-    CosObj stream = pdfNewTextStream(cos, text.data(), size_t(length), true);
+    CosObj stream = pdfNewTextStream(cos, text.data(), size_t(length), StreamPacking::Flate);
     pdfDictPut(CosStreamDict(stream), "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(tools, "VDPMarks", stream);
     HANDLER

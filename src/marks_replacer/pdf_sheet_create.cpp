@@ -74,7 +74,9 @@ void createDropFullSheetClip(CosDoc cos, CosObj page, const double* rect) {
                   pdfNameSyntax(name.c_str()).c_str());
     if (std::string(data.begin(), data.end()) != wrapper)
         return;
-    pdfDictPut(page, "Contents", pdfNewTextStream(cos, "/" + pdfNameSyntax(name.c_str()) + " Do\n", false));
+    pdfDictPut(
+        page, "Contents",
+        pdfNewTextStream(cos, "/" + pdfNameSyntax(name.c_str()) + " Do\n", StreamPacking::Plain));
 }
 
 } // namespace

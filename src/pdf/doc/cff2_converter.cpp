@@ -696,7 +696,7 @@ void CFF2Converter::writeResources(CosDoc doc, CosObj resources, const Block& bl
 
 void CFF2Converter::storeText(CosDoc doc, CosObj page) {
     CosObj tools = pdfDictGetOrNewDict(doc, page, atom("KRVS_Tools"), {.sizeHint = 2});
-    CosObj stream = pdfNewTextStream(doc, original_.data(), original_.size(), true);
+    CosObj stream = pdfNewTextStream(doc, original_.data(), original_.size(), StreamPacking::Flate);
     const char version[] = "21.00.018";
     pdfDictPut(CosStreamDict(stream), "Version",
                CosNewString(doc, false, version, sizeof version - 1));
@@ -791,8 +791,9 @@ bool CFF2Converter::convert(PDFTool& tool, double widthOverride) {
         if (std::find(main.calls.begin(), main.calls.end(), k) == main.calls.end())
             main.calls.push_back(k);
     if (!main.content.empty()) {
-        pdfDictPut(pageObj, "Contents",
-                   pdfNewTextStream(doc_, main.content.data(), main.content.size(), true));
+        pdfDictPut(
+            pageObj, "Contents",
+            pdfNewTextStream(doc_, main.content.data(), main.content.size(), StreamPacking::Flate));
         CosObj resources = dictGet(pageObj, "Resources");
         writeResources(doc_, resources, main);
     } else if (!subs_.empty()) {
@@ -813,7 +814,8 @@ bool CFF2Converter::convert(PDFTool& tool, double widthOverride) {
                                               {.sizeHint = 1});
         pdfDictPut(xobjects, sub.name.c_str(), sub.form);
         const std::string call = "/" + pdfNameSyntax(sub.name.c_str()) + " Do";
-        pdfDictPut(subObj, "Contents", pdfNewTextStream(doc_, call.data(), call.size(), false));
+        pdfDictPut(subObj, "Contents",
+                   pdfNewTextStream(doc_, call.data(), call.size(), StreamPacking::Plain));
     }
     storeText(doc_, pageObj);
     font_ = CosNewNull();

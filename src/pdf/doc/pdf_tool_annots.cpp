@@ -200,7 +200,7 @@ int PDFTool::flattenAnnots(int32_t n, bool widgets, bool stamps, bool others) {
         appendFormat(text, "q\n%.3lf 0 0 %.3lf %.3lf %.3lf cm\n", sx, sy, rect[0] - sx * b[0],
                      rect[1] - sy * b[1]);
         appendFormat(text, "/%s Do\nQ\n", pdfNameString(key));
-        CosObj stream = pdfNewTextStream(cos, text, false);
+        CosObj stream = pdfNewTextStream(cos, text, StreamPacking::Plain);
         CosObj contents = dictGet(pageObj, "Contents");
         if (CosObjGetType(contents) == CosArray)
             CosArrayInsert(contents, CosArrayLength(contents), stream);

@@ -90,7 +90,8 @@ bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, siz
                                   const char* inkName, bool redraw) {
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj contents = pdfContentsArray(doc, pageObj, 2);
-    CosObj stream = pdfNewTextStream(doc, text, length, length >= kFlateThreshold);
+    CosObj stream = pdfNewTextStream(
+        doc, text, length, length >= kFlateThreshold ? StreamPacking::Flate : StreamPacking::Plain);
     CosArrayInsert(contents, CosArrayLength(contents), stream);
     if (inkName && *inkName) {
         CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"),
@@ -365,7 +366,7 @@ bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, 
     PageHolder holder(doc_, page);
     CosObj pageObj = holder.obj();
     CosObj old = dictGet(pageObj, "Contents");
-    CosObj stream = pdfNewTextStream(cos, text, false);
+    CosObj stream = pdfNewTextStream(cos, text, StreamPacking::Plain);
     CosObj array = pdfContentsAfter(cos, stream, old, 9);
     if (CosObjGetType(array) != CosArray) {
         array = CosNewArray(cos, false, 10);
@@ -398,8 +399,10 @@ bool PDFTool::encloseContents(int32_t page) {
         if (pdfStreamDataIs(first, "q"))
             return true;
     }
-    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", false), old, 2);
-    CosArrayInsert(array, CosArrayLength(array), pdfNewTextStream(cos, "Q\n", false));
+    CosObj array =
+        pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", StreamPacking::Plain), old, 2);
+    CosArrayInsert(array, CosArrayLength(array),
+                   pdfNewTextStream(cos, "Q\n", StreamPacking::Plain));
     pdfDictPut(pageObj, "Contents", array);
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -422,7 +425,7 @@ bool PDFTool::clipContentsToRect(int32_t page, const double* rect) {
     std::string text;
     appendFormat(text, "%.1lf %.1lf %.1lf %.1lf re\nW n\n", rect[0], rect[1], rect[2] - rect[0],
                  rect[3] - rect[1]);
-    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, false), old, 0);
+    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
     pdfDictPut(pageObj, "Contents", array);
     HANDLER
     reportPDFLibError(ERRORCODE);

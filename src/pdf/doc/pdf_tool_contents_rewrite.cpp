@@ -856,8 +856,10 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             lines += withinSections(line, forms[k], cos, resources);
         }
         CosObj contents = dictGet(page.obj(), "Contents");
-        CosArrayInsert(contents, CosArrayLength(contents),
-                       pdfNewTextStream(cos, lines, lines.size() >= 100));
+        CosArrayInsert(
+            contents, CosArrayLength(contents),
+            pdfNewTextStream(cos, lines,
+                             lines.size() >= 100 ? StreamPacking::Flate : StreamPacking::Plain));
         PDPageNotifyContentsDidChangeEx(page.get(), false);
     }
     HANDLER

@@ -376,7 +376,8 @@ bool PDFTool::transformPage(int32_t n, const double m[6]) {
         std::string text;
         appendFormat(text, "%.5lf %.5lf %.5lf %.5lf %.5lf %.5lf cm\n", m[0], m[1], m[2], m[3], m[4],
                      m[5]);
-        CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, false), old, 0);
+        CosObj array =
+            pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
         pdfDictPut(pageObj, "Contents", array);
     }
     CosObj annots = dictGet(pageObj, "Annots");

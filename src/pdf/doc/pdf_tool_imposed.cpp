@@ -435,7 +435,7 @@ bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
     std::string side;
     if (!pdfCIP3SideText(text, isFront, side))
         return false;
-    CosObj stream = pdfNewTextStream(cos, side.data(), side.size(), true);
+    CosObj stream = pdfNewTextStream(cos, side.data(), side.size(), StreamPacking::Flate);
     if (isFront) {
         pdfDictPut(priv, "KRVS_CIP3Data", stream);
     } else {

@@ -30,7 +30,7 @@ bool PDFTool::selectMarkCIP3Side(int32_t n, bool isFront) {
             pdfCIP3SideText(std::string(bytes.begin(), bytes.end()), isFront, side)) {
             if (CosObjGetType(orig) != CosStream)
                 pdfDictPut(priv, "KRVS_CIP3Orig", data);
-            pdfDictPut(priv, "KRVS_CIP3Data", pdfNewTextStream(cos, side, true));
+            pdfDictPut(priv, "KRVS_CIP3Data", pdfNewTextStream(cos, side, StreamPacking::Flate));
             written = true;
         }
     }

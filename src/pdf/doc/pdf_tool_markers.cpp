@@ -135,7 +135,8 @@ bool PDFTool::setPageOPCData(int32_t n, const char* bytes, int length) {
         pdfDictPut(opc, "LastModified", newString(cos, date));
     CosObj priv = CosNewDict(cos, false, 1);
     pdfDictPut(priv, "KRVS_OPC",
-               pdfNewTextStream(cos, bytes ? bytes : "", static_cast<size_t>(length), false));
+               pdfNewTextStream(cos, bytes ? bytes : "", static_cast<size_t>(length),
+                                StreamPacking::Plain));
     pdfDictPut(opc, "Private", priv);
     pdfDictPut(pieceInfo, "KRVS_OPC", opc);
     HANDLER

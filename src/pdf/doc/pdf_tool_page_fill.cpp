@@ -70,7 +70,7 @@ void PDFTool::setPageOpacity(int32_t page, double opacity) {
     CosDictPut(states, name, state);
     std::string text;
     appendFormat(text, "/%s gs\n", pdfNameString(name));
-    CosObj first = pdfNewTextStream(cos, text, false);
+    CosObj first = pdfNewTextStream(cos, text, StreamPacking::Plain);
     CosObj contents = pdfContentsAfter(cos, first, dictGet(holder.obj(), "Contents"), 1);
     if (CosObjGetType(contents) == CosArray)
         pdfDictPut(holder.obj(), "Contents", contents);

@@ -448,7 +448,7 @@ bool PDFTool::wrapContentsInForm(int32_t n) {
     pdfDictPut(resources, "XObject", xobjects);
     pdfDictPut(resources, "ProcSet", procSet(cos, false));
     pdfDictPut(page.obj(), "Resources", resources);
-    pdfDictPut(page.obj(), "Contents", pdfNewTextStream(cos, "/Fm1 Do\n", false));
+    pdfDictPut(page.obj(), "Contents", pdfNewTextStream(cos, "/Fm1 Do\n", StreamPacking::Plain));
     PDPageNotifyContentsDidChangeEx(page.get(), false);
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -150,7 +150,8 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
             CosObj tools = CosNewDict(cos, true, 1);
             CosDictPutKeyString(tools, "Separations", separations);
             CosDictPutKeyString(pageObj, "KRVS_Tools", tools);
-            CosDictPutKeyString(pageObj, "Contents", pdfNewTextStream(cos, content, false));
+            CosDictPutKeyString(pageObj, "Contents",
+                                pdfNewTextStream(cos, content, StreamPacking::Plain));
             PDPageNotifyContentsDidChangeEx(page.get(), true);
             if (count)
                 ++*count;

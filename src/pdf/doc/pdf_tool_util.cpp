@@ -14,7 +14,8 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font.h"
 
-CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate) {
+CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, StreamPacking packing) {
+    const bool flate = packing == StreamPacking::Flate;
     CosObj attrs = CosNewDict(doc, false, 2);
     if (flate)
         CosDictPut(attrs, ASAtomFromString("Filter"),

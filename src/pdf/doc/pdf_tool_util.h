@@ -61,10 +61,12 @@ private:
     bool clear_ = false;
 };
 
-// A new indirect stream of the bytes; with flate the host stores them FlateDecode compressed.
-CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, bool flate);
-inline CosObj pdfNewTextStream(CosDoc doc, const std::string& text, bool flate) {
-    return pdfNewTextStream(doc, text.data(), text.size(), flate);
+// How a new text stream is stored: as it is, or FlateDecode compressed by the host.
+enum class StreamPacking { Plain, Flate };
+// A new indirect stream of the bytes.
+CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, StreamPacking packing);
+inline CosObj pdfNewTextStream(CosDoc doc, const std::string& text, StreamPacking packing) {
+    return pdfNewTextStream(doc, text.data(), text.size(), packing);
 }
 
 // A new indirect unfiltered stream of the text with the given attribute dictionary.

@@ -339,7 +339,7 @@ bool PDFTool::rasterisePage(int32_t n) {
         CosDictPutKeyString(resources, "ProcSet", procSet);
         std::string text;
         appendFormat(text, "%.3lf 0 0 %.3lf %.3lf %.3lf cm\n/Im0 Do\n", x1 - x0, y1 - y0, x0, y0);
-        CosObj contents = pdfNewTextStream(cos, text, false);
+        CosObj contents = pdfNewTextStream(cos, text, StreamPacking::Plain);
         CosDictPutKeyString(pageObj, "Resources", resources);
         CosDictPutKeyString(pageObj, "Contents", contents);
         pdfDictRemove(pageObj, "KRVS_Tools");

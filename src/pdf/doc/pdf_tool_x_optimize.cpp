@@ -139,7 +139,7 @@ CosObj storeMask(CosDoc cos, CosObj resources, const PageMaskBits& bits, int& co
     std::string samples(bits.rows.begin(), bits.rows.end());
     for (char& b : samples)
         b = char(~static_cast<unsigned char>(b));
-    CosObj stream = pdfNewTextStream(cos, samples, true);
+    CosObj stream = pdfNewTextStream(cos, samples, StreamPacking::Flate);
     CosObj attrs = CosStreamDict(stream);
     CosDictPutKeyString(attrs, "Type", CosNewName(cos, false, ASAtomFromString("XObject")));
     CosDictPutKeyString(attrs, "Subtype", CosNewName(cos, false, ASAtomFromString("Image")));

@@ -75,7 +75,7 @@ bool PDFTool::placeXObject(CosDoc doc, PDPage page, CosObj resources, PDFXObject
     if (suffix && *suffix)
         text += suffix;
     text += "Q\n";
-    CosObj stream = pdfNewTextStream(doc, text, false);
+    CosObj stream = pdfNewTextStream(doc, text, StreamPacking::Plain);
     CosObj contents = pdfContentsArray(doc, PDPageGetCosObj(page), 2);
     if (onTop)
         CosArrayInsert(contents, CosArrayLength(contents), stream);

@@ -326,7 +326,7 @@ TEST(PDFToolOptionalContent, AFailedPageKeepsTheLayerList) {
     {
         PageHolder page(t.tool->getPDDoc(), 1);
         CosDictPutKeyString(page.obj(), "Contents",
-                            pdfNewTextStream(t.tool->getCosDoc(), broken, false));
+                            pdfNewTextStream(t.tool->getCosDoc(), broken, StreamPacking::Plain));
     }
     EXPECT_FALSE(t.tool->flattenOptionalContent(false, nullptr, nullptr, nullptr));
     EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosDict);

@@ -194,7 +194,8 @@ TEST(PDFPageWriter, ContentStreamsAndTheirEdges) {
     EXPECT_EQ(CosArrayLength(pdfDictGet(page, "Contents")), before);
 
     // A page whose Contents was one stream keeps it first.
-    CosObj old = pdfNewTextStream(doc.tool->getCosDoc(), std::string("0 0 1 1 re f\n"), false);
+    CosObj old = pdfNewTextStream(doc.tool->getCosDoc(), std::string("0 0 1 1 re f\n"),
+                                  StreamPacking::Plain);
     ASSERT_TRUE(writer.newPage(10));
     {
         std::unique_ptr<PageHolder> k;
