@@ -234,11 +234,8 @@ bool MarksReplacer::insertApprovalPage(const std::vector<std::pair<WString, WStr
         const int64_t sheetSize = sheet.estimateFileSize();
         const WString policy = m_approvalParams.GetAttribute(u"KVX:RemoteFileSizePolicy");
         const int64_t limit =
-            m_approvalParams.HasAttribute(u"KVX:RemoteFileSizeLimit")
-                ? static_cast<int64_t>(
-                      m_approvalParams.GetAttribute(u"KVX:RemoteFileSizeLimit").toIntegerStrict()) *
-                      1048576LL
-                : 0;
+            static_cast<int64_t>(xmr::intOr(m_approvalParams, u"KVX:RemoteFileSizeLimit", 0)) *
+            1048576LL;
         int64_t formSize = 0;
         const KElement formFile = m_approvalParams.GetElement(u"FileSpec");
         if (!formFile.isNull() && formFile.HasAttribute(u"ResourceUsage") &&

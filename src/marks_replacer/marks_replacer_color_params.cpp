@@ -80,16 +80,14 @@ void MarksReplacer::getTransferFunctionControl() {
     const KElement process = r.GetElement(u"KVX:ProcessCalibration");
     if (!process.isNull()) {
         const WString policy = process.GetAttribute(u"KVX:ProcessCalibrationPolicy");
-        if ((policy == "UseDefault" || policy == "MatchElseUseDefault") &&
-            process.HasAttribute(u"KVX:ProcessCalibrationDefaultRecord"))
-            m_processCalCurve = process.GetAttribute(u"KVX:ProcessCalibrationDefaultRecord");
+        if (policy == "UseDefault" || policy == "MatchElseUseDefault")
+            xmr::takeText(process, u"KVX:ProcessCalibrationDefaultRecord", m_processCalCurve);
         xmr::takeText(process, u"KVX:ProcessCalibrationGroup", m_processCalGroup);
     }
     const KElement linearization = r.GetElement(u"KVX:Linearization");
     if (!linearization.isNull()) {
-        if (linearization.GetAttribute(u"KVX:LinearizationPolicy") == "UseDefault" &&
-            linearization.HasAttribute(u"KVX:LinearizationDefaultRecord"))
-            m_linearizationCurve = linearization.GetAttribute(u"KVX:LinearizationDefaultRecord");
+        if (linearization.GetAttribute(u"KVX:LinearizationPolicy") == "UseDefault")
+            xmr::takeText(linearization, u"KVX:LinearizationDefaultRecord", m_linearizationCurve);
         xmr::takeText(linearization, u"KVX:LinearizationGroup", m_linearizationGroup);
     }
 }

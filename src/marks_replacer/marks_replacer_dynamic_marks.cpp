@@ -59,10 +59,8 @@ int dmLengthUnit(const KElement& root, WString& text) {
 }
 
 WString dmResolutionUnit(const KElement& root) {
-    if (const KElement e = root.GetElement(u"Xml_ResolutionUnit");
-        !e.isNull() && e.HasAttribute(u"Variable"))
-        return e.GetAttribute(u"Variable");
-    return u"dpi";
+    const KElement e = root.GetElement(u"Xml_ResolutionUnit");
+    return e.isNull() ? WString(u"dpi") : xmr::textOr(e, u"Variable", u"dpi");
 }
 
 // The time of day in the user's locale, by a locale object of its own (the C locale where the

@@ -48,14 +48,8 @@ void MarksReplacer::getAssemblyResource() {
 void MarksReplacer::readPaperMedia(const KElement& media) {
     m_paperName = media.GetAttribute(u"Brand");
     m_paperGrammage = WString::valueOf(xmr::jdfReal(media, u"Weight", 0)) + " g/m\u00b2";
-    if (media.HasAttribute(u"Dimension")) {
-        const JDF::JDFXYPair dimension(media.GetAttribute(u"Dimension"));
-        m_paperFormat = {dimension.GetX(), dimension.GetY()};
-    } else {
-        m_paperFormat = {0, 0};
-    }
-    m_paperGrade = media.HasAttribute(u"Grade") ? media.GetAttribute(u"Grade").toIntegerStrict()
-                                                : 0;
+    m_paperFormat = xmr::xyOr(media, u"Dimension", {0, 0});
+    m_paperGrade = xmr::intOr(media, u"Grade", 0);
     char thickness[64];
     std::snprintf(thickness, sizeof thickness, "%.4f",
                   xmr::jdfReal(media, u"Thickness", 0) / 1000);

@@ -57,8 +57,7 @@ void MarksReplacer::getKVXImposerParams() {
     if (r.GetAttribute(u"KVX:ColorMarkVerbosity") == "Summary")
         m_colorMarkSummary = true;
     xmr::flagTrue(r, u"KVX:AutoMarks", m_autoMarks);
-    if (r.HasAttribute(u"KVX:MarksDotArea"))
-        m_marksDotArea = r.GetAttribute(u"KVX:MarksDotArea").toDouble();
+    m_marksDotArea = xmr::realOr(r, u"KVX:MarksDotArea", m_marksDotArea);
     xmr::flagTrue(r, u"KVX:ClipToPaperBox", m_clipToPaperBox);
     xmr::flagTrue(r, u"KVX:RemovePS", m_removePS);
     xmr::flagTrue(r, u"KVX:KnockoutProofColor", m_knockoutProofColor);
@@ -94,14 +93,8 @@ void MarksReplacer::getKVXImposerParams() {
         if (m_pageSizeProportional || m_pageSizeDoCenter) {
             xmr::takeText(r, u"KVX:AdjustmentX", m_adjustmentX);
             xmr::takeText(r, u"KVX:AdjustmentY", m_adjustmentY);
-            if (r.HasAttribute(u"KVX:OffsetFront")) {
-                const JDF::JDFXYPair p(r.GetAttribute(u"KVX:OffsetFront"));
-                m_offsetFront = {p.GetX(), p.GetY()};
-            }
-            if (r.HasAttribute(u"KVX:OffsetBack")) {
-                const JDF::JDFXYPair p(r.GetAttribute(u"KVX:OffsetBack"));
-                m_offsetBack = {p.GetX(), p.GetY()};
-            }
+            m_offsetFront = xmr::xyOr(r, u"KVX:OffsetFront", m_offsetFront);
+            m_offsetBack = xmr::xyOr(r, u"KVX:OffsetBack", m_offsetBack);
         }
     }
     xmr::flagTrue(r, u"KVX:ProofColorToK", m_proofColorToK);
@@ -112,7 +105,5 @@ void MarksReplacer::getKVXImposerParams() {
     else if (m_sequenceType == "ImposePDF" || m_sequenceType == "SendImposedPDF" ||
              m_sequenceType == "SendBookletPDF")
         policy = u"Warning";
-    m_transparencyPolicy = r.HasAttribute(u"KVX:TransparencyPolicy")
-                               ? r.GetAttribute(u"KVX:TransparencyPolicy")
-                               : policy;
+    m_transparencyPolicy = xmr::textOr(r, u"KVX:TransparencyPolicy", policy);
 }

@@ -57,9 +57,7 @@ bool MarksReplacer::checkContentObject(const KElement& object, const WString& va
 }
 
 int MarksReplacer::getVersionTableAmount() const {
-    if (m_versionTable.isNull() || !m_versionTable.HasAttribute(u"Amount"))
-        return -1;
-    return m_versionTable.GetAttribute(u"Amount").toIntegerStrict();
+    return m_versionTable.isNull() ? -1 : xmr::intOr(m_versionTable, u"Amount", -1);
 }
 
 int MarksReplacer::getAmountfromVersionTable(const WString& attribute, const WString& value) const {
@@ -71,7 +69,7 @@ int MarksReplacer::getAmountfromVersionTable(const WString& attribute, const WSt
         m_versionTable.GetChildrenByTagName(u"Product", WString(), map);
     if (!products.empty()) {
         const KElement& p = products.front();
-        return p.HasAttribute(u"Amount") ? p.GetAttribute(u"Amount").toIntegerStrict() : -1;
+        return xmr::intOr(p, u"Amount", -1);
     }
     if (attribute == "Name" && value == m_productName)
         return getVersionTableAmount();
@@ -97,9 +95,7 @@ int MarksReplacer::getAmount(const KElement&, const XMR_RunListEntry& entry) con
 int MarksReplacer::insertContentObject(const KElement& object, bool front, const KElement&) {
     constexpr const char* kName = "MarksReplacer::insertContentObject";
     DBG_TRACE_SCOPE(kName);
-    const int layer = object.HasAttribute(u"LayerID")
-                          ? object.GetAttribute(u"LayerID").toIntegerStrict()
-                          : 0;
+    const int layer = xmr::intOr(object, u"LayerID", 0);
     int foldingID = 0;
     WString sectionNo;
     const JDF::vWString assembly = xmr::splitBlanks(object.GetAttribute(u"KVX:AssemblyIDs"));
@@ -124,12 +120,10 @@ int MarksReplacer::insertContentObject(const KElement& object, bool front, const
     const std::string clipPath = object.GetAttribute(u"SourceClipPath").getUTF8();
     const char* clipPathText = object.HasAttribute(u"SourceClipPath") ? clipPath.c_str() : nullptr;
     WString posName = object.GetAttribute(u"DescriptiveName");
-    const int ord = object.HasAttribute(u"Ord") ? object.GetAttribute(u"Ord").toIntegerStrict() : 0;
-    const int hiddenBy = object.HasAttribute(u"KVX:HiddenBy")
-                             ? object.GetAttribute(u"KVX:HiddenBy").toIntegerStrict()
-                             : -1;
+    const int ord = xmr::intOr(object, u"Ord", 0);
+    const int hiddenBy = xmr::intOr(object, u"KVX:HiddenBy", -1);
     const WString ordID = object.GetAttribute(u"OrdID");
-    const int orderNumber = object.HasAttribute(u"OrdID") ? ordID.toIntegerStrict() : ord;
+    const int orderNumber = xmr::intOr(object, u"OrdID", ord);
     const auto setRotationOf = [&](PlacedPDF& placed) {
         if (object.HasAttribute(u"KVX:PageOrientation")) {
             const int v = object.GetAttribute(u"KVX:PageOrientation").toIntegerStrict();
@@ -236,21 +230,15 @@ int MarksReplacer::insertContentObject(const KElement& object, bool front, const
 int MarksReplacer::insertMarkObject(const KElement& object, bool front, const KElement&) {
     constexpr const char* kName = "MarksReplacer::insertMarkObject";
     DBG_TRACE_SCOPE(kName);
-    WString matrixText;
-    if (object.HasAttribute(u"KVX:XMR_CTM"))
-        matrixText = object.GetAttribute(u"KVX:XMR_CTM");
-    else if (object.HasAttribute(u"CTM"))
-        matrixText = object.GetAttribute(u"CTM");
-    else {
+    const std::optional<WString> matrixText = xmr::firstPresent(object, u"KVX:XMR_CTM", u"CTM");
+    if (!matrixText) {
         DBG_TRACE(DBG::LEVEL_INFO, kName, "MarkObject: no CTM attribute available.");
         return XMR_AUTO_IMPOSITION;
     }
-    const std::vector<double> matrix = objNumbers(matrixText, 6);
+    const std::vector<double> matrix = objNumbers(*matrixText, 6);
     std::vector<double> clip;
-    if (object.HasAttribute(u"KVX:XMR_ClipBox"))
-        clip = objNumbers(object.GetAttribute(u"KVX:XMR_ClipBox"), 4);
-    else if (object.HasAttribute(u"ClipBox"))
-        clip = objNumbers(object.GetAttribute(u"ClipBox"), 4);
+    if (const auto clipText = xmr::firstPresent(object, u"KVX:XMR_ClipBox", u"ClipBox"))
+        clip = objNumbers(*clipText, 4);
     const std::string clipPath = object.GetAttribute(u"SourceClipPath").getUTF8();
     if (!object.HasAttribute(u"Ord"))
         return XMR_OK;

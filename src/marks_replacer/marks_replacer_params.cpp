@@ -9,6 +9,7 @@
 
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
+#include "marks_replacer/xmr_attributes.h"
 
 using JDF::KElement;
 using JDF::WString;
@@ -131,11 +132,8 @@ void MarksReplacer::getParamsFromAncestorPool() {
             const KElement nodeInfo = ancestor.GetElement(u"NodeInfo");
             if (!nodeInfo.isNull()) {
                 try {
-                    WString date;
-                    if (nodeInfo.HasAttribute(u"End"))
-                        date = nodeInfo.GetAttribute(u"End");
-                    else if (nodeInfo.HasAttribute(u"LastEnd"))
-                        date = nodeInfo.GetAttribute(u"LastEnd");
+                    const WString date =
+                        xmr::firstPresent(nodeInfo, u"End", u"LastEnd").value_or(WString());
                     if (!date.empty()) {
                         const std::time_t when = xmrParseJDFDateTime(date);
                         const WString language = getLocaleID(m_node);
@@ -170,12 +168,9 @@ void MarksReplacer::getParamsFromAncestorPool() {
             const KElement customer = ancestor.GetElement(u"CustomerInfo");
             if (customer.isNull())
                 continue;
-            if (customer.HasAttribute(u"CustomerJobName"))
-                m_customerJobName = customer.GetAttribute(u"CustomerJobName");
-            if (customer.HasAttribute(u"CustomerID"))
-                m_customerID = customer.GetAttribute(u"CustomerID");
-            if (customer.HasAttribute(u"CustomerOrderID"))
-                m_customerOrderID = customer.GetAttribute(u"CustomerOrderID");
+            xmr::takeText(customer, u"CustomerJobName", m_customerJobName);
+            xmr::takeText(customer, u"CustomerID", m_customerID);
+            xmr::takeText(customer, u"CustomerOrderID", m_customerOrderID);
             KElement contact;
             for (const KElement& c : customer.GetChildElements(u"Contact")) {
                 const JDF::vWString types = c.GetAttribute(u"ContactTypes").tokenize(u" \t\n\r");
@@ -188,20 +183,16 @@ void MarksReplacer::getParamsFromAncestorPool() {
                 continue;
             const KElement company = contact.GetElement(u"Company");
             if (!company.isNull()) {
-                if (company.HasAttribute(u"OrganizationName"))
-                    m_customerName = company.GetAttribute(u"OrganizationName");
-                if (company.HasAttribute(u"DescriptiveName"))
-                    m_customerNickName = company.GetAttribute(u"DescriptiveName");
+                xmr::takeText(company, u"OrganizationName", m_customerName);
+                xmr::takeText(company, u"DescriptiveName", m_customerNickName);
             }
             if (m_customerNickName.empty())
                 m_customerNickName = contact.GetAttribute(u"DescriptiveName");
             if (m_customerName.empty())
                 m_customerName = m_customerNickName;
         } else if (type == "ProcessGroup") {
-            if (ancestor.HasAttribute(u"DescriptiveName"))
-                m_sequenceTemplate = ancestor.GetAttribute(u"DescriptiveName");
-            if (ancestor.HasAttribute(u"KVX:SequenceType"))
-                m_sequenceType = ancestor.GetAttribute(u"KVX:SequenceType");
+            xmr::takeText(ancestor, u"DescriptiveName", m_sequenceTemplate);
+            xmr::takeText(ancestor, u"KVX:SequenceType", m_sequenceType);
         }
     }
 }
@@ -209,7 +200,7 @@ void MarksReplacer::getParamsFromAncestorPool() {
 void MarksReplacer::getParamsFromJDFNode() {
     DBG_TRACE_SCOPE("MarksReplacer::getParamsFromJDFNode");
     getParamsFromAncestorPool();
-    m_jobID = m_node.HasAttribute(u"JobID") ? m_node.GetAttribute(u"JobID") : m_productName;
+    m_jobID = xmr::textOr(m_node, u"JobID", m_productName);
     m_toolType = m_node.GetAttribute(u"KVX:ToolType");
 
     getRenderingParams();
@@ -248,8 +239,8 @@ void MarksReplacer::getParamsFromJDFNode() {
         m_cdmsRequested = true;
     if (const KElement r = first(u"NodeInfo"); !r.isNull())
         m_nodeInfo = r;
-    if (!m_nodeInfo.isNull() && m_nodeInfo.HasAttribute(u"NaturalLang"))
-        m_naturalLang = m_nodeInfo.GetAttribute(u"NaturalLang");
+    if (!m_nodeInfo.isNull())
+        xmr::takeText(m_nodeInfo, u"NaturalLang", m_naturalLang);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "jdf/jdf_layout.h"
 #include "jdf/jdf_number_list.h"
 #include "marks_replacer/marks_replacer.h"
+#include "marks_replacer/xmr_attributes.h"
 #include "pdf/doc/pdf_tool_x.h"
 
 using JDF::KElement;
@@ -82,10 +83,9 @@ std::unique_ptr<SColor> makePreviewProofInk(bool toBlack) {
 // the media's dimension.
 std::vector<double> previewSheetBox(const KElement& sheet, KElement& media,
                                     const KElement& mediaSource) {
-    if (sheet.HasAttribute(u"KVX:XMR_MarksContentsBox"))
-        return previewNumbers(sheet.GetAttribute(u"KVX:XMR_MarksContentsBox"), 4);
-    if (sheet.HasAttribute(u"SurfaceContentsBox"))
-        return previewNumbers(sheet.GetAttribute(u"SurfaceContentsBox"), 4);
+    if (const auto box =
+            xmr::firstPresent(sheet, u"KVX:XMR_MarksContentsBox", u"SurfaceContentsBox"))
+        return previewNumbers(*box, 4);
     if (!mediaSource.isNull() && !mediaSource.GetElement(u"Media").isNull())
         media = mediaSource.GetElement(u"Media");
     if (media.isNull() || !media.HasAttribute(u"Dimension"))
@@ -155,9 +155,7 @@ int MarksReplacer::insertObjects(const KElement& surface, bool front, const doub
                 continue;
             const WString name = child.GetLocalName();
             if (name == "MarkObject") {
-                const int ord = child.HasAttribute(u"Ord")
-                                    ? child.GetAttribute(u"Ord").toIntegerStrict()
-                                    : -1;
+                const int ord = xmr::intOr(child, u"Ord", -1);
                 const bool known =
                     std::any_of(m_markObjects.begin(), m_markObjects.end(),
                                 [&](const XMR_RunListEntry& e) { return e.pageIndex == ord; });
@@ -476,11 +474,9 @@ void MarksReplacer::readPreviewLayout() {
         DBG_TRACE(DBG::LEVEL_INFO, kName, "Automated imposition not supported yet!");
         throw XMR_Exception(XMR_AUTO_IMPOSITION);
     }
-    if (m_layout.HasAttribute(u"DescriptiveName"))
-        m_layoutName = m_layout.GetAttribute(u"DescriptiveName");
+    xmr::takeText(m_layout, u"DescriptiveName", m_layoutName);
     m_proofID.clear();
-    if (m_layout.HasAttribute(u"KVX:ProofID"))
-        m_proofID = m_layout.GetAttribute(u"KVX:ProofID");
+    xmr::takeText(m_layout, u"KVX:ProofID", m_proofID);
 }
 
 // The sheets of one signature (si: its index), each surface once per variant.
@@ -492,10 +488,8 @@ void MarksReplacer::makePreviewSignature(const JDF::JDFSignature& signature, siz
     const int sigNo = static_cast<int>(si) + 1;
     DBG_TRACE(DBG::LEVEL_INFO, kName, "********** " << sigNo << ". Signature **********");
     previewMedia(signature, media, mediaSource);
-    m_signatureName = signature.HasAttribute(u"Name") ? signature.GetAttribute(u"Name")
-                                                      : WString("Sig" + std::to_string(si));
-    if (signature.HasAttribute(u"KVX:ProofID"))
-        m_proofID = signature.GetAttribute(u"KVX:ProofID");
+    m_signatureName = xmr::textOr(signature, u"Name", WString("Sig" + std::to_string(si)));
+    xmr::takeText(signature, u"KVX:ProofID", m_proofID);
     const std::vector<JDF::JDFSheet> sheets = signature.GetSheetVector();
     DBG_TRACE(DBG::LEVEL_INFO, kName,
               sigNo << ". Signature has " << sheets.size() << " Sheet element(s).");
@@ -505,11 +499,9 @@ void MarksReplacer::makePreviewSignature(const JDF::JDFSignature& signature, siz
         DBG_TRACE(DBG::LEVEL_INFO, kName,
                   "********** " << sheetNo << ". Sheet of " << sigNo << ". Signature **********");
         ++m_sheetCount;
-        if (sheet.HasAttribute(u"KVX:ProofID"))
-            m_proofID = sheet.GetAttribute(u"KVX:ProofID");
+        xmr::takeText(sheet, u"KVX:ProofID", m_proofID);
         m_sheetID = sheet.GetAttribute(u"KVX:SheetID");
-        m_sheetName = sheet.HasAttribute(u"Name") ? sheet.GetAttribute(u"Name")
-                                                  : WString("Sheet" + std::to_string(shi));
+        m_sheetName = xmr::textOr(sheet, u"Name", WString("Sheet" + std::to_string(shi)));
         const std::vector<JDF::JDFSurface> surfaces = sheet.GetSurfaceVector();
         DBG_TRACE(DBG::LEVEL_INFO, kName,
                   sigNo << ". Signature: " << sheetNo
@@ -712,8 +704,7 @@ void MarksReplacer::setSurfacePartition(const JDF::JDFSurface& surface, bool fro
     m_partitionMap.emplace_back(u"SignatureName", m_signatureName);
     m_partitionMap.emplace_back(u"SheetName", m_sheetName);
     m_partitionMap.emplace_back(u"Side", front ? u"Front" : u"Back");
-    if (surface.HasAttribute(u"KVX:ProofID"))
-        m_proofID = surface.GetAttribute(u"KVX:ProofID");
+    xmr::takeText(surface, u"KVX:ProofID", m_proofID);
 }
 
 // The plates follow the variants of the contents this surface places (those its objects add
@@ -725,7 +716,7 @@ void MarksReplacer::collectSurfaceVariants(const JDF::JDFSurface& surface, const
         const WString own = c.GetAttribute(u"KVX:Variant");
         if ((c.HasAttribute(u"KVX:Variant") && own != variant) || !checkContentObject(c, variant))
             continue;
-        const int ord = c.HasAttribute(u"Ord") ? c.GetAttribute(u"Ord").toIntegerStrict() : 0;
+        const int ord = xmr::intOr(c, u"Ord", 0);
         if (std::none_of(m_contentObjects.begin(), m_contentObjects.end(),
                          [&](const XMR_RunListEntry& e) { return e.pageIndex == ord; }))
             continue;
@@ -782,14 +773,10 @@ void MarksReplacer::readSurfaceComments(const JDF::JDFSurface& surface) {
 // code marked as such); other jobs list the proof's per part version.
 void MarksReplacer::readOutputStamp(const KElement& stamp) {
     if (m_sequenceType == "ImpositionOutput") {
-        if (stamp.HasAttribute(u"KVX:ProofCode"))
-            m_proofCode = stamp.GetAttribute(u"KVX:ProofCode");
-        if (stamp.HasAttribute(u"KVX:ProofDate"))
-            m_proofDate = stamp.GetAttribute(u"KVX:ProofDate");
-        if (stamp.HasAttribute(u"KVX:PlateCode"))
-            m_plateCode = stamp.GetAttribute(u"KVX:PlateCode");
-        if (stamp.HasAttribute(u"KVX:PlateDate"))
-            m_plateDate = stamp.GetAttribute(u"KVX:PlateDate");
+        xmr::takeText(stamp, u"KVX:ProofCode", m_proofCode);
+        xmr::takeText(stamp, u"KVX:ProofDate", m_proofDate);
+        xmr::takeText(stamp, u"KVX:PlateCode", m_plateCode);
+        xmr::takeText(stamp, u"KVX:PlateDate", m_plateDate);
         if (stamp.HasAttribute(u"KVX:PlateCode") && stamp.HasAttribute(u"KVX:ProofCode") &&
             m_proofCode != m_plateCode)
             m_plateCode = "##" + stamp.GetAttribute(u"KVX:PlateCode") + "??";
@@ -963,8 +950,8 @@ int MarksReplacer::doPreviewJob(const JDF::JDFNode& node, int side, int sides,
         }
         m_layout = JDF::JDFLayout(layouts[0]);
         const KElement pageList = m_layout.GetElement(u"KVX:PageListName");
-        if (!pageList.isNull() && pageList.HasAttribute(u"Name"))
-            m_pageListName = pageList.GetAttribute(u"Name");
+        if (!pageList.isNull())
+            xmr::takeText(pageList, u"Name", m_pageListName);
         int files = 0;
         const int code = generatePreviewSurfaces(files, side, sides);
         if (code == XMR_OK && files >= 1) {
