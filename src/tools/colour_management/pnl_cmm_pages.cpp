@@ -265,86 +265,46 @@ void PnlCmmPages::AddDeviceSpaceRows(SpaceRows& r) {
     }
 }
 
-// Lab and the calibrated spaces.
-void PnlCmmPages::AddCalibratedSpaceRows(SpaceRows& r) {
-    if (r.used(CMMColInfo::kFamilyLab))
-        r.put(pagesCounted("IDS_CMM_UsesLab", r.count(CMMColInfo::kFamilyLab)),
-              r.targetSet ? r.targetText : pagesText("IDS_CMM_UsesLab"), 0,
-              r.targetSet ? kCodeConverted : kCodeNotice);
-    if (r.used(CMMColInfo::kFamilyCalRGB)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesCalRGB", r.count(CMMColInfo::kFamilyCalRGB));
-        if (r.targetSet && r.rgb)
-            r.set.ignoreRGB
-                ? r.put(before, pagesVia("IDS_CMM_UsesRGB", r.targetText), 0, kCodeConvertedVia)
-                : r.put(before, r.targetText, 0, kCodeConverted);
-        else if (r.set.ignoreRGB)
-            r.put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
+// Lab, the calibrated and the ICC-based spaces, one row each. A space goes to the target where
+// the set converts its family. Where the set ignores that family's embedded profiles it is read
+// as the device family: through it to the target where that family converts, else as it.
+void PnlCmmPages::AddProfiledSpaceRows(SpaceRows& r) {
+    struct Row {
+        int family;
+        const char* key;       // the space itself
+        const char* deviceKey; // what it is read as where its profile is ignored
+        bool converts;         // the set converts the device family
+        bool ignored;          // the set ignores the profile
+        int ignoredCode;       // the after text's colour where it is ignored and not converted
+    };
+    const Row rows[] = {
+        {CMMColInfo::kFamilyLab, "IDS_CMM_UsesLab", nullptr, true, false, kCodeNotice},
+        {CMMColInfo::kFamilyCalRGB, "IDS_CMM_UsesCalRGB", "IDS_CMM_UsesRGB", r.rgb, r.set.ignoreRGB,
+         kCodeNotice},
+        {CMMColInfo::kFamilyCalGray, "IDS_CMM_UsesCalGray", "IDS_CMM_UsesGray", r.grayReaches,
+         r.set.ignoreGray, kCodeOption},
+        {CMMColInfo::kFamilyICCCMYK, "IDS_CMM_UsesICCCMYK", "IDS_CMM_UsesCMYK", r.cmyk,
+         r.set.ignoreCMYK, kCodeOption},
+        {CMMColInfo::kFamilyICCRGB, "IDS_CMM_UsesICCRGB", "IDS_CMM_UsesRGB", r.rgb, r.anyIgnore,
+         kCodeNotice},
+        {CMMColInfo::kFamilyICCGray, "IDS_CMM_UsesICCGray", "IDS_CMM_UsesGray", r.grayReaches,
+         r.anyIgnore, kCodeOption},
+        {CMMColInfo::kFamilyICCOther, "IDS_CMM_UsesICCBased", nullptr, true, false, kCodeNotice},
+    };
+    for (const Row& row : rows) {
+        if (!r.used(row.family))
+            continue;
+        const wxString before = pagesCounted(row.key, r.count(row.family));
+        if (r.targetSet && row.converts)
+            row.ignored ? r.put(before, pagesVia(row.deviceKey, r.targetText), 0, kCodeConvertedVia)
+                        : r.put(before, r.targetText, 0, kCodeConverted);
+        else if (row.ignored)
+            r.put(before, pagesText(row.deviceKey), 0, row.ignoredCode);
         else if (r.targetSet)
             r.put(before, r.targetText, 0, kCodeConverted);
         else
-            r.put(before, pagesText("IDS_CMM_UsesCalRGB"), 0, kCodeNotice);
+            r.put(before, pagesText(row.key), 0, kCodeNotice);
     }
-    if (r.used(CMMColInfo::kFamilyCalGray)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesCalGray", r.count(CMMColInfo::kFamilyCalGray));
-        if (r.targetSet && r.set.ignoreGray && r.grayReaches)
-            r.put(before, pagesVia("IDS_CMM_UsesGray", r.targetText), 0, kCodeConvertedVia);
-        else if (r.set.ignoreGray)
-            r.put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
-        else if (!r.targetSet)
-            r.put(before, pagesText("IDS_CMM_UsesCalGray"), 0, kCodeNotice);
-        else
-            r.put(before, r.targetText, 0, kCodeConverted);
-    }
-}
-
-// The ICC-based spaces by their number of components.
-void PnlCmmPages::AddICCSpaceRows(SpaceRows& r) {
-    if (r.used(CMMColInfo::kFamilyICCCMYK)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCCMYK", r.count(CMMColInfo::kFamilyICCCMYK));
-        if (r.targetSet && r.cmyk)
-            r.set.ignoreCMYK
-                ? r.put(before, pagesVia("IDS_CMM_UsesCMYK", r.targetText), 0, kCodeConvertedVia)
-                : r.put(before, r.targetText, 0, kCodeConverted);
-        else if (r.set.ignoreCMYK)
-            r.put(before, pagesText("IDS_CMM_UsesCMYK"), 0, kCodeOption);
-        else if (!r.targetSet)
-            r.put(before, pagesText("IDS_CMM_UsesICCCMYK"), 0, kCodeNotice);
-        else
-            r.put(before, r.targetText, 0, kCodeConverted);
-    }
-    if (r.used(CMMColInfo::kFamilyICCRGB)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCRGB", r.count(CMMColInfo::kFamilyICCRGB));
-        if (r.targetSet && r.rgb)
-            r.anyIgnore
-                ? r.put(before, pagesVia("IDS_CMM_UsesRGB", r.targetText), 0, kCodeConvertedVia)
-                : r.put(before, r.targetText, 0, kCodeConverted);
-        else if (r.anyIgnore)
-            r.put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
-        else if (r.targetSet)
-            r.put(before, r.targetText, 0, kCodeConverted);
-        else
-            r.put(before, pagesText("IDS_CMM_UsesICCRGB"), 0, kCodeNotice);
-    }
-    if (r.used(CMMColInfo::kFamilyICCGray)) {
-        const wxString before =
-            pagesCounted("IDS_CMM_UsesICCGray", r.count(CMMColInfo::kFamilyICCGray));
-        if (r.targetSet && r.anyIgnore && r.grayReaches)
-            r.put(before, pagesVia("IDS_CMM_UsesGray", r.targetText), 0, kCodeConvertedVia);
-        else if (r.anyIgnore)
-            r.put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
-        else if (!r.targetSet)
-            r.put(before, pagesText("IDS_CMM_UsesICCGray"), 0, kCodeNotice);
-        else
-            r.put(before, r.targetText, 0, kCodeConverted);
-    }
-    if (r.used(CMMColInfo::kFamilyICCOther))
-        r.put(pagesCounted("IDS_CMM_UsesICCBased", r.count(CMMColInfo::kFamilyICCOther)),
-              r.targetSet ? r.targetText : pagesText("IDS_CMM_UsesICCBased"), 0,
-              r.targetSet ? kCodeConverted : kCodeNotice);
 }
 
 // Patterns, neutral RGB and the overprints the set may change.
@@ -397,8 +357,7 @@ void PnlCmmPages::FillColorSpaceList() {
     SpaceRows rows{*this, *set, *info, attached,    targetSet,   targetText,
                    cmyk,  rgb,  gray,  grayViaCMYK, grayReaches, anyIgnore};
     AddDeviceSpaceRows(rows);
-    AddCalibratedSpaceRows(rows);
-    AddICCSpaceRows(rows);
+    AddProfiledSpaceRows(rows);
     AddOverprintRows(rows);
     AddSeparationRows(rows.row);
     ReportInkSum();

@@ -59,8 +59,7 @@ private:
     // The steps of FillColorSpaceList, over the rows being written.
     struct SpaceRows;
     void AddDeviceSpaceRows(SpaceRows& rows);
-    void AddCalibratedSpaceRows(SpaceRows& rows);
-    void AddICCSpaceRows(SpaceRows& rows);
+    void AddProfiledSpaceRows(SpaceRows& rows);
     void AddOverprintRows(SpaceRows& rows);
     void ReportInkSum();
 
