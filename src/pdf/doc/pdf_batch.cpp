@@ -190,6 +190,27 @@ std::string PDFBatch::readString(ASCab cab, const char* key) {
     return out;
 }
 
+std::string PDFBatch::readSetName(ASCab cab, const char* key) {
+    std::string name = readString(cab, key);
+    if (name == "none")
+        name.clear();
+    return name;
+}
+
+void PDFBatch::writeSetName(ASCab cab, const char* key, const std::string& name) {
+    putString(cab, key, name.empty() ? "none" : name.c_str());
+}
+
+void PDFBatch::adaptSetName(ASCab cab, const char* key) {
+    if (!ASCabKnown(cab, key))
+        return;
+    const ASCabValueType type = ASCabGetType(cab, key);
+    if (type == kASValueText)
+        writeSetName(cab, key, readSetName(cab, key));
+    else if (type == kASValueInteger)
+        putString(cab, key, std::to_string(ASCabGetInt(cab, key, 0)).c_str());
+}
+
 void PDFBatch::addKeyHint(AnyInfo& info, const char* key) const {
     const std::vector<std::string> names = foundNames(key);
     std::string hint = std::string("Give ") + key;

@@ -166,6 +166,13 @@ protected:
     // A string or text entry as UTF-8 (a set name, an ink name); empty when the key is missing
     // or holds another type.
     static std::string readString(ASCab cab, const char* key);
+    // A set-name key where "none" names the empty set: reading gives "" for "none" and a missing
+    // key, writing puts "none" for "".
+    static std::string readSetName(ASCab cab, const char* key);
+    static void writeSetName(ASCab cab, const char* key, const std::string& name);
+    // A set name given as text or as a number still names a set: rewritten as a string, a
+    // number as its digits.
+    static void adaptSetName(ASCab cab, const char* key);
     // Adds to info which value of the key to give: the names it finds now (foundNames), as a
     // refusal of the command's parameters says it.
     void addKeyHint(AnyInfo& info, const char* key) const;

@@ -53,14 +53,11 @@ PDFBatchColM* PDFBatchColM::instance() {
 }
 
 std::string PDFBatchColM::readName(ASCab params) {
-    std::string name = readString(params, kKey);
-    if (name == "none")
-        name.clear();
-    return name;
+    return readSetName(params, kKey);
 }
 
 void PDFBatchColM::writeName(ASCab params, const std::string& name) {
-    putString(params, kKey, name.empty() ? "none" : name.c_str());
+    writeSetName(params, kKey, name);
 }
 
 void PDFBatchColM::setDefaults() {
@@ -77,13 +74,7 @@ void PDFBatchColM::writeParams(ASCab params) const {
 
 // A name given as text or as a number is still the name of a set.
 void PDFBatchColM::adaptParams(ASCab params) const {
-    if (!ASCabKnown(params, kKey))
-        return;
-    const ASCabValueType type = ASCabGetType(params, kKey);
-    if (type == kASValueText)
-        writeName(params, readName(params));
-    else if (type == kASValueInteger)
-        putString(params, kKey, std::to_string(ASCabGetInt(params, kKey, 0)).c_str());
+    adaptSetName(params, kKey);
 }
 
 const char* PDFBatchColM::summary() const {

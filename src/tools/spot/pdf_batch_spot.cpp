@@ -36,14 +36,11 @@ PDFBatchSpot::PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSu
 PDFBatchSpot::~PDFBatchSpot() = default;
 
 std::string PDFBatchSpot::readName(ASCab params) {
-    std::string name = readString(params, kSpotKey);
-    if (name == "none")
-        name.clear();
-    return name;
+    return readSetName(params, kSpotKey);
 }
 
 void PDFBatchSpot::writeName(ASCab params, const std::string& name) {
-    putString(params, kSpotKey, name.empty() ? "none" : name.c_str());
+    writeSetName(params, kSpotKey, name);
 }
 
 std::string PDFBatchSpot::setFile(const std::string& name) const {
@@ -113,13 +110,7 @@ void PDFBatchSpot::writeParams(ASCab params) const {
 
 // A name given as text or as a number is still the name of a set.
 void PDFBatchSpot::adaptParams(ASCab params) const {
-    if (!ASCabKnown(params, kSpotKey))
-        return;
-    const ASCabValueType type = ASCabGetType(params, kSpotKey);
-    if (type == kASValueText)
-        writeName(params, readName(params));
-    else if (type == kASValueInteger)
-        putString(params, kSpotKey, std::to_string(ASCabGetInt(params, kSpotKey, 0)).c_str());
+    adaptSetName(params, kSpotKey);
 }
 
 const char* PDFBatchSpot::summary() const {
