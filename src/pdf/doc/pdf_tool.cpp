@@ -514,14 +514,26 @@ bool isKnownColorSpaceFamily(CosObj space) {
 
 } // namespace
 
-bool PDFTool::usesUnknownColorSpace(int32_t first, int32_t last) {
+bool PDFTool::anyPageResources(int32_t first, int32_t last,
+                               const std::function<bool(CosObj resources)>& has) {
     if (!doc_)
         return false;
     bool found = false;
     DURING
     for (int32_t n = first; n <= last && !found; ++n) {
         PageHolder page(doc_, n);
-        CosObj resources = PDPageGetCosResources(page.get());
+        found = has(PDPageGetCosResources(page.get()));
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    found = false;
+    END_HANDLER
+    return found;
+}
+
+bool PDFTool::usesUnknownColorSpace(int32_t first, int32_t last) {
+    return anyPageResources(first, last, [](CosObj resources) {
+        bool found = false;
         for (const PDFEntry& e : pdfEntries(dictGet(resources, "ColorSpace")))
             found = found || !isKnownColorSpaceFamily(e.value);
         for (const PDFEntry& e : pdfEntries(dictGet(resources, "XObject"))) {
@@ -533,61 +545,36 @@ bool PDFTool::usesUnknownColorSpace(int32_t first, int32_t last) {
             CosObj cs = pdfIsDictOrStream(e.value) ? dictGet(e.value, "ColorSpace") : CosNewNull();
             found = found || (CosObjGetType(cs) != CosNull && !isKnownColorSpaceFamily(cs));
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    found = false;
-    END_HANDLER
-    return found;
+        return found;
+    });
 }
 
 bool PDFTool::usesTransparency(int32_t first, int32_t last) {
-    if (!doc_)
-        return false;
-    bool found = false;
-    DURING
-    for (int32_t n = first; n <= last && !found; ++n) {
-        PageHolder page(doc_, n);
-        CosObj resources = PDPageGetCosResources(page.get());
-        CosObj states = dictGet(resources, "ExtGState");
-        for (const PDFEntry& e : pdfEntries(states)) {
+    return anyPageResources(first, last, [](CosObj resources) {
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "ExtGState"))) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
             PDFExtGSObject gs(CosNameValue(e.key), e.value);
-            if (gs.params().isTransparent(BlendModes::Counted)) {
-                found = true;
-                break;
-            }
+            if (gs.params().isTransparent(BlendModes::Counted))
+                return true;
         }
-        if (found)
-            break;
-        CosObj xobjects = dictGet(resources, "XObject");
-        for (const PDFEntry& e : pdfEntries(xobjects)) {
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "XObject"))) {
             if (CosObjGetType(e.value) != CosStream)
                 continue;
             PDFXObject x(CosNameValue(e.key), e.value);
-            if (x.usesTransparency(false)) {
-                found = true;
-                break;
-            }
+            if (x.usesTransparency(false))
+                return true;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return found;
+        return false;
+    });
 }
 
 bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike,
                                   bool rgb, bool lab) {
-    if (!doc_)
-        return false;
-    bool found = false;
-    DURING
-    for (int32_t n = first; n <= last && !found; ++n) {
-        PageHolder page(doc_, n);
+    return anyPageResources(first, last, [&](CosObj resources) {
         PDFCSpaceSet set(20);
-        set.readColorSpaces(PDPageGetCosResources(page.get()));
+        set.readColorSpaces(resources);
+        bool found = false;
         for (int i = 0; i < set.count() && !found; ++i) {
             PDFCSpace space(*set.space(i));
             PDFCSpace base;
@@ -613,58 +600,36 @@ bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bo
                 break;
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return found;
+        return found;
+    });
 }
 
 bool PDFTool::usesNChannelNonCMYK(int32_t first, int32_t last) {
-    if (!doc_)
-        return false;
-    bool found = false;
-    DURING
-    for (int32_t n = first; n <= last && !found; ++n) {
-        PageHolder page(doc_, n);
+    return anyPageResources(first, last, [](CosObj resources) {
         PDFCSpaceSet set(20);
-        set.readColorSpaces(PDPageGetCosResources(page.get()));
-        for (int i = 0; i < set.count() && !found; ++i) {
+        set.readColorSpaces(resources);
+        for (int i = 0; i < set.count(); ++i) {
             PDFCSpace* space = set.space(i);
             PDFCSpace process;
             if (space->kind() == PDFCSpace::kDeviceN &&
                 space->getNChannelProcess(&process, nullptr) && !process.isCMYK())
-                found = true;
+                return true;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return found;
+        return false;
+    });
 }
 
 bool PDFTool::usesFullTextFonts(int32_t first, int32_t last) {
-    if (!doc_)
-        return false;
-    bool found = false;
-    DURING
-    for (int32_t n = first; n <= last && !found; ++n) {
-        PageHolder page(doc_, n);
-        CosObj fonts = dictGet(PDPageGetCosResources(page.get()), "Font");
-        for (const PDFEntry& e : pdfEntries(fonts)) {
+    return anyPageResources(first, last, [](CosObj resources) {
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "Font"))) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
             PDFFont font(CosNameValue(e.key), e.value);
-            if (font.isFullTextFont()) {
-                found = true;
-                break;
-            }
+            if (font.isFullTextFont())
+                return true;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return found;
+        return false;
+    });
 }
 
 bool PDFTool::initLibrary(const FilePath&) {

@@ -850,6 +850,10 @@ protected:
     void open();
     // A runtime exception of a constructor, the destructor or save as messages 4 or 3.
     void reportRuntimeError(const char* operation);
+    // Whether `has` finds what it looks for in the resources of some page of first..last, asked
+    // page by page until one has it. A library error is reported and answers no.
+    bool anyPageResources(int32_t first, int32_t last,
+                          const std::function<bool(CosObj resources)>& has);
     void addMessage(int severity, int code, const char* text);
     void addMessageW(int severity, int code, const std::wstring& text);
     // Gives the range pages' own copies of forms and shadings that use one of the colorants
