@@ -162,6 +162,13 @@ int32_t PageRange::last() const {
     return wrongParity(mode_, last_) ? last_ - 1 : last_;
 }
 
+std::pair<int32_t, int32_t> PageRange::editedInterval(bool firstEdited, int32_t page,
+                                                      int32_t pageCount) const {
+    if (firstEdited)
+        return {page, last() < page ? pageCount - 1 : last()};
+    return {first() > page ? 0 : first(), page};
+}
+
 int32_t PageRange::intervalStart(int32_t i) const {
     return intervals_ ? intervals_[2 * i] : first_;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class PageRange {
 public:
@@ -42,6 +43,11 @@ public:
     int32_t count() const;
     int32_t pageAt(int32_t k) const;
     int32_t nextPage(int32_t page) const;
+    // The interval (first, last) an edit of one end of this range's gives: a first page moved
+    // past the last opens it to the document's last page, a last page moved before the first
+    // opens it from page 0.
+    std::pair<int32_t, int32_t> editedInterval(bool firstEdited, int32_t page,
+                                               int32_t pageCount) const;
 
     static bool isValidText(const char* text);
     bool parse(const char* text);

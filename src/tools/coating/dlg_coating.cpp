@@ -450,18 +450,8 @@ void DlgCoating::OnKillFocus(wxFocusEvent& event) {
             m->maximum = static_cast<int>(std::lround(m_pctTo->GetValue() * 100));
         } else if ((source == m_intPageFrom || source == m_intPageTo) && m->documentView()) {
             auto* page = static_cast<KVUIIntCtrl*>(source);
-            const int v = page->GetValue() - 1;
-            const PageRange& range = m->pageRange();
-            int first = range.first(), last = range.last();
-            if (source == m_intPageFrom) {
-                first = v;
-                if (last < v)
-                    last = m->GetNumPages() - 1;
-            } else {
-                last = v;
-                if (first > v)
-                    first = 0;
-            }
+            const auto [first, last] = m->pageRange().editedInterval(
+                source == m_intPageFrom, page->GetValue() - 1, m->GetNumPages());
             m->SetPageInterval(first, last);
             m_intPageFrom->SetValue(m->pageRange().first() + 1);
             m_intPageTo->SetValue(m->pageRange().last() + 1);

@@ -507,18 +507,8 @@ void PnlCmmPages::OnKillFocus(wxFocusEvent& event) {
     if (model_ && (source == m_intFrom || source == m_intTo)) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (entry->IsModified()) {
-            const int v = entry->GetValue() - 1;
-            const PageRange& range = model_->pageRange();
-            int first = range.first(), last = range.last();
-            if (source == m_intFrom) {
-                first = v;
-                if (last < v)
-                    last = model_->GetNumPages() - 1;
-            } else {
-                last = v;
-                if (first > v)
-                    first = 0;
-            }
+            const auto [first, last] = model_->pageRange().editedInterval(
+                source == m_intFrom, entry->GetValue() - 1, model_->GetNumPages());
             if (model_->SetPageInterval(first, last)) {
                 if (runContext)
                     runContext->ClearMessageList();

@@ -304,17 +304,9 @@ void DlgOptimize::OnKillFocus(wxFocusEvent& event) {
             entry->SetModified(false);
             return;
         }
-        const int p = static_cast<KVUIIntCtrl*>(entry)->GetValue() - 1;
-        int first = range.first(), last = range.last();
-        if (entry == m_fromPage) {
-            first = p;
-            if (last < first)
-                last = m_data->GetNumPages() - 1;
-        } else {
-            last = p;
-            if (last < first)
-                first = 0;
-        }
+        const auto [first, last] = range.editedInterval(
+            entry == m_fromPage, static_cast<KVUIIntCtrl*>(entry)->GetValue() - 1,
+            m_data->GetNumPages());
         m_data->SetPageInterval(first, last);
         m_fromPage->SetValue(m_data->pageRange().first() + 1);
         m_toPage->SetValue(m_data->pageRange().last() + 1);

@@ -1012,18 +1012,8 @@ void PnlSpotColor::OnPageRangeEntry(wxWindow* source) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (!entry->IsModified())
             return;
-        const int v = entry->GetValue() - 1;
-        const PageRange& range = model_->pageRange();
-        int first = range.first(), last = range.last();
-        if (source == m_intFrom) {
-            first = v;
-            if (last < v)
-                last = model_->GetNumPages() - 1;
-        } else {
-            last = v;
-            if (first > v)
-                first = 0;
-        }
+        const auto [first, last] = model_->pageRange().editedInterval(
+            source == m_intFrom, entry->GetValue() - 1, model_->GetNumPages());
         const bool changed = model_->SetPageInterval(first, last);
         m_intFrom->SetValue(model_->pageRange().first() + 1);
         m_intTo->SetValue(model_->pageRange().last() + 1);
