@@ -138,14 +138,8 @@ AVDoc AVDocOpenFromFileWithParams(ASPathName path, ASFileSys fileSys, ASText tem
         fphost::raise(genErrBadParm);
     const std::string& file = pathText(path);
     std::string title;
-    if (tempTitle) {
-        checkText(tempTitle);
-        char* t =
-            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(tempTitle->units.data()),
-                            static_cast<glong>(tempTitle->units.size()), nullptr, nullptr, nullptr);
-        title = t ? t : "";
-        g_free(t);
-    }
+    if (tempTitle)
+        title = windowUtf8(checkText(tempTitle));
     PDDoc pd = nullptr;
     if (handlerFor(file)) {
         if (AVConversionConvertToPDF(0, path, fileSys, &pd) != kAVConversionSuccess || !pd)
@@ -173,14 +167,8 @@ AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
     if (!pdDoc)
         fphost::raise(genErrBadParm);
     std::string title;
-    if (tempTitle) {
-        checkText(tempTitle);
-        char* t =
-            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(tempTitle->units.data()),
-                            static_cast<glong>(tempTitle->units.size()), nullptr, nullptr, nullptr);
-        title = t ? t : "";
-        g_free(t);
-    }
+    if (tempTitle)
+        title = windowUtf8(checkText(tempTitle));
     // A document read from or saved to a file is shown as that file (its name the title, Save
     // writing to it); only a document that has no file yet is "Untitled".
     const std::string file = pdDoc->path;

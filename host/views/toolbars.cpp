@@ -169,12 +169,7 @@ void AVToolButtonSetComputeMarkedProc(AVToolButton button, ASCallback proc, void
 
 void AVToolButtonSetLabelText(AVToolButton button, ASText label, ASInt32 priority) {
     checkButton(button);
-    checkText(label);
-    char* utf8 =
-        g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(label->units.data()),
-                        static_cast<glong>(label->units.size()), nullptr, nullptr, nullptr);
-    button->label = utf8 ? utf8 : "";
-    g_free(utf8);
+    button->label = windowUtf8(checkText(label));
     button->labelPriority = priority;
     if (button->widget)
         windowKit().showButtonTexts(button);

@@ -23,6 +23,10 @@ namespace fphost {
 inline constexpr AVFlagBits16 kShortcutShift = 1;
 inline constexpr AVFlagBits16 kShortcutCtrl = 2;
 
+// A text as a window shows it, in glib's UTF-8: up to its first NUL unit; "" for a text that is
+// no valid UTF-16. The text is not null.
+std::string windowUtf8(ASText text);
+
 // The answers of the question before a changed document closes.
 enum class SaveChangesAnswer { Save, DontSave, Cancel };
 

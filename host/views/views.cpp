@@ -5,6 +5,7 @@
 #include "batch/batch_commands.h"
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "core/host_objects.h"
 #include "core/notifications.h"
 #include "views/host_texts.h"
 #include "views/window_kit.h"
@@ -143,6 +144,14 @@ ClientProc hostProc(HFTEntry proc, void* data = nullptr) {
 }
 
 } // namespace
+
+std::string windowUtf8(ASText text) {
+    char* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text->units.data()),
+                                 static_cast<glong>(text->units.size()), nullptr, nullptr, nullptr);
+    std::string out = utf8 ? utf8 : "";
+    g_free(utf8);
+    return out;
+}
 
 Views& Views::instance() {
     auto& slot = viewsSlot();
