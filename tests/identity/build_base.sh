@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds what the batch commands run (fphost and the plug-in's modules), and the tests that run the
-# engines without a batch command (identity.py's TEST_PROGRAMS), of one commit in a folder
+# Builds what the batch commands run (fphost and the plug-in's modules), and the test programs whose
+# outputs identity.py compares (its TEST_PROGRAMS), of one commit in a folder
 # of its own, the "before" of tests/identity/identity.py: a detached worktree DIR/src, its build
 # DIR/src/build, configured as ./test.sh configures, so the shared compiler cache serves most of it.
 #
@@ -29,6 +29,6 @@ scripts/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OF
 cmake --build build -j "${FP_JOBS:-$(nproc)}" --target fphost folioprep21 folioprep21_windows \
     folioprep21_xml fp_sample_pdf tool_report_test marks_replacer_test marks_test \
     tool_colour_management_test graphics_test pdf_doc_test pdf_layers_test tool_optimise_test \
-    tool_versioning_test impose_editor_test tool_compare_test > build/identity_build.log \
+    tool_versioning_test impose_editor_test tool_compare_test imposition_test jobticket_test > build/identity_build.log \
     || { tail -30 build/identity_build.log >&2; exit 1; }
 echo "$PWD/build"
