@@ -1,31 +1,44 @@
-"""Identity of the batch commands' outputs between two builds, for changes that must not move
-behaviour (a refactor, a split of a file).
+"""Identity of what two builds write, for changes that must not move behaviour (a refactor, a
+split of a file, names given to literals).
 
 Usage: /usr/bin/python3 tests/identity/identity.py BEFORE AFTER [--inputs DIR]... [--work DIR]
-                                                    [--keep] [--no-fixtures]
+                  [--keep] [--no-fixtures] [--no-batch | --no-tests] [--program PATH]...
+                  [--tests REGEX] [--test-jobs N]
 
-BEFORE and AFTER are build folders (each with bin/fphost and plug_ins/). Both run the same jobs
-over the same input files, made once here: the files of eight independent producers
-(tests/support/producer_files.py), the conversion tests' producer pages
-(tests/colormatch/producers.py), the hostile and damaged pages (tests/support/hostile_pages.py),
-the coating's pages (tests/coating/coating_pages.py), the sample document and the PDF fixtures the
-suite keeps in BEFORE/test_fixtures/ (after a suite run there), and the PDF files of each
---inputs folder. The jobs are the four batch commands: colour conversion with the installed
+BEFORE and AFTER are build folders (each with bin/fphost and plug_ins/, and the test programs).
+
+The batch commands: both builds run the same jobs over the same input files, made once here: the
+files of eight independent producers (tests/support/producer_files.py), the conversion tests'
+producer pages (tests/colormatch/producers.py), the hostile and damaged pages
+(tests/support/hostile_pages.py), the coating's pages (tests/coating/coating_pages.py), the sample
+document and the PDF fixtures the suite keeps in BEFORE/test_fixtures/ (after a suite run there),
+and the PDF files of each --inputs folder. The jobs: colour conversion with the installed
 "Standard EURO" and with sets that turn its black, spot, overprint and gray rules; trapping with
 the installed set and its spot and retrap keys; spot colours with the installed empty set and with
-a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Beside
-them the engines without a batch command run through their tests (TEST_PROGRAMS: the preflight
-reports, the marks replacer's sheets, the variable-data marks' records; and the tests of the
-colour tool, the graphics kernel, documents, layers, optimising, versions, the impose editor's
-sheet output and the page comparison): each test of both builds runs alone with FP_TEST_KEEP,
-so the folders it made stay, and the PDF files in them are compared like the batch outputs (each
-build's own source and build paths masked); every test's result counts as a message.
+a set that maps, ignores and keeps inks; coating of the page box and of object kinds. Each build
+runs from a copy of its programs and installation (bin/, plug_ins/) at the same path, with a fresh
+user folder. Every output is compared byte for byte, the file IDs and the dates of the Info
+dictionary and of XMP aside; every job's messages (times aside) and exit code too.
 
-Each build runs from a copy of its programs and installation (bin/, plug_ins/) in the same folder,
-with a fresh user folder, so paths in outputs and messages are alike. Every output file is compared byte for byte, the file IDs and the dates of the Info
-dictionary and of XMP aside; every job's messages (times aside) and exit code too. What differs is
-printed (the objects that differ, as qpdf's QDF form of both files shows them); the exit code is 0
-when all is identical, 1 otherwise. Run it with one build folder twice to see the masking hold.
+The test programs (TEST_PROGRAMS, or each --program): the engines without a batch command (the
+preflight reports, the marks replacer's sheets, the variable-data marks' records, the imposition
+engine, the job-ticket reader and writer) and the kernels behind the tools. Each test of both
+builds runs alone in a numbered folder of its own, at the same path for both builds, with
+keep_written.c preloaded (its temporary names numbered in order, each file it removes kept),
+FP_TEST_KEEP set (the folders fptest::TempDir makes stay) and, where Debian's faketime is
+installed, the wall clock standing at one moment. Every file a test wrote and its output are
+compared, masked as the batch outputs and further (time stamps, timings, process ids, names the
+set-up's tools draw at random, each build's own source and build paths), TIFF files by their
+pixels, PDF files where the bytes differ also in qpdf's QDF form (dates of the fixtures,
+encryption keys, random form names and cross-reference offsets masked); every test's result
+counts as a message. A test that fails beside the others runs once more alone. Files that differ
+between the before build's run and a second run of it are listed and left out, but for the PDF
+files whose pages draw alike in both runs (objects in an order of their own each run): those are
+compared as mutool draws them.
+
+What differs is printed (for PDF files the objects that differ, from the QDF form of both); the
+exit code is 0 when all is identical, 1 otherwise. Run it with one build folder twice to see the
+masking hold.
 """
 import argparse
 import concurrent.futures
@@ -90,9 +103,11 @@ def jobs():
 
 # Debian's libfaketime, when installed: the clock the tests run by.
 FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
-# The engines without a batch command, run through their tests (paths in a build folder).
+# The engines without a batch command and the kernels behind the tools, run through their tests
+# (paths in a build folder).
 TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/marks_replacer_test',
-                 'tests/marks/marks_test',
+                 'tests/marks/marks_test', 'tests/imposition/imposition_test',
+                 'tests/jobticket/jobticket_test',
                  'tests/tools/colour_management/tool_colour_management_test',
                  'tests/graphics/graphics_test', 'tests/pdf/doc/pdf_doc_test',
                  'tests/pdf/layers/pdf_layers_test', 'tests/tools/optimise/tool_optimise_test',
@@ -214,7 +229,7 @@ def run_build(build, groups, place, password):
 
 
 def test_names(program):
-    """The program's tests, as --gtest_filter takes them."""
+    """The program's tests, as --gtest_filter takes them, in its order."""
     r = run([program, '--gtest_list_tests'])
     names, suite = [], ''
     for line in r.stdout.decode(errors='replace').splitlines():
@@ -227,18 +242,20 @@ def test_names(program):
     return names
 
 
-def run_tests(build, place, jobs, only=None, keys=None):
-    """Each test of TEST_PROGRAMS alone, its folders kept in place/tests; its result in
-    place/messages."""
-    env = dict(os.environ, LC_ALL='C', XDG_CONFIG_HOME=os.path.join(place, 'test_config'))
-    os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
-    # The tests' clock stands at one moment (the monotonic clock their waits use runs on), so
-    # the dates they and their fixtures write agree between the builds.
-    if os.path.exists(FAKETIME):
-        env.update(LD_PRELOAD=FAKETIME, FAKETIME='2027-01-01 12:00:00',
-                   FAKETIME_DONT_FAKE_MONOTONIC='1')
+def make_shim(work):
+    """keep_written.c built for this run."""
+    shim = os.path.join(work, 'keep_written.so')
+    r = run(['cc', '-shared', '-fPIC', '-O2', '-o', shim,
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), 'keep_written.c'), '-ldl'])
+    if r.returncode != 0:
+        sys.exit('keep_written.c did not build:\n' + r.stdout.decode(errors='replace'))
+    return shim
+
+
+def test_work(build, programs, only=None, keys=None):
+    """(program's path in the build, program, test name, key) of every test to run."""
     work = []
-    for p, rel in enumerate(TEST_PROGRAMS):
+    for p, rel in enumerate(programs):
         program = os.path.abspath(os.path.join(build, rel))
         if not os.access(program, os.X_OK):
             continue
@@ -246,29 +263,54 @@ def run_tests(build, place, jobs, only=None, keys=None):
             key = '%d-%d' % (p, n)
             if (only is None or re.search(only, name)) and (keys is None or key in keys):
                 work.append((rel, program, name, key))
+    return work
+
+
+def run_tests(build, place, programs, jobs, shim, only=None, keys=None):
+    """Each test of the programs alone, in place/tests/KEY (tests.index names the keys): its files
+    there, its output in output.txt; every test's result in place/messages/tests.txt."""
+    os.makedirs(os.path.join(place, 'messages'), exist_ok=True)
+    work = test_work(build, programs, only, keys)
     # Short folder names: some tests write their files' paths into pages of fixed width.
     with open(os.path.join(place, 'tests.index'), 'w') as f:
         f.write(''.join('%s %s %s\n' % (key, os.path.basename(rel), name)
                         for rel, _, name, key in work))
+    preload = [shim]
+    # The tests' clock stands at one moment (the monotonic clock their waits use runs on), so
+    # the dates they and their fixtures write agree between the builds.
+    clock = {}
+    if os.path.exists(FAKETIME):
+        preload.append(FAKETIME)
+        clock = dict(FAKETIME='2027-01-01 12:00:00', FAKETIME_DONT_FAKE_MONOTONIC='1')
 
     def one(item):
         rel, program, name, key = item
-        keep = os.path.join(place, 'tests', key)
-        shutil.rmtree(keep, ignore_errors=True)
-        os.makedirs(keep)
+        folder = os.path.join(place, 'tests', key)
+        shutil.rmtree(folder, ignore_errors=True)
+        # w: the test's working and temporary folder, where its TempDirs stay too (the
+        # imposition's sheets of an alternative layout are lost for a job outside TMPDIR); the
+        # files it removes there are kept in k.
+        tmp, kept = os.path.join(folder, 'w'), os.path.join(folder, 'k')
+        os.makedirs(tmp)
+        os.makedirs(kept)
+        env = dict(os.environ, LC_ALL='C', GTEST_COLOR='no', FP_TEST_KEEP=tmp, TMPDIR=tmp,
+                   KEEP_ROOT=tmp, KEEP_MIRROR=kept, LD_PRELOAD=' '.join(preload),
+                   XDG_CONFIG_HOME=os.path.join(folder, 'x'), RL_invariant='1',
+                   SOURCE_DATE_EPOCH='1700000000', **clock)
         try:
-            r = run([program, '--gtest_filter=' + name], cwd=os.path.dirname(program),
-                    env=dict(env, FP_TEST_KEEP=keep), timeout=900)
-            said = r.stdout.decode(errors='replace')
-            result = 'passed' if r.returncode == 0 else 'FAILED (exit %d)' % r.returncode
-            if '[  SKIPPED ]' in said and r.returncode == 0:
+            r = run([program, '--gtest_filter=' + name], cwd=tmp, env=env, timeout=900)
+            said, code = r.stdout, r.returncode
+            result = 'passed' if code == 0 else 'FAILED (exit %d)' % code
+            if b'[  SKIPPED ]' in said and code == 0:
                 result = 'skipped'
         except subprocess.TimeoutExpired as e:
-            said, result = (e.stdout or b'').decode(errors='replace'), 'timed out'
+            said, code, result = e.stdout or b'', 'timeout', 'timed out'
+        with open(os.path.join(folder, 'output.txt'), 'wb') as f:
+            f.write(b'exit code %s\n' % str(code).encode() + said)
         if result not in ('passed', 'skipped'):
             failures = os.path.join(place, 'failures')
             os.makedirs(failures, exist_ok=True)
-            with open(os.path.join(failures, key + '.txt'), 'a') as f:
+            with open(os.path.join(failures, key + '.txt'), 'ab') as f:
                 f.write(said)
         return '%s %s: %s' % (os.path.basename(rel), name, result)
 
@@ -281,6 +323,7 @@ def run_tests(build, place, jobs, only=None, keys=None):
             results[i] = one(item)
     with open(os.path.join(place, 'messages', 'tests.txt'), 'w') as f:
         f.write(''.join(line + '\n' for line in results))
+    return sum(1 for line in results if not line.endswith((': passed', ': skipped')))
 
 
 # Masks: the file IDs, the Info dictionary's dates, XMP's dates and document IDs, preflight IDs.
@@ -294,25 +337,58 @@ MASKS = [
     # A preflight run's identifier, random by design as a file ID is.
     (re.compile(rb'/PrfID\s+\d+'), b'/PrfID 0'),
 ]
+# What the tests write besides: the times the job tickets and marks carry, the tests' timings,
+# a process id in a ticket's name, and what the set-up's tools name at random (pdfjam's folders, a
+# local server's port, pikepdf's resource names).
+TEST_MASKS = [
+    (re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?([+-]\d\d:\d\d|Z)?'), b'TIMESTAMP'),
+    (re.compile(rb'D:\d{14}[^)>]*'), b'D:DATE'),
+    (re.compile(rb'uuid:[0-9a-f-]{36}'), b'uuid:U'),
+    (re.compile(rb'\d\d/\d\d/\d\d(\d\d)? \d\d:\d\d(:\d\d)?'), b'DATETIME'),
+    (re.compile(rb'\(\d+ ms( total)?\)'), b'(MS)'),
+    (re.compile(rb'time="[0-9.]+"'), b'time="T"'),
+    (re.compile(rb'timestamp="[^"]*"'), b'timestamp="T"'),
+    (re.compile(rb'ticket-\d{3,7}'), b'ticket-PID'),
+    (re.compile(rb'pdfjam-[A-Za-z0-9]{6}'), b'pdfjam-R'),
+    (re.compile(rb'127\.0\.0\.1:\d+'), b'127.0.0.1:PORT'),
+    (re.compile(rb'/[A-Za-z0-9_-]{22}(?=[ /<>\[\]()])'), b'/RANDOMNAME'),
+]
 # Times in the messages ("(0:01 min)", "time: 0:00").
 TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
 
 
-def masked(data, paths=()):
-    for pattern, replacement in MASKS:
+def masked(data, paths=(), test=False):
+    for pattern, replacement in MASKS + (TEST_MASKS if test else []):
         data = pattern.sub(replacement, data)
     for path, name in paths:
         data = data.replace(path, name)
     return data
 
 
+# A test's pages may show the dates of its fixtures, which each build folder makes once; an
+# encrypted copy's Info keeps the salted keys; the impose editor names its forms at random; and a
+# masked value of another length moves the offsets of the cross-reference table.
+DATE_TIMES = re.compile(rb'\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M\)')
+KEYS = re.compile(rb'/(O|U|OE|UE|Perms) *<[0-9a-fA-F]*>')
+FORM_NAMES = re.compile(rb'/\d{12,20}(?=[\s/>\]])')
+OFFSETS = re.compile(rb'^\d{10} \d{5} [nf] ?$|(?<=startxref\n)\d+', re.M)
+
+
+def qdf(path):
+    """The file's objects decrypted and decoded (qpdf's QDF form), or None."""
+    r = subprocess.run(['qpdf', '--password=' + PASSWORD, '--decrypt', '--qdf',
+                        '--object-streams=disable', '--decode-level=generalized', path, '-'],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return r.stdout if r.returncode in (0, 3) else None
+
+
 def qdf_lines(path):
-    r = run(['qpdf', '--password=' + PASSWORD, '--qdf', '--object-streams=disable',
-             '--decode-level=generalized', path, '-'])
-    return masked(r.stdout).decode('latin-1').splitlines()
+    return masked(qdf(path) or b'').decode('latin-1').splitlines()
 
 
 def what_differs(a, b, limit=40):
+    if not (is_pdf(a) and is_pdf(b)):
+        return []
     diff = list(difflib.unified_diff(qdf_lines(a), qdf_lines(b), 'before', 'after', n=1,
                                      lineterm=''))
     if not diff:
@@ -321,14 +397,6 @@ def what_differs(a, b, limit=40):
     if len(diff) > limit:
         shown.append('    ... %d more lines' % (len(diff) - limit))
     return shown
-
-
-def files_under(folder):
-    out = []
-    for root, _, files in os.walk(folder):
-        for f in files:
-            out.append(os.path.relpath(os.path.join(root, f), folder))
-    return sorted(out)
 
 
 def build_paths(build):
@@ -344,72 +412,120 @@ def build_paths(build):
     return sorted(out, key=lambda p: -len(p[0]))
 
 
-# A test's pages may show the dates of its fixtures, which each build folder makes once; and a
-# masked value of another length moves the offsets of the cross-reference table.
-DATE_TIMES = re.compile(rb'\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d [AP]M\)')
-OFFSETS = re.compile(rb'^\d{10} \d{5} [nf] ?$|(?<=startxref\n)\d+', re.M)
+def pixels(path):
+    import numpy as np
+    from PIL import Image
+
+    image, frames = Image.open(path), []
+    try:
+        while True:
+            frames.append(np.asarray(image).tobytes())
+            image.seek(image.tell() + 1)
+    except EOFError:
+        pass
+    return frames
 
 
-def same_file(a, b, paths_a, paths_b, decoded=False):
-    """Whether the files are alike, masked; decoded: or in QDF form with dates masked."""
+def drawn(path):
+    """The pages as mutool draws them: for a PDF file whose objects come in an order of their
+    own each run (the impose editor's forms, named at random)."""
+    return subprocess.run(['mutool', 'draw', '-q', '-r', '144', '-F', 'pam', '-o', '-', path],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+
+
+def same_file(a, b, paths_a, paths_b, test=False):
+    """Whether the files are alike, masked; a test's files also by pixels (TIFF) or objects
+    (PDF)."""
     with open(a, 'rb') as f:
         da = f.read()
     with open(b, 'rb') as f:
         db = f.read()
-    if da == db or masked(da, paths_a) == masked(db, paths_b):
+    if da == db or masked(da, paths_a, test) == masked(db, paths_b, test):
         return True
-    if not decoded:
+    if not test:
+        return False
+    if a.lower().endswith(('.tif', '.tiff')):
+        try:
+            return pixels(a) == pixels(b)
+        except Exception:
+            return False
+    if not (da.startswith(b'%PDF-') and db.startswith(b'%PDF-')):
         return False
 
     def text(path, paths):
-        r = run(['qpdf', '--password=' + PASSWORD, '--qdf', '--object-streams=disable',
-                 '--decode-level=generalized', path, '-'])
-        if r.returncode not in (0, 3):
+        data = qdf(path)
+        if data is None:
             return None
-        return OFFSETS.sub(b'', DATE_TIMES.sub(b'(DATE)', masked(r.stdout, paths)))
+        data = masked(data, paths, True)
+        for pattern, replacement in ((DATE_TIMES, b'(DATE)'), (KEYS, rb'/\1<KEY>'),
+                                     (FORM_NAMES, b'/NUMBER'), (OFFSETS, b'')):
+            data = pattern.sub(replacement, data)
+        return data
     ta = text(a, paths_a)
     return ta is not None and ta == text(b, paths_b)
 
 
-def compared_files(before, after):
-    """Relative names of the outputs of both folders, the tests' PDF files as ../tests/..."""
-    out = []
-    for side in (before, after):
-        names = files_under(os.path.join(side, 'out'))
-        # Regular files only: a test may leave a named pipe behind.
-        names += ['../tests/' + n for n in files_under(os.path.join(side, 'tests'))
-                  if n.endswith('.pdf') and os.path.isfile(os.path.join(side, 'tests', n))]
-        out.append(names)
+def same_drawing(a, b):
+    return is_pdf(a) and is_pdf(b) and drawn(a) == drawn(b)
+
+
+# Process ids and times in the names of a test's files.
+PID_NAME = re.compile(r'(?<=-)\d{3,7}(?=\.)|(?<=URI)\d+(?=\.tmp$)')
+# Not compared: a fixture pikepdf writes with random resource names in their sorted order, and
+# the scratch files of the tools the tests run that name them at random themselves (pdfjam's
+# folders, Ghostscript's and Python's temporary files); named pipes and other special files.
+IGNORED = re.compile(r'pikepdf_layer\.pdf$|(^|/)(pdfjam-\w{6}|gs_\w{6}|tmp\w{8}|[a-z0-9_]{8})(/|$)')
+
+
+def output_files(side):
+    """{name: path} of a run's outputs: the batch outputs by their names below out/, a test's
+    files as ../tests/KEY/..., process ids in their names as PID."""
+    out = {}
+    for root, _, files in os.walk(os.path.join(side, 'out')):
+        for f in files:
+            p = os.path.join(root, f)
+            out[os.path.relpath(p, os.path.join(side, 'out'))] = p
+    tests = os.path.join(side, 'tests')
+    for root, _, files in os.walk(tests):
+        for f in files:
+            p = os.path.join(root, f)
+            rel = PID_NAME.sub('PID', os.path.relpath(p, tests))
+            if os.path.isfile(p) and not os.path.islink(p) and not IGNORED.search(rel):
+                out['../tests/' + rel] = p
     return out
 
 
-def differing_files(before, after, names, paths_a=(), paths_b=()):
-    out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
-    return [n for n in names
-            if not same_file(os.path.join(out_a, n), os.path.join(out_b, n), paths_a, paths_b,
-                             n.startswith('../tests/'))]
-
-
-def compare(before, after, paths_a=(), paths_b=(), unstable=()):
-    differs = []
-    out_a, out_b = os.path.join(before, 'out'), os.path.join(after, 'out')
-    names_a, names_b = compared_files(before, after)
+def test_index(side):
     index = {}
-    if os.path.isfile(os.path.join(before, 'tests.index')):
-        with open(os.path.join(before, 'tests.index')) as f:
+    if os.path.isfile(os.path.join(side, 'tests.index')):
+        with open(os.path.join(side, 'tests.index')) as f:
             for line in f:
                 key, program, name = line.split(' ', 2)
                 index[key] = program + ' ' + name.strip()
+    return index
+
+
+def compare(before, after, paths_a=(), paths_b=(), unstable=(), by_drawing=()):
+    """(outputs alike, outputs, what differs); unstable files are left out, those by_drawing
+    compared as mutool draws them."""
+    differs = []
+    files_a, files_b = output_files(before), output_files(after)
+    index = test_index(before)
 
     def shown(n):
         if not n.startswith('../tests/'):
             return n
         key = n[len('../tests/'):].partition('/')[0]
         return '%s (%s)' % (n, index.get(key, '?'))
-    # A test may name its files by its process number: such files pair by their names with the
-    # numbers taken out, where that pairs them one to one.
-    only_a = sorted(n for n in set(names_a) - set(names_b))
-    only_b = sorted(n for n in set(names_b) - set(names_a))
+
+    def same(a, b):
+        if a in by_drawing:
+            return same_drawing(files_a[a], files_b[b])
+        return same_file(files_a[a], files_b[b], paths_a, paths_b, a.startswith('../tests/'))
+    # A test may name its files by other numbers of its process: such files pair by their names
+    # with the numbers taken out, where that pairs them one to one.
+    only_a = sorted(set(files_a) - set(files_b))
+    only_b = sorted(set(files_b) - set(files_a))
 
     def numberless(n):
         if not n.startswith('../tests/'):
@@ -425,54 +541,61 @@ def compare(before, after, paths_a=(), paths_b=(), unstable=()):
     for n in only_a + only_b:
         if n not in done:
             differs.append('%s: only %s' % (shown(n), 'before' if n in only_a else 'after'))
-    common = sorted((set(names_a) & set(names_b)) - set(unstable))
-    differ = set(differing_files(before, after, common, paths_a, paths_b))
+    common = sorted((set(files_a) & set(files_b)) - set(unstable))
+    differ = set()
     for n in common:
-        if n in differ:
+        if not same(n, n):
+            differ.add(n)
             differs.append('%s: differs' % shown(n))
-            differs += what_differs(os.path.join(out_a, n), os.path.join(out_b, n))
+            differs += what_differs(files_a[n], files_b[n])
     for a, b in sorted(paired):
-        if not same_file(os.path.join(out_a, a), os.path.join(out_b, b), paths_a, paths_b, True):
+        if not same(a, b):
             differ.add(a)
             differs.append('%s and %s: differ' % (shown(a), b))
     common += [a for a, _ in paired]
     msg_a, msg_b = os.path.join(before, 'messages'), os.path.join(after, 'messages')
-    for n in files_under(msg_a):
-        with open(os.path.join(msg_a, n), 'rb') as f:
-            a = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
-        with open(os.path.join(msg_b, n), 'rb') as f:
-            b = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
-        if a != b:
-            differs.append('messages of %s differ:' % n)
-            differs += ['    ' + line for line in
-                        difflib.unified_diff(a, b, 'before', 'after', n=0, lineterm='')][:40]
-    return len(common) - len(differ), len(names_a), differs
+    for root, _, files in os.walk(msg_a):
+        for f in sorted(files):
+            n = os.path.relpath(os.path.join(root, f), msg_a)
+            with open(os.path.join(msg_a, n), 'rb') as f:
+                a = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
+            try:
+                with open(os.path.join(msg_b, n), 'rb') as f:
+                    b = TIMES.sub(b'TIME', f.read()).decode(errors='replace').splitlines()
+            except FileNotFoundError:
+                b = ['(none)']
+            if a != b:
+                differs.append('messages of %s differ:' % n)
+                differs += ['    ' + line for line in
+                            difflib.unified_diff(a, b, 'before', 'after', n=0, lineterm='')][:40]
+    return len(common) - len(differ), len(set(files_a) | set(files_b)), differs
 
 
-def unstable_files(work, build, paths, jobs):
+def unstable_files(work, build, programs, paths, jobs, shim):
     """The tests' files that differ between the before folder and a second run of the same
-    build (random inputs, times): they tell nothing of the change."""
-    before = os.path.join(work, 'before')
-    names_a, names_b = compared_files(before, os.path.join(work, 'after'))
-    tests = sorted(n for n in set(names_a) & set(names_b) if n.startswith('../tests/'))
-    suspects = differing_files(before, os.path.join(work, 'after'), tests)
+    build (random inputs, times): (those left out, as they tell nothing of the change; the PDF
+    files among them whose pages draw alike in both runs, compared by their drawings)."""
+    before, after = os.path.join(work, 'before'), os.path.join(work, 'after')
+    files_a, files_b = output_files(before), output_files(after)
+    suspects = [n for n in sorted(set(files_a) & set(files_b)) if n.startswith('../tests/') and
+                not same_file(files_a[n], files_b[n], (), (), True)]
     if not suspects:
-        return []
+        return [], []
     # At the path both runs had: the tests write their folders' paths into their files.
     place, again = os.path.join(work, 'run'), os.path.join(work, 'before-again')
     for d in (place, again):
         shutil.rmtree(d, ignore_errors=True)
     os.makedirs(place)
     keys = {n[len('../tests/'):].partition('/')[0] for n in suspects}
-    run_tests(build, place, jobs, keys=keys)
+    run_tests(build, place, programs, jobs, shim, keys=keys)
     os.rename(place, again)
-    out = []
-    for n in suspects:
-        other = os.path.join(again, 'out', n)
-        if not os.path.exists(other) or not same_file(os.path.join(before, 'out', n), other,
-                                                      paths, paths, True):
-            out.append(n)
-    return out
+    files_c = output_files(again)
+    unstable = [n for n in suspects
+                if n not in files_c or not same_file(files_a[n], files_c[n], paths, paths, True)]
+    # The impose editor names its forms at random, so its sheets' objects come in another order
+    # each run: their pages still tell.
+    drawing = [n for n in unstable if n in files_c and same_drawing(files_a[n], files_c[n])]
+    return [n for n in unstable if n not in drawing], drawing
 
 
 def main():
@@ -484,36 +607,64 @@ def main():
     ap.add_argument('--keep', action='store_true', help='keep the working folder')
     ap.add_argument('--no-fixtures', action='store_true',
                     help="the producers' files and --inputs only")
-    ap.add_argument('--no-tests', action='store_true', help='the batch commands only')
-    ap.add_argument('--test-jobs', type=int, default=4, help='tests run at once (default 4)')
+    what = ap.add_mutually_exclusive_group()
+    what.add_argument('--no-tests', action='store_true', help='the batch commands only')
+    what.add_argument('--no-batch', action='store_true', help='the test programs only')
+    ap.add_argument('--program', action='append', metavar='PATH',
+                    help='a test program, relative to the builds (instead of TEST_PROGRAMS)')
+    ap.add_argument('--test-jobs', '-j', type=int, default=4, help='tests run at once (default 4)')
     ap.add_argument('--tests', metavar='REGEX', help='only the tests whose names match')
     a = ap.parse_args()
+    programs = a.program or TEST_PROGRAMS
     for b in (a.before, a.after):
-        if not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
+        if not a.no_batch and not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
             sys.exit('%s: no bin/fphost (a build folder is needed)' % b)
+        if not a.no_tests:
+            missing = [p for p in programs if not os.access(os.path.join(b, p), os.X_OK)]
+            if missing:
+                sys.exit('%s: no %s (cmake --build %s --target %s)' %
+                         (b, ', '.join(missing), b,
+                          ' '.join(os.path.basename(p) for p in missing)))
     work = a.work or tempfile.mkdtemp(prefix='fp-identity-')
     os.makedirs(work, exist_ok=True)
-    inputs = os.path.join(work, 'inputs')
-    groups = make_inputs(inputs, a.before, a.inputs, not a.no_fixtures)
-    password = os.path.join(work, 'password.txt')
-    with open(password, 'w') as f:
-        f.write(PASSWORD + '\n')
+    groups = {}
+    if not a.no_batch:
+        groups = make_inputs(os.path.join(work, 'inputs'), a.before, a.inputs,
+                             not a.no_fixtures)
+        password = os.path.join(work, 'password.txt')
+        with open(password, 'w') as f:
+            f.write(PASSWORD + '\n')
+    shim = None if a.no_tests else make_shim(work)
     place = os.path.join(work, 'run')
+    failed = {}
     for side, build in (('before', a.before), ('after', a.after)):
         shutil.rmtree(place, ignore_errors=True)
-        run_build(build, groups, place, password)
+        os.makedirs(place)
+        if not a.no_batch:
+            run_build(build, groups, place, password)
+            shutil.rmtree(os.path.join(place, 'build'))
         if not a.no_tests:
-            run_tests(build, place, a.test_jobs, a.tests)
+            failed[side] = run_tests(build, place, programs, a.test_jobs, shim, a.tests)
         shutil.rmtree(os.path.join(work, side), ignore_errors=True)
-        shutil.rmtree(os.path.join(place, 'build'))
         os.rename(place, os.path.join(work, side))
-    unstable = [] if a.no_tests else unstable_files(work, a.before, build_paths(a.before),
-                                                     a.test_jobs)
+    unstable, by_drawing = ([], []) if a.no_tests else unstable_files(
+        work, a.before, programs, build_paths(a.before), a.test_jobs, shim)
     same, total, differs = compare(os.path.join(work, 'before'), os.path.join(work, 'after'),
-                                   build_paths(a.before), build_paths(a.after), unstable)
-    count = sum(len([f for f in os.listdir(d) if f.endswith('.pdf')]) for d in groups.values())
-    print('%d input files in %d groups (%s), %d jobs: %d of %d outputs identical' %
-          (count, len(groups), ', '.join(sorted(groups)), len(jobs()), same, total))
+                                   build_paths(a.before), build_paths(a.after), unstable,
+                                   by_drawing)
+    if not a.no_batch:
+        count = sum(len([f for f in os.listdir(d) if f.endswith('.pdf')])
+                    for d in groups.values())
+        print('%d input files in %d groups (%s), %d jobs' %
+              (count, len(groups), ', '.join(sorted(groups)), len(jobs())))
+    if not a.no_tests:
+        tests = len(test_work(a.before, programs, a.tests))
+        print('%d test programs, %d tests (failed: %d before, %d after)' %
+              (len(programs), tests, failed['before'], failed['after']))
+    print('%d of %d outputs identical' % (same, total))
+    if by_drawing:
+        print('%d test files compared by their drawn pages: their objects differ between two '
+              'runs of the before build, their pages do not' % len(by_drawing))
     if unstable:
         print('%d test files left out: they differ between two runs of the before build' %
               len(unstable))
@@ -528,6 +679,7 @@ def main():
     elif a.work is None:
         shutil.rmtree(work)
     return 0 if not differs else 1
+
 
 if __name__ == '__main__':
     sys.exit(main())

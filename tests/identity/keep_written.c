@@ -1,4 +1,4 @@
-/* Preloaded into a test program by tests/identity/test_outputs.py. Below $KEEP_ROOT the
+/* Preloaded into a test program by tests/identity/identity.py. Below $KEEP_ROOT the
  * temporary names of mkdtemp and mkstemp are numbered in order (not drawn at random), and a
  * file removed there is first linked to the same place below $KEEP_MIRROR: what a run wrote and
  * took away again can be read afterwards, while the program sees its removals happen. */
@@ -131,6 +131,27 @@ int mkostemps(char* t, int s, int f) {
     REAL(mkostemps);
     int r = numbered(t, s, f, 0);
     return r == -2 ? real_mkostemps(t, s, f) : r;
+}
+/* The names a program built with _FILE_OFFSET_BITS=64 calls them by. */
+int mkstemp64(char* t) {
+    REAL(mkstemp64);
+    int r = numbered(t, 0, 0, 0);
+    return r == -2 ? real_mkstemp64(t) : r;
+}
+int mkostemp64(char* t, int f) {
+    REAL(mkostemp64);
+    int r = numbered(t, 0, f, 0);
+    return r == -2 ? real_mkostemp64(t, f) : r;
+}
+int mkstemps64(char* t, int s) {
+    REAL(mkstemps64);
+    int r = numbered(t, s, 0, 0);
+    return r == -2 ? real_mkstemps64(t, s) : r;
+}
+int mkostemps64(char* t, int s, int f) {
+    REAL(mkostemps64);
+    int r = numbered(t, s, f, 0);
+    return r == -2 ? real_mkostemps64(t, s, f) : r;
 }
 int unlink(const char* p) {
     REAL(unlink);
