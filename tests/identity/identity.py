@@ -352,6 +352,8 @@ TEST_MASKS = [
     (re.compile(rb'pdfjam-[A-Za-z0-9]{6}'), b'pdfjam-R'),
     (re.compile(rb'127\.0\.0\.1:\d+'), b'127.0.0.1:PORT'),
     (re.compile(rb'/[A-Za-z0-9_-]{22}(?=[ /<>\[\]()])'), b'/RANDOMNAME'),
+    # The size of a preflighted file a report lists, which the length of its random /PrfID moves.
+    (re.compile(rb'\(\d+(\.\d+)? [KMG]?Byte / \d+ Byte\)'), b'(SIZE)'),
 ]
 # Times in the messages ("(0:01 min)", "time: 0:00").
 TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
