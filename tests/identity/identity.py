@@ -354,6 +354,9 @@ TEST_MASKS = [
     (re.compile(rb'/[A-Za-z0-9_-]{22}(?=[ /<>\[\]()])'), b'/RANDOMNAME'),
     # The size of a preflighted file a report lists, which the length of its random /PrfID moves.
     (re.compile(rb'\(\d+(\.\d+)? [KMG]?Byte / \d+ Byte\)'), b'(SIZE)'),
+    # The toolkit's warnings in a window test's output, which come and go with the display's
+    # timing.
+    (re.compile(rb'\n\([^()\n]+:\d+\): [A-Za-z]+-(CRITICAL|WARNING) \*\*: [^\n]*\n'), b''),
 ]
 # Times in the messages ("(0:01 min)", "time: 0:00").
 TIMES = re.compile(rb'\d+:\d\d(:\d\d)?( min)?')
