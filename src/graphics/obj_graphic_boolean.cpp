@@ -100,7 +100,6 @@ void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
     g.updateBounds();
 }
 
-
 // A cutter on the finer grid: a single contour that normalisation leaves as its own contour
 // keeps its scaled, normalised form, keyed by the contour as the graphic gave it. On a crowded
 // page's trap run seven in ten cutters that go to the finer grid were met there before, and a
@@ -125,7 +124,8 @@ public:
         if (s.count != 1)
             return false;
         const LC_Path& p = *static_cast<LC_Path*>(s.first->item);
-        if (p.xc || p._table || p._ptinfo || p._enclosing || p._number <= 0)
+        if (p.xc || p._table || p._ptinfo || p._enclosing || p._number <= 0 ||
+            p._number > kMaxPoints)
             return false;
         const int32_t n = p._number;
         int32_t area[2];
@@ -166,7 +166,8 @@ public:
         if (s.count != 1)
             return;
         const LC_Path& p = *static_cast<LC_Path*>(s.first->item);
-        if (p.xc || p._table || p._ptinfo || p._enclosing || p._number <= 0)
+        if (p.xc || p._table || p._ptinfo || p._enclosing || p._number <= 0 ||
+            p._number > kMaxPoints)
             return;
         Form& f = forms_[slot_];
         const int32_t n = p._number;
@@ -186,6 +187,9 @@ public:
 
 private:
     static constexpr uint32_t kSlots = 4096;
+    // Cutters are boxes, discs, glyphs and strokes' pieces; a bound on what a slot holds keeps
+    // the whole within a few tens of megabytes however large the contours a document brings.
+    static constexpr int32_t kMaxPoints = 256;
     struct Form {
         std::vector<int32_t> key, x, y;
         std::vector<int16_t> typ;

@@ -132,6 +132,50 @@ TEST_F(ObjGraphicBooleanTest, AreasMatchGeosAndTheInclusionExclusionIdentity) {
     }
 }
 
+// Operands under a millimetre go to the finer grid, where a cutter met before takes the form
+// it was given then: each cut, first or repeated, with the cutter moved or of several contours,
+// is the region GEOS gives, and a repeat gives the first cut's contours.
+TEST_F(ObjGraphicBooleanTest, CuttersMetAgainOnTheFinerGridCutAsTheFirstTime) {
+    std::mt19937 rng(132);
+    const Ring star = starRing(rng, 300, 300, 260, 11, true);
+    Ring moved = star;
+    for (auto& pt : moved)
+        pt.first += 37, pt.second -= 23;
+    // An outline with a hole and an island: a cutter of several contours is never kept.
+    const Rings holed = nestedStar(rng, 320, 300, 280);
+    struct Row {
+        const char* name;
+        Rings cutter;
+    };
+    const Row rows[] = {{"star", {star}}, {"star moved", {moved}}, {"holed star", holed}};
+    const Rings pieces[] = {{starRing(rng, 350, 250, 300, 7, false)},
+                            {{{0, 0}, {640, 0}, {640, 520}, {0, 520}, {0, 0}}},
+                            nestedStar(rng, 280, 330, 320)};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto cutter = graphicOf(row.cutter);
+        std::vector<Rings> first(std::size(pieces));
+        for (int round = 0; round < 3; ++round) {
+            for (size_t k = 0; k < std::size(pieces); ++k) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " piece " << k);
+                auto piece = graphicOf(pieces[k]);
+                ObjGraphic* out = nullptr;
+                ASSERT_EQ(piece->booleanOp(*cutter, ObjGraphic::kSubtract, &out), 0);
+                ObjRef<ObjGraphic> r = own(out);
+                const Rings got = r ? ringsOf(*r) : Rings{};
+                const double want = geosCombinedArea(pieces[k], row.cutter, Op::subtract);
+                EXPECT_NEAR(r ? r->area(true) * 1e6 : 0, want, 2e-3 * want + 20);
+                EXPECT_LT(geosMismatchArea(got, pieces[k], row.cutter, Op::subtract),
+                          2e-3 * want + 20);
+                if (round == 0)
+                    first[k] = got;
+                else
+                    EXPECT_EQ(got, first[k]);
+            }
+        }
+    }
+}
+
 TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
     HookReset reset;
     std::mt19937 rng(7);
