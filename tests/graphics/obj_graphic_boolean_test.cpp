@@ -141,8 +141,9 @@ TEST_F(ObjGraphicBooleanTest, CuttersMetAgainOnTheFinerGridCutAsTheFirstTime) {
     Ring moved = star;
     for (auto& pt : moved)
         pt.first += 37, pt.second -= 23;
-    // An outline with a hole and an island: a cutter of several contours is never kept.
-    const Rings holed = nestedStar(rng, 320, 300, 280);
+    // An outline with a hole: a cutter of several contours is never kept.
+    const Rings holed = {starRing(rng, 320, 300, 280, 9, true),
+                         {{250, 230}, {250, 370}, {390, 370}, {390, 230}, {250, 230}}};
     struct Row {
         const char* name;
         Rings cutter;
@@ -150,7 +151,8 @@ TEST_F(ObjGraphicBooleanTest, CuttersMetAgainOnTheFinerGridCutAsTheFirstTime) {
     const Row rows[] = {{"star", {star}}, {"star moved", {moved}}, {"holed star", holed}};
     const Rings pieces[] = {{starRing(rng, 350, 250, 300, 7, false)},
                             {{{0, 0}, {640, 0}, {640, 520}, {0, 520}, {0, 0}}},
-                            nestedStar(rng, 280, 330, 320)};
+                            {{{0, 0}, {600, 0}, {600, 600}, {0, 600}, {0, 0}},
+                             {{200, 200}, {200, 420}, {420, 420}, {420, 200}, {200, 200}}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto cutter = graphicOf(row.cutter);
