@@ -258,6 +258,18 @@ public:
 
 private:
     bool compareItems(ObjMask& other, const ObjTrfm* t, double tolerance, bool exact);
+    // The steps of resolve: one pass at the options' rung (again with a larger scratch buffer
+    // while it runs out), the kernel's cut of the path set, the items replaced by its result,
+    // the open and flat items dropped, the retry ladder from a failed pass (answering the last
+    // rung's code) and the traced coverage as the last rung (false: tracing failed too).
+    int resolvePass(const ResolveOptions& options, ObjGraphic* collector);
+    int resolvePathSet(LC_PathSet& set, MemPool& pool, const ResolveOptions& options,
+                       ObjGraphic* collector);
+    void takeResolvedSet(LC_PathSet* set, bool keepOpen, ObjGraphic* collector);
+    void dropOpenAndFlatItems();
+    int resolveOnRetryLadder(const ResolveOptions& options, ObjGraphic* collector,
+                             const ObjRect* clip, int code);
+    bool replaceByTracedCoverage(bool nonzero, const ObjRect* clip);
 
     ObjList _items;
     std::vector<int32_t> _ranks;

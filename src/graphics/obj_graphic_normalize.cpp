@@ -306,144 +306,195 @@ bool ObjGraphic::hasComplexClosedItem() {
     return false;
 }
 
-int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, const ObjRect* clip) {
+namespace {
+
+// The coordinate changes of a retry rung, before any cut: scaled up (a dense set also at the first
+// rung, where small steps lose their crossings), the contours nudged apart in turn, the points
+// jittered. Answers the scale factor taken.
+double applyRetryRung(LC_PathSet& set, const ObjGraphic::ResolveOptions& options) {
+    const bool scaled = options.scaled, nudged = options.nudged;
+    double factor = 1;
+    int32_t paths = set.count, points = set.pointCount();
+    int32_t bx0, by0, bx1, by1;
+    set.bounds(&bx0, &by0, &bx1, &by1);
+    const double boxArea = (double(bx1) - bx0) / 1000 * ((double(by1) - by0) / 1000);
+    const bool dense = points > 10 * paths && boxArea > 0 && points / boxArea > 20;
+    if (scaled || (!nudged && dense)) {
+        const double f = scaled ? 50 : 25;
+        if (set.canScale(f)) {
+            set.scale(f);
+            factor = f;
+        }
+    }
+    if (nudged) {
+        const int32_t d = scaled ? 100 : 10;
+        int32_t k = 0;
+        set.forEach([&](LC_Path* p) {
+            p->translate(k % 2 ? -d : d, k % 2 ? -d : d);
+            ++k;
+        });
+    }
+    if (options.jittered)
+        set.perturb(factor > 1 ? 100 : 5);
+    return factor;
+}
+
+// What cutting and ranking made of a path set: the result (the set itself where nothing was
+// cut), whether a clean-up changed it, how many contours the rank filter dropped.
+struct CutResult {
+    LC_PathSet* set;
+    bool changed;
+    int32_t dropped;
+};
+
+// Cuts the set at its crossings as the options ask, scales it back and ranks its contours under
+// the fill rule. Kernel codes as booleanOp (1: the scratch buffer ran out).
+int cutAndRank(LC_PathSet& set, MemPool& pool, const ObjGraphic::ResolveOptions& options,
+               double factor, CutResult& result) {
     const auto& [cutSelf, cutPairs, maxRank, nonzero, cleanFirst, keepOpen, scaled, nudged,
                  jittered] = options;
     int code = 0;
-    for (;;) {
-        MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, !keepOpen) : nullptr;
-        if (!set) {
-            code = itemCount() > 0 ? 1 : 0;
-        } else {
-            double factor = 1;
-            int32_t paths = set->count, points = set->pointCount();
-            int32_t bx0, by0, bx1, by1;
-            set->bounds(&bx0, &by0, &bx1, &by1);
-            const double boxArea = (double(bx1) - bx0) / 1000 * ((double(by1) - by0) / 1000);
-            const bool dense = points > 10 * paths && boxArea > 0 && points / boxArea > 20;
-            if (scaled || (!nudged && dense)) {
-                const double f = scaled ? 50 : 25;
-                if (set->canScale(f)) {
-                    set->scale(f);
-                    factor = f;
-                }
-            }
-            if (nudged) {
-                const int32_t d = scaled ? 100 : 10;
-                int32_t k = 0;
-                set->forEach([&](LC_Path* p) {
-                    p->translate(k % 2 ? -d : d, k % 2 ? -d : d);
-                    ++k;
-                });
-            }
-            if (jittered)
-                set->perturb(factor > 1 ? 100 : 5);
-            bool changed = false;
-            if (cleanFirst)
-                changed = set->cleanUp(0, nullptr, false);
-            LC_PathSet* outSet = set;
-            int32_t dropped = 0;
-            if (set->count > 0) {
-                GeometryTestHooks& hooks = geometryTestHooks();
-                if (hooks.troubleCalls > 0) {
-                    --hooks.troubleCalls;
-                    code = hooks.troubleCode;
-                } else if (cutSelf || cutPairs) {
-                    LC_PathSet* r = nullptr;
-                    code = set->normalize(&r, &pool,
-                                          {.selfCuts = cutSelf,
-                                           .mutualCuts = cutPairs,
-                                           .contactMode = !keepOpen,
-                                           .keepDegenerate = keepOpen});
-                    if (code == 0 && r)
-                        outSet = r;
-                    else if (code == 0)
-                        outSet = newPoolSet(&pool);
-                }
-                if (code == 0 && outSet) {
-                    if (factor > 1) {
-                        outSet->scale(1 / factor);
-                        if (!keepOpen)
-                            changed = outSet->cleanUp(0, nullptr, false) || changed;
-                        outSet->resetNesting();
-                    }
-                    if (!keepOpen)
-                        code = outSet->filterByRank(&dropped, maxRank, nonzero);
-                }
-                if (!outSet)
-                    code = 1;
-            }
-            if (code == 0) {
-                if (changed || dropped > 0 || outSet != set || factor > 1 || nudged || jittered) {
-                    _ranks.clear();
-                    if (collector)
-                        collector->appendFrom(*this, {});
-                    _items.clear(true);
-                    if (outSet) {
-                        outSet->resetNesting();
-                        outSet->computeNesting();
-                        addPathSetItems(*outSet);
-                        ranksFromPathSet(*outSet);
-                    }
-                    if (keepOpen)
-                        dropDegenerate();
-                    if (collector && collector->itemCount() > 1 && itemCount() > 0)
-                        collector->removeItemsFoundIn(*this, false);
-                } else if (collector) {
-                    for (ObjGeom* item : itemVector())
-                        if (item->isSliver(10))
-                            collector->items().Add(item);
-                }
-                if (!keepOpen) {
-                    PtrList& l = _items.ptrList();
-                    int32_t index = 0;
-                    for (l.cursor = l.first; l.cursor->item;) {
-                        auto* item = static_cast<ObjGeom*>(l.cursor->item);
-                        const double a = item->area();
-                        if (!item->isClosed() || (a > -0.0001 && a < 0.0001)) {
-                            _items.removeCurrent(true);
-                            if (!_ranks.empty())
-                                _ranks.erase(_ranks.begin() + index);
-                            continue;
-                        }
-                        l.cursor = l.cursor->next;
-                        ++index;
-                    }
-                }
-                updateBounds();
-            }
-        }
-        if (code == 1 && growScratchBuffer())
-            continue;
-        break;
+    LC_PathSet*& outSet = result.set;
+    GeometryTestHooks& hooks = geometryTestHooks();
+    if (hooks.troubleCalls > 0) {
+        --hooks.troubleCalls;
+        code = hooks.troubleCode;
+    } else if (cutSelf || cutPairs) {
+        LC_PathSet* r = nullptr;
+        code = set.normalize(&r, &pool,
+                             {.selfCuts = cutSelf,
+                              .mutualCuts = cutPairs,
+                              .contactMode = !keepOpen,
+                              .keepDegenerate = keepOpen});
+        if (code == 0 && r)
+            outSet = r;
+        else if (code == 0)
+            outSet = newPoolSet(&pool);
     }
+    if (code == 0 && outSet) {
+        if (factor > 1) {
+            outSet->scale(1 / factor);
+            if (!keepOpen)
+                result.changed = outSet->cleanUp(0, nullptr, false) || result.changed;
+            outSet->resetNesting();
+        }
+        if (!keepOpen)
+            code = outSet->filterByRank(&result.dropped, maxRank, nonzero);
+    }
+    if (!outSet)
+        code = 1;
+    return code;
+}
+
+} // namespace
+
+int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, const ObjRect* clip) {
+    int code = resolvePass(options, collector);
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
-    if (scaled || nudged || jittered || code == 0)
+    if (options.scaled || options.nudged || options.jittered || code == 0)
         return code;
-    if (code == 2 || code == 3) {
-        const bool ladder[4][3] = {
-            {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
-        for (int step = 0; step < 4 && (code == 2 || code == 3); ++step) {
-            if (step == 1 && !(cutPairs && itemCount() > 1))
-                continue;
-            ResolveOptions retry = options;
-            retry.scaled = ladder[step][0];
-            retry.nudged = ladder[step][1];
-            retry.jittered = ladder[step][2];
-            code = resolve(retry, collector, clip);
-        }
-    }
-    if (code == 0 || code == 1)
-        return code;
+    if (code == 2 || code == 3)
+        code = resolveOnRetryLadder(options, collector, clip, code);
     if (code != 2 && code != 3)
         return code;
     // Last rung: the traced coverage mask under the fill rule.
+    return replaceByTracedCoverage(options.nonzero, clip) ? 0 : code;
+}
+
+int ObjGraphic::resolvePass(const ResolveOptions& options, ObjGraphic* collector) {
+    for (;;) {
+        MemPool pool = scratchPool();
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, !options.keepOpen) : nullptr;
+        const int code = set               ? resolvePathSet(*set, pool, options, collector)
+                         : itemCount() > 0 ? 1
+                                           : 0;
+        if (code == 1 && growScratchBuffer())
+            continue;
+        return code;
+    }
+}
+
+int ObjGraphic::resolvePathSet(LC_PathSet& set, MemPool& pool, const ResolveOptions& options,
+                               ObjGraphic* collector) {
+    const double factor = applyRetryRung(set, options);
+    CutResult cut{&set, false, 0};
+    if (options.cleanFirst)
+        cut.changed = set.cleanUp(0, nullptr, false);
+    if (set.count > 0) {
+        const int code = cutAndRank(set, pool, options, factor, cut);
+        if (code != 0)
+            return code;
+    }
+    if (cut.changed || cut.dropped > 0 || cut.set != &set || factor > 1 || options.nudged ||
+        options.jittered) {
+        takeResolvedSet(cut.set, options.keepOpen, collector);
+    } else if (collector) {
+        for (ObjGeom* item : itemVector())
+            if (item->isSliver(10))
+                collector->items().Add(item);
+    }
+    if (!options.keepOpen)
+        dropOpenAndFlatItems();
+    updateBounds();
+    return 0;
+}
+
+void ObjGraphic::takeResolvedSet(LC_PathSet* set, bool keepOpen, ObjGraphic* collector) {
+    _ranks.clear();
+    if (collector)
+        collector->appendFrom(*this, {});
+    _items.clear(true);
+    if (set) {
+        set->resetNesting();
+        set->computeNesting();
+        addPathSetItems(*set);
+        ranksFromPathSet(*set);
+    }
+    if (keepOpen)
+        dropDegenerate();
+    if (collector && collector->itemCount() > 1 && itemCount() > 0)
+        collector->removeItemsFoundIn(*this, false);
+}
+
+void ObjGraphic::dropOpenAndFlatItems() {
+    PtrList& l = _items.ptrList();
+    int32_t index = 0;
+    for (l.cursor = l.first; l.cursor->item;) {
+        auto* item = static_cast<ObjGeom*>(l.cursor->item);
+        const double a = item->area();
+        if (!item->isClosed() || (a > -0.0001 && a < 0.0001)) {
+            _items.removeCurrent(true);
+            if (!_ranks.empty())
+                _ranks.erase(_ranks.begin() + index);
+            continue;
+        }
+        l.cursor = l.cursor->next;
+        ++index;
+    }
+}
+
+int ObjGraphic::resolveOnRetryLadder(const ResolveOptions& options, ObjGraphic* collector,
+                                     const ObjRect* clip, int code) {
+    const bool ladder[4][3] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+    for (int step = 0; step < 4 && (code == 2 || code == 3); ++step) {
+        if (step == 1 && !(options.cutPairs && itemCount() > 1))
+            continue;
+        ResolveOptions retry = options;
+        retry.scaled = ladder[step][0];
+        retry.nudged = ladder[step][1];
+        retry.jittered = ladder[step][2];
+        code = resolve(retry, collector, clip);
+    }
+    return code;
+}
+
+bool ObjGraphic::replaceByTracedCoverage(bool nonzero, const ObjRect* clip) {
     boundsFromItems();
     if (!_bounds) {
         clear();
-        return 0;
+        return true;
     }
     double resolution = engineVersion() >= 61 ? 600 : isFineDetail(500, 0.25) ? 480 : 240;
     ObjRect window(*_bounds);
@@ -459,7 +510,7 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
     }
     ObjGraphic* traced = nullptr;
     if (rasterCombine(*this, nullptr, 4, resolution, &traced, nonzero, &window) != 0)
-        return code;
+        return false;
     _ranks.clear();
     _items.clear(true);
     if (traced) {
@@ -467,7 +518,7 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
         Object::Release(traced);
     }
     updateBounds();
-    return 0;
+    return true;
 }
 
 int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
