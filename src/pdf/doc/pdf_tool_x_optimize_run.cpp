@@ -39,6 +39,218 @@ ImageClassSettings classOf(bool resample, bool refilter, int32_t mode, double re
     return c;
 }
 
+// One optimise run over a page range: the removals first, then the big steps, each with its
+// share of what remains of the progress span.
+class OptimizeRun {
+public:
+    OptimizeRun(PDFToolX& tool, int32_t first, int32_t last, const OptimizePara& para,
+                AnyProgress* progress, AnyAbort* abort, DPartNode* tree, OptimizeStepCallback step,
+                void* data)
+        : tool_(tool), info_(tool.getInfo()), first_(first), last_(last), para_(para),
+          progress_(progress), abort_(abort), tree_(tree), step_(step), data_(data) {
+        ok_ = clean();
+        anyImages_ = para.colorResample || para.colorRefilter || para.grayResample ||
+                     para.grayRefilter || para.bitmapResample || para.bitmapRefilter;
+        contentStep_ = !tree && (para.removeInvisible || para.removeOutside || para.clipObjects);
+        textStep_ = !tree && (para.textType1 || para.textTrueType || para.textOpenType);
+        bitmapStep_ = !tree && para.convertOn;
+        restrictStep_ = !tree && para.shrinkOn;
+        n_ = int32_t(contentStep_) + int32_t(anyImages_) + int32_t(textStep_) +
+             int32_t(bitmapStep_) + int32_t(restrictStep_);
+        begin_ = progress ? progress->spanBegin : 0;
+        end_ = progress ? progress->spanEnd : 100;
+    }
+
+    bool ok() const { return ok_; }
+    bool readsContent() const {
+        return contentStep_ || anyImages_ || textStep_ || bitmapStep_ || restrictStep_;
+    }
+    void runRemovals();
+    void runBigSteps();
+    bool finish() {
+        if (progress_)
+            progress_->setProgress(int32_t(end_));
+        return ok_ && clean();
+    }
+
+private:
+    bool clean() const { return !info_ || !info_->hasErrors(); }
+    void announce(int32_t code) const {
+        if (step_)
+            step_(code, data_);
+    }
+    void removeComments();
+    template <class Run>
+    void bigStep(bool condition, int32_t code, Run&& run);
+    bool rewriteContents();
+    bool resampleImages();
+    bool rasterizeSmallFills();
+    bool thinDarkObjects();
+    // The inks of the pages with the process colours, for the density tests.
+    bool inkTable(SColTable& inks) {
+        inks.addProcessColors();
+        return tool_.fillColorTable(&inks, first_, last_, false);
+    }
+    // Progress of a per-page step: its share of the span in proportion to the pages done.
+    void reportPages(int32_t page) const {
+        if (progress_)
+            progress_->setProgress(progress_->spanBegin +
+                                   (progress_->spanEnd - progress_->spanBegin) *
+                                       (page - first_ + 1) / std::max(1, last_ - first_ + 1));
+    }
+
+    PDFToolX& tool_;
+    AnyInfo* info_;
+    const int32_t first_, last_;
+    const OptimizePara& para_;
+    AnyProgress* progress_;
+    AnyAbort* abort_;
+    DPartNode* tree_;
+    OptimizeStepCallback step_;
+    void* data_;
+    bool ok_ = false;
+    bool anyImages_ = false, contentStep_ = false, textStep_ = false, bitmapStep_ = false,
+         restrictStep_ = false;
+    int32_t n_ = 0; // the big steps still to run
+    double begin_ = 0, end_ = 100;
+};
+
+// The quick removals; when one ran, the big steps start a twentieth into the span.
+void OptimizeRun::runRemovals() {
+    bool done = false;
+    if (para_.removeOutputIntent && tool_.hasOutputIntents()) {
+        announce(kStepIntent);
+        tool_.removeOutputIntents();
+        done = true;
+        ok_ = clean();
+    }
+    if (ok_ && para_.removeAlternateImages) {
+        announce(kStepAlternates);
+        ok_ = tool_.removeViewAlternates(first_, last_, nullptr);
+        done = true;
+    }
+    if (ok_ && para_.removeThumbnails) {
+        announce(kStepThumbnails);
+        ok_ = tool_.removeViewImages(first_, last_, {.images = true, .thumbnails = true});
+        done = true;
+    }
+    if (para_.removeTovanexComments || para_.removeThirdPartyComments) {
+        removeComments();
+        done = true;
+    }
+    if (ok_ && para_.removePrivateData) {
+        announce(kStepPrivate);
+        tool_.removeDocMetadata(false);
+        tool_.removeRecordPageMetadata(tree_, first_, last_, false);
+        done = true;
+        ok_ = clean();
+    }
+    if (progress_ && n_ > 0 && done) {
+        begin_ += (end_ - begin_) / 20;
+        progress_->setProgress(int32_t(begin_));
+    }
+}
+
+void OptimizeRun::removeComments() {
+    announce(kStepComments);
+    // Both kinds: every comment; ours only: "KRVS:"; the others only: "*".
+    const char* prefix = para_.removeTovanexComments && para_.removeThirdPartyComments ? ""
+                         : para_.removeTovanexComments                                 ? "KRVS:"
+                                                                                       : "*";
+    for (int32_t page = first_; page <= last_ && ok_; ++page) {
+        tool_.removeRecordAnnots(tree_, page, prefix);
+        ok_ = clean();
+    }
+}
+
+// A big step runs while the run is sound and not aborted, in its share of the span.
+template <class Run>
+void OptimizeRun::bigStep(bool condition, int32_t code, Run&& run) {
+    if (!condition || !ok_ || isAborted(abort_))
+        return;
+    announce(code);
+    const double share = n_ > 1 ? (end_ - begin_) / n_ : end_ - begin_;
+    if (progress_) {
+        progress_->spanBegin = int32_t(begin_);
+        progress_->spanEnd = int32_t(begin_ + share);
+    }
+    const bool result = run();
+    begin_ += share;
+    --n_;
+    if (progress_) {
+        progress_->spanBegin = int32_t(begin_);
+        progress_->spanEnd = int32_t(end_);
+        progress_->setProgress(int32_t(begin_));
+    }
+    ok_ = result && clean();
+}
+
+void OptimizeRun::runBigSteps() {
+    bigStep(contentStep_, kStepContent, [&] { return rewriteContents(); });
+    bigStep(anyImages_, kStepImages, [&] { return resampleImages(); });
+    bigStep(textStep_, kStepText, [&] {
+        tool_.outlineText(first_, last_, para_.textType1, para_.textTrueType, para_.textOpenType,
+                          abort_, progress_);
+        return true;
+    });
+    bigStep(bitmapStep_, kStepBitmaps, [&] { return rasterizeSmallFills(); });
+    bigStep(restrictStep_, kStepRestrict, [&] { return thinDarkObjects(); });
+}
+
+bool OptimizeRun::rewriteContents() {
+    for (int32_t page = first_; page <= last_ && clean() && !isAborted(abort_); ++page) {
+        double clip[4] = {}, out[4] = {};
+        tool_.getPageBox(page, pageBoxName(para_.clipBox), clip);
+        tool_.getPageBox(page, pageBoxName(para_.outBox), out);
+        tool_.rewritePageContents(page, {.keepColorants = para_.removeInvisible,
+                                         .clipToBox = para_.removeOutside,
+                                         .clip = para_.clipObjects ? clip : nullptr,
+                                         .bound = out,
+                                         .countAll = true,
+                                         .keepClips = true});
+        reportPages(page);
+    }
+    return true;
+}
+
+bool OptimizeRun::resampleImages() {
+    const OptimizePara& para = para_;
+    const ImageClassSettings c =
+        classOf(para.colorResample, para.colorRefilter, para.colorMode, para.colorReso,
+                para.colorThresh, para.colorFilter, para.colorQuality);
+    const ImageClassSettings g =
+        classOf(para.grayResample, para.grayRefilter, para.grayMode, para.grayReso, para.grayThresh,
+                para.grayFilter, para.grayQuality);
+    const ImageClassSettings b = classOf(para.bitmapResample, para.bitmapRefilter, para.bitmapMode,
+                                         para.bitmapReso, para.bitmapThresh, para.bitmapFilter, 0);
+    int32_t count = 0;
+    return tool_.resampleImages(tree_, first_, last_, false, &count, c.mode, g.mode, b.mode,
+                                c.target, c.threshold, g.target, g.threshold, b.target, b.threshold,
+                                c.compression, c.quality, g.compression, g.quality, b.compression,
+                                abort_, progress_);
+}
+
+bool OptimizeRun::rasterizeSmallFills() {
+    SColTable inks(20);
+    if (!inkTable(inks))
+        return false;
+    for (int32_t page = first_; page <= last_ && clean() && !isAborted(abort_); ++page) {
+        tool_.rasterizeSmallFills(page, para_.convertDensity, &inks, para_.convertSize,
+                                  para_.convertSize, para_.convertReso);
+        reportPages(page);
+    }
+    return true;
+}
+
+bool OptimizeRun::thinDarkObjects() {
+    SColTable inks(20);
+    if (!inkTable(inks))
+        return false;
+    tool_.thinDarkObjects(first_, last_, para_.shrinkWidth, para_.shrinkDensity, inks, abort_,
+                          progress_);
+    return true;
+}
+
 } // namespace
 
 void setImageResampler(ImageResampler* resampler) {
@@ -97,157 +309,12 @@ bool PDFToolX::resampleImages(int32_t first, int32_t last, bool view, int32_t* c
 bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
                         AnyProgress* progress, AnyAbort* abort, DPartNode* tree,
                         OptimizeStepCallback step, void* data) {
-    AnyInfo* info = getInfo();
-    auto clean = [info]() { return !info || !info->hasErrors(); };
-    auto announce = [&](int32_t code) {
-        if (step)
-            step(code, data);
-    };
-    // The inks of the pages with the process colours, for the density tests.
-    auto inkTable = [&](SColTable& inks) {
-        inks.addProcessColors();
-        return fillColorTable(&inks, first, last, false);
-    };
-    // Progress of a per-page step: its share of the span in proportion to the pages done.
-    auto reportPages = [&](int32_t page) {
-        if (progress)
-            progress->setProgress(progress->spanBegin + (progress->spanEnd - progress->spanBegin) *
-                                                            (page - first + 1) /
-                                                            std::max(1, last - first + 1));
-    };
-    bool ok = clean();
-    bool done = false;
-    const bool anyImages = para.colorResample || para.colorRefilter || para.grayResample ||
-                           para.grayRefilter || para.bitmapResample || para.bitmapRefilter;
-    const bool contentStep =
-        !tree && (para.removeInvisible || para.removeOutside || para.clipObjects);
-    const bool textStep = !tree && (para.textType1 || para.textTrueType || para.textOpenType);
-    const bool bitmapStep = !tree && para.convertOn;
-    const bool restrictStep = !tree && para.shrinkOn;
-    int32_t n = int32_t(contentStep) + int32_t(anyImages) + int32_t(textStep) +
-                int32_t(bitmapStep) + int32_t(restrictStep);
-    double begin = progress ? progress->spanBegin : 0;
-    const double end = progress ? progress->spanEnd : 100;
-
+    OptimizeRun run(*this, first, last, para, progress, abort, tree, step, data);
     // The steps that read the pages' content: a damaged page refuses the run before any step
     // changes the document, as every run that reads content refuses it.
-    if (ok && (contentStep || anyImages || textStep || bitmapStep || restrictStep) &&
-        last >= first && !checkPagesRead(first, last))
+    if (run.ok() && run.readsContent() && last >= first && !checkPagesRead(first, last))
         return false;
-    if (para.removeOutputIntent && hasOutputIntents()) {
-        announce(kStepIntent);
-        removeOutputIntents();
-        done = true;
-        ok = clean();
-    }
-    if (ok && para.removeAlternateImages) {
-        announce(kStepAlternates);
-        ok = removeViewAlternates(first, last, nullptr);
-        done = true;
-    }
-    if (ok && para.removeThumbnails) {
-        announce(kStepThumbnails);
-        ok = removeViewImages(first, last, {.images = true, .thumbnails = true});
-        done = true;
-    }
-    if (para.removeTovanexComments || para.removeThirdPartyComments) {
-        announce(kStepComments);
-        // Both kinds: every comment; ours only: "KRVS:"; the others only: "*".
-        const char* prefix = para.removeTovanexComments && para.removeThirdPartyComments ? ""
-                             : para.removeTovanexComments                                ? "KRVS:"
-                                                                                         : "*";
-        for (int32_t page = first; page <= last && ok; ++page) {
-            removeRecordAnnots(tree, page, prefix);
-            ok = clean();
-        }
-        done = true;
-    }
-    if (ok && para.removePrivateData) {
-        announce(kStepPrivate);
-        removeDocMetadata(false);
-        removeRecordPageMetadata(tree, first, last, false);
-        done = true;
-        ok = clean();
-    }
-    if (progress && n > 0 && done) {
-        begin += (end - begin) / 20;
-        progress->setProgress(int32_t(begin));
-    }
-    // The big steps share what remains of the span.
-    auto bigStep = [&](bool condition, int32_t code, auto&& run) {
-        if (!condition || !ok || isAborted(abort))
-            return;
-        announce(code);
-        const double share = n > 1 ? (end - begin) / n : end - begin;
-        if (progress) {
-            progress->spanBegin = int32_t(begin);
-            progress->spanEnd = int32_t(begin + share);
-        }
-        const bool result = run();
-        begin += share;
-        --n;
-        if (progress) {
-            progress->spanBegin = int32_t(begin);
-            progress->spanEnd = int32_t(end);
-            progress->setProgress(int32_t(begin));
-        }
-        ok = result && clean();
-    };
-    bigStep(contentStep, kStepContent, [&] {
-        for (int32_t page = first; page <= last && clean() && !isAborted(abort); ++page) {
-            double clip[4] = {}, out[4] = {};
-            getPageBox(page, pageBoxName(para.clipBox), clip);
-            getPageBox(page, pageBoxName(para.outBox), out);
-            rewritePageContents(page, {.keepColorants = para.removeInvisible,
-                                       .clipToBox = para.removeOutside,
-                                       .clip = para.clipObjects ? clip : nullptr,
-                                       .bound = out,
-                                       .countAll = true,
-                                       .keepClips = true});
-            reportPages(page);
-        }
-        return true;
-    });
-    bigStep(anyImages, kStepImages, [&] {
-        const ImageClassSettings c =
-            classOf(para.colorResample, para.colorRefilter, para.colorMode, para.colorReso,
-                    para.colorThresh, para.colorFilter, para.colorQuality);
-        const ImageClassSettings g =
-            classOf(para.grayResample, para.grayRefilter, para.grayMode, para.grayReso,
-                    para.grayThresh, para.grayFilter, para.grayQuality);
-        const ImageClassSettings b =
-            classOf(para.bitmapResample, para.bitmapRefilter, para.bitmapMode, para.bitmapReso,
-                    para.bitmapThresh, para.bitmapFilter, 0);
-        int32_t count = 0;
-        return resampleImages(tree, first, last, false, &count, c.mode, g.mode, b.mode, c.target,
-                              c.threshold, g.target, g.threshold, b.target, b.threshold,
-                              c.compression, c.quality, g.compression, g.quality, b.compression,
-                              abort, progress);
-    });
-    bigStep(textStep, kStepText, [&] {
-        outlineText(first, last, para.textType1, para.textTrueType, para.textOpenType, abort,
-                    progress);
-        return true;
-    });
-    bigStep(bitmapStep, kStepBitmaps, [&] {
-        SColTable inks(20);
-        if (!inkTable(inks))
-            return false;
-        for (int32_t page = first; page <= last && clean() && !isAborted(abort); ++page) {
-            rasterizeSmallFills(page, para.convertDensity, &inks, para.convertSize,
-                                para.convertSize, para.convertReso);
-            reportPages(page);
-        }
-        return true;
-    });
-    bigStep(restrictStep, kStepRestrict, [&] {
-        SColTable inks(20);
-        if (!inkTable(inks))
-            return false;
-        thinDarkObjects(first, last, para.shrinkWidth, para.shrinkDensity, inks, abort, progress);
-        return true;
-    });
-    if (progress)
-        progress->setProgress(int32_t(end));
-    return ok && clean();
+    run.runRemovals();
+    run.runBigSteps();
+    return run.finish();
 }
