@@ -194,6 +194,17 @@ protected:
                     const double target[4], int unit, bool rewrite, const char* clipBoxName,
                     const char* boundsBoxName);
 
+    // The steps of dragBox: the constraint Shift chooses by the first move (dx, dy), the mouse
+    // followed until the button comes up, a step's point put on the constraint's line, the grabbed
+    // outlines and the box moved by a step, the box handed to the step callback.
+    struct BoxDrag;
+    void chooseDragConstraint(AVPageView pageView, BoxDrag& drag, int dx, int dy) const;
+    void followDrag(AVPageView pageView, BoxDrag& drag);
+    void constrainDragPoint(AVPageView pageView, const BoxDrag& drag, int lastX, int lastY, int* px,
+                            int* py) const;
+    void moveDragOutlines(AVPageView pageView, BoxDrag& drag, int dx, int dy) const;
+    void reportDragStep(const BoxDrag& drag) const;
+
     struct PageRecord;
     PDFTool* doc_ = nullptr;
     int32_t pageCount_ = 0;

@@ -212,156 +212,214 @@ int TrfmTool::cursorForEdges(int edges) const {
     }
 }
 
+namespace {
+
+// A click that moves a pixel at most is no drag: waits until the mouse moves further or the button
+// comes up, and answers whether it is still down (mx, my: where the mouse went).
+bool trfmDragStarted(AVPageView pageView, int x, int y, AVDevCoord* mx, AVDevCoord* my) {
+    while (AVSysMouseIsStillDown()) {
+        AVPageViewGetMousePosition(pageView, mx, my);
+        if (std::abs(*mx - x) > 1 || std::abs(*my - y) > 1)
+            break;
+    }
+    return AVSysMouseIsStillDown();
+}
+
+} // namespace
+
+// One drag of the box: the grabbed edges, the box at the press and as it follows the mouse (page
+// points), the inverted feedback lines, the constraint Shift chose and the point it starts from.
+struct TrfmTool::BoxDrag {
+    enum Constraint { kNone, kHorizontal, kVertical, kDiagonal, kAntiDiagonal, kAspect };
+
+    int hit = 0;
+    double start[4] = {};
+    double cur[4] = {};
+    bool selected[4] = {};
+    AVDevRect feedback[4] = {};
+    double sx = 0, sy = 0; // page units per device pixel
+    Constraint constraint = kNone;
+    int startX = 0, startY = 0;
+    bool changed = false;
+    // Where the box goes at each step (in the caller's unit).
+    double* box = nullptr;
+    int unit = 0;
+    StepProc step = nullptr;
+    void* data = nullptr;
+
+    void invertSelected(AVPageView pageView) const {
+        for (int i = 0; i < 4; ++i)
+            if (selected[i])
+                trfmInvertLine(pageView, feedback[i]);
+    }
+    // Puts the dependent value exactly on the starting box's diagonal.
+    void snapToDiagonal() {
+        const double* o = start;
+        if (hit == 5 && o[2] != o[0])
+            cur[1] = (cur[0] - o[0]) * (o[3] - o[1]) / (o[2] - o[0]) + o[1];
+        else if (hit == 6 && o[0] != o[2])
+            cur[1] = (cur[2] - o[2]) * (o[3] - o[1]) / (o[0] - o[2]) + o[1];
+        else if (hit == 10 && o[0] != o[2])
+            cur[3] = (cur[2] - o[2]) * (o[1] - o[3]) / (o[0] - o[2]) + o[3];
+        else if (hit == 9 && o[2] != o[0])
+            cur[3] = (cur[0] - o[0]) * (o[1] - o[3]) / (o[2] - o[0]) + o[3];
+    }
+};
+
 bool TrfmTool::dragBox(AVPageView pageView, int x, int y, int hit, double box[4], int unit,
                        StepProc step, void* data, bool constrain) {
     if (!pageView || !box || hit <= 0 || hit > 15)
         return false;
     buildEdgeLines(pageView, box, unit, false);
-    double cur[4], o[4];
-    rectToPoints(box, unit, cur);
-    std::copy(cur, cur + 4, o);
-    bool selected[4];
-    AVDevRect feedback[4];
+    BoxDrag d;
+    d.hit = hit;
+    rectToPoints(box, unit, d.cur);
+    std::copy(d.cur, d.cur + 4, d.start);
     for (int i = 0; i < 4; ++i) {
-        selected[i] = (hit & (1 << i)) != 0;
-        feedback[i] = lines_[i];
+        d.selected[i] = (hit & (1 << i)) != 0;
+        d.feedback[i] = lines_[i];
     }
-    const bool turned = isTurned();
-    const bool corner = hit == 5 || hit == 6 || hit == 9 || hit == 10;
-    auto report = [&]() {
-        if (!step)
-            return;
-        rectFromPoints(cur, unit, box);
-        step(box, data);
-    };
-    bool changed = false;
+    d.box = box;
+    d.unit = unit;
+    d.step = step;
+    d.data = data;
     DURING
     AVDevCoord mx = x, my = y;
-    // A click that moves a pixel at most is no drag.
-    while (AVSysMouseIsStillDown()) {
-        AVPageViewGetMousePosition(pageView, &mx, &my);
-        if (std::abs(mx - x) > 1 || std::abs(my - y) > 1)
-            break;
-    }
-    if (AVSysMouseIsStillDown()) {
+    if (trfmDragStarted(pageView, x, y, &mx, &my)) {
         // Page units per device pixel, measured once.
         double ax, ay, bx, by;
         deviceToPoint(pageView, x, y, &ax, &ay);
         deviceToPoint(pageView, x + 1, y + 1, &bx, &by);
-        const double sx = bx - ax, sy = by - ay;
-        enum Constraint { kNone, kHorizontal, kVertical, kDiagonal, kAntiDiagonal, kAspect };
-        Constraint c = kNone;
-        int startX = x, startY = y;
-        if (constrain && hit == 15) {
-            const int dx = mx - x, dy = my - y;
-            if (std::abs(dx) > std::abs(dy))
-                c = kHorizontal;
-            else if (std::abs(dy) > std::abs(dx))
-                c = kVertical;
-            else
-                c = (dx > 0) == (dy > 0) ? kDiagonal : kAntiDiagonal;
-        } else if (constrain && corner) {
-            c = kAspect;
-            const double cx = (hit == 5 || hit == 9) ? o[0] : o[2];
-            const double cy = (hit == 5 || hit == 6) ? o[1] : o[3];
-            pointToDevice(pageView, cx, cy, &startX, &startY);
-        }
-        int lastX = startX, lastY = startY;
-        bool away = false; // the last step lies away from the start point
-        while (AVSysMouseIsStillDown()) {
-            AVPageViewGetMousePosition(pageView, &mx, &my);
-            int px = mx, py = my;
-            if (c != kNone && (px != lastX || py != lastY)) {
-                switch (c) {
-                case kHorizontal:
-                    py = lastY;
-                    break;
-                case kVertical:
-                    px = lastX;
-                    break;
-                case kDiagonal:
-                    px = lastX + (py - lastY);
-                    break;
-                case kAntiDiagonal:
-                    px = lastX - (py - lastY);
-                    break;
-                case kAspect: {
-                    double qx, qy;
-                    deviceToPoint(pageView, px, py, &qx, &qy);
-                    double ex = qx;
-                    if (hit == 5 && o[3] != o[1])
-                        ex = (qy - o[1]) * (o[2] - o[0]) / (o[3] - o[1]) + o[0];
-                    else if (hit == 9 && o[1] != o[3])
-                        ex = (qy - o[3]) * (o[2] - o[0]) / (o[1] - o[3]) + o[0];
-                    else if (hit == 10 && o[1] != o[3])
-                        ex = (qy - o[3]) * (o[0] - o[2]) / (o[1] - o[3]) + o[2];
-                    else if (hit == 6 && o[3] != o[1])
-                        ex = (qy - o[1]) * (o[0] - o[2]) / (o[3] - o[1]) + o[2];
-                    pointToDevice(pageView, ex, qy, &px, &py);
-                    break;
-                }
-                case kNone:
-                    break;
-                }
-            }
-            if (px == lastX && py == lastY)
-                continue;
-            if (away)
-                for (int i = 0; i < 4; ++i)
-                    if (selected[i])
-                        trfmInvertLine(pageView, feedback[i]);
-            away = px != startX || py != startY;
-            if (away) {
-                const int dx = px - lastX, dy = py - lastY;
-                for (int i = 0; i < 4; ++i) {
-                    if (!selected[i])
-                        continue;
-                    AVDevRect& f = feedback[i];
-                    const bool xLine = i < 2;
-                    // An x line follows dx on screen (turned: dy), a y line dy (turned: dx).
-                    const bool alongX = xLine != turned;
-                    if (alongX) {
-                        f.left += dx;
-                        f.right += dx;
-                    } else {
-                        f.top += dy;
-                        f.bottom += dy;
-                    }
-                    const int index = xLine ? (i == 0 ? 0 : 2) : (i == 2 ? 1 : 3);
-                    // In a turned view a device step along y changes page x and one along x
-                    // page y; the factor is that of the page axis the line stands for.
-                    cur[index] += (alongX ? dx : dy) * (xLine ? sx : sy);
-                    trfmInvertLine(pageView, f);
-                }
-                report();
-                changed = true;
-            } else {
-                // Back at the start: the feedback lines lie where they began.
-                for (int i = 0; i < 4; ++i)
-                    feedback[i] = lines_[i];
-                std::copy(o, o + 4, cur);
-            }
-            lastX = px;
-            lastY = py;
-        }
-        if (away)
-            for (int i = 0; i < 4; ++i)
-                if (selected[i])
-                    trfmInvertLine(pageView, feedback[i]);
-        if (c == kAspect && changed) {
-            // The dependent value exactly on the starting box's diagonal.
-            if (hit == 5 && o[2] != o[0])
-                cur[1] = (cur[0] - o[0]) * (o[3] - o[1]) / (o[2] - o[0]) + o[1];
-            else if (hit == 6 && o[0] != o[2])
-                cur[1] = (cur[2] - o[2]) * (o[3] - o[1]) / (o[0] - o[2]) + o[1];
-            else if (hit == 10 && o[0] != o[2])
-                cur[3] = (cur[2] - o[2]) * (o[1] - o[3]) / (o[0] - o[2]) + o[3];
-            else if (hit == 9 && o[2] != o[0])
-                cur[3] = (cur[0] - o[0]) * (o[1] - o[3]) / (o[2] - o[0]) + o[3];
-            report();
+        d.sx = bx - ax;
+        d.sy = by - ay;
+        d.startX = x;
+        d.startY = y;
+        if (constrain)
+            chooseDragConstraint(pageView, d, mx - x, my - y);
+        followDrag(pageView, d);
+        if (d.constraint == BoxDrag::kAspect && d.changed) {
+            d.snapToDiagonal();
+            reportDragStep(d);
         }
     }
     HANDLER
     END_HANDLER
-    return changed;
+    return d.changed;
+}
+
+void TrfmTool::chooseDragConstraint(AVPageView pageView, BoxDrag& d, int dx, int dy) const {
+    const int hit = d.hit;
+    const bool corner = hit == 5 || hit == 6 || hit == 9 || hit == 10;
+    if (hit == 15) {
+        if (std::abs(dx) > std::abs(dy))
+            d.constraint = BoxDrag::kHorizontal;
+        else if (std::abs(dy) > std::abs(dx))
+            d.constraint = BoxDrag::kVertical;
+        else
+            d.constraint = (dx > 0) == (dy > 0) ? BoxDrag::kDiagonal : BoxDrag::kAntiDiagonal;
+    } else if (corner) {
+        // A corner keeps the box's aspect from the opposite corner on.
+        d.constraint = BoxDrag::kAspect;
+        const double cx = (hit == 5 || hit == 9) ? d.start[0] : d.start[2];
+        const double cy = (hit == 5 || hit == 6) ? d.start[1] : d.start[3];
+        pointToDevice(pageView, cx, cy, &d.startX, &d.startY);
+    }
+}
+
+void TrfmTool::followDrag(AVPageView pageView, BoxDrag& d) {
+    int lastX = d.startX, lastY = d.startY;
+    bool away = false; // the last step lies away from the start point
+    AVDevCoord mx = 0, my = 0;
+    while (AVSysMouseIsStillDown()) {
+        AVPageViewGetMousePosition(pageView, &mx, &my);
+        int px = mx, py = my;
+        if (d.constraint != BoxDrag::kNone && (px != lastX || py != lastY))
+            constrainDragPoint(pageView, d, lastX, lastY, &px, &py);
+        if (px == lastX && py == lastY)
+            continue;
+        if (away)
+            d.invertSelected(pageView);
+        away = px != d.startX || py != d.startY;
+        if (away) {
+            moveDragOutlines(pageView, d, px - lastX, py - lastY);
+            reportDragStep(d);
+            d.changed = true;
+        } else {
+            // Back at the start: the feedback lines lie where they began.
+            for (int i = 0; i < 4; ++i)
+                d.feedback[i] = lines_[i];
+            std::copy(d.start, d.start + 4, d.cur);
+        }
+        lastX = px;
+        lastY = py;
+    }
+    if (away)
+        d.invertSelected(pageView);
+}
+
+void TrfmTool::constrainDragPoint(AVPageView pageView, const BoxDrag& d, int lastX, int lastY,
+                                  int* px, int* py) const {
+    const double* o = d.start;
+    switch (d.constraint) {
+    case BoxDrag::kHorizontal:
+        *py = lastY;
+        break;
+    case BoxDrag::kVertical:
+        *px = lastX;
+        break;
+    case BoxDrag::kDiagonal:
+        *px = lastX + (*py - lastY);
+        break;
+    case BoxDrag::kAntiDiagonal:
+        *px = lastX - (*py - lastY);
+        break;
+    case BoxDrag::kAspect: {
+        double qx, qy;
+        deviceToPoint(pageView, *px, *py, &qx, &qy);
+        double ex = qx;
+        if (d.hit == 5 && o[3] != o[1])
+            ex = (qy - o[1]) * (o[2] - o[0]) / (o[3] - o[1]) + o[0];
+        else if (d.hit == 9 && o[1] != o[3])
+            ex = (qy - o[3]) * (o[2] - o[0]) / (o[1] - o[3]) + o[0];
+        else if (d.hit == 10 && o[1] != o[3])
+            ex = (qy - o[3]) * (o[0] - o[2]) / (o[1] - o[3]) + o[2];
+        else if (d.hit == 6 && o[3] != o[1])
+            ex = (qy - o[1]) * (o[0] - o[2]) / (o[3] - o[1]) + o[2];
+        pointToDevice(pageView, ex, qy, px, py);
+        break;
+    }
+    case BoxDrag::kNone:
+        break;
+    }
+}
+
+void TrfmTool::moveDragOutlines(AVPageView pageView, BoxDrag& d, int dx, int dy) const {
+    const bool turned = isTurned();
+    for (int i = 0; i < 4; ++i) {
+        if (!d.selected[i])
+            continue;
+        AVDevRect& f = d.feedback[i];
+        const bool xLine = i < 2;
+        // An x line follows dx on screen (turned: dy), a y line dy (turned: dx).
+        const bool alongX = xLine != turned;
+        if (alongX) {
+            f.left += dx;
+            f.right += dx;
+        } else {
+            f.top += dy;
+            f.bottom += dy;
+        }
+        const int index = xLine ? (i == 0 ? 0 : 2) : (i == 2 ? 1 : 3);
+        // In a turned view a device step along y changes page x and one along x page y; the
+        // factor is that of the page axis the line stands for.
+        d.cur[index] += (alongX ? dx : dy) * (xLine ? d.sx : d.sy);
+        trfmInvertLine(pageView, f);
+    }
+}
+
+void TrfmTool::reportDragStep(const BoxDrag& d) const {
+    if (!d.step)
+        return;
+    rectFromPoints(d.cur, d.unit, d.box);
+    d.step(d.box, d.data);
 }
