@@ -162,6 +162,207 @@ bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, dou
     return rx0 > bx0 - W && ry0 > by0 - W && rx1 < bx1 + W && ry1 < by1 + W;
 }
 
+namespace {
+
+// One offset of a set: its distances, side, join and step angle, and the pool its pieces go to.
+struct SetOffset {
+    int32_t dx, dy;
+    bool outward;
+    int join;
+    double* limit;
+    MemPool* pool;
+};
+
+// The pieces of one rank made one set each: united where pieces of that rank can overlap (the
+// option on, outward for outlines, inward for holes), else gathered into the first.
+int gatherRanks(std::vector<std::vector<LC_PathSet*>>& pieces, std::vector<LC_PathSet*>& slots,
+                const SetOffset& o) {
+    const bool unite = geometryOption(5);
+    const int32_t maxR = int32_t(pieces.size()) - 1;
+    int code = 0;
+    for (int32_t rank = 1; rank <= maxR && code == 0; ++rank) {
+        std::vector<LC_PathSet*>& ps = pieces[size_t(rank)];
+        if (ps.empty())
+            continue;
+        if (unite && (rank % 2 == 1) == o.outward && ps.size() > 1) {
+            code = uniteTree(ps, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
+                return a.combine(b, LC_PathSet::kUnion, u, o.pool, {.matchIdentical = false});
+            });
+            slots[size_t(rank)] = code == 0 && !ps.empty() ? ps[0] : nullptr;
+            continue;
+        }
+        slots[size_t(rank)] = ps[0];
+        for (size_t k = 1; k < ps.size() && code == 0; ++k)
+            if (!appendAllContours(*ps[0], *ps[k]))
+                code = 1;
+    }
+    return code;
+}
+
+// The region from the ranks' sets: each outline rank less the holes of the rank inside it
+// (outward, the outermost outlines stand whole, the holes growing into them).
+int joinRanks(const std::vector<LC_PathSet*>& slots, const SetOffset& o, LC_PathSet** out) {
+    LC_PathSet* R = newPoolSet(o.pool);
+    if (!R)
+        return 1;
+    const int32_t maxR = int32_t(slots.size()) - 1;
+    int code = 0;
+    int32_t start = 1;
+    if (o.outward) {
+        if (!isEmptySet(slots[1]) && !appendAllContours(*R, *slots[1]))
+            code = 1;
+        start = 2;
+    }
+    for (int32_t i = start; i <= maxR && code == 0; i += 2) {
+        if (isEmptySet(slots[size_t(i)]))
+            continue;
+        if (i < maxR && !isEmptySet(slots[size_t(i) + 1])) {
+            LC_PathSet* D = nullptr;
+            code =
+                slots[size_t(i)]->combine(*slots[size_t(i) + 1], LC_PathSet::kSubtract, &D, o.pool);
+            if (code == 0 && D && !appendAllContours(*R, *D))
+                code = 1;
+        } else if (!appendAllContours(*R, *slots[size_t(i)])) {
+            code = 1;
+        }
+    }
+    if (code == 0)
+        R->resetNesting();
+    *out = R;
+    return code;
+}
+
+// The offset of the set by its contours: each closed contour offset on its own, holes the other
+// way, the pieces of every rank gathered and the ranks joined. Kernel codes; 4: a contour
+// without a rank.
+int offsetByRank(LC_PathSet& set, int32_t maxR, const SetOffset& o, LC_PathSet** out) {
+    // Pieces of every rank; those of ranks whose pieces can overlap are united at the end.
+    std::vector<std::vector<LC_PathSet*>> pieces;
+    std::vector<LC_PathSet*> slots;
+    try {
+        slots.assign(size_t(maxR) + 1, nullptr);
+        pieces.resize(size_t(maxR) + 1);
+    } catch (...) {
+        return 1;
+    }
+    int code = 0;
+    for (PtrNode* n = set.first; n->item && code == 0; n = n->next) {
+        LC_Path* C = static_cast<LC_Path*>(n->item);
+        if (C->_rank <= 0) {
+            code = 4;
+            break;
+        }
+        if (C->_number < 3 || !C->isClosed())
+            continue;
+        const bool odd = C->_rank % 2 == 1;
+        LC_PathSet* P = nullptr;
+        code = C->offset(o.dx, o.dy, odd ? o.outward : !o.outward, o.join, o.limit, &P, o.pool);
+        if (code != 0 || isEmptySet(P))
+            continue;
+        try {
+            pieces[size_t(C->_rank)].push_back(P);
+        } catch (...) {
+            code = 1;
+        }
+    }
+    if (code == 0)
+        code = gatherRanks(pieces, slots, o);
+    pieces.clear();
+    if (code == 0)
+        code = joinRanks(slots, o, out);
+    return code;
+}
+
+// The offset again on the cleaned and normalised set (it replaces the set's contours), the
+// slivers the clean-up took away stroked back in outward. Answers 0 with the result, else the
+// code the retry failed with (failed, where it found nothing better).
+int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet** result) {
+    MemPool* pool = o.pool;
+    int retry = failed;
+    NestingLevel depth(setRetryDepth);
+    countSetOpStep(STEP_SET_OFFSET_REDONE);
+    LC_PathSet slivers(pool);
+    const bool cleaned = set.cleanUp(0, &slivers, false);
+    LC_PathSet* N = nullptr;
+    int c = set.normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
+    LC_PathSet* K = nullptr;
+    bool done = false;
+    if (c != 0 || !N) {
+        retry = c != 0 ? c : retry;
+        done = true;
+    }
+    bool cleanedN = false;
+    const bool replaced = !done && N != &set;
+    if (replaced) {
+        set.clear(false);
+        if (!appendAllContours(set, *N)) {
+            retry = 1;
+            done = true;
+        } else {
+            cleanedN = set.cleanUp(0, &slivers, false);
+        }
+    }
+    if (!done && !cleaned && !cleanedN && !replaced)
+        done = true;
+    if (!done && (cleaned || cleanedN) && o.outward && slivers.count > 0) {
+        c = slivers.stroke(2 * o.dx, 2 * o.dy, true, true, o.join, o.limit, 2, 2, &K, pool);
+        if (c != 0) {
+            retry = c;
+            done = true;
+        }
+    }
+    if (!done) {
+        LC_PathSet* M = nullptr;
+        if (set.count > 0) {
+            set.resetNesting();
+            c = set.offset(o.dx, o.dy, o.outward, o.join, o.limit, &M, pool);
+            if (c != 0) {
+                retry = c;
+                done = true;
+            }
+        }
+        if (!done) {
+            LC_PathSet* out = nullptr;
+            if (!isEmptySet(K) && !isEmptySet(M)) {
+                c = K->combine(*M, LC_PathSet::kUnion, &out, pool);
+                if (c != 0) {
+                    retry = c;
+                    done = true;
+                }
+            } else {
+                out = !isEmptySet(K) ? K : M;
+            }
+            if (!done && !isEmptySet(out)) {
+                slivers.clear(false);
+                *result = out;
+                return 0;
+            }
+        }
+    }
+    slivers.clear(false);
+    return retry;
+}
+
+// An offset that stays implausible, clamped against the set: outward it keeps the set's area,
+// inward it stays inside the set.
+int clampImplausibleOffset(LC_PathSet& set, LC_PathSet& implausible, const SetOffset& o,
+                           LC_PathSet** result) {
+    if (!set.isNested())
+        set.computeNesting(true);
+    LC_PathSet* clamped = nullptr;
+    countSetOpStep(STEP_SET_OFFSET_CLAMPED);
+    implausible.resetNesting();
+    const int c = set.combine(implausible, o.outward ? LC_PathSet::kUnion : LC_PathSet::kIntersect,
+                              &clamped, o.pool);
+    if (c == 0) {
+        *result = isEmptySet(clamped) ? nullptr : clamped;
+        return 0;
+    }
+    return c;
+}
+
+} // namespace
+
 int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                        LC_PathSet** result, MemPool* pool) {
     double localLimit = 0;
@@ -178,82 +379,9 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     const int32_t maxR = maxRank();
     if (maxR < 0 || maxR > 1000000)
         return 1;
-    // Pieces of every rank; those of ranks whose pieces can overlap are united at the end.
-    std::vector<std::vector<LC_PathSet*>> pieces;
-    std::vector<LC_PathSet*> slots;
-    try {
-        slots.assign(size_t(maxR) + 1, nullptr);
-        pieces.resize(size_t(maxR) + 1);
-    } catch (...) {
-        return 1;
-    }
-    const bool unite = geometryOption(5);
-    int code = 0;
-    for (PtrNode* n = first; n->item && code == 0; n = n->next) {
-        LC_Path* C = static_cast<LC_Path*>(n->item);
-        if (C->_rank <= 0) {
-            code = 4;
-            break;
-        }
-        if (C->_number < 3 || !C->isClosed())
-            continue;
-        const bool odd = C->_rank % 2 == 1;
-        LC_PathSet* P = nullptr;
-        code = C->offset(dx, dy, odd ? outward : !outward, join, limit, &P, pool);
-        if (code != 0 || isEmptySet(P))
-            continue;
-        try {
-            pieces[size_t(C->_rank)].push_back(P);
-        } catch (...) {
-            code = 1;
-        }
-    }
-    for (int32_t rank = 1; rank <= maxR && code == 0; ++rank) {
-        std::vector<LC_PathSet*>& ps = pieces[size_t(rank)];
-        if (ps.empty())
-            continue;
-        if (unite && (rank % 2 == 1) == outward && ps.size() > 1) {
-            code = uniteTree(ps, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
-                return a.combine(b, LC_PathSet::kUnion, u, pool, {.matchIdentical = false});
-            });
-            slots[size_t(rank)] = code == 0 && !ps.empty() ? ps[0] : nullptr;
-            continue;
-        }
-        slots[size_t(rank)] = ps[0];
-        for (size_t k = 1; k < ps.size() && code == 0; ++k)
-            if (!appendAllContours(*ps[0], *ps[k]))
-                code = 1;
-    }
-    pieces.clear();
+    const SetOffset o{dx, dy, outward, join, limit, pool};
     LC_PathSet* R = nullptr;
-    if (code == 0) {
-        R = newPoolSet(pool);
-        if (!R)
-            code = 1;
-    }
-    if (code == 0) {
-        int32_t start = 1;
-        if (outward) {
-            if (!isEmptySet(slots[1]) && !appendAllContours(*R, *slots[1]))
-                code = 1;
-            start = 2;
-        }
-        for (int32_t i = start; i <= maxR && code == 0; i += 2) {
-            if (isEmptySet(slots[size_t(i)]))
-                continue;
-            if (i < maxR && !isEmptySet(slots[size_t(i) + 1])) {
-                LC_PathSet* D = nullptr;
-                code = slots[size_t(i)]->combine(*slots[size_t(i) + 1], LC_PathSet::kSubtract, &D,
-                                                 pool);
-                if (code == 0 && D && !appendAllContours(*R, *D))
-                    code = 1;
-            } else if (!appendAllContours(*R, *slots[size_t(i)])) {
-                code = 1;
-            }
-        }
-        if (code == 0)
-            R->resetNesting();
-    }
+    int code = offsetByRank(*this, maxR, o, &R);
     if (code == 0 && !checkOffset(dx, dy, outward, join, *limit, R))
         code = 3;
     code = attemptCode(STEP_SET_OFFSET_REDONE, code);
@@ -262,87 +390,16 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         return code;
     }
     LC_PathSet* implausible = code == 3 ? R : nullptr;
-
-    // Retry on the cleaned and normalised set.
     int retry = code;
     if (setRetryDepth < kMaxSetRetryDepth) {
-        NestingLevel depth(setRetryDepth);
-        countSetOpStep(STEP_SET_OFFSET_REDONE);
-        LC_PathSet slivers(pool);
-        const bool cleaned = cleanUp(0, &slivers, false);
-        LC_PathSet* N = nullptr;
-        int c = normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
-        LC_PathSet* K = nullptr;
-        bool done = false;
-        if (c != 0 || !N) {
-            retry = c != 0 ? c : retry;
-            done = true;
-        }
-        bool cleanedN = false;
-        const bool replaced = !done && N != this;
-        if (replaced) {
-            clear(false);
-            if (!appendAllContours(*this, *N)) {
-                retry = 1;
-                done = true;
-            } else {
-                cleanedN = cleanUp(0, &slivers, false);
-            }
-        }
-        if (!done && !cleaned && !cleanedN && !replaced)
-            done = true;
-        if (!done && (cleaned || cleanedN) && outward && slivers.count > 0) {
-            c = slivers.stroke(2 * dx, 2 * dy, true, true, join, limit, 2, 2, &K, pool);
-            if (c != 0) {
-                retry = c;
-                done = true;
-            }
-        }
-        if (!done) {
-            LC_PathSet* M = nullptr;
-            if (count > 0) {
-                resetNesting();
-                c = offset(dx, dy, outward, join, limit, &M, pool);
-                if (c != 0) {
-                    retry = c;
-                    done = true;
-                }
-            }
-            if (!done) {
-                LC_PathSet* out = nullptr;
-                if (!isEmptySet(K) && !isEmptySet(M)) {
-                    c = K->combine(*M, LC_PathSet::kUnion, &out, pool);
-                    if (c != 0) {
-                        retry = c;
-                        done = true;
-                    }
-                } else {
-                    out = !isEmptySet(K) ? K : M;
-                }
-                if (!done && !isEmptySet(out)) {
-                    slivers.clear(false);
-                    *result = out;
-                    return 0;
-                }
-            }
-        }
-        slivers.clear(false);
+        retry = offsetCleanedSet(*this, o, code, result);
+        if (retry == 0)
+            return 0;
     }
     if (retry == 1)
         return 1;
-    if (retry == 3 && !isEmptySet(implausible)) {
-        if (!isNested())
-            computeNesting(true);
-        LC_PathSet* clamped = nullptr;
-        countSetOpStep(STEP_SET_OFFSET_CLAMPED);
-        implausible->resetNesting();
-        const int c = combine(*implausible, outward ? kUnion : kIntersect, &clamped, pool);
-        if (c == 0) {
-            *result = isEmptySet(clamped) ? nullptr : clamped;
-            return 0;
-        }
-        return c;
-    }
+    if (retry == 3 && !isEmptySet(implausible))
+        return clampImplausibleOffset(*this, *implausible, o, result);
     return retry;
 }
 
