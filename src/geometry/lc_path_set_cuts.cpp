@@ -498,64 +498,64 @@ bool keepsSetBounds(const LC_PathSet& set, const LC_PathSet* result, int32_t rx0
     return int64_t(x1) - x0 <= 500 && int64_t(y1) - y0 <= 500;
 }
 
-} // namespace
+// The shifted retry: the contours moved apart in pairs, the first of each down-left, the second
+// up-right.
+void shiftPairsApart(LC_PathSet& set) {
+    bool firstOfPair = true;
+    set.forEach([&](LC_Path* p) {
+        if (firstOfPair)
+            p->translate(-2, -2);
+        else
+            p->translate(2, 2);
+        firstOfPair = !firstOfPair;
+    });
+}
 
-int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions options) {
-    // Plain copies rather than a structured binding, which lambdas cannot capture before C++20.
-    // The searches note in them whether they found crossings.
-    bool selfCuts = options.selfCuts, mutualCuts = options.mutualCuts;
-    const bool contactMode = options.contactMode;
-    const bool shifted = options.shifted, keepDegenerate = options.keepDegenerate;
-    *out = nullptr;
-    bool split = false;
-    if (!dropRetracedEdges(pool, &split))
-        return 1;
-    const int32_t limit = std::clamp<int64_t>(200 * int64_t(count), 5000, 100000);
-    if (shifted) {
-        bool firstOfPair = true;
-        forEach([&](LC_Path* p) {
-            if (firstOfPair)
-                p->translate(-2, -2);
-            else
-                p->translate(2, 2);
-            firstOfPair = !firstOfPair;
-        });
-    }
+// The crossing search of one normalize: the options, whose selfCuts and mutualCuts each search
+// sets to whether it found crossings; whether the kernel kept up, the crossings recorded and
+// the code (too many crossings).
+struct CrossingSearch {
+    LC_PathSet& set;
+    LC_NormalizeOptions options;
+    int32_t limit;
     bool ok = true;
     int32_t cuts = 0;
     int code = 0;
-    auto searchOnce = [&](bool self) {
+
+    bool sound() const { return ok && code == 0; }
+
+    void searchOnce(bool self) {
         cuts = 0;
-        if (self && count > 0) {
-            const int32_t n =
-                findSelfCuts({.all = true, .record = true, .contactMode = contactMode}, &ok, limit);
+        const LC_CutOptions cut{.all = true, .record = true, .contactMode = options.contactMode};
+        if (self && set.count > 0) {
+            const int32_t n = set.findSelfCuts(cut, &ok, limit);
             if (n < limit)
                 cuts = n;
             else
                 code = kTooManyCrossings;
-            selfCuts = n > 0;
+            options.selfCuts = n > 0;
         }
-        if (mutualCuts && ok && count > 1) {
-            const int32_t m = findCuts(
-                nullptr, {.all = true, .record = true, .contactMode = contactMode}, &ok, limit);
+        if (options.mutualCuts && ok && set.count > 1) {
+            const int32_t m = set.findCuts(nullptr, cut, &ok, limit);
             if (m < limit)
                 cuts += m;
             else
                 code = kTooManyCrossings;
-            mutualCuts = m > 0;
+            options.mutualCuts = m > 0;
         }
-    };
+    }
+
     // Curves that met a segment more often than the search could record are halved and the
     // search made again: with a meeting left out, two curves that run close together and
     // cross back and forth are traced as if they crossed once, and the outline of the one
     // face overlaps the other's.
-    auto search = [&](bool self) {
+    void search(bool self) {
         for (int round = 0;; ++round) {
             CrowdedCurves crowded;
             searchOnce(self);
             if (!ok || code != 0 || crowded.empty() || round == CrowdedCurves::kRounds)
                 return;
-            deleteCutTables();
+            set.deleteCutTables();
             bool halved = false;
             if (!crowded.halve(&halved)) {
                 ok = false;
@@ -565,88 +565,81 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions opti
                 searchOnce(self);
                 return;
             }
-            resetNesting();
-        }
-    };
-    search(selfCuts);
-    if (ok && code == 0 && cuts > 0 && mutualCuts && count > 1) {
-        if (separateCoincidentNeighbours(*this)) {
-            countSetOpStep(STEP_NORM_COINCIDENCE);
-            deleteCutTables();
-            search(selfCuts);
+            set.resetNesting();
         }
     }
-    if (ok && cuts > 0 && cutTablesEmpty())
-        cuts = 0;
+};
+
+// What the cut makes of the set: the set itself where nothing is to be cut, else the contours
+// traced along the crossings, their bounds grown by the loops cut off, and whether contacts
+// were resolved.
+struct NormalizedContours {
     LC_PathSet* result = nullptr;
-    LoopBox loops;
-    bool resolve = contactMode;
+    bool resolve = false;
     int32_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
-    if (ok && code == 0 && cuts == 0) {
+};
+
+void traceCutContours(CrossingSearch& s, MemPool* pool, NormalizedContours& n) {
+    LC_PathSet& set = s.set;
+    const bool keepDegenerate = s.options.keepDegenerate;
+    if (s.sound() && s.cuts == 0) {
         if (keepDegenerate) {
-            result = this;
+            n.result = &set;
         } else {
-            for (PtrNode* n = first; n->item; n = n->next)
-                if (isClosedSpike(pathOf(n)))
-                    cuts = 1;
-            if (cuts == 0)
-                result = this;
+            // A closed spike is cut even without crossings.
+            for (PtrNode* p = set.first; p->item; p = p->next)
+                if (isClosedSpike(pathOf(p)))
+                    s.cuts = 1;
+            if (s.cuts == 0)
+                n.result = &set;
         }
     }
-    if (ok && code == 0 && cuts > 0) {
-        result = newPoolSet(pool);
-        if (!result) {
-            ok = false;
-        } else {
-            code = collectCutContours(*result, &resolve, true, false, keepDegenerate, &loops);
-            if (code == 0) {
-                boundsWithLoops(*result, loops, rx0, ry0, rx1, ry1);
-                if (!keepDegenerate)
-                    dropThinContours(*result);
-                result->resetNesting();
-                if (!result->computeNesting(true))
-                    ok = false;
-            }
-        }
+    if (!s.sound() || s.cuts == 0)
+        return;
+    n.result = newPoolSet(pool);
+    if (!n.result) {
+        s.ok = false;
+        return;
     }
-    deleteCutTables();
-    if (!ok && code == 0)
-        code = 1;
-    if (code == 0 && !shifted && count == 1) // a test of the ladder may fail it on purpose
-        code = attemptCode(STEP_NORM_SCALE, code);
-    if (code == 0 && result == this) {
-        *out = this;
-        return 0;
-    }
-    if (code == 0) {
-        if (keepsSetBounds(*this, result, rx0, ry0, rx1, ry1)) {
-            *out = (result && result->count > 0) ? result : nullptr;
-            return 0;
-        }
-    } else if (code != 2) {
-        return code;
-    }
-    // Retries: the result was unresolved or implausible.
-    code = 2;
-    if (!shifted && count == 1) {
+    LoopBox loops;
+    s.code = set.collectCutContours(*n.result, &n.resolve, true, false, keepDegenerate, &loops);
+    if (s.code != 0)
+        return;
+    boundsWithLoops(*n.result, loops, n.rx0, n.ry0, n.rx1, n.ry1);
+    if (!keepDegenerate)
+        dropThinContours(*n.result);
+    n.result->resetNesting();
+    if (!n.result->computeNesting(true))
+        s.ok = false;
+}
+
+// Retries of a result that was unresolved or implausible: a single contour at twenty times the
+// scale, then the search again without resolving contacts, shifted when that was not yet tried.
+// found: the options with what the searches found.
+int normalizeAgain(LC_PathSet& set, LC_PathSet** out, MemPool* pool,
+                   const LC_NormalizeOptions& found, bool resolve) {
+    const int code = 2;
+    const bool selfCuts = found.selfCuts, mutualCuts = found.mutualCuts;
+    const bool shifted = found.shifted, keepDegenerate = found.keepDegenerate;
+    if (!shifted && set.count == 1) {
         int32_t x0, y0, x1, y1;
-        bounds(&x0, &y0, &x1, &y1);
+        set.bounds(&x0, &y0, &x1, &y1);
         const bool degenerate = x0 >= x1 || y0 >= y1;
         const bool large = int64_t(x1) - x0 >= 200000 || int64_t(y1) - y0 >= 200000 ||
                            x0 < -199999 || y0 < -199999 || x1 > 199999 || y1 > 199999;
         if (!degenerate && !large) {
             countSetOpStep(STEP_NORM_SCALE);
-            scale(20);
+            set.scale(20);
             LC_PathSet* scaled = nullptr;
-            const int c = normalize(&scaled, pool,
-                                    {.selfCuts = selfCuts,
-                                     .mutualCuts = mutualCuts,
-                                     .contactMode = resolve,
-                                     .shifted = false,
-                                     .keepDegenerate = keepDegenerate});
-            scale(0.05);
+            const int c = set.normalize(&scaled, pool,
+                                        {.selfCuts = selfCuts,
+                                         .mutualCuts = mutualCuts,
+                                         .contactMode = resolve,
+                                         .shifted = false,
+                                         .keepDegenerate = keepDegenerate});
+            set.scale(0.05);
             if (c == 0) {
-                if (scaled && scaled != this)
+                if (scaled && scaled != &set)
                     scaled->scale(0.05);
                 *out = (scaled && scaled->count > 0) ? scaled : nullptr;
                 return 0;
@@ -655,19 +648,63 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions opti
                 return c;
         }
     }
-    // The retries search again without resolving contacts, shifted when that was not yet tried.
-    NormalizeOptions retry{.selfCuts = selfCuts,
-                           .mutualCuts = mutualCuts,
-                           .contactMode = false,
-                           .shifted = false,
-                           .keepDegenerate = keepDegenerate};
+    LC_NormalizeOptions retry{.selfCuts = selfCuts,
+                              .mutualCuts = mutualCuts,
+                              .contactMode = false,
+                              .shifted = false,
+                              .keepDegenerate = keepDegenerate};
     if (!resolve) {
-        if (shifted || !mutualCuts || count < 2)
+        if (shifted || !mutualCuts || set.count < 2)
             return code;
         countSetOpStep(STEP_NORM_SHIFTED);
         retry.shifted = true;
-        return normalize(out, pool, retry);
+        return set.normalize(out, pool, retry);
     }
     countSetOpStep(STEP_NORM_NO_CONTACTS);
-    return normalize(out, pool, retry);
+    return set.normalize(out, pool, retry);
+}
+
+} // namespace
+
+int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, NormalizeOptions options) {
+    *out = nullptr;
+    bool split = false;
+    if (!dropRetracedEdges(pool, &split))
+        return 1;
+    const int32_t limit = std::clamp<int64_t>(200 * int64_t(count), 5000, 100000);
+    if (options.shifted)
+        shiftPairsApart(*this);
+    CrossingSearch s{*this, options, limit};
+    s.search(s.options.selfCuts);
+    if (s.sound() && s.cuts > 0 && s.options.mutualCuts && count > 1) {
+        if (separateCoincidentNeighbours(*this)) {
+            countSetOpStep(STEP_NORM_COINCIDENCE);
+            deleteCutTables();
+            s.search(s.options.selfCuts);
+        }
+    }
+    if (s.ok && s.cuts > 0 && cutTablesEmpty())
+        s.cuts = 0;
+    NormalizedContours n;
+    n.resolve = options.contactMode;
+    traceCutContours(s, pool, n);
+    deleteCutTables();
+    int code = s.code;
+    if (!s.ok && code == 0)
+        code = 1;
+    if (code == 0 && !options.shifted && count == 1) // a test of the ladder may fail it on purpose
+        code = attemptCode(STEP_NORM_SCALE, code);
+    if (code == 0 && n.result == this) {
+        *out = this;
+        return 0;
+    }
+    if (code == 0) {
+        if (keepsSetBounds(*this, n.result, n.rx0, n.ry0, n.rx1, n.ry1)) {
+            *out = (n.result && n.result->count > 0) ? n.result : nullptr;
+            return 0;
+        }
+    } else if (code != 2) {
+        return code;
+    }
+    return normalizeAgain(*this, out, pool, s.options, n.resolve);
 }
