@@ -141,153 +141,181 @@ bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& ra
     return ok;
 }
 
+// One colour-matching run over pages first..last: what it was asked, the inks each page used,
+// the PDF/X target profile exported for it and what the engine did.
+struct PDFColMatch::MatchRun {
+    CmmPara* para;
+    int32_t* usedInfo;
+    int32_t first, last;
+    const ColMatchSwitches& switches;
+    std::vector<uint8_t> used{};
+    std::string targetProfile{};
+    std::string description{};
+    bool found = false; // the document's output intent gave the target profile
+    long start = 0;
+    bool success = false;
+    bool convertedNothing = false;
+};
+
 bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
                       const ColMatchSwitches& switches, const char* reportName, int reportIndex) {
     const bool record = para && para->profileNameOf(CmmPara::kOutput) && switches.record;
-    std::vector<uint8_t> used;
-    bool success = false;
-    // A run that converts nothing leaves the document as it was, as saved files show it.
-    bool convertedNothing = false;
+    MatchRun r{para, usedInfo, first, last, switches};
     try {
-        used.assign(4 * static_cast<size_t>(std::max(last, 0) + 1), 0);
+        r.used.assign(4 * static_cast<size_t>(std::max(last, 0) + 1), 0);
         if (!doc_)
             return false;
-        std::string targetProfile;
-        std::string description;
-        bool found = false;
-        long start = 0;
         DURING
         const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
         bool allowed = checkPermissions({.modify = true});
         if (!allowed)
             addMessage(kInfoError, 224, nullptr);
-        if (allowed && info_) {
-            int16_t major = 0, minor = 0;
-            getPDFVersion(&major, &minor);
-            const int v = major * 10 + minor;
-            if (v >= 14 && usesTransparency(first, last))
-                addMessage(kInfoInformation, 225, nullptr);
-            if (v >= 15 && usesLayers(first, last))
-                addMessage(kInfoWarning, 226, nullptr);
-            if (minor > 7 || major > 1 ||
-                ((v == 16 || v == 17) && usesNChannelNonCMYK(first, last))) {
-                std::string text;
-                appendFormat(text, "PDF %d.%d", major, minor);
-                addMessage(kInfoWarning, 206, text.c_str());
-            }
-        }
-        start = gColMatchClock();
-        if (allowed && para && (para->pdfxTarget || para->pdfxSource)) {
-            appendFormat(targetProfile, "%s%s%s%ld.icc", tempFolder_.osPath().c_str(), "/",
-                         "KRVS_XTRG_R", start);
-            char desc[256] = {};
-            // The temporary profile is created exclusively, never named from the clock alone.
-            std::string pattern = tempFolder_.osPath() + "/KRVS_XTRG_RXXXXXX";
-            int fd = ::mkstemp(pattern.data());
-            if (fd >= 0) {
-                ::close(fd);
-                targetProfile = pattern;
-            }
-            if (exportOutputIntentProfile(&found, desc, targetProfile.c_str()) && !found)
-                addMessage(kInfoWarning, 1023, desc);
-            description = desc;
-            if (!found) {
-                if (!targetProfile.empty())
-                    std::remove(targetProfile.c_str());
-                targetProfile.clear();
-                description.clear();
-            }
-        }
+        if (allowed && info_)
+            noteDocumentFeatures(first, last);
+        r.start = gColMatchClock();
+        if (allowed && para && (para->pdfxTarget || para->pdfxSource))
+            exportTargetProfile(r);
         if (allowed && para && para->cmykOPM == 1 && isRecombined())
             para->cmykOPM = 0;
         if (allowed && !makeResourcesUnique(first, last))
             allowed = false;
-        if (allowed && first <= last) {
-            CMMPageFactory factory = cmmPageFactory();
-            if (!factory) {
-                addMessage(kInfoError, 3, "CMMPage");
-            } else {
-                const std::string temp = tempFolder_.osPath();
-                std::unique_ptr<CMMPageEngine> engine =
-                    factory(*this, temp.c_str(), info_, abort_, progress_);
-                if (!engine)
-                    addMessage(kInfoError, 3, "CMMPage");
-                else if (!hasErrors()) {
-                    engine->setPageReach(pageReach());
-                    success = engine->matchPages(para, usedInfo, first, last, inks_.get(),
-                                                 switches.inkOption, used.data(), switches.record,
-                                                 switches.inkTableOption, switches.keepGray,
-                                                 targetProfile.c_str(), description.c_str());
-                }
-                convertedNothing = success && engine && !engine->convertedAny();
-            }
-        }
+        if (allowed && first <= last)
+            matchWithEngine(r);
         // Its records, output intent and notes stay those of the run that converted.
-        const bool writeRecords = record && !convertedNothing;
-        if (convertedNothing && !neededSave)
+        const bool writeRecords = record && !r.convertedNothing;
+        if (r.convertedNothing && !neededSave)
             PDDocClearFlags(doc_, PDDocNeedsSave);
-        if (success && writeRecords && !hasErrors())
+        if (r.success && writeRecords && !hasErrors())
             for (int32_t p = first; p <= last; ++p)
-                if (!writePageColorMatch(p, para, &used[4 * static_cast<size_t>(p)],
-                                         description.c_str(), usedInfo && *usedInfo > 0))
+                if (!writePageColorMatch(p, para, &r.used[4 * static_cast<size_t>(p)],
+                                         r.description.c_str(), usedInfo && *usedInfo > 0))
                     break;
-        if (success && para && para->pdfxCreate && writeRecords && !hasErrors() &&
-            (!para->pdfxTarget || !found)) {
+        if (r.success && para && para->pdfxCreate && writeRecords && !hasErrors() &&
+            (!para->pdfxTarget || !r.found)) {
             const int errorsBefore = info_ ? info_->errors() : 0;
             const char* output = para->profilePathOf(CmmPara::kOutput);
             if (!setOutputIntent(output, nullptr, true) &&
                 (info_ ? info_->errors() : 0) == errorsBefore)
                 storePrivateOutputIntent(output);
         }
-        if (!targetProfile.empty())
-            std::remove(targetProfile.c_str());
-        if (success && record && !hasErrors()) {
-            const long elapsed = gColMatchClock() - start;
-            int severity = 0;
-            uint16_t lastCode = 0;
-            if (info_ && info_->count() > 0)
-                info_->getMessage(info_->count() - 1, &severity, &lastCode);
-            if (elapsed >= 5 || (info_ && info_->count() > 0 && lastCode != 1006)) {
-                if (first > last)
-                    addMessage(kInfoInformation, 1006, nullptr);
-                std::string text;
-                appendFormat(text, "%ld:%02ld", elapsed / 60, elapsed % 60);
-                addMessage(kInfoInformation, 1003, text.c_str());
-            }
-        }
-        if (!switches.keepGray && record && success) {
-            std::string text;
-            for (int32_t p = first; p <= last; ++p) {
-                used[static_cast<size_t>(p)] = isPageTrapped(p) ? 1 : 0;
-                const bool listed = used[static_cast<size_t>(p)] != 0;
-                const bool previous = p > first && used[static_cast<size_t>(p - 1)] != 0;
-                if (listed && !previous) {
-                    appendFormat(text, text.empty() ? "%d" : ",%d", p + 1);
-                } else if (listed && previous) {
-                    const bool next = p < last && isPageTrapped(p + 1);
-                    if (!next)
-                        appendFormat(text, "..%d", p + 1);
-                }
-                if (text.size() >= 120 || (p == last && !text.empty())) {
-                    addMessage(kInfoWarning, 306, text.c_str());
-                    text.clear();
-                }
-            }
-        }
-        if (success && reportName && *reportName && switches.record && para && !convertedNothing)
+        if (!r.targetProfile.empty())
+            std::remove(r.targetProfile.c_str());
+        if (r.success && record && !hasErrors())
+            noteRunTime(r);
+        if (!switches.keepGray && record && r.success)
+            noteTrappedPages(r);
+        if (r.success && reportName && *reportName && switches.record && para &&
+            !r.convertedNothing)
             for (int32_t p = first; p <= last; ++p) {
                 removeControlReport(p);
-                writeControlReport(p, reportName, para, description.c_str(), reportIndex);
+                writeControlReport(p, reportName, para, r.description.c_str(), reportIndex);
             }
         HANDLER
         reportPDFLibError(ERRORCODE);
-        success = false;
+        r.success = false;
         END_HANDLER
     } catch (const std::exception&) {
         addMessage(kInfoError, 3, "PDFColMatch::run");
-        success = false;
+        r.success = false;
     }
-    return success && !hasErrors();
+    return r.success && !hasErrors();
+}
+
+void PDFColMatch::noteDocumentFeatures(int32_t first, int32_t last) {
+    int16_t major = 0, minor = 0;
+    getPDFVersion(&major, &minor);
+    const int v = major * 10 + minor;
+    if (v >= 14 && usesTransparency(first, last))
+        addMessage(kInfoInformation, 225, nullptr);
+    if (v >= 15 && usesLayers(first, last))
+        addMessage(kInfoWarning, 226, nullptr);
+    if (minor > 7 || major > 1 || ((v == 16 || v == 17) && usesNChannelNonCMYK(first, last))) {
+        std::string text;
+        appendFormat(text, "PDF %d.%d", major, minor);
+        addMessage(kInfoWarning, 206, text.c_str());
+    }
+}
+
+void PDFColMatch::exportTargetProfile(MatchRun& r) {
+    appendFormat(r.targetProfile, "%s%s%s%ld.icc", tempFolder_.osPath().c_str(), "/", "KRVS_XTRG_R",
+                 r.start);
+    char desc[256] = {};
+    // The temporary profile is created exclusively, never named from the clock alone.
+    std::string pattern = tempFolder_.osPath() + "/KRVS_XTRG_RXXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) {
+        ::close(fd);
+        r.targetProfile = pattern;
+    }
+    if (exportOutputIntentProfile(&r.found, desc, r.targetProfile.c_str()) && !r.found)
+        addMessage(kInfoWarning, 1023, desc);
+    r.description = desc;
+    if (!r.found) {
+        if (!r.targetProfile.empty())
+            std::remove(r.targetProfile.c_str());
+        r.targetProfile.clear();
+        r.description.clear();
+    }
+}
+
+void PDFColMatch::matchWithEngine(MatchRun& r) {
+    CMMPageFactory factory = cmmPageFactory();
+    if (!factory) {
+        addMessage(kInfoError, 3, "CMMPage");
+        return;
+    }
+    const std::string temp = tempFolder_.osPath();
+    std::unique_ptr<CMMPageEngine> engine = factory(*this, temp.c_str(), info_, abort_, progress_);
+    if (!engine)
+        addMessage(kInfoError, 3, "CMMPage");
+    else if (!hasErrors()) {
+        const ColMatchSwitches& switches = r.switches;
+        engine->setPageReach(pageReach());
+        r.success =
+            engine->matchPages(r.para, r.usedInfo, r.first, r.last, inks_.get(), switches.inkOption,
+                               r.used.data(), switches.record, switches.inkTableOption,
+                               switches.keepGray, r.targetProfile.c_str(), r.description.c_str());
+    }
+    r.convertedNothing = r.success && engine && !engine->convertedAny();
+}
+
+// The run's time, when it took five seconds or more or other notes came before.
+void PDFColMatch::noteRunTime(const MatchRun& r) {
+    const long elapsed = gColMatchClock() - r.start;
+    int severity = 0;
+    uint16_t lastCode = 0;
+    if (info_ && info_->count() > 0)
+        info_->getMessage(info_->count() - 1, &severity, &lastCode);
+    if (elapsed >= 5 || (info_ && info_->count() > 0 && lastCode != 1006)) {
+        if (r.first > r.last)
+            addMessage(kInfoInformation, 1006, nullptr);
+        std::string text;
+        appendFormat(text, "%ld:%02ld", elapsed / 60, elapsed % 60);
+        addMessage(kInfoInformation, 1003, text.c_str());
+    }
+}
+
+// The trapped pages as runs ("1,4..7"), a warning for each 120 characters of them.
+void PDFColMatch::noteTrappedPages(MatchRun& r) {
+    std::vector<uint8_t>& used = r.used;
+    const int32_t first = r.first, last = r.last;
+    std::string text;
+    for (int32_t p = first; p <= last; ++p) {
+        used[static_cast<size_t>(p)] = isPageTrapped(p) ? 1 : 0;
+        const bool listed = used[static_cast<size_t>(p)] != 0;
+        const bool previous = p > first && used[static_cast<size_t>(p - 1)] != 0;
+        if (listed && !previous) {
+            appendFormat(text, text.empty() ? "%d" : ",%d", p + 1);
+        } else if (listed && previous) {
+            const bool next = p < last && isPageTrapped(p + 1);
+            if (!next)
+                appendFormat(text, "..%d", p + 1);
+        }
+        if (text.size() >= 120 || (p == last && !text.empty())) {
+            addMessage(kInfoWarning, 306, text.c_str());
+            text.clear();
+        }
+    }
 }
 
 namespace {

@@ -99,4 +99,15 @@ public:
     // Seconds of the clock the run reads for its timing (replaceable for tests).
     using Clock = long (*)();
     static void setClock(Clock clock);
+
+private:
+    // The steps of run: the notes on the document's version and features, the PDF/X target
+    // profile exported from its output intent, the pages matched by the engine, the run's time
+    // and the trapped pages noted.
+    struct MatchRun;
+    void noteDocumentFeatures(int32_t first, int32_t last);
+    void exportTargetProfile(MatchRun& run);
+    void matchWithEngine(MatchRun& run);
+    void noteRunTime(const MatchRun& run);
+    void noteTrappedPages(MatchRun& run);
 };
