@@ -592,6 +592,36 @@ std::string ReportData::ReportPathFor(const std::string& folder, const std::stri
     }
 }
 
+namespace {
+
+// The report texts of the report language, English when they are missing.
+bool loadReportTexts(PreflightMaker& maker, int language, const std::string& plugin) {
+    char code[4] = {0};
+    GetLanguageCode(static_cast<unsigned>(language), code);
+    bool loaded =
+        maker.loadLanguage((plugin + "Locale/Report_" + code + ".properties").c_str(), language);
+    if (!loaded && language != 0)
+        loaded = maker.loadLanguage((plugin + "Locale/Report_ENU.properties").c_str(), 0);
+    return loaded;
+}
+
+// The pages a run checks among the document's, where it checks only some of them (a PDF/VT
+// document is always checked whole); empty for all.
+std::vector<uint8_t> checkedPageMask(const PageRange& range, int32_t pages, PDFTool& checked) {
+    std::vector<uint8_t> mask;
+    if (pages > 1 && range.count() < pages && !checked.isPDFVT()) {
+        mask.assign(static_cast<size_t>(pages), 0);
+        for (int32_t k = 0; k < range.count(); ++k) {
+            const int32_t p = range.pageAt(k);
+            if (p >= 0 && p < pages)
+                mask[static_cast<size_t>(p)] = 1;
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
 bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort* abort,
                      bool keepRange) {
     if (!context_)
@@ -610,29 +640,14 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
         return true;
     }
     const int32_t pages = checked->numPages();
-    if (attached) {
-        if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
-        if (tool_->hasLowResView()) {
-            int32_t count = 0;
-            tool_->restoreHighResImages(0, pages - 1, &count, PageViews::Redrawn);
-        }
-    }
+    if (attached)
+        showFullViews(pages);
     ToolEnvironment* env = ToolEnvironment::Get();
     PreflightMaker maker(profile_.get());
     maker.iconsPath = repConfigFile("Icons.pdf");
     maker.configFolder = env ? env->ConfigFolder() : std::string();
-
-    // The report texts of the report language, English when they are missing.
-    const int language = GetReportLanguage();
-    char code[4] = {0};
-    GetLanguageCode(static_cast<unsigned>(language), code);
     const std::string plugin = env ? WithFolderSeparator(env->PluginFolder()) : std::string();
-    bool loaded =
-        maker.loadLanguage((plugin + "Locale/Report_" + code + ".properties").c_str(), language);
-    if (!loaded && language != 0)
-        loaded = maker.loadLanguage((plugin + "Locale/Report_ENU.properties").c_str(), 0);
-    if (!loaded) {
+    if (!loadReportTexts(maker, GetReportLanguage(), plugin)) {
         ShowMessages({.clearList = attached});
         return false;
     }
@@ -658,15 +673,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     PDFTool report(FilePath(), FilePath(reportPath.c_str()), FilePath(DBG::tempFolder().c_str()),
                    context_->info(), nullptr, nullptr, FilePath(ResourceFolder().c_str()));
 
-    std::vector<uint8_t> mask;
-    if (pages > 1 && range.count() < pages && !checked->isPDFVT()) {
-        mask.assign(static_cast<size_t>(pages), 0);
-        for (int32_t k = 0; k < range.count(); ++k) {
-            const int32_t p = range.pageAt(k);
-            if (p >= 0 && p < pages)
-                mask[static_cast<size_t>(p)] = 1;
-        }
-    }
+    const std::vector<uint8_t> mask = checkedPageMask(range, pages, *checked);
     const std::string background = GetReportBackgroundPDF();
     const std::string cjk = repConfigFile("CJKFonts.pdf");
     bool result = maker.report(*checked, &report, progress, abort,
@@ -675,53 +682,26 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     const bool aborted = abort && abort->isAborted();
     bool saved = false;
     if (result && !aborted) {
-        if (thumbnail) {
-            int32_t count = 0;
-            if (checked->makeViewImages(0, 0, &count, 20, 512, false, nullptr, false, nullptr,
-                                        nullptr))
-                maker.placeThumbnail(*checked, report);
-        }
-        const std::string title = repFileNameOf(checkedName);
-        report.setDocInfo(kRepReportName, repHostProducer().c_str(), title.c_str());
-        std::string created;
-        report.getInfoDates(created, nullptr);
-        saved = report.save(false);
+        saved = saveReport(maker, *checked, report, checkedName, reportPath);
         result = saved;
-        if (saved && GetAttach() &&
-            checked->embedFile(FilePath(reportPath.c_str()), repFileNameOf(reportPath).c_str(),
-                               "application/PDF", created.c_str(), nullptr))
-            maker.addComment(*checked, kRepReportName, kRepReportName);
     } else {
         result = false;
     }
 
     // The history entry, newest first.
     if (ObjList* history = ReportHistory()) {
-        auto* entry = new ReportDetails(checked, saved ? &report : nullptr, maker.store());
-        if (saved && entry->reportPath.empty())
-            entry->reportPath = FilePath(reportPath.c_str());
-        history->first();
-        if (!history->insertBeforeCursor(entry))
-            Object::Release(entry);
-        entry = static_cast<ReportDetails*>(history->first());
+        const ReportDetails& entry =
+            addHistoryEntry(*history, checked, saved ? &report : nullptr, maker, reportPath);
         reportOpened = false;
         if (attached) {
             if (context_->reportList)
                 context_->reportList->RemoveLastMessages(1);
-            const bool problems = entry->errors > 0 || entry->warnings > 0;
+            const bool problems = entry.errors > 0 || entry.warnings > 0;
             reportOpened = openMode == kOpenAlways || (openMode == kOpenOnProblems && problems) ||
-                           (openMode == kOpenOnErrors && entry->errors > 0);
+                           (openMode == kOpenOnErrors && entry.errors > 0);
         }
-        if (!reportOpened && context_->reportList) {
-            char line[1024];
-            const std::string format = AppText("IDS_PDFR_GENUI_SUMMARY");
-            std::snprintf(line, sizeof(line), format.c_str(), entry->errors, entry->warnings,
-                          entry->information, entry->fixed);
-            static const int kLevels[5] = {kReportInfo, kReportWarning, kReportError, kReportResult,
-                                           kReportStatus};
-            context_->reportList->AddText(kLevels[entry->GetStatus()], utf8ToWide(line).c_str(),
-                                          false);
-        }
+        if (!reportOpened && context_->reportList)
+            showRunSummary(entry);
         // The findings now stored in the bound document are walked afresh.
         if (!reportOpened && attached)
             buildNavigator();
@@ -738,6 +718,56 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     opened.reset();
     ShowMessages({});
     return result;
+}
+
+void ReportData::showFullViews(int32_t pages) {
+    if (tool_->isWireFrame())
+        tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
+    if (tool_->hasLowResView()) {
+        int32_t count = 0;
+        tool_->restoreHighResImages(0, pages - 1, &count, PageViews::Redrawn);
+    }
+}
+
+bool ReportData::saveReport(PreflightMaker& maker, PDFTool& checked, PDFTool& report,
+                            const std::string& checkedName, const std::string& reportPath) {
+    if (thumbnail) {
+        int32_t count = 0;
+        if (checked.makeViewImages(0, 0, &count, 20, 512, false, nullptr, false, nullptr, nullptr))
+            maker.placeThumbnail(checked, report);
+    }
+    const std::string title = repFileNameOf(checkedName);
+    report.setDocInfo(kRepReportName, repHostProducer().c_str(), title.c_str());
+    std::string created;
+    report.getInfoDates(created, nullptr);
+    const bool saved = report.save(false);
+    if (saved && GetAttach() &&
+        checked.embedFile(FilePath(reportPath.c_str()), repFileNameOf(reportPath).c_str(),
+                          "application/PDF", created.c_str(), nullptr))
+        maker.addComment(checked, kRepReportName, kRepReportName);
+    return saved;
+}
+
+const ReportDetails& ReportData::addHistoryEntry(ObjList& history, PDFTool* checked,
+                                                 PDFTool* savedReport, PreflightMaker& maker,
+                                                 const std::string& reportPath) {
+    auto* entry = new ReportDetails(checked, savedReport, maker.store());
+    if (savedReport && entry->reportPath.empty())
+        entry->reportPath = FilePath(reportPath.c_str());
+    history.first();
+    if (!history.insertBeforeCursor(entry))
+        Object::Release(entry);
+    return *static_cast<ReportDetails*>(history.first());
+}
+
+void ReportData::showRunSummary(const ReportDetails& entry) {
+    char line[1024];
+    const std::string format = AppText("IDS_PDFR_GENUI_SUMMARY");
+    std::snprintf(line, sizeof(line), format.c_str(), entry.errors, entry.warnings,
+                  entry.information, entry.fixed);
+    static const int kLevels[5] = {kReportInfo, kReportWarning, kReportError, kReportResult,
+                                   kReportStatus};
+    context_->reportList->AddText(kLevels[entry.GetStatus()], utf8ToWide(line).c_str(), false);
 }
 
 void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, bool keepRange) {
