@@ -665,25 +665,16 @@ std::array<Patch, 4> quarters(const Patch& p) {
     return q;
 }
 
-// Patch meshes (types 6 and 7) with direct colours converted through proc: patches whose
-// converted colour leaves the bilinear blend of their converted corners are split into exact
-// quarters until it stays within tolerance, written as tensor patches (type 7) with 32-bit
-// coordinates over a Decode range holding every point. False to convert the corners alone.
-bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc proc,
-                      ASInt32 user, const std::function<uint32_t(int k, double v)>& byte) {
+// The patches as the mesh paints them, shared edges resolved, Coons patches in tensor form;
+// false for a mesh whose first patch would share an edge or whose flag is unknown, or with more
+// patches than a mesh may hold.
+bool readPatches(PDFShade47& mesh, std::vector<Patch>& patches) {
     const int n = mesh.components();
     const int type = mesh.shadingType();
-    const int bitsPerCoordinate = mesh.bitsPerCoordinate;
     const std::vector<double>& decode = mesh.decode;
-    constexpr int kMaxComponents = PDFShade::kMaxComponents;
-    if ((type != 6 && type != 7) || n < 1 || n > kMaxComponents || bitsPerCoordinate < 1 ||
-        bitsPerCoordinate > 32 || decode.size() < 4)
-        return false;
-    const double maxRaw = std::ldexp(1.0, bitsPerCoordinate) - 1;
+    const double maxRaw = std::ldexp(1.0, mesh.bitsPerCoordinate) - 1;
     auto ux = [&](uint32_t r) { return decode[0] + r * (decode[1] - decode[0]) / maxRaw; };
     auto uy = [&](uint32_t r) { return decode[2] + r * (decode[3] - decode[2]) / maxRaw; };
-    // The patches as the mesh paints them, shared edges resolved, Coons patches in tensor form.
-    std::vector<Patch> patches;
     bool broken = false;
     mesh.walk([&](const MeshRecord& r) {
         Patch p;
@@ -730,44 +721,66 @@ bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc p
         patches.push_back(std::move(p));
         return patches.size() <= kMaxTriangles;
     });
-    if (broken || patches.empty() || patches.size() > kMaxTriangles)
-        return false;
-    std::vector<double> out(kMaxComponents), mid(kMaxComponents);
-    auto convert = [&](const std::vector<double>& colour, std::vector<double>& to) {
-        double in[kMaxComponents] = {};
+    return !broken && !patches.empty() && patches.size() <= kMaxTriangles;
+}
+
+// The colour conversion of the patches' colours, and whether it bends inside a patch: the
+// converted colour leaves the bilinear blend of the converted corners (the patch blends its
+// corner colours bilinearly) by more than the tolerance of the target's range.
+class PatchColours {
+public:
+    PatchColours(PDFMapProc proc, ASInt32 user, const PDFShade47& target, int nTo)
+        : proc_(proc), user_(user), target_(target), nTo_(nTo) {
+        for (auto& c : corner_)
+            c.resize(PDFShade::kMaxComponents);
+    }
+
+    void convert(const std::vector<double>& colour, std::vector<double>& to) const {
+        double in[PDFShade::kMaxComponents] = {};
         std::copy(colour.begin(), colour.end(), in);
         std::fill(to.begin(), to.end(), 0.0);
-        proc(in, to.data(), user);
-    };
-    // Whether the converted colour inside the patch leaves the bilinear blend of the converted
-    // corners (the patch blends its corner colours bilinearly).
-    std::vector<double> corner[4];
-    for (auto& c : corner)
-        c.resize(kMaxComponents);
-    auto bends = [&](const Patch& p) {
+        proc_(in, to.data(), user_);
+    }
+
+    bool bends(const Patch& p) {
         for (int k = 0; k < 4; ++k)
-            convert(p.c[k], corner[k]);
+            convert(p.c[k], corner_[k]);
         static const double kAt[5][2] = {{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}, {0.5, 0.5}};
         for (const auto& at : kAt) {
             const double u = at[0], v = at[1];
-            convert(bilinear(p, u, v), mid);
-            for (int k = 0; k < nTo; ++k) {
-                const double span = fresh->decode[5 + 2 * k] - fresh->decode[4 + 2 * k];
-                const double blend = (1 - u) * (1 - v) * corner[0][k] + (1 - u) * v * corner[1][k] +
-                                     u * v * corner[2][k] + u * (1 - v) * corner[3][k];
-                if (std::fabs(mid[k] - blend) > kTolerance * std::fabs(span))
+            convert(bilinear(p, u, v), mid_);
+            for (int k = 0; k < nTo_; ++k) {
+                const double span = target_.decode[5 + 2 * k] - target_.decode[4 + 2 * k];
+                const double blend = (1 - u) * (1 - v) * corner_[0][k] +
+                                     (1 - u) * v * corner_[1][k] + u * v * corner_[2][k] +
+                                     u * (1 - v) * corner_[3][k];
+                if (std::fabs(mid_[k] - blend) > kTolerance * std::fabs(span))
                     return true;
             }
         }
         return false;
-    };
+    }
+
+private:
+    PDFMapProc proc_;
+    ASInt32 user_;
+    const PDFShade47& target_;
+    int nTo_;
+    std::vector<double> mid_ = std::vector<double>(PDFShade::kMaxComponents);
+    std::vector<double> corner_[4];
+};
+
+// The patches split into exact quarters while the conversion bends inside them, as deep as the
+// mesh's limit on pieces allows; split tells whether any was.
+std::vector<Patch> refinedPatches(const std::vector<Patch>& patches, PatchColours& colours,
+                                  bool& split) {
     int allowed = 0;
     while (allowed < kMaxDepth && patches.size() << (2 * (allowed + 1)) <= kMaxTriangles)
         ++allowed;
     std::vector<Patch> pieces;
-    bool split = false;
+    split = false;
     std::function<void(const Patch&, int)> refine = [&](const Patch& p, int depth) {
-        if (depth < allowed && bends(p)) {
+        if (depth < allowed && colours.bends(p)) {
             split = true;
             for (const Patch& q : quarters(p))
                 refine(q, depth + 1);
@@ -777,11 +790,14 @@ bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc p
     };
     for (const Patch& p : patches)
         refine(p, 0);
-    if (!split || pieces.size() > kMaxTriangles)
-        return false;
-    // Sub-patch points stay within their patch's control points, but the tensor form of a
-    // Coons patch may reach beyond the Decode range: the new range holds every point.
-    double box[4] = {pieces[0].x[0][0], pieces[0].x[0][0], pieces[0].y[0][0], pieces[0].y[0][0]};
+    return pieces;
+}
+
+// Sub-patch points stay within their patch's control points, but the tensor form of a Coons
+// patch may reach beyond the Decode range: the new range (x0, x1, y0, y1) holds every point.
+void pieceBounds(const std::vector<Patch>& pieces, double box[4]) {
+    box[0] = box[1] = pieces[0].x[0][0];
+    box[2] = box[3] = pieces[0].y[0][0];
     for (const Patch& p : pieces)
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
@@ -792,29 +808,61 @@ bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc p
         box[1] = box[0] + 1;
     if (box[3] <= box[2])
         box[3] = box[2] + 1;
-    std::copy(box, box + 4, fresh->decode.begin());
-    fresh->bitsPerCoordinate = 32;
-    fresh->bitsPerFlag = std::max(mesh.bitsPerFlag, 2);
-    fresh->data.clear();
-    BitWriter w(fresh->data);
-    std::vector<double> converted(kMaxComponents);
+}
+
+// The pieces as tensor patches with 32-bit coordinates over the box and converted colours.
+void writeTensorPatches(PDFShade47& fresh, const std::vector<Patch>& pieces, const double box[4],
+                        const PatchColours& colours, int nTo,
+                        const std::function<uint32_t(int k, double v)>& byte) {
+    fresh.data.clear();
+    BitWriter w(fresh.data);
+    std::vector<double> converted(PDFShade::kMaxComponents);
     auto coord = [&](double v, double lo, double hi) {
         return static_cast<uint32_t>(
             std::clamp(std::round((v - lo) / (hi - lo) * 4294967295.0), 0.0, 4294967295.0));
     };
     for (const Patch& p : pieces) {
-        w.write(fresh->bitsPerFlag, 0);
+        w.write(fresh.bitsPerFlag, 0);
         for (const auto& ij : kSeq) {
             w.write(32, coord(p.x[ij[0]][ij[1]], box[0], box[1]));
             w.write(32, coord(p.y[ij[0]][ij[1]], box[2], box[3]));
         }
         for (const auto& c : p.c) {
-            convert(c, converted);
+            colours.convert(c, converted);
             for (int k = 0; k < nTo; ++k)
                 w.write(8, byte(k, converted[k]));
         }
         w.align();
     }
+}
+
+// Patch meshes (types 6 and 7) with direct colours converted through proc: patches whose
+// converted colour leaves the bilinear blend of their converted corners are split into exact
+// quarters until it stays within tolerance, written as tensor patches (type 7) with 32-bit
+// coordinates over a Decode range holding every point. False to convert the corners alone.
+bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc proc, ASInt32 user,
+                      const std::function<uint32_t(int k, double v)>& byte) {
+    const int n = mesh.components();
+    const int type = mesh.shadingType();
+    const int bitsPerCoordinate = mesh.bitsPerCoordinate;
+    constexpr int kMaxComponents = PDFShade::kMaxComponents;
+    if ((type != 6 && type != 7) || n < 1 || n > kMaxComponents || bitsPerCoordinate < 1 ||
+        bitsPerCoordinate > 32 || mesh.decode.size() < 4)
+        return false;
+    std::vector<Patch> patches;
+    if (!readPatches(mesh, patches))
+        return false;
+    PatchColours colours(proc, user, *fresh, nTo);
+    bool split = false;
+    const std::vector<Patch> pieces = refinedPatches(patches, colours, split);
+    if (!split || pieces.size() > kMaxTriangles)
+        return false;
+    double box[4];
+    pieceBounds(pieces, box);
+    std::copy(box, box + 4, fresh->decode.begin());
+    fresh->bitsPerCoordinate = 32;
+    fresh->bitsPerFlag = std::max(mesh.bitsPerFlag, 2);
+    writeTensorPatches(*fresh, pieces, box, colours, nTo, byte);
     return true;
 }
 
