@@ -470,6 +470,15 @@ private:
     void finalizeSurface(const ImpoDataRec& P, ImpoSurfaceRec& surface, int32_t n,
                          SheetSide sheetSide, int32_t displayKind, const double M[6],
                          const double S[6], double ox, double oy);
+    // Steps of SetPrintLayoutInstructions: one run over the whole job with each signature
+    // finished; step and repeat, one run per group of pages of an alternative parameter set;
+    // the k-th group's run (code as runPhases answers) taken into the output, its files' mark
+    // indices shifted by pos.
+    int32_t runWholeJob(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    void runPageGroups(ImpoParameterDataIn& input, ImpoOutputRec& output,
+                       const std::vector<std::vector<PageMetaData>>& groups, int32_t leftoverSet);
+    void takeGroupRun(int32_t code, int32_t k, int32_t pos, const ImpoDataRec& P,
+                      ImpoOutputRec& output);
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

@@ -61,12 +61,47 @@ int32_t instrSidesCode(int32_t selection) {
     return selection == 0 ? 1 : selection == 1 ? 2 : 3;
 }
 
+constexpr const char* kInstructionsName = "ImpoAllocateScheme::SetPrintLayoutInstructions";
+
+// The job's pages in groups by the page ranges of the alternative parameter sets: first the pages
+// of no set, then each set's. The first set without ranges takes the pages a last whole sheet
+// leaves over (leftoverSet: that set, whose ranges are cleared again after the run).
+std::vector<std::vector<PageMetaData>>
+alternativePageGroups(ImpoDataRec& P, const PagesMetaDataRec& pages, int32_t& leftoverSet) {
+    std::vector<std::vector<PageMetaData>> groups;
+    const ImpoLayoutParams& L = P.PrintLayout;
+    const int64_t m = static_cast<int64_t>(pages.vPages.size());
+    const int64_t c = int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY * L.spreadType;
+    for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k) {
+        std::vector<std::pair<int32_t, int32_t>>& ranges =
+            P.vAlternativeLayouts[k].LayoutRef.pageRanges;
+        if (ranges.empty()) {
+            if (c > 0 && m % c != 0) {
+                ranges.push_back({static_cast<int32_t>(m - m % c + 1), static_cast<int32_t>(m)});
+                leftoverSet = static_cast<int32_t>(k);
+            }
+            break;
+        }
+    }
+    groups.resize(P.vAlternativeLayouts.size() + 1);
+    for (const PageMetaData& page : pages.vPages) {
+        bool inAny = false;
+        for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k)
+            if (instrInRanges(page.pageNumber, P.vAlternativeLayouts[k].LayoutRef.pageRanges)) {
+                groups[k + 1].push_back(page);
+                inAny = true;
+            }
+        if (!inAny)
+            groups[0].push_back(page);
+    }
+    return groups;
+}
+
 } // namespace
 
 int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& input,
                                                        ImpoOutputRec& output) {
-    constexpr const char* kName = "ImpoAllocateScheme::SetPrintLayoutInstructions";
-    DBG_TRACE_SCOPE(kName);
+    DBG_TRACE_SCOPE(kInstructionsName);
     ImpoDataRec& P = input.parameters.params();
     PagesMetaDataRec& pages = input.content.pages();
     // The run adds virtual pages; the pages come back as they were (kept by template creation
@@ -83,38 +118,10 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     } pagesBack{pages, pages, P};
     commonInit(input);
 
-    // Page groups by the page ranges of the alternative parameter sets.
     std::vector<std::vector<PageMetaData>> groups;
     int32_t leftoverSet = -1;
-    if (!P.vAlternativeLayouts.empty()) {
-        const ImpoLayoutParams& L = P.PrintLayout;
-        const int64_t m = static_cast<int64_t>(pages.vPages.size());
-        const int64_t c =
-            int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY * L.spreadType;
-        for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k) {
-            std::vector<std::pair<int32_t, int32_t>>& ranges =
-                P.vAlternativeLayouts[k].LayoutRef.pageRanges;
-            if (ranges.empty()) {
-                if (c > 0 && m % c != 0) {
-                    ranges.push_back(
-                        {static_cast<int32_t>(m - m % c + 1), static_cast<int32_t>(m)});
-                    leftoverSet = static_cast<int32_t>(k);
-                }
-                break;
-            }
-        }
-        groups.resize(P.vAlternativeLayouts.size() + 1);
-        for (const PageMetaData& page : pages.vPages) {
-            bool inAny = false;
-            for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k)
-                if (instrInRanges(page.pageNumber, P.vAlternativeLayouts[k].LayoutRef.pageRanges)) {
-                    groups[k + 1].push_back(page);
-                    inAny = true;
-                }
-            if (!inAny)
-                groups[0].push_back(page);
-        }
-    }
+    if (!P.vAlternativeLayouts.empty())
+        groups = alternativePageGroups(P, pages, leftoverSet);
 
     const ImpoLayoutParams& L0 = P.PrintLayout;
     const bool grouped = P.impoMethod == 1 && (L0.stepDocsX > 0 || L0.stepDocsY > 0);
@@ -124,82 +131,9 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
         ~Unstacked() { depth = -1; }
     } unstacked{stackDepth};
     if (!grouped) {
-        stackDepth =
-            P.impoMethod == 1 && L0.pageDistributionType == PageDistribution::kCutAndStackPiled
-                ? std::max(L0.stackDepth, 0)
-                : -1;
-        stackCells = 1;
-        result = run(input, output) ? 1 : 0;
-        std::vector<ImpoSignatureRec*> toFinish;
-        if (!output.PrintLayout.Sig.vSheets.empty())
-            toFinish.push_back(&output.PrintLayout.Sig);
-        else
-            for (ImpoSignatureRec& s : output.PrintLayout.vSignatures)
-                toFinish.push_back(&s);
-        for (ImpoSignatureRec* s : toFinish) {
-            pressSheets_->result().sidesCode = instrSidesCode(printRange.surfaces);
-            FinalizeSignature(input, *s, output);
-        }
+        result = runWholeJob(input, output);
     } else {
-        auto take = [&](int32_t code, int32_t k, int32_t pos) {
-            switch (code) {
-            case 2:
-                output = foldingSheets_->result();
-                break;
-            case 3:
-                output = pressSheetLayout_->result();
-                break;
-            case 4:
-            case 6: {
-                ImpoOutputRec& made = pressSheets_->result();
-                made.collatingStep = output.collatingStep;
-                // Moved, not copied: the next group's run makes its press sheets afresh, and a
-                // copy would double the job's peak.
-                if (k == 0) {
-                    output = std::move(made);
-                    break;
-                }
-                for (ImpoSheetRec& formed : made.PrintLayout.Sig.vSheets) {
-                    ImpoSheetRec sheet = std::move(formed);
-                    sheet.Info.layoutName = P.PrintLayout.LayoutRef.name;
-                    for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
-                        for (PlacedObjectRec& po : s->vPlacedObjects)
-                            if (po.markFlag == 1)
-                                po.fileIndex += pos;
-                    output.PrintLayout.Sig.vSheets.push_back(std::move(sheet));
-                }
-                output.PrintLayout.Sig.numSheets += made.PrintLayout.Sig.numSheets;
-                output.PrintLayout.Sig.numSurfaces += made.PrintLayout.Sig.numSurfaces;
-                output.sheetCount += made.sheetCount;
-                output.lastSheetIndex += made.lastSheetIndex;
-                break;
-            }
-            default:
-                DBG_TRACE(DBG::LEVEL_WARNING, kName, "Imposition incomplete");
-                break;
-            }
-        };
-        if (groups.empty()) {
-            take(runPhases(input, output), 0, 0);
-        } else {
-            const ImpoLayoutParams kept = P.PrintLayout;
-            int32_t pos = 0;
-            for (std::size_t k = 0; k < groups.size(); ++k) {
-                pages.vPages = groups[k];
-                if (k >= 1) {
-                    pos += static_cast<int32_t>(P.PrintLayout.vReferencedFiles.size());
-                    P.PrintLayout = P.vAlternativeLayouts[k - 1];
-                }
-                commonInit(input);
-                if (groups[k].empty())
-                    continue;
-                take(runPhases(input, output), static_cast<int32_t>(k), pos);
-            }
-            P.PrintLayout = kept;
-            if (leftoverSet >= 0)
-                P.vAlternativeLayouts[static_cast<std::size_t>(leftoverSet)]
-                    .LayoutRef.pageRanges.clear();
-        }
+        runPageGroups(input, output, groups, leftoverSet);
         result = 1;
     }
 
@@ -208,6 +142,94 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     output.sidesCode = selection == 0 ? 1 : selection == 1 ? 2 : (sides == 2 ? 3 : 1);
     pagesBack.done = true;
     return result;
+}
+
+int32_t ImpoAllocateScheme::runWholeJob(ImpoParameterDataIn& input, ImpoOutputRec& output) {
+    const ImpoDataRec& P = input.parameters.params();
+    const ImpoLayoutParams& L0 = P.PrintLayout;
+    stackDepth = P.impoMethod == 1 && L0.pageDistributionType == PageDistribution::kCutAndStackPiled
+                     ? std::max(L0.stackDepth, 0)
+                     : -1;
+    stackCells = 1;
+    const int32_t result = run(input, output) ? 1 : 0;
+    std::vector<ImpoSignatureRec*> toFinish;
+    if (!output.PrintLayout.Sig.vSheets.empty())
+        toFinish.push_back(&output.PrintLayout.Sig);
+    else
+        for (ImpoSignatureRec& s : output.PrintLayout.vSignatures)
+            toFinish.push_back(&s);
+    for (ImpoSignatureRec* s : toFinish) {
+        pressSheets_->result().sidesCode = instrSidesCode(printRange.surfaces);
+        FinalizeSignature(input, *s, output);
+    }
+    return result;
+}
+
+void ImpoAllocateScheme::runPageGroups(ImpoParameterDataIn& input, ImpoOutputRec& output,
+                                       const std::vector<std::vector<PageMetaData>>& groups,
+                                       int32_t leftoverSet) {
+    ImpoDataRec& P = input.parameters.params();
+    PagesMetaDataRec& pages = input.content.pages();
+    if (groups.empty()) {
+        takeGroupRun(runPhases(input, output), 0, 0, P, output);
+        return;
+    }
+    const ImpoLayoutParams kept = P.PrintLayout;
+    int32_t pos = 0;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        pages.vPages = groups[k];
+        if (k >= 1) {
+            pos += static_cast<int32_t>(P.PrintLayout.vReferencedFiles.size());
+            P.PrintLayout = P.vAlternativeLayouts[k - 1];
+        }
+        commonInit(input);
+        if (groups[k].empty())
+            continue;
+        takeGroupRun(runPhases(input, output), static_cast<int32_t>(k), pos, P, output);
+    }
+    P.PrintLayout = kept;
+    if (leftoverSet >= 0)
+        P.vAlternativeLayouts[static_cast<std::size_t>(leftoverSet)].LayoutRef.pageRanges.clear();
+}
+
+void ImpoAllocateScheme::takeGroupRun(int32_t code, int32_t k, int32_t pos, const ImpoDataRec& P,
+                                      ImpoOutputRec& output) {
+    switch (code) {
+    case 2:
+        output = foldingSheets_->result();
+        break;
+    case 3:
+        output = pressSheetLayout_->result();
+        break;
+    case 4:
+    case 6: {
+        ImpoOutputRec& made = pressSheets_->result();
+        made.collatingStep = output.collatingStep;
+        // Moved, not copied: the next group's run makes its press sheets afresh, and a copy
+        // would double the job's peak.
+        if (k == 0) {
+            output = std::move(made);
+            break;
+        }
+        for (ImpoSheetRec& formed : made.PrintLayout.Sig.vSheets) {
+            ImpoSheetRec sheet = std::move(formed);
+            sheet.Info.layoutName = P.PrintLayout.LayoutRef.name;
+            for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
+                for (PlacedObjectRec& po : s->vPlacedObjects)
+                    if (po.markFlag == 1)
+                        po.fileIndex += pos;
+            output.PrintLayout.Sig.vSheets.push_back(std::move(sheet));
+        }
+        output.PrintLayout.Sig.numSheets += made.PrintLayout.Sig.numSheets;
+        output.PrintLayout.Sig.numSurfaces += made.PrintLayout.Sig.numSurfaces;
+        output.sheetCount += made.sheetCount;
+        output.lastSheetIndex += made.lastSheetIndex;
+        break;
+    }
+    default:
+        DBG_TRACE(DBG::LEVEL_WARNING, kInstructionsName, "Imposition incomplete");
+        break;
+    }
 }
 
 namespace {
