@@ -14,10 +14,10 @@
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
 #include "pdf/content/parse_error_report.h"
+#include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
-#include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/doc/outline_text_layers.h"
 #include "pdf/doc/page_graphics.h"
@@ -399,50 +399,87 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
     return pass.read;
 }
 
+// One walk over a layer list: the arguments its steps share, and the page's trim box with the
+// boxes made from it: shrunk by a twentieth of a point, widened by the trim extra, and the media
+// box grown by its size each way, for repairs.
+struct PreflightMaker::LayerWalk {
+    PDFTool& doc;
+    int page;
+    bool fix;
+    ReportMessage& scratch;
+    CosObj resources;
+    BorderSpace* bleed;
+    bool report;
+    WalkCounts& counts;
+    bool& lineFixed;
+    const std::array<double, 4>& trim;
+    double extra;
+    double repairBox[4] = {};
+    double shrunk[4] = {};
+    double widened[4] = {};
+    ASFixed trimFixed[4] = {};
+    ASFixed widenedFixed[4] = {};
+
+    void setBoxes(const std::array<double, 4>& m) {
+        const auto& t = trim;
+        const double mw = m[2] - m[0], mh = m[3] - m[1];
+        const double grown[4] = {m[0] - mw, m[1] - mh, m[2] + mw, m[3] + mh};
+        const double inner[4] = {t[0] + 0.05, t[1] + 0.05, t[2] - 0.05, t[3] - 0.05};
+        const double outer[4] = {t[0] - extra, t[1] - extra, t[2] + extra, t[3] + extra};
+        std::copy(grown, grown + 4, repairBox);
+        std::copy(inner, inner + 4, shrunk);
+        std::copy(outer, outer + 4, widened);
+        fixedBox(trimFixed, t.data());
+        fixedBox(widenedFixed, widened);
+    }
+};
+
+// A layer where the walk found it: its box (clipped, with the line width), whether it paints,
+// and whether it lies near the page or on it.
+struct PreflightMaker::WalkedLayer {
+    PDFLayer& layer;
+    PDFLayer::Kind kind;
+    double box[4] = {0, 0, -1, -1};
+    bool hasBox = false;
+    bool visible = false;
+    bool nearPage = false;
+    bool onPage = false;
+};
+
 bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page, bool fix,
                                      ReportMessage& scratch, CosObj resources, BorderSpace* bleed,
                                      bool report, WalkCounts& counts, bool& lineFixed) {
     if (page < 0 || page >= pageCount_)
         return false;
     const size_t slot = static_cast<size_t>(page);
-    // 1. Boxes.
-    const auto& t = trimBoxes[slot];
-    const auto& m = mediaBoxes[slot];
-    const double extra = profile_.getTrimExtra(10);
-    const double mw = m[2] - m[0], mh = m[3] - m[1];
-    const double repairBox[4] = {m[0] - mw, m[1] - mh, m[2] + mw, m[3] + mh};
-    const double shrunk[4] = {t[0] + 0.05, t[1] + 0.05, t[2] - 0.05, t[3] - 0.05};
-    const double widened[4] = {t[0] - extra, t[1] - extra, t[2] + extra, t[3] + extra};
-    ASFixed trimFixed[4], widenedFixed[4];
-    fixedBox(trimFixed, t.data());
-    fixedBox(widenedFixed, widened);
+    LayerWalk w{.doc = doc,
+                .page = page,
+                .fix = fix,
+                .scratch = scratch,
+                .resources = resources,
+                .bleed = bleed,
+                .report = report,
+                .counts = counts,
+                .lineFixed = lineFixed,
+                .trim = trimBoxes[slot],
+                .extra = profile_.getTrimExtra(10)};
+    w.setBoxes(mediaBoxes[slot]);
 
-    // 2. The list's own default spaces; an outer list's are not inherited.
+    // The list's own default spaces; an outer list's are not inherited.
     std::unique_ptr<PDFCSpace> savedCMYK = std::move(defaultCMYK);
     std::unique_ptr<PDFCSpace> savedRGB = std::move(defaultRGB);
     std::unique_ptr<PDFCSpace> savedGray = std::move(defaultGray);
-    CosObj spaces = CosObjGetType(resources) == CosDict ? pdfDictGet(resources, "ColorSpace")
-                                                        : CosNewNull();
-    if (CosObjGetType(spaces) == CosDict) {
-        auto take = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
-            CosObj space = pdfDictGet(spaces, key);
-            if (CosObjGetType(space) != CosNull)
-                out = std::make_unique<PDFCSpace>(ASAtomFromString(key), space);
-        };
-        take("DefaultCMYK", defaultCMYK);
-        take("DefaultRGB", defaultRGB);
-        take("DefaultGray", defaultGray);
-    }
+    takeDefaultSpaces(resources);
 
     bool listChanged = false;
     bool inOwnMarks = false;
     for (PDFLayer* layer = list.first; layer; layer = layer->next) {
         const PDFLayer::Kind kind = layer->getKind();
-        // 3. Repairs of the line state and of inline images the rewritten content carries
-        // in its own form.
+        // Repairs of the line state and of inline images the rewritten content carries in its
+        // own form.
         if (fix && layer->needsRepair())
             listChanged = true;
-        // 4. Markers only bound the program's own marked content.
+        // Markers only bound the program's own marked content.
         if (kind >= PDFLayer::kSave) {
             if (!inOwnMarks && kind == PDFLayer::kBeginMark && isOwnMarkTag(*layer))
                 inOwnMarks = true;
@@ -450,22 +487,10 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
                 inOwnMarks = false;
             continue;
         }
-        // 5. Where the layer lies.
-        double box[4] = {0, 0, -1, -1};
-        const bool hasBox = layer->getBBox(box, {.clipped = true, .withLineWidth = true});
-        const bool visible = layer->isPainted();
-        bool nearPage = false, onPage = false;
-        if (hasBox && box[0] <= box[2] && box[1] <= box[3] && overlapsWidened(box, t.data(), extra)) {
-            if (overlapsWidened(box, shrunk, 0) && layer->intersectsBox(trimFixed, false)) {
-                onPage = true;
-                nearPage = true;
-            } else {
-                nearPage = layer->intersectsBox(widenedFixed, false);
-            }
-        }
-        if (visible && onPage)
+        WalkedLayer l{*layer, kind};
+        locateLayer(w, l);
+        if (l.visible && l.onPage)
             counts.pageEmpty = false;
-        // 6. Counts.
         ++counts.objects;
         if (kind == PDFLayer::kXIma || kind == PDFLayer::kIIma)
             ++counts.images;
@@ -473,77 +498,133 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
             ++counts.shadings;
 
         if (kind == PDFLayer::kForm && !layer->isPostScript()) {
-            // 7. Forms.
-            auto* form = static_cast<PDFFormLayer*>(layer);
-            const int bm = blendModeNumber(layer->getBlendMode());
-            if (onPage && visible && bm >= 10 && bm <= 15) {
-                PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-                noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
-            }
-            const CheckItem& annot = item(kGroupContent, Check::OAnnot);
-            CosObj formDict = form->object();
-            if (annot.severity != kSevIgnore && CosObjGetType(formDict) == CosStream &&
-                CosObjGetType(pdfDictGet(CosStreamDict(formDict), "KRVSAnnotType")) == CosName)
-                addObjectMessage(scratch, page, kGroupContent, Check::OAnnot, kSevFixed,
-                                 text("IDS_PDFR_ACTION_APPLY").c_str(), hasBox ? box : nullptr);
-            const CheckItem& blend = item(kGroupContent, Check::OBlend);
-            if (report && blend.severity != kSevIgnore && visible && bm != 0 && bm != 16 &&
-                (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0)) {
-                const char* name = ASAtomGetString(layer->getBlendMode());
-                addObjectMessage(scratch, page, kGroupContent, Check::OBlend, blend.severity,
-                                 format("IDS_PDFR_CONTENT_BLENDING", {name ? name : ""}),
-                                 hasBox ? box : nullptr);
-            }
-            if (PDFLayerList* inner = form->innerList()) {
-                bool innerLineFixed = false;
-                const bool innerChanged =
-                    walkPageObjects(doc, *inner, page, fix, scratch, form->formResources(resources),
-                                    bleed, report, counts, innerLineFixed);
-                if (innerChanged) {
-                    listChanged = true;
-                    form->markModified();
-                    // A line width fixed inside a scaled form belongs to this use only.
-                    if (innerLineFixed && !nearIdentity(layer->findMatrix()))
-                        form->makeResourceUnique();
-                }
-            }
+            if (walkFormLayer(w, l))
+                listChanged = true;
         } else if (fix && (kind == PDFLayer::kPath)) {
-            // 8. A filled or clipping rectangle far beyond the media box is cut back to it.
-            const double* mx = layer->findMatrix();
-            const bool axisAligned =
-                !mx || (std::fabs(mx[1]) <= 0.00001 && std::fabs(mx[2]) <= 0.00001) ||
-                (std::fabs(mx[0]) <= 0.00001 && std::fabs(mx[3]) <= 0.00001);
-            if (axisAligned && layer->cropToBox(repairBox)) {
-                listChanged = true;
-                layer->getBBox(box, {.clipped = true, .withLineWidth = true});
-            }
-        }
-
-        // 9. Colour and content checks for what lies near the page.
-        if (nearPage) {
-            if (checkObjectColors(doc, *layer, page, fix, box, scratch, resources, visible, onPage,
-                                  inOwnMarks, report))
-                listChanged = true;
-            if (checkContentObject(doc, *layer, page, fix, box, scratch, visible, onPage,
-                                   inOwnMarks, bleed, report, lineFixed))
+            if (cropFarRectangle(w, l))
                 listChanged = true;
         }
-        // 10. Images on the page.
-        if (onPage && ((kind >= PDFLayer::kXIma && kind <= PDFLayer::kIImaMask) ||
-                       kind == PDFLayer::kForm) &&
-            checkImage(doc, *layer, page, fix, box, scratch, resources, onPage, inOwnMarks,
-                       report))
+        if (checkWalkedLayer(w, l, inOwnMarks))
             listChanged = true;
-        // 11. Text.
-        if (kind == PDFLayer::kText && nearPage) {
-            if (!(box[0] < box[2] && box[1] < box[3]))
-                layer->getBBox(box, {.withLineWidth = true});
-            checkFont(doc, *layer, page, fix, box, scratch, visible, onPage, inOwnMarks, report);
-        }
     }
-    // 12. The outer list's default spaces come back.
+    // The outer list's default spaces come back.
     defaultCMYK = std::move(savedCMYK);
     defaultRGB = std::move(savedRGB);
     defaultGray = std::move(savedGray);
     return listChanged;
+}
+
+void PreflightMaker::takeDefaultSpaces(CosObj resources) {
+    CosObj spaces =
+        CosObjGetType(resources) == CosDict ? pdfDictGet(resources, "ColorSpace") : CosNewNull();
+    if (CosObjGetType(spaces) != CosDict)
+        return;
+    auto take = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
+        CosObj space = pdfDictGet(spaces, key);
+        if (CosObjGetType(space) != CosNull)
+            out = std::make_unique<PDFCSpace>(ASAtomFromString(key), space);
+    };
+    take("DefaultCMYK", defaultCMYK);
+    take("DefaultRGB", defaultRGB);
+    take("DefaultGray", defaultGray);
+}
+
+void PreflightMaker::locateLayer(const LayerWalk& w, WalkedLayer& l) {
+    PDFLayer& layer = l.layer;
+    l.hasBox = layer.getBBox(l.box, {.clipped = true, .withLineWidth = true});
+    l.visible = layer.isPainted();
+    const double* box = l.box;
+    if (l.hasBox && box[0] <= box[2] && box[1] <= box[3] &&
+        overlapsWidened(box, w.trim.data(), w.extra)) {
+        if (overlapsWidened(box, w.shrunk, 0) && layer.intersectsBox(w.trimFixed, false)) {
+            l.onPage = true;
+            l.nearPage = true;
+        } else {
+            l.nearPage = layer.intersectsBox(w.widenedFixed, false);
+        }
+    }
+}
+
+bool PreflightMaker::walkFormLayer(LayerWalk& w, WalkedLayer& l) {
+    PDFLayer* layer = &l.layer;
+    PDFTool& doc = w.doc;
+    const int page = w.page;
+    ReportMessage& scratch = w.scratch;
+    auto* form = static_cast<PDFFormLayer*>(layer);
+    const int bm = blendModeNumber(layer->getBlendMode());
+    if (l.onPage && l.visible && bm >= 10 && bm <= 15) {
+        PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+        noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+    }
+    const CheckItem& annot = item(kGroupContent, Check::OAnnot);
+    CosObj formDict = form->object();
+    if (annot.severity != kSevIgnore && CosObjGetType(formDict) == CosStream &&
+        CosObjGetType(pdfDictGet(CosStreamDict(formDict), "KRVSAnnotType")) == CosName)
+        addObjectMessage(scratch, page, kGroupContent, Check::OAnnot, kSevFixed,
+                         text("IDS_PDFR_ACTION_APPLY").c_str(), l.hasBox ? l.box : nullptr);
+    const CheckItem& blend = item(kGroupContent, Check::OBlend);
+    if (w.report && blend.severity != kSevIgnore && l.visible && bm != 0 && bm != 16 &&
+        (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0)) {
+        const char* name = ASAtomGetString(layer->getBlendMode());
+        addObjectMessage(scratch, page, kGroupContent, Check::OBlend, blend.severity,
+                         format("IDS_PDFR_CONTENT_BLENDING", {name ? name : ""}),
+                         l.hasBox ? l.box : nullptr);
+    }
+    PDFLayerList* inner = form->innerList();
+    if (!inner)
+        return false;
+    bool innerLineFixed = false;
+    const bool innerChanged =
+        walkPageObjects(doc, *inner, page, w.fix, scratch, form->formResources(w.resources),
+                        w.bleed, w.report, w.counts, innerLineFixed);
+    if (innerChanged) {
+        form->markModified();
+        // A line width fixed inside a scaled form belongs to this use only.
+        if (innerLineFixed && !nearIdentity(layer->findMatrix()))
+            form->makeResourceUnique();
+    }
+    return innerChanged;
+}
+
+bool PreflightMaker::cropFarRectangle(const LayerWalk& w, WalkedLayer& l) {
+    // A filled or clipping rectangle far beyond the media box is cut back to it.
+    PDFLayer& layer = l.layer;
+    const double* mx = layer.findMatrix();
+    const bool axisAligned = !mx || (std::fabs(mx[1]) <= 0.00001 && std::fabs(mx[2]) <= 0.00001) ||
+                             (std::fabs(mx[0]) <= 0.00001 && std::fabs(mx[3]) <= 0.00001);
+    if (!axisAligned || !layer.cropToBox(w.repairBox))
+        return false;
+    layer.getBBox(l.box, {.clipped = true, .withLineWidth = true});
+    return true;
+}
+
+bool PreflightMaker::checkWalkedLayer(LayerWalk& w, WalkedLayer& l, bool inOwnMarks) {
+    PDFTool& doc = w.doc;
+    PDFLayer& layer = l.layer;
+    const PDFLayer::Kind kind = l.kind;
+    const int page = w.page;
+    const bool fix = w.fix, report = w.report, visible = l.visible, onPage = l.onPage;
+    double* box = l.box;
+    bool changed = false;
+    // Colour and content checks for what lies near the page.
+    if (l.nearPage) {
+        if (checkObjectColors(doc, layer, page, fix, box, w.scratch, w.resources, visible, onPage,
+                              inOwnMarks, report))
+            changed = true;
+        if (checkContentObject(doc, layer, page, fix, box, w.scratch, visible, onPage, inOwnMarks,
+                               w.bleed, report, w.lineFixed))
+            changed = true;
+    }
+    // Images on the page.
+    if (onPage &&
+        ((kind >= PDFLayer::kXIma && kind <= PDFLayer::kIImaMask) || kind == PDFLayer::kForm) &&
+        checkImage(doc, layer, page, fix, box, w.scratch, w.resources, onPage, inOwnMarks, report))
+        changed = true;
+    // Text.
+    if (kind == PDFLayer::kText && l.nearPage) {
+        if (!(box[0] < box[2] && box[1] < box[3]))
+            layer.getBBox(box, {.withLineWidth = true});
+        checkFont(doc, layer, page, fix, box, w.scratch, visible, onPage, inOwnMarks, report);
+    }
+    return changed;
 }

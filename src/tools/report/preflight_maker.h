@@ -290,6 +290,17 @@ public:
     char work[kWorkSize] = {};
 
 private:
+    // The steps of walkPageObjects over one list: the list's default spaces taken, where a layer
+    // lies, a form's notes and its inner list walked, a rectangle far beyond the media box cut
+    // back, and the object checks of a layer; the last three answer whether they changed it.
+    struct LayerWalk;
+    struct WalkedLayer;
+    void takeDefaultSpaces(CosObj resources);
+    void locateLayer(const LayerWalk& walk, WalkedLayer& layer);
+    bool walkFormLayer(LayerWalk& walk, WalkedLayer& layer);
+    bool cropFarRectangle(const LayerWalk& walk, WalkedLayer& layer);
+    bool checkWalkedLayer(LayerWalk& walk, WalkedLayer& layer, bool inOwnMarks);
+
     // The steps of report in their order, over the state of the run (preflight_run.cpp).
     struct Run;
     void prepareRun(Run& run, ColorBookLookup lookup, void* lookupData);
