@@ -465,6 +465,16 @@ private:
     void writeColorSpaceConversion(RendererParamsRec& renderer,
                                    const std::vector<ImpoColorant>& jobColorants);
     void writeColorPool(const RendererParamsRec& renderer);
+    // Steps of setJT_ColorantControl: a new ColorantControl of the model with the used
+    // colorants' order and spot parameters; at the job level, its partitions and the links'
+    // parts cleared and the record's alias groups written; the partitions of the signature,
+    // sheet and side made.
+    void makeColorantControl(const JDF::WString& model,
+                             const std::vector<ImpoColorant>& usedColorants,
+                             const RendererParamsRec& renderer, bool fromRecord);
+    void resetJobColorantControl(const RendererParamsRec& renderer, bool fromRecord);
+    void partitionColorantControl(const JDF::WString& signature, const JDF::WString& sheet,
+                                  const JDF::WString& side);
     void dropClearedResources();
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
     JDF::KElement markParams(const JDF::WString& type);

@@ -120,32 +120,13 @@ void deleteChildren(KElement e, const char* name) {
         c.DeleteNode();
 }
 
-} // namespace
-
-int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColorants,
-                                        std::vector<ImpoColorant>& usedColorants,
-                                        RendererParamsRec& renderer,
-                                        ColorantControlRec& callerRec,
-                                        const WString& signature, const WString& sheet,
-                                        const WString& side, bool useRendererParams) {
-    DBG_TRACE_SCOPE(kColorantScope);
-    colorPoolFromJob = false;
-    if (useRendererParams && renderer.ColorSpaceConversion.present &&
-        colorSpaceConversionParams.isNull() && jdfDoc)
-        writeColorSpaceConversion(renderer, jobColorants);
-    WString existingModel;
-    if (jdfDoc && !colorantControl.isNull()) {
-        existingModel = colorantControl.GetAttribute("ProcessColorModel");
-        if (existingModel.empty())
-            return 1;
-    }
-    const WString recordModel(renderer.ColorantControl.processColorModel);
-    const bool fromRecord = useRendererParams && renderer.ColorantControl.present;
-    // A ColorantControl made below gets this model; its process names follow from it.
-    const WString newModel =
-        fromRecord && !recordModel.empty() ? recordModel : WString("DeviceCMYK");
-    if (jdfDoc && colorantControl.isNull())
-        existingModel = newModel;
+// The process colorants of the model the ColorantControl has or the record gives: a DeviceN
+// space's own separations, else those of the device model (a job of black alone keeps Black
+// alone), Black for any other.
+std::vector<std::wstring> processColorantsOf(const WString& existingModel,
+                                             const WString& recordModel,
+                                             const KElement& colorantControl,
+                                             const std::vector<ImpoColorant>& usedColorants) {
     auto either = [&](const char* m) { return existingModel == m || recordModel == m; };
     std::vector<std::wstring> process;
     if (either("DeviceN")) {
@@ -167,85 +148,62 @@ int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColo
     } else {
         process = {L"Black"};
     }
-    const bool spot = std::any_of(usedColorants.begin(), usedColorants.end(),
-                                  [&](const ImpoColorant& c) { return !contains(process, c.name); });
-    if (usedColorants.empty() || (spot && renderer.ColorSpaceConversion.spotColorInks == 2))
+    return process;
+}
+
+// A job without colorants, or with spots that go to process inks, uses the model's process
+// colorants of CMYK too.
+void addProcessColorants(const std::vector<std::wstring>& process, int spotColorInks,
+                         std::vector<ImpoColorant>& usedColorants) {
+    const bool spot =
+        std::any_of(usedColorants.begin(), usedColorants.end(),
+                    [&](const ImpoColorant& c) { return !contains(process, c.name); });
+    if (usedColorants.empty() || (spot && spotColorInks == 2))
         for (const std::wstring& p : process)
             if (isCMYKName(p) &&
                 std::none_of(usedColorants.begin(), usedColorants.end(),
                              [&](const ImpoColorant& c) { return c.name == p; }))
                 usedColorants.push_back(processColorant(p));
+}
+
+} // namespace
+
+int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColorants,
+                                        std::vector<ImpoColorant>& usedColorants,
+                                        RendererParamsRec& renderer, ColorantControlRec& callerRec,
+                                        const WString& signature, const WString& sheet,
+                                        const WString& side, bool useRendererParams) {
+    DBG_TRACE_SCOPE(kColorantScope);
+    colorPoolFromJob = false;
+    if (useRendererParams && renderer.ColorSpaceConversion.present &&
+        colorSpaceConversionParams.isNull() && jdfDoc)
+        writeColorSpaceConversion(renderer, jobColorants);
+    WString existingModel;
+    if (jdfDoc && !colorantControl.isNull()) {
+        existingModel = colorantControl.GetAttribute("ProcessColorModel");
+        if (existingModel.empty())
+            return 1;
+    }
+    const WString recordModel(renderer.ColorantControl.processColorModel);
+    const bool fromRecord = useRendererParams && renderer.ColorantControl.present;
+    // A ColorantControl made below gets this model; its process names follow from it.
+    const WString newModel =
+        fromRecord && !recordModel.empty() ? recordModel : WString("DeviceCMYK");
+    if (jdfDoc && colorantControl.isNull())
+        existingModel = newModel;
+    const std::vector<std::wstring> process =
+        processColorantsOf(existingModel, recordModel, colorantControl, usedColorants);
+    addProcessColorants(process, renderer.ColorSpaceConversion.spotColorInks, usedColorants);
     KvPDFTool::sortUsedColors(usedColorants);
     if (!jdfDoc)
         return 1;
 
-    if (colorantControl.isNull()) {
-        JDFResource cc = workingNode().AppendMatchingResource("ColorantControl", WString());
-        cc.SetStatus("Available");
-        cc.SetAttribute("PartUsage", "Implicit");
-        cc.SetAttribute("ProcessColorModel", newModel);
-        KElement params = cc.AppendElement("ColorantParams");
-        KElement order = cc.AppendElement("ColorantOrder");
-        for (std::size_t i = 0; i < usedColorants.size(); ++i) {
-            const std::wstring& name = usedColorants[i].name;
-            order.GetCreateElement("SeparationSpec", WString(), static_cast<int>(i))
-                .SetAttribute("Name", WString(name));
-            if (isCMYKName(name))
-                continue;
-            const auto& known = renderer.ColorantControl.vColorantParams;
-            if (fromRecord && std::none_of(known.begin(), known.end(),
-                                           [&](const SeparationSpecRec& s) { return s.name == name; }))
-                DBG_TRACE(DBG::LEVEL_INFO, kColorantScope, name << " will be mapped to CMYK");
-            else
-                params.AppendElement("SeparationSpec").SetAttribute("Name", WString(name));
-        }
-        colorantControl = cc;
-    }
+    if (colorantControl.isNull())
+        makeColorantControl(newModel, usedColorants, renderer, fromRecord);
     const bool jobLevel = signature.empty() && sheet.empty() && side.empty();
-    if (jobLevel && colorantControl.HasAttribute("PartIDKeys")) {
-        colorantControl.Collapse();
-        for (KElement p : colorantControl.GetPartitions())
-            p.DeleteNode();
-        colorantControl.RemoveAttribute("PartIDKeys");
-        kvxSetAttribute(colorantControl, "KVX:AgentVersion",
-                        KvPDF_WriterSettings::engineVersionText());
-        signatureColorantControl = sheetColorantControl = sideColorantControl = JDFResource();
-    }
-    if (jobLevel) {
-        for (JDFResourceLink link : colorantControl.GetLinks())
-            for (KElement part : link.GetChildElements("Part"))
-                part.DeleteNode();
-        if (fromRecord) {
-            // The record's groups take the place of the ones a write gave before.
-            deleteChildren(colorantControl, "ColorantAlias");
-            for (const NamedStringList& alias : renderer.ColorantControl.vColorantAliases) {
-                KElement a = colorantControl.AppendElement("ColorantAlias");
-                a.SetAttribute("ReplacementColorantName", WString(alias.name));
-                DBG_TRACE(DBG::LEVEL_INFO, kColorantScope,
-                          "Colorant Alias: " << alias.name << " -->");
-                for (const std::wstring& member : alias.values) {
-                    a.AppendElement("SeparationSpec").SetAttribute("Name", WString(member));
-                    DBG_TRACE(DBG::LEVEL_INFO, kColorantScope, "--> " << member);
-                }
-            }
-        }
-    }
-    if (!signature.empty()) {
-        signatureColorantControl = colorantControl.GetCreatePartition("SignatureName", signature);
-        const KElement params = colorantControl.GetElement("ColorantParams");
-        if (sheet.empty() && side.empty() && !params.isNull()) {
-            deleteChildren(signatureColorantControl, "ColorantParams");
-            KElement copy = signatureColorantControl.AppendElement("ColorantParams");
-            for (const std::wstring& n : separationNames(params))
-                copy.AppendElement("SeparationSpec").SetAttribute("Name", WString(n));
-        }
-    }
-    if (!sheet.empty() && !signatureColorantControl.isNull())
-        sheetColorantControl = signatureColorantControl.GetCreatePartition("SheetName", sheet);
-    if (!side.empty() && !sheetColorantControl.isNull()) {
-        sideColorantControl = sheetColorantControl.GetCreatePartition("Side", side);
-        sideColorantControl.SetStatus("Available");
-    }
+    if (jobLevel)
+        resetJobColorantControl(renderer, fromRecord);
+    partitionColorantControl(signature, sheet, side);
     if (usedColorants.empty())
         return 1;
     if (!side.empty() && !sideColorantControl.isNull()) {
@@ -266,6 +224,79 @@ int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColo
             writeColorPool(renderer);
     }
     return 1;
+}
+
+void KvPDF_Writer::makeColorantControl(const WString& model,
+                                       const std::vector<ImpoColorant>& usedColorants,
+                                       const RendererParamsRec& renderer, bool fromRecord) {
+    JDFResource cc = workingNode().AppendMatchingResource("ColorantControl", WString());
+    cc.SetStatus("Available");
+    cc.SetAttribute("PartUsage", "Implicit");
+    cc.SetAttribute("ProcessColorModel", model);
+    KElement params = cc.AppendElement("ColorantParams");
+    KElement order = cc.AppendElement("ColorantOrder");
+    for (std::size_t i = 0; i < usedColorants.size(); ++i) {
+        const std::wstring& name = usedColorants[i].name;
+        order.GetCreateElement("SeparationSpec", WString(), static_cast<int>(i))
+            .SetAttribute("Name", WString(name));
+        if (isCMYKName(name))
+            continue;
+        const auto& known = renderer.ColorantControl.vColorantParams;
+        if (fromRecord && std::none_of(known.begin(), known.end(),
+                                       [&](const SeparationSpecRec& s) { return s.name == name; }))
+            DBG_TRACE(DBG::LEVEL_INFO, kColorantScope, name << " will be mapped to CMYK");
+        else
+            params.AppendElement("SeparationSpec").SetAttribute("Name", WString(name));
+    }
+    colorantControl = cc;
+}
+
+void KvPDF_Writer::resetJobColorantControl(const RendererParamsRec& renderer, bool fromRecord) {
+    if (colorantControl.HasAttribute("PartIDKeys")) {
+        colorantControl.Collapse();
+        for (KElement p : colorantControl.GetPartitions())
+            p.DeleteNode();
+        colorantControl.RemoveAttribute("PartIDKeys");
+        kvxSetAttribute(colorantControl, "KVX:AgentVersion",
+                        KvPDF_WriterSettings::engineVersionText());
+        signatureColorantControl = sheetColorantControl = sideColorantControl = JDFResource();
+    }
+    for (JDFResourceLink link : colorantControl.GetLinks())
+        for (KElement part : link.GetChildElements("Part"))
+            part.DeleteNode();
+    if (!fromRecord)
+        return;
+    // The record's groups take the place of the ones a write gave before.
+    deleteChildren(colorantControl, "ColorantAlias");
+    for (const NamedStringList& alias : renderer.ColorantControl.vColorantAliases) {
+        KElement a = colorantControl.AppendElement("ColorantAlias");
+        a.SetAttribute("ReplacementColorantName", WString(alias.name));
+        DBG_TRACE(DBG::LEVEL_INFO, kColorantScope, "Colorant Alias: " << alias.name << " -->");
+        for (const std::wstring& member : alias.values) {
+            a.AppendElement("SeparationSpec").SetAttribute("Name", WString(member));
+            DBG_TRACE(DBG::LEVEL_INFO, kColorantScope, "--> " << member);
+        }
+    }
+}
+
+void KvPDF_Writer::partitionColorantControl(const WString& signature, const WString& sheet,
+                                            const WString& side) {
+    if (!signature.empty()) {
+        signatureColorantControl = colorantControl.GetCreatePartition("SignatureName", signature);
+        const KElement params = colorantControl.GetElement("ColorantParams");
+        if (sheet.empty() && side.empty() && !params.isNull()) {
+            deleteChildren(signatureColorantControl, "ColorantParams");
+            KElement copy = signatureColorantControl.AppendElement("ColorantParams");
+            for (const std::wstring& n : separationNames(params))
+                copy.AppendElement("SeparationSpec").SetAttribute("Name", WString(n));
+        }
+    }
+    if (!sheet.empty() && !signatureColorantControl.isNull())
+        sheetColorantControl = signatureColorantControl.GetCreatePartition("SheetName", sheet);
+    if (!side.empty() && !sheetColorantControl.isNull()) {
+        sideColorantControl = sheetColorantControl.GetCreatePartition("Side", side);
+        sideColorantControl.SetStatus("Available");
+    }
 }
 
 void KvPDF_Writer::writeColorPool(const RendererParamsRec& renderer) {
