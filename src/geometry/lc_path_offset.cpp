@@ -283,6 +283,128 @@ bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int3
     return true;
 }
 
+namespace {
+
+// One stretch's offset as it is written: the contour, the distances, the side, the join and its
+// step angle, whether the contour is closed and the stretch only part of it, the work contour
+// the points go to, and whether the result stays a clean closed contour.
+struct StretchOffset {
+    LC_Path& c;
+    int32_t a, b;
+    bool side;
+    int join;
+    double* limit;
+    bool closed, partial;
+    LC_Path* W;
+    Emitter& e;
+    bool* cleanClosed;
+};
+
+// The tangents arriving at and leaving vertex V: along the arc where one ends there, else
+// towards the neighbours K and M, which move past points on top of V.
+void vertexTangents(const LC_Path& c, bool closed, int32_t V, int32_t& K, int32_t& M, double t[2],
+                    double o[2]) {
+    const int32_t N = c._number;
+    const int32_t *x = c.x, *y = c.y, *xc = c.xc, *yc = c.yc, *r = c.r;
+    if (r[V] != 0) {
+        arcTangent(xc[V], yc[V], r[V], x[V], y[V], &t[0], &t[1]);
+    } else {
+        for (int32_t guard = 0; guard < N && K != V && x[K] == x[V] && y[K] == y[V]; ++guard) {
+            if (K > 0)
+                --K;
+            else if (closed)
+                K = N - 2;
+            else
+                break;
+        }
+        unitDirection(x[K], y[K], x[V], y[V], &t[0], &t[1]);
+    }
+    if (r[M] != 0) {
+        arcTangent(xc[M], yc[M], r[M], x[V], y[V], &o[0], &o[1]);
+    } else {
+        for (int32_t guard = 0; guard < N && M != V && x[M] == x[V] && y[M] == y[V]; ++guard) {
+            if (M < N - 1)
+                ++M;
+            else if (closed)
+                M = 1;
+            else
+                break;
+        }
+        unitDirection(x[V], y[V], x[M], y[M], &o[0], &o[1]);
+    }
+}
+
+// The offset of vertex V between K and M: one point where the contour runs on smoothly (a curve
+// point only where its arcs survive the distance), else the outer corner's join or the inner
+// corner's two points. K and M move past points on top of V; the midpoint step takes M there.
+bool offsetVertex(StretchOffset& s, int32_t& K, int32_t V, int32_t& M) {
+    const LC_Path& c = s.c;
+    const int32_t *x = c.x, *y = c.y, *r = c.r;
+    const int32_t a = s.a, b = s.b;
+    const bool side = s.side;
+    double t[2], o[2];
+    vertexTangents(c, s.closed, V, K, M, t, o);
+    const double tx = t[0], ty = t[1], ox = o[0], oy = o[1];
+    const int turn = offsetTurnClass(tx, ty, ox, oy);
+    const double d1 = offsetDistanceFor(a, b, tx, ty);
+    double p1x, p1y;
+    offsetAcross(x[V], y[V], tx, ty, d1, side, &p1x, &p1y);
+    if (turn == 2) {
+        int kind = c.kindAt(V);
+        if (kind == PT_CURVE) {
+            const int32_t rI = r[V], rM = r[M];
+            const bool safeI = rI == 0 || side == (rI < 0);
+            const bool safeM = rM == 0 || side == (rM < 0);
+            if (!(safeI && safeM))
+                *s.cleanClosed = false;
+            if (rI == 0 && rM == 0)
+                kind = PT_CORNER;
+            else if (!((safeI || std::fabs(double(rI)) > d1) &&
+                       (safeM || std::fabs(double(rM)) > d1)))
+                kind = PT_CORNER;
+        }
+        return s.e.emit(p1x, p1y, kind);
+    }
+    const double d2 = offsetDistanceFor(a, b, ox, oy);
+    double p2x, p2y;
+    offsetAcross(x[V], y[V], ox, oy, d2, side, &p2x, &p2y);
+    const bool prevIsCorner = !isCurveKind(c.kindAt(K));
+    const bool nextIsCorner = !isCurveKind(c.kindAt(M));
+    if (turn == -2 || side == (turn == -1)) {
+        if (a != b)
+            *s.cleanClosed = false;
+        return s.c.joinOuterCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, x[V], y[V], a, b, d1, d2,
+                                   prevIsCorner, nextIsCorner, side, turn == -2 ? 0 : s.join,
+                                   s.limit, s.W);
+    }
+    *s.cleanClosed = false;
+    return s.c.joinInnerCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, a, b, d1, d2, side, s.partial,
+                               s.W);
+}
+
+// A straight segment between a curve run and an arc gets a midpoint, so that the refitted arcs
+// keep to the segment.
+bool addSegmentMidpoint(StretchOffset& s, int32_t V, int32_t M) {
+    const LC_Path& c = s.c;
+    const int32_t N = c._number;
+    const int32_t *x = c.x, *y = c.y, *r = c.r;
+    if (!(r[M] == 0 && (c.kindAt(V) == PT_CURVE || c.kindAt(M) == PT_CURVE)))
+        return true;
+    const int32_t after = s.closed && M == N - 1 ? 1 : std::min(M + 1, N - 1);
+    const bool arcAfter = after != M && r[after] != 0;
+    const int32_t lim = std::min(s.a, s.b) / 10;
+    if (!((arcAfter || r[V] != 0) &&
+          (std::llabs(int64_t(x[V]) - x[M]) > lim || std::llabs(int64_t(y[V]) - y[M]) > lim)))
+        return true;
+    double ux, uy, px, py;
+    unitDirection(x[V], y[V], x[M], y[M], &ux, &uy);
+    offsetAcross(0.5 * (double(x[V]) + x[M]), 0.5 * (double(y[V]) + y[M]), ux, uy,
+                 offsetDistanceFor(s.a, s.b, ux, uy), s.side, &px, &py);
+    return s.e.emit(px, py, PT_CURVE_END);
+}
+
+} // namespace
+
 LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
                                 bool joinStart, bool joinEnd, int32_t from, int32_t to,
                                 bool* cleanClosed, bool* ok, MemPool* pool) {
@@ -308,6 +430,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         return nullptr;
     const int32_t tol = std::min(a, b);
     Emitter e{W, tol, a != b};
+    StretchOffset s{*this, a, b, side, join, limit, closed, partial, W, e, cleanClosed};
     bool good = true;
     if (partial) {
         good = offsetEndPoint(a, b, side, joinStart, from, PT_START, closed, W);
@@ -326,91 +449,12 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         M = std::min(M, N - 1);
         K = std::max(K, 0);
         from = from + 1 == N ? 1 : from + 1;
-        if (kindAt(V) == PT_ARC_JOIN) {
+        if (kindAt(V) == PT_ARC_JOIN)
             good = offsetArcJunction(K, V, M, a, b, side, W);
-        } else {
-            double tx, ty, ox, oy;
-            if (r[V] != 0) {
-                arcTangent(xc[V], yc[V], r[V], x[V], y[V], &tx, &ty);
-            } else {
-                for (int32_t guard = 0; guard < N && K != V && x[K] == x[V] && y[K] == y[V];
-                     ++guard) {
-                    if (K > 0)
-                        --K;
-                    else if (closed)
-                        K = N - 2;
-                    else
-                        break;
-                }
-                unitDirection(x[K], y[K], x[V], y[V], &tx, &ty);
-            }
-            if (r[M] != 0) {
-                arcTangent(xc[M], yc[M], r[M], x[V], y[V], &ox, &oy);
-            } else {
-                for (int32_t guard = 0; guard < N && M != V && x[M] == x[V] && y[M] == y[V];
-                     ++guard) {
-                    if (M < N - 1)
-                        ++M;
-                    else if (closed)
-                        M = 1;
-                    else
-                        break;
-                }
-                unitDirection(x[V], y[V], x[M], y[M], &ox, &oy);
-            }
-            const int turn = offsetTurnClass(tx, ty, ox, oy);
-            const double d1 = offsetDistanceFor(a, b, tx, ty);
-            double p1x, p1y;
-            offsetAcross(x[V], y[V], tx, ty, d1, side, &p1x, &p1y);
-            if (turn == 2) {
-                int kind = kindAt(V);
-                if (kind == PT_CURVE) {
-                    const int32_t rI = r[V], rM = r[M];
-                    const bool safeI = rI == 0 || side == (rI < 0);
-                    const bool safeM = rM == 0 || side == (rM < 0);
-                    if (!(safeI && safeM))
-                        *cleanClosed = false;
-                    if (rI == 0 && rM == 0)
-                        kind = PT_CORNER;
-                    else if (!((safeI || std::fabs(double(rI)) > d1) &&
-                               (safeM || std::fabs(double(rM)) > d1)))
-                        kind = PT_CORNER;
-                }
-                good = e.emit(p1x, p1y, kind);
-            } else {
-                const double d2 = offsetDistanceFor(a, b, ox, oy);
-                double p2x, p2y;
-                offsetAcross(x[V], y[V], ox, oy, d2, side, &p2x, &p2y);
-                const bool prevIsCorner = !isCurveKind(kindAt(K));
-                const bool nextIsCorner = !isCurveKind(kindAt(M));
-                if (turn == -2 || side == (turn == -1)) {
-                    if (a != b)
-                        *cleanClosed = false;
-                    good = joinOuterCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, x[V], y[V], a, b, d1,
-                                           d2, prevIsCorner, nextIsCorner, side,
-                                           turn == -2 ? 0 : join, limit, W);
-                } else {
-                    *cleanClosed = false;
-                    good = joinInnerCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, a, b, d1, d2, side,
-                                           partial, W);
-                }
-            }
-        }
-        // A straight segment between a curve run and an arc gets a midpoint, so that the
-        // refitted arcs keep to the segment.
-        if (good && r[M] == 0 && (kindAt(V) == PT_CURVE || kindAt(M) == PT_CURVE)) {
-            const int32_t after = closed && M == N - 1 ? 1 : std::min(M + 1, N - 1);
-            const bool arcAfter = after != M && r[after] != 0;
-            const int32_t lim = tol / 10;
-            if ((arcAfter || r[V] != 0) && (std::llabs(int64_t(x[V]) - x[M]) > lim ||
-                                            std::llabs(int64_t(y[V]) - y[M]) > lim)) {
-                double ux, uy, px, py;
-                unitDirection(x[V], y[V], x[M], y[M], &ux, &uy);
-                offsetAcross(0.5 * (double(x[V]) + x[M]), 0.5 * (double(y[V]) + y[M]), ux, uy,
-                             offsetDistanceFor(a, b, ux, uy), side, &px, &py);
-                good = e.emit(px, py, PT_CURVE_END);
-            }
-        }
+        else
+            good = offsetVertex(s, K, V, M);
+        if (good)
+            good = addSegmentMidpoint(s, V, M);
     }
     if (!good) {
         *ok = false;
