@@ -122,6 +122,22 @@ void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,
                               const ASFixed* values) {
     PDFCSpace space(given);
     const ASFixed* v = values;
+    resolvePaintedSpace(space, pattern, v);
+    bool known = false;
+    for (int i = colorSpaces->count() - 1; i >= 0 && !known; --i)
+        known = colorSpaces->space(i)->isEqual(space);
+    if (!known)
+        colorSpaces->append(new PDFCSpace(space));
+
+    if (usesCyan && usesMagenta && usesYellow && usesBlack && !coverageMode &&
+        (!op || (whiteOverprint && grayOverprint && blackOverprint && colorOverprint)))
+        return;
+    const double sum = noteInks(space, op, v);
+    if (coverageMode && v)
+        maxCoverage = std::max(maxCoverage, toFixed(sum));
+}
+
+void InfoParse::resolvePaintedSpace(PDFCSpace& space, CosObj pattern, const ASFixed*& v) {
     if (space.kind() == PDFCSpace::kIndexed) {
         PDFCSpace base;
         if (space.getAlternate(base))
@@ -144,35 +160,16 @@ void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,
         space.CopyFrom(*defaultRGB);
     else if (space.kind() == PDFCSpace::kDeviceGray && defaultGray)
         space.CopyFrom(*defaultGray);
+}
 
-    bool known = false;
-    for (int i = colorSpaces->count() - 1; i >= 0 && !known; --i)
-        known = colorSpaces->space(i)->isEqual(space);
-    if (!known)
-        colorSpaces->append(new PDFCSpace(space));
-
-    if (usesCyan && usesMagenta && usesYellow && usesBlack && !coverageMode &&
-        (!op || (whiteOverprint && grayOverprint && blackOverprint && colorOverprint)))
-        return;
-
+double InfoParse::noteInks(PDFCSpace& space, bool op, const ASFixed* v) {
     auto all = [&] { usesCyan = usesMagenta = usesYellow = usesBlack = true; };
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     double sum = 0;
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
         if (v) {
-            usesCyan = usesCyan || v[0] > 0;
-            usesMagenta = usesMagenta || v[1] > 0;
-            usesYellow = usesYellow || v[2] > 0;
-            usesBlack = usesBlack || v[3] > 0;
-            if (op) {
-                const bool cmy = v[0] > 0 || v[1] > 0 || v[2] > 0;
-                colorOverprint = colorOverprint || cmy;
-                blackOverprint = blackOverprint || (!cmy && v[3] > 0);
-                whiteOverprint = whiteOverprint || (!cmy && v[3] == 0);
-            }
-            for (int i = 0; i < 4; ++i)
-                sum += fixedValue(v[i]);
+            sum = noteProcessInks(v, op);
         } else {
             all();
             colorOverprint = colorOverprint || op;
@@ -224,41 +221,62 @@ void InfoParse::classifyColor(const PDFCSpace& given, bool op, CosObj pattern,
         }
         break;
     case PDFCSpace::kSeparation:
-    case PDFCSpace::kDeviceN: {
-        ASAtom names[PDFCSpace::kMaxComponents];
-        if (!space.getColorants(names))
-            break;
-        bool allZero = true;
-        for (int i = 0; i < n; ++i) {
-            if (names[i] != atom("None") && v)
-                sum += fixedValue(v[i]);
-            if (v && v[i] != 0)
-                allZero = false;
-            if (v && v[i] <= 0)
-                continue;
-            if (names[i] == atom("Black")) {
-                usesBlack = true;
-                blackOverprint = blackOverprint || op;
-            } else if (op && names[i] != atom("None") && names[i] != atom("All") &&
-                       names[i] != atom("NexPress DryInk clear")) {
-                colorOverprint = true;
-            }
-            if (names[i] == atom("Cyan"))
-                usesCyan = true;
-            else if (names[i] == atom("Magenta"))
-                usesMagenta = true;
-            else if (names[i] == atom("Yellow"))
-                usesYellow = true;
-        }
-        if (op && v && !whiteOverprint && space.isProcess() && !space.isAllNone())
-            whiteOverprint = allZero;
+    case PDFCSpace::kDeviceN:
+        sum = noteColorantInks(space, n, op, v);
         break;
-    }
     default:
         break;
     }
-    if (coverageMode && v)
-        maxCoverage = std::max(maxCoverage, toFixed(sum));
+    return sum;
+}
+
+double InfoParse::noteProcessInks(const ASFixed* v, bool op) {
+    usesCyan = usesCyan || v[0] > 0;
+    usesMagenta = usesMagenta || v[1] > 0;
+    usesYellow = usesYellow || v[2] > 0;
+    usesBlack = usesBlack || v[3] > 0;
+    if (op) {
+        const bool cmy = v[0] > 0 || v[1] > 0 || v[2] > 0;
+        colorOverprint = colorOverprint || cmy;
+        blackOverprint = blackOverprint || (!cmy && v[3] > 0);
+        whiteOverprint = whiteOverprint || (!cmy && v[3] == 0);
+    }
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+        sum += fixedValue(v[i]);
+    return sum;
+}
+
+double InfoParse::noteColorantInks(PDFCSpace& space, int n, bool op, const ASFixed* v) {
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!space.getColorants(names))
+        return 0;
+    double sum = 0;
+    bool allZero = true;
+    for (int i = 0; i < n; ++i) {
+        if (names[i] != atom("None") && v)
+            sum += fixedValue(v[i]);
+        if (v && v[i] != 0)
+            allZero = false;
+        if (v && v[i] <= 0)
+            continue;
+        if (names[i] == atom("Black")) {
+            usesBlack = true;
+            blackOverprint = blackOverprint || op;
+        } else if (op && names[i] != atom("None") && names[i] != atom("All") &&
+                   names[i] != atom("NexPress DryInk clear")) {
+            colorOverprint = true;
+        }
+        if (names[i] == atom("Cyan"))
+            usesCyan = true;
+        else if (names[i] == atom("Magenta"))
+            usesMagenta = true;
+        else if (names[i] == atom("Yellow"))
+            usesYellow = true;
+    }
+    if (op && v && !whiteOverprint && space.isProcess() && !space.isAllNone())
+        whiteOverprint = allZero;
+    return sum;
 }
 
 void InfoParse::classifySide(bool fill, CosObj* tiling) {

@@ -88,6 +88,14 @@ public:
 
 private:
     CosObj patternOf(ASAtom name);
+    // Steps of classifyColor: the space that paints (an indexed or uncoloured pattern's base, a
+    // shading pattern's space, a page default in place of a device space; values only where
+    // they are the space's own), and the inks its values use, answering their sum for the
+    // coverage; the process inks of CMYK values and those a Separation or DeviceN names.
+    void resolvePaintedSpace(PDFCSpace& space, CosObj pattern, const ASFixed*& values);
+    double noteInks(PDFCSpace& space, bool overprint, const ASFixed* values);
+    double noteProcessInks(const ASFixed* values, bool overprint);
+    double noteColorantInks(PDFCSpace& space, int n, bool overprint, const ASFixed* values);
     // Classifies the fill or stroke colour; a coloured tiling pattern is returned instead.
     void classifySide(bool fill, CosObj* tiling);
     bool walkPattern(CosObj pattern, bool inText);
