@@ -175,6 +175,72 @@ std::wstring tmSheetNumberFor(const char* scope, const InfoTextParams& settings,
     return tmFormatSheetNumber(format, sheet.sheetNumber);
 }
 
+// Breaks the text into lines over the whole text: a line closes in front of a non-space once it
+// reaches the width W less the font size S, never inside the marks-replacer variable [s, e); a
+// variable that ends the text is followed by an empty line. s and e are left as the last line's
+// remainder gives them.
+void breakTextLines(const std::wstring& text, const TmMeasure& width, double W, uint32_t S,
+                    bool variableFound, std::size_t& s, std::size_t& e,
+                    std::vector<std::wstring>& lines) {
+    std::wstring R = text;
+    std::size_t p = 0;
+    while (p <= R.size()) {
+        std::wstring candidate;
+        for (;;) {
+            ++p;
+            const bool hasNext = p < R.size();
+            const bool nextIsSpace = hasNext && R[p] == L' ';
+            candidate = R.substr(0, std::min(p, R.size()));
+            const double w = width(candidate);
+            if (!nextIsSpace && (w >= W - S || p > R.size()))
+                break;
+            if (variableFound && (p == s || p == e))
+                break;
+        }
+        lines.push_back(candidate);
+        if (variableFound && p == e && e == R.size())
+            lines.emplace_back();
+        R = p > R.size() ? std::wstring() : R.substr(p);
+        if (R.empty())
+            break;
+        p = 1;
+        if (variableFound) {
+            s = R.find(L"$[");
+            e = R.rfind(L']') + 1; // 0 when there is none
+        }
+    }
+}
+
+// The colour row flowing on from x in lines of width W: the width its wraps leave unused, and
+// the rows its wraps take on the drawn page (the drawing step measures with the leading space,
+// also after a wrap).
+struct ColourRowFit {
+    double lost = 0;
+    uint32_t wraps = 0;
+};
+
+ColourRowFit fitColourRow(const std::vector<ImpoColorant>& colours, const TmMeasure& width,
+                          double W, double x) {
+    ColourRowFit fit;
+    double drawnX = x;
+    for (const ImpoColorant& c : colours) {
+        const double w = width(x > 0 ? L" " + c.name : c.name);
+        if (x + w > W) {
+            fit.lost += W - x;
+            x = width(c.name);
+        } else {
+            x += w;
+        }
+        const double dw = width(drawnX > 0 ? L" " + c.name : c.name);
+        if (drawnX + dw > W) {
+            ++fit.wraps;
+            drawnX = 0;
+        }
+        drawnX += dw;
+    }
+    return fit;
+}
+
 } // namespace
 
 void ReplaceVariableTextMarkContentString(std::wstring& text, std::wstring hole,
@@ -256,36 +322,9 @@ uint32_t KvPDF_Writer::SetupVariableTextMarkPage(
             1;
     }
 
-    // 5. Line breaking over the whole text: a line closes in front of a non-space once it
-    // reaches the width less the font size, never inside the variable.
-    std::wstring R = text;
-    std::size_t p = 0;
+    // 5. Line breaking over the whole text.
     const std::size_t firstLine = lines.size();
-    while (p <= R.size()) {
-        std::wstring candidate;
-        for (;;) {
-            ++p;
-            const bool hasNext = p < R.size();
-            const bool nextIsSpace = hasNext && R[p] == L' ';
-            candidate = R.substr(0, std::min(p, R.size()));
-            const double w = width(candidate);
-            if (!nextIsSpace && (w >= W - S || p > R.size()))
-                break;
-            if (variableFound && (p == s || p == e))
-                break;
-        }
-        lines.push_back(candidate);
-        if (variableFound && p == e && e == R.size())
-            lines.emplace_back();
-        R = p > R.size() ? std::wstring() : R.substr(p);
-        if (R.empty())
-            break;
-        p = 1;
-        if (variableFound) {
-            s = R.find(L"$[");
-            e = R.rfind(L']') + 1; // 0 when there is none
-        }
-    }
+    breakTextLines(text, width, W, S, variableFound, s, e, lines);
 
     // 6. Where the colour row starts.
     double x = 0;
@@ -295,27 +334,9 @@ uint32_t KvPDF_Writer::SetupVariableTextMarkPage(
     }
 
     // 7. The colour row, and the rows its wraps take on the drawn page.
-    double lost = 0;
-    uint32_t wraps = 0;
-    if (expandColours) {
-        double drawnX = x;
-        for (const ImpoColorant& c : colours) {
-            const double w = width(x > 0 ? L" " + c.name : c.name);
-            if (x + w > W) {
-                lost += W - x;
-                x = width(c.name);
-            } else {
-                x += w;
-            }
-            // The drawing step measures with the leading space, also after a wrap.
-            const double dw = width(drawnX > 0 ? L" " + c.name : c.name);
-            if (drawnX + dw > W) {
-                ++wraps;
-                drawnX = 0;
-            }
-            drawnX += dw;
-        }
-    }
+    const ColourRowFit row = expandColours ? fitColourRow(colours, width, W, x) : ColourRowFit();
+    const double lost = row.lost;
+    const uint32_t wraps = row.wraps;
 
     // 8. The final count, with room for every line made and every wrapped colour row.
     uint32_t count =
