@@ -142,6 +142,65 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
     return true;
 }
 
+namespace {
+
+// The content area of a surface (x0, y0, x1, y1) from where the parameters take the clip area:
+// its contents box, the sheet's media (scaled to the target media by the fit policy), or the
+// union of its placed objects' clip boxes.
+void surfaceContentArea(const JDFSheet& sheet, JDFSurface& surface,
+                        const std::vector<KElement>& objects,
+                        const LayoutModificationParams& params, double X[4]) {
+    const double TX = params.media.dimensionX, TY = params.media.dimensionY;
+    if (params.clipAreaSource == 0 || params.clipAreaSource == 3) {
+        readInheritedRect(surface, "SurfaceContentsBox", X);
+    } else if (params.clipAreaSource == 5) {
+        double mw = 0, mh = 0, ox, oy;
+        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, true);
+        double s = 1;
+        if (params.sizePolicy == 2) {
+            const double sx = mw > TX && mw > 0 ? TX / mw : 1;
+            const double sy = mh > TY && mh > 0 ? TY / mh : 1;
+            s = std::min(sx, sy);
+        }
+        X[2] = s * mw;
+        X[3] = s * mh;
+    } else {
+        bool any = false;
+        for (const KElement& o : objects) {
+            double c[4];
+            if (isMarkObject(o) || !readRect(o, "ClipBox", c))
+                continue;
+            if (!any)
+                std::copy(c, c + 4, X);
+            X[0] = std::min(X[0], c[0]);
+            X[1] = std::min(X[1], c[1]);
+            X[2] = std::max(X[2], c[2]);
+            X[3] = std::max(X[3], c[3]);
+            any = true;
+        }
+    }
+}
+
+// The objects of a back surface given a half turn within its contents box: their clip boxes and
+// matrices.
+void turnSurfaceObjects(std::vector<KElement>& objects, const double box[4]) {
+    const double turn[6] = {-1, 0, 0, -1, box[2] - box[0], box[3] - box[1]};
+    for (KElement o : objects) {
+        double c[4];
+        if (readRect(o, "ClipBox", c)) {
+            _transRect(c, turn, true);
+            writeRect(o, "ClipBox", c);
+        }
+        double t[6];
+        if (readMatrix(o, "CTM", t)) {
+            KvPDF_Base::concatCTM(t, turn);
+            writeMatrix(o, "CTM", t);
+        }
+    }
+}
+
+} // namespace
+
 bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const double backMatrix[6],
                                             const LayoutModificationParams& params) {
     DBG_TRACE_SCOPE("KvPDF_Base::shiftAndHandleSides_Layout");
@@ -176,34 +235,7 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
             be = backMatrix[4];
             bf = backMatrix[5];
             double X[4] = {0, 0, 0, 0};
-            if (params.clipAreaSource == 0 || params.clipAreaSource == 3) {
-                readInheritedRect(surface, "SurfaceContentsBox", X);
-            } else if (params.clipAreaSource == 5) {
-                double mw = 0, mh = 0, ox, oy;
-                getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, true);
-                double s = 1;
-                if (params.sizePolicy == 2) {
-                    const double sx = mw > TX && mw > 0 ? TX / mw : 1;
-                    const double sy = mh > TY && mh > 0 ? TY / mh : 1;
-                    s = std::min(sx, sy);
-                }
-                X[2] = s * mw;
-                X[3] = s * mh;
-            } else {
-                bool any = false;
-                for (const KElement& o : objects) {
-                    double c[4];
-                    if (isMarkObject(o) || !readRect(o, "ClipBox", c))
-                        continue;
-                    if (!any)
-                        std::copy(c, c + 4, X);
-                    X[0] = std::min(X[0], c[0]);
-                    X[1] = std::min(X[1], c[1]);
-                    X[2] = std::max(X[2], c[2]);
-                    X[3] = std::max(X[3], c[3]);
-                    any = true;
-                }
-            }
+            surfaceContentArea(sheet, surface, objects, params, X);
             cw = X[2] - X[0];
             ch = X[3] - X[1];
             if (centreX && cw < TX && boundedX) {
@@ -235,21 +267,8 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
                     }
                     double box[4];
                     if (params.surfacesPerSheet == -3 &&
-                        readRect(surface, "SurfaceContentsBox", box)) {
-                        const double turn[6] = {-1, 0, 0, -1, box[2] - box[0], box[3] - box[1]};
-                        for (KElement o : objects) {
-                            double c[4];
-                            if (readRect(o, "ClipBox", c)) {
-                                _transRect(c, turn, true);
-                                writeRect(o, "ClipBox", c);
-                            }
-                            double t[6];
-                            if (readMatrix(o, "CTM", t)) {
-                                concatCTM(t, turn);
-                                writeMatrix(o, "CTM", t);
-                            }
-                        }
-                    }
+                        readRect(surface, "SurfaceContentsBox", box))
+                        turnSurfaceObjects(objects, box);
                     std::copy(backMatrix, backMatrix + 4, E);
                     E[4] = be;
                     E[5] = bf;
