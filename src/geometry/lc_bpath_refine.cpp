@@ -118,117 +118,124 @@ int LC_Path::refineAtPointInfos(int, int32_t, int32_t, LC_PathSet*, LC_PathSet*,
 // ---------------------------------------------------------------------------------------------
 // Marked corners
 
-int LC_BPath::resolveMarkedCorners() {
-    const int32_t N = _number;
-    if (N < 3 || !typ)
-        return 0;
-    const bool closed = isClosed();
-    auto before = [&](int32_t i) { return i <= 1 ? N - 1 : i - 1; };
-    auto after = [&](int32_t i) { return i >= N - 1 ? 1 : i + 1; };
-    auto plainKind = [&](int32_t i) {
-        return typ[before(i)] == PT_CURVE ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
-    };
+namespace {
+
+// The pair of marked points at a: with a marked neighbour on both sides the nearer one, the
+// earlier point e and the later one h.
+void markedPairAt(const LC_BPath& c, int32_t a, int32_t pb, int32_t pa, bool mb, bool ma,
+                  int32_t& e, int32_t& h) {
+    const int32_t *x = c.x, *y = c.y;
+    if (mb && ma) {
+        const double db = squaredDistance(x[a], y[a], x[pb], y[pb]);
+        const double da = squaredDistance(x[a], y[a], x[pa], y[pa]);
+        if (db < da) {
+            e = pb;
+            h = a;
+        } else {
+            e = a;
+            h = pa;
+        }
+    } else if (ma) {
+        e = a;
+        h = pa;
+    } else {
+        e = pb;
+        h = a;
+    }
+}
+
+// Two curves meeting at a marked pair (e ends the curve from m - 2, h starts the one to g + 2)
+// both cut at their closest points: the curve ending at e keeps its part up to the point
+// nearest h; the curve starting at h keeps its part from the point nearest the new e. Control
+// points within 3 units of their anchor sit on it.
+void cutCurvesAtPair(LC_BPath& c, int32_t m, int32_t e, int32_t h, int32_t g) {
+    int32_t *x = c.x, *y = c.y;
     auto roundPt = [&](int32_t i, double px, double py) {
         x[i] = roundToInt(px);
         y[i] = roundToInt(py);
     };
-    // A control point within 3 units of its anchor sits on it.
-    auto snap = [&](int32_t c, int32_t anchor) {
-        if (isNearPointInt(x[c], y[c], x[anchor], y[anchor], 3)) {
-            x[c] = x[anchor];
-            y[c] = y[anchor];
+    auto snap = [&](int32_t k, int32_t anchor) {
+        if (isNearPointInt(x[k], y[k], x[anchor], y[anchor], 3)) {
+            x[k] = x[anchor];
+            y[k] = y[anchor];
         }
     };
-    bool repaired = false;
-    for (int32_t a = 1; a < N; ++a) {
-        if (typ[a] != PT_MARKED)
-            continue;
-        const int32_t pb = before(a), pa = after(a);
-        const bool mb = typ[pb] == PT_MARKED && pb != a, ma = typ[pa] == PT_MARKED && pa != a;
-        if (!mb && !ma) {
-            typ[a] = plainKind(a);
-            continue;
-        }
-        int32_t e, h;
-        if (mb && ma) {
-            const double db = squaredDistance(x[a], y[a], x[pb], y[pb]);
-            const double da = squaredDistance(x[a], y[a], x[pa], y[pa]);
-            if (db < da) {
-                e = pb;
-                h = a;
-            } else {
-                e = a;
-                h = pa;
-            }
-        } else if (ma) {
-            e = a;
-            h = pa;
-        } else {
-            e = pb;
-            h = a;
-        }
-        const int32_t m = before(e), g = after(h);
-        const bool curveBefore = typ[m] == PT_CURVE, curveAfter = typ[g] == PT_CURVE;
-        const int32_t ab = curveBefore ? (m >= 2 ? m - 2 : m) : m;
-        const int32_t aa = curveAfter ? (g + 2 < N ? g + 2 : g) : g;
-        const bool natural =
-            squaredDistance(x[ab], y[ab], x[h], y[h]) > squaredDistance(x[ab], y[ab], x[e], y[e]) ||
-            squaredDistance(x[aa], y[aa], x[e], y[e]) > squaredDistance(x[aa], y[aa], x[h], y[h]);
-        if (natural) {
-            typ[e] = curveBefore ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
-            typ[h] = PT_CORNER;
-        } else if (!curveBefore && !curveAfter) {
-            x[e] = int32_t((int64_t(x[e]) + x[h]) / 2);
-            y[e] = int32_t((int64_t(y[e]) + y[h]) / 2);
-            typ[e] = PT_CORNER;
-            typ[h] = kDropped;
-            repaired = true;
-        } else if (!curveBefore) {
-            typ[e] = kDropped;
-            typ[h] = PT_CORNER;
-            repaired = true;
-        } else if (!curveAfter) {
-            typ[e] = PT_CURVE_END;
-            typ[h] = kDropped;
-            repaired = true;
-        } else if (m >= 2 && e == m + 1 && g == h + 1 && g + 2 < N) {
-            // The curve ending at e keeps its part up to the point nearest h; the curve
-            // starting at h keeps its part from the point nearest the new e.
-            double p[8], s[10];
-            curvePoints(m - 2, p);
-            splitBezierAtClosest(p, x[h], y[h], s);
-            roundPt(m - 1, s[0], s[1]);
-            roundPt(m, s[2], s[3]);
-            roundPt(e, s[4], s[5]);
-            typ[e] = PT_CURVE_END;
-            snap(m - 1, m - 2);
-            snap(m, e);
-            double q[8];
-            for (int k = 0; k < 4; ++k) {
-                q[2 * k] = x[g + 2 - k];
-                q[2 * k + 1] = y[g + 2 - k];
-            }
-            q[6] = x[h];
-            q[7] = y[h];
-            splitBezierAtClosest(q, x[e], y[e], s);
-            // Reversed curve (end anchor, c2, c1, h): its first part runs from the end anchor.
-            roundPt(g + 1, s[0], s[1]);
-            roundPt(g, s[2], s[3]);
-            roundPt(h, s[4], s[5]);
-            typ[h] = PT_CORNER;
-            snap(g + 1, g + 2);
-            snap(g, h);
-            repaired = true;
-        } else {
-            typ[e] = PT_CURVE_END;
-            typ[h] = PT_CORNER;
-        }
-        // A pair that wrapped round the end leaves the walk where it was.
-        a = std::max(a, h);
+    double p[8], s[10];
+    c.curvePoints(m - 2, p);
+    splitBezierAtClosest(p, x[h], y[h], s);
+    roundPt(m - 1, s[0], s[1]);
+    roundPt(m, s[2], s[3]);
+    roundPt(e, s[4], s[5]);
+    c.typ[e] = PT_CURVE_END;
+    snap(m - 1, m - 2);
+    snap(m, e);
+    double q[8];
+    for (int k = 0; k < 4; ++k) {
+        q[2 * k] = x[g + 2 - k];
+        q[2 * k + 1] = y[g + 2 - k];
     }
-    if (!repaired)
-        return 0;
-    // Compact: a dropped point takes the control points beside it along.
+    q[6] = x[h];
+    q[7] = y[h];
+    splitBezierAtClosest(q, x[e], y[e], s);
+    // Reversed curve (end anchor, c2, c1, h): its first part runs from the end anchor.
+    roundPt(g + 1, s[0], s[1]);
+    roundPt(g, s[2], s[3]);
+    roundPt(h, s[4], s[5]);
+    c.typ[h] = PT_CORNER;
+    snap(g + 1, g + 2);
+    snap(g, h);
+}
+
+// The marked pair e, h made plain points: kept as they are where they lie in their natural
+// order, else merged (between straight segments), one dropped, or the curves on both sides cut
+// to meet. Answers whether the contour changed.
+bool resolveMarkedPair(LC_BPath& c, int32_t e, int32_t h, int32_t m, int32_t g) {
+    const int32_t N = c._number;
+    int32_t *x = c.x, *y = c.y;
+    int16_t* typ = c.typ;
+    const bool curveBefore = typ[m] == PT_CURVE, curveAfter = typ[g] == PT_CURVE;
+    const int32_t ab = curveBefore ? (m >= 2 ? m - 2 : m) : m;
+    const int32_t aa = curveAfter ? (g + 2 < N ? g + 2 : g) : g;
+    const bool natural =
+        squaredDistance(x[ab], y[ab], x[h], y[h]) > squaredDistance(x[ab], y[ab], x[e], y[e]) ||
+        squaredDistance(x[aa], y[aa], x[e], y[e]) > squaredDistance(x[aa], y[aa], x[h], y[h]);
+    if (natural) {
+        typ[e] = curveBefore ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
+        typ[h] = PT_CORNER;
+        return false;
+    }
+    if (!curveBefore && !curveAfter) {
+        x[e] = int32_t((int64_t(x[e]) + x[h]) / 2);
+        y[e] = int32_t((int64_t(y[e]) + y[h]) / 2);
+        typ[e] = PT_CORNER;
+        typ[h] = kDropped;
+        return true;
+    }
+    if (!curveBefore) {
+        typ[e] = kDropped;
+        typ[h] = PT_CORNER;
+        return true;
+    }
+    if (!curveAfter) {
+        typ[e] = PT_CURVE_END;
+        typ[h] = kDropped;
+        return true;
+    }
+    if (m >= 2 && e == m + 1 && g == h + 1 && g + 2 < N) {
+        cutCurvesAtPair(c, m, e, h, g);
+        return true;
+    }
+    typ[e] = PT_CURVE_END;
+    typ[h] = PT_CORNER;
+    return false;
+}
+
+// Compacts the contour: a dropped point takes the control points beside it along, a control
+// pair cut short at the end loses its curve, and a closed contour closes again.
+void dropMarkedPoints(LC_BPath& c, bool closed) {
+    const int32_t N = c._number;
+    int32_t *x = c.x, *y = c.y;
+    int16_t* typ = c.typ;
     int32_t n = 0;
     const int32_t startIdx = closed ? 0 : 1;
     if (!closed)
@@ -249,18 +256,48 @@ int LC_BPath::resolveMarkedCorners() {
             typ[n] = n > 0 && typ[n - 1] == PT_CURVE ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
         ++n;
     }
-    // A control pair cut short at the end loses its curve.
     while (n > 0 && typ[n - 1] == PT_CURVE)
         --n;
-    _number = n;
-    if (closed && n > 0 && (x[n - 1] != x[0] || y[n - 1] != y[0]) && n < _max) {
+    c._number = n;
+    if (closed && n > 0 && (x[n - 1] != x[0] || y[n - 1] != y[0]) && n < c._max) {
         x[n] = x[0];
         y[n] = y[0];
         typ[n] = PT_CORNER;
-        _number = ++n;
+        c._number = ++n;
     }
     if (n > 0)
         typ[0] = PT_START;
+}
+
+} // namespace
+
+int LC_BPath::resolveMarkedCorners() {
+    const int32_t N = _number;
+    if (N < 3 || !typ)
+        return 0;
+    const bool closed = isClosed();
+    auto before = [&](int32_t i) { return i <= 1 ? N - 1 : i - 1; };
+    auto after = [&](int32_t i) { return i >= N - 1 ? 1 : i + 1; };
+    bool repaired = false;
+    for (int32_t a = 1; a < N; ++a) {
+        if (typ[a] != PT_MARKED)
+            continue;
+        const int32_t pb = before(a), pa = after(a);
+        const bool mb = typ[pb] == PT_MARKED && pb != a, ma = typ[pa] == PT_MARKED && pa != a;
+        if (!mb && !ma) {
+            typ[a] = typ[before(a)] == PT_CURVE ? int16_t(PT_CURVE_END) : int16_t(PT_CORNER);
+            continue;
+        }
+        int32_t e, h;
+        markedPairAt(*this, a, pb, pa, mb, ma, e, h);
+        if (resolveMarkedPair(*this, e, h, before(e), after(h)))
+            repaired = true;
+        // A pair that wrapped round the end leaves the walk where it was.
+        a = std::max(a, h);
+    }
+    if (!repaired)
+        return 0;
+    dropMarkedPoints(*this, closed);
     computeEnclosing();
     computeArea();
     return closed ? 1 + 256 : 1;
