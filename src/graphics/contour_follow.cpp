@@ -362,7 +362,10 @@ int32_t resultBounds() {
     return FOLLOW_OK;
 }
 
-int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLimit) {
+namespace {
+
+// A fresh contour set with room for half the scan lines' values in steps and for 500 records.
+int32_t startContourSet(const ScanlineList* list) {
     freeContourSet();
     ContourSet& s = g_set;
     const int32_t room = std::max<int32_t>(list->isclen / 2, 10000);
@@ -377,19 +380,141 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
     if (!s.records)
         return FOLLOW_NO_MEMORY;
     s.recordCapacity = 500;
+    return FOLLOW_OK;
+}
 
-    std::vector<int32_t> hints(size_t(std::max(list->sclnanz, 0)), 0);
-    const Rows rows{list->isc, list->isczei, list->iuebuf, list->sclnanz, hints.data()};
-    // A boundary visits each of its pixels at most four times: a bound on any contour's codes.
+// A boundary visits each of its pixels at most four times: a bound on any contour's codes.
+int64_t chainCodeLimit(const Rows& rows) {
     int64_t covered = 0;
     for (int32_t r = 0; r < rows.rows; ++r)
         for (int32_t i = 0; i + 1 < rows.count[r]; i += 2)
             covered += int64_t(key(rows.row(r)[i + 1]) - key(rows.row(r)[i])) / 2;
-    const int64_t codeLimit = 4 * covered + 16;
+    return 4 * covered + 16;
+}
 
-    std::vector<uint8_t> codes; // chain code | 0x10 when the neighbour clockwise of the way back
-                                // is free at the pixel it reaches
-    std::vector<uint8_t> ring;  // the codes with two before the first and two after the last
+// The first step turns clockwise from the free pixel that made this a start: left of a run's
+// start, right of its end. Scanning from code 1 instead would, at a pixel that is on a hole and
+// on the outline at once, follow the outline a second time and never the hole. 0: a lone pixel.
+int firstChainCode(const Rows& rows, int32_t row, int32_t pixel, int32_t orientation) {
+    const int freeSide = orientation < 0 ? 6 : 2;
+    int first = 0;
+    for (int i = 1; i < 8 && !first; ++i) {
+        const int k = wrapCode(freeSide + i);
+        if (neighbourOccupied(rows, row, pixel, k))
+            first = k;
+    }
+    return first;
+}
+
+// Follows the boundary from (row, pixel) round to its first step again, marking the runs it
+// leaves as traced: each code | 0x10 when the neighbour clockwise of the way back is free at
+// the pixel it reaches.
+int32_t traceChainCodes(const Rows& rows, int32_t row, int32_t pixel, int first, int64_t codeLimit,
+                        std::vector<uint8_t>& codes) {
+    codes.clear();
+    int32_t r = row, p = pixel;
+    int prev = 0, code = first;
+    for (;;) {
+        if (prev) {
+            // Marks of the pixel left: start value, end value or both of its run.
+            const int action = kAction[prev][code];
+            if (action >= 2 && action <= 4) {
+                const int32_t i = rows.pairAtOrAfter(r, p);
+                if (i < 0)
+                    return FOLLOW_INCONSISTENT;
+                int32_t* v = rows.row(r) + 2 * i;
+                if (action != 3)
+                    v[0] = int32_t(uint32_t(v[0]) ^ 0x80000000u);
+                if (action != 2)
+                    v[1] = int32_t(uint32_t(v[1]) ^ 0x80000000u);
+            }
+            if (r == row && p == pixel && code == first)
+                break;
+        }
+        if (int64_t(codes.size()) >= codeLimit)
+            return FOLLOW_INCONSISTENT;
+        r += kRowStep[code];
+        p += kColumnStep[code];
+        const bool backFree = !neighbourOccupied(rows, r, p, wrapCode(code + 5));
+        codes.push_back(uint8_t(code | (backFree ? 0x10 : 0)));
+        prev = code;
+        int next = wrapCode(prev + 6);
+        int tries = 0;
+        while (!neighbourOccupied(rows, r, p, next) && tries < 8) {
+            next = wrapCode(next + 1);
+            ++tries;
+        }
+        if (tries == 8)
+            return FOLLOW_INCONSISTENT;
+        code = next;
+    }
+    return FOLLOW_OK;
+}
+
+// Points on the pixel edges and the steps between them, written from the cursor on (steps in
+// one direction merged); the start point of the contour traced from (row, pixel). The windows
+// reach two codes back and one on: the codes go round with that much of either end copied
+// beside them.
+int32_t writeContourSteps(const std::vector<uint8_t>& codes, std::vector<uint8_t>& ring,
+                          int32_t row, int32_t pixel, int32_t& cursor, int32_t& startRow,
+                          int32_t& startColumn) {
+    ContourSet& s = g_set;
+    const int32_t n = int32_t(codes.size());
+    ring.resize(size_t(n) + 4);
+    std::copy(codes.begin(), codes.end(), ring.begin() + 2);
+    for (int32_t k : {-2, -1, n, n + 1})
+        ring[size_t(k + 2)] = codes[size_t(((k % n) + n) % n)];
+    auto c = [&](int32_t k) { return ring[size_t(k + 2)] & 0x0F; };
+    auto backFreeAt = [&](int32_t k) { return (ring[size_t(k + 2)] & 0x10) != 0; };
+    auto offsets = [&](int32_t k, int& a, int& b) {
+        windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1), backFreeAt(k - 1), a, b);
+    };
+    if (int64_t(cursor) + n > INT32_MAX - 1 || !growContourSteps(cursor + n))
+        return FOLLOW_NO_MEMORY;
+    const int32_t firstStep = cursor;
+    int a0, b0;
+    offsets(0, a0, b0);
+    startRow = 4 * (row - 1) + 2 + a0;
+    startColumn = 4 * pixel - 6 + b0;
+    int a = a0, b = b0;
+    for (int32_t k = 0; k < n; ++k) {
+        int a1, b1;
+        offsets(k + 1, a1, b1);
+        const int32_t dr = 4 * kRowStep[c(k)] + a1 - a;
+        const int32_t dc = 4 * kColumnStep[c(k)] + b1 - b;
+        a = a1;
+        b = b1;
+        if (dr == 0 && dc == 0)
+            continue;
+        if (cursor > firstStep) {
+            int16_t& pr = s.rowDeltas[cursor - 1];
+            int16_t& pc = s.columnDeltas[cursor - 1];
+            if (int64_t(pr) * dc - int64_t(pc) * dr == 0 && std::abs(int(pr)) <= 32500 &&
+                std::abs(int(pc)) <= 32500 && int64_t(pr) * dr + int64_t(pc) * dc > 0) {
+                pr = int16_t(pr + dr);
+                pc = int16_t(pc + dc);
+                continue;
+            }
+        }
+        s.rowDeltas[cursor] = int16_t(dr);
+        s.columnDeltas[cursor] = int16_t(dc);
+        ++cursor;
+    }
+    return FOLLOW_OK;
+}
+
+} // namespace
+
+int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLimit) {
+    const int32_t started = startContourSet(list);
+    if (started != FOLLOW_OK)
+        return started;
+    ContourSet& s = g_set;
+    std::vector<int32_t> hints(size_t(std::max(list->sclnanz, 0)), 0);
+    const Rows rows{list->isc, list->isczei, list->iuebuf, list->sclnanz, hints.data()};
+    const int64_t codeLimit = chainCodeLimit(rows);
+    std::vector<uint8_t> codes;
+    std::vector<uint8_t> ring;
     int32_t rowCursor = 1, valueCursor = 0, contours = 0;
     int32_t cursor = 0; // next free step position
     for (;;) {
@@ -399,102 +524,20 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
         if (done)
             break;
         ++contours;
-        // The first step turns clockwise from the free pixel that made this a start: left of
-        // a run's start, right of its end. Scanning from code 1 instead would, at a pixel that
-        // is on a hole and on the outline at once, follow the outline a second time and never
-        // the hole.
-        const int freeSide = orientation < 0 ? 6 : 2;
-        int first = 0;
-        for (int i = 1; i < 8 && !first; ++i) {
-            const int k = wrapCode(freeSide + i);
-            if (neighbourOccupied(rows, row, pixel, k))
-                first = k;
-        }
+        const int first = firstChainCode(rows, row, pixel, orientation);
         if (!first) {
             markRunTraced(list, row, pixel, contours);
             continue;
         }
-        codes.clear();
-        int32_t r = row, p = pixel;
-        int prev = 0, code = first;
-        for (;;) {
-            if (prev) {
-                // Marks of the pixel left: start value, end value or both of its run.
-                const int action = kAction[prev][code];
-                if (action >= 2 && action <= 4) {
-                    const int32_t i = rows.pairAtOrAfter(r, p);
-                    if (i < 0)
-                        return FOLLOW_INCONSISTENT;
-                    int32_t* v = rows.row(r) + 2 * i;
-                    if (action != 3)
-                        v[0] = int32_t(uint32_t(v[0]) ^ 0x80000000u);
-                    if (action != 2)
-                        v[1] = int32_t(uint32_t(v[1]) ^ 0x80000000u);
-                }
-                if (r == row && p == pixel && code == first)
-                    break;
-            }
-            if (int64_t(codes.size()) >= codeLimit)
-                return FOLLOW_INCONSISTENT;
-            r += kRowStep[code];
-            p += kColumnStep[code];
-            const bool backFree = !neighbourOccupied(rows, r, p, wrapCode(code + 5));
-            codes.push_back(uint8_t(code | (backFree ? 0x10 : 0)));
-            prev = code;
-            int next = wrapCode(prev + 6);
-            int tries = 0;
-            while (!neighbourOccupied(rows, r, p, next) && tries < 8) {
-                next = wrapCode(next + 1);
-                ++tries;
-            }
-            if (tries == 8)
-                return FOLLOW_INCONSISTENT;
-            code = next;
-        }
-
-        // Points on the pixel edges and the steps between them. The windows reach two codes
-        // back and one on: the codes go round with that much of either end copied beside them.
-        const int32_t n = int32_t(codes.size());
-        ring.resize(size_t(n) + 4);
-        std::copy(codes.begin(), codes.end(), ring.begin() + 2);
-        for (int32_t k : {-2, -1, n, n + 1})
-            ring[size_t(k + 2)] = codes[size_t(((k % n) + n) % n)];
-        auto c = [&](int32_t k) { return ring[size_t(k + 2)] & 0x0F; };
-        auto backFreeAt = [&](int32_t k) { return (ring[size_t(k + 2)] & 0x10) != 0; };
-        auto offsets = [&](int32_t k, int& a, int& b) {
-            windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1), backFreeAt(k - 1), a, b);
-        };
-        if (int64_t(cursor) + n > INT32_MAX - 1 || !growContourSteps(cursor + n))
-            return FOLLOW_NO_MEMORY;
+        const int32_t traced = traceChainCodes(rows, row, pixel, first, codeLimit, codes);
+        if (traced != FOLLOW_OK)
+            return traced;
         const int32_t firstStep = cursor;
-        int a0, b0;
-        offsets(0, a0, b0);
-        const int32_t startRow = 4 * (row - 1) + 2 + a0;
-        const int32_t startColumn = 4 * pixel - 6 + b0;
-        int a = a0, b = b0;
-        for (int32_t k = 0; k < n; ++k) {
-            int a1, b1;
-            offsets(k + 1, a1, b1);
-            const int32_t dr = 4 * kRowStep[c(k)] + a1 - a;
-            const int32_t dc = 4 * kColumnStep[c(k)] + b1 - b;
-            a = a1;
-            b = b1;
-            if (dr == 0 && dc == 0)
-                continue;
-            if (cursor > firstStep) {
-                int16_t& pr = s.rowDeltas[cursor - 1];
-                int16_t& pc = s.columnDeltas[cursor - 1];
-                if (int64_t(pr) * dc - int64_t(pc) * dr == 0 && std::abs(int(pr)) <= 32500 &&
-                    std::abs(int(pc)) <= 32500 && int64_t(pr) * dr + int64_t(pc) * dc > 0) {
-                    pr = int16_t(pr + dr);
-                    pc = int16_t(pc + dc);
-                    continue;
-                }
-            }
-            s.rowDeltas[cursor] = int16_t(dr);
-            s.columnDeltas[cursor] = int16_t(dc);
-            ++cursor;
-        }
+        int32_t startRow = 0, startColumn = 0;
+        const int32_t written =
+            writeContourSteps(codes, ring, row, pixel, cursor, startRow, startColumn);
+        if (written != FOLLOW_OK)
+            return written;
         if (keepContour(cursor, firstStep, cursor - firstStep, startRow, startColumn, dustArea,
                         upperAreaLimit, contours, int16_t(orientation), false, 0) != 0)
             return FOLLOW_NO_MEMORY;
