@@ -96,6 +96,17 @@ private:
     void readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec& record);
     int32_t readTemplate(ImpoDataRec& record, const JobDataRec& job,
                          const std::wstring& templateText);
+    // Steps of readTemplate: the template opened (from its text, the job's document reference
+    // or its file), its sheets counted against the bound, its layers (an embedded layout's
+    // from its referenced files' part versions, those files listed), and its contents taken
+    // with the sizes it leaves to the sheets' contents boxes.
+    void openTemplate(const ImpoTemplateRef& T, const JobDataRec& job,
+                      const std::wstring& templateText);
+    void checkTemplateSheets(KvPDF_Reader& r);
+    void readTemplateLayers(KvPDF_Reader& r, ImpoTemplateRef& T,
+                            std::vector<ImpoDocumentRec>& referenced);
+    void takeTemplateContents(KvPDF_Reader& r, ImpoTemplateRef& T, ImpoLayoutParams& L,
+                              const std::vector<ImpoDocumentRec>& referenced);
     void readMarkParameters(ImpoDataRec& record, const JobDataRec& job, const OSPath& reference);
     // Steps of readMarkParameters: the mark documents of the parameter folder classified by
     // their reserved names (those the marks do not ask for left out), the files of the PDF

@@ -65,7 +65,35 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
                                      const std::wstring& templateText) {
     KvPDF_Reader& r = reader();
     ImpoTemplateRef& T = record.Template;
-    ImpoLayoutParams& L = record.PrintLayout;
+    openTemplate(T, job, templateText);
+    try {
+        checkTemplateSheets(r);
+        if (!skipMarkDocuments)
+            for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles())
+                T.Data.vFiles.push_back(impoFileRefOf(entry));
+        T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
+
+        bool first = false;
+        if (!r.getJT_FirstSignature(first))
+            throwEngineError(L"Unable to get Layout or PrintLayout data from Imposition Template",
+                             kImpoTemplateData, __LINE__);
+        std::vector<ImpoDocumentRec> referenced;
+        if (!first)
+            readTemplateLayers(r, T, referenced);
+        takeTemplateContents(r, T, record.PrintLayout, referenced);
+    } catch (...) {
+        // A job that fails keeps none of the marks files its reading made.
+        removeReaderMarkFiles(T.Data.vFiles);
+        r.closeJT();
+        throw;
+    }
+    r.closeJT();
+    return 1;
+}
+
+void ImpoDataParser::openTemplate(const ImpoTemplateRef& T, const JobDataRec& job,
+                                  const std::wstring& templateText) {
+    KvPDF_Reader& r = reader();
     if (!templateText.empty()) {
         if (!r.openJT(OSPath(), WString(templateText)))
             throwEngineError(L"Unable to get input data from Imposition Template",
@@ -95,104 +123,96 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
             throwEngineError(L"Unable to get input data from Imposition Template",
                              kImpoTemplateData, __LINE__);
     }
-    try {
-        // Counted before anything is filled or read of the sheets.
-        int signatures = 0;
-        r.getJT_LayoutNumSignatures(signatures);
-        int64_t sheets = 0;
-        for (int i = 0; i < signatures; ++i) {
-            WString name;
-            r.getJT_LayoutSignature(i, name);
-            int n = 0;
-            r.getJT_SignatureNumSheets(n);
-            sheets += n;
-        }
-        checkImpoTemplateSheets(sheets, kImpoTemplateData);
-        if (!skipMarkDocuments)
-            for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles())
-                T.Data.vFiles.push_back(impoFileRefOf(entry));
-        T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
+}
 
-        bool first = false;
-        if (!r.getJT_FirstSignature(first))
-            throwEngineError(L"Unable to get Layout or PrintLayout data from Imposition Template",
-                             kImpoTemplateData, __LINE__);
-        std::vector<ImpoDocumentRec> referenced;
-        if (!first) {
-            T.Data.vLayers = r.getJT_LayoutLayerListDetails();
-            if (!T.Data.vLayers.empty()) {
-                if (T.Data.vLayers.front().levelName.empty())
-                    DBG_TRACE(DBG::LEVEL_INFO, kImpoTemplateData,
-                              "Created Layout LayerList to support 'old' 2008 Versioning");
-            } else if (T.Template.name == L"EmbeddedLayout") {
-                WString pageList;
-                bool tiff = false;
-                for (const ReferencedFileRec& f : r.getJT_ReferencedFiles(pageList, tiff)) {
-                    ImpoDocumentRec d;
-                    d.url = f.url;
-                    d.localPath = f.path;
-                    d.localPathText = f.path.getPath();
-                    d.pageRanges = {{f.firstPage, f.lastPage}};
-                    d.version = f.partVersion;
-                    referenced.push_back(d);
-                    // A referenced file's part version is its layer.
-                    if (f.partVersion.empty())
-                        continue;
-                    bool known = false;
-                    for (const ImpoLayerInfo& layer : T.Data.vLayers)
-                        if (layer.name == f.partVersion) {
-                            known = true;
-                            break;
-                        }
-                    if (!known) {
-                        ImpoLayerInfo layer;
-                        layer.name = f.partVersion;
-                        T.Data.vLayers.push_back(layer);
-                        DBG_TRACE(DBG::LEVEL_INFO, kImpoTemplateData,
-                                  "Added Layer '" << f.partVersion << "' to Layout LayerList");
-                    }
-                }
-            }
-        }
-
-        ImpoLayoutContents contents;
-        contents.vMarkDocuments = T.Data.vFiles;
-        contents.numMarkDocuments = T.Data.numFiles;
-        double W = 0, H = 0;
-        int orientation = L.spreadOrientation;
-        r.getJT_LayoutContents(contents, WString(T.Data.templateType), referenced, W, H,
-                               orientation, layoutContentsFlag != 0, skipMarkDocuments != 0);
-        L.spreadOrientation = orientation;
-        T.Data.vFiles = contents.vMarkDocuments;
-        T.Data.vMarksOutside = std::move(contents.vMarksOutside);
-        T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
-        T.Data.maxOrd = contents.maxOrd;
-        T.Data.Sig.vSheets = std::move(contents.vSheets);
-        T.Data.Sig.numSheets = contents.numSheets;
-        T.Data.Sig.numSurfaces = contents.numSurfaces;
-        T.Data.flag = contents.pagesFromDocuments ? 1 : 0;
-
-        if (L.ExposingWindow.name == L"FromSCB" && L.ExposingWindow.sizeName == L"FromSCB") {
-            L.ExposingWindow.width = W;
-            L.ExposingWindow.height = H;
-        }
-        for (MediaSize* size : {&L.Media.Body, &L.Media.Cover, &L.Media.Insert, &L.Media.Insert1})
-            setImpoSizeFromSCB(*size, W, H);
-        for (MediaTypeRec& type : L.Media.theMConfigInfo.vMediaTypes)
-            if (type.Resource.name == L"FromSCB") {
-                type.dimension[0] = W;
-                type.dimension[1] = H;
-                const double box[4] = {0, 0, W, H};
-                std::copy(box, box + 4, type.printableArea);
-            }
-    } catch (...) {
-        // A job that fails keeps none of the marks files its reading made.
-        removeReaderMarkFiles(T.Data.vFiles);
-        r.closeJT();
-        throw;
+void ImpoDataParser::checkTemplateSheets(KvPDF_Reader& r) {
+    // Counted before anything is filled or read of the sheets.
+    int signatures = 0;
+    r.getJT_LayoutNumSignatures(signatures);
+    int64_t sheets = 0;
+    for (int i = 0; i < signatures; ++i) {
+        WString name;
+        r.getJT_LayoutSignature(i, name);
+        int n = 0;
+        r.getJT_SignatureNumSheets(n);
+        sheets += n;
     }
-    r.closeJT();
-    return 1;
+    checkImpoTemplateSheets(sheets, kImpoTemplateData);
+}
+
+void ImpoDataParser::readTemplateLayers(KvPDF_Reader& r, ImpoTemplateRef& T,
+                                        std::vector<ImpoDocumentRec>& referenced) {
+    T.Data.vLayers = r.getJT_LayoutLayerListDetails();
+    if (!T.Data.vLayers.empty()) {
+        if (T.Data.vLayers.front().levelName.empty())
+            DBG_TRACE(DBG::LEVEL_INFO, kImpoTemplateData,
+                      "Created Layout LayerList to support 'old' 2008 Versioning");
+        return;
+    }
+    if (T.Template.name != L"EmbeddedLayout")
+        return;
+    WString pageList;
+    bool tiff = false;
+    for (const ReferencedFileRec& f : r.getJT_ReferencedFiles(pageList, tiff)) {
+        ImpoDocumentRec d;
+        d.url = f.url;
+        d.localPath = f.path;
+        d.localPathText = f.path.getPath();
+        d.pageRanges = {{f.firstPage, f.lastPage}};
+        d.version = f.partVersion;
+        referenced.push_back(d);
+        // A referenced file's part version is its layer.
+        if (f.partVersion.empty())
+            continue;
+        bool known = false;
+        for (const ImpoLayerInfo& layer : T.Data.vLayers)
+            if (layer.name == f.partVersion) {
+                known = true;
+                break;
+            }
+        if (!known) {
+            ImpoLayerInfo layer;
+            layer.name = f.partVersion;
+            T.Data.vLayers.push_back(layer);
+            DBG_TRACE(DBG::LEVEL_INFO, kImpoTemplateData,
+                      "Added Layer '" << f.partVersion << "' to Layout LayerList");
+        }
+    }
+}
+
+void ImpoDataParser::takeTemplateContents(KvPDF_Reader& r, ImpoTemplateRef& T, ImpoLayoutParams& L,
+                                          const std::vector<ImpoDocumentRec>& referenced) {
+    ImpoLayoutContents contents;
+    contents.vMarkDocuments = T.Data.vFiles;
+    contents.numMarkDocuments = T.Data.numFiles;
+    double W = 0, H = 0;
+    int orientation = L.spreadOrientation;
+    r.getJT_LayoutContents(contents, WString(T.Data.templateType), referenced, W, H, orientation,
+                           layoutContentsFlag != 0, skipMarkDocuments != 0);
+    L.spreadOrientation = orientation;
+    T.Data.vFiles = contents.vMarkDocuments;
+    T.Data.vMarksOutside = std::move(contents.vMarksOutside);
+    T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
+    T.Data.maxOrd = contents.maxOrd;
+    T.Data.Sig.vSheets = std::move(contents.vSheets);
+    T.Data.Sig.numSheets = contents.numSheets;
+    T.Data.Sig.numSurfaces = contents.numSurfaces;
+    T.Data.flag = contents.pagesFromDocuments ? 1 : 0;
+
+    // Sizes the template leaves to its sheets' contents boxes take them.
+    if (L.ExposingWindow.name == L"FromSCB" && L.ExposingWindow.sizeName == L"FromSCB") {
+        L.ExposingWindow.width = W;
+        L.ExposingWindow.height = H;
+    }
+    for (MediaSize* size : {&L.Media.Body, &L.Media.Cover, &L.Media.Insert, &L.Media.Insert1})
+        setImpoSizeFromSCB(*size, W, H);
+    for (MediaTypeRec& type : L.Media.theMConfigInfo.vMediaTypes)
+        if (type.Resource.name == L"FromSCB") {
+            type.dimension[0] = W;
+            type.dimension[1] = H;
+            const double box[4] = {0, 0, W, H};
+            std::copy(box, box + 4, type.printableArea);
+        }
 }
 
 bool ImpoDataParser::classify(const wchar_t* reservedName, const char* function,
