@@ -508,12 +508,72 @@ void phaseKeepShownFoldingSheets(ImpoOutputRec& folded, const std::vector<ImpoSh
     folded.PrintLayout.Sig.numSheets = static_cast<int32_t>(folded.PrintLayout.Sig.vSheets.size());
 }
 
+constexpr const char* kFoldingSizeName = "ImpoAllocateScheme::runCalculateFoldingSheetSize";
+
+// A template's pages: as many as its folding schema's positions fill on the grid (Nx by Ny
+// where the grid does not repeat), or the number the user asked for when larger; new pages
+// count on from the last.
+void makeTemplatePages(ImpoDataRec& P, const ImpoLayoutParams& L, PagesMetaDataRec& pages,
+                       int32_t Nx, int32_t Ny) {
+    for (PageMetaData& p : pages.vPages) {
+        p.documentNumber = -1;
+        p.pageKind = 5;
+    }
+    int64_t highest = 0;
+    for (const auto& [number, pos] : L.FoldingSchema.pages) {
+        (void)number;
+        highest = std::max<int64_t>(highest, int64_t(pos.index) + 1);
+    }
+    const int64_t c = highest * (L.stepRepeatX ? 1 : Nx) * (L.stepRepeatY ? 1 : Ny);
+    const int64_t R = P.templateCreationPages;
+    if (c > kPhaseMaxPositions || R > kPhaseMaxPositions)
+        throwEngineError(kInvalidTicketParameters, kFoldingSizeName, __LINE__);
+    P.calculatedPageCount = static_cast<int32_t>(c);
+    if (c < R)
+        DBG_TRACE(DBG::LEVEL_INFO, kFoldingSizeName,
+                  "the User's number of requested pages ("
+                      << R << ") exceeds the number of calculated pages (" << c << ")");
+    const std::size_t N = static_cast<std::size_t>(std::max(c, R));
+    if (pages.vPages.size() > N) {
+        pages.vPages.resize(N);
+    } else {
+        while (!pages.vPages.empty() && pages.vPages.size() < N) {
+            PageMetaData next = pages.vPages.back();
+            next.pageNumber += 1;
+            pages.vPages.push_back(next);
+        }
+    }
+}
+
+// The folding sheet's size from the first cut block of the folded run's first sheet, turned
+// with the schema and with the gripper margin; zero when the run formed none.
+void foldedSheetSize(const ImpoOutputRec& folded, const ImpoLayoutParams& L, int32_t rotation,
+                     double& width, double& height) {
+    if (folded.PrintLayout.Sig.vSheets.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kFoldingSizeName,
+                  "m_IdoFoldingSheets.m_pData->PrintLayout.Sig.vSheets.empty()");
+    } else if (folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kFoldingSizeName, "firstSheet.Front.vCutBlocks.empty()");
+    } else {
+        const ImpoRect& b = folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.front();
+        width = b[2] - b[0];
+        height = b[3] - b[1];
+        const bool exchanged = rotation == 1 || rotation == 3;
+        if (exchanged)
+            std::swap(width, height);
+        if (L.FoldingSchema.gripper == 1 || L.FoldingSchema.gripper == 2)
+            (exchanged ? height : width) += L.FoldingSchema.gripperMargin;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kFoldingSizeName,
+                  "Folding Sheet [Width Height] = [" << width << " " << height << "]");
+    }
+}
+
 } // namespace
 
 int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& input,
                                                          ImpoOutputRec& output, double& width,
                                                          double& height) {
-    constexpr const char* kName = "ImpoAllocateScheme::runCalculateFoldingSheetSize";
+    constexpr const char* kName = kFoldingSizeName;
     DBG_TRACE_SCOPE(kName);
     (void)output;
     phase = 1;
@@ -578,36 +638,8 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
     const int32_t rotation = L.FoldingSchema.rotate;
     L.FoldingSchema.rotate = 0;
 
-    if (P.templateCreationMode) {
-        for (PageMetaData& p : pages.vPages) {
-            p.documentNumber = -1;
-            p.pageKind = 5;
-        }
-        int64_t highest = 0;
-        for (const auto& [number, pos] : L.FoldingSchema.pages) {
-            (void)number;
-            highest = std::max<int64_t>(highest, int64_t(pos.index) + 1);
-        }
-        const int64_t c = highest * (L.stepRepeatX ? 1 : Nx) * (L.stepRepeatY ? 1 : Ny);
-        const int64_t R = P.templateCreationPages;
-        if (c > kPhaseMaxPositions || R > kPhaseMaxPositions)
-            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
-        P.calculatedPageCount = static_cast<int32_t>(c);
-        if (c < R)
-            DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "the User's number of requested pages ("
-                          << R << ") exceeds the number of calculated pages (" << c << ")");
-        const std::size_t N = static_cast<std::size_t>(std::max(c, R));
-        if (pages.vPages.size() > N) {
-            pages.vPages.resize(N);
-        } else {
-            while (!pages.vPages.empty() && pages.vPages.size() < N) {
-                PageMetaData next = pages.vPages.back();
-                next.pageNumber += 1;
-                pages.vPages.push_back(next);
-            }
-        }
-    }
+    if (P.templateCreationMode)
+        makeTemplatePages(P, L, pages, Nx, Ny);
 
     foldingSheets_->invalidate();
     run(input, foldingSheets_->result());
@@ -619,22 +651,8 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
     if (savedAutoGaps) {
         width = share[0] - offset[0];
         height = share[1] - offset[1];
-    } else if (folded.PrintLayout.Sig.vSheets.empty()) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                  "m_IdoFoldingSheets.m_pData->PrintLayout.Sig.vSheets.empty()");
-    } else if (folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.empty()) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kName, "firstSheet.Front.vCutBlocks.empty()");
     } else {
-        const ImpoRect& b = folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.front();
-        width = b[2] - b[0];
-        height = b[3] - b[1];
-        const bool exchanged = rotation == 1 || rotation == 3;
-        if (exchanged)
-            std::swap(width, height);
-        if (L.FoldingSchema.gripper == 1 || L.FoldingSchema.gripper == 2)
-            (exchanged ? height : width) += L.FoldingSchema.gripperMargin;
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Folding Sheet [Width Height] = [" << width << " " << height << "]");
+        foldedSheetSize(folded, L, rotation, width, height);
     }
 
     P = kept;
