@@ -478,6 +478,89 @@ void SheetMarkFrame::pullLays(const PlacedObjectRec& source) const {
     }
 }
 
+// The box round the sheet's cut blocks.
+void cutBlockUnion(const ImpoSheetRec& sheet, double U[4]) {
+    for (std::size_t i = 0; i < sheet.Front.vCutBlocks.size(); ++i) {
+        const ImpoRect& b = sheet.Front.vCutBlocks[i];
+        if (i == 0) {
+            std::copy(b.begin(), b.end(), U);
+        } else {
+            U[0] = std::min(U[0], b[0]);
+            U[1] = std::min(U[1], b[1]);
+            U[2] = std::max(U[2], b[2]);
+            U[3] = std::max(U[3], b[3]);
+        }
+    }
+}
+
+// The layout's marks of the first sheet placed on this side in the phase that places each kind:
+// the press sheet run (3) the information line, strips, PDF marks (counted in order), register
+// marks and pull lays of the side; the folding run (2) the sheet lays.
+void placeLayoutMarks(SheetMarkFrame& f, const ImpoLayoutParams& layout, int32_t runPhase,
+                      int32_t sides) {
+    const bool back = f.back;
+    int32_t pdfIndex = 0;
+    for (const PlacedObjectRec& source : layout.Sig.vSheets.front().Front.vPlacedObjects) {
+        if (source.markFlag == 0)
+            continue;
+        const int32_t kind = source.Details.markKind;
+        switch (kind) {
+        case 4:
+            if (runPhase == 3)
+                f.infoText(source);
+            break;
+        case 5:
+        case 7:
+            if (runPhase == 3)
+                f.strip(source, kind);
+            break;
+        case 6: {
+            const int32_t j = pdfIndex++;
+            if (runPhase == 3)
+                f.pdfMark(source, j);
+            break;
+        }
+        case 8:
+            if (runPhase == 3)
+                f.registerMarks(source);
+            break;
+        case 9:
+            if (runPhase == 2 && (back || sides == 1))
+                f.sheetLay(source);
+            break;
+        case 11: {
+            const PullLayParams& pl = layout.Marks.PullLay;
+            if (runPhase == 3 && !(!back && pl.sides == 2) && !(back && pl.sides == 1))
+                f.pullLays(source);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// The information line and the control strip at the edges their placement codes name
+// ("KVX:Mode"): set at the foot and the top of the sheet, unturned, they are moved there. A mark
+// the ticket turns keeps its own place. Asked for at the same edge, the line stays outside and
+// the strip lies within it.
+void moveLineAndStripToEdges(const ImpoMarksParams& marks,
+                             std::vector<PlacedObjectRec>& surfaceObjects, std::size_t marksFrom,
+                             const double* mb) {
+    const MarkEdge lineEdge =
+        marks.InfoText.rotation == 0 ? markEdgeOf(marks.InfoText.positionCode) : MarkEdge::kKeep;
+    const MarkEdge stripEdge =
+        marks.ColorBar.rotation == 0 ? markEdgeOf(marks.ColorBar.positionCode) : MarkEdge::kKeep;
+    const MarkEdge line = lineEdge == MarkEdge::kKeep ? MarkEdge::kBottom : lineEdge;
+    const MarkEdge strip = stripEdge == MarkEdge::kKeep ? MarkEdge::kTop : stripEdge;
+    double reach = 0;
+    if (marks.InfoText.rotation == 0)
+        reach = moveMarksToEdge(surfaceObjects, marksFrom, 4, MarkEdge::kBottom, lineEdge, mb, 0);
+    if (marks.ColorBar.rotation == 0)
+        moveMarksToEdge(surfaceObjects, marksFrom, 5, MarkEdge::kTop, stripEdge, mb,
+                        line == strip && reach > 0 ? reach : 0);
+}
+
 } // namespace
 
 void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const PagesMetaDataRec& pages,
@@ -512,17 +595,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
     f.P = layout.pageProofer != 0;
     const int32_t T = sideOption != 0 ? 0 : layout.spreadAxis;
     double* U = f.U;
-    for (std::size_t i = 0; i < sheet.Front.vCutBlocks.size(); ++i) {
-        const ImpoRect& b = sheet.Front.vCutBlocks[i];
-        if (i == 0) {
-            std::copy(b.begin(), b.end(), U);
-        } else {
-            U[0] = std::min(U[0], b[0]);
-            U[1] = std::min(U[1], b[1]);
-            U[2] = std::max(U[2], b[2]);
-            U[3] = std::max(U[3], b[3]);
-        }
-    }
+    cutBlockUnion(sheet, U);
     // The back's grid: the front's mirrored across the medium. On the press sheet the medium
     // lies where the run put the fronts, at the window's media offset (which the phase driver
     // may have centred), not at the imaging area's corner.
@@ -549,67 +622,10 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
     f.y2Edge = f.tumble ? f.my2 - f.mB : f.my2 - (f.mT - f.dH);
     f.sideOrd = (sheet.outputSheetNumber - 1) * markOrdFactor + (back ? 1 : 0);
 
-    int32_t pdfIndex = 0;
-    for (const PlacedObjectRec& source : layout.Sig.vSheets.front().Front.vPlacedObjects) {
-        if (source.markFlag == 0)
-            continue;
-        const int32_t kind = source.Details.markKind;
-        switch (kind) {
-        case 4:
-            if (runPhase == 3)
-                f.infoText(source);
-            break;
-        case 5:
-        case 7:
-            if (runPhase == 3)
-                f.strip(source, kind);
-            break;
-        case 6: {
-            const int32_t j = pdfIndex++;
-            if (runPhase == 3)
-                f.pdfMark(source, j);
-            break;
-        }
-        case 8:
-            if (runPhase == 3)
-                f.registerMarks(source);
-            break;
-        case 9:
-            if (runPhase == 2 && (back || sides == 1))
-                f.sheetLay(source);
-            break;
-        case 11: {
-            const PullLayParams& pl = marks.PullLay;
-            if (runPhase == 3 && !(!back && pl.sides == 2) && !(back && pl.sides == 1))
-                f.pullLays(source);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-
-    // The information line and the control strip at the edges their placement codes name
-    // ("KVX:Mode"): set at the foot and the top of the sheet, unturned, they are moved there. A
-    // mark the ticket turns keeps its own place, and a page proof the arrangement around its page.
-    // Asked for at the same edge, the line stays outside and the strip lies within it.
-    if (runPhase == 3 && !f.P) {
-        const MarkEdge lineEdge = marks.InfoText.rotation == 0
-                                      ? markEdgeOf(marks.InfoText.positionCode)
-                                      : MarkEdge::kKeep;
-        const MarkEdge stripEdge = marks.ColorBar.rotation == 0
-                                       ? markEdgeOf(marks.ColorBar.positionCode)
-                                       : MarkEdge::kKeep;
-        const MarkEdge line = lineEdge == MarkEdge::kKeep ? MarkEdge::kBottom : lineEdge;
-        const MarkEdge strip = stripEdge == MarkEdge::kKeep ? MarkEdge::kTop : stripEdge;
-        double reach = 0;
-        if (marks.InfoText.rotation == 0)
-            reach = moveMarksToEdge(surfaceObjects, marksFrom, 4, MarkEdge::kBottom, lineEdge,
-                                    mb, 0);
-        if (marks.ColorBar.rotation == 0)
-            moveMarksToEdge(surfaceObjects, marksFrom, 5, MarkEdge::kTop, stripEdge, mb,
-                            line == strip && reach > 0 ? reach : 0);
-    }
+    placeLayoutMarks(f, layout, runPhase, sides);
+    // A page proof keeps the arrangement around its page.
+    if (runPhase == 3 && !f.P)
+        moveLineAndStripToEdges(marks, surfaceObjects, marksFrom, mb);
 }
 
 } // namespace RIRI
