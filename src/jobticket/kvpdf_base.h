@@ -427,6 +427,13 @@ protected:
     void readPlacedObjects(ImpoSurfaceRec& surface, const JDF::WString& templateType,
                            ImpoLayoutContents& contents, bool withRendererParams, bool noMarks,
                            const wchar_t* sideLabel);
+    // Steps of readPlacedObjects for one object: its origin, ordinals, name and mark flag; its
+    // document (false: a mark object skipped); its matrix (none for a replaced mark) and clip.
+    void readPlacedObjectIdentity(PlacedObjectRec& object, int index, const JDF::KElement* element);
+    bool placedObjectDocument(PlacedObjectRec& object, const ReplacedMarkObject* replaced,
+                              const JDF::WString& templateType, ImpoLayoutContents& contents,
+                              bool noMarks, const wchar_t* sideLabel);
+    void readPlacedObjectPlacement(PlacedObjectRec& object, bool replaced);
     // getJT_Po for a placed object already found.
     void readPo(const JDF::KElement& object, double& x, double& y, int& hasPhaseOrigin);
     bool addLabelOrBar(ProofMark mark, const JDF::WString& labelURL, double w, double h,

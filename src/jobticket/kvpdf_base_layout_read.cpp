@@ -395,10 +395,38 @@ int KvPDF_Base::getJT_PoOrd(int& reserved, int& page, int& layer, WString& varia
     return page == -1 && !defaultMarksFolder.empty() ? 3 : 1;
 }
 
+namespace {
+
+// The unions of the surface's clip boxes: of all its objects, and of its content objects (only
+// objects that carry a clip box take part).
+struct SurfaceBoxes {
+    ImpoSurfaceRec& s;
+    bool anyClip = false;
+    bool anyContentClip = false;
+
+    void add(const PlacedObjectRec& P) {
+        if (!P.rectGiven)
+            return;
+        if (!anyClip)
+            std::copy(P.rect, P.rect + 4, s.allObjectsBox);
+        else
+            widen(s.allObjectsBox, P.rect);
+        anyClip = true;
+        if (!P.markFlag) {
+            if (!anyContentClip)
+                std::copy(P.rect, P.rect + 4, s.contentBox);
+            else
+                widen(s.contentBox, P.rect);
+            anyContentClip = true;
+        }
+    }
+};
+
+} // namespace
+
 void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateType,
                                    ImpoLayoutContents& contents, bool withRendererParams,
                                    bool noMarks, const wchar_t* label) {
-    constexpr const char* kName = "getJT_LayoutContents";
     s.vPlacedObjects.clear();
     int k = 0;
     getJT_NumPOs(k);
@@ -406,14 +434,17 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
     const std::vector<KElement> objects = jdfDoc && !layout.isNull() && !currentSurface.isNull()
                                               ? currentSurface.GetPlacedObjects()
                                               : std::vector<KElement>();
-    bool anyClip = false, anyContentClip = false;
+    SurfaceBoxes boxes{s};
     // The renderer fields depend on the signature, sheet and side alone: read once for the
     // surface and given to each of its objects (an index beyond them reads nothing).
     PlacedObjectDetails rendererFields;
     bool rendererRead = false;
     for (int i = 0; i < k; ++i) {
         PlacedObjectRec P;
-        if (withRendererParams && static_cast<std::size_t>(i) < objects.size()) {
+        const KElement* object = static_cast<std::size_t>(i) < objects.size()
+                                     ? &objects[static_cast<std::size_t>(i)]
+                                     : nullptr;
+        if (withRendererParams && object) {
             if (!rendererRead) {
                 getJT_PlacedObject_Renderer_JDFParams(i, rendererFields, 0, false, false);
                 rendererRead = true;
@@ -425,83 +456,19 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
             P.Details.ContoneCalibration = rendererFields.ContoneCalibration;
             P.Details.Trapping = rendererFields.Trapping;
         }
-        double x = P.phaseOriginX, y = P.phaseOriginY;
-        int hasOrigin = P.hasPhaseOrigin;
-        if (static_cast<std::size_t>(i) < objects.size())
-            readPo(objects[static_cast<std::size_t>(i)], x, y, hasOrigin);
-        else
-            getJT_Po(i, x, y, hasOrigin);
-        P.phaseOriginX = x;
-        P.phaseOriginY = y;
-        P.hasPhaseOrigin = hasOrigin;
-        int reserved = 0;
-        WString objectVariant(P.Details.variantName);
-        getJT_PoOrd(reserved, P.ord, P.layerID, objectVariant, P.ordID, P.Details.templateOrd);
-        P.Details.variantName = objectVariant.getWide();
-        P.descriptiveName = getJT_PoDescriptiveName(P.extensionAttributes).getWide();
-        getJT_PoMd(P.markFlag, P.fileIndex);
+        readPlacedObjectIdentity(P, i, object);
         // A mark object the marks replacer drew onto a page of a new marks file places that
         // page as it stands, whatever document and page the object named.
         const ReplacedMarkObject* replaced = nullptr;
-        if (P.markFlag && static_cast<std::size_t>(i) < objects.size())
+        if (P.markFlag && object)
             for (const ReplacedMarkObject& r : replacedMarkObjects)
-                if (r.object == objects[static_cast<std::size_t>(i)] &&
-                    r.record < contents.numMarkDocuments) {
+                if (r.object == *object && r.record < contents.numMarkDocuments) {
                     replaced = &r;
                     break;
                 }
-        if (P.markFlag) {
-            if (noMarks) {
-                DBG_TRACE(DBG::LEVEL_INFO, kName,
-                          label << L"Skipping Mark Object in 'NoMarks-Mode'..");
-                continue;
-            }
-            if (replaced) {
-                P.fileIndex = replaced->record;
-                P.ord = replaced->page;
-            } else if (templateType != "EmbeddedLayout" && P.ord < contents.numMarkDocuments) {
-                P.fileIndex = P.ord;
-                P.markPageFirst = P.ord - 1;
-                P.markPageSecond = P.ord;
-            }
-            if (P.fileIndex + 1 > contents.numMarkDocuments) {
-                DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                          label << L"Skipping Mark Object that is not associated with an "
-                                   L"available Mark Document");
-                continue;
-            }
-            if (P.ord < 0) {
-                DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                          label << L"Skipping Mark Object with invalid Ordinal (" << P.ord << L")");
-                continue;
-            }
-        } else {
-            // The document of a content object, which the Ord alone no longer tells.
-            int d = -1;
-            getJT_PoD(d);
-            P.Details.resolvedFile = d;
-        }
-        if (!P.markFlag && templateType == "EmbeddedLayout") {
-            const int d = P.Details.resolvedFile;
-            if (d >= 0) {
-                contents.pagesFromDocuments = true;
-                DBG_TRACE(DBG::LEVEL_TEST, kName, L"Logical page number: " << P.ord);
-                P.ord += d;
-                DBG_TRACE(DBG::LEVEL_TEST, kName, L"Physical page number (Ordinal): " << P.ord);
-            }
-        }
-        getJT_PoCTM(P.ctm[0], P.ctm[1], P.ctm[2], P.ctm[3], P.ctm[4], P.ctm[5]);
-        if (replaced) {
-            const double identity[6] = {1, 0, 0, 1, 0, 0};
-            std::copy(identity, identity + 6, P.ctm);
-        }
-        P.rect[0] = P.rect[1] = P.rect[2] = P.rect[3] = -1;
-        WString clip(P.clipPath), sourceClip(P.sourceClipPath);
-        getJT_PoCl(P.rect[0], P.rect[1], P.rect[2], P.rect[3], clip, sourceClip);
-        P.clipPath = clip.getWide();
-        P.sourceClipPath = sourceClip.getWide();
-        P.rectGiven = P.rect[0] >= 0 || P.rect[1] >= 0 || P.rect[2] >= 0 || P.rect[3] >= 0;
-        std::copy(P.rect, P.rect + 4, P.clipRect);
+        if (!placedObjectDocument(P, replaced, templateType, contents, noMarks, label))
+            continue;
+        readPlacedObjectPlacement(P, replaced != nullptr);
         if (P.markFlag && P.fileIndex < 0) {
             // An Ord past the pages the marks RunList gives places nothing: kept to be named,
             // as an Ord past its file's pages is.
@@ -512,23 +479,85 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
                      marksTable->getDocument(marksTable->count() - 1)});
             continue;
         }
-        // Only objects that carry a clip box take part in the unions of the surface.
-        if (P.rectGiven) {
-            if (!anyClip)
-                std::copy(P.rect, P.rect + 4, s.allObjectsBox);
-            else
-                widen(s.allObjectsBox, P.rect);
-            anyClip = true;
-            if (!P.markFlag) {
-                if (!anyContentClip)
-                    std::copy(P.rect, P.rect + 4, s.contentBox);
-                else
-                    widen(s.contentBox, P.rect);
-                anyContentClip = true;
-            }
-        }
+        boxes.add(P);
         s.vPlacedObjects.push_back(std::move(P));
     }
+}
+
+void KvPDF_Base::readPlacedObjectIdentity(PlacedObjectRec& P, int i, const KElement* object) {
+    double x = P.phaseOriginX, y = P.phaseOriginY;
+    int hasOrigin = P.hasPhaseOrigin;
+    if (object)
+        readPo(*object, x, y, hasOrigin);
+    else
+        getJT_Po(i, x, y, hasOrigin);
+    P.phaseOriginX = x;
+    P.phaseOriginY = y;
+    P.hasPhaseOrigin = hasOrigin;
+    int reserved = 0;
+    WString objectVariant(P.Details.variantName);
+    getJT_PoOrd(reserved, P.ord, P.layerID, objectVariant, P.ordID, P.Details.templateOrd);
+    P.Details.variantName = objectVariant.getWide();
+    P.descriptiveName = getJT_PoDescriptiveName(P.extensionAttributes).getWide();
+    getJT_PoMd(P.markFlag, P.fileIndex);
+}
+
+bool KvPDF_Base::placedObjectDocument(PlacedObjectRec& P, const ReplacedMarkObject* replaced,
+                                      const WString& templateType, ImpoLayoutContents& contents,
+                                      bool noMarks, const wchar_t* label) {
+    constexpr const char* kName = "getJT_LayoutContents";
+    if (P.markFlag) {
+        if (noMarks) {
+            DBG_TRACE(DBG::LEVEL_INFO, kName, label << L"Skipping Mark Object in 'NoMarks-Mode'..");
+            return false;
+        }
+        if (replaced) {
+            P.fileIndex = replaced->record;
+            P.ord = replaced->page;
+        } else if (templateType != "EmbeddedLayout" && P.ord < contents.numMarkDocuments) {
+            P.fileIndex = P.ord;
+            P.markPageFirst = P.ord - 1;
+            P.markPageSecond = P.ord;
+        }
+        if (P.fileIndex + 1 > contents.numMarkDocuments) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      label << L"Skipping Mark Object that is not associated with an "
+                               L"available Mark Document");
+            return false;
+        }
+        if (P.ord < 0) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      label << L"Skipping Mark Object with invalid Ordinal (" << P.ord << L")");
+            return false;
+        }
+        return true;
+    }
+    // The document of a content object, which the Ord alone no longer tells.
+    int d = -1;
+    getJT_PoD(d);
+    P.Details.resolvedFile = d;
+    if (templateType == "EmbeddedLayout" && d >= 0) {
+        contents.pagesFromDocuments = true;
+        DBG_TRACE(DBG::LEVEL_TEST, kName, L"Logical page number: " << P.ord);
+        P.ord += d;
+        DBG_TRACE(DBG::LEVEL_TEST, kName, L"Physical page number (Ordinal): " << P.ord);
+    }
+    return true;
+}
+
+void KvPDF_Base::readPlacedObjectPlacement(PlacedObjectRec& P, bool replaced) {
+    getJT_PoCTM(P.ctm[0], P.ctm[1], P.ctm[2], P.ctm[3], P.ctm[4], P.ctm[5]);
+    if (replaced) {
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, P.ctm);
+    }
+    P.rect[0] = P.rect[1] = P.rect[2] = P.rect[3] = -1;
+    WString clip(P.clipPath), sourceClip(P.sourceClipPath);
+    getJT_PoCl(P.rect[0], P.rect[1], P.rect[2], P.rect[3], clip, sourceClip);
+    P.clipPath = clip.getWide();
+    P.sourceClipPath = sourceClip.getWide();
+    P.rectGiven = P.rect[0] >= 0 || P.rect[1] >= 0 || P.rect[2] >= 0 || P.rect[3] >= 0;
+    std::copy(P.rect, P.rect + 4, P.clipRect);
 }
 
 void KvPDF_Base::getJT_LayoutContents(ImpoLayoutContents& contents, const WString& templateType,
