@@ -123,6 +123,13 @@ bool JobRes::resolve(const std::wstring& uri, std::wstring& local) {
         local = canonical(relative.getWide());
         return true;
     }
+    // The job keeps its files as plain local paths: such a path is the file itself. The
+    // resolver looks for it only under its folders (the temporary folder first), so a job in
+    // any other folder lost its documents. A share path ("//host/...") is the resolver's.
+    if (uri.size() > 1 && uri[0] == L'/' && uri[1] != L'/' && OSPath(uri).isFile()) {
+        local = canonical(uri);
+        return true;
+    }
     JDF::WString found;
     if (!uriResolver->resolve(JDF::WString(uri), found))
         return false;

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -134,6 +136,45 @@ bool onTrimLine(const double* bar, const double* page) {
         (bar[0] <= page[0] && page[0] <= bar[2]) || (bar[0] <= page[2] && page[2] <= bar[2]);
     return crosses && (bar[3] <= page[1] + 0.01 || bar[1] >= page[3] - 0.01);
 }
+
+// Whether the path lies in the folder, compared by whole names ("/tmpx" is not in "/tmp").
+bool liesIn(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path rest =
+        fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    return !rest.empty() && *rest.begin() != "..";
+}
+
+// A folder of its own outside the temporary folder (where a shop keeps its jobs: the user's
+// folders), under the build tree or the home folder; removed with the object. Empty when every
+// such place lies in the temporary folder.
+class FolderOutsideTemp {
+public:
+    FolderOutsideTemp() {
+        const fs::path temp = OSPath::getTempPath().nativePath();
+        std::vector<fs::path> places{fptest::binaryDir()};
+        if (const char* home = std::getenv("HOME"); home && *home)
+            places.emplace_back(home);
+        for (const fs::path& place : places) {
+            if (liesIn(place, temp) || liesIn(place, "/tmp"))
+                continue;
+            std::string name = (place / "fp-job-XXXXXX").string();
+            if (::mkdtemp(name.data())) {
+                path_ = name;
+                return;
+            }
+        }
+    }
+    ~FolderOutsideTemp() {
+        std::error_code ec;
+        if (!path_.empty())
+            fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 class JobMarks : public EditorEnvironment {};
 
@@ -427,12 +468,21 @@ TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
 // An alternative layout for pages 5 to 8 with fold marks beside a print layout with cut marks:
 // the sheets of each layout draw their own layout's marks, in the output's marks colour; also
 // once the job is saved to a ticket (the alternative in a ticket of its own beside it) and
-// opened from there.
+// opened from there. The job lies in the test's folder and in a folder outside the temporary
+// folder, where the mark documents the engine makes are not: its document is found where it
+// is and no question asks for it.
 TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
-    for (const bool fromTicket : {false, true}) {
+    const FolderOutsideTemp outside;
+    ASSERT_FALSE(outside.path().empty())
+        << "no folder outside " << OSPath::getTempPath().nativePath();
+    const std::pair<fs::path, bool> cases[] = {
+        {dir_.path(), false}, {dir_.path(), true}, {outside.path(), false}, {outside.path(), true}};
+    for (const auto& [place, fromTicket] : cases) {
+        SCOPED_TRACE(place.string());
         SCOPED_TRACE(fromTicket ? "opened from its ticket" : "made here");
-        const fs::path folder = dir_.path() / (fromTicket ? "ticket" : "made");
+        const fs::path folder = place / (fromTicket ? "ticket" : "made");
         fs::create_directories(folder);
+        asked_.clear();
         const fs::path pdf = folder / "Brochure.pdf";
         impotest::makeNumberedPdf(pdf, 8);
         auto made = std::make_unique<JobResStd>(
@@ -463,6 +513,7 @@ TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
         const std::unique_ptr<JobContent> content = impotest::openContent(job);
         const impotest::Submitted run = impotest::submitJob(job, *content, folder);
         ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        EXPECT_TRUE(asked_.empty()) << "the job's document asked for";
         ASSERT_EQ(run.files.size(), 1u);
         const fs::path& sheets = run.files[0];
         const ImpoOutputRec& result = run.result;
