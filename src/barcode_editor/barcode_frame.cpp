@@ -220,7 +220,7 @@ void BarcodeFrame::CreatePanels() {
     rightPanel_->SetSizer(sizer);
 
     QVXDlgUtil util;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     int labels = 134;
     for (const char* key : kBarcodeTabKeys) {
         int w = 0, h = 0;

@@ -235,7 +235,7 @@ void BarcodeFrame::CreateDeviceControls() {
     if (!tb)
         return;
     QVXDlgUtil util;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     deviceCheck_ = new wxCheckBox(tb, kDeviceCheck, util.GetText("IDS_TB_VDPPRODUCT") + "   ",
                                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     deviceCheck_->SetFont(font);

@@ -68,7 +68,8 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
     : RCDlgBarCode(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL,
                    wxString()),
       DlgBarCodeBase(manager, notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : m_topPanel->GetChildren())
         w->SetFont(dynamic_cast<wxStaticText*>(w) ? bold : normal);
     m_labelRecordRange->SetFont(normal);

@@ -49,7 +49,8 @@ std::string DMatrixSizeName(int index) {
 DlgBCGeometry::DlgBCGeometry(wxWindow* parent, GEVNotify* notify)
     : RCGeometry(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
       notify_(notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     m_choiceMagnification->SetFont(normal);
     m_choiceMagnification->Clear();
     for (const char* c : kGeometryClasses)

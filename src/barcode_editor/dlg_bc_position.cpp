@@ -13,7 +13,8 @@
 DlgBCPosition::DlgBCPosition(wxWindow* parent, GEVNotify* notify)
     : RCPosition(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
       notify_(notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
     m_headPosition->SetFont(bold);

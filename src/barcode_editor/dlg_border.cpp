@@ -28,7 +28,8 @@ constexpr int kBorderZentrik = 33;
 DlgBorder::DlgBorder(wxWindow* parent, GEVNotify* notify)
     : RCBorder(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
       notify_(notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     m_title->SetLabel(util_.GetText("IDS_DLG_BDR_MARGINS"));
     m_title->SetFont(bold);
     m_labelFrameWidth->SetLabel(util_.GetText("IDS_DLG_BDR_FRAMEWIDTH"));

@@ -86,7 +86,8 @@ DlgColor::DlgColor(wxWindow* parent, GEVNotify* notify)
       notify_(notify) {
     transparent_ = knockout_;
     transparent_.markFlag = true;
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     const std::pair<wxStaticText*, const char*> labels[] = {
         {m_labelBar, "IDS_DLG_COL_FRGCOLOR"},   {m_labelText, "IDS_DLG_COL_TXTCOLOR"},
         {m_labelBody, "IDS_DLG_COL_BODYCOLOR"}, {m_labelLine, "IDS_DLG_COL_LINECOLOR"},

@@ -49,7 +49,8 @@ bool DlgDynImageDevice() {
 DlgDynImage::DlgDynImage(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* notify)
     : RCImage(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxString()),
       DlgBarCodeBase(manager, notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : m_upperPanel->GetChildren())
         w->SetFont(normal);
     m_listMessages->SetFont(normal);

@@ -56,7 +56,8 @@ const wchar_t* DateFormatPattern(int index) {
 DlgMark::DlgMark(wxWindow* parent, GEVNotify* notify)
     : RCMark(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
       DlgBarCodeBase(nullptr, notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     const std::pair<wxWindow*, const char*> boldLabels[] = {
         {m_labelPlaceholderFile, "IDS_DLG_PLACEHOLDER_FILE"},
         {m_labelPictureFolder, "IDS_DLG_PATH_IMAGES"},

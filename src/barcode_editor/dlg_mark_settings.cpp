@@ -122,7 +122,7 @@ void DlgMark::ShowKindRows(int k) {
 
 void DlgMark::ShowDateFormat(const std::wstring& pattern) {
     wxClientDC dc(m_customFormat);
-    dc.SetFont(GetDialogFont(false));
+    dc.SetFont(GetDialogFont(DialogWeight::Normal));
     const int textWidth = dc.GetTextExtent(pattern).x;
     const int width = m_customFormat->GetSize().x;
     // A pattern wider than the entry shows whole in the tool tip.

@@ -80,8 +80,8 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
     setToolAtom(GetPDFVTToolAtom());
     RegisterTool(&g_pdfvtToolRecord);
 
-    const wxFont font = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     // The record list too: its lines ("2. Record (4)") need no columns of fixed pitch, and read
     // as the message list below it does.
     for (wxWindow* w : GetChildren())

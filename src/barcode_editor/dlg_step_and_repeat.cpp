@@ -64,7 +64,7 @@ StepAndRepeat::StepAndRepeat(wxWindow* parent, GEVNotify*, BarcodePDFManager* ma
 StepAndRepeat::~StepAndRepeat() = default;
 
 void StepAndRepeat::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     SetTitle(util_.GetText("IDS_DLG_STEP_REPEAT"));

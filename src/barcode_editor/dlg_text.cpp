@@ -85,7 +85,8 @@ bool IsCJKCharset(int code) {
 DlgText::DlgText(wxWindow* parent, GEVNotify* notify, BarcodePDFManager* manager)
     : RCText(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
       manager_(manager), notify_(notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
     for (wxWindow* w : {static_cast<wxWindow*>(m_labelCharset), static_cast<wxWindow*>(m_labelFont),

@@ -74,7 +74,8 @@ bool replaceDevice() {
 
 DlgVDPReplace::DlgVDPReplace(wxWindow* parent, GEVNotify* notify)
     : RCReplace(parent, wxID_ANY), notify_(notify) {
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     const std::pair<wxWindow*, const char*> labels[] = {
         {m_labelFirst, "IDS_DLG_FIRSTRECORD"},       {m_labelLast, "IDS_DLG_LASTRECORD"},
         {m_labelPerFile, "IDS_DLG_MAXRECORDPERFILE"}, {m_checkPreview, "IDS_DLG_RECORD_PREVIEW"},

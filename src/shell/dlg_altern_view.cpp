@@ -51,8 +51,8 @@ DlgAlternView::DlgAlternView(wxWindow* parent)
 DlgAlternView::~DlgAlternView() = default;
 
 void DlgAlternView::InitTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + altViewText("IDS_AltImages"));
     for (wxWindowList::compatibility_iterator n = GetChildren().GetFirst(); n; n = n->GetNext())
         n->GetData()->SetFont(normal);

@@ -53,8 +53,8 @@ DlgImExport::DlgImExport(wxWindow* parent)
     : RCImExport(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       model_(std::make_unique<ImExData>()) {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + imExText("IDS_LIC_ImExport_KRVS"));
     for (wxWindowList::compatibility_iterator n = GetChildren().GetFirst(); n; n = n->GetNext())
         n->GetData()->SetFont(normal);

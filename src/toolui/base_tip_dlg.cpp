@@ -37,7 +37,7 @@ void BaseTipDlg::InitTips(int count, wxStaticTextBase* const* labels, const char
                           const char* const* helpKeys) {
     labels_.assign(labels, labels + std::max(count, 0));
     helpKeys_.assign(labels_.size(), std::string());
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (size_t i = 0; i < labels_.size(); ++i) {
         wxStaticTextBase* label = labels_[i];
         if (!label)

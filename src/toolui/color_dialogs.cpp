@@ -105,7 +105,7 @@ DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, boo
         m_choiceAlternate->Append(colorDialogText(key));
     m_buttonOK->SetLabel(colorDialogText("IDS_BUTT_OK"));
     m_buttonCancel->SetLabel(colorDialogText("IDS_BUTT_CANCEL"));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
 
@@ -268,7 +268,7 @@ DialogAddColor::DialogAddColor(wxWindow* parent, const SColTable& colourTable)
     SetTitle(colorDialogText("IDS_STAT_ADD_COLOR"));
     m_buttonOK->SetLabel(colorDialogText("IDS_BUTT_OK"));
     m_buttonCancel->SetLabel(colorDialogText("IDS_BUTT_CANCEL"));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : {static_cast<wxWindow*>(m_choiceColor), static_cast<wxWindow*>(m_buttonOK),
                         static_cast<wxWindow*>(m_buttonCancel)})
         w->SetFont(font);

@@ -121,7 +121,7 @@ DlgAbout::DlgAbout(wxWindow* parent, const wxString& text)
     content->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
     content->SetMinSize(panel_->GetBitmapSize());
     content->AddGrowableRow(0);
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     auto* textRow = new wxBoxSizer(wxHORIZONTAL);
     text_ = new wxStaticText(panel_, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
                              wxST_NO_AUTORESIZE);

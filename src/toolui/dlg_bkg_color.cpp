@@ -30,8 +30,8 @@ DlgBkgColor::DlgBkgColor(wxWindow* parent, const std::vector<ColorEntry>& colour
       currentColour_(current), sliders_{m_sliderDensity, m_sliderCyan, m_sliderMagenta,
                                         m_sliderYellow, m_sliderBlack},
       entries_{m_percentDensity, m_percentCyan, m_percentMagenta, m_percentYellow, m_percentBlack} {
-    const wxFont bold = GetDialogFont(true);
-    const wxFont normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     for (wxStaticText* label :
          {m_labelDensity, m_labelCyan, m_labelMagenta, m_labelYellow, m_labelBlack})
         label->SetFont(bold);

@@ -160,7 +160,7 @@ void DlgHelp::ShowTopic(int toolIndex, bool pathEdit) {
         whole.SetParagraphSpacingBefore(0);
         whole.SetParagraphSpacingAfter(20);
         whole.SetAlignment(wxTEXT_ALIGNMENT_LEFT);
-        whole.SetFontSize(GetDialogFont(false).GetPointSize());
+        whole.SetFontSize(GetDialogFont(DialogWeight::Normal).GetPointSize());
         text_->BeginStyle(whole);
         enum Kind { kHeading, kPlain, kBullet1, kBullet2 };
         static const struct {

@@ -43,7 +43,7 @@ wxBEGIN_EVENT_TABLE(DlgImaCompression, RCImaCompression)
 DlgImaCompression::~DlgImaCompression() = default;
 
 void DlgImaCompression::CreateControls() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     SetTitle(imaCompressionText("IDS_STAT_FILTER_IMA_TIP"));
     m_labelQuality->SetLabel(imaCompressionText("IDS_STAT_QUALITY"));
     m_labelQuality->SetToolTip(imaCompressionText("IDS_CMM_COMPR_QUALITY_Tip"));

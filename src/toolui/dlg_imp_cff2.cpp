@@ -73,8 +73,8 @@ DlgImpCFF2::DlgImpCFF2(wxWindow* parent)
         if (GetCFF2LineType(index))
             ShowRow(row++, index);
 
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     SetTitle(cff2DialogText("IDS_LIC_ImportCFF2"));
     SetFont(normal);
     m_labelLineWidth->SetFont(bold);

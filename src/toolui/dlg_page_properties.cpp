@@ -26,7 +26,8 @@ DlgPageProperties::DlgPageProperties(wxWindow* parent, PDDoc doc, int page, int 
                           wxDEFAULT_DIALOG_STYLE) {
     Centre(wxBOTH);
     SetTitle(pagePropText("IDS_DLG_PAGE") + " " + pagePropText("IDS_DLG_PROPERTIES"));
-    const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 normal = GetDialogFont(DialogWeight::Normal);
     struct Label {
         wxStaticText* text;
         const char* key;

@@ -62,7 +62,7 @@ void KVFPColorDef::Create(int n, wxStaticText* const* labels, KVUIPercentCtrl* c
     rowCount = initialRowCount = n;
     modelChoice = choice;
     swatch = bitmap;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (int i = 0; i < n; ++i) {
         rowLabels[i] = labels ? labels[i] : nullptr;
         rowEntries[i] = entries ? entries[i] : nullptr;
@@ -284,7 +284,7 @@ int KVFPColorDef::AddRow() {
     if (!holder)
         return -1;
 
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     auto* label = new LayoutSized<wxStaticText>(LayoutSize{wxSize(30, 8), LayoutBound::Best, {}},
                                                 parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                                 wxDefaultSize, wxALIGN_RIGHT);

@@ -134,7 +134,7 @@ void MyColRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxR
         left = swatchWidth_ + 4;
     }
     // The text is measured and drawn in the dialog font, so what was shortened to fit does fit.
-    dc.SetFont(GetDialogFont(false));
+    dc.SetFont(GetDialogFont(DialogWeight::Normal));
     const int available = rect.width - left;
     if (!text_.empty() && displayWidth_ != available) {
         displayText_ = text_;

@@ -37,8 +37,8 @@ void QVXDlgUtil::SelectChoice(wxChoice* choice, const char* key, bool add) {
     SelectChoice(choice, wxString(QVXProperties::Instance().GetString(key)), add);
 }
 
-wxFont GetDialogFont(bool bold) {
+wxFont GetDialogFont(DialogWeight weight) {
     return wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
-                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, wxEmptyString,
-                  wxFONTENCODING_DEFAULT);
+                  weight == DialogWeight::Bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false,
+                  wxEmptyString, wxFONTENCODING_DEFAULT);
 }

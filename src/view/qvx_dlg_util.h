@@ -29,5 +29,7 @@ public:
     int fieldHeight = -1;
 };
 
+enum class DialogWeight { Normal, Bold };
+
 // 8 points, default family, normal style, bold or normal weight.
-wxFont GetDialogFont(bool bold);
+wxFont GetDialogFont(DialogWeight weight);

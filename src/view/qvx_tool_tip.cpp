@@ -32,13 +32,13 @@ QVXToolTip::QVXToolTip(wxWindow* owner, const wxString& text) {
     wxSize extent;
     {
         wxClientDC dc(top ? top : owner);
-        dc.SetFont(GetDialogFont(false));
+        dc.SetFont(GetDialogFont(DialogWeight::Normal));
         extent = dc.GetTextExtent(shown);
     }
     const wxPoint at =
         Placement(wxGetMousePosition(), top ? top->GetPosition() : wxPoint(0, 0), extent);
     label_ = new wxStaticText(parent, wxID_ANY, shown, at, wxDefaultSize, 0, "staticText");
-    label_->SetFont(GetDialogFont(false));
+    label_->SetFont(GetDialogFont(DialogWeight::Normal));
     label_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
     label_->Show();
 }

@@ -38,7 +38,7 @@ wxBitmap solidBitmap(int w, int h, const wxColour& colour) {
 int dialogTextWidth(const std::wstring& text) {
     wxBitmap scratch(1, 1);
     wxMemoryDC dc(scratch);
-    dc.SetFont(GetDialogFont(false));
+    dc.SetFont(GetDialogFont(DialogWeight::Normal));
     return dc.GetTextExtent(text).GetWidth();
 }
 

@@ -386,7 +386,8 @@ TEST_F(ControlsTest, ChoicesFontsAndToolTips) {
     util.SetToolTip(choice, "IDS_POP_HELP");
     EXPECT_EQ(choice->GetToolTipText(), "Help text");
     EXPECT_EQ(util.fieldWidth, 50);
-    const wxFont bold = GetDialogFont(true), plain = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold),
+                 plain = GetDialogFont(DialogWeight::Normal);
     EXPECT_EQ(bold.GetPointSize(), 8);
     EXPECT_EQ(bold.GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(plain.GetWeight(), wxFONTWEIGHT_NORMAL);

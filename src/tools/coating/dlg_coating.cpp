@@ -111,8 +111,8 @@ DialogData* DlgCoating::GetDialogData() {
 }
 
 void DlgCoating::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxWindow* w : m_panel->GetChildren())
         w->SetFont(normal);
     for (wxStaticText* heading : {m_lblVarnishColor, m_lblEdges, m_lblObjects})

@@ -48,8 +48,8 @@ DlgCoatingBatch::~DlgCoatingBatch() {
 
 void DlgCoatingBatch::SetTexts() {
     SetTitle(coatBatchText("IDS_LIC_Coating_KRVS"));
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
     for (wxStaticText* heading : {m_lblVarnishColor, m_lblObjects, m_lblEdges})

@@ -60,7 +60,7 @@ DialogData* DlgCmm::GetDialogData() {
 }
 
 void DlgCmm::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     pages_ = new PnlCmmPages(m_notebook, GetData(), runContext, this);
     m_notebook->AddPage(pages_, wxString::FromUTF8(AppText("IDS_STAT_PAGES")), false);
     object_ = new PnlCmmObject(m_notebook, GetData(), runContext);

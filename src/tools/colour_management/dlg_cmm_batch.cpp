@@ -11,9 +11,9 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
     : RCCmmBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(392, 124),
                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       model_(ObjRef<CmmData>::adopt(new CmmData())), setName_(setName) {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblHeading->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
-    m_lblHeading->SetFont(GetDialogFont(true));
+    m_lblHeading->SetFont(GetDialogFont(DialogWeight::Bold));
     m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
     m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
     m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));

@@ -59,7 +59,7 @@ DialogData* DlgCmmPara::GetDialogData() {
 }
 
 void DlgCmmPara::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_notebook->SetFont(normal);
     struct Button {
         wxButton* button;

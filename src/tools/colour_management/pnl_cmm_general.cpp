@@ -47,8 +47,8 @@ DialogData* PnlCmmGeneral::GetDialogData() {
 }
 
 void PnlCmmGeneral::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     struct Label {
         wxWindow* control;
         const char* key;

@@ -47,11 +47,11 @@ DialogData* PnlCmmICC::GetDialogData() {
 }
 
 void PnlCmmICC::CreateControls() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblIntent->SetLabel(iccText("IDS_CMM_OutIntents"));
-    m_lblIntent->SetFont(GetDialogFont(true));
+    m_lblIntent->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblProfiles->SetLabel(iccText("IDS_STAT_USED_EMB_PROF"));
-    m_lblProfiles->SetFont(GetDialogFont(true));
+    m_lblProfiles->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblIntentValue->SetLabel(iccText("IDS_CMM_OutIntentsNotAvail"));
     struct Button {
         wxButton* button;

@@ -81,8 +81,8 @@ ASBool objectCanRedo(void* page) {
 PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* context)
     : RCCmmObject(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       DialogCommon(context), model_(model), editMenu_("Edit") {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxStaticText* heading : {m_lblImage, m_lblColorSpaces, m_lblSettings})
         heading->SetFont(bold);
     m_lblImage->SetLabel(objectText("IDS_STAT_IMAGE"));
@@ -478,7 +478,7 @@ void PnlCmmObject::AddColourRow(LayerColor& colour, int column, bool overprint) 
 
 void PnlCmmObject::AddComponentRows(LayerColor& colour, int column) {
     // The values line up in the fixed-pitch face.
-    wxFont fixed = GetDialogFont(false);
+    wxFont fixed = GetDialogFont(DialogWeight::Normal);
     fixed.SetFamily(wxFONTFAMILY_TELETYPE);
     for (int i = 0; i < CmmData::ComponentCount(&colour); ++i) {
         double rgb[3] = {1, 1, 1};

@@ -63,9 +63,9 @@ DialogData* PnlCmmPages::GetDialogData() {
 }
 
 void PnlCmmPages::CreateControls() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblSettings->SetLabel(pagesText("IDS_STAT_SETTINGS"));
-    m_lblSettings->SetFont(GetDialogFont(true));
+    m_lblSettings->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblFrom->SetLabel(pagesText("IDS_STAT_PAGE_FROM"));
     m_lblTo->SetLabel(pagesText("IDS_STAT_PAGE_TO"));
     m_btnDelete->SetLabel(pagesText("IDS_BUTT_DELETE_PT"));

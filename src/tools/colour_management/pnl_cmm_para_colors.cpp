@@ -100,8 +100,8 @@ bool PnlCmmParaColors::IsRowExpanded(int rowId) const {
 }
 
 void PnlCmmParaColors::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     wxStaticTextBase* const labels[] = {
         m_lblDevIndep,  m_lblIntent,     m_lblIgnoreCMYK, m_lblIgnoreRGB,  m_lblIgnoreGray,
         m_lblRowICC,    m_lblImaICC,     m_lblGraICC,     m_lblRowRGB,     m_lblImaRGB,

@@ -87,7 +87,7 @@ std::string PnlCmmParaDevice::iccFolder() const {
 }
 
 void PnlCmmParaDevice::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     for (auto& group : rows_)
         for (Row& r : group) {
             r.intent->SetFont(normal);

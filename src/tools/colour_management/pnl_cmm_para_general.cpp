@@ -45,8 +45,8 @@ PnlCmmParaGeneral::PnlCmmParaGeneral(wxWindow* parent, CmmData* model)
 PnlCmmParaGeneral::~PnlCmmParaGeneral() = default;
 
 void PnlCmmParaGeneral::InitControls() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     wxStaticTextBase* const labels[] = {
         m_lblSpot,      m_lblSpotMap,  m_lblGray,      m_lblRGBGray,     m_lblCMYKGray,
         m_lblRGBTol,    m_lblCMYKTol,  m_lblMarks,     m_lblCreateAll,   m_lblDeleteAll,

@@ -25,8 +25,8 @@ PnlCmmParaOverPrint::PnlCmmParaOverPrint(wxWindow* parent, CmmData* model)
 PnlCmmParaOverPrint::~PnlCmmParaOverPrint() = default;
 
 void PnlCmmParaOverPrint::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     wxStaticTextBase* const labels[] = {m_lblOverprint, m_lblColorKO, m_lblGrayKO,   m_lblWhiteKO,
                                         m_lblBlackOvp,  m_lblOvpGray, m_lblPaperBG,  m_lblOPM,
                                         m_lblAsIs,      m_lblNotDefined, m_lblMode0, m_lblMode1};

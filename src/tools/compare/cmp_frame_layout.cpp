@@ -198,7 +198,7 @@ void CMPFrame::ArrangeSplitters() {
 
 void CMPFrame::CreateControls() {
     QVXDlgUtil util;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     CreateDocumentLists();
 
     auto* column = new wxBoxSizer(wxVERTICAL);

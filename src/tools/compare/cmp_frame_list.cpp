@@ -121,7 +121,7 @@ void CMPFrame::SetCell(int row, int col, int image, const std::wstring& text) {
     // of the cell's and the column's, which a renderer set alone would go to.
     auto* attr = new wxGridCellAttr;
     attr->SetReadOnly(true);
-    attr->SetFont(GetDialogFont(false));
+    attr->SetFont(GetDialogFont(DialogWeight::Normal));
     if (image >= 0 && image < ImageCount())
         attr->SetRenderer(new MyColRenderer(listImages_[size_t(image)], text, 0));
     else

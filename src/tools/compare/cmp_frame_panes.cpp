@@ -47,7 +47,7 @@ void CMPFrame::LayoutColumns(int dw, int dh) {
             for (int c = 2; c < 4; ++c) {
                 auto* attr = new wxGridCellAttr;
                 attr->SetReadOnly(true);
-                attr->SetFont(GetDialogFont(false));
+                attr->SetFont(GetDialogFont(DialogWeight::Normal));
                 grid_->SetColAttr(c, attr);
                 grid_->SetColLabelValue(c, "");
             }

@@ -84,7 +84,7 @@ void CMPReport::InitControls(bool resultFile) {
     for (const auto& t : texts)
         t.window->SetLabel(util_.GetText(t.key));
     m_labelResUnit->SetLabel("dpi");
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_textPagesA->SetValidator(KVPageRangeValidator(&pagesA));

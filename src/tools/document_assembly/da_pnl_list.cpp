@@ -105,7 +105,7 @@ wxGridCellAttr* DAPnlList::ColumnAttr(int c) {
     if (c == 0 || c == 1 || c == 2 || c == kFiller)
         attr->SetReadOnly(true);
     if (c < kColumns)
-        attr->SetFont(GetDialogFont(false));
+        attr->SetFont(GetDialogFont(DialogWeight::Normal));
     auto choices = [](const wxString* texts, int n) {
         wxArrayString a;
         for (int i = 0; i < n; ++i)
@@ -151,7 +151,7 @@ void DAPnlList::InitControls() {
     BuildPaperTexts();
     mixedPrefix_ = util_.GetText("IDS_STAT_TYPE") + " ";
 
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     m_textPath->SetFont(font);
     m_buttonChange->SetFont(font);
     util_.SetToolTip(m_buttonChange, "IDS_TT_DA_CHANGEDOC");
@@ -693,7 +693,7 @@ void DAPnlList::ShowOptionalColumn(int c, bool shown) {
         w = std::max(w, daHeadingWidth(m_grid, g));
         wxClientDC dc(m_grid);
         if (c == 11) {
-            dc.SetFont(GetDialogFont(false));
+            dc.SetFont(GetDialogFont(DialogWeight::Normal));
             for (const wxString& t : paperTexts_)
                 w = std::max(w, dc.GetTextExtent(t).x + 8);
         }

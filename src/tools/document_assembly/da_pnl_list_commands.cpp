@@ -701,7 +701,7 @@ bool DAPnlList::SelectByClick(int row, bool ctrl, bool shift) {
         for (const wxString& t : paperTexts_)
             a.Add(t);
         attr->SetEditor(new MyChoiceEditor(a, false));
-        attr->SetFont(GetDialogFont(false));
+        attr->SetFont(GetDialogFont(DialogWeight::Normal));
         m_grid->SetColAttr(GridColumn(11), attr);
     }
     papersStale_ = false;

@@ -57,7 +57,7 @@ DlgPapers::~DlgPapers() {
 }
 
 void DlgPapers::InitGrid() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     m_buttonSave->SetFont(font);
     m_buttonCancel->SetFont(font);
     m_grid->SetDefaultCellFont(font);

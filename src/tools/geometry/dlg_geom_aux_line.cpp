@@ -66,7 +66,7 @@ DlgGeomAuxLine::DlgGeomAuxLine(wxWindow* parent, GridData* grid)
 void DlgGeomAuxLine::InitControls() {
     const std::string name = grid_ ? grid_->GetCurrentSetName() : std::string();
     SetTitle(auxText("IDS_STAT_HELP_LINES") + ": " + wxString::FromUTF8(name));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_labelX->SetToolTip(auxText("IDS_GeoAuxXTip"));

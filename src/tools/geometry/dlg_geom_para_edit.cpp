@@ -37,7 +37,7 @@ DlgGeomParaEdit::DlgGeomParaEdit(wxWindow* parent, GeometryData* model, const ch
 
 void DlgGeomParaEdit::InitControls() {
     SetTitle(wxString::FromUTF8(name_));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_fixedSizeCheck->SetLabel(paraText("IDS_STAT_FIXED_SIZE"));

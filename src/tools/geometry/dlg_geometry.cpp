@@ -94,7 +94,7 @@ void DlgGeometry::ReleaseData() {
 }
 
 void DlgGeometry::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_unitChoice, m_pageFromLabel, m_pageFromCtrl, m_pageToLabel, m_pageToCtrl,
              m_pageListText, m_pageRangeChoice, m_undoButton, m_applyButton})
@@ -116,7 +116,7 @@ void DlgGeometry::InitControls() {
 }
 
 void DlgGeometry::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     m_notebook->SetWindowStyleFlag(m_notebook->GetWindowStyleFlag() | wxAUI_NB_SCROLL_BUTTONS);
     GetData();
     pages_[kPageSizes] = new PnlGeomPageSizes(m_notebook, this);

@@ -27,7 +27,7 @@ constexpr double kBleedMaxMm = 10;
 PnlGeomBleed::PnlGeomBleed(wxWindow* parent, DlgGeometry* owner)
     : RCGeomBleed(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeBleed) {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_toleranceLabel->SetLabel(bleedText("IDS_STAT_TOLERANCE"));

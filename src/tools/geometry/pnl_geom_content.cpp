@@ -36,7 +36,7 @@ constexpr double kContentOffsetLimitPt = 1440;
 PnlGeomContent::PnlGeomContent(wxWindow* parent, DlgGeometry* owner)
     : RCGeomContent(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeContent) {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_xOffsetLabel->SetLabel(contentText("IDS_STAT_X_OFFSET"));

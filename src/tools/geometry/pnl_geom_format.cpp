@@ -48,7 +48,7 @@ PnlGeomFormat::PnlGeomFormat(wxWindow* parent, DlgGeometry* owner)
 }
 
 void PnlGeomFormat::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_reorientCheck->SetLabel(formatText("IDS_STAT_ROTA_PG"));

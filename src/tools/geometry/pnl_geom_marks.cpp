@@ -48,7 +48,7 @@ MarksLimit marksLimit(int id) {
 PnlGeomMarks::PnlGeomMarks(wxWindow* parent, DlgGeometry* owner)
     : RCGeomMarks(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeMarks) {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_trimMarksCheck->SetLabel(marksText("IDS_STAT_TRIMMARKS"));

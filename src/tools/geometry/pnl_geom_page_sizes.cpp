@@ -73,11 +73,11 @@ PnlGeomPageSizes::PnlGeomPageSizes(wxWindow* parent, DlgGeometry* owner)
 PnlGeomPageSizes::~PnlGeomPageSizes() = default;
 
 void PnlGeomPageSizes::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_sizesLabel->SetFont(GetDialogFont(true));
-    m_adjustmentLabel->SetFont(GetDialogFont(true));
+    m_sizesLabel->SetFont(GetDialogFont(DialogWeight::Bold));
+    m_adjustmentLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_sizesLabel->SetLabel(sizesText("IDS_STAT_SIZES"));
     m_xOffsetLabel->SetLabel(sizesText("IDS_STAT_X_OFFSET"));
     m_yOffsetLabel->SetLabel(sizesText("IDS_STAT_Y_OFFSET"));

@@ -50,7 +50,8 @@ PnlGeomProofColor::~PnlGeomProofColor() {
 }
 
 void PnlGeomProofColor::InitControls() {
-    const wxFont font = GetDialogFont(false), bold = GetDialogFont(true);
+    const wxFont font = GetDialogFont(DialogWeight::Normal),
+                 bold = GetDialogFont(DialogWeight::Bold);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     for (wxStaticText* t : {m_colorLabel, m_boxesLabel, m_auxLinesLabel, m_dimensioningLabel,

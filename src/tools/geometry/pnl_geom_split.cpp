@@ -66,7 +66,7 @@ wxStaticText* PnlGeomSplit::PortionCaption(int row) const {
 }
 
 void PnlGeomSplit::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     m_xOffsetLabel->SetLabel(splitText("IDS_STAT_X_OFFSET"));

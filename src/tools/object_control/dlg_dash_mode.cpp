@@ -28,8 +28,8 @@ KVUIDbleCtrl* DlgDashMode::PatternEntry(int k) const {
 }
 
 void DlgDashMode::InitControls(const wxString& unitText) {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     auto text = [](const char* key) { return wxString::FromUTF8(AppText(key)); };
     SetTitle(text("IDS_STAT_DASH_MODE"));
     m_labelPhase->SetFont(bold);

@@ -42,7 +42,7 @@ wxEND_EVENT_TABLE()
 }
 
 void DlgObjRect::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     SetTitle(rectText("IDS_STAT_SETTINGS"));

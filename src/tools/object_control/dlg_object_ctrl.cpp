@@ -141,7 +141,7 @@ ObjPage* DlgObjectCtrl::CurrentGeometryPage() const {
 }
 
 void DlgObjectCtrl::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     const char* titles[ObjPage::kPageCount] = {"IDS_OBJ_TAB_COLOR", "IDS_Tab_Geom",
                                                "IDS_STAT_TEXT"};
     for (int i = 0; i < ObjPage::kPageCount; ++i) {

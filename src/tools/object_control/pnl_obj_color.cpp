@@ -175,8 +175,8 @@ double PnlObjColor::StoredValue(PDFCSpace* space, double shown) {
 }
 
 void PnlObjColor::InitControls() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
@@ -692,8 +692,8 @@ void PnlObjColor::AddComponentEntry(int group) {
         }
         grid->Add(box, 1, wxEXPAND);
         entry->Bind(wxEVT_KILL_FOCUS, &PnlObjColor::OnKillFocus, this);
-        bar->SetFont(GetDialogFont(false));
-        entry->SetFont(GetDialogFont(false));
+        bar->SetFont(GetDialogFont(DialogWeight::Normal));
+        entry->SetFont(GetDialogFont(DialogWeight::Normal));
         entry->SetRange(0, 100);
         entry->SetShowSuffix(false);
         entry->fixedDecimals = false;

@@ -64,7 +64,7 @@ PnlObjFont::~PnlObjFont() {
 }
 
 void PnlObjFont::InitControls() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
     auto label = [](wxWindow* w, const char* key) { w->SetLabel(objFontText(key)); };

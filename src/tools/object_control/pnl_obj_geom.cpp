@@ -76,8 +76,8 @@ const char* PnlObjGeom::UnitText(int unit) {
 }
 
 void PnlObjGeom::InitControls() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     objGeomLabel(m_fillLabel, bold, "IDS_OBJ_FILL_CLIP");
     objGeomLabel(m_strokeLabel, bold, "IDS_STAT_STROKE");
     objGeomLabel(m_positionLabel, bold, "IDS_STAT_POSITION");

@@ -103,12 +103,12 @@ bool DlgOptimize::IsToolEngaged() const {
 }
 
 void DlgOptimize::SetLabels() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_setChoice, m_unitChoice, m_fromLabel, m_fromPage, m_toLabel, m_toPage, m_pageList,
              m_rangeChoice, m_removeButton, m_saveButton, m_applyButton})
         w->SetFont(font);
-    m_settingsLabel->SetFont(GetDialogFont(true));
+    m_settingsLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_settingsLabel->SetLabel(optiText("IDS_STAT_SETTINGS"));
     m_fromLabel->SetLabel(optiText("IDS_STAT_PAGE_FROM"));
     m_toLabel->SetLabel(optiText("IDS_STAT_PAGE_TO"));
@@ -132,7 +132,7 @@ void DlgOptimize::SetLabels() {
 }
 
 void DlgOptimize::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     m_docPage = new PnlOptiDoc(m_notebook, m_data.get());
     m_notebook->AddPage(m_docPage, optiText("IDS_STAT_DOC"), false);
     m_docPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);

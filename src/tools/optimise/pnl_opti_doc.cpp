@@ -48,7 +48,7 @@ PnlOptiDoc::PnlOptiDoc(wxWindow* parent, OptimizeData* data)
 PnlOptiDoc::~PnlOptiDoc() = default;
 
 void PnlOptiDoc::SetLabels() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (const OptiDocCheck& c : kOptiDocChecks) {
         wxWindow* w = FindWindow(c.id);
         w->SetFont(font);

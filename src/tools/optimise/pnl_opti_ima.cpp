@@ -82,8 +82,8 @@ int PnlOptiIma::unit() const {
 }
 
 void PnlOptiIma::InitControls() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     auto label = [](wxWindow* w, const wxFont& font, const char* key) {
         w->SetFont(font);
         w->SetLabel(optiImaText(key));

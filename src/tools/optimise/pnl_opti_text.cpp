@@ -50,8 +50,8 @@ PnlOptiText::PnlOptiText(wxWindow* parent, OptimizeData* data)
 PnlOptiText::~PnlOptiText() = default;
 
 void PnlOptiText::InitControls() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     auto label = [](wxWindow* w, const wxFont& font, const char* key) {
         w->SetFont(font);
         w->SetLabel(wxString::FromUTF8(AppText(key)));

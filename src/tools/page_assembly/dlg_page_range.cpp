@@ -58,7 +58,7 @@ DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages, int sourcePag
 
     SetTitle(util_.GetText("IDS_DLG_PR_PAGERANGE"));
     m_staticPageRange->SetLabel(util_.GetText("IDS_DLG_PR_PAGERANGE"));
-    m_staticPageRange->SetFont(GetDialogFont(true));
+    m_staticPageRange->SetFont(GetDialogFont(DialogWeight::Bold));
     m_staticFrom->SetLabel(util_.GetText("IDS_DLG_FROM"));
     m_staticTo->SetLabel(util_.GetText("IDS_DLG_TO"));
     for (const char* key : kPARangeKeys)
@@ -77,7 +77,7 @@ DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages, int sourcePag
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_staticFrom, m_textFrom, m_staticTo, m_textTo, m_choiceRange, m_percentTransparency,
              m_checkWhite, m_checkMerge, m_staticClip, m_choiceClip, m_buttonOK, m_buttonCancel})
-        w->SetFont(GetDialogFont(false));
+        w->SetFont(GetDialogFont(DialogWeight::Normal));
 
     // The stored box's text; a key naming no box leaves the first item, MediaBox.
     std::string stored;

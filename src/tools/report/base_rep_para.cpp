@@ -68,7 +68,7 @@ void BaseRepPara::SetSeverityChoices(int count, wxBitmapComboBox* const* choices
     for (wxBitmapComboBox* c : choices_) {
         if (!c)
             continue;
-        c->SetFont(GetDialogFont(false));
+        c->SetFont(GetDialogFont(DialogWeight::Normal));
         const wxSize size = c->GetSize();
         const int width = WidenedWidth(size.x, dpi);
         if (width != size.x)

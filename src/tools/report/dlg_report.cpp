@@ -62,7 +62,7 @@ DialogData* DlgReport::GetDialogData() {
 }
 
 void DlgReport::CreatePages() {
-    m_bookPages->SetFont(GetDialogFont(false));
+    m_bookPages->SetFont(GetDialogFont(DialogWeight::Normal));
     report_ = new PnlRepReport(m_bookPages, model_.get(), m_bookPages);
     m_bookPages->AddPage(report_, wxString::FromUTF8(AppText("IDS_STAT_REPORT")), false);
     navi_ = new PnlRepNavi(m_bookPages, model_.get(), this);

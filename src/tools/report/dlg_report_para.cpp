@@ -96,7 +96,7 @@ std::string editorCanonical(const std::string& path) {
 PnlRepParaPageNB::PnlRepParaPageNB(wxWindow* parent, ReportData* model, int kind)
     : RCRepParaPageNB(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       kind_(kind) {
-    m_bookChecks->SetFont(GetDialogFont(false));
+    m_bookChecks->SetFont(GetDialogFont(DialogWeight::Normal));
     for (const InnerPage& p : editorInnerPages(kind))
         m_bookChecks->AddPage(p.make(m_bookChecks, model), editorText(p.caption), false);
     Layout();
@@ -154,7 +154,7 @@ wxEND_EVENT_TABLE()
                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       DialogCommon(model ? model->runContext() : nullptr), model_(model) {
     secondBook = m_bookParameters;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxButton* b : {m_buttonSaveAs, m_buttonSaveClose, m_buttonCancel})
         b->SetFont(font);
     m_bookParameters->SetFont(font);

@@ -30,7 +30,7 @@ const char* colorsUnitName(int unit) {
 }
 
 void colorsBox(wxCheckBox* box, const char* key, const char* tip) {
-    box->SetFont(GetDialogFont(false));
+    box->SetFont(GetDialogFont(DialogWeight::Normal));
     if (key)
         box->SetLabel(colorsText(key));
     if (tip)
@@ -82,7 +82,7 @@ void PnlRepParaColors1::InitControls() {
                              "IDS_PDFR_COLORUI_TIP_PATTERN", "IDS_PDFR_COLORUI_TIP_DOT_AREA",
                              "IDS_PDFR_COLORUI_TIP_CMYK_BLACK"};
     InitTips(5, labels, labelKeys, tipKeys);
-    m_choiceAll->SetFont(GetDialogFont(false));
+    m_choiceAll->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceAll->Clear();
     for (const char* key : {"IDS_STAT_UNCHANGED", "IDS_PDFR_GENUI_REMOVE", "IDS_STAT_ALL_TO_K",
                             "IDS_STAT_ALL_TO_CMYK"})
@@ -90,11 +90,11 @@ void PnlRepParaColors1::InitControls() {
     colorsBox(grayBox(), "IDS_STAT_ALL_TO_GRAY", nullptr);
     colorsBox(blackBox(), "IDS_STAT_ALL_TO_K", nullptr);
     colorsBox(m_checkImages, "IDS_PDFR_COLORUI_DOT_AREA2", nullptr);
-    m_labelMinImageArea->SetFont(GetDialogFont(false));
+    m_labelMinImageArea->SetFont(GetDialogFont(DialogWeight::Normal));
     m_labelMinImageArea->SetLabel(colorsText("IDS_PDFR_COLORUI_DOT_AREA3"));
-    m_valueDotArea->SetFont(GetDialogFont(false));
+    m_valueDotArea->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueDotArea->SetRange(1, 800);
-    m_valueMinImageArea->SetFont(GetDialogFont(false));
+    m_valueMinImageArea->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueMinImageArea->SetRange(1, 9999);
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboAll, m_comboGray, m_comboPattern, m_comboDotArea,
@@ -297,7 +297,7 @@ void PnlRepParaColors2::InitControls() {
     for (wxCheckBox* b : {m_checkCyan, m_checkMagenta, m_checkYellow, m_checkBlack})
         colorsBox(b, nullptr, nullptr);
     for (wxStaticText* l : {m_labelColorCountKinds, m_labelNotUniformKinds}) {
-        l->SetFont(GetDialogFont(false));
+        l->SetFont(GetDialogFont(DialogWeight::Normal));
         l->SetLabel(colorsText("IDS_PDFR_COLORUI_SPOT_Consider"));
     }
     colorsBox(m_checkColorCountNormal, "IDS_NormalAndOpaque", nullptr);
@@ -306,17 +306,17 @@ void PnlRepParaColors2::InitControls() {
     colorsBox(m_checkNotUniformNormal, "IDS_NormalAndOpaque", nullptr);
     colorsBox(m_checkNotUniformTransparent, "IDS_STAT_TRANSPARENT", nullptr);
     colorsBox(m_checkNotUniformDieLine, "IDS_DieLine", nullptr);
-    m_choiceColorCount->SetFont(GetDialogFont(false));
+    m_choiceColorCount->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceColorCount->Clear();
     for (const char* key : {"IDS_PDFR_GENUI_NOTEQUAL", "IDS_PDFR_GENUI_EQUAL",
                             "IDS_PDFR_GENUI_SMALLER", "IDS_PDFR_GENUI_GREATER"})
         m_choiceColorCount->Append(colorsText(key));
-    m_valueColorCount->SetFont(GetDialogFont(false));
-    m_labelTolerance->SetFont(GetDialogFont(false));
+    m_valueColorCount->SetFont(GetDialogFont(DialogWeight::Normal));
+    m_labelTolerance->SetFont(GetDialogFont(DialogWeight::Normal));
     m_labelTolerance->SetLabel(colorsText("IDS_PDFR_COLORUI_SPOT_Tolerance"));
     m_labelTolerance->SetToolTip(colorsText("IDS_PDFR_COLORUI_TIP_TOLERANCE"));
-    m_labelToleranceUnit->SetFont(GetDialogFont(false));
-    m_valueTolerance->SetFont(GetDialogFont(false));
+    m_labelToleranceUnit->SetFont(GetDialogFont(DialogWeight::Normal));
+    m_valueTolerance->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueTolerance->unitSource = model_;
     m_valueTolerance->SetPrecision(3);
     m_valueTolerance->SetRange(0, kColorsTrimExtraMax);
@@ -463,7 +463,7 @@ bool PnlRepParaColors3::EnterPage() {
         "IDS_PDFR_COLORUI_TIP_HKS_BAD",        "IDS_PDFR_COLORUI_TIP_SPOT_NameNot"};
     InitTips(6, labels, labelKeys, tipKeys);
     colorsBox(m_checkRenameNonAscii, "IDS_PDFR_GENUI_RENAME", "IDS_Spot_Chg_None_Ascii_Tip");
-    m_textSpotNameNot->SetFont(GetDialogFont(false));
+    m_textSpotNameNot->SetFont(GetDialogFont(DialogWeight::Normal));
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboSpotConflicts, m_comboSpotNameNonAscii,
                                    m_comboPantoneOld,    m_comboPantoneBad,

@@ -38,7 +38,7 @@ const char* contentUnitName(int unit) {
 }
 
 void contentBox(wxCheckBox* box, const char* key, const char* tip) {
-    box->SetFont(GetDialogFont(false));
+    box->SetFont(GetDialogFont(DialogWeight::Normal));
     box->SetLabel(contentText(key));
     if (tip)
         box->SetToolTip(contentText(tip));
@@ -110,9 +110,9 @@ void PnlRepParaContent1::InitControls() {
     contentBox(m_checkAnnotForms, "IDS_STAT_FORMS", "IDS_PDFR_CONTENTUI_TIP_ANNOT_FORMS");
     contentBox(m_checkAnnotStamps, "IDS_STAT_STAMPS", "IDS_PDFR_CONTENTUI_TIP_ANNOT_STAMPS");
     contentBox(m_checkAnnotMarkups, "IDS_STAT_MARKUPS", "IDS_PDFR_CONTENTUI_TIP_ANNOT_MARKUPS");
-    m_labelAnnotToContent->SetFont(GetDialogFont(false));
+    m_labelAnnotToContent->SetFont(GetDialogFont(DialogWeight::Normal));
     m_labelAnnotToContent->SetLabel(contentText("IDS_PDFR_CONTENTUI_ANNOT_TO_CONTENT"));
-    m_choiceTransfer->SetFont(GetDialogFont(false));
+    m_choiceTransfer->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceTransfer->Clear();
     for (const char* key : {"IDS_STAT_UNCHANGED", "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_GENUI_APPLY"})
         m_choiceTransfer->Append(contentText(key));
@@ -258,7 +258,7 @@ void PnlRepParaContent2::InitControls() {
                              "IDS_PDFR_CONTENTUI_TIP_KRVS_HALFTONE",
                              "IDS_PDFR_CONTENTUI_TIP_PSLEVEL3"};
     InitTips(10, labels, labelKeys, tipKeys);
-    m_labelBleedTolerance->SetFont(GetDialogFont(false));
+    m_labelBleedTolerance->SetFont(GetDialogFont(DialogWeight::Normal));
     struct Box {
         wxCheckBox* box;
         const char* key;
@@ -279,10 +279,10 @@ void PnlRepParaContent2::InitControls() {
     for (const Box& b : boxes)
         contentBox(b.box, b.key, b.tip);
     for (KVUIDbleCtrl* range : {m_valueFlatness, m_valueSmoothness})
-        range->SetFont(GetDialogFont(false));
+        range->SetFont(GetDialogFont(DialogWeight::Normal));
     for (KVUILenCtrl* length :
          {m_valueHairline, m_valueZeroLine, m_valueBleedTolerance, m_valueWithinBleed}) {
-        length->SetFont(GetDialogFont(false));
+        length->SetFont(GetDialogFont(DialogWeight::Normal));
         length->unitSource = model_;
         length->SetPrecision(3);
     }
@@ -497,7 +497,7 @@ wxTextCtrl* PnlRepParaContent3::FieldOf(int position) const {
 bool PnlRepParaContent3::EnterPage() {
     if (!initialised_) {
         initialised_ = true;
-        const wxFont font = GetDialogFont(false);
+        const wxFont font = GetDialogFont(DialogWeight::Normal);
         wxStaticText* labels[] = {m_labelContentSize, m_labelNumObjects, m_labelNumAnchorPoints,
                                   m_labelNumImages, m_labelNumShadings};
         const char* keys[] = {"IDS_PDFR_CONTENTUI_BYTE_SIZE", "IDS_PDFR_CONTENTUI_NUM_OBJECTS",

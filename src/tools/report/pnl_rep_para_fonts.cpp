@@ -37,7 +37,7 @@ const char* fontsUnitName(int unit) {
 enum FontsSeps : int { kSepsCount, kSepsSizeOn, kSepsSize, kSepsAreaOn, kSepsArea, kSepsBlack };
 
 void fontsOneDecimal(KVUIDbleCtrl* field) {
-    field->SetFont(GetDialogFont(false));
+    field->SetFont(GetDialogFont(DialogWeight::Normal));
     field->SetPrecision(1);
     field->fixedDecimals = false;
     field->SetRange(1, 99);
@@ -92,7 +92,7 @@ void PnlRepParaFonts1::InitControls() {
                  {m_checkDotArea, "IDS_PDFR_FONTUI_DOT_AREA", nullptr},
                  {m_checkIsBlack, "IDS_PDFR_FONTUI_IS_BLACK", nullptr}};
     for (const Box& b : boxes) {
-        b.box->SetFont(GetDialogFont(false));
+        b.box->SetFont(GetDialogFont(DialogWeight::Normal));
         b.box->SetLabel(fontsText(b.key));
         if (b.tip)
             b.box->SetToolTip(fontsText(b.tip));
@@ -100,12 +100,12 @@ void PnlRepParaFonts1::InitControls() {
     fontsOneDecimal(m_valueSmallSize);
     fontsOneDecimal(m_valueBlackText);
     fontsOneDecimal(m_valueAndBelow);
-    m_valueStemWidth->SetFont(GetDialogFont(false));
+    m_valueStemWidth->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueStemWidth->unitSource = model_;
     m_valueStemWidth->SetRange(0.001, 28.8);
-    m_valueColoredSeparations->SetFont(GetDialogFont(false));
+    m_valueColoredSeparations->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueColoredSeparations->SetRange(1, 32);
-    m_valueDotArea->SetFont(GetDialogFont(false));
+    m_valueDotArea->SetFont(GetDialogFont(DialogWeight::Normal));
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboNotEmbedded,        m_comboCourier,   m_comboEncoding,
                                    m_comboUniqueId,           m_comboSmallSize, m_comboStemWidth,
@@ -326,10 +326,10 @@ void PnlRepParaFonts2::InitControls() {
                              "IDS_PDFR_FONTUI_TIP_TYPE1",        "IDS_PDFR_FONTUI_TIP_CIDTYPE1",
                              "IDS_PDFR_FONTUI_TIP_NAME_CONTAINS"};
     InitTips(9, labels, labelKeys, tipKeys);
-    m_checkConvertToGraphic->SetFont(GetDialogFont(false));
+    m_checkConvertToGraphic->SetFont(GetDialogFont(DialogWeight::Normal));
     m_checkConvertToGraphic->SetLabel(fontsText("IDS_PDFR_FONTUI_CHECK_NAME_CONTAINS"));
     m_checkConvertToGraphic->SetToolTip(fontsText("IDS_PDFR_FONTUI_TIP_CHECK_NAME_CONTAINS"));
-    m_textNameContains->SetFont(GetDialogFont(false));
+    m_textNameContains->SetFont(GetDialogFont(DialogWeight::Normal));
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboMultipleMaster, m_comboOpenType, m_comboType3Graphic,
                                    m_comboType3Bitmap,    m_comboTrueType, m_comboCidTrueType,

@@ -59,7 +59,7 @@ PnlRepParaDescr::PnlRepParaDescr(wxWindow* parent, ReportData* model)
 }
 
 void PnlRepParaDescr::InitControls() {
-    m_textDescription->SetFont(GetDialogFont(false));
+    m_textDescription->SetFont(GetDialogFont(DialogWeight::Normal));
     const std::u16string& d = model_->editProfile().description();
     m_textDescription->ChangeValue(wxString::FromUTF8(wideToUtf8(utf16ToWide(d))));
 }
@@ -102,7 +102,7 @@ void PnlRepParaDoc::InitControls() {
     const char* plainKeys[] = {"IDS_PDFR_DOCUI_PDFMIN",  "IDS_PDFR_DOCUI_PDFMAX",
                                "IDS_PDFR_DOCUI_CHANGES", "IDS_PDFR_DOCUI_SAVE",
                                "IDS_PDFR_DOCUI_SIZE",    "IDS_PDFR_DOCUI_PRINT"};
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (size_t i = 0; i < sizeof(plain) / sizeof(plain[0]); ++i) {
         plain[i]->SetFont(font);
         plain[i]->SetLabel(paraText(plainKeys[i]));
@@ -264,7 +264,7 @@ void PnlRepParaPDFX::InitControls() {
         "IDS_PDFR_PDFXUI_TIP_FILTER",       "IDS_PDFR_PDFXUI_TIP_INTENT_MISSING",
         "IDS_PDFR_PDFXUI_TIP_INTENT_IS_NOT"};
     InitTips(7, labels, labelKeys, tipKeys);
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     m_choiceVersion->SetFont(font);
     m_choiceVersion->Clear();
     for (const char* key : {"IDS_STAT_PDFX3", "IDS_STAT_PDFX1A", "IDS_STAT_PDFX4"})

@@ -93,7 +93,7 @@ void PnlRepParaImages1::InitControls() {
         m_labelColorResLow,  m_labelColorResLow2,  m_labelColorResHigh,
         m_labelGrayResLow,   m_labelGrayResLow2,   m_labelGrayResHigh,
         m_labelBitmapResLow, m_labelBitmapResLow2, m_labelBitmapResHigh};
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     std::vector<wxBitmapComboBox*> choices;
     std::vector<int> checks;
     for (int row = 0; row < kImagesRows; ++row) {
@@ -309,7 +309,7 @@ void PnlRepParaImages2::InitControls() {
          "IDS_PDFR_IMAGEUI_TIP_DEFAULT_ALTERNATE_CHANGE"},
         {m_checkConvertIndexed, "IDS_STAT_CONVERT", "IDS_PDFR_IMAGEUI_TIP_INDEXED_CONVERT"}};
     for (const Box& b : boxes) {
-        b.box->SetFont(GetDialogFont(false));
+        b.box->SetFont(GetDialogFont(DialogWeight::Normal));
         b.box->SetLabel(imagesText(b.key));
         b.box->SetToolTip(imagesText(b.tip));
     }

@@ -33,21 +33,21 @@ const char* const kPagesCompareKeys[4] = {"IDS_PDFR_GENUI_NOTEQUAL", "IDS_PDFR_G
                                           "IDS_PDFR_GENUI_SMALLER", "IDS_PDFR_GENUI_GREATER"};
 
 void pagesFillCompare(wxChoice* choice) {
-    choice->SetFont(GetDialogFont(false));
+    choice->SetFont(GetDialogFont(DialogWeight::Normal));
     choice->Clear();
     for (const char* key : kPagesCompareKeys)
         choice->Append(pagesText(key));
 }
 
 void pagesLabel(wxStaticText* label, const char* key, const char* tip) {
-    label->SetFont(GetDialogFont(false));
+    label->SetFont(GetDialogFont(DialogWeight::Normal));
     label->SetLabel(pagesText(key));
     if (tip)
         label->SetToolTip(pagesText(tip));
 }
 
 void pagesBox(wxCheckBox* box, const char* key, const char* tip) {
-    box->SetFont(GetDialogFont(false));
+    box->SetFont(GetDialogFont(DialogWeight::Normal));
     box->SetLabel(key ? pagesText(key) : wxString());
     if (tip)
         box->SetToolTip(pagesText(tip));
@@ -115,12 +115,12 @@ void PnlRepParaPages1::InitControls() {
     pagesLabel(m_labelTrimSizeLeft, "IDS_STAT_LEFT", "IDS_PDFR_PAGEUI_TIP_TRIM_SET_LEFT");
     pagesLabel(m_labelTrimSizeBottom, "IDS_STAT_BOTTOM", "IDS_PDFR_PAGEUI_TIP_TRIM_SET_BOTTOM");
     pagesLabel(m_labelPrecision, "IDS_STAT_PRECISION", "IDS_PDFR_PAGEUI_TIP_PRECISION");
-    m_labelPrecisionUnit->SetFont(GetDialogFont(false));
+    m_labelPrecisionUnit->SetFont(GetDialogFont(DialogWeight::Normal));
     pagesBox(m_checkTrimSet, "IDS_STAT_SET", nullptr);
     pagesBox(m_checkTrimSizeSet, "IDS_STAT_SET", "IDS_PDFR_PAGEUI_TIP_TRIM_SIZE_SET");
     pagesBox(m_checkTrimSizeCenter, "IDS_STAT_CENTER_UP", "IDS_PDFR_PAGEUI_TIP_TRIM_SIZE_CENTER");
     pagesFillCompare(m_choiceTrimCompare);
-    m_choiceTrimFormat->SetFont(GetDialogFont(false));
+    m_choiceTrimFormat->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceTrimFormat->Clear();
     m_choiceTrimFormat->Append(pagesText("IDS_STAT_CUSTOMER"));
     if (const PageBoxFormatList* formats = model_->pageFormats())
@@ -128,13 +128,13 @@ void PnlRepParaPages1::InitControls() {
             m_choiceTrimFormat->Append(wxString::FromUTF8(name));
     for (int i = 0; i < 4; ++i) {
         for (KVUILenCtrl* f : {TrimField(i), SizeField(i)}) {
-            f->SetFont(GetDialogFont(false));
+            f->SetFont(GetDialogFont(DialogWeight::Normal));
             f->unitSource = model_;
         }
         TrimField(i)->SetRange(0, 1440);
         SizeField(i)->SetRange(i < 2 ? 3 : 0, i < 2 ? 14400 : 1440);
     }
-    m_valuePrecision->SetFont(GetDialogFont(false));
+    m_valuePrecision->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valuePrecision->unitSource = model_;
     m_valuePrecision->SetRange(0.001, 2.88);
     m_valuePrecision->SetPrecision(3);
@@ -367,13 +367,13 @@ void PnlRepParaPages2::InitControls() {
         {m_choiceOrientationRotate, {"IDS_RepRotate90", "IDS_RepRotate270"}},
         {m_choiceMediaCrop, {"IDS_RepMediaToCrop", "IDS_RepCropToMedia"}}};
     for (Filled& f : filled) {
-        f.choice->SetFont(GetDialogFont(false));
+        f.choice->SetFont(GetDialogFont(DialogWeight::Normal));
         f.choice->Clear();
         for (const char* key : f.keys)
             f.choice->Append(pagesText(key));
     }
     pagesFillCompare(m_choicePageCount);
-    m_valuePageCount->SetFont(GetDialogFont(false));
+    m_valuePageCount->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valuePageCount->SetRange(1, 9999);
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboRotate,    m_comboOrientation, m_comboMediaCrop,

@@ -101,7 +101,7 @@ DlgScreenPara::~DlgScreenPara() = default;
 
 void DlgScreenPara::SetTexts() {
     SetTitle(scrText("IDS_STAT_SETTINGS"));
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     struct Label {
         wxStaticText* label;
         const char* key;
@@ -116,7 +116,7 @@ void DlgScreenPara::SetTexts() {
     };
     for (const Label& l : labels) {
         l.label->SetLabel(scrText(l.key));
-        l.label->SetFont(l.label == m_lblFilter ? GetDialogFont(true) : normal);
+        l.label->SetFont(l.label == m_lblFilter ? GetDialogFont(DialogWeight::Bold) : normal);
     }
     m_chkFeatureSize->SetLabel(scrText("IDS_SCR_FEATURE"));
     m_chkFeatureSize->SetFont(normal);

@@ -58,7 +58,7 @@ DialogData* DlgScreening::GetDialogData() {
 }
 
 void DlgScreening::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     edit_ = new PnlScreenEdit(m_notebook, GetData(), runContext);
     settings_ = new PnlScreenSettings(m_notebook, GetData(), runContext);
     m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_STAT_EDIT")));

@@ -56,8 +56,8 @@ DialogData* PnlScreenEdit::GetDialogData() {
 }
 
 void PnlScreenEdit::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     m_lblObjectTypes->SetLabel(editText("IDS_STAT_OBJ_TYPES"));
     m_lblObjectTypes->SetFont(bold);
     m_lblSelection->SetLabel(editText("IDS_STAT_SELECTION"));

@@ -54,11 +54,11 @@ DialogData* PnlScreenSettings::GetDialogData() {
 }
 
 void PnlScreenSettings::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblRenderer->SetLabel(settingsText("IDS_SCR_META_RENDERER"));
-    m_lblRenderer->SetFont(GetDialogFont(true));
+    m_lblRenderer->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblSets->SetLabel(settingsText("IDS_STAT_SELECTION"));
-    m_lblSets->SetFont(GetDialogFont(true));
+    m_lblSets->SetFont(GetDialogFont(DialogWeight::Bold));
     m_btnBrowse->SetToolTip(settingsText("IDS_SCR_BROWSE_TIP"));
     m_lblUnit->SetLabel(settingsText("IDS_SCR_SYSTEM_FREQ"));
     m_choiceUnit->Clear();

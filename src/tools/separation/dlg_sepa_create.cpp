@@ -81,7 +81,7 @@ void DlgSepaCreate::GrowToSizer() {
 }
 
 void DlgSepaCreate::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     SetTitle(sepCreateText("IDS_SepCreateTitle"));
     m_lblProcessColors->SetLabel(sepCreateText("IDS_STAT_PROC_COL"));
     m_lblSpotColors->SetLabel(sepCreateText("IDS_STAT_SPOT_COL"));

@@ -113,7 +113,7 @@ void DlgSeparation::UpdateTitle() {
 }
 
 void DlgSeparation::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     struct Button {
         wxButton* button;
         const char* key;

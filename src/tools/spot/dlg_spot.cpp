@@ -60,7 +60,7 @@ DialogData* DlgSpot::GetDialogData() {
 }
 
 void DlgSpot::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     inkList_ = new PnlSpotColor(m_notebook, GetData());
     m_notebook->AddPage(inkList_, wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")), false);
     analysis_ = new PnlSpotAnalyze(m_notebook, GetData());

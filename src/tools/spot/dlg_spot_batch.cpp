@@ -10,9 +10,9 @@
 DlgSpotBatch::DlgSpotBatch(wxWindow* parent, std::string* setName)
     : RCSpotBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(304, 124)),
       model_(ObjRef<SpotData>::adopt(new SpotData())), setName_(setName) {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblHeading->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
-    m_lblHeading->SetFont(GetDialogFont(true));
+    m_lblHeading->SetFont(GetDialogFont(DialogWeight::Bold));
     m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
     m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnOK, m_btnCancel})

@@ -46,7 +46,7 @@ DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& ro
     : RCSpotCFF2(parent), model_(model) {
     std::sort(rows.begin(), rows.end());
     rows_ = rows;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_SAVE_AS")));
     m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
     SetTitle(wxString::FromUTF8(AppText("IDS_STAT_EXPORT")) + " CFF2");

@@ -146,7 +146,7 @@ void DlgSpotCTable::InitControls() {
         b.button->SetLabel(ctabText(b.key));
         b.button->SetToolTip(ctabText(b.tip));
     }
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblTable, m_lblSearch, m_lblProcess, m_textNewName, m_textSearch, m_textName,
              m_choiceTable, m_choiceProcess, m_choiceType, m_choiceOverprint, m_choiceIntent,

@@ -61,7 +61,7 @@ DlgSpotExpMrvlx::DlgSpotExpMrvlx(wxWindow* parent, SpotData* model)
 DlgSpotExpMrvlx::~DlgSpotExpMrvlx() = default;
 
 void DlgSpotExpMrvlx::InitTexts() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     SetFont(font);
     SetTitle(exportText("IDS_Spot_MCExpTitle"));
     m_lblCondition->SetFont(font);

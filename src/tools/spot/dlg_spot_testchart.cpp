@@ -71,7 +71,7 @@ DlgSpotTestchart::DlgSpotTestchart(wxWindow* parent, SpotData* model, int tableI
 DlgSpotTestchart::~DlgSpotTestchart() = default;
 
 void DlgSpotTestchart::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     SetFont(font);
     SetTitle(chartDialogText("IDS_Spot_TCCreate"));
     struct Text {

@@ -107,7 +107,7 @@ bool PnlSpotAnalyze::WantsOwnTool() const {
 }
 
 void PnlSpotAnalyze::InitControls() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     struct Text {
         wxControl* control;
         const char* key;

@@ -46,7 +46,8 @@ void PnlSpotAnalyze::SetupColumn(int column, int kind) {
     SetColumnLabel(column, kind);
     auto* attr = new wxGridCellAttr();
     attr->SetReadOnly(true);
-    attr->SetFont(kind == kKindLab || kind == kKindRecipe ? fixedFont_ : GetDialogFont(false));
+    attr->SetFont(kind == kKindLab || kind == kKindRecipe ? fixedFont_
+                                                          : GetDialogFont(DialogWeight::Normal));
     m_gridAnalysis->SetColAttr(column, attr);
 }
 

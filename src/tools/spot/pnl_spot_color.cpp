@@ -52,7 +52,7 @@ constexpr int kInkListDefaultWidths[7] = {105, 77, 45, 67, 67, 45, 0};
 // the 6 pixels of the font they were measured for (never below the widths themselves).
 int inkListScaledDefaultSum(wxWindow* window) {
     wxClientDC dc(window);
-    dc.SetFont(GetDialogFont(false));
+    dc.SetFont(GetDialogFont(DialogWeight::Normal));
     const wxString sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const double average = dc.GetTextExtent(sample).x / double(sample.length());
     int sum = 0;
@@ -157,7 +157,7 @@ SpotHandler* PnlSpotColor::engine() const {
 }
 
 void PnlSpotColor::SetControlTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     struct Button {
         wxButton* button;
         const char* key;
@@ -182,7 +182,7 @@ void PnlSpotColor::SetControlTexts() {
     m_btnApply->SetToolTip(inkListText("IDS_Spot_Apply_Tip") + " " +
                            inkListText("IDS_STAT_MULTI_FILES_YES_TIP"));
     m_lblSettings->SetLabel(inkListText("IDS_STAT_SETTINGS"));
-    m_lblSettings->SetFont(GetDialogFont(true));
+    m_lblSettings->SetFont(GetDialogFont(DialogWeight::Bold));
     m_chkCreate->SetToolTip(inkListText("IDS_CMM_CREATE_FROM_TIP"));
     m_chkCreateInk->SetToolTip(inkListText("IDS_CMM_INK_TIP"));
     m_percentDotArea->SetToolTip(inkListText("IDS_CMM_DOTAREA_TIP"));
@@ -390,7 +390,7 @@ void PnlSpotColor::SetOptionalColumnLabel(int gridColumn, int kind) {
 void PnlSpotColor::SetupOptionalColumn(int gridColumn, int kind) {
     SetOptionalColumnLabel(gridColumn, kind);
     auto* attr = new wxGridCellAttr();
-    attr->SetFont(GetDialogFont(false));
+    attr->SetFont(GetDialogFont(DialogWeight::Normal));
     if (kind == kColRecipe)
         attr->SetReadOnly(true);
     else

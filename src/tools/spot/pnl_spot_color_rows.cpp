@@ -276,7 +276,7 @@ void PnlSpotColor::SetOutputChoices(int row) {
             if (const char* plate = e->getPlateName(k))
                 outputChoices_.Add(inkRowsName(plate));
     auto* attr = new wxGridCellAttr();
-    attr->SetFont(GetDialogFont(false));
+    attr->SetFont(GetDialogFont(DialogWeight::Normal));
     attr->SetEditor(new wxGridCellChoiceEditor(outputChoices_, false));
     m_gridColors->SetColAttr(kColOutput, attr);
 }

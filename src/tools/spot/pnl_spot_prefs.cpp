@@ -72,8 +72,8 @@ PnlSpotPrefs::PnlSpotPrefs(wxWindow* parent, SpotData* model)
 PnlSpotPrefs::~PnlSpotPrefs() = default;
 
 void PnlSpotPrefs::InitTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     struct Text {
         wxControl* control;
         const char* key;

@@ -90,7 +90,7 @@ void PnlSpotTable::SetEnterToolCallback(void (*callback)(void*), void* argument)
 }
 
 void PnlSpotTable::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     struct Text {
         wxWindow* control;
         const char* key;

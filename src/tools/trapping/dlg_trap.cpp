@@ -65,7 +65,7 @@ bool DlgTrap::IsEditing() {
 }
 
 void DlgTrap::CreatePages() {
-    m_notebook->SetFont(GetDialogFont(false));
+    m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     auto_ = new PnlTrapAuto(m_notebook, GetData(), this);
     m_notebook->AddPage(auto_, wxString::FromUTF8(AppText("IDS_Automatic")), false);
     edit_ = new PnlTrapEdit(m_notebook, GetData());

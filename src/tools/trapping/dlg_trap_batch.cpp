@@ -26,8 +26,8 @@ DlgTrapBatch::DlgTrapBatch(wxWindow* parent, TrapBatchParams* params)
 DlgTrapBatch::~DlgTrapBatch() = default;
 
 void DlgTrapBatch::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     m_lblSet->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
     m_lblSet->SetFont(bold);
     m_lblSpot->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")));

@@ -60,7 +60,7 @@ DlgTrapPara::~DlgTrapPara() {
 }
 
 void DlgTrapPara::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_notebook->SetFont(normal);
     struct Button {
         wxButton* button;

@@ -80,8 +80,8 @@ PnlTrapAuto::~PnlTrapAuto() {
 }
 
 void PnlTrapAuto::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     m_lblHeading->SetLabel(trapAutoText("IDS_STAT_Colors_PageRange"));
     m_lblHeading->SetFont(bold);
     m_lblSettings->SetLabel(trapAutoText("IDS_STAT_SETTINGS"));

@@ -32,7 +32,7 @@ PnlTrapCMM::PnlTrapCMM(wxWindow* parent, TrapData* model)
 PnlTrapCMM::~PnlTrapCMM() = default;
 
 void PnlTrapCMM::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
     for (auto [control, key] :
          {std::pair<wxWindow*, const char*>{m_chkRemoveEmbedded, "IDS_STAT_REM_EMB_PROF"},
           {m_chkConvert, "IDS_STAT_CONV_TO_CMYK"},

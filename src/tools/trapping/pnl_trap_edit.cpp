@@ -119,8 +119,8 @@ PnlTrapEdit::~PnlTrapEdit() {
 // --- construction ---
 
 void PnlTrapEdit::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (auto [label, key] : {std::pair{m_lblHide, "IDS_Hide"},
                               {m_lblHighlight, "IDS_FrameHighlight"},
                               {m_lblSelection, "IDS_STAT_SELECTION"},
@@ -1064,7 +1064,7 @@ void PnlTrapEdit::SetTintCell(int row, int col, int tint, bool approximate) {
     if (shared)
         return;
     m_gridColors->SetCellEditor(row, col, new MyCellEditor(m_gridColors, 2));
-    wxFont font = GetDialogFont(false);
+    wxFont font = GetDialogFont(DialogWeight::Normal);
     wxFont fixed(font.GetPointSize(), wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
                  wxFONTWEIGHT_NORMAL);
     m_gridColors->SetCellFont(row, col, fixed.IsOk() ? fixed : font);

@@ -28,8 +28,8 @@ PnlTrapGeneral::PnlTrapGeneral(wxWindow* parent, TrapData* model)
 PnlTrapGeneral::~PnlTrapGeneral() = default;
 
 void PnlTrapGeneral::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (auto [control, key] :
          {std::pair<wxWindow*, const char*>{m_lblDaysBefore, "IDS_STAT_DEL_LOG_BEG"},
           {m_lblDaysAfter, "IDS_STAT_DEL_LOG_END"},

@@ -44,8 +44,8 @@ std::string PnlTrapParaBlack::UnitName(int unit) {
 }
 
 void PnlTrapParaBlack::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (auto [label, key] :
          {std::pair<wxWindow*, const char*>{m_lblBlack, "IDS_PARA_BlackGBox"},
           {m_lblOverprint, "IDS_PARA_BlackOvpGBox"},

@@ -46,8 +46,8 @@ PnlTrapParaDoc::PnlTrapParaDoc(wxWindow* parent, TrapData* model)
 PnlTrapParaDoc::~PnlTrapParaDoc() = default;
 
 void PnlTrapParaDoc::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    m_lblLimits->SetFont(GetDialogFont(true));
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    m_lblLimits->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblLimits->SetLabel(paraDocText("IDS_Tab_Limits"));
     m_lblExceeded->SetFont(normal);
     m_lblExceeded->SetLabel(paraDocText("IDS_TRAP_OVER_LIMIT"));

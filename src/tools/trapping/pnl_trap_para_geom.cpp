@@ -37,8 +37,8 @@ PnlTrapParaGeom::PnlTrapParaGeom(wxWindow* parent, TrapData* model)
 PnlTrapParaGeom::~PnlTrapParaGeom() = default;
 
 void PnlTrapParaGeom::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     m_lblSize->SetFont(bold);
     m_lblSize->SetLabel(paraGeomText("IDS_STAT_SIZE"));
     m_lblGeometry->SetFont(bold);

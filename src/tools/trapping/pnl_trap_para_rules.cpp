@@ -27,8 +27,8 @@ PnlTrapParaRules::PnlTrapParaRules(wxWindow* parent, TrapData* model)
 PnlTrapParaRules::~PnlTrapParaRules() = default;
 
 void PnlTrapParaRules::SetTexts() {
-    const wxFont normal = GetDialogFont(false);
-    const wxFont bold = GetDialogFont(true);
+    const wxFont normal = GetDialogFont(DialogWeight::Normal);
+    const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (auto [label, key] : {std::pair<wxWindow*, const char*>{m_lblTrap, "IDS_STAT_TRAP"},
                               {m_lblImages, "IDS_STAT_IMAGES"},
                               {m_lblCreation, "IDS_PARA_PSCreationGBox"}}) {

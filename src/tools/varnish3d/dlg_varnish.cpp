@@ -41,7 +41,7 @@ DlgVarnish::~DlgVarnish() {
 }
 
 void DlgVarnish::CreatePanels() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     context_ = std::make_unique<ToolRunContext>(GetStringTable());
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
     context_->reportList = messages_.get();
@@ -169,7 +169,7 @@ void DlgVVExport::end(int result) {
 }
 
 void DlgVVExport::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     m_labelTemplate->SetFont(font);
     m_checkOpen->SetFont(font);
     m_buttonSave->SetFont(font);

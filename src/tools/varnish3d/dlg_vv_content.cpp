@@ -80,7 +80,8 @@ DlgVVContent::~DlgVVContent() {
 }
 
 void DlgVVContent::InitControls() {
-    const wxFont font = GetDialogFont(false), bold = GetDialogFont(true);
+    const wxFont font = GetDialogFont(DialogWeight::Normal),
+                 bold = GetDialogFont(DialogWeight::Bold);
     m_labelHeight->SetLabel(util_.GetText("IDS_STAT_HEIGHT_DEPTH"));
     m_labelSubstrate->SetLabel(util_.GetText("IDS_DLG_MATERIAL"));
     m_labelFinishing->SetLabel(util_.GetText("IDS_DLG_MATERIALHI"));

@@ -60,7 +60,8 @@ DlgVVLayer::~DlgVVLayer() {
 }
 
 void DlgVVLayer::Init() {
-    const wxFont font = GetDialogFont(false), bold = GetDialogFont(true);
+    const wxFont font = GetDialogFont(DialogWeight::Normal),
+                 bold = GetDialogFont(DialogWeight::Bold);
     m_labelDescription->SetFont(bold);
     m_labelDescription->SetLabel(util_.GetText("IDS_STAT_DESCRIPTION"));
     m_labelHeight->SetLabel(util_.GetText("IDS_DLG_HEIGHT"));

@@ -111,7 +111,7 @@ void DlgVersion::InitTexts() {
         t.window->SetLabel(util_.GetText(t.key));
     m_buttonDetails->SetToolTip(util_.GetText("IDS_VER_MAIN_DETAILS_TIP"));
     m_buttonContinue->SetToolTip(util_.GetText("IDS_VER_MAIN_GOON_TIP"));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : {static_cast<wxWindow*>(m_labelFolder), static_cast<wxWindow*>(m_pathFolder),
                         static_cast<wxWindow*>(m_buttonFolder), static_cast<wxWindow*>(m_listFiles),
                         static_cast<wxWindow*>(m_labelBase), static_cast<wxWindow*>(m_choiceBase),
@@ -121,7 +121,7 @@ void DlgVersion::InitTexts() {
                         static_cast<wxWindow*>(m_buttonContinue),
                         static_cast<wxWindow*>(m_listMessages)})
         w->SetFont(font);
-    m_labelTitle->SetFont(GetDialogFont(true));
+    m_labelTitle->SetFont(GetDialogFont(DialogWeight::Bold));
     const char* columns[4] = {"IDS_STAT_FILE", "IDS_STAT_PAGES", "IDS_STAT_COLORS",
                               "IDS_STAT_FORMAT"};
     for (int c = 0; c < 4; ++c)

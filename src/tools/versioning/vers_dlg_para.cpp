@@ -88,7 +88,8 @@ void VersDlgPara::Send(const wchar_t* name) {
 }
 
 void VersDlgPara::InitControls() {
-    const wxFont font = GetDialogFont(false), bold = GetDialogFont(true);
+    const wxFont font = GetDialogFont(DialogWeight::Normal),
+                 bold = GetDialogFont(DialogWeight::Bold);
     const struct {
         wxWindow* control;
         const char* key;
@@ -669,7 +670,7 @@ void VersDlgPara::InitLayout() {
     if (messageList_)
         messageList_->Rewrap();
     int widest = 0;
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (const std::wstring& name : layerNames_) {
         int w = 0, hgt = 0;
         GetTextExtent(wxString(name), &w, &hgt, nullptr, nullptr, &font);

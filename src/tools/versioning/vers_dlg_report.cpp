@@ -50,7 +50,7 @@ void VersDlgReport::InitControls() {
                  {m_buttonCancel, "IDS_DLG_CANCEL"}};
     for (const auto& t : texts)
         t.window->SetLabel(util_.GetText(t.key));
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     for (const char* key : {"IDS_VER_DIFF_EXISTS", "IDS_STAT_ALWAYS"})

@@ -100,7 +100,7 @@ int VersDlgSelection::ImageIndexOf(int type, bool selected) const {
 }
 
 void VersDlgSelection::InitControls() {
-    const wxFont font = GetDialogFont(false);
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
     const struct {
         wxWindow* control;
         const char* key;
