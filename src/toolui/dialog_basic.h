@@ -6,6 +6,9 @@
 class wxGrid;
 class wxListCtrl;
 
+// How much of a panel's controls follow the model again.
+enum class ControlsUpdate { Partial, Full };
+
 class DialogBasic {
 public:
     virtual ~DialogBasic() = default;
@@ -14,9 +17,9 @@ public:
     // entered or left (the panel binds its model on enter and detaches it on leave).
     virtual bool EnterPage() { return true; }
     virtual bool LeavePage() { return true; }
-    // The controls from the model: full after a document or its pages changed, not full after
+    // The controls from the model: full after a document or its pages changed, partial after
     // the host's page view moved.
-    virtual void UpdateControls(bool /*full*/) {}
+    virtual void UpdateControls(ControlsUpdate /*full*/) {}
     virtual void RefreshPage() {}
     // Shows or hides the panel inside the palette.
     virtual bool ShowTool(bool /*show*/) { return true; }

@@ -244,9 +244,9 @@ void DialogCommon::OnDocDidClose(AVDoc doc) {
     if (model && !model->documentView() && !CurrentDocument()) {
         if (Book()) {
             if (DialogBasic* page = CurrentPageBasic())
-                page->UpdateControls(true);
+                page->UpdateControls(ControlsUpdate::Full);
         } else {
-            UpdateControls(true);
+            UpdateControls(ControlsUpdate::Full);
         }
     }
     AcrobatEvents::OnDocDidClose(doc);
@@ -275,9 +275,9 @@ void DialogCommon::OnPageViewChanged(AVPageView pageView, int) {
     if (Book()) {
         UpdateEnabling();
         if (DialogBasic* page = CurrentPageBasic())
-            page->UpdateControls(false);
+            page->UpdateControls(ControlsUpdate::Partial);
     } else {
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
     }
 }
 
@@ -294,8 +294,8 @@ void DialogCommon::OnPagesDidChange(PDDoc doc, int operation, int from, int to, 
     model->OnPagesChanged(from, to, operation);
     if (Book())
         if (DialogBasic* page = CurrentPageBasic())
-            page->UpdateControls(true);
-    UpdateControls(true);
+            page->UpdateControls(ControlsUpdate::Full);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DialogCommon::OnToolActivated(AVTool, bool) {

@@ -67,7 +67,7 @@ bool TestPanel::EnterPage() {
     RegisterNotifications();
     model_->AttachDocument(runContext, CurrentDocument());
     model_->InitPageRange(model_->GetNumPages());
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return true;
 }
 
@@ -78,15 +78,15 @@ bool TestPanel::LeavePage() {
     return true;
 }
 
-void TestPanel::UpdateControls(bool full) {
-    if (full)
+void TestPanel::UpdateControls(ControlsUpdate full) {
+    if (full == ControlsUpdate::Full)
         model_->InitPageRange(model_->GetNumPages());
     const std::string text = model_->documentView()
                                  ? "pages=" + std::to_string(model_->pageRange().pageCount()) +
                                        " page=" + std::to_string(model_->GetCurrentPage())
                                  : std::string("no document");
     state->SetLabel(text);
-    note(std::string("controls:") + (full ? "full " : "page ") + text);
+    note(std::string("controls:") + (full == ControlsUpdate::Full ? "full " : "page ") + text);
 }
 
 void TestPanel::UpdateEnabling() {

@@ -40,7 +40,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void UpdateEnabling() override;
     void UpdateTitle() override { SetToolWindowTitle(this, "IDS_STAT_HELP"); }
     DialogData* GetDialogData() override { return model_.get(); }

@@ -287,7 +287,7 @@ void DlgCoating::UpdateTitle() {
 void DlgCoating::RefreshPage() {
     FillColorChoice();
     FillColorFilterChoice();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     FitPage();
 }
 
@@ -322,7 +322,7 @@ void DlgCoating::FitPage() {
         paletteSizer->Layout();
 }
 
-void DlgCoating::UpdateControls(bool) {
+void DlgCoating::UpdateControls(ControlsUpdate) {
     CoatingData* m = GetData();
     const bool bound = m->documentView() != nullptr;
     const bool editing = m->polygonEditor() != nullptr;
@@ -398,7 +398,7 @@ void DlgCoating::FinishOutline(bool cancel) {
         runContext->ClearMessageList();
     GetData()->EndPolygon(cancel);
     CloseQuickStart();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void DlgCoating::CloseQuickStart() {
@@ -468,7 +468,7 @@ void DlgCoating::OnKillFocus(wxFocusEvent& event) {
             }
         }
         entry->SetModified(false);
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
     }
     event.Skip();
 }
@@ -521,7 +521,7 @@ void DlgCoating::OnChoice(wxCommandEvent& event) {
     default:
         break;
     }
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     event.Skip();
 }
 
@@ -608,7 +608,7 @@ void DlgCoating::OnButtonClick(wxCommandEvent& event) {
     default:
         break;
     }
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     event.Skip();
 }
 
@@ -787,7 +787,7 @@ int DlgCoating::ClickAction(int x, int y, int modifiers, const AVDevRect* rect) 
     if (one && runContext && runContext->reportList)
         runContext->reportList->AddMessage(kReportInfo, count < 2 ? one : many,
                                            std::to_string(count).c_str());
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     return count;
 }
 
@@ -942,7 +942,7 @@ void DlgCoating::RunMenuEntry(int entry) {
             break;
         if (m->StartPolygon(reshape))
             inform(reshape ? "IDS_OBJ_PATH_EDIT_MSG" : "IDS_OBJ_PATH_CREA_MSG");
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         break;
     }
     case kMenuDeletePoint:
@@ -962,7 +962,7 @@ void DlgCoating::RunMenuEntry(int entry) {
             m->Undo();
         else
             m->Redo();
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         break;
     }
     case kMenuZoomMax:

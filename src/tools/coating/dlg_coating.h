@@ -34,7 +34,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void UpdateTitle() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void RefreshPage() override;
     const char* GetHelpId() override { return "ID_CoatingEditor"; }
     bool HasQuickHelp() override { return true; }

@@ -573,7 +573,7 @@ void DAPnlList::ShowSelection() {
         }
     }
     ShowSelectedPath();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DAPnlList::ShowSelectedPath() {
@@ -634,7 +634,7 @@ void DAPnlList::EndCellEdit() {
         m_grid->DisableCellEditControl();
 }
 
-void DAPnlList::UpdateControls(bool) {
+void DAPnlList::UpdateControls(ControlsUpdate) {
     const int rows = m_grid->GetNumberRows();
     const bool any = !selected_.empty();
     const int first = any ? selected_.front() : -1;

@@ -49,7 +49,7 @@ public:
     // Document ids (true) or files (false).
     void SetDropTarget(bool documentIds);
     void EndCellEdit();
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
 
     // Commands (also reached from the controls and menus).
     bool ApplyCellValue(int row, int gridColumn, const wxString& text);

@@ -105,7 +105,7 @@ void DAPnlList::OnButton(wxCommandEvent& event) {
         break;
     case 1613:
         SaveDocSet(true, wxGetKeyState(WXK_SHIFT));
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case 1614:
         RemoveDocSet();
@@ -259,7 +259,7 @@ void DAPnlList::OnCellChanged(wxGridEvent& event) {
         editor->DecRef();
     if (!choice) {
         ApplyCellValue(row, col, m_grid->GetCellValue(row, col));
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
     }
     event.Skip();
 }
@@ -433,7 +433,7 @@ void DAPnlList::DeleteSelectedParts() {
     montage_->RemoveSelectedParts();
     selected_.clear();
     FillGrid(-1);
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     Notify(L"Refresh", 0);
 }
 
@@ -507,7 +507,7 @@ void DAPnlList::SelectDocSet(int a, bool shift) {
         montage_->ReadFile(setFile_);
     }
     UpdateLayoutButton(true);
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     setEntry_ = std::max(a, 0);
     FillGrid(-1);
     Notify(L"Refresh", 0);
@@ -571,7 +571,7 @@ void DAPnlList::RemoveDocSet() {
         m_choiceSet->SetSelection(0);
         setFile_.set(setsFolder_.c_str());
         setEntry_ = 0;
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
     }
 }
 
@@ -694,7 +694,7 @@ bool DAPnlList::SelectByClick(int row, bool ctrl, bool shift) {
     Notify(L"SelectInView", 0);
     CollectSelection();
     ShowSelectedPath();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     if (papersStale_ && shown_[11]) {
         auto* attr = new wxGridCellAttr();
         wxArrayString a;
@@ -762,7 +762,7 @@ void DAPnlList::OnLabelLeftClick(wxGridEvent& event) {
     for (int i = 0; i < montage_->Count(); ++i)
         montage_->Part(i)->SetSelected(false);
     selected_.clear();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     event.Skip();
 }
 
@@ -819,7 +819,7 @@ bool DAPnlList::SelectByArrow(int direction) {
     Notify(L"SelectInView", 0);
     CollectSelection();
     ShowSelectedPath();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     m_grid->MakeCellVisible(target, 0);
     return true;
 }

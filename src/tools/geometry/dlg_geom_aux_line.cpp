@@ -114,7 +114,7 @@ void DlgGeomAuxLine::InitControls() {
     SetOrderTips(false);
     m_buttonSave->Enable(grid_ && !grid_->setNames().empty());
     ShowDistances();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgGeomAuxLine::SetOrderTips(bool xAxis) {
@@ -146,7 +146,7 @@ void DlgGeomAuxLine::ShowDistances() {
     }
 }
 
-void DlgGeomAuxLine::UpdateControls(bool) {
+void DlgGeomAuxLine::UpdateControls(ControlsUpdate) {
     const bool inUse = grid_ && (grid_->GetXCount() > 0 || grid_->GetYCount() > 0);
     if (m_buttonReset->IsEnabled() == inUse)
         return;
@@ -182,7 +182,7 @@ void DlgGeomAuxLine::OnKillFocus(wxFocusEvent& event) {
             field->SetValue(value);
         break;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgGeomAuxLine::OnCheck(wxCommandEvent& event) {
@@ -237,7 +237,7 @@ void DlgGeomAuxLine::OnButton(wxCommandEvent& event) {
     case kResetId:
         ChangeGrid([&] { grid_->ClearDistances(); });
         ShowDistances();
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kSaveId:
         // A write failure is reported by the grid itself (message 57 with the path).

@@ -20,7 +20,7 @@ public:
     DlgGeomAuxLine(wxWindow* parent, GridData* grid);
 
     void OnKillFocus(wxFocusEvent& event) override;
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     void ShowDistances();
     // The tooltips of an axis' sequence caption and fields by its order.
     void SetOrderTips(bool xAxis);

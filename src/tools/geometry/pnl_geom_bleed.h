@@ -13,7 +13,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void ShowValues(bool full) override;
-    void UpdateControls(bool full) override { ShowValues(full); }
+    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
     void OnUnitChanged() override { ShowBleedValues(); }
     bool CanApply() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Bleed"; }

@@ -13,7 +13,7 @@ public:
 
     bool EnterPage() override;
     void ShowValues(bool full) override;
-    void UpdateControls(bool full) override { ShowValues(full); }
+    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;

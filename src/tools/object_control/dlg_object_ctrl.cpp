@@ -321,14 +321,14 @@ void DlgObjectCtrl::OnDocumentNotify(PDDoc) {
 }
 
 void DlgObjectCtrl::ShowData(bool) {
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::UpdateTitle() {
     SetToolWindowTitle(this, kObjectCtrlNameKey);
 }
 
-void DlgObjectCtrl::UpdateControls(bool) {
+void DlgObjectCtrl::UpdateControls(ControlsUpdate) {
     LayerData* data = GetLayerData();
     const bool editorOpen = data->polygonEditor() != nullptr;
     const bool armed = AnyModeArmed();
@@ -373,7 +373,7 @@ void DlgObjectCtrl::UpdateControls(bool) {
 
 void DlgObjectCtrl::OnPageEdited(void* userData) {
     if (userData)
-        static_cast<DlgObjectCtrl*>(userData)->UpdateControls(true);
+        static_cast<DlgObjectCtrl*>(userData)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::RefreshCurrentPage() {
@@ -402,26 +402,26 @@ void DlgObjectCtrl::OnButton(wxCommandEvent& event) {
         break;
     case kRectId:
         CmdCreateRect(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kEllipseId:
         CmdCreateEllipse(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kPathId:
         CmdEditPath(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kSelectAllId:
         CmdSelectAll(this);
         break;
     case kSelectColourId:
         CmdSelectByColour(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kSelectTypeId:
         CmdSelectByType(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kTextBlockId:
     case kTextLineId:
@@ -436,15 +436,15 @@ void DlgObjectCtrl::OnButton(wxCommandEvent& event) {
             data->SelectSameFont(event.GetId() == kFontNameId, event.GetId() == kFontSizeId);
         ShowBusyCursor(false);
         RefreshCurrentPage();
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kPickColourId:
         CmdPickColour(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kColourSwatchId:
         CmdApplyColour(this);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     case kCreateFileId: {
         UnregisterNotifications();
@@ -454,11 +454,11 @@ void DlgObjectCtrl::OnButton(wxCommandEvent& event) {
         if (written)
             if (AVDoc active = AVAppGetActiveDoc())
                 OnDocActivated(active);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     }
     default:
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         event.Skip();
         break;
     }

@@ -74,7 +74,7 @@ public:
     bool LeavePage() override;
     void ShowData(bool full);
     void UpdateTitle() override;
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     bool IsEditing();
     DialogData* GetDialogData() override;
     wxWindow* GetWindow() override { return this; }

@@ -118,7 +118,7 @@ void DlgObjectCtrl::CmdUndo(void* panel) {
         }
     }
     objRefresh(panel);
-    objPanel(panel)->UpdateControls(true);
+    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::CmdRedo(void* panel) {
@@ -136,7 +136,7 @@ void DlgObjectCtrl::CmdRedo(void* panel) {
         }
     }
     objRefresh(panel);
-    objPanel(panel)->UpdateControls(true);
+    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::CmdCopy(void* panel) {
@@ -159,7 +159,7 @@ void DlgObjectCtrl::CmdPaste(void* panel) {
         data->PasteSelection();
     }
     objRefresh(panel);
-    objPanel(panel)->UpdateControls(true);
+    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::CmdDelete(void* panel) {
@@ -238,7 +238,7 @@ void DlgObjectCtrl::CmdSelectAll(void* panel) {
         data->SelectAll();
     }
     objRefresh(panel);
-    objPanel(panel)->UpdateControls(true);
+    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::CmdSelectNone(void* panel) {
@@ -250,7 +250,7 @@ void DlgObjectCtrl::CmdSelectNone(void* panel) {
         data->DeselectAll();
     }
     objRefresh(panel);
-    objPanel(panel)->UpdateControls(true);
+    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgObjectCtrl::CmdInvertSelection(void* panel) {
@@ -374,7 +374,7 @@ void DlgObjectCtrl::StartPathEdit(const char* messageKey) {
     if (current == ObjPage::kGeometryPage && geometry)
         geometry->ClearPlacement();
     if (auto* page = dynamic_cast<DialogBasic*>(GetPage(current)))
-        page->UpdateControls(true);
+        page->UpdateControls(ControlsUpdate::Full);
     AddInfo(messageKey);
 }
 

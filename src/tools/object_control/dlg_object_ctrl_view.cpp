@@ -67,7 +67,7 @@ bool DlgObjectCtrl::OnPageViewClick(AVPageView pageView, int x, int y, int modif
     (void)modifiers;
     if (PolygonEditor* editor = data->polygonEditor()) {
         editor->OnMouseDown(pageView, x, y, static_cast<int>(held), clicks);
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         return true;
     }
     if (m_pickMode) {
@@ -76,7 +76,7 @@ bool DlgObjectCtrl::OnPageViewClick(AVPageView pageView, int x, int y, int modif
         if (!(held & AV_SHIFT))
             m_pickMode = false;
         UpdateColourSwatch();
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         return true;
     }
     if (!DragSelection(x, y)) {
@@ -105,7 +105,7 @@ bool DlgObjectCtrl::OnPageViewClick(AVPageView pageView, int x, int y, int modif
         ShowBusyCursor(false);
     }
     RefreshCurrentPage();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return true;
 }
 
@@ -252,7 +252,7 @@ bool DlgObjectCtrl::OnPageViewKeyDown(AVPageView, int key, int flags) {
         CmdDelete(this);
         used = true;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return used;
 }
 
@@ -275,7 +275,7 @@ bool DlgObjectCtrl::OnPageViewRightClick(AVPageView pageView, int x, int y, int,
     if (AVMenuItem chosen =
             AVPageViewDoPopupMenu(pageView, menu, PopupMenuX(x), y, true, m_lastMenuItem))
         m_lastMenuItem = AVMenuGetMenuItemIndex(menu, chosen);
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return true;
 }
 

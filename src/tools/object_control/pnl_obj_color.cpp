@@ -359,7 +359,7 @@ bool PnlObjColor::LeavePage() {
 void PnlObjColor::ShowData(bool) {
     RebuildColourChoices(-1);
     RefreshAll();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     FitBook();
 }
 
@@ -852,7 +852,7 @@ void PnlObjColor::RefreshShading() {
     }
 }
 
-void PnlObjColor::UpdateControls(bool) {
+void PnlObjColor::UpdateControls(ControlsUpdate) {
     if (!m_layerData)
         return;
     LayerData* d = m_layerData;
@@ -1062,7 +1062,7 @@ void PnlObjColor::OnCheckBox(wxCommandEvent& event) {
     ShowBusyCursor(false);
     RefreshFill();
     RefreshStroke();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     NotifyChanged();
 }
 

@@ -40,7 +40,7 @@ public:
     bool LeavePage() override;
     void ShowData(bool full) override;
     void ShowColours() override { ShowData(false); }
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     void UpdatePage(int widthChange, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_ColorOvrprnt"; }
     wxWindow* GetWindow() override { return this; }

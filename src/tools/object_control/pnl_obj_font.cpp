@@ -157,7 +157,7 @@ void PnlObjFont::ShowData(bool) {
     show(m_charSpacingCtrl, kDiffersCharSpacing, text.charSpacing);
     show(m_wordSpacingCtrl, kDiffersWordSpacing, text.wordSpacing);
     Layout();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 bool PnlObjFont::Ready() const {
@@ -165,7 +165,7 @@ bool PnlObjFont::Ready() const {
            !(m_data->polygonEditor() && m_data->selectedCount() == 1) && m_data->CanRun();
 }
 
-void PnlObjFont::UpdateControls(bool) {
+void PnlObjFont::UpdateControls(ControlsUpdate) {
     const bool ready = Ready();
     m_fontButton->Enable(ready && m_data->HasSimpleFont());
     m_graphicButton->Enable(ready && m_data->selectedCount() > 0 && m_data->AllSelectedAreText());

@@ -36,7 +36,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void ShowData(bool full) override;
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_Text"; }
     bool HasQuickHelp() override { return true; }
     wxWindow* GetWindow() override { return this; }

@@ -180,7 +180,7 @@ void PnlObjGeom::ShowData(bool) {
         m_objectRefPicker->ToggleBit(m_data->objectRefPoint());
     if (!m_pageRefPicker->IsOn(m_data->pageRefPoint()))
         m_pageRefPicker->ToggleBit(m_data->pageRefPoint());
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void PnlObjGeom::ShowStroke(bool all) {
@@ -232,7 +232,7 @@ void PnlObjGeom::ShowPlacement(bool reset) {
     }
 }
 
-void PnlObjGeom::UpdateControls(bool) {
+void PnlObjGeom::UpdateControls(ControlsUpdate) {
     const bool pending = Pending();
     const bool active = m_data && m_data->selectedCount() > 0 && !pending && m_data->CanRun();
     const bool editable = active && m_data->CanEditGeometry();

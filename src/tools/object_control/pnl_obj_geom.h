@@ -28,7 +28,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void ShowData(bool full) override;
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_Geometry"; }
     wxWindow* GetWindow() override { return this; }
 

@@ -204,10 +204,10 @@ void DlgOptimize::RefreshPageRange(int mode) {
 
 void DlgOptimize::ShowData(bool) {
     RefreshPageRange(-1);
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
-void DlgOptimize::UpdateControls(bool) {
+void DlgOptimize::UpdateControls(ControlsUpdate) {
     m_removeButton->Enable(!m_data->IsFactorySet(nullptr));
     m_applyButton->Enable(m_data->documentView() && m_data->CanRun());
 }
@@ -262,7 +262,7 @@ void DlgOptimize::OnChoice(wxCommandEvent& event) {
             ShowPagesData();
             TakeSavedPara();
         }
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         break;
     }
     default:
@@ -287,7 +287,7 @@ void DlgOptimize::OnParaChanged(void* userData) {
         return;
     data->DialogData::SelectSet(user);
     self->m_setChoice->SetSelection(user);
-    self->UpdateControls(true);
+    self->UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgOptimize::OnKillFocus(wxFocusEvent& event) {
@@ -340,7 +340,7 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
         event.Skip();
         return;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void DlgOptimize::RunOptimize(bool chooseFiles) {

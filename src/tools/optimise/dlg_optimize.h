@@ -34,7 +34,7 @@ public:
     bool LeavePage() override;
     void ShowData(bool full);
     void UpdateTitle() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     DialogData* GetDialogData() override;
     wxWindow* GetWindow() override { return this; }
     // While the tool data is bound, the framework restores the palette after a document change.

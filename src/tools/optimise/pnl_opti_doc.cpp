@@ -96,10 +96,10 @@ void PnlOptiDoc::ShowData(bool) {
         m_outBoxChoice->SetSelection(optiDocBoxItem(p.outBox));
         m_clipBoxChoice->SetSelection(optiDocBoxItem(p.clipBox));
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
-void PnlOptiDoc::UpdateControls(bool) {
+void PnlOptiDoc::UpdateControls(ControlsUpdate) {
     const OptimizePara* p = m_data ? m_data->params() : nullptr;
     m_outBoxChoice->Enable(p && p->removeOutside);
     m_clipBoxChoice->Enable(p && p->clipObjects);
@@ -112,7 +112,7 @@ void PnlOptiDoc::OnCheckBox(wxCommandEvent& event) {
     if (!flag)
         return;
     *flag = event.IsChecked();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     NotifyChanged();
 }
 

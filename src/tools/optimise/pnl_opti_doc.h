@@ -19,7 +19,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void ShowData(bool full) override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Optimize_Document"; }
 
     void OnChoice(wxCommandEvent& event);

@@ -164,7 +164,7 @@ void PnlOptiIma::ShowData(bool) {
         m_colourQualityCtrl->SetValue(p->colorQuality, true);
         m_greyQualityCtrl->SetValue(p->grayQuality, true);
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void PnlOptiIma::ShowResampling(wxChoice* choice) {
@@ -255,7 +255,7 @@ void PnlOptiIma::UpdateThresholdRange(KVUIDbleCtrl* target, const double* ratio)
     threshold->SelectAll();
 }
 
-void PnlOptiIma::UpdateControls(bool) {
+void PnlOptiIma::UpdateControls(ControlsUpdate) {
     const OptimizePara* p = m_data ? m_data->params() : nullptr;
     if (p) {
         auto group = [](bool resample, bool compress, std::initializer_list<wxWindow*> rows,
@@ -300,7 +300,7 @@ void PnlOptiIma::OnCheckBox(wxCommandEvent& event) {
     case kBitmapCompress: p->bitmapRefilter = on; break;
     default: return;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     NotifyChanged();
 }
 
@@ -312,7 +312,7 @@ void PnlOptiIma::OnChoice(wxCommandEvent& event) {
     if (source == m_unitChoice) {
         m_data->SetResolutionUnit(m_unitChoice->GetSelection() == 1 ? 1 : 0);
         ShowResolutions();
-        UpdateControls(true);
+        UpdateControls(ControlsUpdate::Full);
         return;
     }
     if (!m_data->params())
@@ -325,7 +325,7 @@ void PnlOptiIma::OnChoice(wxCommandEvent& event) {
         StoreCompression(static_cast<wxChoice*>(source));
     else
         return;
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     NotifyChanged();
 }
 

@@ -29,7 +29,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void ShowData(bool full) override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Optimize_Images"; }
 
     void OnKillFocus(wxFocusEvent& event) override;

@@ -132,7 +132,7 @@ void PnlOptiText::ShowData(bool) {
     SetResolutionRange();
     ShowResolution();
     UpdateUnits();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
 void PnlOptiText::UpdateUnits() {
@@ -148,7 +148,7 @@ void PnlOptiText::UpdateUnits() {
     Layout();
 }
 
-void PnlOptiText::UpdateControls(bool) {
+void PnlOptiText::UpdateControls(ControlsUpdate) {
     const OptimizePara* p = m_data ? m_data->params() : nullptr;
     const bool shrink = p && p->shrinkOn;
     const bool convert = p && p->convertOn;
@@ -172,7 +172,7 @@ void PnlOptiText::OnCheckBox(wxCommandEvent& event) {
     case 3921: p->convertOn = on; break;
     default: return;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     NotifyChanged();
 }
 

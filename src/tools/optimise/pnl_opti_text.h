@@ -20,7 +20,7 @@ public:
     bool LeavePage() override;
     void ShowData(bool full) override;
     void UpdateUnits() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Optimize_Text"; }
 
     void OnKillFocus(wxFocusEvent& event) override;

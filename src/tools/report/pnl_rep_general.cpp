@@ -80,7 +80,7 @@ PnlRepGeneral::PnlRepGeneral(wxWindow* parent, ReportData* model)
 }
 
 bool PnlRepGeneral::EnterPage() {
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return true;
 }
 
@@ -94,7 +94,7 @@ bool PnlRepGeneral::LeavePage() {
     return true;
 }
 
-void PnlRepGeneral::UpdateControls(bool) {
+void PnlRepGeneral::UpdateControls(ControlsUpdate) {
     m_choiceLength->SetSelection(model_->lengthUnit());
     m_choiceResolution->SetSelection(model_->resolutionUnit());
     wxCheckBox* const severities[4] = {m_checkError, m_checkWarning, m_checkFixed, m_checkInfo};

@@ -14,7 +14,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Report_General"; }
 
 private:

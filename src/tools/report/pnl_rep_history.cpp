@@ -73,7 +73,7 @@ PnlRepHistory::~PnlRepHistory() {
 }
 
 bool PnlRepHistory::EnterPage() {
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     MakePageDefaultButton(m_buttonOpenDocument);
     return true;
 }
@@ -85,7 +85,7 @@ bool PnlRepHistory::LeavePage() {
     return true;
 }
 
-void PnlRepHistory::UpdateControls(bool) {
+void PnlRepHistory::UpdateControls(ControlsUpdate) {
     FillHistoryList();
     UpdateEnabling();
     UpdatePage(kNoWidthChange, kIsCurrentPage);

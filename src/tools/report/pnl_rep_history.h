@@ -19,7 +19,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void UpdateEnabling() override;
     void UpdatePage(int hint, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_Report_History"; }

@@ -96,7 +96,7 @@ long PnlRepNavi::SelectedRow() const {
 bool PnlRepNavi::EnterPage() {
     StartPageViewHandling();
     handling_ = true;
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return true;
 }
 
@@ -113,7 +113,7 @@ bool PnlRepNavi::IsToolActive() {
     return model_ && handling_;
 }
 
-void PnlRepNavi::UpdateControls(bool) {
+void PnlRepNavi::UpdateControls(ControlsUpdate) {
     FillProblemList();
     UpdateEnabling();
     UpdatePage(kNoWidthChange, kIsCurrentPage);

@@ -167,7 +167,7 @@ void PnlRepReport::FillSetChoice() {
 
 bool PnlRepReport::EnterPage() {
     FillSetChoice();
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     MakePageDefaultButton(m_buttonReport);
     return true;
 }
@@ -180,7 +180,7 @@ bool PnlRepReport::LeavePage() {
     return true;
 }
 
-void PnlRepReport::UpdateControls(bool) {
+void PnlRepReport::UpdateControls(ControlsUpdate) {
     if (const PreflightProfile* p = model_->profile())
         m_textDescription->ChangeValue(shownDescription(p->description()));
     UpdateEnabling();
@@ -250,7 +250,7 @@ void PnlRepReport::OnButton(wxCommandEvent& event) {
     case 2106:
         if (m_choiceSettings->GetSelection() >= 0 && m_choiceSettings->GetCount() > 1 &&
             DeleteParameterSet(m_choiceSettings, model_, m_choiceSettings->GetSelection(), 0))
-            UpdateControls(true);
+            UpdateControls(ControlsUpdate::Full);
         break;
     case 2108:
         if (m_buttonReport->IsThisEnabled() && m_buttonReport->IsEnabled()) {
@@ -270,7 +270,7 @@ void PnlRepReport::OnChoice(wxCommandEvent& event) {
         const int n = m_choiceSettings->GetSelection();
         if (n >= 0 && !model_->DocumentHasProfile()) {
             model_->SelectSet(n);
-            UpdateControls(true);
+            UpdateControls(ControlsUpdate::Full);
         }
     } else if (event.GetEventObject() == m_choiceOpen) {
         model_->openMode = std::max(m_choiceOpen->GetSelection(), 0);
@@ -365,7 +365,7 @@ int PnlRepReport::EditProfile() {
     } else if (result == DlgReportPara::kSavedAs) {
         FillSetChoice();
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     return result;
 }
 

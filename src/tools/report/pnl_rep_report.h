@@ -21,7 +21,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void UpdateEnabling() override;
     const char* GetHelpId() override { return "ID_Report_Report"; }
 

@@ -115,7 +115,7 @@ void PnlScreenEdit::AddMessage(int level, const char* key) {
 bool PnlScreenEdit::EnterPage() {
     UpdatePageRangeControls(m_intFrom, m_intTo, m_choicePageRange, model_, m_lblFrom, m_lblTo,
                             m_txtPageList, -1);
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     StartPageViewHandling();
     m_btnApply->SetDefault();
     return true;
@@ -128,8 +128,8 @@ bool PnlScreenEdit::LeavePage() {
     return true;
 }
 
-void PnlScreenEdit::UpdateControls(bool full) {
-    if (full) {
+void PnlScreenEdit::UpdateControls(ControlsUpdate full) {
+    if (full == ControlsUpdate::Full) {
         CheckDocument();
         FillScreenChoices();
         SeparateAllFromDefault();

@@ -18,7 +18,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     // full: the document is checked and the set choices filled anew.
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_ScreenSelec_Edit"; }
     DialogData* GetDialogData() override;
     wxWindow* GetWindow() override { return this; }

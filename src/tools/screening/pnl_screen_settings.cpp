@@ -93,12 +93,12 @@ void PnlScreenSettings::ShowSettings() {
 }
 
 bool PnlScreenSettings::EnterPage() {
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
     SizeColumns(0);
     return true;
 }
 
-void PnlScreenSettings::UpdateControls(bool) {
+void PnlScreenSettings::UpdateControls(ControlsUpdate) {
     FillList();
     EnableControls();
 }

@@ -17,7 +17,7 @@ public:
     ~PnlScreenSettings() override;
 
     bool EnterPage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_ScreenSelec_Settings"; }
     void UpdatePage(int hint, bool isCurrent) override;
     DialogData* GetDialogData() override;

@@ -184,7 +184,7 @@ bool DlgSeparation::EnterPage() {
 
 bool DlgSeparation::LeavePage() {
     model_->DetachDocument();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     wxGrid* grid = m_gridSeparations;
     for (int row = 0; row < grid->GetNumberRows(); ++row) {
         wxGridCellRenderer* renderer = grid->GetCellRenderer(row, 1);
@@ -211,7 +211,7 @@ void DlgSeparation::UpdateValues(bool) {
     grid->ClearGrid();
     PDFTool* tool = model_->GetPDFTool();
     if (!model_->documentView() || !tool) {
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         return;
     }
     grid->BeginBatch();
@@ -261,10 +261,10 @@ void DlgSeparation::UpdateValues(bool) {
     if (firstVisible > 0 && firstVisible < grid->GetNumberRows())
         grid->MakeCellVisible(firstVisible, 0);
     grid->EndBatch();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
-void DlgSeparation::UpdateControls(bool) {
+void DlgSeparation::UpdateControls(ControlsUpdate) {
     const bool ready = model_->documentView() && model_->CanRun();
     m_btnRegroup->Enable(ready && model_->AnySelectedSeparated());
     m_btnCreate->Enable(ready);
@@ -295,7 +295,7 @@ void DlgSeparation::MarkSelectedPages() {
     for (int row : selectedRows_)
         if (SepPageEntry* e = model_->GetEntryForPage(row))
             e->selected = 1;
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void DlgSeparation::OnCellLeftClick(wxGridEvent& event) {

@@ -28,7 +28,7 @@ public:
     bool LeavePage() override;
     void RefreshPage() override { UpdateValues(true); }
     void UpdateValues(bool);
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_SepCtrl"; }
     void UpdatePage(int delta, bool isCurrent) override;
     wxGrid* GetGrid() override { return m_gridSeparations; }

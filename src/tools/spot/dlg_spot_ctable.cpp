@@ -300,7 +300,7 @@ std::vector<int> DlgSpotCTable::selectedRows() const {
     return rows;
 }
 
-void DlgSpotCTable::UpdateControls(bool) {
+void DlgSpotCTable::UpdateControls(ControlsUpdate) {
     const std::vector<int> rows = selectedRows();
     m_btnNew->Enable(editable_);
     m_btnRemove->Enable(editable_ && !rows.empty());

@@ -46,7 +46,7 @@ public:
                   SColTable* callerTable);
     ~DlgSpotCTable() override;
 
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     void OnChar(wxKeyEvent& event) override;
     void OnTextEvent(wxFocusEvent& event) override;
 

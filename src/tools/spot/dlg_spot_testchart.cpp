@@ -125,7 +125,7 @@ void DlgSpotTestchart::TransferToControls() {
     UpdateControls();
 }
 
-void DlgSpotTestchart::UpdateControls(bool) {
+void DlgSpotTestchart::UpdateControls(ControlsUpdate) {
     // The chart reader's layout has fixed distances and no labels.
     const bool plain = !m_chkIsis->GetValue();
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_dblDistance, m_choiceLabel, m_dblText,

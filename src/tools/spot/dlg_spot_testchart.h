@@ -20,7 +20,7 @@ public:
     void TransferToControls();
     // Paper and patch lengths from the settings, in the model's unit.
     void ShowLengths();
-    void UpdateControls(bool full = true) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
 
     void OnNumberKillFocus(wxFocusEvent& event) override;
     void OnButton(wxCommandEvent& event);

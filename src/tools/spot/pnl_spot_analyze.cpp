@@ -231,10 +231,10 @@ void PnlSpotAnalyze::UpdateValues(bool) {
     ShowEntries();
     ShowSwatch();
     DrawCompareSwatch();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
-void PnlSpotAnalyze::UpdateControls(bool) {
+void PnlSpotAnalyze::UpdateControls(ControlsUpdate) {
     const bool document = model_ && model_->documentView();
     const bool result = model_ && model_->analysis().results();
     const size_t n = selected_.size();

@@ -40,7 +40,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void UpdateValues(bool unused = true);
-    void UpdateControls(bool full = false) override;
+    void UpdateControls(ControlsUpdate full = ControlsUpdate::Partial) override;
     void RefreshPage() override { UpdateValues(true); }
     void UpdatePage(int delta, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_SpotColors_Multicolor"; }

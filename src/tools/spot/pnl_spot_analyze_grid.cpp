@@ -334,7 +334,7 @@ void PnlSpotAnalyze::ClickRow(int r, bool control, bool shift) {
     ShowEntries();
     ShowSwatch();
     DrawCompareSwatch();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
@@ -348,7 +348,7 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         ShowEntries();
         ShowSwatch();
         DrawCompareSwatch();
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         event.Skip();
         return;
     }
@@ -358,7 +358,7 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         ShowEntries();
         ShowSwatch();
         DrawCompareSwatch();
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         event.Skip();
         return;
     }
@@ -375,7 +375,7 @@ void PnlSpotAnalyze::SelectAllRows() {
     ShowEntries();
     ShowSwatch();
     DrawCompareSwatch();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlSpotAnalyze::OnGridChar(wxKeyEvent& event) {

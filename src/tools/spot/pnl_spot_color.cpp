@@ -530,12 +530,12 @@ void PnlSpotColor::UpdateValues(bool keepLines) {
     selectedRows_.Clear();
     FillList(-1);
     ShowDetails(-1);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowColorSummary(!keepLines);
 }
 
-void PnlSpotColor::UpdateControls(bool full) {
-    if (full) {
+void PnlSpotColor::UpdateControls(ControlsUpdate full) {
+    if (full == ControlsUpdate::Full) {
         UpdateValues(true);
         return;
     }
@@ -770,7 +770,7 @@ void PnlSpotColor::OnButton(wxCommandEvent& event) {
         selectedRows_.Clear();
         FillList(-1);
         ShowDetails(-1);
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         break;
     case 3536:
         DeleteSet();
@@ -783,7 +783,7 @@ void PnlSpotColor::OnButton(wxCommandEvent& event) {
             UnregisterNotifications();
             model_->ConvertPickedObject();
             RegisterNotifications();
-            UpdateControls(false);
+            UpdateControls(ControlsUpdate::Partial);
         }
         break;
     case 3539:
@@ -820,7 +820,7 @@ void PnlSpotColor::NewColor() {
     selectedRows_.Add(row);
     m_gridColors->MakeCellVisible(row, kColName);
     ShowDetails(row);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowColorSummary(true);
 }
 
@@ -837,7 +837,7 @@ void PnlSpotColor::RemoveColors() {
     selectedRows_.Clear();
     m_gridColors->ClearSelection();
     ShowDetails(-1);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowColorSummary(true);
 }
 
@@ -908,7 +908,7 @@ void PnlSpotColor::SelectSet(int position) {
     selectedRows_.Clear();
     FillList(-1);
     ShowDetails(-1);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowDetails(SingleSelectedRow());
     ShowColorSummary(true);
 }
@@ -925,7 +925,7 @@ void PnlSpotColor::DeleteSet() {
         selectedRows_.Clear();
         FillList(-1);
         ShowDetails(-1);
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
     }
 }
 
@@ -987,7 +987,7 @@ void PnlSpotColor::Apply() {
     selectedRows_.Clear();
     FillList(-1);
     ShowDetails(-1);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowColorSummary(true);
 }
 

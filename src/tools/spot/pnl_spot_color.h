@@ -71,7 +71,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     // full: the rows anew (as after a change of the document's pages); else the enabling.
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void RefreshPage() override { UpdateValues(true); }
     void UpdateValues(bool keepLines);
     void UpdatePage(int delta, bool isCurrent) override;

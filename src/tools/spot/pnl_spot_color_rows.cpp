@@ -417,7 +417,7 @@ void PnlSpotColor::OnCellLeftClick(wxGridEvent& event) {
     }
     anchorRow_ = row;
     ShowDetails(SingleSelectedRow());
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     if (range) {
         event.Veto();
         return;
@@ -459,7 +459,7 @@ void PnlSpotColor::OnGridKeyUp(wxKeyEvent& event) {
     SelectAlone(next);
     ReadGridSelection();
     ShowDetails(selectedRows_.empty() ? -1 : selectedRows_[0]);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlSpotColor::OnCellChanged(wxGridEvent& event) {
@@ -488,7 +488,7 @@ void PnlSpotColor::OnCellChanged(wxGridEvent& event) {
         break;
     }
     SelectAlone(row);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     event.Skip();
 }
 
@@ -745,7 +745,7 @@ void PnlSpotColor::ApplyMenuChoice(int id, const wxString& text) {
         else if (id >= 216 && id <= 219)
             SetRecipeModel(row, text);
     }
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlSpotColor::OnMenu(wxCommandEvent& event) {

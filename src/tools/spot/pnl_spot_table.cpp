@@ -273,7 +273,7 @@ void PnlSpotTable::UpdateValues(bool) {
     m_choiceOutput->SetSelection(list && list->preferLab(1) ? 1 : 0);
 }
 
-void PnlSpotTable::UpdateControls(bool) {
+void PnlSpotTable::UpdateControls(ControlsUpdate) {
     ColorBookList* list = model_ ? model_->LoadColorTable() : nullptr;
     const int c = list ? list->count() : 0;
     const int n = static_cast<int>(selected_.size());

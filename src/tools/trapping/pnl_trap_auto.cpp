@@ -203,10 +203,10 @@ void PnlTrapAuto::RefreshPage() {
         selectedRows_.Clear();
         anchorRow_ = -1;
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
-void PnlTrapAuto::UpdateControls(bool) {
+void PnlTrapAuto::UpdateControls(ControlsUpdate) {
     const bool bound = model_ && model_->documentView();
     const bool ready = bound && model_->CanRun();
     m_btnApply->Enable(ready);
@@ -504,13 +504,13 @@ void PnlTrapAuto::OnChoice(wxCommandEvent& event) {
     const wxObject* source = event.GetEventObject();
     if (source == m_choiceSets) {
         OnSetChoice(m_choiceSets->GetSelection());
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
     } else if (source == m_choiceInkSet) {
         OnInkSetChoice(m_choiceInkSet->GetSelection());
     } else if (source == m_choiceRange) {
         UpdatePageRangeControls(m_intFrom, m_intTo, m_choiceRange, model_, m_lblFrom, m_lblTo,
                                 m_txtPageList, m_choiceRange->GetSelection());
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
     }
     event.Skip();
 }
@@ -532,12 +532,12 @@ void PnlTrapAuto::OnKillFocus(wxFocusEvent& event) {
             else if (source == m_intTo && shift)
                 m_intFrom->SelectAll();
             if (changed)
-                UpdateControls(false);
+                UpdateControls(ControlsUpdate::Partial);
         }
     } else if (model_ && source == m_txtPageList) {
         if (wxValidator* validator = m_txtPageList->GetValidator()) {
             if (validator->Validate(this) && validator->TransferFromWindow())
-                UpdateControls(false);
+                UpdateControls(ControlsUpdate::Partial);
             validator->TransferToWindow();
         }
     }
@@ -594,7 +594,7 @@ void PnlTrapAuto::OnDeleteSet() {
         FillSetChoice();
     if (model_->documentView())
         FillColorGrid();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapAuto::OnEditSet() {
@@ -662,7 +662,7 @@ void PnlTrapAuto::RunAction(bool apply, bool withFiles) {
     }
     if (!apply)
         FillColorGrid();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapAuto::UpdatePage(int delta, bool) {

@@ -27,7 +27,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void RefreshPage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void UpdatePage(int delta, bool isCurrent) override;
     wxGrid* GetGrid() override { return m_gridColors; }
     const char* GetHelpId() override { return "ID_TrapEditor_Automatic"; }

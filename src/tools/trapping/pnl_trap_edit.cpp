@@ -319,10 +319,10 @@ void PnlTrapEdit::RefreshPage() {
         m_chkCheckSingle->SetValue(model_->editorSwitches[0] != 0);
         m_chkCheckOverprint->SetValue(model_->editorSwitches[1] != 0);
     }
-    UpdateControls(true);
+    UpdateControls(ControlsUpdate::Full);
 }
 
-void PnlTrapEdit::UpdateControls(bool) {
+void PnlTrapEdit::UpdateControls(ControlsUpdate) {
     if (IsPropertyEditing())
         EnableProperties(false);
     UpdateToolButtons();
@@ -453,7 +453,7 @@ bool PnlTrapEdit::OnClick(AVPageView pageView, int x, int y, int, int clicks) {
     if (IsOutlineEditing()) {
         if (PolygonEditor* editor = model_->outlineEditor())
             editor->OnMouseDown(pageView, x, y, modifiers, clicks);
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         return true;
     }
     AVDevRect dragged{};
@@ -466,7 +466,7 @@ bool PnlTrapEdit::OnClick(AVPageView pageView, int x, int y, int, int clicks) {
     else
         model_->SelectTrapAt(x, y, modifiers);
     RefreshView({.withStatus = true});
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     StartPageViewHandling();
     ShowBusyCursor(false);
     return true;
@@ -556,7 +556,7 @@ void PnlTrapEdit::MenuCommand(void* data, int command) {
                       : command == kTrapMenuUndo ? PolygonEditor::kUndo
                                                  : PolygonEditor::kRedo;
     editor->DoCommand(which);
-    page->UpdateControls(false);
+    page->UpdateControls(ControlsUpdate::Partial);
 }
 
 bool PnlTrapEdit::MenuCommandEnabled(void* data, int command) {
@@ -607,7 +607,7 @@ void PnlTrapEdit::RunCommand(Operation operation) {
         operation();
         RefreshView({.withStatus = true});
     }
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapEdit::OnToolButton(wxCommandEvent& event) {
@@ -718,7 +718,7 @@ void PnlTrapEdit::OnCheckBox(wxCommandEvent& event) {
         ShowBusyCursor(false);
         return;
     }
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     ShowBusyCursor(false);
 }
 
@@ -728,7 +728,7 @@ void PnlTrapEdit::OnRadioButton(wxCommandEvent& event) {
     const int id = event.GetId();
     model_->SetHighlightMode(id == 3124 ? 2 : id == 3126 ? 1 : 0);
     UpdateStatusText();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapEdit::OnColourDoubleClick(wxMouseEvent& event) {

@@ -34,7 +34,7 @@ public:
     bool EnterPage() override;
     bool LeavePage() override;
     void RefreshPage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_TrapEditor_Modify"; }
     void UpdatePage(int extraWidth, bool isCurrent) override;
     wxGrid* GetGrid() override { return m_gridColors; }

@@ -250,7 +250,7 @@ void PnlTrapEdit::FinishPropertyEdit(bool apply, bool refresh) {
     m_gridColors->ClearSelection();
     EnableProperties(false);
     proposed_ = false;
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
     if (refresh)
         RefreshView({});
 }
@@ -261,7 +261,7 @@ void PnlTrapEdit::StartOutlineEdit() {
     StopPageViewHandling(1, 1);
     if (!model_->StartOutlineEditor()) {
         StartPageViewHandling();
-        UpdateControls(false);
+        UpdateControls(ControlsUpdate::Partial);
         return;
     }
     editMenu_->Install(ToolEditMenu::kUndo, &trapPropsOutlineUndo, &trapPropsOutlineCanUndo,
@@ -269,7 +269,7 @@ void PnlTrapEdit::StartOutlineEdit() {
     editMenu_->Install(ToolEditMenu::kRedo, &trapPropsOutlineRedo, &trapPropsOutlineCanRedo,
                        nullptr, this);
     EnablePageViewRightClicks(true);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapEdit::FinishOutlineEdit(bool ok) {
@@ -277,7 +277,7 @@ void PnlTrapEdit::FinishOutlineEdit(bool ok) {
         model_->StopOutlineEditor(!ok);
     StartPageViewHandling();
     editMenu_->Remove(ToolEditMenu::kAll);
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapEdit::DeleteTraps() {
@@ -285,7 +285,7 @@ void PnlTrapEdit::DeleteTraps() {
         return;
     model_->DeleteSelectedTraps();
     RefreshView({.withStatus = true});
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }
 
 void PnlTrapEdit::TrapSelection() {
@@ -314,5 +314,5 @@ void PnlTrapEdit::UndoRedo(bool undo) {
         model_->Undo();
     else
         model_->Redo();
-    UpdateControls(false);
+    UpdateControls(ControlsUpdate::Partial);
 }

@@ -90,7 +90,7 @@ void PnlTrapParaDoc::TransferToWindow() {
     UpdateEnable(3190, true);
 }
 
-void PnlTrapParaDoc::UpdateControls(bool) {
+void PnlTrapParaDoc::UpdateControls(ControlsUpdate) {
     ShowExceedMode();
 }
 

@@ -18,7 +18,7 @@ public:
     ~PnlTrapParaDoc() override;
 
     bool LeavePage() override;
-    void UpdateControls(bool full) override;
+    void UpdateControls(ControlsUpdate full) override;
     void OnCheckBox(wxCommandEvent& event) override;
     void OnLabelClick(wxMouseEvent& event) override;
     void OnKillFocus(wxFocusEvent& event) override;

@@ -41,7 +41,8 @@ struct PageHost {
         dialog->GetSizer()->Add(page, 1, wxEXPAND);
         // As the main panel does: after an edit the page's controls follow the new state.
         page->SetChangeNotification(
-            [](void* p) { static_cast<PnlObjColor*>(p)->UpdateControls(true); }, page);
+            [](void* p) { static_cast<PnlObjColor*>(p)->UpdateControls(ControlsUpdate::Full); },
+            page);
         page->EnterPage();
         dialog->GetSizer()->SetSizeHints(dialog);
         dialog->Fit();

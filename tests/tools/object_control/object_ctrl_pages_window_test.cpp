@@ -82,7 +82,7 @@ TEST(ObjectCtrlPagesWindows, EveryTabPassesTheWindowCheckInsideThePalette) {
                 picked = data ? data->GetObjectClass() : -1;
                 host->panel->m_notebook->SetSelection(c.tab);
                 // A click in the page view has the panel show the current page anew.
-                host->panel->UpdateControls(true);
+                host->panel->UpdateControls(ControlsUpdate::Full);
                 if (ObjPage* page = host->panel->ObjectPage(c.tab))
                     page->ShowData(true);
                 shownTab = host->panel->GetSelection();
@@ -135,7 +135,7 @@ TEST(ObjectCtrlPagesWindows, TheColourPageStaysWholeWhenAnObjectIsPickedAfterItS
             AVPageViewPointToDevice(pv, &p, &dx, &dy);
             data->SelectAtPoint(dx, dy);
             EXPECT_EQ(data->GetObjectClass(), c.objectClass);
-            host->panel->UpdateControls(true);
+            host->panel->UpdateControls(ControlsUpdate::Full);
             if (ObjPage* page = host->panel->ObjectPage(c.tab))
                 page->ShowData(true);
             ASSERT_TRUE(fptest::showAndSettle(top));

@@ -270,7 +270,7 @@ TEST_F(ObjectCtrlToolbar, ButtonsAndTipsFollowTheSelection) {
     }
     // A rounded form stored by the corner dialog shows at the next update.
     data->SetCornerMode(1);
-    p->UpdateControls(true);
+    p->UpdateControls(ControlsUpdate::Full);
     EXPECT_EQ(p->m_rectButton->GetToolTipText().utf8_string(),
               "Create rounded rectangle (Shift or Alt: corner settings)");
     data->SetCornerMode(0);

@@ -173,7 +173,7 @@ public:
     template <class Page>
     Page* showTab(int tab) {
         host->panel->m_notebook->SetSelection(tab);
-        host->panel->UpdateControls(true);
+        host->panel->UpdateControls(ControlsUpdate::Full);
         fptest::pumpWindows();
         auto* page = dynamic_cast<Page*>(host->panel->ObjectPage(tab));
         EXPECT_NE(page, nullptr);

@@ -1089,7 +1089,7 @@ TEST(OptimiseWindows, SaveOffersTheDialogAgainAfterEachErrorUntilItWritesOrIsCan
     ASSERT_TRUE(fs::exists(sets / "Mine"));
     EXPECT_EQ(data->GetCurrentSetName(), "Mine");
     EXPECT_EQ(panel->m_setChoice->GetStringSelection(), "Mine");
-    panel->UpdateControls(true);
+    panel->UpdateControls(ControlsUpdate::Full);
     EXPECT_TRUE(panel->m_removeButton->IsEnabled());
     ASSERT_NE(panel->savedPara(), nullptr);
     EXPECT_EQ(panel->savedPara()->colorQuality, 42);

@@ -591,7 +591,7 @@ TEST(ScreeningWindows, ShowingAPageWithForeignScreeningChangesNothing) {
     ScreeningData* model = host.panel->GetData();
     ASSERT_NE(model->handler(), nullptr);
     EXPECT_TRUE(model->handler()->hasForeignHalftones());
-    host.panel->editPage()->UpdateControls(true);
+    host.panel->editPage()->UpdateControls(ControlsUpdate::Full);
     EXPECT_NE(messages.text().find("1 IDS_SCR_FOREIGN_FOUND"), std::string::npos)
         << messages.text();
     // The document still carries the foreign halftone: only Apply and Remove take it out.
@@ -843,7 +843,7 @@ TEST(ScreeningWindows, OpenedOverItsScreeningWalkingThePagesAndClosingChangesNot
         SCOPED_TRACE(page);
         AVPageViewGoTo(AVDocGetPageView(s.view->view()), page);
         fptest::pumpWindows();
-        edit->UpdateControls(true);
+        edit->UpdateControls(ControlsUpdate::Full);
         ASSERT_NE(host.panel->GetData()->handler(), nullptr);
         EXPECT_TRUE(host.panel->GetData()->handler()->hasOwnHalftones());
         EXPECT_EQ(PDDocGetFlags(doc) & PDDocNeedsSave, 0);

@@ -112,7 +112,7 @@ public:
         for (int r : rows)
             panel->m_gridColors->SelectRow(r, true);
         panel->ReadGridSelection();
-        panel->UpdateControls(false);
+        panel->UpdateControls(ControlsUpdate::Partial);
     }
     std::string lastLine() const { return list.lines.empty() ? "" : list.lines.back(); }
 
@@ -338,7 +338,7 @@ TEST(SpotInkList, CommandsAndEditsChangeTheEngine) {
     grid->SelectRow(second, true);
     grid->SelectRow(first, true);
     p->ReadGridSelection();
-    p->UpdateControls(false);
+    p->UpdateControls(ControlsUpdate::Partial);
     EXPECT_TRUE(p->m_btnRemove->IsEnabled());
     fptest::clickButton(p->m_btnRemove);
     EXPECT_LT(s.rowOf("NewColor"), 0);
