@@ -113,7 +113,7 @@ void BM_MessageListAdd(benchmark::State& state) {
         ListWindow window;
         state.ResumeTiming();
         for (const std::wstring& text : texts)
-            window.messages->AddText(0, text.c_str(), false);
+            window.messages->AddText(0, text.c_str(), ReportRepeat::Add);
         benchmark::DoNotOptimize(window.messages->GetRowCount());
         state.PauseTiming();
         state.counters["rows"] = window.messages->GetRowCount();
@@ -129,7 +129,7 @@ void BM_MessageListRewrap(benchmark::State& state) {
     const auto& texts = messages();
     ListWindow window;
     for (const std::wstring& text : texts)
-        window.messages->AddText(0, text.c_str(), false);
+        window.messages->AddText(0, text.c_str(), ReportRepeat::Add);
     bool wide = false;
     for (auto _ : state) {
         state.PauseTiming();

@@ -169,7 +169,7 @@ void DlgBarCodeBase::ShowMessageArea(bool show) {
 
 void DlgBarCodeBase::AddMessage(int kind, const std::wstring& text) {
     if (messages_)
-        messages_->AddText(kind, text.c_str(), false);
+        messages_->AddText(kind, text.c_str(), ReportRepeat::Add);
 }
 
 void DlgBarCodeBase::ClearMessages() {

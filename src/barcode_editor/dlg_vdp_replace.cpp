@@ -536,7 +536,7 @@ void DlgVDPReplace::beforeRun() {
 }
 
 void DlgVDPReplace::addLine(int level, const wxString& text) {
-    messages_->AddText(level, text.wc_str(), false);
+    messages_->AddText(level, text.wc_str(), ReportRepeat::Add);
 }
 
 void DlgVDPReplace::fitMessageColumn() {

@@ -710,7 +710,7 @@ bool GeometryData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         return result;
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list)
-        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
     AnyInfo* info = context_ ? context_->info() : nullptr;
     tool_ = std::make_unique<PDFTool>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
                                       info, nullptr, nullptr,
@@ -817,7 +817,7 @@ void GeometryData::ShowPageLabel() {
     std::wstring text = table ? table->Lookup("IDS_GeoPageLabel") : std::wstring();
     text += L" ";
     text += label;
-    list->AddText(kReportWarning, text.c_str(), false);
+    list->AddText(kReportWarning, text.c_str(), ReportRepeat::Add);
 }
 
 bool GeometryData::HasLowResView() const {

@@ -190,7 +190,7 @@ void GeometryData::ReportBleed(int n, BorderSpace& space) {
         line += checkedFormat(text("IDS_GeoBleedNumFound").c_str(), {places});
     else
         line += text("IDS_GeoBleedNotFound");
-    list->AddNarrowText(places > 0 ? kReportWarning : kReportInfo, line.c_str(), false);
+    list->AddNarrowText(places > 0 ? kReportWarning : kReportInfo, line.c_str(), ReportRepeat::Add);
 }
 
 void GeometryData::AnalyseBleed() {
@@ -204,7 +204,7 @@ void GeometryData::AnalyseBleed() {
     const int n = GetCurrentPage();
     if (tool_->isPageTrapped(n) && context_ && context_->reportList)
         context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_IS_TRAPPED_BLEED",
-                                            false);
+                                            ReportRepeat::Add);
     if (n >= 0 && n < pages && !bleedResults_[static_cast<size_t>(n)]) {
         if (!bleedPage_)
             bleedPage_ = ParsePage(n);
@@ -329,7 +329,7 @@ void GeometryData::ApplyBleed() {
             END_HANDLER
             if (stored) {
                 if (list)
-                    list->AddNarrowText(kReportInfo, "IDS_GeoBleedDone", false);
+                    list->AddNarrowText(kReportInfo, "IDS_GeoBleedDone", ReportRepeat::Add);
             } else {
                 context_->info()->addMessage(kInfoError, kGeoWriteFailure,
                                              "Writing content failure", kInfoMergeEqual);
@@ -337,7 +337,7 @@ void GeometryData::ApplyBleed() {
             }
         } else if (list && !(result && CountBleedPlaces(*result) == 0)) {
             // A page whose bleed is whole was said so above; nothing was to be extended.
-            list->AddNarrowText(kReportWarning, "IDS_GeoBleedFailed", false);
+            list->AddNarrowText(kReportWarning, "IDS_GeoBleedFailed", ReportRepeat::Add);
         }
         if (changed) {
             // The analysis and the parse describe the page as it was.

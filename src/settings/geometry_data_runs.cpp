@@ -84,7 +84,7 @@ void GeometryData::addLine(int level, const char* key, std::initializer_list<For
         return;
     FPStringTable* table = contextTable();
     const std::string format = table ? wideToUtf8(table->Lookup(key)) : std::string(key);
-    list->AddNarrowText(level, checkedFormat(format.c_str(), args).c_str(), false);
+    list->AddNarrowText(level, checkedFormat(format.c_str(), args).c_str(), ReportRepeat::Add);
 }
 
 PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, bool keepRange) {
@@ -94,7 +94,7 @@ PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, bool 
         return nullptr;
     ReportList* list = context_->reportList;
     if (list)
-        list->AddNarrowText(kReportStatus, geoFileName(file), false);
+        list->AddNarrowText(kReportStatus, geoFileName(file), ReportRepeat::Add);
     AnyInfo* info = context_->info();
     auto document = std::make_unique<PDFTool>(
         FilePath(file), FilePath(), FilePath(DBG::tempFolder().c_str()), info, nullptr, nullptr,
@@ -151,7 +151,7 @@ void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
     ReportList* list = context_ ? context_->reportList : nullptr;
     const bool status = !file && mode != kModeBleed && list;
     if (status)
-        list->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply", false);
+        list->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply", ReportRepeat::Add);
     int n = 0;
     std::string summary;
     auto text = [this](const char* key, std::initializer_list<FormatArg> args) {
@@ -215,7 +215,7 @@ void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
     const int errors = context_->info()->errors();
     ShowMessages({.clearList = !file});
     if (errors == 0 && list && !summary.empty())
-        list->AddNarrowText(n > 0 ? kReportInfo : kReportError, summary.c_str(), false);
+        list->AddNarrowText(n > 0 ? kReportInfo : kReportError, summary.c_str(), ReportRepeat::Add);
 }
 
 void GeometryData::runFileList(const char* const* files, int n,

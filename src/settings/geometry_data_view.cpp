@@ -383,7 +383,8 @@ void GeometryData::StartMeasuring() {
     if (context_) {
         context_->ClearMessageList();
         if (context_->reportList)
-            context_->reportList->AddNarrowText(kReportInfo, "IDS_STAT_MEASURE_TOOL", false);
+            context_->reportList->AddNarrowText(kReportInfo, "IDS_STAT_MEASURE_TOOL",
+                                                ReportRepeat::Add);
     }
 }
 
@@ -477,7 +478,7 @@ void GeometryData::ShowMeasureText() {
     const bool finished = measureCount >= 2;
     if (finished && !measureContinuous) {
         list->Clear();
-        list->AddNarrowText(kReportInfo, text.c_str(), false);
+        list->AddNarrowText(kReportInfo, text.c_str(), ReportRepeat::Add);
     } else {
         // Everything after the first line goes (a list that cannot remove is left as it is).
         for (int rows = list->GetRowCount(); rows > 1;) {
@@ -487,7 +488,7 @@ void GeometryData::ShowMeasureText() {
                 break;
             rows = now;
         }
-        list->AddNarrowText(kReportStatus, text.c_str(), false);
+        list->AddNarrowText(kReportStatus, text.c_str(), ReportRepeat::Add);
     }
 }
 

@@ -286,7 +286,7 @@ bool LayerData::ConvertIndexedImage() {
         context_->ClearMessageList();
         if (context_->reportList)
             context_->reportList->AddNarrowText(kReportResult, "IDS_STAT_INDEXED_IMA_HAS_CONVERTED",
-                                                false);
+                                                ReportRepeat::Add);
     }
     return true;
 }
@@ -311,7 +311,7 @@ bool LayerData::SetImageCompression(int kind, int quality) {
         context_->ClearMessageList();
         if (context_->reportList)
             context_->reportList->AddNarrowText(kReportResult, "IDS_STAT_FILTER_IMA_HAS_CHANGED",
-                                                false);
+                                                ReportRepeat::Add);
     }
     return true;
 }

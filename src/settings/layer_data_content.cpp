@@ -348,8 +348,8 @@ bool LayerData::RecompressImage(int method, int quality) {
         if (context_) {
             context_->ClearMessageList();
             if (context_->reportList)
-                context_->reportList->AddNarrowText(kReportResult,
-                                                    "IDS_STAT_FILTER_IMA_HAS_CHANGED", false);
+                context_->reportList->AddNarrowText(
+                    kReportResult, "IDS_STAT_FILTER_IMA_HAS_CHANGED", ReportRepeat::Add);
         }
     }
     return done;

@@ -175,7 +175,7 @@ const char* LayerData::lookup(const char* key) const {
 void LayerData::addStatusText(const char* text) {
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list && text)
-        list->AddNarrowText(kReportInfo, text, false);
+        list->AddNarrowText(kReportInfo, text, ReportRepeat::Add);
 }
 
 void LayerData::ShowObjectInfo(const SelectionSummary* summary, bool clear) {
@@ -202,7 +202,7 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, bool clear) {
             if (e && e->isTransparent(BlendModes::Counted)) {
                 if (context_->reportList)
                     context_->reportList->AddNarrowText(kReportWarning, "IDS_OBJ_TRANSP_GROUP",
-                                                        false);
+                                                        ReportRepeat::Add);
                 break;
             }
             int c = 0;

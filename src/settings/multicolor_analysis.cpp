@@ -352,7 +352,7 @@ void MulticolorAnalysis::ReportDifferenceSum(ToolRunContext* context, bool show)
     if (show)
         context->ClearMessageList();
     context->reportList->AddText(show ? kReportInfo : kReportStatus,
-                                 multiByteToWide(text, true).c_str(), false);
+                                 multiByteToWide(text, true).c_str(), ReportRepeat::Add);
 }
 
 void MulticolorAnalysis::ClearResultMarks() {
@@ -507,7 +507,8 @@ bool MulticolorAnalysis::ChooseBestProfile(const std::vector<std::string>& paths
     const int count = int(paths.size());
     for (int i = 0; i < count && !(abort && abort->isAborted()); ++i) {
         if (context && context->reportList)
-            context->reportList->AddNarrowText(kReportInfo, mcFileName(paths[size_t(i)]), false);
+            context->reportList->AddNarrowText(kReportInfo, mcFileName(paths[size_t(i)]),
+                                               ReportRepeat::Add);
         if (progress) {
             progress->spanBegin = begin + (end - begin) * i / count;
             progress->spanEnd = begin + (end - begin) * (i + 1) / count;
@@ -530,7 +531,7 @@ bool MulticolorAnalysis::ChooseBestProfile(const std::vector<std::string>& paths
     if (best >= 0) {
         if (context && context->reportList)
             context->reportList->AddNarrowText(kReportResult, mcFileName(paths[size_t(best)]),
-                                               false);
+                                               ReportRepeat::Add);
         SetProfile(paths[size_t(best)].c_str(), tempFolder, info);
         if (chosen)
             *chosen = paths[size_t(best)];

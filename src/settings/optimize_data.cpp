@@ -231,7 +231,7 @@ void OptimizeData::ReportStep(int32_t step, void* data) {
             continue;
         const std::wstring text = context->stringTable()->Lookup(s.key);
         if (!text.empty())
-            context->reportList->AddText(kReportStatus, (text + L"...").c_str(), false);
+            context->reportList->AddText(kReportStatus, (text + L"...").c_str(), ReportRepeat::Add);
         return;
     }
 }
@@ -290,7 +290,8 @@ bool OptimizeData::RunRange(PDFToolX* document, DPartNode* tree, const PageRange
         lastRunFailed_ = context_->info()->errors() > 0;
         if (aborted) {
             if (context_->reportList)
-                context_->reportList->AddNarrowText(kReportError, "IDS_EXECUTION_ABORTED", false);
+                context_->reportList->AddNarrowText(kReportError, "IDS_EXECUTION_ABORTED",
+                                                    ReportRepeat::Add);
         } else {
             ShowMessages({});
         }
@@ -363,7 +364,7 @@ void OptimizeData::ReportDone(PDFToolX& document, int32_t pages, bool saved) {
         name = AppText("IDS_OPTI_TheDocument");
     const std::string text = checkedFormat(
         AppText(saved ? "IDS_OPTI_DoneSaved" : "IDS_OPTI_Done").c_str(), {pages, name});
-    context_->reportList->AddNarrowText(kReportInfo, text.c_str(), false);
+    context_->reportList->AddNarrowText(kReportInfo, text.c_str(), ReportRepeat::Add);
 }
 
 void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBefore,
@@ -383,7 +384,7 @@ void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBef
     if (whole)
         PDDocClearFlags(document, (PDDocNeedsSave | PDDocIsModified) & ~flagsBefore);
     if (whole && context_ && context_->reportList)
-        context_->reportList->AddNarrowText(kReportInfo, "IDS_OPTI_RunUndone", false);
+        context_->reportList->AddNarrowText(kReportInfo, "IDS_OPTI_RunUndone", ReportRepeat::Add);
 }
 
 void OptimizeData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {

@@ -42,7 +42,7 @@ bool PDFVTData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     if (result && !tool_ && doc_ && context_) {
         ReportList* list = context_->reportList;
         if (list)
-            list->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+            list->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
         AnyInfo* info = context_->info();
         tool_ = std::make_unique<PDFTool>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
                                           info, nullptr, nullptr,

@@ -192,7 +192,8 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
                                              kInfoAddNew);
         } else {
             if (context_ && context_->reportList)
-                context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+                context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan",
+                                                    ReportRepeat::Add);
             catalogue_ = std::make_unique<ScreenListFile>(cataloguePath_.c_str());
             handler_ = std::make_unique<ScreenHandler>(tool_.get(), GetSettingsFolder(),
                                                        catalogue(), recordTree());
@@ -293,7 +294,8 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
         abort = ownAbort.get();
         progress = ownProgress.get();
         if (context_->reportList)
-            context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply", false);
+            context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply",
+                                                ReportRepeat::Add);
     }
     // The places in the handler's order: default, image, bitmap, blend, graphic, text.
     static const int kPlaces[6] = {kDefaultSet, kImageSet, kBitmapSet,

@@ -135,7 +135,7 @@ bool SeparationData::Scan() {
     std::unique_ptr<AnyProgress> progress(context_ ? context_->CreateProgress() : nullptr);
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list)
-        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
 
     int32_t first = 0, last = n - 1;
     if (recordTree_ && !recordTree_->hasUnequalRecords()) {

@@ -176,11 +176,11 @@ bool SpotData::ExportCFF2Page(const char* outputPath) {
             list->Clear();
         const bool errors = context_->info()->hasErrors();
         if (ok && list)
-            list->AddNarrowText(kReportInfo, "IDS_SPOT_CFF2_OKAY", false);
+            list->AddNarrowText(kReportInfo, "IDS_SPOT_CFF2_OKAY", ReportRepeat::Add);
         else if (errors)
             ShowMessages({});
         else if (list)
-            list->AddNarrowText(kReportWarning, "IDS_SPOT_CFF2_NOEXPORT", false);
+            list->AddNarrowText(kReportWarning, "IDS_SPOT_CFF2_NOEXPORT", ReportRepeat::Add);
         if (!errors && outputPath)
             if (ConfigFile* settings = GlobalSettings())
                 settings->SetString("CFF2_FOLDER",

@@ -71,7 +71,7 @@ void SpotData::engineStatus(bool on) {
     if (!list)
         return;
     if (on)
-        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+        list->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
     else
         list->RemoveLastMessages(1);
 }
@@ -120,7 +120,8 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     ShowMessages({});
     if (result && tool_ && context_ && context_->reportList &&
         tool_->isPageTrapped(std::max(range_.current(), 0)))
-        context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED", false);
+        context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED",
+                                            ReportRepeat::Add);
     return result;
 }
 
@@ -330,7 +331,7 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, bool keep
         return nullptr;
     if (context_->reportList)
         context_->reportList->AddNarrowText(kReportStatus, spotEngineFileName(file).c_str(),
-                                            false);
+                                            ReportRepeat::Add);
     AnyInfo* info = context_->info();
     auto document = std::make_unique<PDFColMatch>(FilePath(file), FilePath(),
                                                   FilePath(DBG::tempFolder().c_str()), info,
@@ -369,7 +370,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
                 progress = ownProgress.get();
                 if (context_->reportList)
                     context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply",
-                                                        false);
+                                                        ReportRepeat::Add);
             }
             ObjRef<SpotHandler> temporary;
             SpotHandler* engine = engine_.get();

@@ -80,7 +80,7 @@ bool SpotData::serverFailed() {
             FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
                            GetMasterDataServer().c_str(), 1023)
                 .c_str(),
-            false);
+            ReportRepeat::Add);
     }
     return false;
 }

@@ -141,7 +141,8 @@ std::string TrapData::uiText(const char* key) const {
 
 void TrapData::addLine(int level, const std::string& text) const {
     if (context_ && context_->reportList)
-        context_->reportList->AddText(level, multiByteToWide(text, true).c_str(), false);
+        context_->reportList->AddText(level, multiByteToWide(text, true).c_str(),
+                                      ReportRepeat::Add);
 }
 
 void TrapData::removeLine() const {

@@ -243,7 +243,7 @@ PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool kee
     if (!context_)
         return nullptr;
     if (context_->reportList)
-        context_->reportList->AddNarrowText(kReportStatus, trapFileName(path), false);
+        context_->reportList->AddNarrowText(kReportStatus, trapFileName(path), ReportRepeat::Add);
     AnyInfo* info = context_->info();
     auto tool = std::make_unique<PDFTrap>(FilePath(path), FilePath(),
                                           FilePath(DBG::tempFolder().c_str()), info, nullptr,

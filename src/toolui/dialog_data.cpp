@@ -421,7 +421,7 @@ PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, bool ke
         if (*c == '/' || *c == '\\' || *c == ':')
             name = c + 1;
     if (context_->reportList)
-        context_->reportList->AddNarrowText(kReportStatus, name, false);
+        context_->reportList->AddNarrowText(kReportStatus, name, ReportRepeat::Add);
     AnyInfo* info = context_->info();
     ToolEnvironment* env = ToolEnvironment::Get();
     auto tool = std::make_unique<PDFToolX>(FilePath(path), FilePath(),
@@ -605,7 +605,7 @@ ColorBookList* DialogData::LoadColorTable() {
         const int rows = list->GetRowCount();
         const bool repeated = rows > 0 && list->GetRowText(rows - 1) == utf8ToWide(line);
         if (!repeated) {
-            list->AddText(kReportInfo, utf8ToWide(line).c_str(), true);
+            list->AddText(kReportInfo, utf8ToWide(line).c_str(), ReportRepeat::Skip);
             announced = true;
         }
     }
@@ -617,7 +617,7 @@ ColorBookList* DialogData::LoadColorTable() {
                           utf8ToWide(FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
                                                     server.c_str(), 1023))
                               .c_str(),
-                          true);
+                          ReportRepeat::Skip);
     }
     return tables;
 }
@@ -631,7 +631,7 @@ void DialogData::ReportMasterDataFailure() {
                   utf8ToWide(FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
                                             GetMasterDataServer().c_str(), 1023))
                       .c_str(),
-                  false);
+                  ReportRepeat::Add);
 }
 
 FPStringTable* DialogData::contextTable() const {

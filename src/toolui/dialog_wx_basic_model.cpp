@@ -59,7 +59,7 @@ int DialogWxBasic::DeleteParameterSet(wxChoice* choice, DialogData* model, int e
         result = 1;
     } else if (ToolRunContext* context = model->runContext()) {
         if (context->reportList)
-            context->reportList->AddNarrowText(kReportError, "IDS_ERR_DEL_SET", false);
+            context->reportList->AddNarrowText(kReportError, "IDS_ERR_DEL_SET", ReportRepeat::Add);
     }
     model->UpdateView(true);
     return result;

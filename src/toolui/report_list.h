@@ -20,15 +20,21 @@ enum ReportLevel : int {
     kReportContinuation = 5,
 };
 
+// Whether a text equal to the list's last row is added again or skipped.
+enum class ReportRepeat { Add, Skip };
+
 class ReportList {
 public:
     virtual ~ReportList() = default;
 
-    // Every adding operation returns the index of the last row it inserted. With noRepeat a
-    // text equal to the last row is not added again.
-    virtual int AddText(int /*level*/, const wchar_t* /*text*/, bool /*noRepeat*/) { return 0; }
+    // Every adding operation returns the index of the last row it inserted.
+    virtual int AddText(int /*level*/, const wchar_t* /*text*/, ReportRepeat /*repeat*/) {
+        return 0;
+    }
     // A narrow (UTF-8) text, or an "IDS_" key whose text is taken from the text table.
-    virtual int AddNarrowText(int /*level*/, const char* /*text*/, bool /*noRepeat*/) { return 0; }
+    virtual int AddNarrowText(int /*level*/, const char* /*text*/, ReportRepeat /*repeat*/) {
+        return 0;
+    }
     // The key's text filled with the argument (its one "%s"); keys are always looked up.
     virtual int AddMessageW(int /*level*/, const char* /*key*/, const wchar_t* /*argument*/) {
         return 0;

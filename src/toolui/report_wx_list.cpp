@@ -102,7 +102,7 @@ int ReportWxList::insertRow(const std::wstring& text, int image) {
     return static_cast<int>(list_->InsertItem(at, wxString(text), image));
 }
 
-int ReportWxList::AddText(int level, const wchar_t* text, bool noRepeat) {
+int ReportWxList::AddText(int level, const wchar_t* text, ReportRepeat repeat) {
     if (!list_ || !text)
         return 0;
     if (companion && level >= 0 && level <= 3 && !list_->IsShown()) {
@@ -111,7 +111,7 @@ int ReportWxList::AddText(int level, const wchar_t* text, bool noRepeat) {
         if (wxWindow* parent = companion->GetParent())
             parent->Layout();
     }
-    return addRows(level, text, noRepeat);
+    return addRows(level, text, repeat == ReportRepeat::Skip);
 }
 
 int ReportWxList::addRows(int level, std::wstring text, bool noRepeat, bool paint) {
@@ -177,7 +177,7 @@ int ReportWxList::addRows(int level, std::wstring text, bool noRepeat, bool pain
     return last;
 }
 
-int ReportWxList::AddNarrowText(int level, const char* text, bool noRepeat) {
+int ReportWxList::AddNarrowText(int level, const char* text, ReportRepeat repeat) {
     if (!text)
         return 0;
     std::string narrow = text;
@@ -190,7 +190,7 @@ int ReportWxList::AddNarrowText(int level, const char* text, bool noRepeat) {
     if (wide.size() >= kBufferSize)
         wide.resize(kBufferSize - 1);
     std::wmemcpy(wide_, wide.c_str(), wide.size() + 1);
-    return AddText(level, wide_, noRepeat);
+    return AddText(level, wide_, repeat);
 }
 
 int ReportWxList::AddMessage(int level, const char* key, const char* argument) {
@@ -199,7 +199,7 @@ int ReportWxList::AddMessage(int level, const char* key, const char* argument) {
         FormatWithText(narrow_, sizeof narrow_, format.c_str(), argument);
     else
         std::snprintf(narrow_, sizeof narrow_, "%s", format.c_str());
-    return AddNarrowText(level, narrow_, false);
+    return AddNarrowText(level, narrow_, ReportRepeat::Add);
 }
 
 int ReportWxList::AddMessageW(int level, const char* key, const wchar_t* argument) {
@@ -211,7 +211,7 @@ int ReportWxList::AddMessageW(int level, const char* key, const wchar_t* argumen
 
 int ReportWxList::AddFormatted(int level, const char* key, int32_t value) {
     FormatWithInteger(narrow_, sizeof narrow_, AppText(key).c_str(), value);
-    return AddNarrowText(level, narrow_, false);
+    return AddNarrowText(level, narrow_, ReportRepeat::Add);
 }
 
 std::wstring ReportWxList::GetRowText(int row) {

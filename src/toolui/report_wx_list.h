@@ -24,8 +24,8 @@ public:
     ReportWxList(const ReportWxList&) = delete;
     ReportWxList& operator=(const ReportWxList&) = delete;
 
-    int AddText(int level, const wchar_t* text, bool noRepeat) override;
-    int AddNarrowText(int level, const char* text, bool noRepeat) override;
+    int AddText(int level, const wchar_t* text, ReportRepeat repeat) override;
+    int AddNarrowText(int level, const char* text, ReportRepeat repeat) override;
     int AddMessageW(int level, const char* key, const wchar_t* argument) override;
     int AddMessage(int level, const char* key, const char* argument) override;
     int AddFormatted(int level, const char* key, int32_t value) override;

@@ -120,7 +120,7 @@ void ToolRunContext::ShowInfoMessages(const AnyInfo& info, int page) {
         } else if (reportMode_ && narrow) {
             callResult(severity, text);
         } else if (reportList) {
-            reportList->AddText(severity, text, true);
+            reportList->AddText(severity, text, ReportRepeat::Skip);
         }
     }
     if (collect_)

@@ -2571,7 +2571,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
     // A message line selects its record only within the last record and away from the preview.
     const auto pickLine = [&](const wchar_t* text) {
         page->messageList()->Clear();
-        page->messageList()->AddText(kReportStatus, text, false);
+        page->messageList()->AddText(kReportStatus, text, ReportRepeat::Add);
         wxListEvent e(wxEVT_LIST_ITEM_SELECTED, page->m_listMessages->GetId());
         e.m_itemIndex = 0;
         e.SetEventObject(page->m_listMessages);

@@ -52,7 +52,7 @@ using settingstest::Settings;
 // The rows the model adds to the panel's message list.
 class RecordingList : public ReportList {
 public:
-    int AddNarrowText(int level, const char* text, bool) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat) override {
         rows.emplace_back(level, text ? text : "");
         return int(rows.size());
     }

@@ -15,11 +15,11 @@ namespace settingstest {
 
 class CapturedMessages : public ReportList {
 public:
-    int AddText(int level, const wchar_t* text, bool /*noRepeat*/) override {
+    int AddText(int level, const wchar_t* text, ReportRepeat /*repeat*/) override {
         lines.emplace_back(level, text ? text : L"");
         return static_cast<int>(lines.size()) - 1;
     }
-    int AddNarrowText(int level, const char* text, bool /*noRepeat*/) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat /*repeat*/) override {
         std::string t = text ? text : "";
         if (table && t.rfind("IDS_", 0) == 0) {
             const std::wstring w = table->Lookup(t.c_str());

@@ -20,11 +20,11 @@ namespace {
 
 class RecordingList : public ReportList {
 public:
-    int AddNarrowText(int level, const char* text, bool) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat) override {
         lines.push_back(std::to_string(level) + " " + text);
         return 1;
     }
-    int AddText(int level, const wchar_t* text, bool) override {
+    int AddText(int level, const wchar_t* text, ReportRepeat) override {
         lines.push_back(std::to_string(level) + " " + std::string(text, text + wcslen(text)));
         return 1;
     }

@@ -183,8 +183,8 @@ TEST_F(DialogCommonTest, ThePaletteWithItsPanelPassesTheWindowCheck) {
         [&] {
             auto* p = new tooltest::TestPalette(run_.get());
             p->panel->ShowTool(true);
-            p->messages->AddText(1, L"A warning of the last run.", false);
-            p->messages->AddText(3, L"The run ended.", false);
+            p->messages->AddText(1, L"A warning of the last run.", ReportRepeat::Add);
+            p->messages->AddText(3, L"The run ended.", ReportRepeat::Add);
             return p;
         },
         check);

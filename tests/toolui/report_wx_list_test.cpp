@@ -122,7 +122,7 @@ TEST_F(ReportListTest, BreaksLongMessagesAndJoinsThemBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages_->Clear();
-        const int last = messages_->AddText(kReportWarning, c.text, false);
+        const int last = messages_->AddText(kReportWarning, c.text, ReportRepeat::Add);
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(last, static_cast<int>(c.rows.size()) - 1);
         std::string joined;
@@ -142,11 +142,12 @@ TEST_F(ReportListTest, BreaksLongMessagesAndJoinsThemBack) {
 }
 
 TEST_F(ReportListTest, RepeatsRemovalsAndRewrapping) {
-    messages_->AddText(kReportInfo, L"first", true);
-    EXPECT_EQ(messages_->AddText(kReportInfo, L"first", true), 1); // not repeated
+    messages_->AddText(kReportInfo, L"first", ReportRepeat::Skip);
+    EXPECT_EQ(messages_->AddText(kReportInfo, L"first", ReportRepeat::Skip), 1); // not repeated
     EXPECT_EQ(messages_->GetRowCount(), 1);
-    messages_->AddText(kReportError, L"alpha beta gamma delta epsilon zeta eta theta iota", false);
-    messages_->AddText(kReportWarning, L"a warning", false);
+    messages_->AddText(kReportError, L"alpha beta gamma delta epsilon zeta eta theta iota",
+                       ReportRepeat::Add);
+    messages_->AddText(kReportWarning, L"a warning", ReportRepeat::Add);
     EXPECT_EQ(messages_->GetRowCount(), 5);
     // Only a warning at the end goes.
     messages_->RemoveLastIfLevel(kReportError);
@@ -165,8 +166,9 @@ TEST_F(ReportListTest, RepeatsRemovalsAndRewrapping) {
     // The last message goes with its continuation rows.
     messages_->RemoveLastMessages(1);
     EXPECT_EQ(rows(), std::vector<std::string>{"first"});
-    messages_->AddText(kReportError, L"alpha beta gamma delta epsilon zeta eta theta iota", false);
-    messages_->AddText(kReportInfo, L"last", false);
+    messages_->AddText(kReportError, L"alpha beta gamma delta epsilon zeta eta theta iota",
+                       ReportRepeat::Add);
+    messages_->AddText(kReportInfo, L"last", ReportRepeat::Add);
     messages_->DeleteMessage(1);
     EXPECT_EQ(rows(), (std::vector<std::string>{"first", "last"}));
     messages_->DeleteMessage(7); // outside the list: nothing
@@ -177,14 +179,14 @@ TEST_F(ReportListTest, RepeatsRemovalsAndRewrapping) {
 TEST_F(ReportListTest, CompanionShowsWhileTheListIsEmpty) {
     messages_->companion = companion_;
     frame_->Show();
-    messages_->AddText(kReportInfo, L"shown", false);
+    messages_->AddText(kReportInfo, L"shown", ReportRepeat::Add);
     messages_->Clear();
     EXPECT_FALSE(list_->IsShown());
     EXPECT_TRUE(companion_->IsShown());
     // A status line leaves the companion in place; a message of level 0 to 3 swaps them.
-    messages_->AddText(kReportStatus, L"status", false);
+    messages_->AddText(kReportStatus, L"status", ReportRepeat::Add);
     EXPECT_FALSE(list_->IsShown());
-    messages_->AddText(kReportError, L"error", false);
+    messages_->AddText(kReportError, L"error", ReportRepeat::Add);
     EXPECT_TRUE(list_->IsShown());
     EXPECT_FALSE(companion_->IsShown());
 }
@@ -232,19 +234,19 @@ TEST_F(ReportListTest, LanguageTextsAreFilledOnlyWhenTheirConversionsFitTheArgum
     }
     // A key given as narrow text is looked up; an empty result adds nothing.
     messages_->Clear();
-    messages_->AddNarrowText(kReportInfo, "IDS_T_COUNT", false);
+    messages_->AddNarrowText(kReportInfo, "IDS_T_COUNT", ReportRepeat::Add);
     EXPECT_EQ(wxString(messages_->GetRowText(0)).utf8_string(), "%d pages");
-    EXPECT_EQ(messages_->AddNarrowText(kReportInfo, "", false), 0);
+    EXPECT_EQ(messages_->AddNarrowText(kReportInfo, "", ReportRepeat::Add), 0);
     EXPECT_EQ(messages_->GetRowCount(), 1);
     // Narrow texts keep every character; texts of 1,024 characters and more are cut.
     messages_->Clear();
     messages_->AddNarrowText(kReportInfo, "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x80\x94 \xE8\x89\xB2",
-                             false);
+                             ReportRepeat::Add);
     EXPECT_EQ(wxString(messages_->GetRowText(0)).utf8_string(),
               "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x80\x94 \xE8\x89\xB2");
     setColumnChars(2000);
     messages_->Clear();
-    messages_->AddNarrowText(kReportInfo, std::string(1500, 'a').c_str(), false);
+    messages_->AddNarrowText(kReportInfo, std::string(1500, 'a').c_str(), ReportRepeat::Add);
     EXPECT_EQ(messages_->GetRowText(0).size(), 1023u);
     delete SetStringTable(previous);
 }

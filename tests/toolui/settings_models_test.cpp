@@ -857,7 +857,7 @@ TEST(ColorTableList, TheMessageListSaysWhenTheServerDoesNotAnswer) {
         messages.Clear();
         model.LoadColorTable();
         EXPECT_EQ(messages.GetRowCount(), 0);
-        messages.AddText(kReportInfo, L"earlier", false);
+        messages.AddText(kReportInfo, L"earlier", ReportRepeat::Add);
         model.ReportMasterDataFailure();
         ASSERT_EQ(messages.GetRowCount(), 1);
         EXPECT_EQ(messages.GetRowText(0), failed);

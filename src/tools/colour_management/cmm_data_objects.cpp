@@ -110,8 +110,8 @@ bool CmmData::ConvertIndexedImage() {
         if (context_) {
             context_->ClearMessageList();
             if (context_->reportList)
-                context_->reportList->AddNarrowText(kReportResult,
-                                                    "IDS_STAT_INDEXED_IMA_HAS_CONVERTED", false);
+                context_->reportList->AddNarrowText(
+                    kReportResult, "IDS_STAT_INDEXED_IMA_HAS_CONVERTED", ReportRepeat::Add);
         }
     }
     return ok;
@@ -149,8 +149,8 @@ bool CmmData::SetImageCompression(int kind, int quality) {
         if (context_) {
             context_->ClearMessageList();
             if (context_->reportList)
-                context_->reportList->AddNarrowText(kReportResult,
-                                                    "IDS_STAT_FILTER_IMA_HAS_CHANGED", false);
+                context_->reportList->AddNarrowText(
+                    kReportResult, "IDS_STAT_FILTER_IMA_HAS_CHANGED", ReportRepeat::Add);
         }
     }
     return ok;

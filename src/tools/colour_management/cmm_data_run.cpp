@@ -104,7 +104,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     } else if (!tool_ && context_) {
         firstAttach = true;
         if (context_->reportList)
-            context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
+            context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
         tool_ = std::make_unique<PDFColMatch>(AVDocGetPDDoc(doc_),
                                               FilePath(DBG::tempFolder().c_str()), context_->info(),
                                               nullptr, nullptr, FilePath(cmmHostFolder().c_str()));
@@ -139,7 +139,8 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     ShowMessages({});
     if (result && tool_ && tool_->isPageTrapped(range_.current()) && context_ &&
         context_->reportList)
-        context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED", false);
+        context_->reportList->AddNarrowText(kReportWarning, "IDS_TRAP_PAGE_EDIT_TRAPPED",
+                                            ReportRepeat::Add);
     return result;
 }
 
@@ -174,7 +175,7 @@ void CmmData::ReportOutputIntent() {
     }
     line += found && description[0] ? std::string(description)
                                     : cmmRunText(table, "IDS_CMM_OutIntentsNotAvail");
-    context_->reportList->AddNarrowText(kReportInfo, line.c_str(), false);
+    context_->reportList->AddNarrowText(kReportInfo, line.c_str(), ReportRepeat::Add);
 }
 
 void CmmData::rebuildProfileList() {
@@ -221,7 +222,7 @@ bool CmmData::Rescan(bool quiet) {
     GetRunPageRange(range, false);
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list)
-        list->AddNarrowText(kReportStatus, "IDS_CMM_Scan", false);
+        list->AddNarrowText(kReportStatus, "IDS_CMM_Scan", ReportRepeat::Add);
     colorInfo_->clearStatistics();
     const bool ok = colorInfo_->scanInfo(range, abort.get(), progress.get());
     if (list)
@@ -242,7 +243,8 @@ PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, b
     if (!context_)
         return nullptr;
     if (context_->reportList)
-        context_->reportList->AddNarrowText(kReportStatus, cmmFileName(path).c_str(), false);
+        context_->reportList->AddNarrowText(kReportStatus, cmmFileName(path).c_str(),
+                                            ReportRepeat::Add);
     AnyInfo* info = context_->info();
     auto document = std::make_unique<PDFColMatch>(
         FilePath(path), FilePath(), FilePath(DBG::tempFolder().c_str()), info, nullptr, nullptr,
@@ -294,7 +296,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
             abort = ownAbort.get();
             progress = ownProgress.get();
             if (list)
-                list->AddNarrowText(kReportStatus, "IDS_CMM_Running", false);
+                list->AddNarrowText(kReportStatus, "IDS_CMM_Running", ReportRepeat::Add);
         }
         CmmPara* set = paraSet_.get();
         std::unique_ptr<CmmPara> runSet;

@@ -295,7 +295,7 @@ void PnlCmmObject::ChangeProfile() {
         RefreshInfo();
     } else if (runContext && runContext->reportList) {
         runContext->reportList->AddNarrowText(kReportError, AppText("IDS_CMM_CHANGE_ERR").c_str(),
-                                              false);
+                                              ReportRepeat::Add);
     }
 }
 
@@ -428,8 +428,8 @@ void PnlCmmObject::ShowSelectionInfo() {
                    profileText_, area);
     if (runContext && runContext->reportList) {
         runContext->reportList->AddNarrowText(transparent ? kReportWarning : kReportInfo,
-                                              line.c_str(), false);
-        runContext->reportList->AddNarrowText(kReportStatus, intent.c_str(), false);
+                                              line.c_str(), ReportRepeat::Add);
+        runContext->reportList->AddNarrowText(kReportStatus, intent.c_str(), ReportRepeat::Add);
     }
     ShowObjectColour(colour.get(), overprint, forGraphics, kind);
 }

@@ -424,7 +424,7 @@ void PnlCmmPages::ReportInkSum() {
         if (last.StartsWith(wxString::FromUTF8(label)))
             list->RemoveLastMessages(1);
     }
-    list->AddText(kReportInfo, line.wc_str(), false);
+    list->AddText(kReportInfo, line.wc_str(), ReportRepeat::Add);
 }
 
 void PnlCmmPages::OnButton(wxCommandEvent& event) {

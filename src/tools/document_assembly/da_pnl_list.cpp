@@ -613,13 +613,13 @@ void DAPnlList::ClearMessages() {
 
 void DAPnlList::AddMessage(int level, const char* text) {
     if (text && std::strncmp(text, "IDS_", 4) == 0)
-        report_->AddText(level, util_.GetText(text).ToStdWstring().c_str(), false);
+        report_->AddText(level, util_.GetText(text).ToStdWstring().c_str(), ReportRepeat::Add);
     else
-        report_->AddNarrowText(level, text ? text : "", false);
+        report_->AddNarrowText(level, text ? text : "", ReportRepeat::Add);
 }
 
 void DAPnlList::AddMessageW(int level, const wchar_t* text) {
-    report_->AddText(level, text ? text : L"", false);
+    report_->AddText(level, text ? text : L"", ReportRepeat::Add);
 }
 
 void DAPnlList::SetDropTarget(bool documentIds) {

@@ -226,7 +226,7 @@ void DlgGeometry::ShowBoxWarning() {
     runContext->ClearMessageList();
     if (runContext->reportList)
         runContext->reportList->AddNarrowText(warn ? kReportWarning : kReportInfo, text.c_str(),
-                                              false);
+                                              ReportRepeat::Add);
 }
 
 void DlgGeometry::RefreshPageRange() {

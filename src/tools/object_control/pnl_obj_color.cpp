@@ -1162,7 +1162,8 @@ void PnlObjColor::OnButtonClick(wxCommandEvent& event) {
             ShowBusyCursor(false);
             if (!refresh)
                 if (ToolRunContext* run = m_layerData->runContext(); run && run->reportList)
-                    run->reportList->AddNarrowText(kReportError, "IDS_CMM_CHANGE_ERR", false);
+                    run->reportList->AddNarrowText(kReportError, "IDS_CMM_CHANGE_ERR",
+                                                   ReportRepeat::Add);
         }
     } else if (source == m_imageCompressButton) {
         DlgImaCompression dialog(this, m_layerData);

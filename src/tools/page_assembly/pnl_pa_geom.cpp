@@ -184,7 +184,7 @@ bool PnlPAGeom::ShowColourControls(bool show) {
 
 void PnlPAGeom::SetMessage(int kind, const wxString& text) {
     messages_->Clear();
-    messages_->AddText(kind, text.wc_str(), false);
+    messages_->AddText(kind, text.wc_str(), ReportRepeat::Add);
 }
 
 void PnlPAGeom::AdjustWidth(int d) {

@@ -120,7 +120,8 @@ void PnlRepNavi::UpdateControls(ControlsUpdate) {
     if (!navigator())
         if (ToolRunContext* context = model_ ? model_->runContext() : nullptr)
             if (context->reportList)
-                context->reportList->AddNarrowText(kReportError, "IDS_ERR_NO_REPORT", true);
+                context->reportList->AddNarrowText(kReportError, "IDS_ERR_NO_REPORT",
+                                                   ReportRepeat::Skip);
 }
 
 void PnlRepNavi::UpdateEnabling() {

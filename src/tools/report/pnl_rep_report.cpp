@@ -375,7 +375,7 @@ void PnlRepReport::ExportProfile() {
     ReportList* list = context ? context->reportList : nullptr;
     if (folder.empty()) {
         if (list)
-            list->AddNarrowText(kReportError, "IDS_RepNoServer", false);
+            list->AddNarrowText(kReportError, "IDS_RepNoServer", ReportRepeat::Add);
         folder = " ";
     } else if (ToolEnvironment::Access(folder.c_str(), 0) != 0) {
         if (list)

@@ -662,7 +662,8 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
         // The list starts afresh here, so that the summary line stays after the run.
         context_->ClearMessageList();
         if (context_->reportList)
-            context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_DocExamine", false);
+            context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_DocExamine",
+                                                ReportRepeat::Add);
     }
 
     std::string checkedName;
@@ -767,7 +768,8 @@ void ReportData::showRunSummary(const ReportDetails& entry) {
                   entry.information, entry.fixed);
     static const int kLevels[5] = {kReportInfo, kReportWarning, kReportError, kReportResult,
                                    kReportStatus};
-    context_->reportList->AddText(kLevels[entry.GetStatus()], utf8ToWide(line).c_str(), false);
+    context_->reportList->AddText(kLevels[entry.GetStatus()], utf8ToWide(line).c_str(),
+                                  ReportRepeat::Add);
 }
 
 void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, bool keepRange) {

@@ -109,7 +109,7 @@ void PnlScreenEdit::ClearMessages() {
 
 void PnlScreenEdit::AddMessage(int level, const char* key) {
     if (runContext && runContext->reportList)
-        runContext->reportList->AddNarrowText(level, key, false);
+        runContext->reportList->AddNarrowText(level, key, ReportRepeat::Add);
 }
 
 bool PnlScreenEdit::EnterPage() {
@@ -436,7 +436,7 @@ void PnlScreenEdit::ShowSelection() {
         const std::string text = checkedFormat(AppText("IDS_SCR_OBJ_SELECTED").c_str(),
                                                {c.images, c.imageMasks, c.shadings, c.paths,
                                                 c.texts});
-        runContext->reportList->AddNarrowText(kReportInfo, text.c_str(), false);
+        runContext->reportList->AddNarrowText(kReportInfo, text.c_str(), ReportRepeat::Add);
         if (c.overprint > 0 || c.transparent > 0)
             AddMessage(kReportWarning, "IDS_SCR_OBJ_OVP_OR_TRANSP");
     }

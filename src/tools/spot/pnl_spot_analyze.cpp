@@ -398,7 +398,7 @@ void PnlSpotAnalyze::DrawCompareSwatch() {
                         FormatWithText(AppText("IDS_MSG_RGBOutOfRange").c_str(), name ? name : "");
                     const int before = list->GetRowCount();
                     const wxString text = wxString::FromUTF8(line);
-                    list->AddText(kReportWarning, text.wc_str(), false);
+                    list->AddText(kReportWarning, text.wc_str(), ReportRepeat::Add);
                     swatchWarning_ = text.ToStdWstring();
                     swatchWarningFrom_ = before;
                     swatchWarningTo_ = list->GetRowCount();

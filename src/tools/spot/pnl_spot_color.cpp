@@ -464,7 +464,7 @@ void PnlSpotColor::ClearMessages() {
 void PnlSpotColor::AddMessageLine(int level, const wxString& text) {
     ReportList* list = model_ && model_->runContext() ? model_->runContext()->reportList : nullptr;
     if (list)
-        list->AddText(level, text.wc_str(), false);
+        list->AddText(level, text.wc_str(), ReportRepeat::Add);
 }
 
 // --- the page ---
@@ -883,7 +883,8 @@ void PnlSpotColor::ImportColors() {
             ClearMessages();
             if (ReportList* list = model_->runContext() ? model_->runContext()->reportList : nullptr)
                 list->AddNarrowText(
-                    0, checkedFormat(AppText("IDS_SpotImport").c_str(), {added}).c_str(), false);
+                    0, checkedFormat(AppText("IDS_SpotImport").c_str(), {added}).c_str(),
+                    ReportRepeat::Add);
         }
     }
     UpdateValues(true);

@@ -359,7 +359,7 @@ void PnlSpotColor::ShowColorSummary(bool clear) {
     const int used = e->usedInks() ? e->usedInks()->getCount() : 0;
     const std::string line =
         checkedFormat(AppText("IDS_SpotColDescr").c_str(), {e->rowCount(), used, e->plateCount()});
-    list->AddNarrowText(0, line.c_str(), false);
+    list->AddNarrowText(0, line.c_str(), ReportRepeat::Add);
 }
 
 // --- selection ---

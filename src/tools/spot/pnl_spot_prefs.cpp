@@ -158,7 +158,7 @@ void PnlSpotPrefs::ClearLines() {
 void PnlSpotPrefs::AddLine(int level, const wxString& text) {
     ReportList* list = model_ && model_->runContext() ? model_->runContext()->reportList : nullptr;
     if (list)
-        list->AddText(level, text.wc_str(), false);
+        list->AddText(level, text.wc_str(), ReportRepeat::Add);
 }
 
 bool PnlSpotPrefs::EnterPage() {

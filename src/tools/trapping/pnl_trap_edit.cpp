@@ -428,7 +428,7 @@ void PnlTrapEdit::UpdateStatusText() {
         if (list->GetRowCount() == rows)
             break;
     }
-    list->AddNarrowText(kReportInfo, line.c_str(), false);
+    list->AddNarrowText(kReportInfo, line.c_str(), ReportRepeat::Add);
 }
 
 void PnlTrapEdit::UpdatePage(int extraWidth, bool) {

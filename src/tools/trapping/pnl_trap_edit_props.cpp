@@ -40,7 +40,7 @@ ASBool trapPropsOutlineCanRedo(void* page) {
 void trapPropsAddInfo(TrapData* model, const std::string& text) {
     ToolRunContext* run = model ? model->runContext() : nullptr;
     if (run && run->reportList)
-        run->reportList->AddNarrowText(kReportInfo, text.c_str(), false);
+        run->reportList->AddNarrowText(kReportInfo, text.c_str(), ReportRepeat::Add);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ bool boxOfColour(const std::vector<Painted>& painted, const std::string& color, 
 // The rows the panel and its tool data add to the message list.
 class RecordedList : public ReportList {
 public:
-    int AddNarrowText(int level, const char* text, bool) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat) override {
         rows.emplace_back(level, text ? text : "");
         return int(rows.size());
     }

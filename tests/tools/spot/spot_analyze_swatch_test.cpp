@@ -37,11 +37,11 @@ namespace {
 // A message list of rows with levels, as the page's list keeps them.
 class RowList : public ReportList {
 public:
-    int AddText(int level, const wchar_t* text, bool) override {
+    int AddText(int level, const wchar_t* text, ReportRepeat) override {
         rows.emplace_back(level, text ? text : L"");
         return static_cast<int>(rows.size()) - 1;
     }
-    int AddNarrowText(int level, const char* text, bool) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat) override {
         rows.emplace_back(level, wxString::FromUTF8(text ? text : "").ToStdWstring());
         return static_cast<int>(rows.size()) - 1;
     }
@@ -275,7 +275,7 @@ TEST(SpotAnalyzeSwatch, TheOutOfRangeWarningStandsOnceAndOnlyItsOwnGoes) {
     EXPECT_EQ(s.list.warnings(), 0);
     // A warning another operation put last stays when the swatch is drawn again.
     p->ClickRow(violet, false, false);
-    s.list.AddText(kReportWarning, L"another warning", false);
+    s.list.AddText(kReportWarning, L"another warning", ReportRepeat::Add);
     p->ClickRow(silver, false, false);
     EXPECT_EQ(s.list.last(), "another warning");
     EXPECT_EQ(s.list.warnings(), 2);

@@ -373,9 +373,9 @@ TEST_F(VersPanelsTest, CtrlCCopiesTheSelectedMessagesAsLines) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(f->Data()->runContext()->reportList, list) << "the runs report into the panel";
     list->Clear();
-    list->AddText(1, L"First message", false);
-    list->AddText(2, L"Second message", false);
-    list->AddText(0, L"Third message", false);
+    list->AddText(1, L"First message", ReportRepeat::Add);
+    list->AddText(2, L"Second message", ReportRepeat::Add);
+    list->AddText(0, L"Third message", ReportRepeat::Add);
     wxListCtrl* ctrl = p->m_messageListCtrl;
     ASSERT_EQ(ctrl->GetItemCount(), 3);
     ctrl->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);

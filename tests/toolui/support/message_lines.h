@@ -12,11 +12,11 @@ namespace fptest {
 
 class MessageLines : public ReportList {
 public:
-    int AddNarrowText(int level, const char* text, bool) override {
+    int AddNarrowText(int level, const char* text, ReportRepeat) override {
         lines.push_back(std::to_string(level) + " " + (text ? text : ""));
         return 1;
     }
-    int AddText(int level, const wchar_t* text, bool) override {
+    int AddText(int level, const wchar_t* text, ReportRepeat) override {
         lines.push_back(std::to_string(level) + " " + narrow(text));
         return 1;
     }
