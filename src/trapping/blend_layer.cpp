@@ -60,7 +60,7 @@ bool BlendLayer::buildShape() {
         return false;
     if (steps_.size() == 1) {
         Object::Release(shape_);
-        shape_ = steps_[0]->getClipShape(true);
+        shape_ = steps_[0]->getClipShape(ClipCache::Use);
         sameOutline_ = true;
         return shape_ != nullptr;
     }
@@ -68,7 +68,7 @@ bool BlendLayer::buildShape() {
     for (size_t g = 0; g < steps_.size(); g += 200) {
         ObjRef<ObjGraphic> group;
         for (size_t i = g; i < std::min(steps_.size(), g + 200); ++i) {
-            ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(steps_[i]->getClipShape(true));
+            ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(steps_[i]->getClipShape(ClipCache::Use));
             if (!s)
                 continue;
             ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
@@ -114,7 +114,7 @@ bool BlendLayer::buildShape() {
             Object::Release(closed);
         }
     }
-    ObjRef<ObjMask> first = ObjRef<ObjMask>::adopt(steps_[0]->getClipShape(true));
+    ObjRef<ObjMask> first = ObjRef<ObjMask>::adopt(steps_[0]->getClipShape(ClipCache::Use));
     sameOutline_ = first && total->isSameGeometry(*first, nullptr, 10);
     Object::Release(shape_);
     shape_ = total.release();
@@ -173,7 +173,7 @@ ObjRect* BlendLayer::getBBox() {
     return boxWithinClips(own.release());
 }
 
-ObjMask* BlendLayer::getClipShape(bool) {
+ObjMask* BlendLayer::getClipShape(ClipCache) {
     if (shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
@@ -185,7 +185,7 @@ ObjMask* BlendLayer::getClipShape(bool) {
             shape_->Retain();
         return softMaskedShape(shape_);
     }
-    ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(true));
+    ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
     if (!clip)
         return nullptr;
     if (!shape_)
@@ -497,7 +497,7 @@ bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
 }
 
 bool BlendLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     if (!shape)
         return true;
     return shape->beginOutput(buffer, context, {.fill = true}, 0) &&

@@ -37,7 +37,7 @@ public:
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
                 const char* ink, double minimum, double maximum) override;
     ObjRect* getBBox() override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;

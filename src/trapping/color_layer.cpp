@@ -169,7 +169,7 @@ bool ColorLayer::isStrokeCovered(Layer* other) {
         ObjMask* m = static_cast<ColorLayer*>(other)->mask_;
         return m && mask_->tracesOutlineOf(*m);
     }
-    ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(other->getClipShape(ClipCache::Use));
     return s && mask_->tracesOutlineOf(*s);
 }
 
@@ -315,14 +315,14 @@ ObjGraphic* ColorLayer::placedOutline() {
     return copy;
 }
 
-ObjMask* ColorLayer::getClipShape(bool useCache) {
+ObjMask* ColorLayer::getClipShape(ClipCache cache) {
     if (shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
     }
     ObjMask* result = nullptr;
     if (clipList()) {
-        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(useCache));
+        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(cache));
         ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(placedOutline());
         if (!clip || !outline)
             return nullptr;
@@ -405,7 +405,7 @@ void ColorLayer::applyClip() {
 bool ColorLayer::overlapsClip(Layer* other, double tolerance) {
     if (!mask_ || !other)
         return false;
-    ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(other->getClipShape(ClipCache::Use));
     return overlapsShape(theirs.get(), tolerance);
 }
 
@@ -416,7 +416,7 @@ bool ColorLayer::overlapsShape(ObjMask* theirs, double tolerance) {
         theirs->updateBounds();
     if (!clipList() && !layerTransform())
         return mask_->isNear(*theirs, tolerance);
-    ObjRef<ObjMask> mine = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> mine = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     if (!mine)
         return false;
     if (!mine->bounds())
@@ -435,8 +435,8 @@ bool ColorLayer::canMerge(Layer* other) {
         return false;
     if (Layer::canMerge(other))
         return mask_ && o->mask_ && mask_->isSameGeometry(*o->mask_, nullptr, 10);
-    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(o->getClipShape(true));
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(o->getClipShape(ClipCache::Use));
     return a && b && a->isSameGeometry(*b, nullptr, 10);
 }
 

@@ -76,7 +76,7 @@ public:
     ObjRect* getBBox() override;
     bool boxInto(ObjRect& out) override;
     void prefetchTrapRecords(int stage) const override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;

@@ -148,7 +148,7 @@ ColorLayer::ColorLayer(ObjList& run) : Layer(nullptr, nullptr) {
         l->setClipList(nullptr);
         l->setGState(nullptr);
     }
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(blend->getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(blend->getClipShape(ClipCache::Use));
     if (!shape) {
         ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(blend->getBBox());
         if (b)
@@ -278,8 +278,8 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
         a = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(false));
         b = ObjRef<ObjGraphic>::adopt(n->mask_->toGraphic(false));
     } else {
-        ObjRef<ObjMask> ca = ObjRef<ObjMask>::adopt(getClipShape(true));
-        ObjRef<ObjMask> cb = ObjRef<ObjMask>::adopt(n->getClipShape(true));
+        ObjRef<ObjMask> ca = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+        ObjRef<ObjMask> cb = ObjRef<ObjMask>::adopt(n->getClipShape(ClipCache::Use));
         if (!ca || !cb)
             return false;
         a = ObjRef<ObjGraphic>::adopt(ca->toGraphic(false));
@@ -551,7 +551,8 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
                             break;
                         const int32_t dark = l->compute(T, 5000);
                         if (dark > k && !l->hasTransparency()) {
-                            ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+                            ObjRef<ObjMask> theirs =
+                                ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
                             if (theirs && mask_) {
                                 if (!theirs->bounds())
                                     theirs->updateBounds();
@@ -654,7 +655,7 @@ bool ColorLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
 }
 
 Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode) {
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> outline =
         ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
     if (!outline)

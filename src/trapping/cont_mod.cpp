@@ -184,7 +184,7 @@ bool ContMod::coversLower(int32_t inkCount) {
         if (a && b && overlapsBy(*a, *b, widthX * f, widthY * f)) {
             if (lower->isRectangle())
                 return answer(true);
-            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
+            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(lower->getClipShape(ClipCache::Use));
             const int r = m ? m->relation(*shape) : 0;
             if (r == 2 || r == 3)
                 return answer(true);
@@ -255,7 +255,7 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
         return false;
     auto* stroke = shape->isStroke() ? static_cast<ObjStroke*>(shape) : nullptr;
     ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(
-        upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
+        upper && decision.direction == 0 ? upper->getClipShape(ClipCache::Use) : nullptr);
     if (mask) {
         // A choke: the object repainted in the trap's inks inside the stroke's band, which the
         // object's own outline bounds.
@@ -317,7 +317,7 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     // them keeps what lies there (filled as it is, it made the text bolder by the width).
     ObjRef<ObjMask> glyphs;
     if (decision.direction == 0 && upper && upper->isText() && !upper->isType3Text())
-        glyphs = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        glyphs = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
     ObjMask* const paint = glyphs ? glyphs.get() : shape;
     if (glyphs && !(context.saveState() && buffer.Write("q\n")))
         return false;
@@ -480,7 +480,7 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
     if (flags & kStroke) {
         // As the trap paints: a choke within the object, else on the stroke's own side.
         ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(
-            upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
+            upper && decision.direction == 0 ? upper->getClipShape(ClipCache::Use) : nullptr);
         const bool pushed = mask || clipShape;
         if (pushed && !(context.saveState() && buffer.Write("q\n")))
             return false;
@@ -535,7 +535,7 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
                 continue;
             // The outside of the layer's mask, within the whole trap's box (grown by 1 mm): an
             // outer rectangle of the overlap alone would cut away the rest of the trap.
-            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
             if (!m || !m->writeInverseClip(box, buffer, false))
                 return false;
         }
@@ -553,7 +553,7 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
                                        : fill(*own, colour) && fill(*shape, *mine);
     }
     if ((flags & kStroke) && decision.direction != 2 && upper && upper->isColorLayer()) {
-        ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
         LayerColor* mine = upper->getLayerColor();
         if (mask && mine && decision.direction == 1 && mask->isText() && shape->isStroke())
             return fill(*shape, colour) && fill(*mask, *mine);

@@ -81,7 +81,7 @@ int coverOfLayersBelow(Layer* upper, ObjGraphic* glyphs, const ObjRect& reach,
         ObjRect box;
         if (l->isWhite() || !l->boxInto(box) || !box.overlapsBy(reach, 0.001, 0.001))
             continue;
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
         if (!shape)
             continue;
         if (shape->containsRect(reach, 0.001))
@@ -840,7 +840,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         if (clipped && !area.intersect(clip))
             area = ObjRect();
     };
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(ClipCache::Use));
     shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     if (!shape) {
         // Without an outline nothing can be cut: the layer may still show.
@@ -964,7 +964,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
             if (kc.state < 0) {
                 kc.state = 0;
                 if (k->clipsHaveOutlines()) {
-                    ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+                    ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
                     if (ObjGraphic* outline = contModAreaOf(km.get())) {
                         CutBox(*outline).keep(kc);
                         kc.cut = ObjRef<ObjMask>::adopt(outline);
@@ -980,7 +980,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         } else {
             if (!k->clipsHaveOutlines())
                 continue;
-            ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+            ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
             ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
             if (!outline)
                 continue;
@@ -1166,7 +1166,7 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
 ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
     if (trapInfo_ && !trapInfo_->visible)
         return nullptr;
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
     if (!shape || !sb) {
@@ -1204,7 +1204,7 @@ ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
         ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
         if (!kb || !kb->overlapsBy(window, 0.001, 0.001))
             continue;
-        ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+        ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
         ObjRef<ObjGraphic> kg = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
         if (!kg)
             continue;
@@ -1325,7 +1325,7 @@ struct BetweenMarks {
 // and is trapped around its own outline.
 bool trappedAlone(ContMod& c, const ShapePlan& plan, BetweenMarks& markBetween) {
     const bool checkOutline = plan.dir != 0 && c.upper->isText() && !c.upper->isType3Text();
-    ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(c.lower->getClipShape(true));
+    ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(c.lower->getClipShape(ClipCache::Use));
     if (!lowerShape || !lowerShape->containsRect(plan.R, 0.001))
         return false;
     markBetween();
@@ -1424,7 +1424,7 @@ void bandBetweenVisibleShapes(ContMod& c, TrapColor* table, TrapParams& P, TrapD
         return;
     ObjRef<ObjGraphic> V;
     if (covered > 0) {
-        ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
         V = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     }
     if (!V)
@@ -1524,7 +1524,7 @@ void aroundOwnOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, double& 
     Layer* const upper = c.upper;
     const int32_t dir = plan.dir;
     const TrapDecision& decision = c.decision;
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     const bool wantsStroke =
         decision.mode == 1 ||

@@ -168,7 +168,7 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
     if (!upper->isText() && !upper->isStroke() && box->x1 - box->x0 > reach &&
         box->y1 - box->y0 > reach)
         return false;
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     if (!area)
         return false;
@@ -249,7 +249,7 @@ int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch,
             const int32_t n = trapNumberOf(c);
             if (n > best && n <= last && upper->canTrapWith(c) &&
                 c->hitTest(x, y, 0.001)) {
-                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(true));
+                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(ClipCache::Use));
                 if (s && s->containsPoint(x, y, 0.001)) {
                     best = n;
                     X = c;
@@ -262,7 +262,7 @@ int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch,
                 if (n <= best || n <= 0 || c == lower || !c->trapInfo() ||
                     c->trapInfo()->tints.inkClass != 0)
                     continue;
-                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(true));
+                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(ClipCache::Use));
                 if (s && s->containsPoint(x, y, 0.001)) {
                     best = n;
                     X = c;

@@ -256,7 +256,7 @@ ObjRect* FormLayer::formBounds(bool withTransform) {
 
 ObjMask* FormLayer::formShape() {
     if (inner_ && inner_->count() > 0)
-        if (ObjMask* s = inner_->getClipShape(true))
+        if (ObjMask* s = inner_->getClipShape(ClipCache::Use))
             return s;
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(formBounds(false));
     if (!b)
@@ -275,14 +275,14 @@ ObjRect* FormLayer::getBBox() {
     return boxWithinClips(f.release());
 }
 
-ObjMask* FormLayer::getClipShape(bool useCache) {
+ObjMask* FormLayer::getClipShape(ClipCache cache) {
     if (shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
     }
     if (!clipList())
         return softMaskedShape(formShape());
-    ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(useCache));
+    ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(cache));
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(formShape());
     if (!clip || !own)
         return nullptr;
@@ -311,7 +311,7 @@ ObjMask* FormLayer::lightShape(bool* light, double threshold, CosObj adjust, con
     if (!s)
         return nullptr;
     if (clipList()) {
-        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(true));
+        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
         if (!clip)
             return nullptr;
         ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
@@ -515,7 +515,7 @@ bool FormLayer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide s
 }
 
 bool FormLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     if (!shape)
         return true;
     return shape->beginOutput(buffer, context, {.fill = true}, 0) &&

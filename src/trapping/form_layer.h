@@ -53,7 +53,7 @@ public:
     bool setResourceName(ASAtom name) override;
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     ObjMask* lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;

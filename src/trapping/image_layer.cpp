@@ -543,18 +543,18 @@ ObjRect* ImageLayer::getBBox() {
     return boxWithinClips(u.release());
 }
 
-ObjMask* ImageLayer::getClipShape(bool useCache) {
-    if (useCache && shapeCache()) {
+ObjMask* ImageLayer::getClipShape(ClipCache cache) {
+    if (cache == ClipCache::Use && shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
     }
     ObjMask* result = nullptr;
     if (!clipList()) {
         result = outlineShape(true);
-    } else if (!useCache) {
-        return Layer::getClipShape(false);
+    } else if (cache == ClipCache::Rebuild) {
+        return Layer::getClipShape(ClipCache::Rebuild);
     } else {
-        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(true));
+        ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
         ObjRef<ObjGraphic> own = ObjRef<ObjGraphic>::adopt(outlineShape(true));
         if (!clip || !own)
             return nullptr;
@@ -568,7 +568,7 @@ ObjMask* ImageLayer::getClipShape(bool useCache) {
         result = out;
     }
     result = softMaskedShape(result);
-    if (result && useCache) {
+    if (result && cache == ClipCache::Use) {
         result->Retain();
         setShapeCache(result);
     }
@@ -908,7 +908,7 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
 }
 
 bool ImageLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     if (!shape)
         return true;
     return shape->beginOutput(buffer, context, {.fill = true}, 0) &&

@@ -101,7 +101,7 @@ public:
     CosObj getCosObject() override;
     ASAtom getResourceName() override;
     ObjRect* getBBox() override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;

@@ -575,8 +575,8 @@ bool ImageLayer::isSameImagePlacement(Layer* other) {
         return false;
     if (sameClipList(*o, false))
         return true;
-    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(o->getClipShape(true));
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(o->getClipShape(ClipCache::Use));
     return a && b && a->isSameGeometry(*b, nullptr, 10);
 }
 

@@ -282,8 +282,8 @@ ObjRect* Layer::getBBox() {
     return acc.release();
 }
 
-ObjMask* Layer::getClipShape(bool useCache) {
-    if (useCache && shapeCache_) {
+ObjMask* Layer::getClipShape(ClipCache cache) {
+    if (cache == ClipCache::Use && shapeCache_) {
         shapeCache_->Retain();
         return shapeCache_;
     }
@@ -309,7 +309,7 @@ ObjMask* Layer::getClipShape(bool useCache) {
 }
 
 ObjMask* Layer::lightShape(bool* light, double threshold, CosObj adjust, const ObjRect*) {
-    ObjMask* shape = getClipShape(true);
+    ObjMask* shape = getClipShape(ClipCache::Use);
     if (!shape) {
         *light = false;
         return nullptr;
@@ -345,8 +345,9 @@ bool Layer::clipContainsRect(const ObjRect& rect) {
 }
 
 bool Layer::hasSameClip(Layer* other) {
-    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(other ? other->getClipShape(true) : nullptr);
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> b =
+        ObjRef<ObjMask>::adopt(other ? other->getClipShape(ClipCache::Use) : nullptr);
     if (!a && !b)
         return true;
     if (!a || !b)
@@ -355,8 +356,9 @@ bool Layer::hasSameClip(Layer* other) {
 }
 
 bool Layer::overlapsClip(Layer* other, double tolerance) {
-    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(other ? other->getClipShape(true) : nullptr);
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> b =
+        ObjRef<ObjMask>::adopt(other ? other->getClipShape(ClipCache::Use) : nullptr);
     if (!a || !b)
         return false;
     if (!a->bounds())
@@ -745,8 +747,8 @@ bool Layer::isVisibleAfterNext() {
             return true;
         if (v >= 74 && n->isRectangle())
             return false;
-        ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-        ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(n->getClipShape(true));
+        ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+        ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(n->getClipShape(ClipCache::Use));
         if (!a || !b)
             return true;
         const double areaA = a->area(true), areaB = b->area(true);
@@ -773,9 +775,9 @@ bool Layer::isVisibleAfterNext() {
         };
         if (!contains100(*sb, *mine) || !contains100(*sb, *fb))
             return true;
-        ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-        ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(n->getClipShape(true));
-        ObjRef<ObjMask> fs = ObjRef<ObjMask>::adopt(f->getClipShape(true));
+        ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+        ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(n->getClipShape(ClipCache::Use));
+        ObjRef<ObjMask> fs = ObjRef<ObjMask>::adopt(f->getClipShape(ClipCache::Use));
         if (!a || !s || !fs)
             return true;
         const double sum = s->area(true) + fs->area(true);

@@ -44,6 +44,9 @@ class TrapInfo;
 class TrapParams;
 struct LayerTrapColor;
 
+// Whether a layer's clip outline may come from its cache or is built afresh.
+enum class ClipCache { Rebuild, Use };
+
 class Layer : public Object {
 public:
     // Copy for the kinds' clone operations: the graphics state shared, the clip list copied
@@ -229,7 +232,7 @@ public:
     // The layer's own box (taken over) within the box of its clips: a new box, or null when
     // either is missing or they do not meet.
     ObjRect* boxWithinClips(ObjRect* own);
-    virtual ObjMask* getClipShape(bool useCache);
+    virtual ObjMask* getClipShape(ClipCache cache);
     virtual ObjMask* lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed);
     virtual bool hitTest(double x, double y, double tolerance);
     virtual bool clipContainsRect(const ObjRect& rect);

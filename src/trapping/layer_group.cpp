@@ -131,9 +131,9 @@ ObjRect* LayerGroup::getBBox() {
     return box;
 }
 
-ObjMask* LayerGroup::getClipShape(bool useCache) {
+ObjMask* LayerGroup::getClipShape(ClipCache cache) {
     if (count_ == 1)
-        return first_->getClipShape(useCache);
+        return first_->getClipShape(cache);
     if (shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
@@ -142,7 +142,7 @@ ObjMask* LayerGroup::getClipShape(bool useCache) {
         return nullptr;
     std::vector<ObjRef<ObjGraphic>> parts;
     for (Layer* l = first_; l; l = l->next_) {
-        ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
         if (!s)
             continue;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));

@@ -70,7 +70,7 @@ public:
     int32_t leafCount() override;
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     ObjMask* lightShape(bool* light, double threshold, CosObj adjust, const ObjRect* seed) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool createTrapInfo(TrapColor& table, TrapParams* params, int32_t level, int32_t& counter,

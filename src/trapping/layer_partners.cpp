@@ -69,9 +69,9 @@ void takeNearBox(Layer* l, TrapInfo& r) {
     o.x0 = b.x0, o.y0 = b.y0, o.x1 = b.x1, o.y1 = b.y1;
 }
 
-// The outline step: getClipShape(true), as isNearLayer reads it once the boxes lie near.
+// The outline step: getClipShape(ClipCache::Use), as isNearLayer reads it once the boxes lie near.
 void takeNearShape(Layer* l, TrapInfo& r) {
-    ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+    ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
     if (!s) {
         r.nearStep = NearStep::kNoShape;
         return;
@@ -205,8 +205,8 @@ bool Layer::isNearLayer(Layer* other, double d) {
     ObjRect a, b;
     if (!boxInto(a) || !other->boxInto(b) || !partnerBoxesWithin(a, b, d))
         return false;
-    ObjRef<ObjMask> sa = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> sb = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    ObjRef<ObjMask> sa = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> sb = ObjRef<ObjMask>::adopt(other->getClipShape(ClipCache::Use));
     if (!sa || !sb)
         return true; // the boxes are all there is to go by
     return sa->isNear(*sb, d);
@@ -247,8 +247,8 @@ bool Layer::hasComplexClip(int32_t parts, int32_t points) {
 bool Layer::sharesBorder(Layer* other, double distance, double length) {
     if (!other)
         return false;
-    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
+    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(other->getClipShape(ClipCache::Use));
     ObjRef<ObjRect> ab = ObjRef<ObjRect>::adopt(boundsOf(a.get()));
     ObjRef<ObjRect> bb = ObjRef<ObjRect>::adopt(boundsOf(b.get()));
     if (!ab || !bb)
@@ -357,7 +357,7 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
         return markPartnersOverKept(L, table, w.mx, w.my, w.d, w.n, *lb, limit);
     // Over this layer: what covers the trap's area near both.
     const bool complex = hasComplexClip(100, 1000);
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
     forEachItemOf<Layer>(&w.ui->above, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
@@ -492,7 +492,7 @@ void Layer::admitOverEntry(size_t at, TrapColor& table, double d, ObjRef<ObjMask
     const double* g = &o.grown[4 * at];
     const ObjRect grown = rectOf(g[0], g[1], g[2], g[3]);
     if (!ownTaken) {
-        own = ObjRef<ObjMask>::adopt(getClipShape(true));
+        own = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
         ownTaken = true;
     }
     e.admitted = e.layer->canTrapAgainst(table, this) &&
@@ -579,7 +579,7 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
                                        box->x1 + distance, box->y1 + distance)));
             around->updateBounds();
         }
-        ObjRef<ObjMask> ks = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+        ObjRef<ObjMask> ks = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
         if (ks && ks->isNear(*around, 0))
             return false;
     }

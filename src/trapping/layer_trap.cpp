@@ -178,7 +178,7 @@ double Layer::coverage(const ObjRect& rect) {
         if (isText())
             return f * 0.5;
         if (isValid()) {
-            ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+            ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
             if (!shape)
                 return 0;
             if (!shape->bounds())

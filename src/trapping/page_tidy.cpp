@@ -184,7 +184,7 @@ void Page::extractBlends(bool removeHidden) {
             }
             Layer* next = cur->next();
             if (run.count() >= blendMinCount && v > 37 && box && !sameColour && cur->isFill()) {
-                ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(cur->getClipShape(true));
+                ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(cur->getClipShape(ClipCache::Use));
                 ObjRef<ObjGraphic> outline =
                     ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
                 if (outline) {

@@ -517,14 +517,14 @@ ObjRect* ShadeLayer::getBBox() {
     return boxWithinClips(own.release());
 }
 
-ObjMask* ShadeLayer::getClipShape(bool useCache) {
-    if (useCache && shapeCache()) {
+ObjMask* ShadeLayer::getClipShape(ClipCache cache) {
+    if (cache == ClipCache::Use && shapeCache()) {
         shapeCache()->Retain();
         return shapeCache();
     }
     ObjRef<ObjMask> start;
-    if (!useCache && !shape_ && clipList()) {
-        start = ObjRef<ObjMask>::adopt(Layer::getClipShape(false));
+    if (cache == ClipCache::Rebuild && !shape_ && clipList()) {
+        start = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Rebuild));
     } else {
         if (shape_) {
             if (layerTransform()) {
@@ -543,7 +543,7 @@ ObjMask* ShadeLayer::getClipShape(bool useCache) {
         if (clipList()) {
             if (!start)
                 return nullptr;
-            ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(true));
+            ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
             if (!clip)
                 return nullptr;
             ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));

@@ -58,7 +58,7 @@ public:
     double colorVariation() override;
     bool updateColorSpace(CosObj resources) override;
     ObjRect* getBBox() override;
-    ObjMask* getClipShape(bool useCache) override;
+    ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;

@@ -247,7 +247,7 @@ void TrapInfo::pruneRelations(Layer* layer, std::vector<std::pair<TrapInfo*, Lay
     forEachItemOf<Layer>(&above, [&](Layer* l) {
         if (hiddenWhole || !l->isFill() || !l->isOpaque() || !boxHolds(l, grown))
             return;
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
         hiddenWhole = shape && shape->containsRect(grown, 0);
     });
     if (hiddenWhole) {
@@ -261,7 +261,7 @@ void TrapInfo::pruneRelations(Layer* layer, std::vector<std::pair<TrapInfo*, Lay
         Layer* c = *it;
         if (trapNumberOf(c) <= 0 || !c->isFill() || !c->isOpaque() || !boxHolds(c, grown20))
             continue;
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(c->getClipShape(true));
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(c->getClipShape(ClipCache::Use));
         if (shape && shape->containsRect(grown20, 0))
             cover = c;
     }
@@ -445,14 +445,14 @@ void TrapInfo::findSeeThrough(TrapColor& table, Layer* layer) {
             if (sameInks)
                 continue;
             if (!ownTaken) {
-                own = ObjRef<ObjMask>::adopt(layer->getClipShape(true));
+                own = ObjRef<ObjMask>::adopt(layer->getClipShape(ClipCache::Use));
                 ownTaken = true;
                 if (!own)
                     break;
                 if (!own->bounds())
                     own->updateBounds();
             }
-            ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+            ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
             if (!theirs)
                 continue;
             if (!theirs->bounds())

@@ -428,7 +428,7 @@ bool LayerTrapDecision::outlinesMeet(Layer* L) {
     // X's outline as its first asking made it (and kept it as the layer's shape) for all the
     // fills it is held against.
     if (!shapeTaken) {
-        shapeX = ObjRef<ObjMask>::adopt(X->getClipShape(true));
+        shapeX = ObjRef<ObjMask>::adopt(X->getClipShape(ClipCache::Use));
         shapeTaken = true;
     }
     return static_cast<ColorLayer*>(L)->overlapsShape(shapeX.get(), d);
@@ -534,7 +534,7 @@ bool LayerTrapDecision::outlineTrapAllowed(bool& whole) {
         return true;
     bool ok = X->isColorLayer() &&
               (self.traps->count() >= maxTraps || self.traps->hasFormNeighbour(false));
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(X->getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(X->getClipShape(ClipCache::Use));
     if (ok || !shape)
         return ok;
     if (X->isText() && X->isType1Text()) {
@@ -611,7 +611,7 @@ bool LayerTrapDecision::partnerOutlineMeetsBox(const std::vector<ContMod*>& entr
     bg->updateBounds();
     for (ContMod* e : entries) {
         ObjRef<ObjMask> ps =
-            ObjRef<ObjMask>::adopt(e->lower ? e->lower->getClipShape(true) : nullptr);
+            ObjRef<ObjMask>::adopt(e->lower ? e->lower->getClipShape(ClipCache::Use) : nullptr);
         if (!ps)
             continue;
         if (!ps->bounds())
@@ -726,7 +726,7 @@ bool LayerTrapDecision::bitmapTrap() {
                 if (s.tints[size_t(i)] != -1 &&
                     L->trapInfo()->tints.tints[size_t(i)] != s.tints[size_t(i)])
                     return result;
-            ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(L->getClipShape(true));
+            ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(L->getClipShape(ClipCache::Use));
             if (shape && box && shape->containsRect(*box, 0.001))
                 contains = true;
         }

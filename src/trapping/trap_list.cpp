@@ -160,7 +160,7 @@ bool TrapList::beginClip(Layer* layer, PDFContentBuf& buffer, TrapEnter& context
         releaseClips();
     if (!clips_)
         return true;
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(layer->getClipShape(true));
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(layer->getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> outline =
         ObjRef<ObjGraphic>::adopt(own ? own->toGraphic(false) : nullptr);
     if (!outline) {

@@ -200,7 +200,7 @@ private:
             b = f.box;
         if (!hasBox || b.x0 > r.x0 || b.y0 > r.y0 || b.x1 < r.x1 || b.y1 < r.y1)
             return false;
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
         shaped_[c] = 1;
         return shape && shape->containsRect(r, 0);
     }

@@ -654,7 +654,7 @@ ObjGraphic* TrapUIHandler::editableShape() const {
         return nullptr;
     if ((t->flags & ContMod::kStroke) && t->decision.direction != 2 && t->upper) {
         // A trap along the object's own outline: edit only the part on the trap's side.
-        ObjRef<ObjMask> base = ObjRef<ObjMask>::adopt(t->upper->getClipShape(true));
+        ObjRef<ObjMask> base = ObjRef<ObjMask>::adopt(t->upper->getClipShape(ClipCache::Use));
         ObjRef<ObjGraphic> outline =
             base ? ObjRef<ObjGraphic>::adopt(base->toGraphic(true)) : ObjRef<ObjGraphic>();
         if (!outline)

@@ -78,7 +78,7 @@ bool TrapViewDescr::boundsOf(Layer* l, double& x1, double& y1, double& x2, doubl
 bool TrapViewDescr::GetCurrentBounds(double& x1, double& y1, double& x2, double& y2) {
     if (current) {
         // The outline is built on first use: asking for it makes the box the outline's.
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(current->getClipShape(true));
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(current->getClipShape(ClipCache::Use));
     }
     return boundsOf(current, x1, y1, x2, y2);
 }

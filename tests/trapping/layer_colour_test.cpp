@@ -301,7 +301,7 @@ TEST(LayerColourAt, ASoftMaskCutsTheShapeAndTheTrapFollowsIt) {
     ColourAtPage p("0 0 1 0 k 10 10 180 80 re f q /Left gs 0 1 0 0 k 20 20 160 60 re f Q", table,
                    200);
     ASSERT_EQ(p.layers.size(), 2u);
-    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(p.layers[1]->getClipShape(true));
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(p.layers[1]->getClipShape(ClipCache::Use));
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->x0 / kMicronsPerPointTrap, 20, 0.1);

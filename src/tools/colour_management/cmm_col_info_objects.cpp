@@ -619,7 +619,8 @@ void CMMColInfo::drawSelection(AVPageView pageView, int32_t, bool boxOnly) {
     if (!selected_ || !pageView)
         return;
     PageViewSetColor(pageView, 0, 1, 0);
-    ObjMask* clip = boxOnly || selected_->isText() ? nullptr : selected_->getClipShape(true);
+    ObjMask* clip =
+        boxOnly || selected_->isText() ? nullptr : selected_->getClipShape(ClipCache::Use);
     if (!clip) {
         double rect[4];
         if (layerBoxInPoints(*selected_, rect))
