@@ -54,7 +54,7 @@ void ObjBitmap::updateBounds() {
     Object::Release(c);
 }
 
-ObjGraphic* ObjBitmap::toGraphic(bool) {
+ObjGraphic* ObjBitmap::toGraphic(OutlineJoin) {
     auto* g = new ObjGraphic();
     const ObjTrfm* t = _transform;
     ObjGeom* item;
@@ -87,7 +87,7 @@ ObjGraphic* ObjBitmap::toGraphic(bool) {
     if (!_clip || !_clip->hasOutline())
         return g;
     ObjRef<ObjGraphic> square = ObjRef<ObjGraphic>::adopt(g);
-    ObjRef<ObjGraphic> clip = ObjRef<ObjGraphic>::adopt(_clip->toGraphic(false));
+    ObjRef<ObjGraphic> clip = ObjRef<ObjGraphic>::adopt(_clip->toGraphic(OutlineJoin::Unite));
     if (!clip)
         return nullptr;
     ObjGraphic* out = nullptr;

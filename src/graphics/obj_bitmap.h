@@ -40,7 +40,7 @@ public:
     // ObjMask
     void updateBounds() override;
     ObjMask* clone() const override;
-    ObjGraphic* toGraphic(bool flag) override;
+    ObjGraphic* toGraphic(OutlineJoin join) override;
     bool hasOutline() const override { return false; }
     bool canOutline() const override { return false; }
     bool isBitmap() const override { return true; }

@@ -143,7 +143,8 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
     }
     ObjRef<ObjGraphic> clip;
     if (_clip && _clip->hasOutline()) {
-        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(_clip->toGraphic(false));
+        ObjRef<ObjGraphic> outline =
+            ObjRef<ObjGraphic>::adopt(_clip->toGraphic(OutlineJoin::Unite));
         if (outline) {
             clip = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
             ObjTrfm m;

@@ -479,7 +479,7 @@ double ObjGraphic::lineWidth() {
     return agree ? w : 0;
 }
 
-ObjGraphic* ObjGraphic::toGraphic(bool flag) {
+ObjGraphic* ObjGraphic::toGraphic(OutlineJoin join) {
     Retain();
     return this;
 }
@@ -586,7 +586,7 @@ int ObjGraphic::relation(ObjMask& other) {
         return base;
     if (isRectangle() && (other.isText() || other.isRectangle()))
         return 1;
-    ObjRef<ObjGraphic> og = ObjRef<ObjGraphic>::adopt(other.toGraphic(false));
+    ObjRef<ObjGraphic> og = ObjRef<ObjGraphic>::adopt(other.toGraphic(OutlineJoin::Unite));
     if (!og)
         return 1;
     MemPool pool = scratchPool();

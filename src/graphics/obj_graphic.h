@@ -239,7 +239,7 @@ public:
     bool containsPoint(double x, double y, double tolerance) override;
     double distanceTo(double x, double y) override;
     double lineWidth() override;
-    ObjGraphic* toGraphic(bool flag) override;
+    ObjGraphic* toGraphic(OutlineJoin join) override;
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool containsRect(const ObjRect& r, double tolerance) override;

@@ -607,7 +607,8 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
         A->updateBounds();
         ObjRef<ObjStroke> stroke = ObjRef<ObjStroke>::adopt(
             new ObjStroke(*A, 16, 1.0, engineVersion() < 46 ? 1 : 0, false));
-        if (ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(stroke->toGraphic(false))) {
+        if (ObjRef<ObjGraphic> b =
+                ObjRef<ObjGraphic>::adopt(stroke->toGraphic(OutlineJoin::Unite))) {
             if (itemCount() > 0) {
                 ObjGraphic* u = nullptr;
                 if (booleanOp(*b, ObjGraphic::kUnion, &u,

@@ -96,7 +96,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
         dx = std::max(dx, 10.0);
         dy = std::max(dy, 10.0);
     }
-    ObjRef<ObjGraphic> source = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> source = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     if (!source)
         return 0;
     const double angle = joinAngle(join, miterLimit);

@@ -75,7 +75,7 @@ void ObjMask::dropBounds() {
 
 double ObjMask::area(bool holes) {
     if (hasOutline()) {
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g ? g->area(holes) : 0;
     }
     if (!_bounds)
@@ -87,7 +87,7 @@ double ObjMask::coverage(const ObjRect& r) {
     if (!_bounds)
         return 0;
     if (hasOutline()) {
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g ? g->coverage(r) : 0;
     }
     ObjRect c(*_bounds);
@@ -101,7 +101,7 @@ double ObjMask::coverage(const ObjRect& r) {
 
 ScanShapeList* ObjMask::createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,
                                         double minItemArea) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return g ? g->createScanlines(resolution, window, t, minItemArea) : nullptr;
 }
 
@@ -202,7 +202,7 @@ void ObjMask::reachProbe(NearProbe& p, double d) {
 }
 
 void ObjMask::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     if (g)
         g->walkPath(line, curve, data, t);
 }
@@ -229,7 +229,7 @@ ObjMask* ObjMask::overlapShape(double margin) {
 }
 
 bool ObjMask::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     if (g)
         return g->writePath(buffer, orient, spare);
     if (!_bounds)
@@ -240,25 +240,25 @@ bool ObjMask::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
 
 bool ObjMask::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
                            PaintedOptions how) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return !g || g->writePainted(buffer, context, color, how);
 }
 
 bool ObjMask::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                         Paint paint) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return !g || g->writeTrap(buffer, context, inks, paint);
 }
 
 bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return !g || g->writeClip(buffer, context, spare);
 }
 
 bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {
     if (!hasOutline())
         return true;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return !g || g->writeInverseClip(r, buffer, spare);
 }
 

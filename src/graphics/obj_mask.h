@@ -15,6 +15,10 @@
 #include "base/object.h"
 #include "graphics/obj_geom.h"
 
+// How a mask made of several pieces (a text's glyphs) becomes one outline: the pieces united
+// into one area, or appended as they come.
+enum class OutlineJoin { Unite, Append };
+
 class ObjGraphic;
 class ObjLayerColor;
 class ObjList;
@@ -167,7 +171,9 @@ public:
     virtual double lineWidth() { return 0; }
     virtual int32_t charCount() const { return 0; }
     virtual bool writesNatively() const { return true; }
-    virtual ObjGraphic* toGraphic(bool flag) { return nullptr; }
+    virtual ObjGraphic* toGraphic(OutlineJoin join) {
+        return nullptr;
+    }
     virtual bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) {
         return &other == this;
     }

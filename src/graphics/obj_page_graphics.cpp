@@ -157,7 +157,7 @@ public:
         // Without every glyph the object answers its bounds: no outline then.
         if (!text_ || !text_->hasOutline())
             return nullptr;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(text_->toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(text_->toGraphic(OutlineJoin::Unite));
         if (!g || g->itemCount() == 0)
             return nullptr;
         return std::make_unique<ObjPageArea>(g.get());

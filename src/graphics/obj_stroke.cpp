@@ -174,7 +174,7 @@ void ObjStroke::buildOutline() {
 
     ObjGraphic* result = nullptr;
     int code = 0;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(true));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     auto strokeOf = [&](ObjGraphic& source, ObjGraphic** out) {
         return source.offsetOutline(joinKind, 2, &w, &w, &miter, endKind, phase,
                                     dashCount ? dashes.data() : nullptr, dashCount, true, false,
@@ -293,7 +293,7 @@ bool ObjStroke::collectBoxes(const int32_t w[4], PtrList& list, MemPool* pool) {
         m /= 2;
     if (!_stroked->isGraphic() || _transform)
         return ObjMask::collectBoxes(w, list, pool);
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(true));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     if (!g)
         return ObjMask::collectBoxes(w, list, pool);
     LC_PathSet* set = g->toPathSet(pool, false);
@@ -467,7 +467,7 @@ bool ObjStroke::containsRect(const ObjRect& r, double tol) {
     return _outline && _outline->containsRect(r, tol);
 }
 
-ObjGraphic* ObjStroke::toGraphic(bool) {
+ObjGraphic* ObjStroke::toGraphic(OutlineJoin) {
     if (!_outline)
         buildOutline();
     if (_outline) {
@@ -477,7 +477,7 @@ ObjGraphic* ObjStroke::toGraphic(bool) {
     if (_stroked->isGraphic()) {
         auto* g = static_cast<ObjGraphic*>(_stroked);
         if (g->itemCount() > 0 && g->allClosed())
-            return g->toGraphic(false);
+            return g->toGraphic(OutlineJoin::Unite);
     }
     if (_bounds) {
         auto* g = new ObjGraphic(*_bounds);
@@ -537,7 +537,7 @@ bool ObjStroke::isSimple() {
     const int32_t v = engineVersion();
     if (v >= 31)
         return true;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(true));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     if (!g || g->itemCount() != 1)
         return false;
     return v >= 24 || g->isRectangle() || !g->allClosed();

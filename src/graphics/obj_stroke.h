@@ -78,7 +78,7 @@ public:
     double lineWidth() override;
     bool isHairline() const;
     bool writesNatively() const override;
-    ObjGraphic* toGraphic(bool flag) override;
+    ObjGraphic* toGraphic(OutlineJoin join) override;
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool containsRect(const ObjRect& r, double tolerance) override;

@@ -202,8 +202,9 @@ ObjMask* ObjText::overlapShape(double margin) {
     }
     if (own && rest) {
         ObjGraphic* united = nullptr;
-        ObjRef<ObjGraphic> restGraphic = ObjRef<ObjGraphic>::adopt(
-            rest->isGraphic() ? static_cast<ObjGraphic*>(rest) : rest->toGraphic(false));
+        ObjRef<ObjGraphic> restGraphic =
+            ObjRef<ObjGraphic>::adopt(rest->isGraphic() ? static_cast<ObjGraphic*>(rest)
+                                                        : rest->toGraphic(OutlineJoin::Unite));
         if (!rest->isGraphic())
             Object::Release(rest);
         if (restGraphic)
@@ -325,7 +326,7 @@ int32_t ObjText::charCount() const {
     return n + (_next ? _next->charCount() : 0);
 }
 
-ObjGraphic* ObjText::toGraphic(bool append) {
+ObjGraphic* ObjText::toGraphic(OutlineJoin join) {
     if (_outline) {
         _outline->Retain();
         return _outline;
@@ -338,7 +339,7 @@ ObjGraphic* ObjText::toGraphic(bool append) {
     _outline = new ObjGraphic();
     GlyphWalk w = startWalk();
     for (int32_t i = 0; i < _strings.count(); ++i) {
-        if (!stringAt(i)->addOutline(*_outline, w, _transform, !append)) {
+        if (!stringAt(i)->addOutline(*_outline, w, _transform, join == OutlineJoin::Unite)) {
             Object::Release(_outline);
             _outline = nullptr;
             return nullptr;
@@ -349,10 +350,10 @@ ObjGraphic* ObjText::toGraphic(bool append) {
         _outline = nullptr;
     }
     if (_next) {
-        if (ObjGraphic* rest = _next->toGraphic(append)) {
+        if (ObjGraphic* rest = _next->toGraphic(join)) {
             if (!_outline) {
                 _outline = new ObjGraphic(*rest, true);
-            } else if (append) {
+            } else if (join == OutlineJoin::Append) {
                 _outline->appendFrom(*rest, {.deep = true});
             } else {
                 ObjGraphic* united = nullptr;
@@ -431,7 +432,7 @@ bool ObjText::isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double toler
     ObjRef<ObjRect> ob = ObjRef<ObjRect>::adopt(other.getBounds());
     if (!(t || (ob && _bounds->EqualsWithin(*ob, 1000))))
         return false;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     return g && g->isSameGeometryExact(other, t, tolerance);
 }
 
@@ -460,7 +461,7 @@ bool ObjText::isThin(double a, double b) {
 
 void ObjText::prepareOutline() {
     if (!_outline && shouldOutline())
-        Object::Release(toGraphic(false));
+        Object::Release(toGraphic(OutlineJoin::Unite));
 }
 
 bool ObjText::hasOverlappingGlyphs() {
@@ -471,7 +472,7 @@ bool ObjText::hasOverlappingGlyphs() {
         return false;
     if (!hasOutline())
         return true;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     if (!g)
         return true;
     int32_t items = 0, points = 0;

@@ -67,7 +67,7 @@ public:
     bool hasOutline() const override;
     double fontSize() const override;
     int32_t charCount() const override;
-    ObjGraphic* toGraphic(bool append) override;
+    ObjGraphic* toGraphic(OutlineJoin join) override;
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isThin(double a, double b) override;

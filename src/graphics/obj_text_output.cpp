@@ -119,7 +119,7 @@ bool ObjText::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, Obj
 bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) {
     if (!force && _outline && hasOutline() &&
         (shouldOutline() || (_transform && _transform->getScale() >= 20))) {
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g && g->writeClip(buffer, context, false);
     }
     bool ok = true;

@@ -123,7 +123,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
                 new ObjStroke(*shape, state().line, allClosed, int32_t(_tolerance), _normalise);
             line->scaleStroke(s);
             line->updateBounds();
-            ObjGraphic* outline = line->toGraphic(false);
+            ObjGraphic* outline = line->toGraphic(OutlineJoin::Unite);
             Object::Release(line);
             Object::Release(shape);
             shape = outline;

@@ -195,8 +195,8 @@ bool CoatingData::EndPolygon(bool cancel) {
 bool CoatingData::BeginEdit(cPE_App_IF* appIF) {
     if (appIF && hovered_ && hovered_->isColorLayer()) {
         auto* c = static_cast<ColorLayer*>(hovered_);
-        ObjRef<ObjGraphic> outline =
-            ObjRef<ObjGraphic>::adopt(c->mask() ? c->mask()->toGraphic(false) : nullptr);
+        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
+            c->mask() ? c->mask()->toGraphic(OutlineJoin::Unite) : nullptr);
         if (outline && outline->totalPointCount() > 0)
             AddPolygonsFromGraphic(*appIF, *outline);
     }

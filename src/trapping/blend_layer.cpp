@@ -71,7 +71,8 @@ bool BlendLayer::buildShape() {
             ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(steps_[i]->getClipShape(ClipCache::Use));
             if (!s)
                 continue;
-            ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+            ObjRef<ObjGraphic> outline =
+                ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
             if (!outline)
                 continue;
             ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
@@ -190,8 +191,8 @@ ObjMask* BlendLayer::getClipShape(ClipCache) {
         return nullptr;
     if (!shape_)
         return clip.release();
-    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
-    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(shape_->toGraphic(false));
+    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
+    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(shape_->toGraphic(OutlineJoin::Unite));
     if (!a || !b)
         return nullptr;
     ObjGraphic* out = nullptr;

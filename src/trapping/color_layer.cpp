@@ -305,7 +305,7 @@ ObjRect* ColorLayer::getBBox() {
 ObjGraphic* ColorLayer::placedOutline() {
     if (!mask_)
         return nullptr;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(OutlineJoin::Unite));
     if (!g)
         return nullptr;
     ObjGraphic* copy = new ObjGraphic(*g, true);
@@ -326,7 +326,7 @@ ObjMask* ColorLayer::getClipShape(ClipCache cache) {
         ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(placedOutline());
         if (!clip || !outline)
             return nullptr;
-        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
+        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
         if (!cg)
             return nullptr;
         ObjGraphic* out = nullptr;

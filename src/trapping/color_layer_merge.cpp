@@ -275,15 +275,15 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
     const bool clipsAgree = sameClipList(*n, clipMode != 0);
     ObjRef<ObjGraphic> a, b;
     if (clipsAgree) {
-        a = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(false));
-        b = ObjRef<ObjGraphic>::adopt(n->mask_->toGraphic(false));
+        a = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(OutlineJoin::Unite));
+        b = ObjRef<ObjGraphic>::adopt(n->mask_->toGraphic(OutlineJoin::Unite));
     } else {
         ObjRef<ObjMask> ca = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
         ObjRef<ObjMask> cb = ObjRef<ObjMask>::adopt(n->getClipShape(ClipCache::Use));
         if (!ca || !cb)
             return false;
-        a = ObjRef<ObjGraphic>::adopt(ca->toGraphic(false));
-        b = ObjRef<ObjGraphic>::adopt(cb->toGraphic(false));
+        a = ObjRef<ObjGraphic>::adopt(ca->toGraphic(OutlineJoin::Unite));
+        b = ObjRef<ObjGraphic>::adopt(cb->toGraphic(OutlineJoin::Unite));
     }
     if (!a || !b)
         return false;
@@ -657,7 +657,7 @@ bool ColorLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
 Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode) {
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> outline =
-        ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
+        ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(OutlineJoin::Unite) : nullptr);
     if (!outline)
         return nullptr;
     ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
@@ -703,7 +703,8 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
     if (!colour)
         return nullptr;
     if (isText() && colour->space().isInspectionColor()) {
-        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(false));
+        ObjRef<ObjGraphic> outline =
+            ObjRef<ObjGraphic>::adopt(mask_->toGraphic(OutlineJoin::Unite));
         if (!outline)
             return nullptr;
         return new ColorLayer(colour, outline.get(), clipList(), layerTransform());

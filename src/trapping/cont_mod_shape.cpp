@@ -54,7 +54,7 @@ int contModEndCallback(bool straight, bool foreign, int32_t* x, int32_t* y, void
 ObjGraphic* contModAreaOf(ObjMask* m) {
     if (!m)
         return nullptr;
-    ObjGraphic* g = m->toGraphic(false);
+    ObjGraphic* g = m->toGraphic(OutlineJoin::Unite);
     if (g && g->itemCount() == 0) {
         Object::Release(g);
         return nullptr;

@@ -286,8 +286,8 @@ ObjMask* FormLayer::getClipShape(ClipCache cache) {
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(formShape());
     if (!clip || !own)
         return nullptr;
-    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
-    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(own->toGraphic(false));
+    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
+    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(own->toGraphic(OutlineJoin::Unite));
     if (!a || !b)
         return nullptr;
     ObjGraphic* out = nullptr;
@@ -314,8 +314,8 @@ ObjMask* FormLayer::lightShape(bool* light, double threshold, CosObj adjust, con
         ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
         if (!clip)
             return nullptr;
-        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
-        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
+        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
         ObjGraphic* out = nullptr;
         if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0) {
             Object::Release(out);

@@ -558,7 +558,7 @@ ObjMask* ImageLayer::getClipShape(ClipCache cache) {
         ObjRef<ObjGraphic> own = ObjRef<ObjGraphic>::adopt(outlineShape(true));
         if (!clip || !own)
             return nullptr;
-        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
+        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
         ObjGraphic* out = nullptr;
         if (!cg || cg->booleanOp(*own, ObjGraphic::kIntersect, &out) != 0 || !out) {
             Object::Release(out);

@@ -196,9 +196,9 @@ ObjGraphic* Layer::combineClips() {
     if (!clipList_ || clipList_->count() == 0)
         return nullptr;
     const auto clips = itemsOf<ObjMask>(clipList_);
-    ObjRef<ObjGraphic> acc = ObjRef<ObjGraphic>::adopt(clips[0]->toGraphic(false));
+    ObjRef<ObjGraphic> acc = ObjRef<ObjGraphic>::adopt(clips[0]->toGraphic(OutlineJoin::Unite));
     for (size_t i = 1; i < clips.size() && acc; ++i) {
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(clips[i]->toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(clips[i]->toGraphic(OutlineJoin::Unite));
         if (!g)
             return nullptr;
         ObjGraphic* out = nullptr;
@@ -735,8 +735,8 @@ bool Layer::isVisibleAfterNext() {
                outer.y1 >= inner.y1 - 5;
     };
     auto subtract = [](ObjMask* a, ObjMask* b, ObjGraphic** out) {
-        ObjRef<ObjGraphic> ga = ObjRef<ObjGraphic>::adopt(a->toGraphic(false));
-        ObjRef<ObjGraphic> gb = ObjRef<ObjGraphic>::adopt(b->toGraphic(false));
+        ObjRef<ObjGraphic> ga = ObjRef<ObjGraphic>::adopt(a->toGraphic(OutlineJoin::Unite));
+        ObjRef<ObjGraphic> gb = ObjRef<ObjGraphic>::adopt(b->toGraphic(OutlineJoin::Unite));
         if (!ga || !gb)
             return false;
         return ga->booleanOp(*gb, ObjGraphic::kSubtract, out) == 0;

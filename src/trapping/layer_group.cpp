@@ -145,7 +145,7 @@ ObjMask* LayerGroup::getClipShape(ClipCache cache) {
         ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
         if (!s)
             continue;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
         if (g)
             parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, true)));
     }
@@ -189,7 +189,7 @@ ObjMask* LayerGroup::lightShape(bool* light, double threshold, CosObj adjust, co
                 ObjRef<ObjMask>::adopt(l->lightShape(&childLight, threshold, adjust, nullptr));
             if (!s)
                 continue;
-            ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(false));
+            ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
             if (!g)
                 continue;
             if (cache) {

@@ -631,8 +631,10 @@ ObjMask* Layer::applySoftMasks(ObjMask* shape, double threshold) {
         bool light = false;
         ObjRef<ObjMask> region =
             ObjRef<ObjMask>::adopt(group->lightShape(&light, threshold, tr, seed.get()));
-        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(region ? shape->toGraphic(false) : nullptr);
-        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(region ? region->toGraphic(false) : nullptr);
+        ObjRef<ObjGraphic> a =
+            ObjRef<ObjGraphic>::adopt(region ? shape->toGraphic(OutlineJoin::Unite) : nullptr);
+        ObjRef<ObjGraphic> b =
+            ObjRef<ObjGraphic>::adopt(region ? region->toGraphic(OutlineJoin::Unite) : nullptr);
         ObjGraphic* cut = nullptr;
         if (a && b && a->booleanOp(*b, ObjGraphic::kIntersect, &cut) == 0 && cut) {
             cut->updateBounds();

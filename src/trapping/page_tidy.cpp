@@ -185,8 +185,8 @@ void Page::extractBlends(bool removeHidden) {
             Layer* next = cur->next();
             if (run.count() >= blendMinCount && v > 37 && box && !sameColour && cur->isFill()) {
                 ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(cur->getClipShape(ClipCache::Use));
-                ObjRef<ObjGraphic> outline =
-                    ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
+                ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
+                    shape ? shape->toGraphic(OutlineJoin::Unite) : nullptr);
                 if (outline) {
                     const double a = outline->area(true);
                     const double A = (box->x1 - box->x0) / 1000 * ((box->y1 - box->y0) / 1000);

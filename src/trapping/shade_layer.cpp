@@ -546,8 +546,8 @@ ObjMask* ShadeLayer::getClipShape(ClipCache cache) {
             ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
             if (!clip)
                 return nullptr;
-            ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(false));
-            ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(start->toGraphic(false));
+            ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
+            ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(start->toGraphic(OutlineJoin::Unite));
             ObjGraphic* out = nullptr;
             if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
                 Object::Release(out);

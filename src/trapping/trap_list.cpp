@@ -162,7 +162,7 @@ bool TrapList::beginClip(Layer* layer, PDFContentBuf& buffer, TrapEnter& context
         return true;
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(layer->getClipShape(ClipCache::Use));
     ObjRef<ObjGraphic> outline =
-        ObjRef<ObjGraphic>::adopt(own ? own->toGraphic(false) : nullptr);
+        ObjRef<ObjGraphic>::adopt(own ? own->toGraphic(OutlineJoin::Unite) : nullptr);
     if (!outline) {
         releaseClips();
         return true;
@@ -170,7 +170,7 @@ bool TrapList::beginClip(Layer* layer, PDFContentBuf& buffer, TrapEnter& context
     ObjRef<ObjGraphic> rest = outline;
     bool any = false;
     for (ObjMask* c : itemsOf<ObjMask>(clips_)) {
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(c->toGraphic(false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(c->toGraphic(OutlineJoin::Unite));
         if (!g)
             continue;
         any = true;

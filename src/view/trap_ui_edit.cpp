@@ -649,14 +649,15 @@ ObjGraphic* TrapUIHandler::editableShape() const {
     ContMod* t = descr_->trap;
     if (!t || !t->shape)
         return nullptr;
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(t->shape->toGraphic(true));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(t->shape->toGraphic(OutlineJoin::Append));
     if (!g)
         return nullptr;
     if ((t->flags & ContMod::kStroke) && t->decision.direction != 2 && t->upper) {
         // A trap along the object's own outline: edit only the part on the trap's side.
         ObjRef<ObjMask> base = ObjRef<ObjMask>::adopt(t->upper->getClipShape(ClipCache::Use));
         ObjRef<ObjGraphic> outline =
-            base ? ObjRef<ObjGraphic>::adopt(base->toGraphic(true)) : ObjRef<ObjGraphic>();
+            base ? ObjRef<ObjGraphic>::adopt(base->toGraphic(OutlineJoin::Append))
+                 : ObjRef<ObjGraphic>();
         if (!outline)
             return nullptr;
         ObjGraphic* out = nullptr;

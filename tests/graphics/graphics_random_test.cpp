@@ -97,7 +97,7 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         ObjRef<ObjStroke> s =
             ObjRef<ObjStroke>::adopt(new ObjStroke(*a, ls, seed % 2 == 0, 0, seed % 2 == 0));
         s->updateBounds();
-        ObjGraphic* outline = s->toGraphic(false);
+        ObjGraphic* outline = s->toGraphic(OutlineJoin::Unite);
         expectSane(outline);
         Object::Release(outline);
 

@@ -186,7 +186,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
         ObjTrfm t = img.placement(100, 100);
         t.rotate(100 * S, 100 * S, c.angle, true);
         auto r = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, nullptr));
-        ObjRef<ObjGraphic> g = own(r->toGraphic(false));
+        ObjRef<ObjGraphic> g = own(r->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(g);
         ASSERT_EQ(g->itemCount(), 1);
         EXPECT_EQ(dynamic_cast<ObjBox*>(g->itemAt(0)) != nullptr, c.box);
@@ -207,7 +207,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
     auto b3 = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, half.get()));
     ASSERT_TRUE(b3->bounds());
     EXPECT_NEAR(b3->bounds()->x1, 30 * S, 1e-6);
-    ObjRef<ObjGraphic> g3 = own(b3->toGraphic(false));
+    ObjRef<ObjGraphic> g3 = own(b3->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(g3);
     EXPECT_NEAR(g3->area(false), 30 * 40 * S * S / 1e6, 0.01);
 }

@@ -369,7 +369,7 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
                            true, nullptr, nullptr, nullptr, {.clamp = true}));
     outline->updateBounds();
     auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, false));
-    auto band = own(stroke->toGraphic(false));
+    auto band = own(stroke->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(band);
     inside(*band, 17);
 }
@@ -441,7 +441,7 @@ TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
     {
         SCOPED_TRACE("the 16 um band along the outline");
         auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, false));
-        auto band = own(stroke->toGraphic(false));
+        auto band = own(stroke->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(band);
         // Curves flattened into 32 pieces on either side: a few square micrometres a micrometre
         // of outline apart; the lost curve made it over a hundred.

@@ -231,7 +231,7 @@ TEST_F(ObjStrokeTest, OutlinesMatchGeosBuffers) {
         auto g = c.path.graphic();
         auto s =
             own(new ObjStroke(*g, lineState(c.width, c.cap, c.join, c.miter), false, 0, c.rings));
-        ObjRef<ObjGraphic> out = own(s->toGraphic(false));
+        ObjRef<ObjGraphic> out = own(s->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(out);
         ASSERT_TRUE(s->outline());
         const Cap geosCap = c.cap == 0 ? Cap::flat : c.cap == 1 ? Cap::round : Cap::square;
@@ -257,7 +257,7 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     // Width 0 is outlined 16 µm wide.
     auto g = seg.graphic();
     auto zero = own(new ObjStroke(*g, lineState(0, 0, 0, 10), false, 0, false));
-    ObjRef<ObjGraphic> o = own(zero->toGraphic(false));
+    ObjRef<ObjGraphic> o = own(zero->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(o);
     EXPECT_NEAR(o->area(true), 100 * kUm * 16 / 1e6, 0.002);
 
@@ -270,12 +270,12 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
 
     // Gaps of at most 0.03 pt stroke solid; real dashes stroke in pieces.
     auto almost = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 0.02}), false, 0, false));
-    ObjRef<ObjGraphic> a = own(almost->toGraphic(false));
+    ObjRef<ObjGraphic> a = own(almost->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->itemCount(), 1);
     EXPECT_TRUE(almost->isDashed());
     auto dashed = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {10, 10}), false, 0, false));
-    ObjRef<ObjGraphic> d = own(dashed->toGraphic(false));
+    ObjRef<ObjGraphic> d = own(dashed->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->itemCount(), 5);
     EXPECT_NEAR(d->area(true), 50 * kUm * 2 * kUm / 1e6, 0.01);
@@ -283,7 +283,7 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     // A pending transform is applied to the outline and follows later transforms.
     auto moved = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
     moved->transform(ObjTrfm(2, 0, 0, 0, 2, 0), false);
-    ObjRef<ObjGraphic> m = own(moved->toGraphic(false));
+    ObjRef<ObjGraphic> m = own(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(m);
     EXPECT_NEAR(m->area(true), 4 * 100 * kUm * 2 * kUm / 1e6, 0.01);
     moved->transform(ObjTrfm(1000, 0), false);
@@ -295,7 +295,7 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     Path far;
     far.polyline({{32000, 0}, {33000, 0}}, false);
     auto big = own(new ObjStroke(*far.graphic(), lineState(10, 0, 0, 10), false, 0, false));
-    ObjRef<ObjGraphic> b = own(big->toGraphic(false));
+    ObjRef<ObjGraphic> b = own(big->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(b);
     EXPECT_LE(b->bounds()->x1, 11557000 + 1);
     EXPECT_LE(big->bounds()->x1, 11557000 + 1);
@@ -304,7 +304,7 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     auto empty = own(new ObjGraphic());
     auto none = own(new ObjStroke(*empty, lineState(2, 0, 0, 10), false, 0, false));
     none->updateBounds();
-    EXPECT_FALSE(own(none->toGraphic(false)));
+    EXPECT_FALSE(own(none->toGraphic(OutlineJoin::Unite)));
     EXPECT_FALSE(none->containsRect(ObjRect(0, 0, 1, 1), 0));
 }
 
@@ -539,7 +539,7 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
         ASSERT_TRUE(s->writePainted(nb, ctx, black, {.fill = true, .forceNative = true}));
         ASSERT_TRUE(s->endOutput(nb, ctx, {.fill = true, .forceNative = true}));
         native += written(nb);
-        ObjRef<ObjGraphic> o = own(s->toGraphic(false));
+        ObjRef<ObjGraphic> o = own(s->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(o);
         PDFContentBuf ob(nullptr, 1 << 20);
         ASSERT_TRUE(o->writePath(ob, true, false));

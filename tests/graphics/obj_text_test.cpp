@@ -177,7 +177,7 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     EXPECT_NEAR(t->fontSize(), 48, 1e-9);
 
     // Page 2: the outline as a filled path.
-    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(t->toGraphic(false));
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(outline);
     PDFContentBuf p2(nullptr, 1 << 22);
     ASSERT_TRUE(outline->writePath(p2, true, false));
@@ -214,7 +214,8 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     ObjRef<ObjText> moved = ObjRef<ObjText>::adopt(static_cast<ObjText*>(t->clone()));
     moved->transform(r, false);
     moved->updateBounds();
-    ObjRef<ObjGraphic> movedOutline = ObjRef<ObjGraphic>::adopt(moved->toGraphic(false));
+    ObjRef<ObjGraphic> movedOutline =
+        ObjRef<ObjGraphic>::adopt(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(movedOutline);
     PDFContentBuf p6(nullptr, 1 << 22);
     ASSERT_TRUE(movedOutline->writePath(p6, true, false));
@@ -286,7 +287,7 @@ TEST_F(TextEdges, UnknownFontAndRenderModes) {
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(t->textBounds());
     EXPECT_FALSE(b);
     EXPECT_FALSE(t->isSmall(0, 0));
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(t->toGraphic(false));
+    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
     EXPECT_FALSE(g);
     const bool filled[8] = {true, false, true, false, true, false, true, false};
     const bool stroked[8] = {false, true, true, false, false, true, true, false};
@@ -522,7 +523,8 @@ TEST_P(CmapBranches, OutlineOfEachBranchRendersLikeThePage) {
             s.setMatrix(m);
             ObjRef<ObjText> t = ObjRef<ObjText>::adopt(
                 new ObjText(*set, reinterpret_cast<const uint8_t*>("\x80"), 1, s, true));
-            ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(t->toGraphic(false));
+            ObjRef<ObjGraphic> outline =
+                ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
             ASSERT_TRUE(outline);
             PDFContentBuf buf(nullptr, 1 << 20);
             ASSERT_TRUE(outline->writePath(buf, true, false));

@@ -285,7 +285,7 @@ TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
         new ObjText(*set, reinterpret_cast<const uint8_t*>("ABC"), 3, s, true));
     text->updateBounds();
     ASSERT_TRUE(text->hasOutline());
-    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(text->toGraphic(false));
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(text->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(outline);
     PDFContentBuf path(nullptr, 1 << 20);
     ASSERT_TRUE(outline->writePath(path, true, false));
