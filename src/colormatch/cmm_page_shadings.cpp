@@ -420,7 +420,7 @@ bool CMMPage::repaintInklessShading(PDFShade& shade, CosObj pattern,
     bool decision = false, own = false;
     if (pdfIsDictOrStream(pattern)) {
         PDFPattern p(ASAtomNull, pattern);
-        own = p.getOverprint(true);
+        own = p.getOverprint(PaintSide::Fill);
         decision = !own && para_->blackOvp && para_->blackLimit < 150 &&
                    painted.IsSeparationOrDeviceN() &&
                    (painted.isBlackOnly() || painted.isAllNone());

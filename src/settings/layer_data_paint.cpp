@@ -568,9 +568,9 @@ bool LayerData::SetRenderingIntent(int intent) {
 
 void LayerData::GetOverprint(bool* fill, bool* stroke, bool* mode1) const {
     if (fill)
-        *fill = summary_.ext.getOverprint(true);
+        *fill = summary_.ext.getOverprint(PaintSide::Fill);
     if (stroke)
-        *stroke = summary_.ext.getOverprint(false);
+        *stroke = summary_.ext.getOverprint(PaintSide::Stroke);
     if (mode1)
         *mode1 = summary_.ext.isOverprintMode1();
 }

@@ -572,8 +572,8 @@ int ScreenSelection::describeSelection(Counts& out) {
             if (layer->isTransparent(BlendModes::Counted))
                 ++c.transparent;
             if (const PDFGSExtParams* ext = layer->findGSExtParams())
-                if ((layer->isFilled() && ext->getOverprint(true)) ||
-                    (layer->isStroked() && ext->getOverprint(false)))
+                if ((layer->isFilled() && ext->getOverprint(PaintSide::Fill)) ||
+                    (layer->isStroked() && ext->getOverprint(PaintSide::Stroke)))
                     ++c.overprint;
             if (!v->mixed) {
                 int index = -1;

@@ -104,9 +104,9 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, WriteOptions op
             out->strokeOverprint = extGState.fillOverprint;
         } else {
             if (extGState.hasOverprint(true))
-                out->fillOverprint = extGState.getOverprint(true);
+                out->fillOverprint = extGState.getOverprint(PaintSide::Fill);
             if (extGState.hasOverprint(false))
-                out->strokeOverprint = extGState.getOverprint(false);
+                out->strokeOverprint = extGState.getOverprint(PaintSide::Stroke);
         }
         if (modeWritten)
             out->overprintMode1 = extGState.overprintMode == 1;

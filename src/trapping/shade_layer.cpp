@@ -314,7 +314,7 @@ bool ShadeLayer::updateColorSpace(CosObj resources) {
 bool ShadeLayer::overprint() {
     const bool stroke = isStroke();
     if (pattern_)
-        return pattern_->getOverprint(!stroke);
+        return pattern_->getOverprint(stroke ? PaintSide::Stroke : PaintSide::Fill);
     return gstate() && gstate()->overprint(stroke);
 }
 

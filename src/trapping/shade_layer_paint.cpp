@@ -184,7 +184,8 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         const char* own = atomTextOrEmpty(ownName);
         std::string prefix = std::string(own).substr(0, 120) + "_";
         if (all) {
-            const bool unchanged = identity && (!pattern_ || pattern_->getOverprint(true) == op) &&
+            const bool unchanged = identity &&
+                                   (!pattern_ || pattern_->getOverprint(PaintSide::Fill) == op) &&
                                    !shading_->hasBBox();
             if (unchanged) {
                 painted = paintShadingNamed(buffer, context, ownName, g.get(), op, opm);

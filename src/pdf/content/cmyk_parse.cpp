@@ -33,7 +33,8 @@ std::string inheritedKey(CosObj form, const PDFGState& s) {
     };
     side(s.color.fillSpace, s.color.fill, s.color.fillPattern);
     side(s.color.strokeSpace, s.color.stroke, s.color.strokePattern);
-    key += std::to_string(s.ext.getOverprint(true)) + std::to_string(s.ext.getOverprint(false)) +
+    key += std::to_string(s.ext.getOverprint(PaintSide::Fill)) +
+           std::to_string(s.ext.getOverprint(PaintSide::Stroke)) +
            std::to_string(s.ext.isOverprintMode1());
     return key;
 }
@@ -213,8 +214,9 @@ bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
         *tiling = pattern;
         return false;
     }
-    return classifyColor(space, state().ext.getOverprint(fill), opmOne, pattern,
-                         fill ? c.fill : c.stroke);
+    return classifyColor(space,
+                         state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
+                         opmOne, pattern, fill ? c.fill : c.stroke);
 }
 
 bool CMYKParse::endPath(ASInt32 flags) {
@@ -254,7 +256,8 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
 
 bool CMYKParse::shading(PDFResObj* shade) {
     PDFCSpace space(ASAtomNull, entryOf(shade->object(), "ColorSpace"));
-    if (classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr)) {
+    if (classifyColor(space, state().ext.getOverprint(PaintSide::Fill), false, CosNewNull(),
+                      nullptr)) {
         stoppedEarly_ = true;
         return false;
     }
@@ -272,7 +275,8 @@ bool CMYKParse::recordImage() {
     } else {
         PDFCSpace space;
         pdfImageColorSpace(a, space);
-        done = classifyColor(space, state().ext.getOverprint(true), false, CosNewNull(), nullptr);
+        done = classifyColor(space, state().ext.getOverprint(PaintSide::Fill), false, CosNewNull(),
+                             nullptr);
     }
     if (done) {
         stoppedEarly_ = true;

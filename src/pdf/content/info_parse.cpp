@@ -290,7 +290,8 @@ void InfoParse::classifySide(bool fill, CosObj* tiling) {
         *tiling = pattern;
         return;
     }
-    classifyColor(space, state().ext.getOverprint(fill), pattern, fill ? c.fill : c.stroke);
+    classifyColor(space, state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
+                  pattern, fill ? c.fill : c.stroke);
 }
 
 bool InfoParse::walkPattern(CosObj pattern, bool inText) {
@@ -375,7 +376,7 @@ bool InfoParse::show(const unsigned char* bytes, int length) {
 bool InfoParse::shading(PDFResObj* shade) {
     CosObj obj = shade->object();
     PDFCSpace space(ASAtomNull, valueOf(obj, "ColorSpace"));
-    classifyColor(space, state().ext.getOverprint(true), CosNewNull(), nullptr);
+    classifyColor(space, state().ext.getOverprint(PaintSide::Fill), CosNewNull(), nullptr);
     if (coverageMode) {
         std::unique_ptr<PDFShade> s(PDFShade::create(ASAtomNull, obj));
         if (s && s->isValid() && !space.isLab())
@@ -406,7 +407,7 @@ bool InfoParse::recordImage(CosObj image) {
     }
     PDFCSpace space;
     pdfImageColorSpace(a, space);
-    classifyColor(space, state().ext.getOverprint(true), CosNewNull(), nullptr);
+    classifyColor(space, state().ext.getOverprint(PaintSide::Fill), CosNewNull(), nullptr);
     if (coverageMode && !space.isLab()) {
         double coverage = 0;
         if (CosObjGetType(image) == CosStream) {

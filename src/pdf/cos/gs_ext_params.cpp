@@ -160,8 +160,8 @@ bool PDFGSExtParams::hasOverprint(bool fill) const {
     return CosObjGetType(objects_[kOP]) == CosBoolean;
 }
 
-bool PDFGSExtParams::getOverprint(bool fill) const {
-    if (fill && CosObjGetType(objects_[kop]) == CosBoolean)
+bool PDFGSExtParams::getOverprint(PaintSide side) const {
+    if (side == PaintSide::Fill && CosObjGetType(objects_[kop]) == CosBoolean)
         return CosBooleanValue(objects_[kop]);
     if (CosObjGetType(objects_[kOP]) == CosBoolean)
         return CosBooleanValue(objects_[kOP]);
@@ -560,7 +560,8 @@ bool PDFGSExtParams::isOnly(OnlyValues values, Ignored ignored) const {
 }
 
 bool PDFGSExtParams::overprintMatches(bool fill) const {
-    return (fill ? fillOverprint : strokeOverprint) == getOverprint(fill);
+    return (fill ? fillOverprint : strokeOverprint) ==
+           getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke);
 }
 
 bool PDFGSExtParams::alphasEqual() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fpsdk/calls.h"
+#include "pdf/cos/paint_side.h"
 
 // Whether a blend mode other than Normal makes a state transparent, beside a soft mask and a
 // constant alpha below 1.
@@ -110,7 +111,7 @@ public:
     bool hasOwnOPM() const;
     bool hasOwnFillOverprint() const;
     bool hasOverprint(bool fill) const;
-    bool getOverprint(bool fill) const;
+    bool getOverprint(PaintSide side) const;
     bool isOverprintMode1() const;
     double getAlpha(bool fill) const;
     ASAtom getBlendMode() const;

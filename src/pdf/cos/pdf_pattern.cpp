@@ -53,13 +53,13 @@ CosObj PDFPattern::getShading() {
     return pdfIsDictOrStream(object_) ? pdfDictGet(object_, "Shading") : CosNewNull();
 }
 
-bool PDFPattern::getOverprint(bool fill) {
+bool PDFPattern::getOverprint(PaintSide side) {
     if (!pdfIsDictOrStream(object_))
         return false;
     CosObj gs = pdfDictGet(object_, "ExtGState");
     if (CosObjGetType(gs) != CosDict)
         return false;
-    if (fill) {
+    if (side == PaintSide::Fill) {
         CosObj op = CosDictGetKeyString(gs, "op");
         if (CosObjGetType(op) == CosBoolean)
             return CosBooleanValue(op);

@@ -2,6 +2,7 @@
 // pattern dictionary again, so changes made by others are seen at once.
 #pragma once
 
+#include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFPattern : public PDFResObj {
@@ -19,6 +20,6 @@ public:
     int getPaintType();
     CosObj getShading();
     // The fill question falls back to OP when op is missing, as the PDF standard defines.
-    bool getOverprint(bool fill);
+    bool getOverprint(PaintSide side);
     void setOverprint(bool fillOverprint, bool strokeOverprint);
 };

@@ -315,7 +315,8 @@ bool paintsNothing(PDFLayer& l) {
     auto blank = [&](PDFCSpace space, const ASFixed* v, bool fill) {
         if (space.isAllNone())
             return true;
-        return space.kind() == PDFCSpace::kDeviceCMYK && e && e->getOverprint(fill) &&
+        return space.kind() == PDFCSpace::kDeviceCMYK && e &&
+               e->getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke) &&
                e->isOverprintMode1() && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0;
     };
     const bool fill = l.isFilled(), stroke = l.isStroked();

@@ -353,18 +353,18 @@ bool PDFLayer::knocksOut() {
     if (e && e->isTransparent(BlendModes::Counted))
         return false;
     const PDFColorState* c = findColorState();
-    if (isFilled() &&
-        ((e && e->getOverprint(true)) || (c && c->fillSpace.kind() == PDFCSpace::kPattern)))
+    if (isFilled() && ((e && e->getOverprint(PaintSide::Fill)) ||
+                       (c && c->fillSpace.kind() == PDFCSpace::kPattern)))
         return false;
-    if (isStroked() &&
-        ((e && e->getOverprint(false)) || (c && c->strokeSpace.kind() == PDFCSpace::kPattern)))
+    if (isStroked() && ((e && e->getOverprint(PaintSide::Stroke)) ||
+                        (c && c->strokeSpace.kind() == PDFCSpace::kPattern)))
         return false;
     return true;
 }
 
 bool PDFLayer::knocksOutWithoutOverprint() {
     const PDFGSExtParams* e = findGSExtParams();
-    return !(e && (e->isTransparent(BlendModes::Counted) || e->getOverprint(true)));
+    return !(e && (e->isTransparent(BlendModes::Counted) || e->getOverprint(PaintSide::Fill)));
 }
 
 int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,

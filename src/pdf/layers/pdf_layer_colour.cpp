@@ -205,7 +205,8 @@ void PDFLayer::getOverprint(bool* overprints, bool* knocks, bool ignoreAll) {
         }
     }
     const PDFGSExtParams* e = findGSExtParams();
-    const bool op = e && e->getOverprint(true), OP = e && e->getOverprint(false);
+    const bool op = e && e->getOverprint(PaintSide::Fill),
+               OP = e && e->getOverprint(PaintSide::Stroke);
     if (knocks)
         *knocks = (f && !op) || (s && !OP);
     if (overprints)
@@ -222,14 +223,14 @@ bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bo
         if (!getColors(c))
             return false;
         return colourUses(c.fillSpace, c.fill, c.fillPattern, list, count, knockout,
-                          e && e->getOverprint(true), opmOne, resources) ||
+                          e && e->getOverprint(PaintSide::Fill), opmOne, resources) ||
                colourUses(c.strokeSpace, c.stroke, c.strokePattern, list, count, knockout,
-                          e && e->getOverprint(false), opmOne, resources);
+                          e && e->getOverprint(PaintSide::Stroke), opmOne, resources);
     }
     PDFCSpace own;
     if (!getImageColorSpace(own) || own.kind() == PDFCSpace::kUnset)
         return false;
-    if (knockout && !(e && e->getOverprint(true)))
+    if (knockout && !(e && e->getOverprint(PaintSide::Fill)))
         return true;
     return own.usesAnyInk(list, count, false, CosNewNull());
 }
@@ -245,9 +246,9 @@ bool PDFLayer::knocksOutInks(CosObj resources, const ASAtom* inks, int count) {
     const PDFGSExtParams* e = findGSExtParams();
     const bool opmOne = e && e->isOverprintMode1();
     return (isFilled() && colourUses(c.fillSpace, c.fill, c.fillPattern, inks, count, true,
-                                     e && e->getOverprint(true), opmOne, resources)) ||
+                                     e && e->getOverprint(PaintSide::Fill), opmOne, resources)) ||
            (isStroked() && colourUses(c.strokeSpace, c.stroke, c.strokePattern, inks, count, true,
-                                      e && e->getOverprint(false), opmOne, resources));
+                                      e && e->getOverprint(PaintSide::Stroke), opmOne, resources));
 }
 
 namespace {
@@ -538,7 +539,7 @@ bool removeShadingColorants(const PDFColorConversion& cv, ASAtom& pattern, CosOb
     }
     std::unique_ptr<PDFShade> fresh;
     if (flagged == n && n > 0)
-        fresh.reset(shade->makeBlank(pat.getOverprint(true) ? *cv.noneSpace : kept));
+        fresh.reset(shade->makeBlank(pat.getOverprint(PaintSide::Fill) ? *cv.noneSpace : kept));
     else if (flagged > 0)
         fresh.reset(shade->removeColorants(flags));
     if (flagged > 0) {
@@ -624,11 +625,11 @@ bool PDFLayer::convertColors(const PDFColorConversion& cv) {
     const PDFGSExtParams* e = findGSExtParams();
     const bool opmOne = e && e->isOverprintMode1();
     PDFColorState& c = *editParts().color.edit();
-    if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern, e && e->getOverprint(true),
-                         opmOne))
+    if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern,
+                         e && e->getOverprint(PaintSide::Fill), opmOne))
         return false;
     return removeColorants(cv, c.strokeSpace, c.stroke, c.strokePattern,
-                           e && e->getOverprint(false), opmOne);
+                           e && e->getOverprint(PaintSide::Stroke), opmOne);
 }
 
 bool PDFLayer::removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,

@@ -205,7 +205,7 @@ bool PDFXImaLayer::convertColors(const PDFColorConversion& cv) {
     PDFCSpace space(*image->colorSpace());
     const PDFGSExtParams* e = findGSExtParams();
     const bool all = space.isAllSeparation();
-    const bool overprint = !all && e && e->getOverprint(true);
+    const bool overprint = !all && e && e->getOverprint(PaintSide::Fill);
     PDFCSpace& target = overprint ? *cv.noneSpace : *cv.keptSpace;
     bool changed = false;
     if (all && !cv.keptSpace->isAllSeparation()) {
@@ -423,7 +423,7 @@ bool PDFIImaLayer::convertColors(const PDFColorConversion& cv) {
         return true;
     const PDFGSExtParams* e = findGSExtParams();
     const bool all = space.isAllSeparation();
-    const bool overprint = !all && e && e->getOverprint(true);
+    const bool overprint = !all && e && e->getOverprint(PaintSide::Fill);
     PDFCSpace& target = overprint ? *cv.noneSpace : *cv.keptSpace;
     if (all && !cv.keptSpace->isAllSeparation() && attrs_.colorSpaceAtom != ASAtomNull &&
         cv.keptSpace->components() == space.components()) {

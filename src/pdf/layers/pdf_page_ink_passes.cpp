@@ -92,7 +92,7 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
             if (l->selected) {
                 if (isDrawingImage(l) && !allInks && cv.keptSpace->components() > 1) {
                     const PDFGSExtParams* e = l->findGSExtParams();
-                    if (!(e && e->getOverprint(true)))
+                    if (!(e && e->getOverprint(PaintSide::Fill)))
                         insertKnockout(*this, l, cv);
                 }
                 ok = l->convertColors(layerCv);

@@ -660,7 +660,7 @@ bool PDFPathLayer::frameToFill() {
     const PDFGSExtParams* e = ownGSExtParams();
     const PDFLineState* l = findLineState();
     if (!c || !c->isFillSameAsStroke() || e->getAlpha(true) != e->getAlpha(false) ||
-        e->getOverprint(true) != e->getOverprint(false))
+        e->getOverprint(PaintSide::Fill) != e->getOverprint(PaintSide::Stroke))
         return false;
     PDFLineState line;
     if (l)

@@ -183,7 +183,7 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
     if (!full && !space.getColorants(names))
         return result;
     const PDFGSExtParams* e = findGSExtParams();
-    const bool toNone = !space.isAllSeparation() && e && e->getOverprint(true);
+    const bool toNone = !space.isAllSeparation() && e && e->getOverprint(PaintSide::Fill);
     PDFCSpace& target = toNone ? *cv.noneSpace : *cv.keptSpace;
     std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));
     if (!shade)

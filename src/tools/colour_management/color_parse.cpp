@@ -25,8 +25,9 @@ void ColorParse::reportSide(bool fill, bool forGraphics) {
     std::unique_ptr<PDFPattern> pattern;
     if (space.kind() == PDFCSpace::kPattern)
         pattern = getPattern(fill);
-    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(fill), fill ? c.fill : c.stroke,
-                      pattern.get());
+    owner_->colorUsed(forGraphics, space,
+                      state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
+                      fill ? c.fill : c.stroke, pattern.get());
 }
 
 void ColorParse::reportImage(bool forGraphics) {
@@ -41,7 +42,8 @@ void ColorParse::reportImage(bool forGraphics) {
     // An inline image has no resource of its own: it goes under the fill colour's name.
     if (forGraphics && space.name() == ASAtomNull)
         space.setName(state().color.fillSpace.name());
-    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(true), nullptr, nullptr);
+    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(PaintSide::Fill), nullptr,
+                      nullptr);
 }
 
 bool ColorParse::endPath(ASInt32 flags) {
@@ -56,7 +58,7 @@ bool ColorParse::shading(PDFResObj* shade) {
     PDFCSpace space(shadingSpace());
     if (space.kind() != PDFCSpace::kUnset) {
         space.setName(state().color.fillSpace.name());
-        owner_->colorUsed(true, space, state().ext.getOverprint(true), nullptr, nullptr);
+        owner_->colorUsed(true, space, state().ext.getOverprint(PaintSide::Fill), nullptr, nullptr);
     }
     return PDFParse::shading(shade);
 }

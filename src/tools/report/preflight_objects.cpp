@@ -190,8 +190,8 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
         return false;
     bool changed = false;
     const PDFGSExtParams* ext = layer.findGSExtParams();
-    const bool fillOverprint = ext && ext->getOverprint(true);
-    const bool strokeOverprint = ext && ext->getOverprint(false);
+    const bool fillOverprint = ext && ext->getOverprint(PaintSide::Fill);
+    const bool strokeOverprint = ext && ext->getOverprint(PaintSide::Stroke);
     const bool mode1 = ext && ext->isOverprintMode1();
     if (layer.usesColorState()) {
         PDFColorState colors;

@@ -199,7 +199,7 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     ASSERT_EQ(p.appliedCount(), 1);
     EXPECT_EQ(p.appliedName(0), ASAtomNull);
     EXPECT_TRUE(CosObjIsIndirect(p.applied(0)));
-    EXPECT_TRUE(p.getOverprint(true) && p.isOverprintMode1());
+    EXPECT_TRUE(p.getOverprint(PaintSide::Fill) && p.isOverprintMode1());
 
     p.setTransparency(c, 0x8000, 0x10000, 2, true);
     EXPECT_DOUBLE_EQ(p.getAlpha(true), 0.5);

@@ -15,7 +15,7 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
     CosDictPutKeyString(gs, "OP", CosNewBoolean(c, false, true));
     PDFExtGSObject o(ASAtomFromString("GS1"), gs);
     EXPECT_TRUE(o.params().fillOverprint);
-    EXPECT_TRUE(o.params().getOverprint(true));
+    EXPECT_TRUE(o.params().getOverprint(PaintSide::Fill));
     EXPECT_FALSE(o.params().hasOwnFillOverprint());
     EXPECT_FALSE(o.params().hasOwnOPM());
     EXPECT_FALSE(o.params().isTransparent(BlendModes::Counted));
@@ -26,8 +26,8 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
     CosDictPutKeyString(gs, "CA", real(c, 0.5));
     CosDictPutKeyString(gs, "BM", name(c, "Multiply"));
     PDFExtGSObject t(ASAtomNull, gs);
-    EXPECT_FALSE(t.params().getOverprint(true));
-    EXPECT_TRUE(t.params().getOverprint(false));
+    EXPECT_FALSE(t.params().getOverprint(PaintSide::Fill));
+    EXPECT_TRUE(t.params().getOverprint(PaintSide::Stroke));
     EXPECT_TRUE(t.params().hasOwnFillOverprint());
     EXPECT_TRUE(t.params().isOverprintMode1());
     EXPECT_TRUE(t.params().isTransparent(BlendModes::Ignored));

@@ -23,7 +23,7 @@ TEST(PDFPattern, TypesAndOverprintFallBackAsTheStandardSays) {
     EXPECT_EQ(pat.getPatternType(), 0);
     EXPECT_EQ(pat.getPaintType(), 0);
     EXPECT_EQ(CosObjGetType(pat.getShading()), CosNull);
-    EXPECT_FALSE(pat.getOverprint(true));
+    EXPECT_FALSE(pat.getOverprint(PaintSide::Fill));
     CosDictPutKeyString(p, "PatternType", real(c, 2.0));
     EXPECT_EQ(pat.getPatternType(), 0);
     CosDictPutKeyString(p, "PatternType", integer(c, 1));
@@ -44,16 +44,16 @@ TEST(PDFPattern, TypesAndOverprintFallBackAsTheStandardSays) {
         if (k.OP >= 0)
             CosDictPutKeyString(gs, "OP", boolean(c, k.OP));
         CosDictPutKeyString(p, "ExtGState", gs);
-        EXPECT_EQ(pat.getOverprint(true), k.fill);
-        EXPECT_EQ(pat.getOverprint(false), k.stroke);
+        EXPECT_EQ(pat.getOverprint(PaintSide::Fill), k.fill);
+        EXPECT_EQ(pat.getOverprint(PaintSide::Stroke), k.stroke);
     }
     CosDictRemoveKeyString(p, "ExtGState");
     pat.setOverprint(true, false);
     CosObj gs = CosDictGetKeyString(p, "ExtGState");
     ASSERT_EQ(CosObjGetType(gs), CosDict);
     EXPECT_EQ(atomText(CosDictGetKeyString(gs, "Type")), "ExtGState");
-    EXPECT_TRUE(pat.getOverprint(true));
-    EXPECT_FALSE(pat.getOverprint(false));
+    EXPECT_TRUE(pat.getOverprint(PaintSide::Fill));
+    EXPECT_FALSE(pat.getOverprint(PaintSide::Stroke));
 }
 
 TEST(PDFPattern, ShadingCopyKeepsOtherKeysAndReplacesExtGState) {
@@ -76,7 +76,7 @@ TEST(PDFPattern, ShadingCopyKeepsOtherKeysAndReplacesExtGState) {
     EXPECT_EQ(CosArrayLength(CosDictGetKeyString(copy.object(), "Matrix")), 6);
     CosObj ngs = CosDictGetKeyString(copy.object(), "ExtGState");
     EXPECT_FALSE(CosDictKnownKeyString(ngs, "CA"));
-    EXPECT_FALSE(copy.getOverprint(true));
-    EXPECT_TRUE(copy.getOverprint(false));
+    EXPECT_FALSE(copy.getOverprint(PaintSide::Fill));
+    EXPECT_TRUE(copy.getOverprint(PaintSide::Stroke));
     EXPECT_STREQ(ASAtomGetString(copy.name()), "P1");
 }
