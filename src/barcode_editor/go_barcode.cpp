@@ -665,7 +665,8 @@ GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)
     SColTable table(20);
     table.addProcessColors();
     table.addUnique("ProofColor", 5);
-    manager.tool()->fillColorTable(&table, manager.currentPage(), manager.currentPage(), false);
+    manager.tool()->fillColorTable(&table, manager.currentPage(), manager.currentPage(),
+                                   InkOutput::Own);
     if (manager.tool()->isSheetPage(manager.currentPage()) > 0)
         table.addUnique("All", 0);
     for (int i = 0; i < table.getCount(); ++i) {

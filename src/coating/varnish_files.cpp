@@ -70,7 +70,7 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
             return false;
     }
     SColTable found(20);
-    if (!file.fillColorTable(&found, 0, filePages - 1, false) ||
+    if (!file.fillColorTable(&found, 0, filePages - 1, InkOutput::Own) ||
         !file.adaptInks(&found, 0, filePages - 1))
         found.clear();
     SColTable coats(5);
@@ -177,7 +177,7 @@ bool VarnishHandler::exportCoatingSeparation(const char* target, int32_t first, 
     SColTable table(10);
     table.addProcessColors();
     const int32_t pages = version.numPages();
-    if (!version.fillColorTable(&table, 0, pages - 1, false))
+    if (!version.fillColorTable(&table, 0, pages - 1, InkOutput::Own))
         return false;
     SColor* own = table.find(ink->getName());
     if (!own)

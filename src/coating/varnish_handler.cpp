@@ -419,7 +419,7 @@ void VarnishHandler::reportProtected() {
 
 int32_t VarnishHandler::collectInks(const SColTable* knownInks) {
     SColTable used(20);
-    if (!tool_->fillColorTable(&used, pageIndex_, pageIndex_, false) ||
+    if (!tool_->fillColorTable(&used, pageIndex_, pageIndex_, InkOutput::Own) ||
         !tool_->adaptInks(&used, pageIndex_, pageIndex_))
         return inks_->getCount();
     for (int i = 0; i < used.getCount(); ++i) {

@@ -264,7 +264,7 @@ std::vector<ImpoColorant> KvPDFTool::handleUsedColors(int first, int last,
     // The colours the pages use, the process colours always among them.
     SColTable D(20);
     D.addProcessColors();
-    tool_->fillColorTable(&D, first, last, false);
+    tool_->fillColorTable(&D, first, last, InkOutput::Own);
 
     // The surface's colours, completed by the process colours it lacks.
     SColTable J(20);

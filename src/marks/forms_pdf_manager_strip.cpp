@@ -219,7 +219,7 @@ SColTable* FormsPDFManager::GetPageInks() {
         return pageInks_.get();
     auto inks = std::make_unique<SColTable>(20);
     inks->addProcessColors();
-    tool_->fillColorTable(inks.get(), page_, page_, false);
+    tool_->fillColorTable(inks.get(), page_, page_, InkOutput::Own);
     tool_->adaptInks(inks.get(), page_, page_);
     inks->sort();
     for (int i = 0; i < inks->getCount(); ++i) {

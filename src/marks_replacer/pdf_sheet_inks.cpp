@@ -84,7 +84,7 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
             spares.push_back(std::make_unique<SColor>(ink, false));
     }
     SColTable used(16);
-    marks.fillColorTable(&used, page, page, false);
+    marks.fillColorTable(&used, page, page, InkOutput::Own);
     used.sort();
     size_t nextSpare = 0;
     const auto isSpareName = [&](const SColor& ink) {
@@ -349,7 +349,7 @@ bool PDFSheet::applyInkTable(int32_t n, bool placeMarks, bool placeContents) {
     SColTable& table = *inkTable_;
     SColTable used(16);
     used.addProcessColors();
-    fillColorTable(&used, n, n, false);
+    fillColorTable(&used, n, n, InkOutput::Own);
     if (table.contains("All") && !used.contains("All"))
         used.add(std::make_unique<SColor>("All", kColorNormal, 0, nullptr, -1));
     std::vector<std::string> oldNames;

@@ -344,7 +344,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             }
         documentInks_ = std::make_unique<SColTable>(20);
         documentInks_->addProcessColors();
-        tool_->fillColorTable(documentInks_.get(), first, last, false);
+        tool_->fillColorTable(documentInks_.get(), first, last, InkOutput::Own);
         if (books)
             documentInks_->applyColorBook(*books, {.values = true, .typeAndPurpose = true});
         tool_->adaptInks(documentInks_.get(), first, last);
@@ -397,7 +397,7 @@ bool CoatingData::HasCoatingInk() const {
     GetRunPageRange(range, false);
     for (int32_t p = range.first(); p >= 0 && p < range.pageCount(); p = range.nextPage(p)) {
         SColTable scratch(20);
-        tool_->fillColorTable(&scratch, p, p, false);
+        tool_->fillColorTable(&scratch, p, p, InkOutput::Own);
         if (scratch.contains(coatingInk_.c_str()))
             return true;
     }

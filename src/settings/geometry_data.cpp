@@ -669,7 +669,7 @@ SColTable* GeometryData::GetPageColors() {
     if (!pageColors_) {
         pageColors_ = std::make_unique<SColTable>();
         const int page = GetCurrentPage();
-        tool_->fillColorTable(pageColors_.get(), page, page, false);
+        tool_->fillColorTable(pageColors_.get(), page, page, InkOutput::Own);
         pageColors_->sort();
     }
     return pageColors_->getCount() > 0 ? pageColors_.get() : nullptr;

@@ -404,7 +404,7 @@ bool GeometryData::IsProofColorUsed() {
     for (int k = 0; k < range.count(); ++k) {
         SColTable used;
         const int p = range.pageAt(k);
-        tool_->fillColorTable(&used, p, p, false);
+        tool_->fillColorTable(&used, p, p, InkOutput::Own);
         for (int i = 0; i < used.getCount(); ++i)
             if (used.at(i)->getName() && strcmp(used.at(i)->getName(), name) == 0)
                 return true;

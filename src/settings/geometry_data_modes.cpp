@@ -84,7 +84,7 @@ bool GeometryData::SelectMode(int newMode) {
             markColors_->clear();
             markColors_->addProcessColors();
         }
-        tool_->fillColorTable(markColors_.get(), page, page, false);
+        tool_->fillColorTable(markColors_.get(), page, page, InkOutput::Own);
         const char* name = markColor_ ? markColor_->getName() : nullptr;
         if (!name || (strcmp(name, "All") != 0 && !markColors_->find(name)))
             markColor_ = std::make_unique<SColor>("All", 5, 0, nullptr, 0.0);

@@ -121,7 +121,7 @@ void LayerData::BuildColorLists() {
     inks_->addProcessColors();
     const int pages = tool_->numPages();
     if (pages > 0)
-        tool_->fillColorTable(inks_.get(), 0, pages - 1, false);
+        tool_->fillColorTable(inks_.get(), 0, pages - 1, InkOutput::Own);
     inks_->sort();
     const double all[4] = {1, 1, 1, 1};
     const double none[4] = {0, 0, 0, 0};

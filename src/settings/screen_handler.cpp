@@ -62,7 +62,7 @@ ScreenHandler::ScreenHandler(PDFTool* tool, const char* setFolder, XMLScreenings
     int last = -1;
     considered(first, last);
     if (tool_ && last >= first) {
-        tool_->fillColorTable(documentInks_.get(), first, last, false);
+        tool_->fillColorTable(documentInks_.get(), first, last, InkOutput::Own);
         documentInks_->sort();
         for (int i = 0; i < documentInks_->getCount(); ++i)
             documentInks_->at(i)->setOutput(kOutputIgnore);

@@ -216,7 +216,7 @@ bool SpotHandler::readDocumentInks() {
             if (DPartNode* record = records_->getRecord(0))
                 record->getRecordRange(&first, &last);
         if (last >= first) {
-            const bool filled = tool_->fillColorTable(docInks_.get(), first, last, false);
+            const bool filled = tool_->fillColorTable(docInks_.get(), first, last, InkOutput::Own);
             if (books_)
                 docInks_->applyColorBook(*books_, {.typeAndPurpose = true, .overprint = true});
             ok = filled && tool_->adaptInks(docInks_.get(), first, last);
@@ -315,7 +315,7 @@ bool SpotHandler::findUsedInks() {
             if (first >= 0 && last >= first)
                 pages.setRange(PageRange::kPageList, first, last);
         }
-    tool_->fillColorTable(usedInks_.get(), pages, false);
+    tool_->fillColorTable(usedInks_.get(), pages, InkOutput::Own);
     for (int i = 0; i < usedInks_->getCount(); ++i)
         if (!usedInks_->at(i)->isProcessName())
             usedInks_->at(i)->setOutput(spotTable_->output);

@@ -114,6 +114,9 @@ struct PagePiece {
 // Reads up to `count` bytes into dest; answers the bytes delivered.
 using ImageReaderProc = int64_t (*)(int64_t count, uint8_t* dest, void* context);
 
+// The output mode inks read from a document's colour spaces take: their own, or Process.
+enum class InkOutput { Own, Process };
+
 class PDFTool {
 public:
     // Opens the document from the source path (an empty path makes a new document).
@@ -383,9 +386,9 @@ public:
     // page in the even and odd modes), stopping at the first false.
     bool adaptInks(SColTable* table, int32_t first, int32_t last);
     bool adaptInks(SColTable* table, const PageRange& range);
-    // flag: the inks take the process output (SColTable::addColorSpaces).
-    bool fillColorTable(SColTable* table, int32_t first, int32_t last, bool flag);
-    bool fillColorTable(SColTable* table, const PageRange& range, bool flag);
+    // output: whether the inks take the output mode Process (SColTable::addColorSpaces).
+    bool fillColorTable(SColTable* table, int32_t first, int32_t last, InkOutput output);
+    bool fillColorTable(SColTable* table, const PageRange& range, InkOutput output);
     // Replaces the tool's ink table by a copy whose inks have colour spaces in this document.
     void setColorTable(const SColTable& table);
     // Records of Cyan, Magenta, Yellow, Black (those a colour-matched page uses) and the page's

@@ -102,7 +102,7 @@ bool PDFTool::adaptInks(SColTable* table, const PageRange& range) {
     return forPageRange(range, [&](int32_t a, int32_t b) { return adaptInks(table, a, b); });
 }
 
-bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, bool flag) {
+bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, InkOutput output) {
     if (!doc_ || !table)
         return false;
     const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
@@ -115,7 +115,7 @@ bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, bool
             if (!spaces.readPage(page.get(), {.recordUse = true})) {
                 ok = false;
             } else {
-                table->addColorSpaces(spaces, {.processOutput = flag});
+                table->addColorSpaces(spaces, {.processOutput = output == InkOutput::Process});
                 spaces.clear();
             }
             HANDLER
@@ -140,9 +140,9 @@ bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, bool
     return ok;
 }
 
-bool PDFTool::fillColorTable(SColTable* table, const PageRange& range, bool flag) {
+bool PDFTool::fillColorTable(SColTable* table, const PageRange& range, InkOutput output) {
     return forPageRange(range,
-                        [&](int32_t a, int32_t b) { return fillColorTable(table, a, b, flag); });
+                        [&](int32_t a, int32_t b) { return fillColorTable(table, a, b, output); });
 }
 
 void PDFTool::setColorTable(const SColTable& table) {
@@ -167,7 +167,7 @@ bool PDFTool::getUsedColors(SColTable* table, int32_t first, int32_t last, bool*
     if (!doc_ || !table)
         return false;
     SColTable temp;
-    fillColorTable(&temp, first, last, false);
+    fillColorTable(&temp, first, last, InkOutput::Own);
     std::vector<ASAtom> atoms;
     for (int i = 0; i < temp.getCount(); ++i)
         atoms.push_back(ASAtomFromString(temp.at(i)->getName() ? temp.at(i)->getName() : ""));
@@ -260,7 +260,7 @@ int PDFTool::countPageInks(int32_t n, bool usedColors) {
         getUsedColors(&table, n, n);
         return table.getCount();
     }
-    fillColorTable(&table, n, n, false);
+    fillColorTable(&table, n, n, InkOutput::Own);
     const int m = table.getCount();
     int process = 4;
     DURING

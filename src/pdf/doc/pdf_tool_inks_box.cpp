@@ -96,7 +96,7 @@ bool PDFTool::getInksInBox(int32_t first, int32_t last, SColTable* table, bool* 
 
     SColTable temp;
     temp.addProcessColors();
-    fillColorTable(&temp, first, last, false);
+    fillColorTable(&temp, first, last, InkOutput::Own);
     std::vector<ASAtom> atoms;
     for (int i = 0; i < temp.getCount(); ++i)
         atoms.push_back(ASAtomFromString(temp.at(i)->getName() ? temp.at(i)->getName() : ""));

@@ -414,7 +414,7 @@ bool PDFTool::applyColorantInfo(int32_t n, SColTable& table) {
     if (CosObjGetType(names) != CosArray || CosObjGetType(order) != CosArray)
         return false;
     table.addProcessColors();
-    fillColorTable(&table, n, n, false);
+    fillColorTable(&table, n, n, InkOutput::Own);
     for (int i = table.getCount() - 1; i >= 0; --i) {
         SColor* ink = table.at(i);
         ink->setOutput(pdfInDottedNameList(names, ink->getName()) ? 0 : 1);

@@ -77,7 +77,7 @@ bool PDFToolX::assignCFF2Layers(int32_t n, bool clearIfNone) {
     if (!doc_)
         return false;
     SColTable inks;
-    if (!fillColorTable(&inks, n, n, false))
+    if (!fillColorTable(&inks, n, n, InkOutput::Own))
         return false;
     std::vector<ASAtom> names, types, keys, groups;
     for (int i = 0; i < inks.getCount(); ++i) {

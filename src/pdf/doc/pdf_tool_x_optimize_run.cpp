@@ -89,7 +89,7 @@ private:
     // The inks of the pages with the process colours, for the density tests.
     bool inkTable(SColTable& inks) {
         inks.addProcessColors();
-        return tool_.fillColorTable(&inks, first_, last_, false);
+        return tool_.fillColorTable(&inks, first_, last_, InkOutput::Own);
     }
     // Progress of a per-page step: its share of the span in proportion to the pages done.
     void reportPages(int32_t page) const {

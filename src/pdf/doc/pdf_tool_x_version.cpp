@@ -201,7 +201,7 @@ void removeLeftoverBlanks(PDFPage& model, CosObj resources, const std::vector<Ve
 bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
                                bool base, const char* versionName, int order) {
     SColTable used;
-    bool ok = fillColorTable(&used, n, n, false);
+    bool ok = fillColorTable(&used, n, n, InkOutput::Own);
     VersionInkList list;
     if (ok)
         collectVersionInks(table, used, options, base, list);

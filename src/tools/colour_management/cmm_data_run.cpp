@@ -59,7 +59,7 @@ std::string cmmFileName(const char* path) {
 // with the outputs a mapped run gives them (transparent and dieline inks stay separations).
 void cmmCollectSpots(PDFTool& document, ColorBookList* books, int32_t first, int32_t last,
                      SColTable& table) {
-    document.fillColorTable(&table, first, last, false);
+    document.fillColorTable(&table, first, last, InkOutput::Own);
     if (books)
         table.applyColorBook(*books, {.typeAndPurpose = true, .overprint = true});
     if (table.getCount() > 0 && document.adaptInks(&table, first, last))

@@ -409,7 +409,7 @@ GoPADestPage::GoPADestPage(const GEVPoint& position, FormsPDFManager* manager)
     SColTable inks(20);
     inks.addProcessColors();
     manager_->tool()->fillColorTable(&inks, manager_->currentPage(), manager_->currentPage(),
-                                     false);
+                                     InkOutput::Own);
     for (int i = 0; i < inks.getCount(); ++i) {
         SColor* ink = inks.at(i);
         if (!ink)

@@ -380,7 +380,7 @@ std::unique_ptr<SepRaster> CompareJob::renderPage(PDFTool& doc, int32_t page, co
     if (lookup || ignoreTransparent_ || ignoreDieline_) {
         if (lookup)
             inks.addProcessColors();
-        doc.fillColorTable(&inks, page, page, false);
+        doc.fillColorTable(&inks, page, page, InkOutput::Own);
         doc.adaptInks(&inks, page, page);
         for (int i = 0; i < inks.getCount(); ++i) {
             SColor* ink = inks.at(i);

@@ -193,7 +193,7 @@ bool PreflightMaker::automaticTrimBox(PDFTool& doc, int page, const std::array<d
     SColTable dieLines(20);
     if (documentInks && documentInks->countType(kColorDieline) > 0) {
         SColTable inks(20);
-        doc.fillColorTable(&inks, page, page, false);
+        doc.fillColorTable(&inks, page, page, InkOutput::Own);
         for (int i = 0; i < inks.getCount(); ++i) {
             SColor* ink = inks.at(i);
             SColor* known = ink && ink->getName() ? documentInks->find(ink->getName()) : nullptr;

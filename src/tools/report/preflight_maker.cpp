@@ -96,7 +96,7 @@ SColTable* PreflightMaker::buildDocumentInkTable(PDFTool* doc, DPartNode* root, 
     auto collect = [&](int32_t first, int32_t last) {
         if (first < 0 || last < first)
             return;
-        doc->fillColorTable(table, first, last, false);
+        doc->fillColorTable(table, first, last, InkOutput::Own);
         doc->adaptInks(table, first, last);
     };
     if (root) {

@@ -300,7 +300,7 @@ bool VersionJob::storeSettings(PDFTool& report) {
 bool VersionJob::writePairSummary(ReportState& s, int32_t page1, int32_t page2) {
     SColTable inks;
     inks.addProcessColors();
-    doc2_->fillColorTable(&inks, page2, page2, false);
+    doc2_->fillColorTable(&inks, page2, page2, InkOutput::Own);
     int textMode = 0;
     bool base = false;
     doc2_->readVersionInfo(page1, &inks, &textMode, &base);

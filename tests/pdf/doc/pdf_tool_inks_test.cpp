@@ -221,7 +221,7 @@ TEST(PDFToolInks, FillingFromColourSpacesReadsOnlyAndTakesSeparatedPages) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.range.format().get());
         SColTable table;
-        EXPECT_TRUE(t.tool->fillColorTable(&table, k.range, false));
+        EXPECT_TRUE(t.tool->fillColorTable(&table, k.range, InkOutput::Own));
         EXPECT_EQ(names(table), k.inks);
     }
     EXPECT_EQ(PDDocGetFlags(pd) & PDDocNeedsSave, 0);
