@@ -19,21 +19,23 @@ ColorParse::ColorParse(CMMColInfo* owner) : owner_(owner) {
 
 ColorParse::~ColorParse() = default;
 
-void ColorParse::reportSide(bool fill, bool forGraphics) {
+void ColorParse::reportSide(PaintSide side, CountAs as) {
+    const bool fill = side == PaintSide::Fill;
+    const bool forGraphics = as == CountAs::Graphics;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     std::unique_ptr<PDFPattern> pattern;
     if (space.kind() == PDFCSpace::kPattern)
         pattern = getPattern(fill);
-    owner_->colorUsed(forGraphics, space,
-                      state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
-                      fill ? c.fill : c.stroke, pattern.get());
+    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(side), fill ? c.fill : c.stroke,
+                      pattern.get());
 }
 
-void ColorParse::reportImage(bool forGraphics) {
+void ColorParse::reportImage(CountAs as) {
+    const bool forGraphics = as == CountAs::Graphics;
     const ImageAttrs& a = imageAttrs();
     if (a.imageMask) {
-        reportSide(true, true);
+        reportSide(PaintSide::Fill, CountAs::Graphics);
         return;
     }
     PDFCSpace space;
@@ -48,9 +50,9 @@ void ColorParse::reportImage(bool forGraphics) {
 
 bool ColorParse::endPath(ASInt32 flags) {
     if (flags & (kFillNonZero | kFillEvenOdd))
-        reportSide(true, true);
+        reportSide(PaintSide::Fill, CountAs::Graphics);
     if (flags & kStroke)
-        reportSide(false, true);
+        reportSide(PaintSide::Stroke, CountAs::Graphics);
     return PDFParse::endPath(flags);
 }
 
@@ -66,19 +68,19 @@ bool ColorParse::shading(PDFResObj* shade) {
 bool ColorParse::show(const unsigned char* bytes, int length) {
     const int m = state().text.renderMode;
     if (m == 0 || m == 2 || m == 4 || m == 6)
-        reportSide(true, true);
+        reportSide(PaintSide::Fill, CountAs::Graphics);
     if (m == 1 || m == 2 || m == 5 || m == 6)
-        reportSide(false, true);
+        reportSide(PaintSide::Stroke, CountAs::Graphics);
     return PDFParse::show(bytes, length);
 }
 
 bool ColorParse::inlineImage() {
-    reportImage(true);
+    reportImage(CountAs::Graphics);
     return PDFParse::inlineImage();
 }
 
 bool ColorParse::XImage(const char* name, CosObj image) {
-    reportImage(false);
+    reportImage(CountAs::Images);
     return PDFParse::XImage(name, image);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/paint_side.h"
 
 class CMMColInfo;
 
@@ -20,10 +21,12 @@ public:
     bool XForm(const char* name, CosObj form) override;
 
 private:
+    // Whether a colour counts among the graphics' or the images' uses.
+    enum class CountAs { Images, Graphics };
     // The fill or stroke colour of the graphics state, with its pattern for a Pattern space.
-    void reportSide(bool fill, bool forGraphics);
+    void reportSide(PaintSide side, CountAs as);
     // An image's own space, or the fill colour for a stencil mask.
-    void reportImage(bool forGraphics);
+    void reportImage(CountAs as);
 
     CMMColInfo* owner_;
 };
