@@ -181,7 +181,7 @@ public:
     void InvalidateSelectionFrame(bool redrawNow);
     // The panel's page-view interaction ended: the frame is invalidated (drawn anew at once
     // when redrawNow is set), so no outline of a drag stays behind.
-    void EndInteraction(int redrawNow) { InvalidateSelectionFrame(redrawNow != 0); }
+    void EndInteraction(bool redrawNow) { InvalidateSelectionFrame(redrawNow); }
     int HitTestFrame(int x, int y);
     bool GetSelectionDeviceRect(AVDevRect& out);
     bool Undo();

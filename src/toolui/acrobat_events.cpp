@@ -381,13 +381,13 @@ void AcrobatEvents::StartPageViewHandling() {
     EnablePageViewInput(true);
 }
 
-int AcrobatEvents::StopPageViewHandling(int a, int b) {
+int AcrobatEvents::StopPageViewHandling(PageViewEnd end) {
     AVPageView pv = nullptr;
     if (drawing_ && IsValidDocument(CurrentDocument()))
         pv = AVDocGetPageView(CurrentDocument());
     EnablePageViewDrawing(false);
     EnablePageViewInput(false);
-    return pv ? EndPageViewInteraction(pv, a, b) : 0;
+    return pv ? EndPageViewInteraction(pv, end) : 0;
 }
 
 void AcrobatEvents::ActivateForDoc(AVDoc doc) {

@@ -20,6 +20,39 @@
 
 class AcrobatEvents;
 
+// What StopPageViewHandling hands on to EndPageViewInteraction: two values, in that order. The
+// framework gives them no meaning; each page reads them its own way and makes them only through
+// its own named type (derived from this one), so a call says what it asks for and two bare
+// numbers do not compile.
+class PageViewEnd {
+public:
+    constexpr bool first() const { return first_; }
+    constexpr bool second() const { return second_; }
+
+protected:
+    constexpr PageViewEnd(bool first, bool second) : first_(first), second_(second) {}
+
+private:
+    bool first_;
+    bool second_;
+};
+
+// The reading of the pages that outline a selection in the page view (object control, spot
+// colours, trap editing): whether the outline's place is drawn anew at once. The screening page
+// takes it too and always redraws at once. The second value is not read; it goes equal to the
+// first, as it always did.
+class SelectionRedraw : public PageViewEnd {
+public:
+    static const SelectionRedraw Now;
+    static const SelectionRedraw Later;
+    static bool now(PageViewEnd end) { return end.first(); }
+
+private:
+    constexpr explicit SelectionRedraw(bool now) : PageViewEnd(now, now) {}
+};
+inline constexpr SelectionRedraw SelectionRedraw::Now{true};
+inline constexpr SelectionRedraw SelectionRedraw::Later{false};
+
 // The object that registered the host tool last. Module-wide, shared by every AcrobatEvents.
 AcrobatEvents* CurrentToolOwner();
 
@@ -62,7 +95,8 @@ public:
     }
     virtual void OnAdjustCursor(AVPageView /*pageView*/, int /*x*/, int /*y*/) {}
     virtual void OnDraw(AVPageView /*pageView*/, const AVDevRect* /*updateRect*/) {}
-    virtual int EndPageViewInteraction(AVPageView /*pageView*/, int /*a*/, int /*b*/) { return 0; }
+    // From StopPageViewHandling, with what its caller asked for.
+    virtual int EndPageViewInteraction(AVPageView /*pageView*/, PageViewEnd /*end*/) { return 0; }
     // The object's host tool became active (the tool's activate procedure).
     virtual void OnToolActivated(AVTool /*tool*/, bool /*persistent*/) {}
     // The user took another host tool; true when it is not Select, Hand or Zoom.
@@ -101,8 +135,9 @@ public:
     void EnablePageViewRightClicks(bool on);
     // Drawing on (the current document's page view drawn once anew), then input on.
     void StartPageViewHandling();
-    // Drawing and input off; EndPageViewInteraction's answer, 0 without a page view.
-    int StopPageViewHandling(int a, int b);
+    // Drawing and input off; then, when drawing was on and the current document has a page
+    // view, EndPageViewInteraction's answer for it and `end`; else 0.
+    int StopPageViewHandling(PageViewEnd end);
 
     // Sets the object's tool atom as the document's view mode when it differs.
     void ActivateForDoc(AVDoc doc);

@@ -322,7 +322,7 @@ void DlgGeometry::Apply(int page) {
                               4))
             return;
     }
-    current->StopPageViewHandling(1, 1);
+    current->StopPageViewHandling(OverlayErase::BoxesAndItems);
     UnregisterNotifications();
     ShowBusyCursor(true);
     if (files) {
@@ -347,7 +347,7 @@ void DlgGeometry::Undo(int page) {
         return;
     PnlGeomCommon* current = Page(page);
     if (page != kPageProofColor && page != kPageSplit) {
-        current->StopPageViewHandling(1, 1);
+        current->StopPageViewHandling(OverlayErase::BoxesAndItems);
         UnregisterNotifications();
         ShowBusyCursor(true);
         GetData()->Undo();

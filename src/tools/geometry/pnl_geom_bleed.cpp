@@ -109,7 +109,7 @@ void PnlGeomBleed::OnKillFocus(wxFocusEvent& event) {
         return;
     const double maximum = ConvertLength(kBleedMaxMm, kUnitMM, model->lengthUnit());
     const double value = std::clamp(entry->GetValue(), 0.0, maximum);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     entry->SetValue(value);
     entry->SetModified(false);
     switch (entry->GetId()) {
@@ -143,7 +143,7 @@ void PnlGeomBleed::OnCheck(wxCommandEvent& event) {
         return;
     if (event.GetId() == 2400) {
         model->bleedUseBox = event.IsChecked();
-        StopPageViewHandling(1, 1);
+        StopPageViewHandling(OverlayErase::BoxesAndItems);
         CheckAgain();
         StartPageViewHandling();
     } else if (event.GetId() == 2401) {

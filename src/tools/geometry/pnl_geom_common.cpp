@@ -31,7 +31,7 @@ bool PnlGeomCommon::EnterPage() {
 }
 
 bool PnlGeomCommon::LeavePage() {
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     if (GeometryData* model = Data())
         model->LeaveMode();
     return true;
@@ -43,11 +43,12 @@ void PnlGeomCommon::OnDraw(AVPageView pageView, const AVDevRect*) {
         model->DrawOverlay();
 }
 
-int PnlGeomCommon::EndPageViewInteraction(AVPageView pageView, int a, int b) {
+int PnlGeomCommon::EndPageViewInteraction(AVPageView pageView, PageViewEnd erase) {
     GeometryData* model = Data();
     if (!model || !pageView || pageView != model->pageView())
         return 0;
-    model->InvalidateOverlay({.boxes = a != 0, .items = b != 0, .update = true});
+    model->InvalidateOverlay(
+        {.boxes = OverlayErase::boxes(erase), .items = OverlayErase::items(erase), .update = true});
     return 1;
 }
 

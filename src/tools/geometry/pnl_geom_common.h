@@ -10,6 +10,25 @@
 class DlgGeometry;
 class GeometryData;
 
+// What stopping a geometry page's page-view handling erases: the page boxes of the mode, and
+// the working rectangle with the movable items; the host redraws at once either way.
+class OverlayErase : public PageViewEnd {
+public:
+    static const OverlayErase BoxesAndItems;
+    static const OverlayErase BoxesOnly;
+    static const OverlayErase ItemsOnly;
+    static const OverlayErase Nothing;
+    static bool boxes(PageViewEnd end) { return end.first(); }
+    static bool items(PageViewEnd end) { return end.second(); }
+
+private:
+    constexpr OverlayErase(bool boxes, bool items) : PageViewEnd(boxes, items) {}
+};
+inline constexpr OverlayErase OverlayErase::BoxesAndItems{true, true};
+inline constexpr OverlayErase OverlayErase::BoxesOnly{true, false};
+inline constexpr OverlayErase OverlayErase::ItemsOnly{false, true};
+inline constexpr OverlayErase OverlayErase::Nothing{false, false};
+
 class PnlGeomCommon : public DialogCommon {
 public:
     PnlGeomCommon(DlgGeometry* owner, int mode);
@@ -31,7 +50,7 @@ public:
 
     // The overlays are the model's, drawn only into its own page view.
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
-    int EndPageViewInteraction(AVPageView pageView, int a, int b) override;
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd erase) override;
     bool WantsDrawing() override { return true; }
     bool IsToolActive() override;
 

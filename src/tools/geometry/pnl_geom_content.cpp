@@ -146,7 +146,7 @@ bool PnlGeomContent::AfterApply() {
 }
 
 bool PnlGeomContent::AfterUndo() {
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     ShowValues(true);
     StartPageViewHandling();
     return true;
@@ -185,7 +185,7 @@ void PnlGeomContent::OnChoiceEvent(wxCommandEvent& event) {
         event.Skip();
         return;
     }
-    StopPageViewHandling(1, 0);
+    StopPageViewHandling(OverlayErase::BoxesOnly);
     const int kind = std::clamp(event.GetSelection(), 0, 4);
     if (id == 2376) {
         model->contentAnchorBox = kind;
@@ -217,7 +217,7 @@ void PnlGeomContent::OnKillFocus(wxFocusEvent& event) {
             entries[i]->SetValue(values[i]);
         entries[i]->SetModified(false);
     }
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     model->MoveContent(values[0], values[1]);
     ShowContentRow();
     StartPageViewHandling();
@@ -246,7 +246,7 @@ bool PnlGeomContent::OnClick(AVPageView, int x, int y, int, int) {
     GeometryData* model = Data();
     if (!model)
         return true;
-    StopPageViewHandling(0, 0);
+    StopPageViewHandling(OverlayErase::Nothing);
     if (model->TrackDrag(x, y, &PnlGeomContent::OnDragStep, this)) {
         ShowContentRow();
         UpdateOwnerButtons();

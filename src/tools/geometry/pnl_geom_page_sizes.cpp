@@ -142,7 +142,7 @@ bool PnlGeomPageSizes::EnterPage() {
 }
 
 bool PnlGeomPageSizes::LeavePage() {
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     GeometryData* model = Data();
     if (model && (model->measureCount == 0 || model->measureCount == 1)) {
         model->StopMeasuring();
@@ -319,7 +319,7 @@ void PnlGeomPageSizes::OnKillFocus(wxFocusEvent& event) {
     entry->SetValue(value);
     entry->SetModified(false);
     if (rect) {
-        StopPageViewHandling(0, 1);
+        StopPageViewHandling(OverlayErase::ItemsOnly);
         switch (id) {
         case 2306:
             model->SetBoxX(value);
@@ -390,12 +390,12 @@ void PnlGeomPageSizes::OnChoiceEvent(wxCommandEvent& event) {
     if (!model)
         return;
     if (event.GetId() == 2300) {
-        StopPageViewHandling(1, 0);
+        StopPageViewHandling(OverlayErase::BoxesOnly);
         ShowBoxValues(
             {.showBox = true, .reloadSource = model->currentSet() != GeometryData::kSetCustom});
         StartPageViewHandling();
     } else if (event.GetId() == 2303) {
-        StopPageViewHandling(0, 1);
+        StopPageViewHandling(OverlayErase::ItemsOnly);
         ShowBoxValues({.reloadSource = true});
         StartPageViewHandling();
     } else {
@@ -462,7 +462,7 @@ void PnlGeomPageSizes::EditSets() {
     const int result = dialog.ShowModal();
     AcrobatEndModal(host);
     if (result == DlgGeomParaEdit::kSaveAsId || result == DlgGeomParaEdit::kSaveCloseId) {
-        StopPageViewHandling(0, 1);
+        StopPageViewHandling(OverlayErase::ItemsOnly);
         if (result == DlgGeomParaEdit::kSaveAsId)
             FillSourceChoice();
         ShowBoxValues({.reloadSource = true});
@@ -495,7 +495,7 @@ void PnlGeomPageSizes::RunCommand(int id) {
     if (!model || !model->CanRun())
         return;
     if (id == kCmdRotateMinus90 || id == kCmdRotatePlus90 || id == kCmdRotate180) {
-        StopPageViewHandling(0, 1);
+        StopPageViewHandling(OverlayErase::ItemsOnly);
         ShowBusyCursor(true);
         model->RotatePages(id == kCmdRotateMinus90 ? 270 : id == kCmdRotatePlus90 ? 90 : 180);
         ShowBoxValues({.showBox = true, .reloadSource = true});
@@ -538,7 +538,7 @@ bool PnlGeomPageSizes::OnClick(AVPageView, int x, int y, int, int) {
             m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
         return true;
     }
-    StopPageViewHandling(0, 0);
+    StopPageViewHandling(OverlayErase::Nothing);
     if (model->TrackDrag(x, y, &PnlGeomPageSizes::OnDragStep, this)) {
         ShowRectangle(model->editedBox);
         if (owner())
@@ -578,7 +578,7 @@ void PnlGeomPageSizes::NudgeRectangle(int dx, int dy) {
     model->PageToDevice(b, bx, by);
     model->DeviceToPage(ax + dx, ay + dy, a[0], a[1]);
     model->DeviceToPage(bx + dx, by + dy, b[0], b[1]);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     model->editedBox[0] = TrfmTool::fromPoints(std::min(a[0], b[0]), unit);
     model->editedBox[1] = TrfmTool::fromPoints(std::min(a[1], b[1]), unit);
     model->editedBox[2] = TrfmTool::fromPoints(std::max(a[0], b[0]), unit);

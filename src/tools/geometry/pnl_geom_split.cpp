@@ -392,7 +392,7 @@ void PnlGeomSplit::OnChoiceEvent(wxCommandEvent& event) {
         return;
     }
     const int selection = event.GetSelection();
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     switch (event.GetId()) {
     case 2361:
         model->SetSplitMode(selection);
@@ -476,7 +476,7 @@ void PnlGeomSplit::OnKillFocus(wxFocusEvent& event) {
         return;
     const double value = field->GetValue();
     field->SetModified(false);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(OverlayErase::BoxesAndItems);
     const int id = field->GetId();
     if (id == 2371 || id == 2372) {
         if (m_formatSetChoice->GetSelection() > 0) {
@@ -588,7 +588,7 @@ bool PnlGeomSplit::OnClick(AVPageView, int x, int y, int, int) {
     GeometryData* model = Data();
     if (!model)
         return true;
-    StopPageViewHandling(0, 0);
+    StopPageViewHandling(OverlayErase::Nothing);
     if (model->TrackDrag(x, y, nullptr, nullptr)) {
         ShowPortionSizes();
         if (SplitData* split = Split())

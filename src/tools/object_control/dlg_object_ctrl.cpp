@@ -282,7 +282,7 @@ void DlgObjectCtrl::LeaveActive(bool toOtherTool) {
     ClearMessages();
     UnregisterNotifications();
     EnablePageViewRightClicks(false);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     m_inputOn = false;
     if (data->documentView())
         data->DetachDocument();

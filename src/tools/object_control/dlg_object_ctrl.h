@@ -97,8 +97,8 @@ public:
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override {
         OnPageViewDraw(pageView, updateRect);
     }
-    int EndPageViewInteraction(AVPageView pageView, int a, int b) override {
-        OnEndInteraction(pageView, a, b);
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) override {
+        OnEndInteraction(pageView, redraw);
         return 0;
     }
     void OnOtherToolSelected(bool notViewTool) override { OnToolChanged(notViewTool); }
@@ -123,7 +123,7 @@ public:
     bool OnPageViewKeyDown(AVPageView pageView, int key, int flags);
     bool OnPageViewRightClick(AVPageView pageView, int x, int y, int flags, int clicks);
     void OnPageViewDraw(AVPageView pageView, const AVDevRect* updateRect);
-    void OnEndInteraction(AVPageView pageView, int value, int second);
+    void OnEndInteraction(AVPageView pageView, PageViewEnd redraw);
     // Drags or resizes the selection from the press point; true when it did.
     bool DragSelection(int x, int y);
     // Where a right-click menu pops up for a click at x.

@@ -368,7 +368,7 @@ void DlgObjectCtrl::StartPathEdit(const char* messageKey) {
     LayerData* data = GetLayerData();
     const int current = GetSelection();
     EnablePageViewDrawing(false);
-    OnEndInteraction(nullptr, 0, 0);
+    OnEndInteraction(nullptr, SelectionRedraw::Later);
     ObjPage* geometry = ObjectPage(ObjPage::kGeometryPage);
     data->BeginPolygonEdit(&ObjPage::PendingPointProc, geometry);
     if (current == ObjPage::kGeometryPage && geometry)

@@ -283,6 +283,6 @@ void DlgObjectCtrl::OnPageViewDraw(AVPageView, const AVDevRect*) {
     GetLayerData()->DrawSelectionFrame();
 }
 
-void DlgObjectCtrl::OnEndInteraction(AVPageView, int value, int) {
-    GetLayerData()->EndInteraction(value);
+void DlgObjectCtrl::OnEndInteraction(AVPageView, PageViewEnd redraw) {
+    GetLayerData()->EndInteraction(SelectionRedraw::now(redraw));
 }

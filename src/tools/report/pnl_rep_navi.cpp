@@ -101,8 +101,8 @@ bool PnlRepNavi::EnterPage() {
 }
 
 bool PnlRepNavi::LeavePage() {
-    // Clear: the whole view is drawn anew, without the marks.
-    StopPageViewHandling(0, 0);
+    // The whole view is drawn anew, without the marks.
+    StopPageViewHandling(MarksRedraw::WholeView);
     handling_ = false;
     if (ToolRunContext* context = model_ ? model_->runContext() : nullptr)
         context->ClearMessageList();
@@ -299,10 +299,10 @@ void PnlRepNavi::OnDraw(AVPageView pageView, const AVDevRect* updateRect) {
         nav->drawMarks(view() ? view() : pageView, false, updateRect);
 }
 
-int PnlRepNavi::EndPageViewInteraction(AVPageView pageView, int a, int) {
+int PnlRepNavi::EndPageViewInteraction(AVPageView pageView, PageViewEnd marks) {
     if (ReportNavigator* nav = navigator()) {
         AVPageView pv = view() ? view() : pageView;
-        if (a)
+        if (MarksRedraw::currentMarkOnly(marks))
             nav->invalidateCurrent(pv);
         else
             nav->invalidateAll(pv);

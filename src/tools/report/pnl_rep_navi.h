@@ -14,6 +14,20 @@ class ReportData;
 class ReportNavigator;
 class wxImageList;
 
+// What the navigator page's end of interaction invalidates: the current mark (drawn with the
+// host's next redraw), or the whole view, redrawn at once without the marks.
+class MarksRedraw : public PageViewEnd {
+public:
+    static const MarksRedraw CurrentMark;
+    static const MarksRedraw WholeView;
+    static bool currentMarkOnly(PageViewEnd end) { return end.first(); }
+
+private:
+    constexpr explicit MarksRedraw(bool currentMark) : PageViewEnd(currentMark, currentMark) {}
+};
+inline constexpr MarksRedraw MarksRedraw::CurrentMark{true};
+inline constexpr MarksRedraw MarksRedraw::WholeView{false};
+
 class PnlRepNavi : public RCRepNavi, public DialogCommon {
 public:
     // tool: the tool panel's host events, which are held back while the page itself turns the
@@ -35,7 +49,7 @@ public:
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnAdjustCursor(AVPageView pageView, int x, int y) override;
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
-    int EndPageViewInteraction(AVPageView pageView, int a, int b) override;
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd marks) override;
     bool WantsClicks() override { return true; }
     bool WantsAdjustCursor() override { return true; }
     bool WantsDrawing() override { return true; }

@@ -124,7 +124,7 @@ bool PnlScreenEdit::EnterPage() {
 bool PnlScreenEdit::LeavePage() {
     m_btnApply->Enable(false);
     ClearMessages();
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     return true;
 }
 
@@ -385,7 +385,7 @@ void PnlScreenEdit::OnDraw(AVPageView, const AVDevRect*) {
         model_->selection()->drawSelection();
 }
 
-int PnlScreenEdit::EndPageViewInteraction(AVPageView, int, int) {
+int PnlScreenEdit::EndPageViewInteraction(AVPageView, PageViewEnd) {
     if (model_ && model_->IsObjectEditOpen())
         model_->selection()->invalidateSelection(true);
     return 0;
@@ -479,7 +479,7 @@ void PnlScreenEdit::ApplyScreening(bool withFiles) {
         }
         delete[] paths;
     }
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     if (withFiles)
         model_->ApplyToFiles(files, keepRange);
     else
@@ -495,7 +495,7 @@ void PnlScreenEdit::RemoveAllScreening() {
     if (!model_)
         return;
     ShowBusyCursor(true);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     model_->RemoveAllScreening();
     StartPageViewHandling();
     FillScreenChoices();

@@ -27,7 +27,8 @@ public:
     bool WantsDrawing() override { return true; }
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
-    int EndPageViewInteraction(AVPageView pageView, int a, int b) override;
+    // The highlight is drawn anew at once, whatever the caller asks.
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) override;
 
     void OnChoice(wxCommandEvent& event) override;
     void OnCheckBox(wxCommandEvent& event) override;

@@ -516,7 +516,7 @@ bool PnlSpotColor::LeavePage() {
     ClearMessages();
     StoreColumnWidths(-1, 0);
     editMenu_.Remove(ToolEditMenu::kAll);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     EnablePageViewInput(false);
     EnablePageViewRightClicks(false);
     UnregisterNotifications();
@@ -621,7 +621,7 @@ bool PnlSpotColor::ShowPickedColor(AVPageView pageView, int x, int y, int modifi
     if (!e)
         return true;
     ShowBusyCursor(true);
-    EndPageViewInteraction(pageView, 0, 0);
+    EndPageViewInteraction(pageView, SelectionRedraw::Later);
     ClearMessages();
     ASFixedPoint point{};
     AVPageViewDevicePointToPage(pageView, x, y, &point);
@@ -692,9 +692,9 @@ void PnlSpotColor::OnDraw(AVPageView pageView, const AVDevRect*) {
         e->drawSelection(pageView, 2, true);
 }
 
-int PnlSpotColor::EndPageViewInteraction(AVPageView pageView, int redraw, int) {
+int PnlSpotColor::EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) {
     if (SpotHandler* e = engine())
-        e->invalidateSelection(pageView, redraw != 0);
+        e->invalidateSelection(pageView, SelectionRedraw::now(redraw));
     return 0;
 }
 

@@ -92,7 +92,7 @@ public:
     bool OnRightClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnAdjustCursor(AVPageView pageView, int x, int y) override;
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
-    int EndPageViewInteraction(AVPageView pageView, int redraw, int) override;
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) override;
     void OnPagesDidChange(PDDoc doc, int operation, int from, int to, int error) override;
     bool WantsOwnTool() const;
     // The click at device point (x, y) with the host's modifier bits (4: below the last hit).

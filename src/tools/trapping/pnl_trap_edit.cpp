@@ -300,7 +300,7 @@ bool PnlTrapEdit::LeavePage() {
     m_gridColors->DisableCellEditControl();
     UnregisterNotifications();
     EnablePageViewRightClicks(false);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     if (model_)
         model_->StopTrapEditor(true);
     // Leaving cancels an outline edit: its Undo and Redo go from the Edit menu with it, as
@@ -459,7 +459,7 @@ bool PnlTrapEdit::OnClick(AVPageView pageView, int x, int y, int, int clicks) {
     AVDevRect dragged{};
     const bool isRect = DragRectInPageView(pageView, x, y, &dragged, false, nullptr, nullptr);
     ShowBusyCursor(true);
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     if (isRect)
         model_->SelectTrapsInRect(dragged.left, dragged.bottom, dragged.right, dragged.top,
                                   modifiers);
@@ -528,16 +528,16 @@ void PnlTrapEdit::OnDraw(AVPageView pageView, const AVDevRect* updateRect) {
     }
 }
 
-int PnlTrapEdit::EndPageViewInteraction(AVPageView pageView, int a, int) {
+int PnlTrapEdit::EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) {
     if (TrapUIHandler* h = Handler())
-        h->InvalidateSelection(pageView, a != 0);
+        h->InvalidateSelection(pageView, SelectionRedraw::now(redraw));
     return 0;
 }
 
 void PnlTrapEdit::OnOtherToolSelected(bool notViewTool) {
     if (notViewTool)
         return;
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     EnablePageViewRightClicks(false);
 }
 
@@ -601,7 +601,7 @@ void PnlTrapEdit::RunCommand(Operation operation) {
         PnlTrapEdit* page;
         ~HandlingBack() { page->StartPageViewHandling(); }
     };
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     {
         HandlingBack back{this};
         operation();

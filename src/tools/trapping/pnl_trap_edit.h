@@ -45,7 +45,7 @@ public:
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     bool OnRightClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
-    int EndPageViewInteraction(AVPageView pageView, int a, int b) override;
+    int EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) override;
     void OnOtherToolSelected(bool notViewTool) override;
 
     // --- control handlers ---

@@ -258,7 +258,7 @@ void PnlTrapEdit::FinishPropertyEdit(bool apply, bool refresh) {
 void PnlTrapEdit::StartOutlineEdit() {
     if (!model_ || IsOutlineEditing())
         return;
-    StopPageViewHandling(1, 1);
+    StopPageViewHandling(SelectionRedraw::Now);
     if (!model_->StartOutlineEditor()) {
         StartPageViewHandling();
         UpdateControls(ControlsUpdate::Partial);
@@ -301,7 +301,7 @@ void PnlTrapEdit::UndoRedo(bool undo) {
         return;
     const bool outline = IsOutlineEditing();
     if (!outline)
-        StopPageViewHandling(1, 1);
+        StopPageViewHandling(SelectionRedraw::Now);
     struct HandlingBack {
         PnlTrapEdit* page;
         bool on;
