@@ -520,7 +520,10 @@ bool PDFTool::anyPageResources(int32_t first, int32_t last,
         return false;
     bool found = false;
     DURING
-    for (int32_t n = first; n <= last && !found; ++n) {
+    // A range reaching past the document (a stored selection, a document with fewer pages)
+    // asks about the pages it holds: pages that are not there use nothing.
+    const int32_t pages = PDDocGetNumPages(doc_);
+    for (int32_t n = std::max(first, 0); n <= last && n < pages && !found; ++n) {
         PageHolder page(doc_, n);
         found = has(PDPageGetCosResources(page.get()));
     }

@@ -854,7 +854,8 @@ protected:
     // A runtime exception of a constructor, the destructor or save as messages 4 or 3.
     void reportRuntimeError(const char* operation);
     // Whether `has` finds what it looks for in the resources of some page of first..last, asked
-    // page by page until one has it. A library error is reported and answers no.
+    // page by page until one has it; pages outside the document are not asked. A library error
+    // is reported and answers no.
     bool anyPageResources(int32_t first, int32_t last,
                           const std::function<bool(CosObj resources)>& has);
     void addMessage(int severity, int code, const char* text);

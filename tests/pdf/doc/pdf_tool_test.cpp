@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "base/any_abort.h"
@@ -233,6 +234,68 @@ TEST(PDFTool, PageTests) {
     EXPECT_FALSE(tool.usesNChannelNonCMYK(0, 1));
     EXPECT_TRUE(tool.checkPermissions({.modify = true, .print = true, .save = true}));
     EXPECT_EQ(info.count(), 0) << messages(info);
+}
+
+// A selection kept from a longer document, or reaching from before the first page, asks the
+// page searches about the pages it holds: the answer of those pages, without a host error.
+TEST(PDFTool, PageSearchesOverARangePastTheDocumentAnswerForItsPages) {
+    fptest::TempDir dir;
+    const fs::path pdf = dir / "three.pdf";
+    // cairo: page 1 opaque paint, page 2 text, page 3 paint at half opacity.
+    const fptest::RunResult made = fptest::runPythonScript(R"(
+import sys, cairo
+s = cairo.PDFSurface(sys.argv[1], 200, 200)
+c = cairo.Context(s)
+c.set_source_rgb(1, 0, 0); c.rectangle(20, 20, 100, 100); c.fill(); c.show_page()
+c.select_font_face("DejaVu Sans"); c.set_font_size(24); c.move_to(20, 100)
+c.show_text("Folioprep"); c.show_page()
+c.set_source_rgba(0, 0.5, 1, 0.5); c.rectangle(20, 20, 100, 100); c.fill(); c.show_page()
+s.finish()
+)",
+                                                           {pdf.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::string qpdf = fptest::runProgram({"qpdf", "--show-npages", pdf.string()}).out;
+    ASSERT_EQ(qpdf, "3\n");
+    ToolOnFile t(pdf);
+    ASSERT_NE(t.tool->getPDDoc(), nullptr) << messages(t.info);
+    PDFTool& tool = *t.tool;
+    ASSERT_EQ(tool.numPages(), 3);
+    struct Search {
+        const char* name;
+        std::function<bool(int32_t, int32_t)> ask;
+    };
+    const Search searches[] = {
+        {"transparency", [&](int32_t a, int32_t b) { return tool.usesTransparency(a, b); }},
+        {"unknown spaces", [&](int32_t a, int32_t b) { return tool.usesUnknownColorSpace(a, b); }},
+        {"space kinds",
+         [&](int32_t a, int32_t b) { return tool.usesColorSpaceKinds(a, b, true, true, true, true); }},
+        {"n-channel", [&](int32_t a, int32_t b) { return tool.usesNChannelNonCMYK(a, b); }},
+        {"text fonts", [&](int32_t a, int32_t b) { return tool.usesFullTextFonts(a, b); }},
+        {"device independent",
+         [&](int32_t a, int32_t b) { return tool.usesDeviceIndependentColors(a, b); }},
+    };
+    struct Range {
+        int32_t first, last;
+        int32_t heldFirst, heldLast; // the pages of the document it holds (none: first > last)
+    };
+    const Range ranges[] = {{2, 40, 2, 2}, {0, 99, 0, 2}, {-3, 0, 0, 0},
+                            {-1, 1, 0, 1}, {5, 9, 1, 0},  {-4, -2, 1, 0}};
+    for (const Search& s : searches) {
+        SCOPED_TRACE(s.name);
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(testing::Message() << r.first << ".." << r.last);
+            bool held = false;
+            for (int32_t n = r.heldFirst; n <= r.heldLast; ++n)
+                held = s.ask(n, n) || held;
+            EXPECT_EQ(s.ask(r.first, r.last), held);
+            EXPECT_EQ(t.info.count(), 0) << messages(t.info);
+            t.info.clear();
+        }
+    }
+    // The half-opaque paint of the last page is found from a range past it.
+    EXPECT_TRUE(tool.usesTransparency(2, 40));
+    EXPECT_FALSE(tool.usesTransparency(0, 1));
+    EXPECT_EQ(t.info.count(), 0) << messages(t.info);
 }
 
 namespace {
