@@ -101,8 +101,8 @@ TEST_F(ObjGraphicFillRuleTest, InnerContoursFillByTheirRule) {
             for (const char* treatment : {"nonzero", "evenodd", "items"}) {
                 for (int op = 0; op < 3; ++op) {
                     Case c;
-                    c.name = std::string(treatment) + "/" + (sameWay ? "same" : "against") +
-                             "/r" + std::to_string(int(r)) + "/op" + std::to_string(op);
+                    c.name = std::string(treatment) + "/" + (sameWay ? "same" : "against") + "/r" +
+                             std::to_string(int(r)) + "/op" + std::to_string(op);
                     c.rule = std::string(treatment) == "nonzero" ? "nonzero" : "evenodd";
                     c.op = op;
                     c.a = a;
@@ -135,9 +135,8 @@ TEST_F(ObjGraphicFillRuleTest, SliversOfTheFinerGridComeBackWithinTheirBand) {
     // cutter's, from (138, 113).
     const Ring piece = {{499, 330}, {481, 161}, {304, 197}, {161, 125}, {150, 283},
                         {85, 401},  {144, 565}, {300, 442}, {438, 462}, {499, 330}};
-    const Ring cutter = {{405, 300}, {439, 390}, {380, 476}, {279, 444},
-                         {132, 494}, {159, 341}, {211, 274}, {138, 113},
-                         {286, 202}, {353, 185}, {395, 239}, {405, 300}};
+    const Ring cutter = {{405, 300}, {439, 390}, {380, 476}, {279, 444}, {132, 494}, {159, 341},
+                         {211, 274}, {138, 113}, {286, 202}, {353, 185}, {395, 239}, {405, 300}};
     std::vector<Case> cases;
     Case c;
     c.name = "spike";

@@ -268,7 +268,9 @@ s.finish()
         {"transparency", [&](int32_t a, int32_t b) { return tool.usesTransparency(a, b); }},
         {"unknown spaces", [&](int32_t a, int32_t b) { return tool.usesUnknownColorSpace(a, b); }},
         {"space kinds",
-         [&](int32_t a, int32_t b) { return tool.usesColorSpaceKinds(a, b, true, true, true, true); }},
+         [&](int32_t a, int32_t b) {
+             return tool.usesColorSpaceKinds(a, b, true, true, true, true);
+         }},
         {"n-channel", [&](int32_t a, int32_t b) { return tool.usesNChannelNonCMYK(a, b); }},
         {"text fonts", [&](int32_t a, int32_t b) { return tool.usesFullTextFonts(a, b); }},
         {"device independent",
