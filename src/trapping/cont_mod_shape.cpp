@@ -693,6 +693,88 @@ struct SearchListsOfThread {
     }
 };
 
+// The layers over a search's layer, from the topmost down: the list itself walked from its
+// end in place, or only the layers of it that the walk over this leaf marked, when it kept
+// them (with their records and boxes, which stay as they are while the leaf is shaped: the
+// layer itself is read only when it is cut). The search reads the list, never changes it.
+struct LayersOver {
+    struct Next {
+        Layer* layer;
+        TrapInfo* info;
+        // Known here for a marked layer only.
+        ObjRect box;
+        int32_t entry = -1;
+    };
+
+    LayersOver(TrapInfo* ti, const TrapInfo::OverWalk* walked)
+        : ti(ti), walked(walked), marked(walked ? &walked->marked : nullptr),
+          above(ti->above.ptrList()), node(above.last), walk(TrapInfo::currentMarkWalk()),
+          left(marked ? marked->size() : 0) {
+        // Walking the list itself, the layers six places on and their records three places on
+        // start coming from memory while this one is read (the nodes lie together; the layers
+        // and records all over the page's memory).
+        layerAhead = node;
+        recordAhead = node;
+        if (!marked)
+            for (int i = 0; i < 6 && layerAhead != above.sentinel(); ++i) {
+                layerAhead = layerAhead->prev;
+                if (i < 3)
+                    recordAhead = layerAhead;
+            }
+    }
+
+    size_t count() const { return marked ? marked->size() : size_t(ti->above.count()); }
+
+    bool next(Next& n) {
+        if (marked) {
+            if (left == 0)
+                return false;
+            // The layers a few places on start coming from memory while this one is read.
+            constexpr size_t ahead = 4;
+            if (left > ahead)
+                ti->prefetchMark(walked->entries[size_t((*marked)[left - 1 - ahead])]);
+            n.entry = (*marked)[--left];
+            const TrapInfo::OverEntry& e = walked->entries[size_t(n.entry)];
+            n.layer = e.layer;
+            n.info = e.info;
+            n.box = rectOf(e.x0, e.y0, e.x1, e.y1);
+            return true;
+        }
+        while (node != above.sentinel()) {
+            if (layerAhead != above.sentinel()) {
+                __builtin_prefetch(layerAhead->item);
+                __builtin_prefetch(static_cast<const char*>(layerAhead->item) + 64);
+                layerAhead = layerAhead->prev;
+            }
+            if (recordAhead != above.sentinel()) {
+                const TrapInfo* r =
+                    static_cast<Layer*>(static_cast<Object*>(recordAhead->item))->trapInfo();
+                __builtin_prefetch(r);
+                __builtin_prefetch(reinterpret_cast<const char*>(r) + 48);
+                recordAhead = recordAhead->prev;
+            }
+            n.layer = static_cast<Layer*>(static_cast<Object*>(node->item));
+            node = node->prev;
+            n.info = n.layer->trapInfo();
+            // A layer this pair's walks left unmarked is passed by its record alone (the tests
+            // after it read nothing that reading the mark would change).
+            if (n.info && n.info->mayBeMarkedIn(walk))
+                return true;
+        }
+        return false;
+    }
+
+    TrapInfo* const ti;
+    const TrapInfo::OverWalk* const walked;
+    const std::vector<int32_t>* const marked;
+    PtrList& above;
+    PtrNode* node;
+    const uint64_t walk;
+    size_t left;
+    PtrNode* layerAhead;
+    PtrNode* recordAhead;
+};
+
 // One search for what of a layer shows near another, in two steps: what to cut (the layer's
 // outline near the other and the marked layers painted over it), then the cutting. Between
 // the two a caller can ask whether the cuts surely leave nothing.
@@ -733,6 +815,20 @@ struct VisibleSearch {
     std::vector<TrapInfo::OverWalk::HoldAnswer>* kept = nullptr;
 
     void gather(Layer* self, Layer* other, double mx, double my);
+    // gather's steps: the layer's own outline cut to the window near the other (false: the
+    // search has its answer), then the cuts of the marked layers over it.
+    bool startWithOwnOutline(Layer* self, TrapInfo* ti, const ObjRect& window,
+                             const TrapInfo::OverWalk* walked);
+    void clipToWindow(const ObjRect* sb, const ObjRect& window);
+    void reserveCuts(size_t over, bool marked);
+    void gatherCuts(TrapInfo* ti, const ObjRect& window, const TrapInfo::OverWalk* walked,
+                    double mx, double my);
+    // The layer's grown box lies in one of the cuts so far: a higher layer hides it.
+    bool inSomeCut(const ObjRect& grown) const;
+    // The layer's outline as the next cut; false when it has none.
+    bool addOutlineOf(Layer* k, TrapInfo* ki);
+    // The cut just added enters the lists; true when it alone covers the area.
+    bool addedCutCoversArea(Layer* k);
     // Before the pair's mark walk: whether areas hidden in earlier pairs of the leaf hold this
     // search's area, by layers that its gathering would cut (markOf(entry) tells the mark the
     // walk would give); then the search stands as gather and a cover test finding it hidden
@@ -823,44 +919,51 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     ObjRect window(near.x0 - 2 * mx, near.y0 - 2 * my, near.x1 + 2 * mx, near.y1 + 2 * my);
     if (!window.intersect(mine))
         return;
-    // Only the part near the partner matters; cutting keeps the set operations small.
-    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
-    const TrapInfo::OverWalk* kept = ti->overMarkedNow();
-    auto clipTo = [&](const ObjRect* sb) {
-        if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
-                    sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
-            operands.push_back(nullptr);
-            operations.push_back(ObjGraphic::kIntersect);
-            clipRect = clip;
-            clipped = true;
-        }
-        // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
-        // without cutting the shape once per covering layer.
-        area = sb ? *sb : ObjRect();
-        if (clipped && !area.intersect(clip))
-            area = ObjRect();
-    };
+    const TrapInfo::OverWalk* walked = ti->overMarkedNow();
+    if (startWithOwnOutline(self, ti, window, walked))
+        gatherCuts(ti, window, walked, mx, my);
+}
+
+bool VisibleSearch::startWithOwnOutline(Layer* self, TrapInfo* ti, const ObjRect& window,
+                                        const TrapInfo::OverWalk* walked) {
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(ClipCache::Use));
     shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     if (!shape) {
         // Without an outline nothing can be cut: the layer may still show.
         ti->visible = true;
-        return;
+        return false;
     }
     info = ti;
     ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
-    clipTo(sb.get());
-    if (kept && kept->ownState < 0) {
+    clipToWindow(sb.get(), window);
+    if (walked && walked->ownState < 0) {
         TrapInfo::OverWalk& o = ti->over;
         o.ownState = sb ? 1 : 0;
         if (sb)
             o.ox0 = sb->x0, o.oy0 = sb->y0, o.ox1 = sb->x1, o.oy1 = sb->y1;
     }
-    fromWalk = kept != nullptr;
-    // The marked layers over this one hide it; the topmost first, so that a layer a higher
-    // one already hides is not cut again.
-    const std::vector<int32_t>* marked = kept ? &kept->marked : nullptr;
-    const size_t over = marked ? marked->size() : size_t(ti->above.count());
+    fromWalk = walked != nullptr;
+    return true;
+}
+
+void VisibleSearch::clipToWindow(const ObjRect* sb, const ObjRect& window) {
+    // Only the part near the partner matters; cutting keeps the set operations small.
+    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
+    if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
+                sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
+        operands.push_back(nullptr);
+        operations.push_back(ObjGraphic::kIntersect);
+        clipRect = clip;
+        clipped = true;
+    }
+    // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
+    // without cutting the shape once per covering layer.
+    area = sb ? *sb : ObjRect();
+    if (clipped && !area.intersect(clip))
+        area = ObjRect();
+}
+
+void VisibleSearch::reserveCuts(size_t over, bool marked) {
     operands.reserve(over + 1);
     operations.reserve(over + 1);
     held.reserve(over + 1);
@@ -870,143 +973,113 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     cutLayers.reserve(over);
     if (marked)
         cutEntries.reserve(over);
-    // The search reads the list, never changes it: walked from its end in place, or only
-    // the layers of it that the walk over this leaf marked, when it kept them (with their
-    // records and boxes, which stay as they are while the leaf is shaped: the layer itself
-    // is read only when it is cut).
-    PtrList& above = ti->above.ptrList();
-    PtrNode* node = above.last;
-    const uint64_t walk = TrapInfo::currentMarkWalk();
-    size_t left = marked ? marked->size() : 0;
-    // Walking the list itself, the layers six places on and their records three places on
-    // start coming from memory while this one is read (the nodes lie together; the layers
-    // and records all over the page's memory).
-    PtrNode* layerAhead = node;
-    PtrNode* recordAhead = node;
-    if (!marked)
-        for (int i = 0; i < 6 && layerAhead != above.sentinel(); ++i) {
-            layerAhead = layerAhead->prev;
-            if (i < 3)
-                recordAhead = layerAhead;
-        }
-    while (marked ? left > 0 : node != above.sentinel()) {
-        Layer* k;
-        TrapInfo* ki;
-        ObjRect kb;
-        int32_t entry = -1;
-        if (marked) {
-            // The layers a few places on start coming from memory while this one is read.
-            constexpr size_t ahead = 4;
-            if (left > ahead)
-                ti->prefetchMark(kept->entries[size_t((*marked)[left - 1 - ahead])]);
-            entry = (*marked)[--left];
-            const TrapInfo::OverEntry& e = kept->entries[size_t(entry)];
-            k = e.layer;
-            ki = e.info;
-            kb = rectOf(e.x0, e.y0, e.x1, e.y1);
-        } else {
-            if (layerAhead != above.sentinel()) {
-                __builtin_prefetch(layerAhead->item);
-                __builtin_prefetch(static_cast<const char*>(layerAhead->item) + 64);
-                layerAhead = layerAhead->prev;
-            }
-            if (recordAhead != above.sentinel()) {
-                const TrapInfo* r =
-                    static_cast<Layer*>(static_cast<Object*>(recordAhead->item))->trapInfo();
-                __builtin_prefetch(r);
-                __builtin_prefetch(reinterpret_cast<const char*>(r) + 48);
-                recordAhead = recordAhead->prev;
-            }
-            k = static_cast<Layer*>(static_cast<Object*>(node->item));
-            node = node->prev;
-            ki = k->trapInfo();
-            // A layer this pair's walks left unmarked is passed by its record alone (the tests
-            // below read nothing that reading the mark would change).
-            if (!ki || !ki->mayBeMarkedIn(walk))
-                continue;
-        }
+}
+
+void VisibleSearch::gatherCuts(TrapInfo* ti, const ObjRect& window,
+                               const TrapInfo::OverWalk* walked, double mx, double my) {
+    // The marked layers over this one hide it; the topmost first, so that a layer a higher
+    // one already hides is not cut again.
+    LayersOver over(ti, walked);
+    reserveCuts(over.count(), over.marked != nullptr);
+    LayersOver::Next n;
+    while (over.next(n)) {
+        Layer* const k = n.layer;
+        TrapInfo* const ki = n.info;
         // The mark last: reading it may decide it.
         if (!ki || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
-        if ((!marked && !k->boxInto(kb)) || !kb.overlapsBy(window, 0.001, 0.001) ||
-            !ki->isMarkedIn(walk))
+        if ((!over.marked && !k->boxInto(n.box)) || !n.box.overlapsBy(window, 0.001, 0.001) ||
+            !ki->isMarkedIn(over.walk))
             continue;
+        const ObjRect& kb = n.box;
         const ObjRect grown = rectOf(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
-        // The cuts' boxes side by side first: most layers lie in no cut, and the outline is
-        // asked only of a cut whose box holds the layer's.
-        bool hidden = false;
-        const ReachProbe probe(grown.x0 - 0.001, grown.y0 - 0.001, grown.x1 + 0.001,
-                               grown.y1 + 0.001);
-        const CutReach* reach = cutReach.data();
-        // Held against the box of all the cuts first: about two of five layers lie out of it
-        // at 50,000 fills, and then no cut can hold them.
-        const size_t reached = probe.outside(reachOfAll) ? 0 : cutReach.size();
-        // Two cuts a step, one branch for both when neither can hold the layer (most steps);
-        // the outlines are asked in the same order as one by one.
-        size_t c = 0;
-        for (; c + 2 <= reached && !hidden; c += 2) {
-            const bool outA = probe.outside(reach[c]), outB = probe.outside(reach[c + 1]);
-            if (outA & outB)
-                continue;
-            if (!outA)
-                hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
-            if (!hidden && !outB)
-                hidden = cutBoxes[c + 1].contains(*cuts[c + 1], grown, 0.001);
-        }
-        if (c < reached && !hidden && !probe.outside(reach[c]))
-            hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
-        if (hidden)
+        if (inSomeCut(grown) || !addOutlineOf(k, ki))
             continue;
-        if (ki->nearKept) {
-            // Made once while the outlines stay as they are: the same outline, box and
-            // answers as made again for every pair the layer lies over.
-            TrapInfo::KeptCut& kc = ki->cutKept;
-            if (kc.state < 0) {
-                kc.state = 0;
-                if (k->clipsHaveOutlines()) {
-                    ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
-                    if (ObjGraphic* outline = contModAreaOf(km.get())) {
-                        CutBox(*outline).keep(kc);
-                        kc.cut = ObjRef<ObjMask>::adopt(outline);
-                        kc.state = 1;
-                    }
+        if (over.marked)
+            cutEntries.push_back(n.entry);
+        if (addedCutCoversArea(k))
+            break;
+    }
+}
+
+bool VisibleSearch::inSomeCut(const ObjRect& grown) const {
+    // The cuts' boxes side by side first: most layers lie in no cut, and the outline is
+    // asked only of a cut whose box holds the layer's.
+    bool hidden = false;
+    const ReachProbe probe(grown.x0 - 0.001, grown.y0 - 0.001, grown.x1 + 0.001, grown.y1 + 0.001);
+    const CutReach* reach = cutReach.data();
+    // Held against the box of all the cuts first: about two of five layers lie out of it
+    // at 50,000 fills, and then no cut can hold them.
+    const size_t reached = probe.outside(reachOfAll) ? 0 : cutReach.size();
+    // Two cuts a step, one branch for both when neither can hold the layer (most steps);
+    // the outlines are asked in the same order as one by one.
+    size_t c = 0;
+    for (; c + 2 <= reached && !hidden; c += 2) {
+        const bool outA = probe.outside(reach[c]), outB = probe.outside(reach[c + 1]);
+        if (outA & outB)
+            continue;
+        if (!outA)
+            hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
+        if (!hidden && !outB)
+            hidden = cutBoxes[c + 1].contains(*cuts[c + 1], grown, 0.001);
+    }
+    if (c < reached && !hidden && !probe.outside(reach[c]))
+        hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
+    return hidden;
+}
+
+bool VisibleSearch::addOutlineOf(Layer* k, TrapInfo* ki) {
+    if (ki->nearKept) {
+        // Made once while the outlines stay as they are: the same outline, box and
+        // answers as made again for every pair the layer lies over.
+        TrapInfo::KeptCut& kc = ki->cutKept;
+        if (kc.state < 0) {
+            kc.state = 0;
+            if (k->clipsHaveOutlines()) {
+                ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
+                if (ObjGraphic* outline = contModAreaOf(km.get())) {
+                    CutBox(*outline).keep(kc);
+                    kc.cut = ObjRef<ObjMask>::adopt(outline);
+                    kc.state = 1;
                 }
             }
-            if (kc.state == 0)
-                continue;
-            held.push_back(ObjRef<ObjGraphic>::retain(static_cast<ObjGraphic*>(kc.cut.get())));
-            cuts.push_back(held.back().get());
-            cutBoxes.emplace_back(kc);
-        } else {
-            if (!k->clipsHaveOutlines())
-                continue;
-            ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
-            ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
-            if (!outline)
-                continue;
-            // The search holds the cut from here (handed over, not retained once more).
-            held.push_back(std::move(outline));
-            cuts.push_back(held.back().get());
-            cutBoxes.emplace_back(*held.back());
         }
-        ObjGraphic* const kg = cuts.back();
-        cutReach.push_back(CutReach::of(cutBoxes.back()));
-        reachOfAll.widen(cutReach.back());
-        cutLayers.push_back(k);
-        if (marked)
-            cutEntries.push_back(entry);
-        operands.push_back(kg);
-        operations.push_back(ObjGraphic::kSubtract);
-        ++count;
-        // A layer that covers the whole area alone hides this one there, whatever else is
-        // over it (the cover test would say so with the rest too): the layers under it are
-        // not read.
-        if (coversArea(*kg, cutBoxes.back())) {
-            covered = 1;
-            coveredByLast = true;
-            break;
-        }
+        if (kc.state == 0)
+            return false;
+        held.push_back(ObjRef<ObjGraphic>::retain(static_cast<ObjGraphic*>(kc.cut.get())));
+        cuts.push_back(held.back().get());
+        cutBoxes.emplace_back(kc);
+        return true;
     }
+    if (!k->clipsHaveOutlines())
+        return false;
+    ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
+    if (!outline)
+        return false;
+    // The search holds the cut from here (handed over, not retained once more).
+    held.push_back(std::move(outline));
+    cuts.push_back(held.back().get());
+    cutBoxes.emplace_back(*held.back());
+    return true;
+}
+
+bool VisibleSearch::addedCutCoversArea(Layer* k) {
+    ObjGraphic* const kg = cuts.back();
+    cutReach.push_back(CutReach::of(cutBoxes.back()));
+    reachOfAll.widen(cutReach.back());
+    cutLayers.push_back(k);
+    operands.push_back(kg);
+    operations.push_back(ObjGraphic::kSubtract);
+    ++count;
+    // A layer that covers the whole area alone hides this one there, whatever else is
+    // over it (the cover test would say so with the rest too): the layers under it are
+    // not read.
+    if (!coversArea(*kg, cutBoxes.back()))
+        return false;
+    covered = 1;
+    coveredByLast = true;
+    return true;
 }
 
 } // namespace

@@ -264,6 +264,63 @@ void PageParse::addEmptyClip() {
     clipState_.addClip(square.get(), page_ ? page_->mediaBox() : nullptr);
 }
 
+namespace {
+
+// A stroke's outline, read in a space where the line widths scale alike in every direction.
+struct StrokeOutline {
+    ObjRef<ObjGraphic> outline;
+    bool closed = true;
+    // The content's matrix scales alike in every direction (the outline is in page space).
+    bool uniform = false;
+    // The width's scale from user space to the outline's space.
+    double scale = 1;
+    // Otherwise: from the outline's space to the page.
+    ObjTrfm back;
+};
+
+StrokeOutline strokeOutlineOf(PDFParse& path, const ObjTrfm& t) {
+    StrokeOutline o;
+    const double a = t.m00, b = t.m10, c = t.m01, d = t.m11;
+    o.uniform = t._shift ||
+                (std::fabs(b) <= 1e-6 && std::fabs(c) <= 1e-6 &&
+                 std::fabs(std::fabs(a) - std::fabs(d)) <= 1e-6) ||
+                (std::fabs(a) <= 1e-6 && std::fabs(d) <= 1e-6 &&
+                 std::fabs(std::fabs(b) - std::fabs(c)) <= 1e-6);
+    if (o.uniform) {
+        o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(path, false, &o.closed, &t, nullptr,
+                                                             {.keepPaths = true, .clamp = true}));
+        o.scale = t._shift ? 1 : std::sqrt(std::fabs(a * d - b * c));
+        return o;
+    }
+    double s = t.getScale();
+    const ObjTrfm scale(s, 0, 0, 0, s, 0);
+    o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(path, false, &o.closed, &scale, nullptr,
+                                                         {.keepPaths = true, .clamp = true}));
+    o.outline->updateBounds();
+    double ox = 0, oy = 0, shrink = 1;
+    if (const ObjRect* r = o.outline->bounds()) {
+        ox = r->x0;
+        oy = r->y0;
+        const double side = std::max(r->x1 - r->x0, r->y1 - r->y0);
+        if (side > 10000000)
+            shrink = 10000000 / side;
+    }
+    if (ox != 0 || oy != 0 || shrink != 1) {
+        ObjTrfm move(1, 0, -ox, 0, 1, -oy);
+        move.scale(0, 0, shrink, shrink, true);
+        o.outline->transform(move, false);
+        s *= shrink;
+    }
+    // Back: undo the move, then 1/s, then the content's matrix.
+    o.back = ObjTrfm(1, 0, ox * shrink, 0, 1, oy * shrink);
+    o.back.scale(0, 0, 1 / s, 1 / s, true);
+    o.back.concat(t, true);
+    o.scale = s;
+    return o;
+}
+
+} // namespace
+
 bool PageParse::endPath(ASInt32 flags) {
     const bool fill = flags & (kFillNonZero | kFillEvenOdd);
     const bool stroke = flags & kStroke;
@@ -275,146 +332,112 @@ bool PageParse::endPath(ASInt32 flags) {
         registerColorSpaces(state());
         registerExtGStates(state());
     }
-    const int32_t v = engineVersion();
     const ObjTrfm t = currentTransform();
-    AnyInfo* info = page_ ? page_->info() : nullptr;
     bool stop = false;
-    auto clipBox = [&]() -> ObjRect* {
-        if (!page_ || !page_->mediaBox())
-            return nullptr;
-        ObjRect* box = new ObjRect(*page_->mediaBox());
-        ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(clipState_.clipBBox());
-        if (c && !box->intersect(*c)) {
-            Object::Release(box);
-            return nullptr;
-        }
-        return box;
-    };
-    // toPage: the matrix from g's own space to the page when g is not in page space; the
-    // page's box is then carried into g's space (its bounding box there) before the cut.
-    auto cutAndNormalize = [&](ObjGraphic* g, bool keepOpen, bool rule,
-                               const ObjTrfm* toPage = nullptr) -> bool {
-        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(clipBox());
-        if (!box) {
-            g->clear();
-            return true;
-        }
-        if (toPage)
-            box->transformInverse(*toPage);
-        g->removeItemsOutside(*box);
-        return g->normalize(ObjGraphic::NormalizeOptions{keepOpen, rule}, page_->cropBox()) == 0;
-    };
-    // The path as a filled area; false (message 308) when it cannot be made one.
-    auto filledArea = [&](ObjRef<ObjGraphic>& shape) -> bool {
-        shape = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
-        bool ok = true;
-        if (clipToPage_)
-            ok = cutAndNormalize(shape.get(), false, nonzero);
-        else if (shape->itemCount() > 0)
-            ok = shape->normalize(ObjGraphic::NormalizeOptions{.nonzero = nonzero}) == 0;
-        if (!ok && info)
-            info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
-        return ok;
-    };
-    if (fill) {
-        ObjRef<ObjGraphic> shape;
-        if (!filledArea(shape)) {
-            stop = true;
-        } else if (shape->itemCount() > 0) {
-            shape->updateBounds();
-            const bool both = stroke;
-            const bool sm = !asIs_ && (!both || v <= 31);
-            ObjRef<LayerColor> color = ObjRef<LayerColor>::adopt(newColor(true));
-            ObjList* clips = clipState_.current();
-            Layer* layer;
-            if (color->isShadingPattern(getLevelResources()) ||
-                color->isShadingPattern(pageResources()))
-                layer = new ShadeLayer(color.get(), shape.get(), page_->mediaBox(),
-                                       pageResources(), clips, nullptr, state().color.intent);
-            else
-                layer = new ColorLayer(color.get(), shape.get(), clips, nullptr);
-            addLayer(layer, sm, sm, !asIs_);
-        }
-    }
-    if (stroke) {
-        const double a = t.m00, b = t.m10, c = t.m01, d = t.m11;
-        const bool uniform = t._shift ||
-                             (std::fabs(b) <= 1e-6 && std::fabs(c) <= 1e-6 &&
-                              std::fabs(std::fabs(a) - std::fabs(d)) <= 1e-6) ||
-                             (std::fabs(a) <= 1e-6 && std::fabs(d) <= 1e-6 &&
-                              std::fabs(std::fabs(b) - std::fabs(c)) <= 1e-6);
-        bool closed = true;
-        double s = 1;
-        ObjTrfm back;
-        ObjRef<ObjGraphic> outline;
-        if (uniform) {
-            outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, false, &closed, &t, nullptr,
-                                                               {.keepPaths = true, .clamp = true}));
-            s = t._shift ? 1 : std::sqrt(std::fabs(a * d - b * c));
-        } else {
-            s = t.getScale();
-            const ObjTrfm scale(s, 0, 0, 0, s, 0);
-            outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
-                *this, false, &closed, &scale, nullptr, {.keepPaths = true, .clamp = true}));
-            outline->updateBounds();
-            double ox = 0, oy = 0, shrink = 1;
-            if (const ObjRect* r = outline->bounds()) {
-                ox = r->x0;
-                oy = r->y0;
-                const double side = std::max(r->x1 - r->x0, r->y1 - r->y0);
-                if (side > 10000000)
-                    shrink = 10000000 / side;
-            }
-            if (ox != 0 || oy != 0 || shrink != 1) {
-                ObjTrfm move(1, 0, -ox, 0, 1, -oy);
-                move.scale(0, 0, shrink, shrink, true);
-                outline->transform(move, false);
-                s *= shrink;
-            }
-            // Back: undo the move, then 1/s, then the content's matrix.
-            back = ObjTrfm(1, 0, ox * shrink, 0, 1, oy * shrink);
-            back.scale(0, 0, 1 / s, 1 / s, true);
-            back.concat(t, true);
-        }
-        bool ring = false;
-        if (v >= 49)
-            for (ObjGeom* g : outline->itemVector())
-                if (g->isClosed() && g->pointCount() > 5)
-                    ring = true;
-        const bool dashed = state().line.dashCount > 0;
-        bool ok = true;
-        if (clipToPage_ && !dashed && !ring)
-            ok = cutAndNormalize(outline.get(), true, true, uniform ? nullptr : &back);
-        if (!ok) {
-            if (info)
-                info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
-            stop = true;
-        } else if (outline->itemCount() > 0) {
-            outline->updateBounds();
-            ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
-                new ObjStroke(*outline, state().line, closed, int32_t(resolution_), !ring));
-            if (s != 1)
-                line->scaleStroke(s);
-            if (!uniform)
-                line->transform(back, false);
-            line->updateBounds();
-            makeShapeLayer(line.get(), false, !asIs_, !asIs_);
-        }
-    }
-    if (clip) {
-        ObjRef<ObjGraphic> shape;
-        if (!filledArea(shape))
-            return false;
-        if (shape->itemCount() == 0) {
-            addEmptyClip();
-        } else {
-            shape->updateBounds();
-            clipState_.addClip(shape.get(), page_ ? page_->mediaBox() : nullptr);
-        }
-    }
+    if (fill && !fillPath(t, nonzero, stroke))
+        stop = true;
+    if (stroke && !strokePath(t))
+        stop = true;
+    if (clip && !clipPath(t, nonzero))
+        return false;
     const bool result = PDFParse::endPath(flags);
     return result && !stop;
+}
+
+ObjRect* PageParse::pageClipBox() {
+    if (!page_ || !page_->mediaBox())
+        return nullptr;
+    ObjRect* box = new ObjRect(*page_->mediaBox());
+    ObjRef<ObjRect> c = ObjRef<ObjRect>::adopt(clipState_.clipBBox());
+    if (c && !box->intersect(*c)) {
+        Object::Release(box);
+        return nullptr;
+    }
+    return box;
+}
+
+bool PageParse::cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero,
+                                      const ObjTrfm* toPage) {
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pageClipBox());
+    if (!box) {
+        g->clear();
+        return true;
+    }
+    if (toPage)
+        box->transformInverse(*toPage);
+    g->removeItemsOutside(*box);
+    return g->normalize(ObjGraphic::NormalizeOptions{keepOpen, nonzero}, page_->cropBox()) == 0;
+}
+
+ObjGraphic* PageParse::filledArea(const ObjTrfm& t, bool nonzero) {
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
+        new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
+    bool ok = true;
+    if (clipToPage_)
+        ok = cutToClipAndNormalize(shape.get(), false, nonzero, nullptr);
+    else if (shape->itemCount() > 0)
+        ok = shape->normalize(ObjGraphic::NormalizeOptions{.nonzero = nonzero}) == 0;
+    if (ok)
+        return shape.release();
+    if (AnyInfo* info = page_ ? page_->info() : nullptr)
+        info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
+    return nullptr;
+}
+
+bool PageParse::fillPath(const ObjTrfm& t, bool nonzero, bool alsoStroked) {
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(filledArea(t, nonzero));
+    if (!shape)
+        return false;
+    if (shape->itemCount() > 0) {
+        shape->updateBounds();
+        const bool sm = !asIs_ && (!alsoStroked || engineVersion() <= 31);
+        makeShapeLayer(shape.get(), true, sm, sm);
+    }
+    return true;
+}
+
+bool PageParse::strokePath(const ObjTrfm& t) {
+    StrokeOutline o = strokeOutlineOf(*this, t);
+    ObjGraphic& outline = *o.outline;
+    bool ring = false;
+    if (engineVersion() >= 49)
+        for (ObjGeom* g : outline.itemVector())
+            if (g->isClosed() && g->pointCount() > 5)
+                ring = true;
+    const bool dashed = state().line.dashCount > 0;
+    bool ok = true;
+    if (clipToPage_ && !dashed && !ring)
+        ok = cutToClipAndNormalize(&outline, true, true, o.uniform ? nullptr : &o.back);
+    if (!ok) {
+        if (AnyInfo* info = page_ ? page_->info() : nullptr)
+            info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
+        return false;
+    }
+    if (outline.itemCount() == 0)
+        return true;
+    outline.updateBounds();
+    ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
+        new ObjStroke(outline, state().line, o.closed, int32_t(resolution_), !ring));
+    if (o.scale != 1)
+        line->scaleStroke(o.scale);
+    if (!o.uniform)
+        line->transform(o.back, false);
+    line->updateBounds();
+    makeShapeLayer(line.get(), false, !asIs_, !asIs_);
+    return true;
+}
+
+bool PageParse::clipPath(const ObjTrfm& t, bool nonzero) {
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(filledArea(t, nonzero));
+    if (!shape)
+        return false;
+    if (shape->itemCount() == 0) {
+        addEmptyClip();
+    } else {
+        shape->updateBounds();
+        clipState_.addClip(shape.get(), page_ ? page_->mediaBox() : nullptr);
+    }
+    return true;
 }
 
 bool PageParse::show(const unsigned char* bytes, int length) {

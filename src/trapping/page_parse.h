@@ -13,6 +13,7 @@
 
 class LayerColor;
 class LayerGroup;
+class ObjGraphic;
 class ObjMask;
 class ObjRect;
 class ObjText;
@@ -74,6 +75,18 @@ private:
     bool makeShapeLayer(ObjMask* shape, bool fill, bool split, bool merge);
     // The square from (-10000, -10000) to (-9000, -9000): everything under it is clipped away.
     void addEmptyClip();
+    // The steps of a path's end, as its paint flags ask: each false when the path cannot be made
+    // an area (message 308).
+    bool fillPath(const ObjTrfm& t, bool nonzero, bool alsoStroked);
+    bool strokePath(const ObjTrfm& t);
+    bool clipPath(const ObjTrfm& t, bool nonzero);
+    // The path as a filled area (a new reference), or null when it cannot be made one.
+    ObjGraphic* filledArea(const ObjTrfm& t, bool nonzero);
+    // The page's media box within the current clip's box (a new reference), or null.
+    ObjRect* pageClipBox();
+    // toPage: the matrix from g's own space to the page when g is not in page space; the
+    // page's box is then carried into g's space (its bounding box there) before the cut.
+    bool cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero, const ObjTrfm* toPage);
     bool parseFormContent(class FormLayer* layer, const char* name, CosObj form);
 
     ClipState clipState_;

@@ -334,132 +334,72 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
     return ok && replaced;
 }
 
-bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                        bool pageOption, bool writeOption, const char* setName) {
-    bool allowed = false, failed = false;
+// One page's run: what its steps read and leave for the next.
+struct PDFTrap::PageRun {
+    PageRun(TrapColor** colors, TrapParams** params, int32_t count, int32_t page, bool pageOption,
+            bool writeOption, const char* setName)
+        : colors(colors), params(params), count(count), page(page), pageOption(pageOption),
+          writeOption(writeOption), setName(setName) {}
+
+    TrapColor** colors;
+    TrapParams** params;
+    int32_t count;
+    int32_t page;
+    bool pageOption;
+    bool writeOption;
+    const char* setName;
+    bool allowed = false;
+    bool transparency = false;
+    // Left untrapped: a separated page, or contents over the set's limit.
+    bool separated = false;
+    bool trapped = false;
+    bool changed = false;
+    Page::ChokeReach reach;
+    std::chrono::steady_clock::time_point start;
     // The page as it was before the model read it: the parser enters the forms' resources
     // into the page's and may embed fonts, so a run that writes no trap puts it back.
     CosSnapshot beforeModel;
     bool neededSave = true;
+};
+
+bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+                        bool pageOption, bool writeOption, const char* setName) {
+    PageRun r(colors, params, count, page, pageOption, writeOption, setName);
+    bool failed = false;
     try {
         DURING {
-            allowed = checkPermissions({.modify = true});
-            if (!allowed)
-                report(kInfoError, 224, nullptr, kInfoMergeEqual);
-            bool transparency = false;
-            if (allowed && info_) {
-                int16_t major = 0, minor = 0;
-                getPDFVersion(&major, &minor);
-                transparency = usesTransparency(page, page);
-                if (transparency)
-                    report(kInfoWarning, 225, nullptr, kInfoMergeEqual);
-                if ((major > 1 || minor > 4) && usesLayers(page, page))
-                    report(kInfoWarning, 226, nullptr, kInfoMergeEqual);
-                if (major > 1 || minor > 7 ||
-                    ((minor == 6 || minor == 7) && usesUnknownColorSpace(page, page))) {
-                    char t[32];
-                    std::snprintf(t, sizeof t, "PDF %d.%d", int(major), int(minor));
-                    report(kInfoWarning, 206, t, kInfoMergeEqual);
-                }
-            }
-            if (allowed && isPageTrapped(page)) {
+            checkBeforeTrapping(r);
+            if (r.allowed && isPageTrapped(page)) {
                 removeTraps(page, false);
                 if (!hasErrors())
                     report(kInfoWarning, 306, nullptr, kInfoMergeEqual);
             }
             releaseTrapSets();
-            const auto start = std::chrono::steady_clock::now();
+            r.start = std::chrono::steady_clock::now();
             const bool bitmapOption = count == 0 || params[0]->BitmapGra;
-            const Page::ChokeReach reach = Page::widestChoke(colors, params, count);
+            r.reach = Page::widestChoke(colors, params, count);
             if (pageModel_ &&
-                (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption, reach)))
+                (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption, r.reach)))
                 releasePageModel();
-            bool separated = false;
-            if (isSeparatedPage(page) || hasSeparations(page)) {
-                separated = true;
-                char t[16];
-                std::snprintf(t, sizeof t, "%d", page + 1);
-                report(kInfoInformation, 216, t, kInfoAddNew);
-            } else if (params[0]->CheckContentSize >= 1) {
-                const int64_t size = getContentsSize(page, false);
-                if (size > int64_t(params[0]->MaxContentSize)) {
-                    char t[24];
-                    std::snprintf(t, sizeof t, "%lld", static_cast<long long>(size));
-                    report(params[0]->CheckContentSize, 327, t, kInfoAddNew);
-                    separated = true; // not trapped either
-                }
-            }
-            if (!separated && !pageModel_ && !hasErrors()) {
-                Page::TrapOptions o;
-                const double reso = params[0]->Reso;
-                o.resolution = &reso;
-                o.version = kTrapVersion;
-                o.transparency = transparency;
-                o.checkFonts = pageOption;
-                const std::string fonts = resourceFolder_.osPath();
-                o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
-                o.traceImageMasks = params[0]->BitmapGra;
-                o.maxLeafCount =
-                    params[0]->CheckObjectNumber >= 1 ? int32_t(params[0]->MaxObjectNumber) : 0;
-                o.widestChoke = reach;
-                const std::string temp = tempFolder_.osPath();
-                PageHolder held(doc_, page);
-                if (!held.get()) {
-                    report(kInfoError, 205, std::to_string(page + 1).c_str(), kInfoAddNew);
-                } else {
-                    neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
-                    beforeModel.takeReachable(PDDocGetCosDoc(doc_), held.obj());
-                    pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
-                    pageModel_->setPageReach(pageReach());
-                    pageModelIndex_ = page;
-                    // Without DeviceN the page still needs Level 3 for what it paints itself.
-                    if (!hasErrors() && !colors[0]->udnFlag && !pageModel_->allLayersLevel2())
-                        report(kInfoWarning, 220, nullptr, kInfoMergeEqual);
-                }
-            }
+            r.separated = isLeftUntrapped(r);
+            if (!r.separated && !pageModel_ && !hasErrors())
+                readPageModel(r);
             for (int32_t i = 0; i < count; ++i) {
                 trapColors_.push_back(std::make_unique<TrapColor>(*colors[i]));
                 trapParams_.push_back(std::make_unique<TrapParams>(*params[i]));
             }
             if (!hasErrors() && pageModel_)
                 dropWholePageZones();
-            bool trapped = false, changed = false;
-            if (pageModel_ && !separated && allowed) {
-                const int32_t layers = pageModel_->root() ? pageModel_->root()->leafCount() : 0;
-                if (params[0]->CheckObjectNumber >= 1 &&
-                    layers > int32_t(params[0]->MaxObjectNumber)) {
-                    report(params[0]->CheckObjectNumber, 328, std::to_string(layers).c_str(),
-                           kInfoAddNew);
-                } else if (!hasErrors()) {
-                    std::vector<TrapColor*> cs;
-                    std::vector<TrapParams*> ps;
-                    for (int32_t i = 0; i < count; ++i) {
-                        cs.push_back(trapColors_[size_t(i)].get());
-                        ps.push_back(trapParams_[size_t(i)].get());
-                    }
-                    trapped = pageModel_->autoTrapSets(cs.data(), ps.data(), count, &changed,
-                                                       writeOption);
-                    if (isAborted(abort_)) {
-                        report(kInfoInformation, 5, nullptr, kInfoMergeEqual);
-                    } else if (trapped) {
-                        const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count();
-                        char t[32];
-                        std::snprintf(t, sizeof t, "%ld:%02ld", long(s / 60), long(s % 60));
-                        report(kInfoInformation, 1102, t, kInfoAddNew);
-                    }
-                    recordContentsLength(page);
-                }
-            }
-            if (allowed && trapped && changed && writeTrapInfo(page, kTrapVersion)) {
+            if (pageModel_ && !r.separated && r.allowed)
+                trapPageModel(r);
+            if (r.allowed && r.trapped && r.changed && writeTrapInfo(page, kTrapVersion)) {
                 int32_t pages = 1;
                 pages = PDDocGetNumPages(doc_);
                 updateTrapped(pages > 1, true);
                 if (setName && *setName)
                     addTrapInfoNote(page, setName);
-            } else if (beforeModel.taken()) {
-                putPageBack(beforeModel, neededSave);
+            } else if (r.beforeModel.taken()) {
+                putPageBack(r.beforeModel, r.neededSave);
             }
         }
         HANDLER
@@ -473,9 +413,109 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
         report(kInfoError, 3, "PDFTrap::run", kInfoMergeEqual);
         failed = true;
     }
-    if (failed && beforeModel.taken())
-        putPageBack(beforeModel, neededSave);
-    return allowed && !failed && !hasErrors();
+    if (failed && r.beforeModel.taken())
+        putPageBack(r.beforeModel, r.neededSave);
+    return r.allowed && !failed && !hasErrors();
+}
+
+void PDFTrap::checkBeforeTrapping(PageRun& r) {
+    const int32_t page = r.page;
+    r.allowed = checkPermissions({.modify = true});
+    if (!r.allowed)
+        report(kInfoError, 224, nullptr, kInfoMergeEqual);
+    if (!r.allowed || !info_)
+        return;
+    int16_t major = 0, minor = 0;
+    getPDFVersion(&major, &minor);
+    r.transparency = usesTransparency(page, page);
+    if (r.transparency)
+        report(kInfoWarning, 225, nullptr, kInfoMergeEqual);
+    if ((major > 1 || minor > 4) && usesLayers(page, page))
+        report(kInfoWarning, 226, nullptr, kInfoMergeEqual);
+    if (major > 1 || minor > 7 ||
+        ((minor == 6 || minor == 7) && usesUnknownColorSpace(page, page))) {
+        char t[32];
+        std::snprintf(t, sizeof t, "PDF %d.%d", int(major), int(minor));
+        report(kInfoWarning, 206, t, kInfoMergeEqual);
+    }
+}
+
+bool PDFTrap::isLeftUntrapped(const PageRun& r) {
+    const TrapParams& p = *r.params[0];
+    if (isSeparatedPage(r.page) || hasSeparations(r.page)) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%d", r.page + 1);
+        report(kInfoInformation, 216, t, kInfoAddNew);
+        return true;
+    }
+    if (p.CheckContentSize >= 1) {
+        const int64_t size = getContentsSize(r.page, false);
+        if (size > int64_t(p.MaxContentSize)) {
+            char t[24];
+            std::snprintf(t, sizeof t, "%lld", static_cast<long long>(size));
+            report(p.CheckContentSize, 327, t, kInfoAddNew);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PDFTrap::readPageModel(PageRun& r) {
+    const TrapParams& p = *r.params[0];
+    Page::TrapOptions o;
+    const double reso = p.Reso;
+    o.resolution = &reso;
+    o.version = kTrapVersion;
+    o.transparency = r.transparency;
+    o.checkFonts = r.pageOption;
+    const std::string fonts = resourceFolder_.osPath();
+    o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
+    o.traceImageMasks = p.BitmapGra;
+    o.maxLeafCount = p.CheckObjectNumber >= 1 ? int32_t(p.MaxObjectNumber) : 0;
+    o.widestChoke = r.reach;
+    const std::string temp = tempFolder_.osPath();
+    PageHolder held(doc_, r.page);
+    if (!held.get()) {
+        report(kInfoError, 205, std::to_string(r.page + 1).c_str(), kInfoAddNew);
+        return;
+    }
+    r.neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+    r.beforeModel.takeReachable(PDDocGetCosDoc(doc_), held.obj());
+    pageModel_ = new Page(doc_, r.page, temp.c_str(), info_, abort_, progress_, o);
+    pageModel_->setPageReach(pageReach());
+    pageModelIndex_ = r.page;
+    // Without DeviceN the page still needs Level 3 for what it paints itself.
+    if (!hasErrors() && !r.colors[0]->udnFlag && !pageModel_->allLayersLevel2())
+        report(kInfoWarning, 220, nullptr, kInfoMergeEqual);
+}
+
+void PDFTrap::trapPageModel(PageRun& r) {
+    const TrapParams& p = *r.params[0];
+    const int32_t layers = pageModel_->root() ? pageModel_->root()->leafCount() : 0;
+    if (p.CheckObjectNumber >= 1 && layers > int32_t(p.MaxObjectNumber)) {
+        report(p.CheckObjectNumber, 328, std::to_string(layers).c_str(), kInfoAddNew);
+        return;
+    }
+    if (hasErrors())
+        return;
+    std::vector<TrapColor*> cs;
+    std::vector<TrapParams*> ps;
+    for (int32_t i = 0; i < r.count; ++i) {
+        cs.push_back(trapColors_[size_t(i)].get());
+        ps.push_back(trapParams_[size_t(i)].get());
+    }
+    r.trapped = pageModel_->autoTrapSets(cs.data(), ps.data(), r.count, &r.changed, r.writeOption);
+    if (isAborted(abort_)) {
+        report(kInfoInformation, 5, nullptr, kInfoMergeEqual);
+    } else if (r.trapped) {
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now() - r.start)
+                           .count();
+        char t[32];
+        std::snprintf(t, sizeof t, "%ld:%02ld", long(s / 60), long(s % 60));
+        report(kInfoInformation, 1102, t, kInfoAddNew);
+    }
+    recordContentsLength(r.page);
 }
 
 void PDFTrap::putPageBack(CosSnapshot& before, bool neededSave) {

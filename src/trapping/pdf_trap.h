@@ -177,6 +177,13 @@ private:
                     bool pageOption, const char* setName);
     bool runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                    bool pageOption, bool writeOption, const char* setName);
+    // The steps of one page's run.
+    struct PageRun;
+    // May the page be changed; the warnings of what it uses that the traps may not meet.
+    void checkBeforeTrapping(PageRun& r);
+    bool isLeftUntrapped(const PageRun& r);
+    void readPageModel(PageRun& r);
+    void trapPageModel(PageRun& r);
     void report(int severity, uint16_t code, const char* text, AnyInfoMerge merge);
 
     Page* pageModel_ = nullptr;

@@ -304,25 +304,17 @@ bool sweepInStrips(const std::vector<Member>& members, const std::vector<Event>&
     return true;
 }
 
-} // namespace
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
-void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const ObjRect& pageBox,
-                                    ObjList* keptMasks) {
-    double wx = params.WidthX, wy = params.WidthY;
-    if (params.BlackScale > 1.0) {
-        wx *= params.BlackScale;
-        wy *= params.BlackScale;
-    }
-    const int32_t kept = keptMasks ? keptMasks->count() : 0;
-    const bool admitMasks = engineVersion() < 49 || !keptMasks || (kept >= 1 && kept <= 99);
-    const bool alongX = pageBox.x1 - pageBox.x0 > pageBox.y1 - pageBox.y0;
+// The leaves that take part in the relations, each with its box, clip applied (leaves of a
+// clear ink only as image masks the set admits, and only near the page): members. leaves gets
+// every leaf, memberAt each leaf's member index (-1 for none); every leaf's lists are cleared.
+void gatherMembers(Layer* first, bool admitMasks, const ObjRect& pageBox,
+                   std::vector<Member>& members, std::vector<Layer*>& leaves,
+                   std::vector<int32_t>& memberAt) {
     const ObjRect grownPage(pageBox.x0 - 2000, pageBox.y0 - 2000, pageBox.x1 + 2000,
                             pageBox.y1 + 2000);
-    std::vector<Member> members;
-    std::vector<Layer*> leaves;
-    // For each leaf, its member's index (-1 for none).
-    std::vector<int32_t> memberAt;
-    for (Layer* l = firstLeaf(); l; l = l->nextLeaf()) {
+    for (Layer* l = first; l; l = l->nextLeaf()) {
         leaves.push_back(l);
         memberAt.push_back(-1);
         TrapInfo* t = l->trapInfo();
@@ -339,9 +331,13 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
         memberAt.back() = int32_t(members.size());
         members.push_back({l, *b});
     }
+}
+
+// Each member's start and end along the sweep, widened by the trap distance d, in order (at
+// one place the ends first).
+std::vector<Event> sweepEvents(const std::vector<Member>& members, bool alongX, double d) {
     std::vector<Event> events;
     events.reserve(members.size() * 2);
-    const double d = alongX ? wx : wy;
     for (size_t i = 0; i < members.size(); ++i) {
         const ObjRect& b = members[i].box;
         const double lo = alongX ? b.x0 : b.y0, hi = alongX ? b.x1 : b.y1;
@@ -353,62 +349,70 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
             return a.at < b.at;
         return a.end && !b.end;
     });
-    // Members in painting order with rising numbers (what a fresh run gives): the pairs are
-    // gathered and decided on the members' indices (OrderedRelations). Otherwise each pair
-    // goes into its lists as found, and the lists are sorted and pruned.
-    bool ordered = true;
-    for (size_t i = 1; i < members.size() && ordered; ++i)
-        ordered = trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer);
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    const bool swept = ordered && sweepInStrips(members, events, alongX, wx, wy, pairs);
-    if (!swept) {
-        // The members the sweep is within, with their boxes beside them (read for every end).
-        struct Active {
-            int32_t index;
-            double x0, y0, x1, y1;
-        };
-        std::vector<Active> active;
-        for (const Event& e : events) {
-            if (!e.end) {
-                const ObjRect& b = members[size_t(e.index)].box;
-                active.push_back({e.index, b.x0, b.y0, b.x1, b.y1});
+    return events;
+}
+
+bool inPaintingOrder(const std::vector<Member>& members) {
+    for (size_t i = 1; i < members.size(); ++i)
+        if (!(trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer)))
+            return false;
+    return true;
+}
+
+// The sweep where the strips cannot be used: an ending member is held against every member
+// the sweep is within. In painting order the pairs are gathered; otherwise each goes into its
+// lists as found.
+void sweepAll(const std::vector<Member>& members, const std::vector<Event>& events, bool ordered,
+              double wx, double wy, Pairs& pairs) {
+    // The members the sweep is within, with their boxes beside them (read for every end).
+    struct Active {
+        int32_t index;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Active> active;
+    for (const Event& e : events) {
+        if (!e.end) {
+            const ObjRect& b = members[size_t(e.index)].box;
+            active.push_back({e.index, b.x0, b.y0, b.x1, b.y1});
+            continue;
+        }
+        const ObjRect& box = members[size_t(e.index)].box;
+        for (size_t k = 0; k < active.size();) {
+            const Active& b = active[k];
+            const int32_t other = b.index;
+            if (other == e.index) {
+                // In number order the pairs' order does not matter (OrderedRelations sorts
+                // them): the last entry takes the place. Otherwise the lists take the pairs
+                // in the order found.
+                if (ordered) {
+                    active[k] = active.back();
+                    active.pop_back();
+                } else {
+                    active.erase(active.begin() + ptrdiff_t(k));
+                }
                 continue;
             }
-            const ObjRect& box = members[size_t(e.index)].box;
-            for (size_t k = 0; k < active.size();) {
-                const Active& b = active[k];
-                const int32_t other = b.index;
-                if (other == e.index) {
-                    // In number order the pairs' order does not matter (OrderedRelations sorts
-                    // them): the last entry takes the place. Otherwise the lists take the pairs
-                    // in the order found.
-                    if (ordered) {
-                        active[k] = active.back();
-                        active.pop_back();
-                    } else {
-                        active.erase(active.begin() + ptrdiff_t(k));
-                    }
-                    continue;
+            if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
+                box.y1 >= b.y0 - wy) {
+                if (ordered) {
+                    pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
+                } else {
+                    Layer* lower = members[size_t(std::min(other, e.index))].layer;
+                    Layer* upper = members[size_t(std::max(other, e.index))].layer;
+                    lower->trapInfo()->addAbove(upper);
+                    upper->trapInfo()->addBelow(lower);
                 }
-                if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
-                    box.y1 >= b.y0 - wy) {
-                    if (ordered) {
-                        pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
-                    } else {
-                        Layer* lower = members[size_t(std::min(other, e.index))].layer;
-                        Layer* upper = members[size_t(std::max(other, e.index))].layer;
-                        lower->trapInfo()->addAbove(upper);
-                        upper->trapInfo()->addBelow(lower);
-                    }
-                }
-                ++k;
             }
+            ++k;
         }
     }
-    // A record shared with another leaf is pruned for each of its leaves: then the lists are
-    // made and pruned one leaf after the other.
-    bool ownRecords = ordered;
-    for (size_t i = 0; i < leaves.size() && ownRecords; ++i) {
+}
+
+// No leaf outside the members shares a member's record. A record shared with another leaf is
+// pruned for each of its leaves: then the lists are made and pruned one leaf after the other.
+bool recordsOwnedByMembers(const std::vector<Member>& members, const std::vector<Layer*>& leaves,
+                           const std::vector<int32_t>& memberAt) {
+    for (size_t i = 0; i < leaves.size(); ++i) {
         const TrapInfo* t = leaves[i]->trapInfo();
         if (!t || memberAt[i] >= 0)
             continue;
@@ -416,54 +420,60 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
                                          [](const Member& a, int32_t n) {
                                              return a.layer->trapInfo()->number < n;
                                          });
-        ownRecords = at == members.end() || at->layer->trapInfo() != t;
+        if (!(at == members.end() || at->layer->trapInfo() != t))
+            return false;
     }
-    if (ownRecords) {
-        OrderedRelations relations(members, std::move(pairs));
-        if (!leaves.empty() && memberAt[0] == 0)
-            relations.keepFirst();
-        for (size_t i = 1; i < leaves.size(); ++i)
-            if (TrapInfo* t = leaves[i]->trapInfo()) {
-                const int32_t m = memberAt[i];
-                if (m >= 0)
-                    relations.prune(size_t(m));
-                t->findSeeThrough(table, leaves[i]);
-                if (m >= 0)
-                    relations.seenThrough(size_t(m));
-            }
-        relations.finish();
-        return;
-    }
-    if (ordered) {
-        // Each member's partners in index order, by counting: a lower member's uppers for its
-        // `above` list, an upper member's lowers for its `below` list.
-        const size_t m = members.size();
-        std::vector<int32_t> start(m + 1, 0), partners(pairs.size());
-        for (int side = 0; side < 2; ++side) {
-            std::fill(start.begin(), start.end(), 0);
-            for (const auto& pr : pairs)
-                ++start[size_t(side == 0 ? pr.first : pr.second) + 1];
-            for (size_t i = 0; i < m; ++i)
-                start[i + 1] += start[i];
-            std::vector<int32_t> at(start.begin(), start.end() - 1);
-            for (const auto& pr : pairs) {
-                const int32_t owner = side == 0 ? pr.first : pr.second;
-                partners[size_t(at[size_t(owner)]++)] = side == 0 ? pr.second : pr.first;
-            }
-            for (size_t i = 0; i < m; ++i) {
-                auto from = partners.begin() + start[i], to = partners.begin() + start[i + 1];
-                std::sort(from, to);
-                ObjList& list = side == 0 ? members[i].layer->trapInfo()->above
-                                          : members[i].layer->trapInfo()->below;
-                for (auto it = from; it != to; ++it)
-                    list.Add(members[size_t(*it)].layer);
-            }
+    return true;
+}
+
+// The pairs decided on the members' indices, leaf by leaf, and only those that stay listed.
+void relateOnIndices(const std::vector<Member>& members, Pairs&& pairs,
+                     const std::vector<Layer*>& leaves, const std::vector<int32_t>& memberAt,
+                     TrapColor& table) {
+    OrderedRelations relations(members, std::move(pairs));
+    if (!leaves.empty() && memberAt[0] == 0)
+        relations.keepFirst();
+    for (size_t i = 1; i < leaves.size(); ++i)
+        if (TrapInfo* t = leaves[i]->trapInfo()) {
+            const int32_t m = memberAt[i];
+            if (m >= 0)
+                relations.prune(size_t(m));
+            t->findSeeThrough(table, leaves[i]);
+            if (m >= 0)
+                relations.seenThrough(size_t(m));
         }
-    } else {
-        for (Layer* l : leaves)
-            if (l->trapInfo())
-                l->trapInfo()->sortRelations();
+    relations.finish();
+}
+
+// Each member's partners in index order, by counting: a lower member's uppers for its `above`
+// list, an upper member's lowers for its `below` list.
+void listPartnersInOrder(const std::vector<Member>& members, const Pairs& pairs) {
+    const size_t m = members.size();
+    std::vector<int32_t> start(m + 1, 0), partners(pairs.size());
+    for (int side = 0; side < 2; ++side) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& pr : pairs)
+            ++start[size_t(side == 0 ? pr.first : pr.second) + 1];
+        for (size_t i = 0; i < m; ++i)
+            start[i + 1] += start[i];
+        std::vector<int32_t> at(start.begin(), start.end() - 1);
+        for (const auto& pr : pairs) {
+            const int32_t owner = side == 0 ? pr.first : pr.second;
+            partners[size_t(at[size_t(owner)]++)] = side == 0 ? pr.second : pr.first;
+        }
+        for (size_t i = 0; i < m; ++i) {
+            auto from = partners.begin() + start[i], to = partners.begin() + start[i + 1];
+            std::sort(from, to);
+            ObjList& list = side == 0 ? members[i].layer->trapInfo()->above
+                                      : members[i].layer->trapInfo()->below;
+            for (auto it = from; it != to; ++it)
+                list.Add(members[size_t(*it)].layer);
+        }
     }
+}
+
+// Each leaf's lists pruned of the layers others hide, one leaf after the other.
+void pruneLeafByLeaf(const std::vector<Layer*>& leaves, TrapColor& table) {
     // Leaves are pruned in order and read only their own lists, so removals from a lower
     // (pruned) leaf's `above` can wait to the end.
     std::vector<std::pair<TrapInfo*, Layer*>> lateAbove;
@@ -473,4 +483,43 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
             t->findSeeThrough(table, leaves[i]);
         }
     TrapInfo::dropLateAbove(lateAbove);
+}
+
+} // namespace
+
+void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const ObjRect& pageBox,
+                                    ObjList* keptMasks) {
+    double wx = params.WidthX, wy = params.WidthY;
+    if (params.BlackScale > 1.0) {
+        wx *= params.BlackScale;
+        wy *= params.BlackScale;
+    }
+    const int32_t kept = keptMasks ? keptMasks->count() : 0;
+    const bool admitMasks = engineVersion() < 49 || !keptMasks || (kept >= 1 && kept <= 99);
+    const bool alongX = pageBox.x1 - pageBox.x0 > pageBox.y1 - pageBox.y0;
+    std::vector<Member> members;
+    std::vector<Layer*> leaves;
+    std::vector<int32_t> memberAt;
+    gatherMembers(firstLeaf(), admitMasks, pageBox, members, leaves, memberAt);
+    const std::vector<Event> events = sweepEvents(members, alongX, alongX ? wx : wy);
+    // Members in painting order with rising numbers (what a fresh run gives): the pairs are
+    // gathered and decided on the members' indices (OrderedRelations). Otherwise each pair
+    // goes into its lists as found, and the lists are sorted and pruned.
+    const bool ordered = inPaintingOrder(members);
+    Pairs pairs;
+    const bool swept = ordered && sweepInStrips(members, events, alongX, wx, wy, pairs);
+    if (!swept)
+        sweepAll(members, events, ordered, wx, wy, pairs);
+    if (ordered && recordsOwnedByMembers(members, leaves, memberAt)) {
+        relateOnIndices(members, std::move(pairs), leaves, memberAt, table);
+        return;
+    }
+    if (ordered) {
+        listPartnersInOrder(members, pairs);
+    } else {
+        for (Layer* l : leaves)
+            if (l->trapInfo())
+                l->trapInfo()->sortRelations();
+    }
+    pruneLeafByLeaf(leaves, table);
 }
