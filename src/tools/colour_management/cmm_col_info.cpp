@@ -222,7 +222,7 @@ void CMMColInfo::noteMatchedInks(PDFCSpace& space, const double* v) {
 
 // A shading pattern's space, or an uncoloured tiling pattern's underlying space, counted as
 // used.
-void CMMColInfo::patternColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
+void CMMColInfo::patternColorUsed(CountAs as, PDFCSpace& space, bool overprint,
                                   const ASFixed* values, PDFPattern* pattern) {
     if (pattern && pattern->getPatternType() == 2) {
         CosObj shading = pattern->getShading();
@@ -230,20 +230,21 @@ void CMMColInfo::patternColorUsed(bool forGraphics, PDFCSpace& space, bool overp
             PDFCSpace shadingSpace(ASAtomNull, CosDictGetKeyString(shading, "ColorSpace"));
             if (shadingSpace.kind() != PDFCSpace::kUnset &&
                 shadingSpace.kind() != PDFCSpace::kPattern)
-                colorUsed(forGraphics, shadingSpace, overprint, nullptr, nullptr);
+                colorUsed(as, shadingSpace, overprint, nullptr, nullptr);
         }
     } else if (pattern && pattern->getPaintType() == 2) {
         PDFCSpace underlying;
         if (space.getAlternate(underlying) && underlying.kind() != PDFCSpace::kPattern)
-            colorUsed(forGraphics, underlying, overprint, values, nullptr);
+            colorUsed(as, underlying, overprint, values, nullptr);
     }
 }
 
 // The inks of a Separation or DeviceN colour: page inks, process plates and their sum (into
 // sum); an NChannel space's process components count as that process space's. The family
 // (-1 without colorants).
-int CMMColInfo::inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
-                             const ASFixed* values, const double* v, int n, double& sum) {
+int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
+                             const double* v, int n, double& sum) {
+    const bool forGraphics = as == CountAs::Graphics;
     int family = -1;
     addMissingAlternate(space);
     ASAtom names[PDFCSpace::kMaxComponents] = {};
@@ -274,8 +275,7 @@ int CMMColInfo::inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
                     processValues[c] = values[at];
             }
             if (found || !values)
-                colorUsed(forGraphics, process, overprint, values ? processValues : nullptr,
-                          nullptr);
+                colorUsed(as, process, overprint, values ? processValues : nullptr, nullptr);
         } else {
             family = kFamilyDeviceN;
         }
@@ -307,8 +307,9 @@ int CMMColInfo::inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint,
     return family;
 }
 
-void CMMColInfo::colorUsed(bool forGraphics, PDFCSpace& given, bool overprint,
-                           const ASFixed* values, PDFPattern* pattern) {
+void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const ASFixed* values,
+                           PDFPattern* pattern) {
+    const bool forGraphics = as == CountAs::Graphics;
     PDFCSpace space(given);
     if (space.isDevice())
         if (PDFCSpace* d = getDefaultSpace(space))
@@ -370,16 +371,16 @@ void CMMColInfo::colorUsed(bool forGraphics, PDFCSpace& given, bool overprint,
     case PDFCSpace::kIndexed: {
         PDFCSpace base;
         if (space.getAlternate(base) && base.kind() != PDFCSpace::kIndexed)
-            colorUsed(forGraphics, base, overprint, nullptr, nullptr);
+            colorUsed(as, base, overprint, nullptr, nullptr);
         return;
     }
     case PDFCSpace::kPattern:
         family = kFamilyPattern;
-        patternColorUsed(forGraphics, space, overprint, values, pattern);
+        patternColorUsed(as, space, overprint, values, pattern);
         break;
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN:
-        family = inkColorUsed(forGraphics, space, overprint, values, v, n, sum);
+        family = inkColorUsed(as, space, overprint, values, v, n, sum);
         break;
     case PDFCSpace::kICCBased:
         addMissingAlternate(space);

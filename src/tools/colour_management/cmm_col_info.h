@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "colormatch/cmm_page.h"
+#include "tools/colour_management/count_as.h"
 
 class Layer;
 class LayerColor;
@@ -77,7 +78,7 @@ public:
     void clearStatistics();
     bool scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* progress);
     // One colour in use; values are 16.16 numbers, or null for images and spaces without values.
-    void colorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+    void colorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
                    PDFPattern* pattern);
     void addProfileSpace(PDFCSpace& space);
     bool collectPageInks(PDPage page);
@@ -120,7 +121,7 @@ public:
     int32_t objectsAtPoint(double x, double y) const;
     // description: where the colour's text goes, or null.
     LayerColor* colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
-                             int32_t* kind, bool* forGraphics, std::string* description,
+                             int32_t* kind, CountAs* as, std::string* description,
                              double* resolution, bool forceSample);
     bool convertSelected(bool notify);
     bool assignProfile(const char* profilePath);
@@ -148,15 +149,15 @@ public:
     SColTable* runInks() const { return runInks_.get(); }
 
     // --- preview ---
-    LayerColor* convertObjectColor(LayerColor& colour, bool forGraphics, bool* overprint,
+    LayerColor* convertObjectColor(LayerColor& colour, CountAs as, bool* overprint,
                                    int32_t* changeLevel, const SColTable* extraInks, int32_t kind);
 
 private:
     // The steps of colorUsed.
     void noteMatchedInks(PDFCSpace& space, const double* v);
-    void patternColorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+    void patternColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
                           PDFPattern* pattern);
-    int inkColorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+    int inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
                      const double* v, int n, double& sum);
     void recordPlates(bool c, bool m, bool y, bool k);
     void markAllPlates() { recordPlates(true, true, true, true); }

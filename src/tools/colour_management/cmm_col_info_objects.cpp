@@ -261,13 +261,13 @@ int32_t CMMColInfo::selectedKind() const {
 }
 
 LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
-                                     int32_t* kind, bool* forGraphics, std::string* description,
+                                     int32_t* kind, CountAs* as, std::string* description,
                                      double* resolution, bool forceSample) {
     const bool hadChanges = documentChanged();
     *kind = kUndetermined;
     *bitsPerComponent = 0;
     *overprint = false;
-    *forGraphics = true;
+    *as = CountAs::Graphics;
     if (description)
         description->clear();
     if (resolution)
@@ -281,7 +281,7 @@ LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerCompone
         *kind = selectedKind();
         if (selected_->isImageLayer() && !selected_->isImageMask()) {
             if (selected_->isXImage())
-                *forGraphics = false;
+                *as = CountAs::Images;
             if (resolution && colour && !colour->isLabLike()) {
                 if (PDFImageInfo* image = static_cast<ImageLayer*>(selected_)->makeImageInfo()) {
                     double rx = 0, ry = 0;

@@ -157,7 +157,7 @@ bool staysUnprinted(const PDFCSpace& space) {
 
 } // namespace
 
-LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics, bool* overprint,
+LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, CountAs as, bool* overprint,
                                            int32_t* changeLevel, const SColTable* extraInks,
                                            int32_t kind) {
     *changeLevel = 0;
@@ -181,7 +181,7 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
         // A pattern is no one colour: its cells and shadings are converted by their own steps.
         result = nullptr;
     } else if (kind == kImage || kind == kShading) {
-        result = previewLoneObject(colour, w, !forGraphics);
+        result = previewLoneObject(colour, w, as == CountAs::Images);
     } else {
         previewRealColorant(w);
         result = previewContentColor(colour, w);

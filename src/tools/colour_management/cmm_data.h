@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/colour_management/count_as.h"
 #include "toolui/dialog_data.h"
 
 class AnyAbort;
@@ -123,10 +124,10 @@ public:
     // The picked object's colour at the pick point (a new reference; null without a pick),
     // with its bits per component, overprint, object kind, whether it counts as graphics, its
     // profile or white-point text, its dot area (with the dot-area option) and its area in mm2.
-    LayerColor* GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind, bool* forGraphics,
+    LayerColor* GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind, CountAs* as,
                                std::string* description, double* dotArea, double* area);
     // The colour the current set would give it (a new reference); errors are shown at once.
-    LayerColor* PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint, int32_t kind);
+    LayerColor* PreviewColor(LayerColor& colour, CountAs as, bool* overprint, int32_t kind);
     // One value line of a colour in the display mode, and the swatch of that component alone
     // (white without a colour); empty for spaces without lines.
     std::string FormatColorValue(LayerColor* colour, int component, double rgb[3]) const;

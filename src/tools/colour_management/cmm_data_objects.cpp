@@ -377,9 +377,8 @@ bool cmmPickedSpace(CMMColInfo* info, PDFCSpace& out) {
 
 } // namespace
 
-LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind,
-                                    bool* forGraphics, std::string* description, double* dotArea,
-                                    double* area) {
+LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind, CountAs* as,
+                                    std::string* description, double* dotArea, double* area) {
     if (area)
         *area = 0;
     if (dotArea)
@@ -389,8 +388,8 @@ LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kin
     // From a zoom of 200 % on the colour under the point is sampled, not averaged.
     const bool sample = pageView_ && AVPageViewGetZoom(pageView_) >= 2 * 65536;
     double resolution = 0;
-    LayerColor* colour = colorInfo_->colorAtPoint(pickX, pickY, bits, overprint, kind,
-                                                  forGraphics, description, &resolution, sample);
+    LayerColor* colour = colorInfo_->colorAtPoint(pickX, pickY, bits, overprint, kind, as,
+                                                  description, &resolution, sample);
     if (colour && dotArea && dotAreaLimit) {
         double v[LayerColor::kMaxComponents] = {};
         colour->GetComponents(v);
@@ -409,13 +408,12 @@ LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kin
     return colour;
 }
 
-LayerColor* CmmData::PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint,
-                                  int32_t kind) {
+LayerColor* CmmData::PreviewColor(LayerColor& colour, CountAs as, bool* overprint, int32_t kind) {
     if (!colorInfo_)
         return nullptr;
     int32_t level = 0;
     LayerColor* preview =
-        colorInfo_->convertObjectColor(colour, forGraphics, overprint, &level, nullptr, kind);
+        colorInfo_->convertObjectColor(colour, as, overprint, &level, nullptr, kind);
     // Errors are shown at once; warnings wait for the next display.
     if (context_ && context_->info() && context_->info()->hasErrors())
         ShowMessages({.clearList = true});

@@ -21,18 +21,16 @@ ColorParse::~ColorParse() = default;
 
 void ColorParse::reportSide(PaintSide side, CountAs as) {
     const bool fill = side == PaintSide::Fill;
-    const bool forGraphics = as == CountAs::Graphics;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     std::unique_ptr<PDFPattern> pattern;
     if (space.kind() == PDFCSpace::kPattern)
         pattern = getPattern(fill);
-    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(side), fill ? c.fill : c.stroke,
+    owner_->colorUsed(as, space, state().ext.getOverprint(side), fill ? c.fill : c.stroke,
                       pattern.get());
 }
 
 void ColorParse::reportImage(CountAs as) {
-    const bool forGraphics = as == CountAs::Graphics;
     const ImageAttrs& a = imageAttrs();
     if (a.imageMask) {
         reportSide(PaintSide::Fill, CountAs::Graphics);
@@ -42,10 +40,9 @@ void ColorParse::reportImage(CountAs as) {
     if (!pdfImageColorSpace(a, space))
         return;
     // An inline image has no resource of its own: it goes under the fill colour's name.
-    if (forGraphics && space.name() == ASAtomNull)
+    if (as == CountAs::Graphics && space.name() == ASAtomNull)
         space.setName(state().color.fillSpace.name());
-    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(PaintSide::Fill), nullptr,
-                      nullptr);
+    owner_->colorUsed(as, space, state().ext.getOverprint(PaintSide::Fill), nullptr, nullptr);
 }
 
 bool ColorParse::endPath(ASInt32 flags) {
@@ -60,7 +57,8 @@ bool ColorParse::shading(PDFResObj* shade) {
     PDFCSpace space(shadingSpace());
     if (space.kind() != PDFCSpace::kUnset) {
         space.setName(state().color.fillSpace.name());
-        owner_->colorUsed(true, space, state().ext.getOverprint(PaintSide::Fill), nullptr, nullptr);
+        owner_->colorUsed(CountAs::Graphics, space, state().ext.getOverprint(PaintSide::Fill),
+                          nullptr, nullptr);
     }
     return PDFParse::shading(shade);
 }

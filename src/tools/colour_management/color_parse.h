@@ -5,6 +5,7 @@
 
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/paint_side.h"
+#include "tools/colour_management/count_as.h"
 
 class CMMColInfo;
 
@@ -21,8 +22,6 @@ public:
     bool XForm(const char* name, CosObj form) override;
 
 private:
-    // Whether a colour counts among the graphics' or the images' uses.
-    enum class CountAs { Images, Graphics };
     // The fill or stroke colour of the graphics state, with its pattern for a Pattern space.
     void reportSide(PaintSide side, CountAs as);
     // An image's own space, or the fill colour for a stencil mask.

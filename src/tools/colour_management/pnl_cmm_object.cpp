@@ -392,11 +392,12 @@ std::string PnlCmmObject::ObjectLine(const std::string& kindText, int bits, doub
 
 void PnlCmmObject::ShowSelectionInfo() {
     int32_t bits = 0, kind = 0;
-    bool overprint = false, forGraphics = true;
+    bool overprint = false;
+    CountAs as = CountAs::Graphics;
     std::string description;
     double dotArea = 0, area = 0;
-    ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(model_->GetPickedColor(
-        &bits, &overprint, &kind, &forGraphics, &description, &dotArea, &area));
+    ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(
+        model_->GetPickedColor(&bits, &overprint, &kind, &as, &description, &dotArea, &area));
     if (!colour) {
         m_listColors->DeleteAllItems();
         profileText_.clear();
@@ -431,11 +432,10 @@ void PnlCmmObject::ShowSelectionInfo() {
                                               line.c_str(), ReportRepeat::Add);
         runContext->reportList->AddNarrowText(kReportStatus, intent.c_str(), ReportRepeat::Add);
     }
-    ShowObjectColour(colour.get(), overprint, forGraphics, kind);
+    ShowObjectColour(colour.get(), overprint, as, kind);
 }
 
-void PnlCmmObject::ShowObjectColour(LayerColor* colour, bool overprint, bool forGraphics,
-                                    int kind) {
+void PnlCmmObject::ShowObjectColour(LayerColor* colour, bool overprint, CountAs as, int kind) {
     PDFTool* tool = model_->GetPDFTool();
     const bool mayChange = !model_->IsDocBad() && tool && tool->checkPermissions({.modify = true});
     m_listColors->DeleteAllItems();
@@ -447,8 +447,7 @@ void PnlCmmObject::ShowObjectColour(LayerColor* colour, bool overprint, bool for
         if (mayChange) {
             wxWindow* parent = GetParent() ? GetParent() : this;
             parent->Freeze();
-            preview = ObjRef<LayerColor>::adopt(model_->PreviewColor(*colour, forGraphics, &after,
-                                                                     kind));
+            preview = ObjRef<LayerColor>::adopt(model_->PreviewColor(*colour, as, &after, kind));
             parent->Thaw();
         }
         AddColourRow(*colour, 0, overprint);
@@ -569,9 +568,10 @@ void PnlCmmObject::ShowColorSpaceLabel(int widthChange) {
     if (!model_ || !model_->colorInfo() || !model_->colorInfo()->selected())
         return;
     int32_t bits = 0, kind = 0;
-    bool overprint = false, forGraphics = true;
+    bool overprint = false;
+    CountAs as = CountAs::Graphics;
     ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(
-        model_->GetPickedColor(&bits, &overprint, &kind, &forGraphics, nullptr, nullptr, nullptr));
+        model_->GetPickedColor(&bits, &overprint, &kind, &as, nullptr, nullptr, nullptr));
     PDFCSpace space;
     std::unique_ptr<PDFImageInfo> image{model_->IsPickedImage() ? model_->GetSelectedImageInfo()
                                                                 : nullptr};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/colour_management/count_as.h"
 #include "tools/colour_management/rc_cmm_object.h"
 #include "toolui/dialog_common.h"
 #include "toolui/tool_edit_menu.h"
@@ -57,7 +58,7 @@ public:
 private:
     void OnKeyDown(wxKeyEvent& event);
     void ShowSelectionInfo();
-    void ShowObjectColour(LayerColor* colour, bool overprint, bool forGraphics, int kind);
+    void ShowObjectColour(LayerColor* colour, bool overprint, CountAs as, int kind);
     void AddColourRow(LayerColor& colour, int column, bool overprint);
     void AddComponentRows(LayerColor& colour, int column);
     void SetColumnWidths(int widthChange);

@@ -123,21 +123,23 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
         o.colInfo.selectObjectAt(0, points[i].first, points[i].second, false);
         for (int step = 0; step < 8 && o.colInfo.selected(); ++step) {
             int32_t bits = 0, kind = 0;
-            bool overprint = false, forGraphics = true;
+            bool overprint = false;
+            CountAs as = CountAs::Graphics;
             ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
                 o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind,
-                                       &forGraphics, nullptr, nullptr, false));
+                                       &as, nullptr, nullptr, false));
             walked += (walked.empty() ? "" : " ") + std::to_string(kind);
-            EXPECT_EQ(forGraphics, kind != CMMColInfo::kImage) << texts[i];
+            EXPECT_EQ(as == CountAs::Graphics, kind != CMMColInfo::kImage) << texts[i];
             o.colInfo.selectObjectAt(0, points[i].first, points[i].second, true);
         }
         EXPECT_EQ(walked, expected[i]) << texts[i];
         // Past the last object nothing is selected: the point reads as no object.
         int32_t bits = 0, kind = 0;
-        bool overprint = false, forGraphics = true;
+        bool overprint = false;
+        CountAs as = CountAs::Graphics;
         ObjRef<LayerColor> none = ObjRef<LayerColor>::adopt(
-            o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind,
-                                   &forGraphics, nullptr, nullptr, false));
+            o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind, &as,
+                                   nullptr, nullptr, false));
         EXPECT_EQ(kind, CMMColInfo::kNoObject);
         EXPECT_EQ(none->kind(), PDFCSpace::kDeviceCMYK);
     }
@@ -166,11 +168,12 @@ TEST(CMMColInfoObjects, DescriptionsFollowTheColour) {
         o.colInfo.selectObjectAt(0, c.x, c.y, false);
         ASSERT_NE(o.colInfo.selected(), nullptr) << c.doc << " " << c.x;
         int32_t bits = 0, kind = 0;
-        bool overprint = false, forGraphics = true;
+        bool overprint = false;
+        CountAs as = CountAs::Graphics;
         std::string description;
         double resolution = -1;
         ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-            c.x, c.y, &bits, &overprint, &kind, &forGraphics, &description, &resolution, false));
+            c.x, c.y, &bits, &overprint, &kind, &as, &description, &resolution, false));
         EXPECT_EQ(kind, c.kind) << c.doc << " " << c.x;
         EXPECT_TRUE(std::regex_match(description, std::regex(c.description)))
             << c.doc << " " << c.x << ": " << description;
@@ -292,11 +295,12 @@ TEST(CMMColInfoObjects, TheTrapPageAnswersAsBeforeBesideTheObjectPage) {
     o.colInfo.selectObjectAt(0, 100, 90, true);
     ASSERT_NE(o.colInfo.selected(), nullptr);
     int32_t bits = 0, kind = 0, level = 0;
-    bool overprint = false, forGraphics = true;
-    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-        100, 90, &bits, &overprint, &kind, &forGraphics, nullptr, nullptr, true));
+    bool overprint = false;
+    CountAs as = CountAs::Graphics;
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
+        o.colInfo.colorAtPoint(100, 90, &bits, &overprint, &kind, &as, nullptr, nullptr, true));
     ObjRef<LayerColor> shown = ObjRef<LayerColor>::adopt(
-        o.colInfo.convertObjectColor(*c, forGraphics, &overprint, &level, nullptr, kind));
+        o.colInfo.convertObjectColor(*c, as, &overprint, &level, nullptr, kind));
     EXPECT_EQ(answers(), before);
 }
 
@@ -362,11 +366,12 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
     // The RGB shading pattern fills 100 40 20 20.
     o.colInfo.selectObjectAt(0, 110, 50, false);
     int32_t bits = 0, kind = 0;
-    bool overprint = false, forGraphics = false;
-    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-        110, 50, &bits, &overprint, &kind, &forGraphics, nullptr, nullptr, false));
+    bool overprint = false;
+    CountAs as = CountAs::Images;
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
+        o.colInfo.colorAtPoint(110, 50, &bits, &overprint, &kind, &as, nullptr, nullptr, false));
     ASSERT_EQ(kind, CMMColInfo::kShading);
-    EXPECT_TRUE(forGraphics);
+    EXPECT_EQ(as, CountAs::Graphics);
     ASSERT_TRUE(o.colInfo.canConvertSelected());
     ASSERT_TRUE(o.colInfo.convertSelected(true)) << doctest::messages(o.info);
     const fs::path after = o.dir / "after.pdf";

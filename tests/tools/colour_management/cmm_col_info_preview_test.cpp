@@ -92,13 +92,12 @@ std::string openPainting(PreviewDoc& d, bool overprint) {
 
 // Page 0 paints the colour alone as an image XObject (16-bit samples of the colour, 4 x 4
 // pixels), an inline image (8-bit samples) or an axial shading of the one colour painted by sh.
-void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, bool forGraphics,
-                      bool overprint) {
+void paintObjectAlone(PreviewDoc& d, LayerColor& colour, int kind, CountAs as, bool overprint) {
     CosDoc cos = d.doc.cos();
     std::string content = openPainting(d, overprint);
     double v[LayerColor::kMaxComponents] = {};
     colour.GetComponents(v);
-    if (kind == CMMColInfo::kImage && forGraphics) {
+    if (kind == CMMColInfo::kImage && as == CountAs::Graphics) {
         std::string samples;
         for (int p = 0; p < 16; ++p)
             for (int i = 0; i < colour.count(); ++i)
@@ -371,11 +370,11 @@ std::string traceFamily(const LayerColor& c) {
 // The object alone on page 0 converted with the set by the conversion engine, with the
 // preview's run inks, and read back: it paints what the preview shows.
 void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
-                                  bool forGraphics, bool overprintIn, LayerColor& preview,
+                                  CountAs as, bool overprintIn, LayerColor& preview,
                                   bool overprint) {
     const bool object = kind == CMMColInfo::kImage || kind == CMMColInfo::kShading;
     if (object)
-        paintObjectAlone(d, in, kind, forGraphics, overprintIn);
+        paintObjectAlone(d, in, kind, as, overprintIn);
     else
         paintAlone(d, in, kind, overprintIn);
     AnyInfo runInfo;
@@ -442,7 +441,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         Base base;
         std::function<void(CmmPara&)> set;
         std::function<LayerColor*(PreviewDoc&)> colour;
-        bool forGraphics;
+        CountAs as;
         bool overprint;
         int kind;
         Result expect;
@@ -485,7 +484,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.blackLimit = 10000;
          },
          cmyk(0, 0, 0, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kStrokedPath,
          {PDFCSpace::kSeparation, {1}, true, 1}},
@@ -497,7 +496,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.blackLimit = 10000;
          },
          cmyk(0, 0, 0, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kText,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 0}},
@@ -505,7 +504,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          [](CmmPara& p) { p.whiteKO = true; },
          cmyk(0.001, 0, 0, 0),
-         true,
+         CountAs::Graphics,
          true,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {}, false, -1}},
@@ -513,7 +512,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          [](CmmPara& p) { p.toGrayRGB = true; },
          rgb(0.5, 0.5, 0.5),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceGray, {0.5}, false, 1}},
@@ -524,7 +523,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.ovpGray = true;
          },
          rgb(0.5, 0.5, 0.5),
-         true,
+         CountAs::Graphics,
          true,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, true, 1}},
@@ -532,7 +531,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          [](CmmPara& p) { p.blackCMY = true; },
          cmyk(1, 1, 1, 0),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
@@ -540,7 +539,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          cmykGraphics,
          cmyk(0.5, 0.5, 0.5, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0.5, 0.5, 0.5, 1}, false, 0}},
@@ -551,7 +550,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.kisKGra = 1;
          },
          cmyk(0.5, 0.5, 0.5, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -559,7 +558,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          [](CmmPara& p) { p.fatBlack = true; },
          cmyk(0.5, 0.5, 0.5, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
@@ -567,7 +566,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.2, 0.4, 0.6),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -575,7 +574,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.9, 0.1, 0.3),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kText,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -583,7 +582,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"Magenta"}, {0}),
-         true,
+         CountAs::Graphics,
          true,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kSeparation, {0}, true, -1}},
@@ -591,7 +590,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"Magenta"}, {0}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0}, false, 1}},
@@ -599,7 +598,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"None", "Gold"}, {0.3, 0.7}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kSeparation, {0.7}, false, 1}},
@@ -607,7 +606,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"None"}, {1}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceGray, {}, false, 1}},
@@ -615,7 +614,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          [](CmmPara& p) { p.allMap = true; },
          spot({"All"}, {0.5}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, false, 1}},
@@ -623,7 +622,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          [](CmmPara& p) { p.allCreate = true; },
          cmyk(1, 1, 1, 1),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kSeparation, {1}, false, 1}},
@@ -631,7 +630,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          [](CmmPara& p) { p.forceZero = 500; },
          cmyk(0.03, 0.5, 0, 0),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0.5, 0, 0}, false, 1}},
@@ -643,7 +642,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.blackLimit = 100;
          },
          [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
-         false,
+         CountAs::Images,
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceGray, {0.3}, true, 0}},
@@ -651,7 +650,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          [](CmmPara& p) { p.allDelete = true; },
          spot({"All"}, {0.5}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceGray, {1}, false, 1}},
@@ -670,7 +669,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              return new LayerColor(space, v, ASAtomNull, ASAtomFromString("Perceptual"),
                                    CosNewNull());
          },
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceGray, {1}, false, 1}},
@@ -678,7 +677,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kGrayTarget,
          none,
          cmyk(0, 0, 0, 0.6),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceGray, {0.4}, false, 1}},
@@ -686,7 +685,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.2, 0.4, 0.6),
-         false,
+         CountAs::Images,
          false,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -694,7 +693,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"Cyan", "Magenta"}, {0.4, 0.6}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {}, false, 1}},
@@ -702,7 +701,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"Cyan", "Magenta"}, {0.4, 0.6}),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kShading,
          {PDFCSpace::kDeviceN, {0.4, 0.6}, false, -1}},
@@ -710,7 +709,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.2, 0.4, 0.6),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kShading,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -718,7 +717,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          none,
          spot({"Gold"}, {0.6}),
-         false,
+         CountAs::Images,
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kSeparation, {0.6}, true, 0}},
@@ -726,7 +725,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.2, 0.4, 0.6),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -734,7 +733,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          [](CmmPara& p) { p.ovpGray = true; },
          [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kImage,
          {PDFCSpace::kSeparation, {1 - 77 / 255.0}, false, 1}}, // the 8-bit sample of 0.3
@@ -742,7 +741,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kCMYKTarget,
          none,
          rgb(0.2, 0.4, 0.6),
-         true,
+         CountAs::Graphics,
          false,
          CMMColInfo::kBlend,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -755,7 +754,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
              p.partCMM = true;
          },
          spot({"Cyan", "Magenta"}, {0.4, 0.6}),
-         false,
+         CountAs::Images,
          false,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceCMYK, {}, false, 2}},
@@ -763,7 +762,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          kNoTarget,
          [](CmmPara& p) { p.grayKO = true; },
          [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
-         false,
+         CountAs::Images,
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceGray, {0.3}, false, 1}},
@@ -788,7 +787,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         bool overprint = c.overprint;
         int32_t level = -5;
         ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(
-            d.colInfo.convertObjectColor(*in, c.forGraphics, &overprint, &level, nullptr, c.kind));
+            d.colInfo.convertObjectColor(*in, c.as, &overprint, &level, nullptr, c.kind));
         ASSERT_TRUE(out);
         EXPECT_FALSE(d.info.hasErrors()) << doctest::messages(d.info);
         EXPECT_EQ(out->kind(), c.expect.kind);
@@ -802,8 +801,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         EXPECT_EQ(overprint, c.expect.overprint);
         if (c.expect.level >= 0)
             EXPECT_EQ(level, c.expect.level);
-        expectThePageShowsThePreview(d, para, *in, c.kind, c.forGraphics, c.overprint, *out,
-                                     overprint);
+        expectThePageShowsThePreview(d, para, *in, c.kind, c.as, c.overprint, *out, overprint);
     }
 }
 
@@ -821,7 +819,7 @@ TEST(CMMColInfoPreview, TheColorantMapRenamesTheBlackPlate) {
     bool overprint = false;
     int32_t level = 0;
     ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
-        *in, true, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
+        *in, CountAs::Graphics, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
     ASSERT_TRUE(out->space().IsSeparationOrDeviceN()) << out->kind();
     ASAtom names[PDFCSpace::kMaxComponents] = {};
     ASSERT_TRUE(out->space().getColorants(names));
@@ -874,7 +872,7 @@ TEST(CMMColInfoPreview, ShowingThePreviewLeavesTheDocumentAsItWas) {
     struct Case {
         const char* what;
         std::function<LayerColor*(CosObj spaces)> colour;
-        bool forGraphics;
+        CountAs as;
         int kind;
     };
     auto spot = [](const char* key, std::vector<double> values) {
@@ -894,15 +892,17 @@ TEST(CMMColInfoPreview, ShowingThePreviewLeavesTheDocumentAsItWas) {
         return new LayerColor(0.0, 0.0, 0.0, 1.0, ASAtomFromString("RelativeColorimetric"));
     };
     const Case cases[] = {
-        {"an RGB fill", rgb, true, CMMColInfo::kFilledPath},
-        {"a black stroke kept as a black separation", black, true, CMMColInfo::kStrokedPath},
-        {"an RGB image", rgb, false, CMMColInfo::kImage},
-        {"an RGB inline image", rgb, true, CMMColInfo::kImage},
-        {"an RGB shading", rgb, true, CMMColInfo::kShading},
-        {"a spot fill", spot("CS0", {0.5}), true, CMMColInfo::kFilledPath},
-        {"a process DeviceN image", spot("CS1", {0.4, 0.6}), false, CMMColInfo::kImage},
-        {"a DeviceN of one real colorant", spot("CS2", {0, 0.7}), true, CMMColInfo::kFilledPath},
-        {"a spot shading", spot("CS0", {0.5}), true, CMMColInfo::kShading},
+        {"an RGB fill", rgb, CountAs::Graphics, CMMColInfo::kFilledPath},
+        {"a black stroke kept as a black separation", black, CountAs::Graphics,
+         CMMColInfo::kStrokedPath},
+        {"an RGB image", rgb, CountAs::Images, CMMColInfo::kImage},
+        {"an RGB inline image", rgb, CountAs::Graphics, CMMColInfo::kImage},
+        {"an RGB shading", rgb, CountAs::Graphics, CMMColInfo::kShading},
+        {"a spot fill", spot("CS0", {0.5}), CountAs::Graphics, CMMColInfo::kFilledPath},
+        {"a process DeviceN image", spot("CS1", {0.4, 0.6}), CountAs::Images, CMMColInfo::kImage},
+        {"a DeviceN of one real colorant", spot("CS2", {0, 0.7}), CountAs::Graphics,
+         CMMColInfo::kFilledPath},
+        {"a spot shading", spot("CS0", {0.5}), CountAs::Graphics, CMMColInfo::kShading},
     };
     {
         costest::TestDoc shown(file);
@@ -930,8 +930,8 @@ TEST(CMMColInfoPreview, ShowingThePreviewLeavesTheDocumentAsItWas) {
             for (std::string& text : shown) {
                 bool overprint = false;
                 int32_t level = 0;
-                ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(colInfo.convertObjectColor(
-                    *in, c.forGraphics, &overprint, &level, nullptr, c.kind));
+                ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(
+                    colInfo.convertObjectColor(*in, c.as, &overprint, &level, nullptr, c.kind));
                 ASSERT_TRUE(out);
                 ASAtom names[PDFCSpace::kMaxComponents] = {};
                 text = std::to_string(out->kind()) + (overprint ? " op" : "");

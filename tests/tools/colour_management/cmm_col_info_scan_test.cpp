@@ -313,35 +313,36 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
     const ASFixed one = 0x10000, zero = 0;
     struct Case {
         const char* what;
-        bool forGraphics;
+        CountAs as;
         bool withValues;
         bool blackPlate;
     };
     const Case gray[] = {
-        {"white gray graphics", true, true, false},
-        {"gray image", false, false, true},
-        {"white gray of unknown value", true, false, true},
+        {"white gray graphics", CountAs::Graphics, true, false},
+        {"gray image", CountAs::Images, false, true},
+        {"white gray of unknown value", CountAs::Graphics, false, true},
     };
     for (const Case& c : gray) {
         CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
         PDFCSpace space(PDFCSpace::kDeviceGray);
-        colInfo.colorUsed(c.forGraphics, space, false, c.withValues ? &one : nullptr, nullptr);
+        colInfo.colorUsed(c.as, space, false, c.withValues ? &one : nullptr, nullptr);
         EXPECT_EQ(colInfo.plateUsed()[3] != 0, c.blackPlate) << c.what;
-        EXPECT_EQ(colInfo.familyUse()[CMMColInfo::kFamilyGray].graphics != 0, c.forGraphics)
+        EXPECT_EQ(colInfo.familyUse()[CMMColInfo::kFamilyGray].graphics != 0,
+                  c.as == CountAs::Graphics)
             << c.what;
     }
     // A Separation "All" is a family of its own and no page ink.
     CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
     PDFCSpace all(ASAtomNull, costest::separationSpace(doc.cos(), "All", {1, 1, 1, 1}));
-    colInfo.colorUsed(true, all, false, &one, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, all, false, &one, nullptr);
     EXPECT_TRUE(colInfo.familyUse()[CMMColInfo::kFamilyAll].graphics);
     EXPECT_EQ(colInfo.plateUsed(), (std::array<int16_t, 4>{0, 0, 0, 0}));
     // CMYK white overprints only when overprint is on.
     const ASFixed white[4] = {zero, zero, zero, zero};
     PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-    colInfo.colorUsed(true, cmyk, false, white, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, cmyk, false, white, nullptr);
     EXPECT_FALSE(colInfo.whiteOverprint());
-    colInfo.colorUsed(true, cmyk, true, white, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, cmyk, true, white, nullptr);
     EXPECT_TRUE(colInfo.whiteOverprint());
 
     // Calibrated gray and RGB count as neutral or overprinting gray only when the set reads
@@ -358,7 +359,7 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
         CmmPara para;
         para.ignoreGray = ignore;
         scan.setParameterSet(&para, nullptr, nullptr);
-        scan.colorUsed(true, cal, true, &half, nullptr);
+        scan.colorUsed(CountAs::Graphics, cal, true, &half, nullptr);
         EXPECT_EQ(scan.grayOverprint(), ignore);
         EXPECT_EQ(scan.countSpaces(CMMColInfo::kFamilyCalGray), 1);
         EXPECT_EQ(scan.plateUsed(), (std::array<int16_t, 4>{1, 1, 1, 1}));

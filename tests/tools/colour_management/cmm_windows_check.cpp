@@ -1673,11 +1673,11 @@ TEST(CmmObjectWindows, SeparationAndDeviceNLinesAlignTheirNumbers) {
     model.PageToDevice(point, x, y);
     model.PickAt(x, y, 0);
     int32_t bits = 0, kind = 0;
-    bool overprint = false, forGraphics = true;
+    bool overprint = false;
+    CountAs as = CountAs::Graphics;
     std::string description;
     ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(
-        model.GetPickedColor(&bits, &overprint, &kind, &forGraphics, &description, nullptr,
-                             nullptr));
+        model.GetPickedColor(&bits, &overprint, &kind, &as, &description, nullptr, nullptr));
     ASSERT_TRUE(colour);
     ASSERT_EQ(colour->kind(), PDFCSpace::kDeviceN);
     ASSERT_EQ(CmmData::ComponentCount(colour.get()), 2);
