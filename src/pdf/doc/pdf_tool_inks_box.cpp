@@ -70,7 +70,7 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
             *walk.transparency = true;
         if (walk.overprint || walk.knockout) {
             bool overprints = false, knocks = false;
-            l->getOverprint(&overprints, &knocks, true);
+            l->getOverprint(&overprints, &knocks, AllSeparation::Ignored);
             if (walk.overprint && overprints)
                 *walk.overprint = true;
             if (walk.knockout && knocks)

@@ -75,6 +75,10 @@ using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double a, double b, vo
 using TextVisitCallback = PDFLayer* (*)(void* data, PDFTextState& state, const unsigned char* bytes,
                                         int length);
 
+// Whether a fill or stroke in the "All" separation counts as painted when a layer's overprint
+// is asked.
+enum class AllSeparation { Counted, Ignored };
+
 class PDFLayer {
 public:
     enum Kind : ASInt32 {
@@ -138,7 +142,7 @@ public:
     virtual bool hasTransfer();
     virtual bool isPostScript() { return false; }
     // Overprints: filled with op or stroked with OP; knocks out: painted without them.
-    virtual void getOverprint(bool* overprints, bool* knocksOutOut, bool ignoreAll);
+    virtual void getOverprint(bool* overprints, bool* knocksOutOut, AllSeparation all);
     virtual bool isEnabled() { return true; }
     virtual bool isOperatorLayer() { return false; }
     virtual bool isMarker() { return false; }

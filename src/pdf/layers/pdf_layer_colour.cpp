@@ -193,9 +193,9 @@ bool PDFLayer::hasTransfer() {
            CosDictKnownKeyString(ht, "TransferFunction");
 }
 
-void PDFLayer::getOverprint(bool* overprints, bool* knocks, bool ignoreAll) {
+void PDFLayer::getOverprint(bool* overprints, bool* knocks, AllSeparation all) {
     bool f = isFilled(), s = isStroked();
-    if (ignoreAll && (f || s)) {
+    if (all == AllSeparation::Ignored && (f || s)) {
         PDFColorState c;
         if (getColors(c)) {
             if (c.fillSpace.isAllSeparation())
