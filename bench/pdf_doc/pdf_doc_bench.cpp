@@ -68,7 +68,8 @@ BENCHMARK(BM_CopyThousandPages)->Unit(benchmark::kMillisecond);
 void BM_StampThousandPages(benchmark::State& state) {
     bindHost();
     AnyInfo info;
-    const bool cache = state.range(0) != 0;
+    const PDFTool::FormCache cache =
+        state.range(0) != 0 ? PDFTool::FormCache::Use : PDFTool::FormCache::Bypass;
     PDFTool stamp(FilePath(stampFile().c_str()), &info);
     const double rect[4] = {0, 0, 612, 792};
     const double one = 1;

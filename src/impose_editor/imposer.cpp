@@ -117,7 +117,8 @@ void Imposer::PlaceMarks(PDDoc doc, const ImposerProgress& progress) {
             // A mark page placed on every sheet is one form of the document; each content
             // page keeps a form of its own, which the layout-pages command takes apart.
             output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
-                                    {.open = k == first, .close = k == last}, m.mark);
+                                    {.open = k == first, .close = k == last},
+                                    m.mark ? PDFTool::FormCache::Use : PDFTool::FormCache::Bypass);
             output_->CopyOutputIntents(*m.source);
         } else {
             output_->AddProofRect(m.targetPage, m.proofRect, nullptr, 1.0, 1.0, 0.0);

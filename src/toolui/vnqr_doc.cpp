@@ -51,10 +51,10 @@ int32_t VNQRDoc::CreatePage(const double media[4], int32_t after) {
 
 bool VNQRDoc::AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t targetPage,
                              const double* rect, const double* matrix, PDFTool::CopyCache cache,
-                             bool shareForm) {
+                             PDFTool::FormCache formCache) {
     const double scale = 1.0;
     return tool_->placePage(targetPage, source.tool(), sourcePage, rect, matrix, nullptr, nullptr,
-                            nullptr, cache, &scale, true, nullptr, nullptr, shareForm);
+                            nullptr, cache, &scale, true, nullptr, nullptr, formCache);
 }
 
 bool VNQRDoc::AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,

@@ -22,10 +22,11 @@ public:
 
     // The new page's index (after `after`; -1 puts it first), or -1.
     int32_t CreatePage(const double media[4], int32_t after);
-    // shareForm: a page placed again takes the form of its first placement in this document
-    // (a mark page repeated on every sheet is copied once).
+    // With the form cache, a page placed again takes the form of its first placement in this
+    // document (a mark page repeated on every sheet is copied once).
     bool AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t targetPage, const double* rect,
-                        const double* matrix, PDFTool::CopyCache cache, bool shareForm = false);
+                        const double* matrix, PDFTool::CopyCache cache,
+                        PDFTool::FormCache formCache = PDFTool::FormCache::Bypass);
     // The rectangle in "ProofColor" at the tint, line width and dash.
     bool AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,
                       double width, double dash);

@@ -231,12 +231,15 @@ public:
     };
     static constexpr CopyCache kOwnCopyCache{.open = true, .close = true};
     static constexpr CopyCache kCopyCacheAsIs{.open = false, .close = false};
+    // Whether a placed page's form is looked up in this document's form cache (and kept there
+    // when made), or made for this placement alone.
+    enum class FormCache { Bypass, Use };
 
     // Page placement as forms and the form cache.
     bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,
                    const char* clipPath, const char* prefix, const char* suffix, CopyCache cache,
                    const double* opacity, bool onTop, const char* formPrefix, const char* blendMode,
-                   bool useCache);
+                   FormCache formCache);
     bool placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
                           const char* suffix, CopyCache cache, const double* opacity);

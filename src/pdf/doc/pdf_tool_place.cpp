@@ -736,7 +736,7 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
 bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rect,
                         const double* matrix, const char* clipPath, const char* prefix,
                         const char* suffix, CopyCache cache, const double* opacity, bool onTop,
-                        const char* formPrefix, const char* blendMode, bool useCache) {
+                        const char* formPrefix, const char* blendMode, FormCache formCache) {
     if (!doc_ || !source || !source->doc_)
         return false;
     const bool other = source != this;
@@ -783,7 +783,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
         CosObj destResources = pdfPageResources(cos, destObj);
         uint64_t key = 0;
         std::unique_ptr<PDFXObject> form;
-        if (useCache) {
+        if (formCache == FormCache::Use) {
             key = source->formCacheKey(m);
             form = getCachedForm(key);
             if (form) {
@@ -886,7 +886,7 @@ bool PDFTool::placePageDefault(int32_t n, PDFTool* source, int32_t m, const doub
                                const double* matrix, const char* clipPath, const char* prefix,
                                const char* suffix, CopyCache cache, const double* opacity) {
     return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, true,
-                     nullptr, nullptr, false);
+                     nullptr, nullptr, FormCache::Bypass);
 }
 
 bool PDFTool::placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
@@ -894,7 +894,7 @@ bool PDFTool::placePageEx(int32_t n, PDFTool* source, int32_t m, const double* r
                           const char* suffix, CopyCache cache, const double* opacity, bool onTop,
                           const char* formPrefix) {
     return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
-                     formPrefix, nullptr, false);
+                     formPrefix, nullptr, FormCache::Bypass);
 }
 
 bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
@@ -902,7 +902,7 @@ bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const doub
                                const char* suffix, CopyCache cache, const double* opacity,
                                bool onTop, const char* formPrefix, const char* blendMode) {
     return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
-                     formPrefix, blendMode, false);
+                     formPrefix, blendMode, FormCache::Bypass);
 }
 
 bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious) {

@@ -137,7 +137,7 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
         trimAlignment(combined, p, *from, p, matrix);
         if (!combined.placePage(p, from, p, nullptr, matrix, nullptr, nullptr, nullptr,
                                 {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
-                                multiply_ ? "Multiply" : nullptr, false))
+                                multiply_ ? "Multiply" : nullptr, PDFTool::FormCache::Bypass))
             return false;
     }
     return true;

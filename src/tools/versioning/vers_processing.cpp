@@ -258,7 +258,7 @@ std::unique_ptr<PDFTool> VersEngine::addBaseFile(int index) {
         ok = under->encloseContents(p) &&
              under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr,
                               {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
-                              nullptr, false);
+                              nullptr, PDFTool::FormCache::Bypass);
     }
     return ok && !errorPending() ? std::move(under) : nullptr;
 }

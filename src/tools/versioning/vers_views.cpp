@@ -140,7 +140,8 @@ std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, P
     bool ok = out->numPages() == 1 && out->encloseContents(0) &&
               out->placePage(0, document2, page2, nullptr, matrix, nullptr, nullptr, nullptr,
                              PDFTool::kOwnCopyCache, nullptr, true, nullptr,
-                             multiply_ && applySettings_ ? "Multiply" : nullptr, false);
+                             multiply_ && applySettings_ ? "Multiply" : nullptr,
+                             PDFTool::FormCache::Bypass);
     if (ok && mapSpots && lastInks_ && lastInks_->countMapped(false) > 0) {
         int mapped = 0;
         ok = out->mapSpotColors(*lastInks_, &mapped, 0, 0);
