@@ -249,7 +249,8 @@ void GOBarcode::drawBody(GEVDeviceContext& dc, int alpha) {
     const GEVRect b = GetBounds();
     const double pixels = dc.PageToDeviceLenX(b.width) * dc.PageToDeviceLenY(b.height);
     renderer_.deferCacheDraw = false;
-    renderer_.DrawPage(dc, scratch_->getPDDoc(), 1, rect_, alpha, pixels < 500);
+    renderer_.DrawPage(dc, scratch_->getPDDoc(), 1, rect_, alpha,
+                       pixels < 500 ? RenderPage::PageCache::Use : RenderPage::PageCache::Bypass);
 }
 
 void GOBarcode::Draw(GEVDeviceContext& dc, const GEVRect&) {

@@ -68,11 +68,13 @@ void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int 
     GEVRect part;
     if (!ClipUpdateToBounds(update, pageBounds_, part))
         return;
-    const bool cached = UsesCache(pageBounds_, dc.get_Zoom());
+    const RenderPage::PageCache cache = UsesCache(pageBounds_, dc.get_Zoom())
+                                            ? RenderPage::PageCache::Use
+                                            : RenderPage::PageCache::Bypass;
     double d[6];
     DisplayMatrix(d);
     if (d[0] == 1 && d[1] == 0 && d[2] == 0 && d[3] == 1 && d[4] == 0 && d[5] == 0) {
-        renderer_.DrawPage(dc, doc_, pageIndex_ + 1, part, alpha, cached);
+        renderer_.DrawPage(dc, doc_, pageIndex_ + 1, part, alpha, cache);
         return;
     }
     // The page renders in its own space, which the display matrix turns upright.
@@ -85,6 +87,6 @@ void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int 
     GEVRect own;
     TransformRect(back, part, own);
     dc.set_Matrix(m);
-    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, own, alpha, cached);
+    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, own, alpha, cache);
     dc.set_Matrix(saved);
 }

@@ -80,12 +80,12 @@ void RenderPage::DrawCachedEntry(GEVDeviceContext& dc, const CachedBmpEntry& ent
 }
 
 void RenderPage::DrawPage(GEVDeviceContext& dc, PDDoc doc, int page, const GEVRect& update,
-                          int alpha, bool useCache) {
+                          int alpha, PageCache pageCache) {
     const BmpTransform t = renderPageCacheTransform(dc.get_Zoom());
     CachedBitmap* cache = CachedBitmap::Instance();
     CachedBmpEntry found;
     const int answer = cache->FindCachedBmp(found, doc, page, t);
-    if (!useCache) {
+    if (pageCache == PageCache::Bypass) {
         if (dc.RepaintFlags() != 0) {
             // No rendering during this paint: a bitmap of another zoom stands in.
             if (answer >= 1)

@@ -15,10 +15,13 @@ public:
     RenderPage() = default;
     virtual ~RenderPage() = default;
 
-    // Page counted from 1; alpha 0 to 255. With useCache the page comes from the cache (made
-    // there when missing), else it is rendered for the update rectangle alone.
+    // Whether a page is drawn from the page-bitmap cache (made there when missing) or rendered
+    // for the update rectangle alone.
+    enum class PageCache { Bypass, Use };
+
+    // Page counted from 1; alpha 0 to 255.
     void DrawPage(GEVDeviceContext& dc, PDDoc doc, int page, const GEVRect& update, int alpha,
-                  bool useCache);
+                  PageCache pageCache);
     // Renders the update rectangle at the context's zoom and draws it: the host's result
     // (below 1 a failure, traced; the page background is drawn then), or 0 when no bitmap
     // could be made.

@@ -124,12 +124,13 @@ TEST(RenderPage, DirectAndCachedDrawingShowTheHostsRender) {
             Picture mutool =
                 rendertest::mutoolRender(rendertest::pageFile(c.file), c.pageIndex + 1, zoom);
             ASSERT_FALSE(mutool.pixels.empty());
-            for (bool cached : {false, true}) {
-                SCOPED_TRACE(cached ? "cached" : "direct");
+            for (RenderPage::PageCache cache :
+                 {RenderPage::PageCache::Bypass, RenderPage::PageCache::Use}) {
+                SCOPED_TRACE(cache == RenderPage::PageCache::Use ? "cached" : "direct");
                 PageContext ctx(d.doc, c.pageIndex, zoom);
                 RenderPage render;
                 render.deferCacheDraw = false;
-                render.DrawPage(ctx.dc, d.doc, c.pageIndex + 1, ctx.crop(), 255, cached);
+                render.DrawPage(ctx.dc, d.doc, c.pageIndex + 1, ctx.crop(), 255, cache);
                 const Picture drawn = ctx.picture();
                 const rendertest::Difference own = rendertest::compare(drawn, host, 24);
                 EXPECT_LT(own.mean, 0.5) << own.text();
@@ -180,7 +181,7 @@ TEST(RenderPage, CacheHitsSubstitutesAndDeferredPaints) {
     jttest::TraceCapture trace;
     PageContext ctx(d.doc, 0, 1.0);
     RenderPage render; // defers by default
-    render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, true);
+    render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, RenderPage::PageCache::Use);
     EXPECT_EQ(ctx.dc.RepaintFlags() & 2, 2); // drawn in a later paint
     EXPECT_EQ(ctx.picture().at(60, 200), 0xFFFFFFu);
     const size_t entries = CachedBitmap::Instance()->size();
@@ -188,7 +189,7 @@ TEST(RenderPage, CacheHitsSubstitutesAndDeferredPaints) {
     {
         // The second paint draws the cached bitmap; the host is not asked again.
         rendertest::FailingHostRender failing(false);
-        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, true);
+        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, RenderPage::PageCache::Use);
         EXPECT_EQ(rendertest::FailingHostRender::calls(), 0);
     }
     EXPECT_EQ(CachedBitmap::Instance()->size(), entries);
@@ -201,8 +202,8 @@ TEST(RenderPage, CacheHitsSubstitutesAndDeferredPaints) {
     zoomed.dc.RepaintFlags() = 2;
     {
         rendertest::FailingHostRender failing(false);
-        render.DrawPage(zoomed.dc, d.doc, 1, zoomed.crop(), 255, false);
-        render.DrawPage(zoomed.dc, d.doc, 1, zoomed.crop(), 255, true);
+        render.DrawPage(zoomed.dc, d.doc, 1, zoomed.crop(), 255, RenderPage::PageCache::Bypass);
+        render.DrawPage(zoomed.dc, d.doc, 1, zoomed.crop(), 255, RenderPage::PageCache::Use);
         EXPECT_EQ(rendertest::FailingHostRender::calls(), 0);
     }
     EXPECT_EQ(CachedBitmap::Instance()->size(), entries);
@@ -263,7 +264,7 @@ TEST(RenderPage, NoPageAndEmptyAreas) {
     EXPECT_EQ(trace.count(L"error code = -2", L"ERROR"), 1);
     EXPECT_EQ(render.DrawPageDirect(ctx.dc, d.doc, 1, GEVRect{1, 1, 0, 0}, 255), 0);
     render.deferCacheDraw = false;
-    render.DrawPage(ctx.dc, d.doc, 9, ctx.crop(), 255, true);
+    render.DrawPage(ctx.dc, d.doc, 9, ctx.crop(), 255, RenderPage::PageCache::Use);
     for (uint32_t p : ctx.picture().pixels)
         ASSERT_EQ(p, 0xFFFFFFu);
 }
@@ -291,14 +292,15 @@ TEST(RenderPage, MarkFormsAreHiddenOnlyWhileThePageRenders) {
         plain.DrawPageDirect(ctx.dc, d.doc, 1, ctx.crop(), 255);
         EXPECT_TRUE(markShown(ctx.picture()));
     }
-    for (bool cached : {false, true}) {
-        SCOPED_TRACE(cached ? "cached" : "direct");
+    for (RenderPage::PageCache cache :
+         {RenderPage::PageCache::Bypass, RenderPage::PageCache::Use}) {
+        SCOPED_TRACE(cache == RenderPage::PageCache::Use ? "cached" : "direct");
         CachedBitmap::Instance()->RemoveBmp(d.doc);
         PageContext ctx(d.doc, 0, 1.0);
         RenderPage render;
         render.deferCacheDraw = false;
         render.marks = &marks;
-        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, cached);
+        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, cache);
         EXPECT_FALSE(markShown(ctx.picture()));
         EXPECT_TRUE(rendertest::sameState(withMarks, rendertest::documentState(d.doc, dir.path())));
         EXPECT_EQ(rendertest::needsSave(d.doc), flag);
@@ -308,7 +310,7 @@ TEST(RenderPage, MarkFormsAreHiddenOnlyWhileThePageRenders) {
         RenderPage render;
         render.marks = &marks;
         rendertest::FailingHostRender failing(true);
-        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, false);
+        render.DrawPage(ctx.dc, d.doc, 1, ctx.crop(), 255, RenderPage::PageCache::Bypass);
     }
     EXPECT_TRUE(rendertest::sameState(withMarks, rendertest::documentState(d.doc, dir.path())));
 }

@@ -303,8 +303,10 @@ void GOPage::DrawContent(GEVDeviceContext& dc, const GEVRect& own, int alpha) {
         return;
     const GEVRect b = GetBounds();
     const double zoom = dc.get_Zoom();
-    const bool small = (b.width * zoom) * (b.height * zoom) < 500;
-    renderer_.DrawPage(dc, scratch_, 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha, small);
+    const RenderPage::PageCache cache = (b.width * zoom) * (b.height * zoom) < 500
+                                            ? RenderPage::PageCache::Use
+                                            : RenderPage::PageCache::Bypass;
+    renderer_.DrawPage(dc, scratch_, 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha, cache);
 }
 
 // --- GOMaskRect ---

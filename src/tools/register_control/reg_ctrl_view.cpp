@@ -108,8 +108,10 @@ void GoSKPage::DrawPage(GEVDeviceContext& dc, const GEVRect& update) {
         return;
     const GEVRect b = GetBounds();
     const double zoom = dc.get_Zoom();
-    const bool small = (b.width * zoom) * (b.height * zoom) < 500;
-    renderer_.DrawPage(dc, doc_, page_ + 1, part, alpha, small);
+    const RenderPage::PageCache cache = (b.width * zoom) * (b.height * zoom) < 500
+                                            ? RenderPage::PageCache::Use
+                                            : RenderPage::PageCache::Bypass;
+    renderer_.DrawPage(dc, doc_, page_ + 1, part, alpha, cache);
 }
 
 RegCtrlView::RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc)
