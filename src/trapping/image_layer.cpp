@@ -165,7 +165,7 @@ ImageLayer* ImageLayer::fromInline(const ImageAttrs& attrs, const std::vector<un
 
 ImageLayer* ImageLayer::fromXObject(CosObj views, CosObj image, ASAtom name, CosObj resources,
                                     const PDFGState& state, const ObjTrfm& transform,
-                                    ObjList* clips, bool useCachedView, const ImageAttrs& attrs) {
+                                    ObjList* clips, ViewCache viewCache, const ImageAttrs& attrs) {
     auto* l = new ImageLayer(clips, transform);
     l->attrs_ = attrs;
     l->name_ = name;
@@ -181,14 +181,14 @@ ImageLayer* ImageLayer::fromXObject(CosObj views, CosObj image, ASAtom name, Cos
     } else {
         if (l->image_->colorSpace())
             l->colourSpace_ = std::make_unique<PDFCSpace>(*l->image_->colorSpace());
-        l->buildView(views, useCachedView);
+        l->buildView(views, viewCache);
     }
     return l;
 }
 
 ImageLayer* ImageLayer::fromImageGroup(CosObj views, CosObj form, ASAtom name, CosObj resources,
                                        const PDFGState& state, const ObjTrfm& transform,
-                                       ObjList* clips, bool useCachedView) {
+                                       ObjList* clips, ViewCache viewCache) {
     // A joined image form paints its first image over the unit square of the form's matrix.
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
@@ -201,8 +201,8 @@ ImageLayer* ImageLayer::fromImageGroup(CosObj views, CosObj form, ASAtom name, C
         }
     if (CosObjGetType(first) == CosStream)
         pdfReadImageAttrs(first, resources, dictGet(form, "Resources"), false, &attrs);
-    ImageLayer* l = fromXObject(views, first, name, resources, state, transform, clips,
-                                useCachedView, attrs);
+    ImageLayer* l =
+        fromXObject(views, first, name, resources, state, transform, clips, viewCache, attrs);
     l->group_ = true;
     auto group = std::make_unique<PDFXImaGroup>(name, form);
     if (group->memberCount() > 0) {
@@ -212,16 +212,17 @@ ImageLayer* ImageLayer::fromImageGroup(CosObj views, CosObj form, ASAtom name, C
             l->colourSpace_ = std::make_unique<PDFCSpace>(*l->image_->colorSpace());
         l->view_.reset();
         if (!attrs.imageMask)
-            l->buildView(views, useCachedView);
+            l->buildView(views, viewCache);
     } else {
         l->image_ = std::make_unique<PDFXImage>(name, first, &l->attrs_);
     }
     return l;
 }
 
-void ImageLayer::buildView(CosObj views, bool useCached) {
+void ImageLayer::buildView(CosObj views, ViewCache viewCache) {
     if (!image_)
         return;
+    const bool useCached = viewCache == ViewCache::Use;
     if (useCached && pdfIsDictOrStream(views) && name_ != ASAtomNull) {
         CosObj cached = dictGet(views, ASAtomGetString(name_));
         if (CosObjGetType(cached) == CosStream) {

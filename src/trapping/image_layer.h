@@ -24,16 +24,20 @@ public:
     // The image's unit square is one point (in micrometres) before the layer's transform.
     static constexpr double kUnit = 352.77777777777777;
 
+    // Whether an image's low-resolution view is read from the page's view dictionary (and kept
+    // there when made), or made for this layer alone.
+    enum class ViewCache { Bypass, Use };
+
     static ImageLayer* fromInline(const ImageAttrs& attrs, const std::vector<unsigned char>& data,
                                   int32_t length, CosObj resources, const PDFGState& state,
                                   const ObjTrfm& transform, ObjList* clips);
     static ImageLayer* fromXObject(CosObj views, CosObj image, ASAtom name, CosObj resources,
-                                   const PDFGState& state, const ObjTrfm& transform,
-                                   ObjList* clips, bool useCachedView, const ImageAttrs& attrs);
+                                   const PDFGState& state, const ObjTrfm& transform, ObjList* clips,
+                                   ViewCache viewCache, const ImageAttrs& attrs);
     // A form holding joined images ("KRVS_Image"), sampled as one image.
     static ImageLayer* fromImageGroup(CosObj views, CosObj form, ASAtom name, CosObj resources,
                                       const PDFGState& state, const ObjTrfm& transform,
-                                      ObjList* clips, bool useCachedView);
+                                      ObjList* clips, ViewCache viewCache);
     // The image of one colorant of the source, entered in the source's XObject resources under
     // the source's name and a number (the counter is shared by the colorants of one split); no
     // image object when the colorant could not be extracted.
@@ -163,7 +167,7 @@ private:
     PDFCSpace* paintedColourSpace(PDFCSpace& holder);
     static bool writeInlineSamples(PDFContentBuf& buffer, const ImageAttrs& attrs, int32_t comps,
                                    const std::vector<uint8_t>& data);
-    void buildView(CosObj views, bool useCached);
+    void buildView(CosObj views, ViewCache viewCache);
     bool isAxisAligned() const;
     CosObj softMask() const;
     bool hasMaskEntry() const;

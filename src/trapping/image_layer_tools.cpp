@@ -310,8 +310,8 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
         return nullptr;
     PDFGState none;
     ImageLayer* l = fromXObject(CosNewNull(), stream, key, resources, none,
-                                layerTransform() ? *layerTransform() : ObjTrfm(), clipList(), true,
-                                attrs);
+                                layerTransform() ? *layerTransform() : ObjTrfm(), clipList(),
+                                ViewCache::Use, attrs);
     l->setGState(nullptr);
     return l;
 }
@@ -390,7 +390,7 @@ bool ImageLayer::updateColorSpace(CosObj resources) {
     attrs_ = image_->attrs();
     if (view_) {
         view_.reset();
-        buildView(CosNewNull(), false);
+        buildView(CosNewNull(), ViewCache::Bypass);
     }
     return true;
 }
@@ -509,7 +509,7 @@ bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, Co
     if (image_->colorSpace())
         colourSpace_ = std::make_unique<PDFCSpace>(*image_->colorSpace());
     view_.reset();
-    buildView(views, true);
+    buildView(views, ViewCache::Use);
     return true;
 }
 

@@ -37,6 +37,11 @@ std::string hashName(const std::string& text) {
     return b;
 }
 
+// A form parsed on its own keeps its images' views out of the page's view dictionary.
+ImageLayer::ViewCache viewCacheOf(bool detached) {
+    return detached ? ImageLayer::ViewCache::Bypass : ImageLayer::ViewCache::Use;
+}
+
 } // namespace
 
 int32_t formNameHash(const std::string& text) {
@@ -617,7 +622,7 @@ bool PageParse::XImage(const char* name, CosObj image) {
     }
     const ObjTrfm t = currentTransform();
     addLayer(ImageLayer::fromXObject(thumbsDictionary(), image, resource, pageResources(), state(),
-                                     t, clipState_.current(), !detached_, imageAttrs()),
+                                     t, clipState_.current(), viewCacheOf(detached_), imageAttrs()),
              !asIs_, !asIs_, !asIs_);
     return PDFParse::XImage(name, image);
 }
@@ -746,9 +751,9 @@ bool PageParse::XForm(const char* name, CosObj form) {
         }
         const ObjTrfm t = currentTransform();
         if (CosObjGetType(dictGet(form, "KRVS_Image")) != CosNull) {
-            addLayer(ImageLayer::fromImageGroup(thumbsDictionary(), form, resource,
-                                                pageResources(), state(), t, clipState_.current(),
-                                                !detached_),
+            addLayer(ImageLayer::fromImageGroup(thumbsDictionary(), form, resource, pageResources(),
+                                                state(), t, clipState_.current(),
+                                                viewCacheOf(detached_)),
                      !asIs_, !asIs_, !asIs_);
             return PDFParse::XForm(name, form);
         }
