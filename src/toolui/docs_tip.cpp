@@ -45,7 +45,7 @@ bool DocsTip::OnMouseMove(QVXView& view, const GEVPoint& p, int) {
     if (inRow && p.x < visible.x + visible.width - 0.015)
         Attach(view, listener_);
     else
-        EndHandler(view, true);
+        EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }
 
@@ -69,17 +69,17 @@ bool DocsTip::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
         listener->Event(compare ? L"DocsCompTipButtonDown" : L"DocsTipButtonDown",
                         static_cast<int>(std::trunc(p.x * 1000)),
                         static_cast<int>(std::trunc(p.y * 1000)), modifiers);
-    EndHandler(view, true);
+    EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }
 
 bool DocsTip::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == kGEVKeyEscape && key.modifiers == 0)
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }
 
-bool DocsTip::EndHandler(QVXView& view, bool) {
+bool DocsTip::EndHandler(QVXView& view, HandlerEnd) {
     timerWanted = false;
     if (shown_) {
         shown_ = false;
@@ -94,11 +94,11 @@ bool DocsTip::EndHandler(QVXView& view, bool) {
 }
 
 bool DocsTip::OnWheelTurned(QVXView& view, int) {
-    EndHandler(view, true);
+    EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }
 
 bool DocsTip::Cancel(QVXView& view) {
-    EndHandler(view, true);
+    EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }

@@ -28,12 +28,12 @@ public:
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override { return true; }
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     // A tip goes when the pointer leaves the view, as a desktop's tool tips do.
-    void OnMouseLeave(QVXView& view) override { EndHandler(view, true); }
+    void OnMouseLeave(QVXView& view) override { EndHandler(view, HandlerEnd::Cancelled); }
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override { return false; }
     bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) override { return false; }
     void OnTimer(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
     // The wheel and an outside cancel both end the tip.
     virtual bool OnWheelTurned(QVXView& view, int argument);
     virtual bool Cancel(QVXView& view);

@@ -63,7 +63,7 @@ DocsView::DocsView(wxWindow* parent, GEVNotify* target, bool withFavorites)
 }
 
 DocsView::~DocsView() {
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     removeLooseDocNodes();
     if (favorites_)
         delete favorites_->Remove();
@@ -624,7 +624,7 @@ std::vector<GONode*> DocsView::visibleNodes() {
 }
 
 void DocsView::handleClick(const GEVPoint& p, int modifiers, bool drag) {
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     if (!root_)
         return;
     if (GONode* toggled = root_->HitTestPlusMinus(ctx_, p)) {
@@ -685,7 +685,7 @@ bool DocsView::OnMouseMove(QVXView&, const GEVPoint& p, int) {
             return true;
         }
     }
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     return false;
 }
 
@@ -735,7 +735,7 @@ bool DocsView::OnDropFiles(const GEVPoint&, const std::vector<std::wstring>& pat
 }
 
 void DocsView::OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu) {
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     if (!root_)
         return;
     std::vector<GONode*> selected;

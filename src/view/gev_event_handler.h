@@ -34,6 +34,10 @@ public:
     virtual void Event(const std::wstring& /*name*/, const std::wstring& /*text*/, int /*field*/) {}
 };
 
+// How an interaction handler ends: its gesture done, or broken off (Escape, another handler
+// taking over, the view closing).
+enum class HandlerEnd { Finished, Cancelled };
+
 class GEVEventHandler {
 public:
     GEVEventHandler() = default;
@@ -53,7 +57,7 @@ public:
     // The pointer left the view's window (no more moves come from it).
     virtual void OnMouseLeave(QVXView& view) {}
     virtual void Draw(QVXView& view);
-    virtual bool EndHandler(QVXView& view, bool cancelled) { return true; }
+    virtual bool EndHandler(QVXView& view, HandlerEnd end) { return true; }
     virtual void Spare() {}
 
     // Whether the point lies in the grip square (grip size in device pixels) about the centre.

@@ -108,7 +108,7 @@ bool GEVDragDoc::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
 bool GEVDragDoc::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     modifiers_ = key.modifiers;
     if (key.code == kGEVKeyEscape) {
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     }
     if (dragging_) {
         SetDragCursor(view, key.modifiers);
@@ -121,17 +121,18 @@ bool GEVDragDoc::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
 bool GEVDragDoc::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == 307) { // Alt released
         modifiers_ = key.modifiers;
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     }
     return OnKeyDown(view, key);
 }
 
 bool GEVDragDoc::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
     modifiers_ = modifiers;
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
-bool GEVDragDoc::EndHandler(QVXView& view, bool cancelled) {
+bool GEVDragDoc::EndHandler(QVXView& view, HandlerEnd end) {
+    const bool cancelled = end == HandlerEnd::Cancelled;
     const int cursor = wxGetKeyState(WXK_ALT) ? 16 : 1;
     view.SetCursorId(cursor);
     if (previous_) {
@@ -193,7 +194,7 @@ void GEVDragObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list, GEVGra
         }
     }
     if (objects_.empty()) {
-        EndHandler(view, false);
+        EndHandler(view, HandlerEnd::Finished);
         return;
     }
     for (GEVGraficObject* o : objects_) {
@@ -285,13 +286,13 @@ bool GEVDragObj::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
 
 bool GEVDragObj::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == kGEVKeyEscape && key.modifiers == 0) {
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     }
     return false;
 }
 
 bool GEVDragObj::OnButtonUp(QVXView& view, const GEVPoint&, int) {
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 void GEVDragObj::OnTimer(QVXView& view) {
@@ -324,7 +325,8 @@ void GEVDragObj::Draw(QVXView& view) {
     }
 }
 
-bool GEVDragObj::EndHandler(QVXView& view, bool cancelled) {
+bool GEVDragObj::EndHandler(QVXView& view, HandlerEnd end) {
+    const bool cancelled = end == HandlerEnd::Cancelled;
     timerWanted = false;
     box_ = GEVRect();
     confineRect = GEVRect();
@@ -488,7 +490,7 @@ bool GEVScaleObj::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
 bool GEVScaleObj::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     modifiers_ = key.modifiers;
     if (key.code == kGEVKeyEscape) {
-        EndHandler(view, true);
+        EndHandler(view, HandlerEnd::Cancelled);
     }
     return true;
 }
@@ -499,7 +501,7 @@ bool GEVScaleObj::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
 
 bool GEVScaleObj::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
     modifiers_ = modifiers;
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 void GEVScaleObj::OnTimer(QVXView& view) {
@@ -524,7 +526,8 @@ void GEVScaleObj::Draw(QVXView& view) {
     align_.DrawGuides(view.get_DC(), all);
 }
 
-bool GEVScaleObj::EndHandler(QVXView& view, bool cancelled) {
+bool GEVScaleObj::EndHandler(QVXView& view, HandlerEnd end) {
+    const bool cancelled = end == HandlerEnd::Cancelled;
     timerWanted = false;
     if (!scaling_) {
         backToPrevious(view, previous_);
@@ -582,7 +585,7 @@ void GEVRotateObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list) {
         }
     }
     if (objects_.empty()) {
-        EndHandler(view, false);
+        EndHandler(view, HandlerEnd::Finished);
         return;
     }
     view.DrawHandler();
@@ -646,7 +649,7 @@ bool GEVRotateObj::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers)
     if (grip_ != 0) {
         BeginRotate(view, p, modifiers);
     } else {
-        EndHandler(view, false);
+        EndHandler(view, HandlerEnd::Finished);
     }
     return true;
 }
@@ -675,14 +678,14 @@ void GEVRotateObj::BeginRotate(QVXView& view, const GEVPoint& p, int modifiers) 
 bool GEVRotateObj::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     modifiers_ = key.modifiers;
     if (key.code == kGEVKeyEscape) {
-        EndHandler(view, true);
+        EndHandler(view, HandlerEnd::Cancelled);
     }
     return true;
 }
 
 bool GEVRotateObj::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
     modifiers_ = modifiers;
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 void GEVRotateObj::OnTimer(QVXView& view) {
@@ -718,7 +721,8 @@ void GEVRotateObj::Draw(QVXView& view) {
     label_->Draw(dc, all);
 }
 
-bool GEVRotateObj::EndHandler(QVXView& view, bool cancelled) {
+bool GEVRotateObj::EndHandler(QVXView& view, HandlerEnd end) {
+    const bool cancelled = end == HandlerEnd::Cancelled;
     timerWanted = false;
     if (!rotating_) {
         backToPrevious(view, previous_);

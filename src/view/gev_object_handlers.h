@@ -14,7 +14,7 @@ class GOIcon;
 
 class GEVDragDoc : public virtual GEVEventHandler {
 public:
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     virtual void StartHandler(QVXView& view, const GEVPoint& p, int modifiers);
     virtual void SetIdleCursor(QVXView& view, int modifiers);
     virtual void SetDragCursor(QVXView& view, int modifiers);
@@ -24,7 +24,7 @@ public:
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
 private:
     int modifiers_ = 0;
@@ -40,7 +40,7 @@ class GEVDragObj : public virtual GEVEventHandler {
 public:
     GEVDragObj();
     ~GEVDragObj() override;
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     // The point becomes the mouse page position.
     void Start(QVXView& view, GEVNotify* target, GEVGoList* list, GEVGraficObject* hit,
                GEVPoint& point);
@@ -52,7 +52,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
     bool confine = false;
     GEVRect confineRect;
@@ -86,7 +86,7 @@ class GEVRotateObj : public virtual GEVEventHandler {
 public:
     GEVRotateObj();
     ~GEVRotateObj() override;
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     void Start(QVXView& view, GEVNotify* target, GEVGoList* list);
     // Degrees from 0 to below 360 of the point about the pivot.
     double AngleAt(const GEVPoint& p) const;
@@ -100,7 +100,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
 private:
     void BeginRotate(QVXView& view, const GEVPoint& p, int modifiers);
@@ -126,7 +126,7 @@ private:
 
 class GEVScaleObj : public virtual GEVEventHandler {
 public:
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     void Start(QVXView& view, GEVNotify* target, GEVGoList* list, int grip);
     // The scale matrix (sx, 0, 0, sy, 0, 0) about the reference point.
     GEVMatrix ComputeScale() const;
@@ -137,7 +137,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
 private:
     GEVPoint reference() const;

@@ -67,13 +67,13 @@ bool GEVSpreadRect::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers)
 
 bool GEVSpreadRect::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
     modifiers_ = modifiers;
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 bool GEVSpreadRect::keyEvent(QVXView& view, const GEVKeyRecord& key) {
     modifiers_ = key.modifiers;
     if (key.code == kGEVKeyEscape) {
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     }
     if (dragging_) {
         SetDragCursor(view, key.modifiers);
@@ -119,7 +119,8 @@ void GEVSpreadRect::Draw(QVXView& view) {
     result_ = r;
 }
 
-bool GEVSpreadRect::EndHandler(QVXView& view, bool cancelled) {
+bool GEVSpreadRect::EndHandler(QVXView& view, HandlerEnd end) {
+    const bool cancelled = end == HandlerEnd::Cancelled;
     view.SetCursorId(1);
     timerWanted = false;
     if (dragging_) {

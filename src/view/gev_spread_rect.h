@@ -8,7 +8,7 @@ class GEVSpreadRect : public virtual GEVEventHandler {
 public:
     GEVSpreadRect() = default;
 
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     virtual void StartHandler(QVXView& view, const GEVPoint& p, int modifiers);
     virtual void Finished(QVXView& view, bool cancelled) {}
     virtual bool CanStart(int modifiers) { return true; }
@@ -25,7 +25,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
     // Page units; width and height 0 for a click.
     const GEVRect& Result() const { return result_; }

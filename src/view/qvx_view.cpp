@@ -95,7 +95,7 @@ GEVEventHandler* QVXView::RegisterEventHandler(GEVEventHandler* handler) {
     DBG_TRACE_SCOPE("QVXView::RegisterEventHandler");
     GEVEventHandler* previous = active_;
     if (active_) {
-        active_->EndHandler(*this, true);
+        active_->EndHandler(*this, HandlerEnd::Cancelled);
     }
     active_ = handler;
     SetCursorId(handler->cursorId);

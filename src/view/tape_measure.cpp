@@ -53,12 +53,12 @@ bool TapeMeasure::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
 
 bool TapeMeasure::OnButtonUp(QVXView& view, const GEVPoint& p, int) {
     end_ = p;
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 bool TapeMeasure::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == kGEVKeyEscape && key.modifiers == 0) {
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     }
     return false;
 }
@@ -110,7 +110,7 @@ void TapeMeasure::Draw(QVXView& view) {
     label_->Draw(dc, all);
 }
 
-bool TapeMeasure::EndHandler(QVXView& view, bool) {
+bool TapeMeasure::EndHandler(QVXView& view, HandlerEnd) {
     timerWanted = false;
     if (measuring_) {
         measuring_ = false;

@@ -15,7 +15,7 @@ public:
     TapeMeasure();
     ~TapeMeasure() override;
 
-    virtual void Cancel(QVXView& view) { EndHandler(view, true); }
+    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     void Start(QVXView& view);
 
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
@@ -25,7 +25,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool cancelled) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
     // The distance text of a length in page units (inches) for a unit text.
     static std::wstring FormatDistance(double inches, const std::wstring& unit);

@@ -788,7 +788,7 @@ TEST_F(DocsTreeTest, TheTooltipShowsTheFolderAfterTheMouseRested) {
     EXPECT_EQ(messages.take(), L"DocsViewButtDown:0 ");
     EXPECT_EQ(f.view->ActiveHandler(), static_cast<GEVEventHandler*>(f.view));
     // Ending while nothing shows answers false; Escape ends a shown tip.
-    EXPECT_FALSE(tip.EndHandler(*f.view, true));
+    EXPECT_FALSE(tip.EndHandler(*f.view, HandlerEnd::Cancelled));
     GEVPoint moved{at.x + 0.05, at.y};
     ASSERT_TRUE(f.warp(moved));
     ASSERT_TRUE(fptest::waitForWindows([&] { return tip.IsShown(); }));
@@ -830,7 +830,7 @@ TEST(DocsTipTest, AClickReachesTheListenerInThousandths) {
     tip.Attach(*f.view, &listener);
     tip.OnMouseMove(*f.view, {visible.x + visible.width - 0.02, 0.5}, 0);
     EXPECT_TRUE(tip.IsArmed());
-    tip.EndHandler(*f.view, true);
+    tip.EndHandler(*f.view, HandlerEnd::Cancelled);
 }
 
 TEST_F(DocsTreeTest, AFrameHoldingADocumentsViewPassesTheWindowCheck) {

@@ -290,16 +290,16 @@ void CMPDeltaE::OnTimer(QVXView& view) {
 }
 
 bool CMPDeltaE::OnButtonUp(QVXView& view, const GEVPoint&, int) {
-    return EndHandler(view, false);
+    return EndHandler(view, HandlerEnd::Finished);
 }
 
 bool CMPDeltaE::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == kGEVKeyEscape && key.modifiers == 0)
-        return EndHandler(view, true);
+        return EndHandler(view, HandlerEnd::Cancelled);
     return false;
 }
 
-bool CMPDeltaE::EndHandler(QVXView& view, bool) {
+bool CMPDeltaE::EndHandler(QVXView& view, HandlerEnd) {
     timerWanted = false;
     if (pressed_) {
         pressed_ = false;

@@ -77,7 +77,7 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, bool forced) override;
+    bool EndHandler(QVXView& view, HandlerEnd end) override;
     bool Pressed() const { return pressed_; }
     // The label's text of the last drawing.
     const std::wstring& Readout() const { return readout_; }

@@ -75,7 +75,7 @@ bool DADocsView::OnButtonDown(QVXView&, const GEVPoint& p, int modifiers) {
     // The pointer itself: the view hears of no movement while the toolkit runs a drag.
     GEVPoint press;
     ScreenToPagePoint(wxGetMousePosition(), press);
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     if (!root_)
         return true;
     const bool shift = (modifiers & kShift) != 0;

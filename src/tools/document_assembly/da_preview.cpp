@@ -29,7 +29,7 @@ DAPreView::~DAPreView() {
 }
 
 void DAPreView::deleteAllNodes() {
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     anchor_ = nullptr;
     contextNode_ = nullptr;
     while (root_) {
@@ -252,7 +252,7 @@ void DAPreView::DrawContent(const GEVRect& pending) {
 }
 
 void DAPreView::OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu) {
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     GONode* node = root_ ? root_->HitTest(ctx_, p) : nullptr;
     if (!node)
         return;
@@ -450,10 +450,10 @@ bool DAPreView::OnMouseMove(QVXView&, const GEVPoint& p, int) {
             tip_.Attach(*this, this);
             return true;
         }
-        tip_.EndHandler(*this, true);
+        tip_.EndHandler(*this, HandlerEnd::Cancelled);
         return false;
     }
-    tip_.EndHandler(*this, true);
+    tip_.EndHandler(*this, HandlerEnd::Cancelled);
     auto* page = dynamic_cast<GONodePagePart*>(node);
     if (!page || !montage_->Part(page->Prop(L"Doc", -1)) || !moved)
         return false;

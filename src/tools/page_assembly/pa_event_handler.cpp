@@ -46,7 +46,7 @@ PAEventHandler::~PAEventHandler() {
           static_cast<GEVEventHandler*>(&rotate_), static_cast<GEVEventHandler*>(&spread_),
           static_cast<GEVEventHandler*>(&dragDoc_)})
         if (view_->ActiveHandler() == h)
-            h->EndHandler(*view_, true);
+            h->EndHandler(*view_, HandlerEnd::Cancelled);
     if (view_->ActiveHandler() == static_cast<GEVEventHandler*>(this))
         view_->UnRegisterEventHandler(nullptr);
 }
