@@ -68,7 +68,7 @@ void turnToCorner(PlacedObjectRec& o, const ImpoMarksParams& marks, const std::w
     o.ctm[4] = shift[q][0] * s;
     o.ctm[5] = shift[q][1] * s;
     o.Details.markKind = subKinds[q];
-    _transRect(o.rect, o.ctm, false);
+    _transRect(o.rect, o.ctm, RectOrder::AsMapped);
 }
 
 // A PDF mark at its position and turn, sized by its document's second box (read from the

@@ -260,16 +260,16 @@ double instrHeight(const double* r) {
 }
 
 // An object through a display matrix: its placement, then its boxes (the clip box and the
-// second box normalised when asked).
-void instrTransformObject(PlacedObjectRec& po, const double m[6], bool normalise,
+// second box in the order asked).
+void instrTransformObject(PlacedObjectRec& po, const double m[6], RectOrder order,
                           bool withMarkBox) {
     _concat(po.ctm, m);
-    _transRect(po.clipRect, m, normalise);
-    _transRect(po.rect, m, normalise);
-    _transRect(po.rect2, m, normalise);
+    _transRect(po.clipRect, m, order);
+    _transRect(po.rect, m, order);
+    _transRect(po.rect2, m, order);
     if (withMarkBox)
-        _transRect(po.Details.markBox, m, false);
-    _transRect(po.Cell.cellRect, m, false);
+        _transRect(po.Details.markBox, m, RectOrder::AsMapped);
+    _transRect(po.Cell.cellRect, m, RectOrder::AsMapped);
 }
 
 // Fits a strip mark (control strip 5, colour picker 7) or a stretching PDF mark (6) to the
@@ -401,10 +401,10 @@ void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t v
     for (PlacedObjectRec& po : surface.vPlacedObjects) {
         if (viewMode == 1) {
             if (!back && displayKind == 2) {
-                instrTransformObject(po, M, true, false);
-                instrTransformObject(po, S, false, false);
+                instrTransformObject(po, M, RectOrder::Normalised, false);
+                instrTransformObject(po, S, RectOrder::AsMapped, false);
             } else if (back && (displayKind == 1 || displayKind == 2)) {
-                instrTransformObject(po, displayKind == 1 ? M : S, false, true);
+                instrTransformObject(po, displayKind == 1 ? M : S, RectOrder::AsMapped, true);
             }
         }
         bool dropped = false;

@@ -60,9 +60,9 @@ void intersectImpoBox(double box[4], const double with[4]) {
 // The object followed by the translation M: its matrix and its three boxes.
 void moveImpoObject(PlacedObjectRec& o, const double M[6]) {
     _concat(o.ctm, M);
-    _transRect(o.clipRect, M, false);
-    _transRect(o.rect, M, false);
-    _transRect(o.rect2, M, false);
+    _transRect(o.clipRect, M, RectOrder::AsMapped);
+    _transRect(o.rect, M, RectOrder::AsMapped);
+    _transRect(o.rect2, M, RectOrder::AsMapped);
 }
 
 // The info-text object's text box from its position and the measured text.
@@ -345,7 +345,7 @@ void impoFitPageProofSheets(ImpoDataRec& params, ImpoOutputRec& result) {
             for (PlacedObjectRec& o : half.vPlacedObjects) {
                 moveImpoObject(o, M);
                 if (o.Details.markKind == kImpoInfoTextKind) {
-                    _transRect(o.Details.markBox, M, false);
+                    _transRect(o.Details.markBox, M, RectOrder::AsMapped);
                     std::copy(o.Details.markBox, o.Details.markBox + 4, o.clipRect);
                     intersectImpoBox(o.clipRect, sheetBox);
                 }

@@ -285,16 +285,16 @@ void phaseTumbleBacks(const ImpoOutputRec& output, const ImpoLayoutParams& L,
         }
         const double T[6] = {-1, 0, 0, -1, e, f};
         for (ImpoRect& r : sheet.Back.vCutBlocks)
-            _transRect(r.data(), T, true);
+            _transRect(r.data(), T, RectOrder::Normalised);
         for (PlacedObjectRec& po : sheet.Back.vPlacedObjects) {
             const int32_t kind = po.Details.markKind;
             if (po.markFlag != 0 && kind >= 4 && kind <= 8)
                 continue;
             _concat(po.ctm, T);
-            _transRect(po.clipRect, T, true);
-            _transRect(po.rect, T, true);
-            _transRect(po.rect2, T, true);
-            _transRect(po.Cell.cellRect, T, true);
+            _transRect(po.clipRect, T, RectOrder::Normalised);
+            _transRect(po.rect, T, RectOrder::Normalised);
+            _transRect(po.rect2, T, RectOrder::Normalised);
+            _transRect(po.Cell.cellRect, T, RectOrder::Normalised);
         }
     }
 }

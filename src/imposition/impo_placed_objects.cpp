@@ -228,9 +228,9 @@ void ImpoAllocateScheme::applyCellMapMatrix(PlacedObjectRec& po) const {
     if (viewMode == 1)
         m[5] = -m[5];
     _concat(po.ctm, m);
-    _transRect(po.rect, m, true);
-    _transRect(po.clipRect, m, true);
-    _transRect(po.rect2, m, false);
+    _transRect(po.rect, m, RectOrder::Normalised);
+    _transRect(po.clipRect, m, RectOrder::Normalised);
+    _transRect(po.rect2, m, RectOrder::AsMapped);
 }
 
 bool ImpoAllocateScheme::inSurfaceVariant(const ImpoSheetRec& sheet, ImpoSurfaceRec& surface,
@@ -463,9 +463,9 @@ int32_t ImpoAllocateScheme::ViewTransPo(int32_t side, PlacedObjectRec& po, const
     std::copy(matrix, matrix + 6, m);
     m[5] += extra;
     _concat(po.ctm, m);
-    _transRect(po.rect, m, true);
-    _transRect(po.clipRect, m, true);
-    _transRect(po.rect2, m, true);
+    _transRect(po.rect, m, RectOrder::Normalised);
+    _transRect(po.clipRect, m, RectOrder::Normalised);
+    _transRect(po.rect2, m, RectOrder::Normalised);
     po.Details.labelText = label;
     if (po.markFlag == 0 && selectedVariant != 0 && po.Details.pageInFile >= 0)
         po.ord = po.Details.pageInFile;

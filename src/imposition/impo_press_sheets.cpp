@@ -22,10 +22,10 @@ PlacedObjectRec pressPlace(const PlacedObjectRec& source, const PlacedObjectRec&
                            int32_t position, int32_t foldingSheet) {
     PlacedObjectRec po = source;
     _concat(po.ctm, cell.ctm);
-    _transRect(po.clipRect, cell.ctm, true);
-    _transRect(po.rect, cell.ctm, true);
-    _transRect(po.rect2, cell.ctm, true);
-    _transRect(po.Cell.cellRect, cell.ctm, true);
+    _transRect(po.clipRect, cell.ctm, RectOrder::Normalised);
+    _transRect(po.rect, cell.ctm, RectOrder::Normalised);
+    _transRect(po.rect2, cell.ctm, RectOrder::Normalised);
+    _transRect(po.Cell.cellRect, cell.ctm, RectOrder::Normalised);
     po.positionIndex = po.positionIndex2 = position;
     po.foldingSheet = foldingSheet;
     if (po.markFlag != 0)
@@ -196,7 +196,7 @@ void ImpoAllocateScheme::putBackOnFront(ImpoSheetRec& sheet, const ImpoLayoutPar
             continue;
         _concat(po.ctm, T);
         for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect, po.Details.markBox})
-            _transRect(r, T, false);
+            _transRect(r, T, RectOrder::AsMapped);
         _intersectRects(po.clipRect, po.clipRect, backPart);
         if (output.displayKind != 0)
             moved.push_back(po);
@@ -233,7 +233,7 @@ void ImpoAllocateScheme::putBackOnFront(ImpoSheetRec& sheet, const ImpoLayoutPar
         for (PlacedObjectRec& po : back.vPlacedObjects) {
             _concat(po.ctm, mirror);
             for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect})
-                _transRect(r, mirror, true);
+                _transRect(r, mirror, RectOrder::Normalised);
         }
     }
     if (printRange.surfaces == 1) {

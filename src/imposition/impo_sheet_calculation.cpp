@@ -200,14 +200,14 @@ void ImpoAllocateScheme::placeCellPage(const ImpoLayoutParams& layout,
                                        PlacedObjectRec& po, int32_t s) {
     const PageMetaData& G = impoAt(pages.vPages, po.ord);
     std::copy(G.cropBox, G.cropBox + 4, po.rect);
-    _transRect(po.rect, po.ctm, true);
+    _transRect(po.rect, po.ctm, RectOrder::Normalised);
     const double* cell = cellRect[s];
     const double clip[4] = {cell[0] + cellGaps[0], cell[1] + cellGaps[2], cell[2] - cellGaps[1],
                             cell[3] - cellGaps[3]};
     std::copy(clip, clip + 4, po.clipRect);
     normaliseSheetBox(po.clipRect);
     std::copy(G.spareBox, G.spareBox + 4, po.rect2);
-    _transRect(po.rect2, po.ctm, false);
+    _transRect(po.rect2, po.ctm, RectOrder::AsMapped);
     if (po.Cell.abortFlag) {
         if (sheet.Info.scaledPages == 0)
             sheet.Info.firstScaledPage = po.ord + 1;

@@ -120,7 +120,7 @@ double moveMarksToEdge(std::vector<PlacedObjectRec>& objects, std::size_t from, 
         }
         _concat(o.ctm, T);
         for (double* r : {o.rect, o.clipRect, o.rect2})
-            _transRect(r, T, true);
+            _transRect(r, T, RectOrder::Normalised);
         // A copy of the strip past the sheet's end along the new edge is left out, the last
         // one cut there.
         double cut[4];

@@ -86,7 +86,7 @@ void placeOnJobPage(PlacedObjectRec& w, const PlacedObjectRec& O, const PageMeta
     std::copy(R, R + 6, w.ctm);
     if (noRectGiven(O.rect)) {
         std::copy(G.mediaBox, G.mediaBox + 4, w.rect);
-        _transRect(w.rect, w.ctm, true);
+        _transRect(w.rect, w.ctm, RectOrder::Normalised);
         w.rectGiven = 0;
     }
 }
@@ -310,7 +310,7 @@ void ImpoAllocateScheme::PrepareSheetFromTemplate(const PagesMetaDataRec& pages,
             std::copy(w.rect, w.rect + 4, w.clipRect);
             if (G != nullptr && u < static_cast<int64_t>(pages.vPages.size())) {
                 std::copy(G->spareBox, G->spareBox + 4, w.rect2);
-                _transRect(w.rect2, w.ctm, false);
+                _transRect(w.rect2, w.ctm, RectOrder::AsMapped);
             }
             handTemplateObject(pages, params, sheet, w, u, walk.N, sideNo);
         }

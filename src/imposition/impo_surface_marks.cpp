@@ -95,7 +95,7 @@ void ImpoAllocateScheme::SetupPO_P_Data(const PlacedObjectRec& mark) {
         std::copy(mark.ctm, mark.ctm + 6, e.matrix);
         _concat(e.matrix, t);
         std::copy(mark.rect, mark.rect + 4, e.rect);
-        _transRect(e.rect, t, true);
+        _transRect(e.rect, t, RectOrder::Normalised);
     }
 }
 
@@ -146,7 +146,7 @@ int32_t ImpoAllocateScheme::TransPO(PlacedObjectRec& po, const CornerEntry& entr
     std::copy(entry.matrix, entry.matrix + 6, po.ctm);
     _concat(po.ctm, matrix);
     std::copy(entry.rect, entry.rect + 4, po.rect);
-    _transRect(po.rect, matrix, true);
+    _transRect(po.rect, matrix, RectOrder::Normalised);
     return 1;
 }
 
@@ -417,7 +417,7 @@ void ImpoAllocateScheme::turnCollatingMark(PlacedObjectRec& mark, int32_t F, int
         turn[0] = 0, turn[1] = -1, turn[2] = 1, turn[3] = 0;
     }
     _concat(mark.ctm, turn);
-    _transRect(mark.rect, turn, true);
+    _transRect(mark.rect, turn, RectOrder::Normalised);
 }
 
 } // namespace RIRI

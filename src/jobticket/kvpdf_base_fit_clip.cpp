@@ -118,7 +118,7 @@ bool KvPDF_Base::adjust_Layout2PageSize(const LayoutModificationParams& params) 
             const double M[6] = {sx, 0, 0, sy, alignX + dx - sx * p.ox, alignY + dy - sy * p.oy};
             double A2[4];
             std::copy(p.A, p.A + 4, A2);
-            _transRect(A2, M, false);
+            _transRect(A2, M, RectOrder::AsMapped);
             A2[2] = std::min(A2[2], A2[0] + PX);
             A2[3] = std::min(A2[3], A2[1] + PY);
             if (isFrontOrBack(S)) {
@@ -127,7 +127,7 @@ bool KvPDF_Base::adjust_Layout2PageSize(const LayoutModificationParams& params) 
                     if (readRect(o, "ClipBox", c)) {
                         if (saveMarks && isMarkObject(o))
                             saveMarkClip(sheet, o, c);
-                        _transRect(c, M, false);
+                        _transRect(c, M, RectOrder::AsMapped);
                         intersectRect(c, c, A2);
                         writeRect(o, "ClipBox", c);
                     }
@@ -142,7 +142,7 @@ bool KvPDF_Base::adjust_Layout2PageSize(const LayoutModificationParams& params) 
             }
             double cmm[4];
             if (readRect(S, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, M, false);
+                _transRect(cmm, M, RectOrder::AsMapped);
                 intersectRect(cmm, cmm, A2);
                 writeRect(S, "KVX:CMMBox", cmm);
             }
@@ -248,7 +248,7 @@ bool KvPDF_Base::clip_Layout(LayoutModificationParams& params, const double area
                     if (saveMarks && isMarkObject(o))
                         saveMarkClip(sheet, o, c);
                     intersectRect(c, c, K);
-                    _transRect(c, N, false);
+                    _transRect(c, N, RectOrder::AsMapped);
                     writeRect(o, "ClipBox", c);
                 }
                 double t[6];

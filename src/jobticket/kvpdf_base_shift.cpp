@@ -23,7 +23,7 @@ void movePlacedObject(KElement o, const KElement& sheet, const double m[6], bool
     if (readRect(o, "ClipBox", clip)) {
         if (saveMarks && isMarkObject(o))
             saveMarkClip(sheet, o, clip);
-        _transRect(clip, m, false);
+        _transRect(clip, m, RectOrder::AsMapped);
         if (clipTo)
             intersectRect(clip, clip, clipTo);
         writeRect(o, "ClipBox", clip);
@@ -106,7 +106,7 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
             }
             double cmm[4];
             if (readRect(surface, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, M, false);
+                _transRect(cmm, M, RectOrder::AsMapped);
                 writeRect(surface, "KVX:CMMBox", cmm);
             }
             for (KElement o : surface.GetPlacedObjects())
@@ -188,7 +188,7 @@ void turnSurfaceObjects(std::vector<KElement>& objects, const double box[4]) {
     for (KElement o : objects) {
         double c[4];
         if (readRect(o, "ClipBox", c)) {
-            _transRect(c, turn, true);
+            _transRect(c, turn, RectOrder::Normalised);
             writeRect(o, "ClipBox", c);
         }
         double t[6];
@@ -286,7 +286,7 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
             }
             double cmm[4];
             if (readRect(surface, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, E, false);
+                _transRect(cmm, E, RectOrder::AsMapped);
                 writeRect(surface, "KVX:CMMBox", cmm);
             }
         }

@@ -65,7 +65,7 @@ bool KvPDF_Base::transform_Layout(double frontMatrix[6], double backMatrix[6],
                         if (readRect(o, "ClipBox", clip)) {
                             if (saveMarks && isMarkObject(o))
                                 saveMarkClip(sheet, o, clip);
-                            _transRect(clip, M, false);
+                            _transRect(clip, M, RectOrder::AsMapped);
                             writeRect(o, "ClipBox", clip);
                         }
                         double ctm[6];
@@ -80,17 +80,17 @@ bool KvPDF_Base::transform_Layout(double frontMatrix[6], double backMatrix[6],
             }
             double box[4];
             if (readRect(surface, "SurfaceContentsBox", box)) {
-                _transRect(box, M, false);
+                _transRect(box, M, RectOrder::AsMapped);
                 writeRect(surface, "SurfaceContentsBox", box);
             }
             if (readRect(surface, "KVX:CMMBox", box)) {
-                _transRect(box, M, false);
+                _transRect(box, M, RectOrder::AsMapped);
                 writeRect(surface, "KVX:CMMBox", box);
             }
         }
         double box[4];
         if (readRect(sheet, "SurfaceContentsBox", box)) {
-            _transRect(box, M, false);
+            _transRect(box, M, RectOrder::AsMapped);
             writeRect(sheet, "SurfaceContentsBox", box);
         }
         double mw = 0, mh = 0, ox, oy;
@@ -130,7 +130,7 @@ bool KvPDF_Base::tile_Layout() {
                     if (!readRect(O, "ClipBox", C) || !intersectRect(I, C, TC))
                         continue;
                     KElement copy = N.CopyElement(O);
-                    _transRect(I, R, false);
+                    _transRect(I, R, RectOrder::AsMapped);
                     writeRect(copy, "ClipBox", I);
                     // An object without a CTM stands at the identity, moved into the tile.
                     double ctm[6] = {1, 0, 0, 1, 0, 0};
@@ -142,7 +142,7 @@ bool KvPDF_Base::tile_Layout() {
                     KElement copy = N.CopyElement(mark);
                     double c[4];
                     if (readRect(copy, "ClipBox", c)) {
-                        _transRect(c, R, false);
+                        _transRect(c, R, RectOrder::AsMapped);
                         writeRect(copy, "ClipBox", c);
                     }
                     if (copy.HasAttribute("Ord"))
@@ -156,7 +156,7 @@ bool KvPDF_Base::tile_Layout() {
                 double mapped[4] = {0, 0, 0, 0};
                 if (tileClip) {
                     std::copy(TC, TC + 4, mapped);
-                    _transRect(mapped, R, false);
+                    _transRect(mapped, R, RectOrder::AsMapped);
                     writeRect(N, "SurfaceContentsBox", mapped);
                     writeRect(surface, "SurfaceContentsBox", mapped);
                     writeRect(visit.sheet, "SurfaceContentsBox", mapped);

@@ -7,13 +7,13 @@
 #include "infra/dbg_client.h"
 #include "jobticket/kvpdf_base.h"
 
-void _transRect(double r[4], const double m[6], bool normalise) {
+void _transRect(double r[4], const double m[6], RectOrder order) {
     DBG_TRACE_SCOPE("_transRect");
     const double x1 = m[0] * r[0] + m[2] * r[1] + m[4];
     const double y1 = m[1] * r[0] + m[3] * r[1] + m[5];
     const double x2 = m[0] * r[2] + m[2] * r[3] + m[4];
     const double y2 = m[1] * r[2] + m[3] * r[3] + m[5];
-    if (normalise) {
+    if (order == RectOrder::Normalised) {
         r[0] = std::min(x1, x2);
         r[1] = std::min(y1, y2);
         r[2] = std::max(x1, x2);

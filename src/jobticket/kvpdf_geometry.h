@@ -5,8 +5,12 @@
 
 #include <string>
 
-// r becomes the image of its two stored corners under m; normalise orders the coordinates.
-void _transRect(double r[4], const double m[6], bool normalise);
+// Whether a mapped rectangle keeps its corners where they land, or is normalised (its lower
+// left corner first).
+enum class RectOrder { AsMapped, Normalised };
+
+// r becomes the image of its two stored corners under m.
+void _transRect(double r[4], const double m[6], RectOrder order);
 // o = the intersection of a and b (written also when empty); true when it is not empty.
 bool intersectRect(double o[4], const double a[4], const double b[4]);
 // prefix and index + 1, zero-padded to the larger of 3 and the digits of count.

@@ -52,10 +52,10 @@ TEST(ImpoUtil, RectanglesMatricesAndURLs) {
 
     const double mirror[6] = {-1, 0, 0, 1, 100, 0};
     double r[4] = {0, 0, 10, 5};
-    _transRect(r, mirror, false);
+    _transRect(r, mirror, RectOrder::AsMapped);
     utilExpectRect(r, 100, 0, 90, 5);
     double n[4] = {0, 0, 10, 5};
-    _transRect(n, mirror, true);
+    _transRect(n, mirror, RectOrder::Normalised);
     utilExpectRect(n, 90, 0, 100, 5);
 
     // m followed by n: a quarter turn then a shift.

@@ -103,7 +103,7 @@ void imposeInto(std::ostream& out, const Job& j) {
                         const int ord =
                             s.CalculateNUpPageDistributionScheme(params, job, pages, po, sheet);
                         double placed[4] = {0, 0, kPageW, kPageH};
-                        _transRect(placed, po.ctm, true);
+                        _transRect(placed, po.ctm, RectOrder::Normalised);
                         out << "cell " << k << ' ' << side << ' ' << r << ' ' << c << ' '
                             << (ord < 0 ? 0 : ord + 1) << ' ' << po.Cell.turn << ' ' << po.ctm[0]
                             << ' ' << po.ctm[3];

@@ -22,10 +22,10 @@ TEST(KvPDF_Geometry, NamesSheetsAndSignatures) {
 TEST(KvPDF_Geometry, MapsIntersectsAndConcatenates) {
     double r[4] = {0, 0, 10, 20};
     const double turn[6] = {0, 1, -1, 0, 0, 0};
-    _transRect(r, turn, false);
+    _transRect(r, turn, RectOrder::AsMapped);
     EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{0, 0, -20, 10}));
     double n[4] = {0, 0, 10, 20};
-    _transRect(n, turn, true);
+    _transRect(n, turn, RectOrder::Normalised);
     EXPECT_EQ(std::vector<double>(n, n + 4), (std::vector<double>{-20, 0, 0, 10}));
 
     struct Case {
