@@ -242,7 +242,7 @@ std::string Preferences::ConfigFolder() {
 }
 
 Preferences* Preferences::Instance() {
-    OSSingleLock lock(preferencesLock(), true);
+    OSSingleLock lock(preferencesLock(), OSSingleLock::Acquire::Now);
     if (!g_instance)
         g_instance = new Preferences();
     return g_instance;

@@ -59,7 +59,7 @@ public:
 } // namespace
 
 JobFactory* JobFactory::Instance() {
-    OSSingleLock lock(factoryLock(), true);
+    OSSingleLock lock(factoryLock(), OSSingleLock::Acquire::Now);
     if (!g_factory)
         g_factory = new JobFactory();
     return g_factory;

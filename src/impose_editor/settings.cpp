@@ -127,7 +127,7 @@ private:
 } // namespace
 
 Settings* Settings::Instance() {
-    OSSingleLock lock(settingsLock(), true);
+    OSSingleLock lock(settingsLock(), OSSingleLock::Acquire::Now);
     if (!g_settings)
         g_settings = new Settings();
     return g_settings;

@@ -23,7 +23,7 @@ ASCallback& closeCallback() {
 } // namespace
 
 TOXJobClose& TOXJobClose::Instance() {
-    OSSingleLock lock(closeLock(), true);
+    OSSingleLock lock(closeLock(), OSSingleLock::Acquire::Now);
     static TOXJobClose* instance = new TOXJobClose();
     return *instance;
 }

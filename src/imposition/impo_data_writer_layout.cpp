@@ -375,7 +375,7 @@ bool ImpoDataWriter::cancelled() const {
 int32_t ImpoDataWriter::putMarkDocuments(KvPDF_Writer& jobTicket, ImpoDataRec& params,
                                          JobDataRec& job, ImpoOutputRec& result) {
     DBG_TRACE_SCOPE(kLayoutPut);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     ImpoLayoutParams& L = params.PrintLayout;
     prepareInfoTextData(L.Marks.InfoText.Content, &params, &job, &result);
     ImpoTemplateData& T = params.Template.Data;
@@ -427,7 +427,7 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                                   JobDataRec& job, bool writeLayout, bool useMarksLayer,
                                   std::wstring marksFolderText, bool writeAPPEParameters) {
     DBG_TRACE_SCOPE(kLayoutPut);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     bool layoutWritten = false;
     ImpoLayoutParams& L = params.PrintLayout;
     RendererParamsRec& renderer = job.Renderer;

@@ -78,7 +78,7 @@ void impoGuardMarkFile(const ImpoFileRef& e, F work) {
 int32_t ImpoDataWriter::putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
                                  ImpoOutputRec& result, bool saveJT) {
     DBG_TRACE_SCOPE(kMarksName);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     if (path.getPath().empty())
         return putMarkFiles(params, job, result);
     DBG_TRACE(DBG::LEVEL_VERBOSE, kMarksName,

@@ -428,7 +428,7 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
                             bool parametersOnly, bool unused) {
     DBG_TRACE_SCOPE(kPutName);
     (void)unused;
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     if (path.getPath().empty()) {
         DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
                   "(Currently only job ticket file support in this version)");

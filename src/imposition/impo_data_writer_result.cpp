@@ -80,7 +80,7 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
                                   bool keepDocumentReference, bool appe) {
     constexpr const char* kName = "ImpoDataWriter::put";
     DBG_TRACE_SCOPE(kName);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     KvPDF_Writer& w = writer();
     openResultTicket(w, path, job, openTicket, 1, kName,
                      "Writing imposition result to JDF Document reference",
@@ -127,7 +127,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
                                  bool parametersOnly, bool newTicket) {
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     if (path.getPath().empty()) {
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
                   "(Currently only job ticket file support in this version)");
@@ -154,7 +154,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
                                  int32_t writeLayout, int32_t appe) {
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
-    OSSingleLock lock(writerLock(), true);
+    OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     try {
         if (marksFirst)
             putMarks(OSPath(), params, job, result, true);

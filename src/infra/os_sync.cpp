@@ -13,8 +13,8 @@ bool OSCriticalSection::unlock() {
     return true;
 }
 
-OSSingleLock::OSSingleLock(OSSyncObj& object, bool lockNow) : object_(&object) {
-    if (lockNow) {
+OSSingleLock::OSSingleLock(OSSyncObj& object, Acquire acquire) : object_(&object) {
+    if (acquire == Acquire::Now) {
         lock(OS_INFINITE);
     }
 }

@@ -2,7 +2,7 @@
 //
 //   static OSCriticalSection section;
 //   {
-//       OSSingleLock lock(section, true); // held to the end of the scope
+//       OSSingleLock lock(section, OSSingleLock::Acquire::Now); // held to the end of the scope
 //       ...
 //   }
 //
@@ -52,7 +52,10 @@ public:
 // Holds an OSSyncObj for the length of a scope. Not to be shared between threads.
 class OSSingleLock : public OSLock {
 public:
-    OSSingleLock(OSSyncObj& object, bool lockNow);
+    // Whether the object is taken at once, or later by lock.
+    enum class Acquire { Later, Now };
+
+    OSSingleLock(OSSyncObj& object, Acquire acquire);
     ~OSSingleLock() override;
     OSSingleLock(const OSSingleLock&) = delete;
     OSSingleLock& operator=(const OSSingleLock&) = delete;

@@ -19,14 +19,14 @@ void ThreadPool::start() {
 }
 
 bool ThreadPool::hasCapacity() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     removeFinishedWorkers();
     return maxWorkers_ <= 0 || workers_.size() < static_cast<std::size_t>(maxWorkers_);
 }
 
 bool ThreadPool::addWork(std::unique_ptr<Work> work) {
     DBG_TRACE_SCOPE("ThreadPool::addWork");
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     if (shutdownEvent_.isSet())
         return false; // the work goes with this scope
     removeFinishedWorkers();
@@ -45,7 +45,7 @@ bool ThreadPool::addWork(std::unique_ptr<Work> work) {
 }
 
 void ThreadPool::removeFinishedWorkers() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     if (shutdownEvent_.isSet())
         return;
     std::erase_if(workers_, [](const std::unique_ptr<WorkerThread>& w) { return !w->isRunning(); });
@@ -54,17 +54,17 @@ void ThreadPool::removeFinishedWorkers() {
 void ThreadPool::shutdown() {
     DBG_TRACE_SCOPE("ThreadPool::shutdown");
     {
-        OSSingleLock lock(lock_, true);
+        OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
         shutdownEvent_.set();
     }
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     for (auto& w : workers_)
         w.reset();
     workers_.clear();
 }
 
 std::size_t ThreadPool::workerCount() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     return workers_.size();
 }
 

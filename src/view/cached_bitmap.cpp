@@ -41,7 +41,7 @@ double BmpTransform::Scale() const {
 }
 
 CachedBitmap* CachedBitmap::Instance() {
-    OSSingleLock lock(cacheLock(), true);
+    OSSingleLock lock(cacheLock(), OSSingleLock::Acquire::Now);
     if (!g_cache)
         g_cache = new CachedBitmap();
     return g_cache;

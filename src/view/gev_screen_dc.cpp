@@ -162,12 +162,12 @@ void GEVScreenDC::makeBuffers(int width, int height) {
 }
 
 void GEVScreenDC::ResizeBuffers(int width, int height) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     makeBuffers(width, height);
 }
 
 void GEVScreenDC::SetZoom(double zoom) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     zoom_ = std::clamp(zoom, 0.05, 40.0);
     scale_ = 72.0 * zoom_;
     GEVMatrix v;
@@ -235,7 +235,7 @@ void GEVScreenDC::applyBrush(wxGraphicsContext* gc) const {
 }
 
 void GEVScreenDC::DrawRect(const GEVRect& r) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     wxGraphicsPath path = gc->CreatePath();
     path.AddRectangle(r.x, r.y, r.width, r.height);
@@ -251,7 +251,7 @@ void GEVScreenDC::DrawRect(const GEVRect& r) {
 }
 
 void GEVScreenDC::DrawRoundRect(const GEVRect& r, double rx, double ry) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     wxGraphicsPath path = gc->CreatePath();
     // Four arcs in rx x ry boxes, as the corners of the rectangle.
@@ -277,7 +277,7 @@ void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, bool closed) 
     if (points.empty()) {
         return;
     }
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     wxGraphicsPath path = gc->CreatePath();
     // Vertices are whole page units, as the integer drawing operations take them.
@@ -307,7 +307,7 @@ void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, bool closed) 
 }
 
 void GEVScreenDC::DrawLine(const GEVPoint& p1, const GEVPoint& p2) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     if (line_.style != 0) {
         applyPen(gc);
@@ -317,7 +317,7 @@ void GEVScreenDC::DrawLine(const GEVPoint& p1, const GEVPoint& p2) {
 }
 
 void GEVScreenDC::DrawEllipse(const GEVPoint& c, double rx, double ry, double start, double sweep) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     const bool whole = sweep == 360;
     wxGraphicsPath pie = gc->CreatePath();
@@ -349,7 +349,7 @@ void GEVScreenDC::DrawImage(const wxImage& image, const GEVRect& r, int alpha) {
     if (!image.IsOk()) {
         return;
     }
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     drawPicture(static_cast<cairo_t*>(gc->GetNativeContext()), image, imageKey_, alpha, r.x, r.y,
                 r.width, r.height);
@@ -360,7 +360,7 @@ void GEVScreenDC::DrawImageAt(const wxImage& image, const GEVPoint& p, int alpha
     if (!image.IsOk()) {
         return;
     }
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(false);
     drawPicture(static_cast<cairo_t*>(gc->GetNativeContext()), image, imageKey_, alpha,
                 std::trunc(p.x), std::trunc(p.y), image.GetWidth(), image.GetHeight());
@@ -391,7 +391,7 @@ wxFont makeFont(const GEVFont& f, double pixelSize) {
 } // namespace
 
 void GEVScreenDC::DrawText(const GEVPoint& p, const std::wstring& text) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     // Device matrix x scale(1 / (72 x units)): a font of size x units is size points high.
     const double k = 1.0 / (72.0 * kTextUnits);
@@ -410,7 +410,7 @@ void GEVScreenDC::DrawText(const GEVPoint& p, const std::wstring& text) {
 
 void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& height,
                               double& extra) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(false);
     gc->SetFont(makeFont(font_, font_.size * zoom_ * kTextUnits), *wxBLACK);
     double w = 0;
@@ -427,7 +427,7 @@ void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& h
 }
 
 void GEVScreenDC::DrawShadow(const GEVRect& r) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     wxGraphicsContext* gc = begin(true);
     const double s = std::min(r.width, r.height) / 30.0;
     if (s > 0) {
@@ -459,13 +459,13 @@ void GEVScreenDC::DrawShadow(const GEVRect& r) {
 }
 
 void GEVScreenDC::ResetClip() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     clip_ = GEVRect();
     s_->current->ResetClip();
 }
 
 void GEVScreenDC::SetClipRect(const GEVRect& r) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     clip_ = r;
     GEVRect d;
     PageToDeviceRect(r, d);
@@ -478,7 +478,7 @@ void GEVScreenDC::SetClipPath(const GEVPoint* points, const int* kinds, int coun
     if (count <= 0) {
         return;
     }
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     cairo_t* cr = static_cast<cairo_t*>(s_->current->GetNativeContext());
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -514,7 +514,7 @@ void GEVScreenDC::SetClipPath(const GEVPoint* points, const int* kinds, int coun
 }
 
 void GEVScreenDC::SelectLayer(int layer) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     if (layer == 1) {
         s_->current = s_->overlayGc;
         CopyContentToOverlay();
@@ -526,7 +526,7 @@ void GEVScreenDC::SelectLayer(int layer) {
 }
 
 void GEVScreenDC::CopyContentToOverlay() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     cairo_surface_flush(s_->content);
     cairo_surface_flush(s_->overlay);
     std::memcpy(cairo_image_surface_get_data(s_->overlay),
@@ -537,7 +537,7 @@ void GEVScreenDC::CopyContentToOverlay() {
 }
 
 void GEVScreenDC::Present() {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     if (window_) {
         cairo_surface_flush(s_->overlay);
         cairo_save(window_);
@@ -550,7 +550,7 @@ void GEVScreenDC::Present() {
 }
 
 wxImage* GEVScreenDC::Snapshot(int width, int height) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     width = std::clamp(width, 1, width_);
     height = std::clamp(height, 1, height_);
     auto* image = new wxImage(width, height, false);
@@ -571,7 +571,7 @@ wxImage* GEVScreenDC::Snapshot(int width, int height) {
 }
 
 GEVColor GEVScreenDC::GetLayerPixel(int layer, int x, int y) {
-    OSSingleLock lock(lock_, true);
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         return GEVColor{0, 0, 0, 0};
     }

@@ -29,14 +29,14 @@ std::wstring wide(const char* text) {
 } // namespace
 
 QVXProperties& QVXProperties::Instance() {
-    OSSingleLock lock(tableLock(), true);
+    OSSingleLock lock(tableLock(), OSSingleLock::Acquire::Now);
     if (!g_table)
         g_table.reset(new QVXProperties());
     return *g_table;
 }
 
 void QVXProperties::Release() {
-    OSSingleLock lock(tableLock(), true);
+    OSSingleLock lock(tableLock(), OSSingleLock::Acquire::Now);
     g_table.reset();
 }
 

@@ -22,7 +22,7 @@ QVXSystem::QVXSystem() {
 }
 
 QVXSystem& QVXSystem::Instance() {
-    OSSingleLock lock(systemLock(), true);
+    OSSingleLock lock(systemLock(), OSSingleLock::Acquire::Now);
     if (!g_system) {
         g_system = new QVXSystem();
     }
@@ -30,7 +30,7 @@ QVXSystem& QVXSystem::Instance() {
 }
 
 void QVXSystem::Release() {
-    OSSingleLock lock(systemLock(), true);
+    OSSingleLock lock(systemLock(), OSSingleLock::Acquire::Now);
     delete g_system;
     g_system = nullptr;
 }

@@ -26,26 +26,28 @@ public:
 
 TEST(OSSingleLock, LocksAndUnlocksItsObject) {
     struct Case {
-        bool lockNow;
+        OSSingleLock::Acquire acquire;
         bool lockResult;
         bool unlockResult;
         int locks;
         int unlocks;
     } cases[] = {
-        {true, true, true, 1, 1},
-        {false, true, true, 0, 0}, // never locked: never unlocked
-        {true, false, true, 1, 0}, // failed lock: nothing to release
-        {true, true, false, 1, 2}, // failed unlock keeps it held: the destructor tries again
+        {OSSingleLock::Acquire::Now, true, true, 1, 1},
+        {OSSingleLock::Acquire::Later, true, true, 0, 0}, // never locked: never unlocked
+        {OSSingleLock::Acquire::Now, false, true, 1, 0},  // failed lock: nothing to release
+        {OSSingleLock::Acquire::Now, true, false, 1,
+         2}, // failed unlock keeps it held: the destructor tries again
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lockNow << c.lockResult << c.unlockResult);
+        const bool now = c.acquire == OSSingleLock::Acquire::Now;
+        SCOPED_TRACE(testing::Message() << now << c.lockResult << c.unlockResult);
         CountingSync sync;
         sync.lockResult = c.lockResult;
         sync.unlockResult = c.unlockResult;
         {
-            OSSingleLock lock(sync, c.lockNow);
-            EXPECT_EQ(lock.isLocked(), c.lockNow && c.lockResult);
-            if (c.lockNow && c.lockResult) {
+            OSSingleLock lock(sync, c.acquire);
+            EXPECT_EQ(lock.isLocked(), now && c.lockResult);
+            if (now && c.lockResult) {
                 EXPECT_EQ(lock.unlock(), c.unlockResult);
                 EXPECT_EQ(lock.isLocked(), !c.unlockResult);
             }
@@ -57,9 +59,9 @@ TEST(OSSingleLock, LocksAndUnlocksItsObject) {
 
 TEST(OSCriticalSection, OwnerMayReenter) {
     OSCriticalSection section;
-    OSSingleLock outer(section, true);
+    OSSingleLock outer(section, OSSingleLock::Acquire::Now);
     {
-        OSSingleLock inner(section, true);
+        OSSingleLock inner(section, OSSingleLock::Acquire::Now);
         EXPECT_TRUE(inner.isLocked());
     }
     EXPECT_TRUE(outer.isLocked());
@@ -71,7 +73,7 @@ TEST(OSCriticalSection, ZeroTimeoutStillWaitsForTheSection) {
     OSEvent held(true, false);
     OSEvent release(true, false);
     std::thread owner([&] {
-        OSSingleLock lock(section, true);
+        OSSingleLock lock(section, OSSingleLock::Acquire::Now);
         held.set();
         release.lock(OS_INFINITE);
     });
@@ -94,7 +96,7 @@ TEST(OSCriticalSection, SerialisesThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 10000; ++i) {
-                OSSingleLock lock(section, true);
+                OSSingleLock lock(section, OSSingleLock::Acquire::Now);
                 ++counter;
             }
         });
