@@ -242,7 +242,7 @@ void BM_NormalizePath(benchmark::State& state) {
         state.ResumeTiming();
         code = g->normalize({.nonzero = nonzero});
         state.PauseTiming();
-        area = g->area(true);
+        area = g->area(Holes::Subtracted);
         items = g->itemCount();
         g = {};
         state.ResumeTiming();
@@ -300,7 +300,7 @@ void BM_GlyphBoolean(benchmark::State& state) {
                                {.deepThis = true, .deepOther = true, .precise = true});
         state.PauseTiming();
         ObjRef<ObjGraphic> result = ObjRef<ObjGraphic>::adopt(out);
-        area = result ? result->area(true) : 0;
+        area = result ? result->area(Holes::Subtracted) : 0;
         result = {};
         state.ResumeTiming();
     }
@@ -376,7 +376,7 @@ void BM_OverlappingGlyphsUnited(benchmark::State& state) {
         state.ResumeTiming();
         code = g->normalize({.nonzero = true});
         state.PauseTiming();
-        area = g->area(true);
+        area = g->area(Holes::Subtracted);
         g = {};
         state.ResumeTiming();
     }

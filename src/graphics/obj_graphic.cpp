@@ -327,11 +327,11 @@ void ObjGraphic::updateBounds() {
     _bounds = new ObjRect(u);
 }
 
-double ObjGraphic::area(bool holes) {
-    if (holes && itemCount() >= 2 && !hasRanks())
+double ObjGraphic::area(Holes holes) {
+    if (holes == Holes::Subtracted && itemCount() >= 2 && !hasRanks())
         computeRanks();
     double sum = 0;
-    const bool ranked = holes && hasRanks();
+    const bool ranked = holes == Holes::Subtracted && hasRanks();
     forItems(_items, [&](ObjGeom* item, int32_t i) {
         const double a = std::abs(item->area());
         sum += ranked && _ranks[size_t(i)] % 2 == 0 ? -a : a;

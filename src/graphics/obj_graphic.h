@@ -214,7 +214,7 @@ public:
     // ObjMask
     void transform(const ObjTrfm& t, bool dropEmpty) override;
     void updateBounds() override;
-    double area(bool holes) override;
+    double area(Holes holes) override;
     ScanShapeList* createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,
                                    double minItemArea) override;
     bool isNear(ObjMask& other, double distance) override;

@@ -259,7 +259,8 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
     ObjRect ba = boundsOf(*this), bb = boundsOf(other);
     bool exact = precise;
     auto tiny = [](const ObjRect& r) { return r.x1 - r.x0 <= 1000 && r.y1 - r.y0 <= 1000; };
-    if (!exact && (tiny(ba) || tiny(bb) || area(true) < 0.5 || other.area(true) < 0.5))
+    if (!exact && (tiny(ba) || tiny(bb) || area(Holes::Subtracted) < 0.5 ||
+                   other.area(Holes::Subtracted) < 0.5))
         exact = true;
     int code = 0;
     GeometryTestHooks& hooks = geometryTestHooks();
@@ -553,7 +554,8 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
     if (engineVersion() >= 61)
         resolution = 600;
     else if (engineVersion() >= 46)
-        resolution = area(true) < 100 || other.area(true) < 100 ? 480 : 240;
+        resolution =
+            area(Holes::Subtracted) < 100 || other.area(Holes::Subtracted) < 100 ? 480 : 240;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     const double extent = std::max({A.x1 - A.x0, A.y1 - A.y0, B.x1 - B.x0, B.y1 - B.y0});
     if (extent > 500000)

@@ -73,7 +73,7 @@ void ObjMask::dropBounds() {
     _bounds = nullptr;
 }
 
-double ObjMask::area(bool holes) {
+double ObjMask::area(Holes holes) {
     if (hasOutline()) {
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g ? g->area(holes) : 0;

@@ -19,6 +19,10 @@
 // into one area, or appended as they come.
 enum class OutlineJoin { Unite, Append };
 
+// Whether the holes of an outline (its pieces of even nesting rank) are taken off its area, or
+// added like its other pieces.
+enum class Holes { Added, Subtracted };
+
 class ObjGraphic;
 class ObjLayerColor;
 class ObjList;
@@ -63,7 +67,7 @@ public:
     virtual void dropTransform();
     virtual void dropBounds();
     virtual void updateBounds() {}
-    virtual double area(bool holes);
+    virtual double area(Holes holes);
     // Scanline shapes at the resolution (pixels per cm) within the window; none when empty.
     virtual ScanShapeList* createScanlines(double resolution, const ObjRect& window,
                                            const ObjTrfm* t, double minItemArea);

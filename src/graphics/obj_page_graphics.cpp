@@ -46,7 +46,7 @@ public:
         out[3] = b->y1 * POINTS_PER_MICRON;
         return true;
     }
-    double area() const override { return g_->area(true) * kSquarePointsPerSquareMm; }
+    double area() const override { return g_->area(Holes::Subtracted) * kSquarePointsPerSquareMm; }
     int32_t contourCount() const override { return g_->itemCount(); }
     int32_t pointCount() const override { return g_->totalPointCount(); }
     bool toPath(PagePath& out, AnyInfo* info) const override;

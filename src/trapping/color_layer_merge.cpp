@@ -302,7 +302,8 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
     if (special && united->itemCount() == a->itemCount() + b->itemCount()) {
         if (united->totalPointCount() == a->totalPointCount() + b->totalPointCount())
             return false;
-        if (std::fabs(united->area(true) - (a->area(true) + b->area(true))) <= 0.04)
+        if (std::fabs(united->area(Holes::Subtracted) -
+                      (a->area(Holes::Subtracted) + b->area(Holes::Subtracted))) <= 0.04)
             return false;
     }
     united->updateBounds();

@@ -172,7 +172,7 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
     ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
     if (!area)
         return false;
-    const double whole = area->area(true);
+    const double whole = area->area(Holes::Subtracted);
     if (!(whole > 0))
         return false;
     // Most objects keep far more than half, which a bound on what the choke takes tells
@@ -187,7 +187,7 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
     ObjRef<ObjGraphic> left = ObjRef<ObjGraphic>::adopt(out);
     if (code != 0)
         return false;
-    return !left || left->itemCount() == 0 || left->area(true) < whole / 2;
+    return !left || left->itemCount() == 0 || left->area(Holes::Subtracted) < whole / 2;
 }
 
 void ContMod::chokeWidths(Layer* upper, const TrapParams& P, const TrapDecision& decision,

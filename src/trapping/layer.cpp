@@ -751,7 +751,7 @@ bool Layer::isVisibleAfterNext() {
         ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(n->getClipShape(ClipCache::Use));
         if (!a || !b)
             return true;
-        const double areaA = a->area(true), areaB = b->area(true);
+        const double areaA = a->area(Holes::Subtracted), areaB = b->area(Holes::Subtracted);
         if (!(areaA < areaB * factor || areaA < areaB + addend))
             return true;
         ObjGraphic* rest = nullptr;
@@ -780,8 +780,8 @@ bool Layer::isVisibleAfterNext() {
         ObjRef<ObjMask> fs = ObjRef<ObjMask>::adopt(f->getClipShape(ClipCache::Use));
         if (!a || !s || !fs)
             return true;
-        const double sum = s->area(true) + fs->area(true);
-        const double areaA = a->area(true);
+        const double sum = s->area(Holes::Subtracted) + fs->area(Holes::Subtracted);
+        const double areaA = a->area(Holes::Subtracted);
         if (!(areaA < sum * factor || areaA < sum + addend))
             return true;
         (void)narrow;

@@ -188,7 +188,7 @@ void Page::extractBlends(bool removeHidden) {
                 ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
                     shape ? shape->toGraphic(OutlineJoin::Unite) : nullptr);
                 if (outline) {
-                    const double a = outline->area(true);
+                    const double a = outline->area(Holes::Subtracted);
                     const double A = (box->x1 - box->x0) / 1000 * ((box->y1 - box->y0) / 1000);
                     if (a > 2500 || (a > 400 && a > 0.2 * A) || (v > 50 && cur->isWhite())) {
                         run.remove(cur, false);

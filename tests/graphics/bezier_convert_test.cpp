@@ -212,6 +212,6 @@ TEST(BezierConvertTest, FittedTraceResultsBecomeBezierGraphics) {
     EXPECT_EQ(g->itemCount(), 1);
     // The kernel measures a Bezier circle's area 0.6 % low; the pieces themselves are checked
     // against the circle above.
-    EXPECT_NEAR(g->area(true), M_PI * 4, 0.01 * M_PI * 4);
+    EXPECT_NEAR(g->area(Holes::Subtracted), M_PI * 4, 0.01 * M_PI * 4);
     Object::Release(g);
 }

@@ -175,7 +175,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
     EXPECT_FALSE(b->hasOutline());
     EXPECT_TRUE(b->isBitmap());
     EXPECT_STREQ(b->resourceName(), "Im1");
-    EXPECT_NEAR(b->area(false), S * S / 1e6 / 2, 1e-9); // half the bounds: no exact outline
+    EXPECT_NEAR(b->area(Holes::Added), S * S / 1e6 / 2, 1e-9); // half the bounds: no exact outline
 
     struct Case {
         double angle;
@@ -190,7 +190,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
         ASSERT_TRUE(g);
         ASSERT_EQ(g->itemCount(), 1);
         EXPECT_EQ(dynamic_cast<ObjBox*>(g->itemAt(0)) != nullptr, c.box);
-        EXPECT_NEAR(std::abs(g->area(false)), 60 * 40 * S * S / 1e6, 0.01);
+        EXPECT_NEAR(std::abs(g->area(Holes::Added)), 60 * 40 * S * S / 1e6, 0.01);
         EXPECT_NEAR(r->resolution(), 10000 / S, 1e-9);
     }
 
@@ -209,7 +209,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
     EXPECT_NEAR(b3->bounds()->x1, 30 * S, 1e-6);
     ObjRef<ObjGraphic> g3 = own(b3->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(g3);
-    EXPECT_NEAR(g3->area(false), 30 * 40 * S * S / 1e6, 0.01);
+    EXPECT_NEAR(g3->area(Holes::Added), 30 * 40 * S * S / 1e6, 0.01);
 }
 
 TEST_F(ObjBitmapTest, WritesDoInItsPlacementAndClip) {

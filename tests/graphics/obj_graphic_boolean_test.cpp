@@ -72,7 +72,7 @@ TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->itemCount(), 1);
     EXPECT_TRUE(out->isRectangle());
-    EXPECT_NEAR(out->area(true), 1.5, 1e-9);
+    EXPECT_NEAR(out->area(Holes::Subtracted), 1.5, 1e-9);
     Object::Release(out);
 
     // Touching along an edge only: no intersection.
@@ -88,7 +88,7 @@ TEST_F(ObjGraphicBooleanTest, ShortcutsOfRectangles) {
     ASSERT_EQ(a->booleanOp(*t, ObjGraphic::kSubtract, &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->itemCount(), 2);
-    EXPECT_NEAR(out->area(true), 0.5 - 0.14, 1e-6);
+    EXPECT_NEAR(out->area(Holes::Subtracted), 0.5 - 0.14, 1e-6);
     Object::Release(out);
 
     // A rectangle cut at one end by another: one shorter rectangle.
@@ -118,7 +118,7 @@ TEST_F(ObjGraphicBooleanTest, AreasMatchGeosAndTheInclusionExclusionIdentity) {
             ObjGraphic* out = nullptr;
             ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0) << op;
             ObjRef<ObjGraphic> r = own(out);
-            got[op] = r ? r->area(true) : 0;
+            got[op] = r ? r->area(Holes::Subtracted) : 0;
             const double want = geosCombinedArea(ra, rb, Op(op)) / 1e6;
             // Integer micrometres, and slivers of scaled results grown back by the kernel's
             // repair: a few parts in ten thousand.
@@ -166,7 +166,7 @@ TEST_F(ObjGraphicBooleanTest, CuttersMetAgainOnTheFinerGridCutAsTheFirstTime) {
                 ObjRef<ObjGraphic> r = own(out);
                 const Rings got = r ? ringsOf(*r) : Rings{};
                 const double want = geosCombinedArea(pieces[k], row.cutter, Op::subtract);
-                EXPECT_NEAR(r ? r->area(true) * 1e6 : 0, want, 2e-3 * want + 20);
+                EXPECT_NEAR(r ? r->area(Holes::Subtracted) * 1e6 : 0, want, 2e-3 * want + 20);
                 EXPECT_LT(geosMismatchArea(got, pieces[k], row.cutter, Op::subtract),
                           2e-3 * want + 20);
                 if (round == 0)
@@ -193,7 +193,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
         ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0);
         ObjRef<ObjGraphic> scaled = own(out);
         ASSERT_TRUE(scaled);
-        EXPECT_NEAR(scaled->area(true), want, 1e-3 * want + 1e-4);
+        EXPECT_NEAR(scaled->area(Holes::Subtracted), want, 1e-3 * want + 1e-4);
 
         // Every kernel call fails: the raster route traces the combined masks (pixels of
         // 1/600 cm: area within the pixels along the outlines).
@@ -202,7 +202,7 @@ TEST_F(ObjGraphicBooleanTest, EveryRungGivesTheSameGeometry) {
         ASSERT_EQ(a->booleanOp(*b, static_cast<ObjGraphic::Combine>(op), &out), 0);
         ObjRef<ObjGraphic> raster = own(out);
         ASSERT_TRUE(raster);
-        EXPECT_NEAR(raster->area(true), want, 0.03 * want + 0.05);
+        EXPECT_NEAR(raster->area(Holes::Subtracted), want, 0.03 * want + 0.05);
 
         // Without a tracer the trouble stands: no result, never an empty success.
         setMaskTracer(nullptr);
@@ -229,7 +229,7 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
                                            ObjGraphic::kSubtract};
     EXPECT_EQ(a->booleanOpList(3, ops, codes2, &out, false, false), 0);
     ASSERT_NE(out, nullptr);
-    EXPECT_NEAR(out->area(true), 1.5 - 0.04, 1e-6);
+    EXPECT_NEAR(out->area(Holes::Subtracted), 1.5 - 0.04, 1e-6);
     Object::Release(out);
 
     ObjGraphic* lead[2] = {c.get(), b.get()};
@@ -238,7 +238,7 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     ObjGraphic* lead2[2] = {far.get(), b.get()};
     EXPECT_EQ(a->booleanOpList(2, lead2, codes3, &out, false, false), 0);
     ASSERT_NE(out, nullptr); // nothing after the intersection; the union operand starts it
-    EXPECT_NEAR(out->area(true), 1.0, 1e-6);
+    EXPECT_NEAR(out->area(Holes::Subtracted), 1.0, 1e-6);
     Object::Release(out);
     (void)lead;
 

@@ -213,7 +213,7 @@ TEST_F(ObjGraphicNormalizeTest, EvenOddAreasMatchGeos) {
         // The crossed contours change under resolving, so their outlines come back as a 16 µm
         // band united with the even-odd region.
         const double want = geosAreaWithHairlines(rings, 8) / 1e6;
-        EXPECT_NEAR(g->area(true), want, 2e-3 * want + 0.01);
+        EXPECT_NEAR(g->area(Holes::Subtracted), want, 2e-3 * want + 0.01);
         EXPECT_LT(geosMismatchWithHairlines(ringsOf(*g), rings, 8) / 1e6, 3e-3 * want + 0.01);
     }
 }
@@ -230,7 +230,7 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     ASSERT_EQ(twice->normalize({.nonzero = true}), 0);
     ASSERT_GT(twice->itemCount(), 0);
     const double perimeter = 20000 + 2 * std::hypot(10000, 15000);
-    EXPECT_NEAR(twice->area(true), perimeter * 16 / 1e6, 0.25 * perimeter * 16 / 1e6);
+    EXPECT_NEAR(twice->area(Holes::Subtracted), perimeter * 16 / 1e6, 0.25 * perimeter * 16 / 1e6);
 
     // Abutting rectangles of one height merge.
     auto boxes = own(new ObjGraphic());
@@ -240,7 +240,7 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     }
     ASSERT_EQ(boxes->normalize({.nonzero = true}), 0);
     ASSERT_EQ(boxes->itemCount(), 1);
-    EXPECT_NEAR(boxes->area(true), 1.0, 1e-9);
+    EXPECT_NEAR(boxes->area(Holes::Subtracted), 1.0, 1e-9);
 
     // A sliver 10 µm wide and 5 mm long becomes a box 20 µm wide.
     Ring sliver = {{0, 0}, {5000, 0}, {5000, 10}, {2500, 12}, {0, 10}, {0, 0}};
@@ -272,7 +272,7 @@ TEST_F(ObjGraphicNormalizeTest, EveryResolveFailingEndsInTheTracedMask) {
     geometryTestHooks() = {3, 1000};
     ASSERT_EQ(g->normalize({.nonzero = true}), 0);
     const double want = geosArea(rings) / 1e6;
-    EXPECT_NEAR(g->area(true), want, 0.03 * want);
+    EXPECT_NEAR(g->area(Holes::Subtracted), want, 0.03 * want);
 
     // Without a tracer the trouble is reported and the items stay.
     auto h = graphicOf(rings);

@@ -170,7 +170,7 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
               0);
     ObjRef<ObjGraphic> stroke = own(out);
     ASSERT_TRUE(stroke);
-    EXPECT_NEAR(stroke->area(true),
+    EXPECT_NEAR(stroke->area(Holes::Subtracted),
                 geosLineBufferArea(line, w / 2, Cap::round, Join::round, 10) / 1e6, 0.01 * 60);
 
     // Butt caps and mitre joins.
@@ -178,8 +178,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
               0);
     ObjRef<ObjGraphic> butt = own(out);
     ASSERT_TRUE(butt);
-    EXPECT_NEAR(butt->area(true), geosLineBufferArea(line, w / 2, Cap::flat, Join::mitre, 10) / 1e6,
-                0.01 * 60);
+    EXPECT_NEAR(butt->area(Holes::Subtracted),
+                geosLineBufferArea(line, w / 2, Cap::flat, Join::mitre, 10) / 1e6, 0.01 * 60);
 
     // A single rectangle offsets itself without the kernel.
     auto r = own(new ObjGraphic(ObjRect(0, 0, 15, 100)));
@@ -197,8 +197,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
     ObjRef<ObjGraphic> dashed = own(out);
     ASSERT_TRUE(dashed);
     EXPECT_GT(dashed->itemCount(), 5);
-    EXPECT_LT(dashed->area(false), 0.6 * butt->area(true));
-    EXPECT_GT(dashed->area(false), 0.4 * butt->area(true));
+    EXPECT_LT(dashed->area(Holes::Added), 0.6 * butt->area(Holes::Subtracted));
+    EXPECT_GT(dashed->area(Holes::Added), 0.4 * butt->area(Holes::Subtracted));
 }
 
 namespace {

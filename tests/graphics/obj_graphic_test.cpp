@@ -191,8 +191,8 @@ TEST_F(ObjGraphicTest, PathDataRoundTripAndAreas) {
     EXPECT_EQ(c[nc - 1], PATH_RECT);
     EXPECT_TRUE(g->isSameGeometryExact(*again, nullptr, 2));
     const double outer = std::abs(g->itemAt(0)->area()), hole = std::abs(g->itemAt(1)->area());
-    EXPECT_NEAR(g->area(false), outer + hole, 1e-9);
-    EXPECT_NEAR(g->area(true), outer - hole, 1e-9);
+    EXPECT_NEAR(g->area(Holes::Added), outer + hole, 1e-9);
+    EXPECT_NEAR(g->area(Holes::Subtracted), outer - hole, 1e-9);
     ASSERT_TRUE(g->hasRanks());
     EXPECT_EQ(g->ranks()[0], 1);
     EXPECT_EQ(g->ranks()[1], 2);

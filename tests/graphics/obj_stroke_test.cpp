@@ -238,7 +238,7 @@ TEST_F(ObjStrokeTest, OutlinesMatchGeosBuffers) {
         const Join geosJoin = c.join == 0 ? Join::mitre : c.join == 1 ? Join::round : Join::bevel;
         const double d = c.width * kUm / 2;
         Rings lines = c.path.lines;
-        const double area = out->area(true) * 1e6; // mm² to µm²
+        const double area = out->area(Holes::Subtracted) * 1e6; // mm² to µm²
         double length = 0;
         for (const Ring& l : lines)
             for (size_t i = 1; i < l.size(); ++i)
@@ -259,7 +259,7 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     auto zero = own(new ObjStroke(*g, lineState(0, 0, 0, 10), false, 0, false));
     ObjRef<ObjGraphic> o = own(zero->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(o);
-    EXPECT_NEAR(o->area(true), 100 * kUm * 16 / 1e6, 0.002);
+    EXPECT_NEAR(o->area(Holes::Subtracted), 100 * kUm * 16 / 1e6, 0.002);
 
     // Wide butt caps build the outline with the bounds; up to 10 pt they wait.
     for (double w : {10.0, 12.0}) {
@@ -278,14 +278,14 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     ObjRef<ObjGraphic> d = own(dashed->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->itemCount(), 5);
-    EXPECT_NEAR(d->area(true), 50 * kUm * 2 * kUm / 1e6, 0.01);
+    EXPECT_NEAR(d->area(Holes::Subtracted), 50 * kUm * 2 * kUm / 1e6, 0.01);
 
     // A pending transform is applied to the outline and follows later transforms.
     auto moved = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
     moved->transform(ObjTrfm(2, 0, 0, 0, 2, 0), false);
     ObjRef<ObjGraphic> m = own(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(m);
-    EXPECT_NEAR(m->area(true), 4 * 100 * kUm * 2 * kUm / 1e6, 0.01);
+    EXPECT_NEAR(m->area(Holes::Subtracted), 4 * 100 * kUm * 2 * kUm / 1e6, 0.01);
     moved->transform(ObjTrfm(1000, 0), false);
     EXPECT_NEAR(moved->outline()->bounds()->x0, -2 * kUm + 1000, 1);
     moved->dropTransform();

@@ -319,7 +319,7 @@ TEST(TraceMaskTest, TracesTheRasterRouteOfTheGeometry) {
         ObjGraphic* out = nullptr;
         ASSERT_EQ(rasterCombine(a, &b, c.code, 600, &out), 0);
         ASSERT_NE(out, nullptr);
-        EXPECT_NEAR(out->area(true), c.area, 0.002);
+        EXPECT_NEAR(out->area(Holes::Subtracted), c.area, 0.002);
         Object::Release(out);
     }
     // Disjoint intersection: truly empty, no outline.

@@ -129,7 +129,7 @@ TEST(TrapZones, LaterSetsTakeTheOverlapsAndEqualSetsJoin) {
         for (size_t i = 0; i < c.sets; ++i) {
             ASSERT_TRUE(s.params[i]->zone());
             // The graphic model gives areas in square millimetres.
-            const double area = s.params[i]->zone()->area(true) * 1e6 / (kUm * kUm);
+            const double area = s.params[i]->zone()->area(Holes::Subtracted) * 1e6 / (kUm * kUm);
             EXPECT_NEAR(area, expected[i], 1e-3 * expected[i] + 0.01) << "set " << i;
         }
     }
