@@ -229,9 +229,9 @@ void BM_EngineConvert(benchmark::State& state) {
         PDFColMatch tool(doc.pd(), FilePath(folder().path().c_str()), &info, nullptr, nullptr,
                          FilePath());
         CmmPara para;
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.defaultIntent = 1;
         para.spotMap = true;
         CMMPage page(&tool, folder().path().c_str(), &info, nullptr, nullptr);

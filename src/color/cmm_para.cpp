@@ -123,7 +123,7 @@ CmmPara::CmmPara(const char* folder, const char* rgbProfile, const char* outputP
     const char* names[5] = {nullptr, nullptr, rgbProfile, rgbProfile, outputProfile};
     const int intents[6] = {2, 2, rgbIntent, rgbIntent, otherIntent, otherIntent};
     init(folder, names, intents, false, spotMap_, spotCount, spotNames_, false, false, 0, 0, 1.0,
-         false, false, false, 1, true, true, true, false, false, false);
+         false, false, false, 1, true, true, true, false, false, CmmPara::ProfileCheck::None);
 }
 
 CmmPara::CmmPara(const ConfigFile& file, bool* ok, const char* folder) {
@@ -149,7 +149,7 @@ void CmmPara::init(const char* folder, const char* const names[5], const int int
                    bool knockout, bool blackOvp_, int kisKIma_, int kisKGra_, double blackLimit_,
                    bool ignoreCMYK_, bool ignoreRGB_, bool ignoreGray_, int cmykOPM_,
                    bool toGrayRGB_, bool whiteKO_, bool ovpGray_, bool pdfxTarget_,
-                   bool pdfxCreate_, bool check) {
+                   bool pdfxCreate_, ProfileCheck check) {
     *this = CmmPara();
     for (int slot = 0; slot < 5; ++slot)
         setProfile(names[slot], folder, slot, check);
@@ -184,7 +184,7 @@ void CmmPara::init(const char* folder, const char* const names[5], const int int
     pdfxCreate = pdfxCreate_;
 }
 
-void CmmPara::setProfile(const char* name, const char* folder, int slot, bool check) {
+void CmmPara::setProfile(const char* name, const char* folder, int slot, ProfileCheck check) {
     if (slot < 0 || slot >= kSlots)
         return;
     profileName[slot].reset();
@@ -204,34 +204,34 @@ void CmmPara::setProfile(const char* name, const char* folder, int slot, bool ch
     } else {
         profileName[slot] = text;
         profilePath[slot] = dir + text;
-        if (check && !cmmFileExists(*profilePath[slot]))
+        if (check == ProfileCheck::Exists && !cmmFileExists(*profilePath[slot]))
             profilePath[slot] = text;
     }
     profileUse[slot] = true;
 }
 
 void CmmPara::setCMYKProfiles(const char* image, const char* graphic, const char* folder) {
-    setProfile(image, folder, kCMYKImage, true);
-    setProfile(graphic, folder, kCMYKGraphic, true);
+    setProfile(image, folder, kCMYKImage, CmmPara::ProfileCheck::Exists);
+    setProfile(graphic, folder, kCMYKGraphic, CmmPara::ProfileCheck::Exists);
 }
 
 void CmmPara::setRGBProfiles(const char* image, const char* graphic, const char* folder) {
-    setProfile(image, folder, kRGBImage, true);
-    setProfile(graphic, folder, kRGBGraphic, true);
+    setProfile(image, folder, kRGBImage, CmmPara::ProfileCheck::Exists);
+    setProfile(graphic, folder, kRGBGraphic, CmmPara::ProfileCheck::Exists);
 }
 
 void CmmPara::setDevNProfiles(const char* image, const char* graphic, const char* folder) {
-    setProfile(image, folder, kDevNImage, true);
-    setProfile(graphic, folder, kDevNGraphic, true);
+    setProfile(image, folder, kDevNImage, CmmPara::ProfileCheck::Exists);
+    setProfile(graphic, folder, kDevNGraphic, CmmPara::ProfileCheck::Exists);
 }
 
 void CmmPara::setGrayProfiles(const char* image, const char* graphic, const char* folder) {
-    setProfile(image, folder, kGrayImage, true);
-    setProfile(graphic, folder, kGrayGraphic, true);
+    setProfile(image, folder, kGrayImage, CmmPara::ProfileCheck::Exists);
+    setProfile(graphic, folder, kGrayGraphic, CmmPara::ProfileCheck::Exists);
 }
 
 void CmmPara::setOutputProfile(const char* name, const char* folder) {
-    setProfile(name, folder, kOutput, true);
+    setProfile(name, folder, kOutput, CmmPara::ProfileCheck::Exists);
 }
 
 void CmmPara::addSpotName(const char* name) {

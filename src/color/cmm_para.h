@@ -69,15 +69,19 @@ public:
     CmmPara& operator=(const CmmPara&) = default;
     ~CmmPara();
 
+    // Whether a name joined to the folder must name an existing file (else the name stands as
+    // given), or is taken as joined.
+    enum class ProfileCheck { None, Exists };
+
     // names: five profile names for slots 0..4; intents: CMYK/DeviceN/gray images, graphics,
     // RGB image, RGB graphics, other images, other graphics.
     void init(const char* folder, const char* const names[5], const int intents[6],
               bool grayUseCMYK, bool spotMap, int spotCount, const char* const* spotNames,
               bool knockout, bool blackOvp, int kisKIma, int kisKGra, double blackLimit,
               bool ignoreCMYK, bool ignoreRGB, bool ignoreGray, int cmykOPM, bool toGrayRGB,
-              bool whiteKO, bool ovpGray, bool pdfxTarget, bool pdfxCreate, bool check);
+              bool whiteKO, bool ovpGray, bool pdfxTarget, bool pdfxCreate, ProfileCheck check);
 
-    void setProfile(const char* name, const char* folder, int slot, bool check);
+    void setProfile(const char* name, const char* folder, int slot, ProfileCheck check);
     void setCMYKProfiles(const char* image, const char* graphic, const char* folder);
     void setRGBProfiles(const char* image, const char* graphic, const char* folder);
     void setDevNProfiles(const char* image, const char* graphic, const char* folder);

@@ -30,10 +30,11 @@ CmmPara readBack(const std::string& text, const char* folder, bool* ok = nullptr
 
 CmmPara fullSet(const std::string& folder) {
     CmmPara p;
-    p.setProfile("press.icc", folder.c_str(), CmmPara::kOutput, true);
-    p.setProfile("rgb.icc", folder.c_str(), CmmPara::kRGBImage, true);
-    p.setProfile("rgb.icc", folder.c_str(), CmmPara::kRGBGraphic, true);
-    p.setProfile("sub/gray.icc", folder.c_str(), CmmPara::kGrayGraphic, true);
+    p.setProfile("press.icc", folder.c_str(), CmmPara::kOutput, CmmPara::ProfileCheck::Exists);
+    p.setProfile("rgb.icc", folder.c_str(), CmmPara::kRGBImage, CmmPara::ProfileCheck::Exists);
+    p.setProfile("rgb.icc", folder.c_str(), CmmPara::kRGBGraphic, CmmPara::ProfileCheck::Exists);
+    p.setProfile("sub/gray.icc", folder.c_str(), CmmPara::kGrayGraphic,
+                 CmmPara::ProfileCheck::Exists);
     p.profileUse[CmmPara::kRGBGraphic] = false;
     for (int k = 0; k < CmmPara::kKinds; ++k) {
         p.intent[k] = k % 5 == 4 ? 9 : k % 4;

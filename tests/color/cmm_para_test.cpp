@@ -31,15 +31,17 @@ TEST(CmmPara, ProfileNamesResolveAgainstTheFolder) {
     const std::string folder = dir.path().string() + "/";
     fptest::writeFile(dir / "press.icc", "x");
     CmmPara p;
-    p.setProfile((folder + "press.icc").c_str(), folder.c_str(), CmmPara::kOutput, true);
+    p.setProfile((folder + "press.icc").c_str(), folder.c_str(), CmmPara::kOutput,
+                 CmmPara::ProfileCheck::Exists);
     EXPECT_STREQ(p.profileNameOf(4), "press.icc");
     EXPECT_EQ(std::string(p.profilePathOf(4)), folder + "press.icc");
     EXPECT_TRUE(p.profileUse[4]);
-    p.setProfile("press.icc", folder.c_str(), CmmPara::kCMYKImage, true);
+    p.setProfile("press.icc", folder.c_str(), CmmPara::kCMYKImage, CmmPara::ProfileCheck::Exists);
     EXPECT_EQ(std::string(p.profilePathOf(0)), folder + "press.icc");
-    p.setProfile("/elsewhere/other.icc", folder.c_str(), CmmPara::kCMYKGraphic, true);
+    p.setProfile("/elsewhere/other.icc", folder.c_str(), CmmPara::kCMYKGraphic,
+                 CmmPara::ProfileCheck::Exists);
     EXPECT_STREQ(p.profilePathOf(1), "/elsewhere/other.icc");
-    p.setProfile("", folder.c_str(), CmmPara::kCMYKGraphic, true);
+    p.setProfile("", folder.c_str(), CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::Exists);
     EXPECT_FALSE(p.profileUse[1]);
     EXPECT_EQ(p.profileNameOf(1), nullptr);
     std::string root;
@@ -48,10 +50,11 @@ TEST(CmmPara, ProfileNamesResolveAgainstTheFolder) {
     // A folder given without its separator is one only up to a separator.
     fptest::writeFile(dir / "ICC2" / "x.icc", "x");
     const std::string bare = dir.path().string() + "/ICC";
-    p.setProfile((folder + "ICC2/x.icc").c_str(), bare.c_str(), CmmPara::kRGBImage, true);
+    p.setProfile((folder + "ICC2/x.icc").c_str(), bare.c_str(), CmmPara::kRGBImage,
+                 CmmPara::ProfileCheck::Exists);
     EXPECT_EQ(std::string(p.profileNameOf(CmmPara::kRGBImage)), folder + "ICC2/x.icc");
     p.setProfile((folder + "press.icc").c_str(), dir.path().string().c_str(), CmmPara::kRGBImage,
-                 true);
+                 CmmPara::ProfileCheck::Exists);
     EXPECT_STREQ(p.profileNameOf(CmmPara::kRGBImage), "press.icc");
 }
 
@@ -64,7 +67,7 @@ TEST(CmmPara, DefaultsAndInit) {
     const int intents[6] = {0, 1, 2, 3, 2, 3};
     CmmPara p;
     p.init(nullptr, names, intents, true, true, 0, nullptr, true, true, 5, 0, 0.955, false, false,
-           false, 3, true, false, false, false, true, false);
+           false, 3, true, false, false, false, true, CmmPara::ProfileCheck::None);
     EXPECT_EQ(p.blackLimit, 9550);
     EXPECT_EQ(p.kisKIma, 1);
     EXPECT_EQ(p.kisKGra, 0);
@@ -96,7 +99,7 @@ TEST(CmmPara, AllKnockoutNeedsBothKnockoutOptions) {
     const int intents[6] = {1, 1, 1, 1, 1, 1};
     CmmPara p;
     p.init(nullptr, names, intents, false, false, 0, nullptr, true, false, 0, 0, 1.0, false, false,
-           false, 0, false, false, false, false, false, false);
+           false, 0, false, false, false, false, false, CmmPara::ProfileCheck::None);
     EXPECT_TRUE(p.isAllKnockout());
 }
 
@@ -104,9 +107,9 @@ TEST(CmmPara, SourceProfilesIntentsAndColorants) {
     bindHost();
     TestDoc doc(1);
     CmmPara p;
-    p.setProfile("cmyk-ima.icc", nullptr, CmmPara::kCMYKImage, false);
-    p.setProfile("cmyk-gra.icc", nullptr, CmmPara::kCMYKGraphic, false);
-    p.setProfile("devn.icc", nullptr, CmmPara::kDevNImage, false);
+    p.setProfile("cmyk-ima.icc", nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
+    p.setProfile("cmyk-gra.icc", nullptr, CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::None);
+    p.setProfile("devn.icc", nullptr, CmmPara::kDevNImage, CmmPara::ProfileCheck::None);
     p.grayGraUseCMYK = true;
     const char* colorants[2] = {"Orange", "Green"};
     p.setDevNColorants(2, colorants);
@@ -210,42 +213,51 @@ TEST(CmmPara, KeyFileWritesConditionalKeysOnlyWhereTheyDiffer) {
         std::vector<const char*> absent;
     };
     const Case cases[] = {
-        {"defaults", [](CmmPara&) {}, {{"IGN_EP", 0}, {"ALLKO", 0}, {"CMM_VERS", 1}},
+        {"defaults",
+         [](CmmPara&) {},
+         {{"IGN_EP", 0}, {"ALLKO", 0}, {"CMM_VERS", 1}},
          {"USE_OUT_PROFILE", "RI_ICC_IMAGE", "RI_SPOT_GRAFIK", "BPC_CMYK_IMAGE", "BPC_ICC_IMAGE",
-          "IGN_CMYKEP", "IGN_GRAY", "COLKO", "GRAYKO", "IMAFILT", "JPEGQ", "RPATH",
-          "CMYK_PROFILE", "WHITE_BG"}},
+          "IGN_CMYKEP", "IGN_GRAY", "COLKO", "GRAYKO", "IMAFILT", "JPEGQ", "RPATH", "CMYK_PROFILE",
+          "WHITE_BG"}},
         {"named slot switched off",
          [](CmmPara& p) {
-             p.setProfile("out.icc", nullptr, CmmPara::kOutput, false);
+             p.setProfile("out.icc", nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
              p.profileUse[CmmPara::kOutput] = false;
          },
-         {{"USE_OUT_PROFILE", 0}}, {}},
-        {"unnamed slot switched on", [](CmmPara& p) { p.profileUse[CmmPara::kCMYKImage] = true; },
-         {{"USE_CMYK_IMAGE", 1}}, {"CMYK_IMAGE_PROFILE"}},
+         {{"USE_OUT_PROFILE", 0}},
+         {}},
+        {"unnamed slot switched on",
+         [](CmmPara& p) { p.profileUse[CmmPara::kCMYKImage] = true; },
+         {{"USE_CMYK_IMAGE", 1}},
+         {"CMYK_IMAGE_PROFILE"}},
         {"ICC and spot kinds apart from the calibrated ones",
          [](CmmPara& p) {
              p.intent[CmmPara::kKindICC] = 3;
              p.bpc[CmmPara::kKindSpot + 1] = true;
          },
-         {{"RI_ICC_IMAGE", 3}, {"BPC_SPOT_GRAFIK", 1}}, {"RI_ICC_GRAFIK", "BPC_SPOT_IMAGE"}},
+         {{"RI_ICC_IMAGE", 3}, {"BPC_SPOT_GRAFIK", 1}},
+         {"RI_ICC_GRAFIK", "BPC_SPOT_IMAGE"}},
         {"calibrated kinds carry the others along",
          [](CmmPara& p) {
              p.bpc[CmmPara::kKindCal] = true;
              p.bpc[CmmPara::kKindICC] = true;
          },
-         {{"BPC_CAL_IMAGE", 1}}, {"BPC_ICC_IMAGE", "BPC_CAL_GRAFIK"}},
+         {{"BPC_CAL_IMAGE", 1}},
+         {"BPC_ICC_IMAGE", "BPC_CAL_GRAFIK"}},
         {"ignore and knockout pairs apart",
          [](CmmPara& p) {
              p.ignoreGray = true;
              p.colorKO = true;
          },
-         {{"IGN_CMYKEP", 0}, {"IGN_GRAY", 1}, {"COLKO", 1}, {"GRAYKO", 0}}, {"IGN_EP", "ALLKO"}},
+         {{"IGN_CMYKEP", 0}, {"IGN_GRAY", 1}, {"COLKO", 1}, {"GRAYKO", 0}},
+         {"IGN_EP", "ALLKO"}},
         {"filter and quality",
          [](CmmPara& p) {
              p.filter = 4;
              p.quality = 55;
          },
-         {{"IMAFILT", 4}, {"JPEGQ", 55}}, {}},
+         {{"IMAFILT", 4}, {"JPEGQ", 55}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -279,7 +291,8 @@ TEST(CmmPara, KeyFileNamesResolveInTheReadersFolder) {
     fptest::writeFile(one / "press.icc", "x");
     fptest::writeFile(two / "press.icc", "x");
     CmmPara p;
-    p.setProfile((first + "press.icc").c_str(), first.c_str(), CmmPara::kOutput, true);
+    p.setProfile((first + "press.icc").c_str(), first.c_str(), CmmPara::kOutput,
+                 CmmPara::ProfileCheck::Exists);
     p.defaultProfile = first + "press.icc";
     ConfigFile out;
     ASSERT_TRUE(p.writeConfig(out));

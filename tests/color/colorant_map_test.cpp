@@ -124,7 +124,7 @@ TEST(ColorantMap, TargetKindsAndInks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         CmmPara para;
-        para.setProfile(c.profile, nullptr, CmmPara::kOutput, false);
+        para.setProfile(c.profile, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.targetCS = 12;
         AnyInfo info;
         para.updateTargetCS(&info);
@@ -137,7 +137,7 @@ TEST(ColorantMap, TargetKindsAndInks) {
         EXPECT_EQ(names, c.inks);
     }
     CmmPara missing;
-    missing.setProfile("/nonexistent.icc", nullptr, CmmPara::kOutput, false);
+    missing.setProfile("/nonexistent.icc", nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     missing.targetCS = 7;
     missing.updateTargetCS(nullptr);
     EXPECT_EQ(missing.targetCS, 7);

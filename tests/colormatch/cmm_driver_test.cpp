@@ -96,7 +96,7 @@ TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
     {
         // No output profile and no spot folder: no target, no count, no report; the page stays.
         Engine e;
-        e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
+        e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         countedPage(e, 0);
         const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
         EXPECT_TRUE(e.run()) << messages(e.info);
@@ -228,8 +228,9 @@ TEST(CMMRun, StaleMarkersInTheFileSteerNothing) {
     // set converting CMYK; the marker goes on one of them before the run.
     auto convert = [&](const Case* c, const fs::path& file) {
         Engine e;
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         e.para.partCMM = true;
         CosDoc d = e.doc.cos();
         CosObj image =

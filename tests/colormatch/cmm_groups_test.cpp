@@ -207,10 +207,10 @@ TEST(CMMPageGroups, SoftMasksFollowTheirHoldersGroup) {
         CosDoc d = e.doc.cos();
         if (c.target == Gray)
             e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kOutput,
-                              false);
+                              CmmPara::ProfileCheck::None);
         if (c.target == Lab)
             e.para.setProfile("/usr/share/color/icc/LCMSLABI.ICM", nullptr, CmmPara::kOutput,
-                              false);
+                              CmmPara::ProfileCheck::None);
         CosObj pageGroup = CosNewNull();
         if (c.pageSpace) {
             pageGroup = dict(d, true);

@@ -106,7 +106,7 @@ TEST(CMMImageSet, ImagesWithoutAProfileStayAndMarkTheirInks) {
         Engine e;
         CosDoc d = e.doc.cos();
         if (!c.rgbImageProfile)
-            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, false);
+            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
         const std::string kind(c.kind);
         CosObj image;
         if (kind.rfind("Gray", 0) == 0)
@@ -168,7 +168,7 @@ TEST(CMMImageSet, ImagesLeftOutTakeNoProgressStep) {
         Engine e;
         CosDoc d = e.doc.cos();
         if (!c.rgbImageProfile)
-            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, false);
+            e.para.setProfile(nullptr, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
         CosObj first = imageStream(d, 1, 1, "DeviceRGB", std::string("\x10\x80\xf0", 3));
         CosObj second = imageStream(d, 1, 1, "DeviceRGB", std::string("\xf0\x80\x10", 3));
         if (c.softMask)
@@ -204,7 +204,7 @@ TEST(CMMImageSet, SoftMasksOfOtherImagesAreNotConverted) {
         CosDoc d = e.doc.cos();
         if (grayProfile)
             e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kGrayImage,
-                              false);
+                              CmmPara::ProfileCheck::None);
         else
             e.para.ovpGray = true;
         const std::string rgb("\xff\x00\x00\x20\x60\xa0", 6), alpha("\x40\xc0", 2);
@@ -423,7 +423,8 @@ TEST(CMMImageSet, AnImageLeftAsItIsIsTriedOnce) {
         Engine e(3);
         CosDoc d = e.doc.cos();
         e.para.partCMM = true;
-        e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage,
+                          CmmPara::ProfileCheck::None);
         CosObj image = imageStream(d, 2, 1, spotSpace(d, {"Cyan"}, {{1, 0, 0, 0}}),
                                    std::string("\x40\xc0", 2));
         if (c.unknownFilter)

@@ -51,7 +51,7 @@ TEST(CMMImages, ProcessColorantImagesGoThroughTheCMYKImageProfile) {
         Engine e;
         CosDoc d = e.doc.cos();
         e.para.partCMM = c.partCMM;
-        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
         std::vector<std::array<double, 4>> defs;
         for (const char* n : c.colorants)
             defs.push_back(processOf(n));
@@ -428,7 +428,7 @@ TEST(CMMImages, PaintedImagesTakeTheirOwnOverprint) {
         e.para.blackLimit = static_cast<int16_t>(c.blackLimit);
         e.para.colorKO = c.colorKO;
         e.para.partCMM = c.partCMM;
-        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
         resourcesWith(e.doc, 0, "ColorSpace", "CS0", spotSpace(d, {"Gold"}, {{0, 0.3, 0.9, 0}}));
         CosObj gs = dict(d);
         CosDictPutKeyString(gs, "Type", name(d, "ExtGState"));
@@ -632,7 +632,7 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
             CosDoc d = e.doc.cos();
             if (c.cmykProfile)
                 e.para.setProfile(gsProfile("ps_cmyk.icc").c_str(), nullptr, CmmPara::kCMYKImage,
-                                  false);
+                                  CmmPara::ProfileCheck::None);
             // The set maps the spots to process.
             e.para.spotMap = !c.spots.empty();
             std::vector<std::array<double, 4>> inks;
@@ -721,7 +721,7 @@ TEST(CMMImages, EightBitGrayImagesTakeEachValuesColour) {
         Engine e;
         CosDoc d = e.doc.cos();
         const std::string gray = gsProfile("default_gray.icc");
-        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage, false);
+        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage, CmmPara::ProfileCheck::None);
         const int width = 128, height = 64; // beyond the size converted pixel by pixel
         std::string large(size_t(width) * height, '\0'), small(256, '\0');
         for (size_t i = 0; i < large.size(); ++i)

@@ -71,9 +71,9 @@ struct Engine {
     explicit Engine(int pages = 1)
         : doc(pages),
           tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.defaultIntent = 1;
     }
     bool run(SColTable* table = nullptr) {
@@ -147,7 +147,7 @@ TEST(CMMPageInkClasses, InkTableOutputModesDecideTheSpots) {
         SCOPED_TRACE(c.label);
         Engine e;
         if (c.rgbTarget)
-            e.para.setProfile(kSRGB, nullptr, CmmPara::kOutput, false);
+            e.para.setProfile(kSRGB, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         SColTable table(4);
         table.output = c.tableOutput;
         for (const char* name : {"Orange", "Gold", "Silver"}) {
@@ -306,7 +306,7 @@ TEST(CMMPageLabSpots, LabInksTakeTheIntentTheContentSetLast) {
 TEST(CMMPageLabSpots, WithoutOutputProfileTheTargetIsLab) {
     Engine e;
     CosDoc d = e.doc.cos();
-    e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
+    e.para.setProfile(nullptr, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     e.para.spotMap = true;
     e.para.setSpotProfile(profiles().c_str());
     SColTable inks(4);
@@ -349,8 +349,10 @@ TEST(CMMPageLabSpots, NColourTargetCarriesItsInksBesideKeptSpots) {
         CosDoc d = e.doc.cos();
         const std::string press = c.sevenColour ? sevenColour() : fogra();
         if (c.sevenColour) {
-            e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
-            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput,
+                              CmmPara::ProfileCheck::None);
+            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         }
         e.para.spotMap = true;
         e.para.spotNames = {"Gold"};
@@ -408,7 +410,8 @@ TEST(CMMPageOverprintPlates, WholeConvertedDeviceNKeepsItsProcessPlates) {
         CosDoc d = e.doc.cos();
         // Orange is mapped; its definition paints yellow alone, and magenta adds nothing.
         e.para.spotMap = true;
-        e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         resourcesWith(e.doc, 0, "ColorSpace", "CS0",
                       spotSpace(d, {"Magenta", "Orange"}, {{0, 0, 0, 0}, {0, 0, 1, 0}}));
         CosObj gs = dict(d);
@@ -590,8 +593,8 @@ TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
     Engine e(2);
     CosDoc d = e.doc.cos();
     const std::string press = sevenColour();
-    e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
-    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
+    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::None);
     e.para.spotMap = true;
     SColTable inks(4);
     // Cyan, magenta, yellow, black, orange and green channels.
@@ -786,7 +789,7 @@ TEST(CMMPageSpotModes, SpotModeDecidesCMYKConversionOfSpotImages) {
         CosDoc d = e.doc.cos();
         e.para.spotMap = true;
         e.para.spotCMM = c.spotCMM;
-        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, false);
+        e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
         SColTable inks(4);
         inks.add(std::make_unique<SColor>("Gold", kColorNormal, 0, nullptr, -1.0));
         if (c.inkLayer >= 0) {
@@ -862,7 +865,8 @@ TEST(CMMPageSpots, ProcessValuesBesideKeptSpotsConvertInPlace) {
         Engine e;
         CosDoc d = e.doc.cos();
         if (c.cmykProfile)
-            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         std::vector<std::array<double, 4>> looks;
         for (const char* n : c.colorants) {
             const std::string s(n);
@@ -1204,8 +1208,10 @@ TEST(CMMPageInkTable, SpotsTakeTheirCMYKFromTheTargetOrTheSpotFile) {
         Engine e;
         CosDoc d = e.doc.cos();
         if (sevenColourPress) {
-            e.para.setProfile(sevenColour().c_str(), nullptr, CmmPara::kOutput, false);
-            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(sevenColour().c_str(), nullptr, CmmPara::kOutput,
+                              CmmPara::ProfileCheck::None);
+            e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
             e.para.defaultProfile = fogra();
         }
         resourcesWith(e.doc, 0, "ColorSpace", "CS0", labSpot(d, "Brand", brandLab));

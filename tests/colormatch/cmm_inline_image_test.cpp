@@ -118,8 +118,9 @@ TEST(CMMInlineImages, IndexedArraysConvertTheirLookupOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         setContents(e.doc, 0,
                     std::string("q 20 0 0 10 0 0 cm\nBI /W 2 /H 1 /BPC 8 /CS [/I ") + c.base +
                         "] ID " + std::string("\x00\x01", 2) + " EI Q\n");
@@ -421,8 +422,10 @@ TEST(CMMInlineImages, ProcessColorantsGoThroughTheGraphicsProfiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic,
+                          CmmPara::ProfileCheck::None);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         e.para.partCMM = true;
         CosDoc cos = e.doc.cos();
         std::vector<std::array<double, 4>> looks;

@@ -206,7 +206,8 @@ TEST_P(CMMKeepBlack, PagesKeepBlackOnlyObjectsOnTheBlackPlate) {
                     "0 0 0 0.8 k 200 0 200 200 re f\n"
                     "0 0 0 0.8 k BT /F1 150 Tf 20 450 Td (HH) Tj ET\n");
     }
-    e.para.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                      CmmPara::ProfileCheck::None);
     e.para.grayGraUseCMYK = true; // K alone goes through the profile too
     e.para.kisKGra = static_cast<int16_t>(m.option);
     std::vector<std::vector<std::vector<double>>> wanted;
@@ -331,8 +332,10 @@ TEST_P(CMMKeepBlack, ImagesKeepBlackOnlySamplesOnTheBlackPlate) {
         const Row& r = rows[n];
         SCOPED_TRACE("page " + std::to_string(n + 1) + ", intent " +
                      std::to_string(r.intent->system) + " into " + r.direction->target);
-        e.para.setProfile(r.direction->source.c_str(), nullptr, CmmPara::kCMYKImage, false);
-        e.para.setProfile(r.direction->target.c_str(), nullptr, CmmPara::kOutput, false);
+        e.para.setProfile(r.direction->source.c_str(), nullptr, CmmPara::kCMYKImage,
+                          CmmPara::ProfileCheck::None);
+        e.para.setProfile(r.direction->target.c_str(), nullptr, CmmPara::kOutput,
+                          CmmPara::ProfileCheck::None);
         e.para.intent[CmmPara::kKindCMYK] = r.intent->base;
         e.para.bpc[CmmPara::kKindCMYK] = r.intent->bpc;
         ASSERT_TRUE(e.run(n, n)) << messages(e.info);

@@ -51,9 +51,9 @@ struct Engine {
     explicit Engine(int pages = 1)
         : doc(pages),
           tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.defaultIntent = 1;
     }
     bool run(int first = 0, int last = 0, AnyAbort* abort = nullptr, SColTable* inks = nullptr) {
@@ -136,7 +136,7 @@ TEST(CMMPage, IntentsAndProfilesFollowTheSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.intent) + c.profile);
         Engine e;
-        e.para.setProfile(c.profile, nullptr, CmmPara::kRGBGraphic, false);
+        e.para.setProfile(c.profile, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
         e.para.defaultIntent = c.intent;
         setContents(e.doc, 0, "0.1 0.6 0.9 rg 0 0 10 10 re f\n");
         ASSERT_TRUE(e.run()) << messages(e.info);
@@ -231,7 +231,7 @@ TEST(CMMPage, ProfileCheckRefusesWrongKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Engine e;
-        e.para.setProfile(c.profile, nullptr, c.slot, false);
+        e.para.setProfile(c.profile, nullptr, c.slot, CmmPara::ProfileCheck::None);
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
         const std::string before = e.content();
         EXPECT_FALSE(e.run());
@@ -240,7 +240,7 @@ TEST(CMMPage, ProfileCheckRefusesWrongKinds) {
     }
     // A target profile that is not an output space: an RGB target passes, so does none.
     Engine none;
-    none.para.setProfile(nullptr, nullptr, CmmPara::kOutput, false);
+    none.para.setProfile(nullptr, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     setContents(none.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
     EXPECT_TRUE(none.run());
     EXPECT_FALSE(hasMessage(none.info, 1005));
@@ -905,8 +905,8 @@ TEST(CMMPageObjects, ColouredTilingPatternContentConverts) {
 TEST(CMMPageTargets, SevenColourProfileGivesADeviceNTarget) {
     Engine e;
     const std::string seven = (fptest::binaryDir() / "resources/profiles/test_7CLR.icc").string();
-    e.para.setProfile(seven.c_str(), nullptr, CmmPara::kOutput, false);
-    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.setProfile(seven.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
+    e.para.setProfile(fogra().c_str(), nullptr, CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::None);
     setContents(e.doc, 0, "0.2 0.6 0.9 rg 0 0 10 10 re f\n");
     ASSERT_TRUE(e.run()) << messages(e.info);
     CosObj spaces =
@@ -1151,7 +1151,7 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
         PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr, nullptr,
                          FilePath());
         e.para.defaultIntent = static_cast<int16_t>(c.intent);
-        e.para.setProfile(c.press.c_str(), nullptr, CmmPara::kOutput, false);
+        e.para.setProfile(c.press.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         if (c.bpc)
             e.para.bpc.fill(true);
         CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
@@ -1337,9 +1337,11 @@ TEST(CMMPageObjects, GrayAndBlackOnlyShadingsKeepToTheBlackPlate) {
         Engine e;
         e.para.ovpGray = k.ovpGray;
         if (k.cmykProfile)
-            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         if (k.grayProfile)
-            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic,
+                              CmmPara::ProfileCheck::None);
         CosObj sh = k.c0.size() == 1
                         ? addAxialShading(e, k.space, {k.c0[0]}, {k.c1[0]})
                         : addAxialShading(e, k.space, {k.c0[0], k.c0[1], k.c0[2], k.c0[3]},
@@ -1566,7 +1568,8 @@ TEST(CMMPageObjects, GrayImagesPaintTheBlackPlate) {
 TEST(CMMPageObjects, GrayImagesConvertThroughTheCMYKProfile) {
     const std::string cmykProfile = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
     Engine e;
-    e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKImage, false);
+    e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKImage,
+                      CmmPara::ProfileCheck::None);
     e.para.grayImaUseCMYK = true;
     CosDoc c = e.doc.cos();
     CosObj image = imageStream(c, 2, 1, "DeviceGray", std::string("\x40\xc0", 2));
@@ -2326,9 +2329,11 @@ TEST(CMMPageRules, NeutralsBlackSpotsOverprintPlatesAndInkIntents) {
         e.para.ovpCMM = (c.set & kOvpCMM) != 0;
         e.para.spotMap = (c.set & kSpotMap) != 0;
         if (c.set & kGrayProfile)
-            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+            e.para.setProfile(grayProfile.c_str(), nullptr, CmmPara::kGrayGraphic,
+                              CmmPara::ProfileCheck::None);
         if (c.set & kCMYKProfile)
-            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(cmykProfile.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         if (c.set & kGrayInUse)
             e.para.profileUse[CmmPara::kGrayGraphic] = true;
         CosObj blend = dict(d);
@@ -2408,7 +2413,7 @@ void setEverySourceSlot(CmmPara& para) {
         {CmmPara::kGrayGraphic, gsIcc + "default_gray.icc"},
         {CmmPara::kLab, gsIcc + "lab.icc"}};
     for (const auto& [slot, file] : slots)
-        para.setProfile(file.c_str(), nullptr, slot, false);
+        para.setProfile(file.c_str(), nullptr, slot, CmmPara::ProfileCheck::None);
 }
 
 // Converts pages first..last of the file with every slot set, saves the result to ours and

@@ -65,7 +65,8 @@ TEST(CMMPlates, KeptAndOverprintingBlackTextLiesOnBlackAlone) {
         if (c.cmykProfile) {
             // Black-only colours go through the profile too.
             const std::string source = c.cmykProfile == 2 ? gsProfile("ps_cmyk.icc") : fogra();
-            e.para.setProfile(source.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(source.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
             e.para.grayGraUseCMYK = true;
         }
         e.para.kisKGra = static_cast<int16_t>(c.keepBlack);

@@ -416,8 +416,8 @@ std::unique_ptr<CmmPara> loadSet(SetKind kind, const fs::path& dir) {
     if (!ok)
         return nullptr;
     if (kind == SetKind::SpotsAndRGB) {
-        set->setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        set->setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        set->setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        set->setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
     }
     return set;
 }

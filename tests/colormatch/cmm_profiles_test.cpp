@@ -105,9 +105,9 @@ TEST(CMMPageProfiles, TheCheckRefusesWhatCannotWorkAndNamesTheProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(c.target.c_str(), nullptr, CmmPara::kOutput, false);
+        e.para.setProfile(c.target.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         if (c.slot >= 0)
-            e.para.setProfile(c.source.c_str(), nullptr, c.slot, false);
+            e.para.setProfile(c.source.c_str(), nullptr, c.slot, CmmPara::ProfileCheck::None);
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f 0.1 0.2 0.3 0.4 k 20 0 10 10 re f\n");
         const std::string before = jsonOf(e, "before.pdf");
         const bool ok = e.run();
@@ -141,7 +141,8 @@ TEST(CMMPageProfiles, NColourSourcesWithoutColorantNamesAreReported) {
     for (const Case& c : {Case{p.unnamedSix, true}, Case{named, false}}) {
         SCOPED_TRACE(c.profile);
         Engine e;
-        e.para.setProfile(c.profile.c_str(), nullptr, CmmPara::kDevNImage, false);
+        e.para.setProfile(c.profile.c_str(), nullptr, CmmPara::kDevNImage,
+                          CmmPara::ProfileCheck::None);
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f\n");
         EXPECT_TRUE(e.run()) << messages(e.info);
         EXPECT_EQ(messagesOf(e.info, {90}), c.warned ? std::vector<std::string>{"90 " + c.profile}
@@ -201,10 +202,12 @@ TEST(CMMPageProfiles, TheReportNamesTheProfilesTheRunUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(c.target.c_str(), nullptr, CmmPara::kOutput, false);
+        e.para.setProfile(c.target.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         if (!c.cmykLink.empty()) {
-            e.para.setProfile(c.cmykLink.c_str(), nullptr, CmmPara::kCMYKImage, false);
-            e.para.setProfile(c.cmykLink.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(c.cmykLink.c_str(), nullptr, CmmPara::kCMYKImage,
+                              CmmPara::ProfileCheck::None);
+            e.para.setProfile(c.cmykLink.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         }
         CosDoc d = e.doc.cos();
         resourcesWith(e.doc, 0, "XObject", "Im0",
@@ -251,7 +254,7 @@ TEST(CMMPageProfiles, DamagedProfileFilesOfTheSetLeaveTheDocumentAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(c.file.c_str(), nullptr, c.slot, false);
+        e.para.setProfile(c.file.c_str(), nullptr, c.slot, CmmPara::ProfileCheck::None);
         setContents(e.doc, 0, "1 0 0 rg 0 0 10 10 re f 0.5 g 20 0 10 10 re f\n");
         const std::string before = jsonOf(e, "before.pdf");
         int32_t used = 0;

@@ -348,9 +348,12 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
                 PDFColMatch tool(doc.pd(), FilePath(e.dir.path().c_str()), &e.info, nullptr,
                                  nullptr, FilePath());
                 e.para.defaultIntent = static_cast<int16_t>(intent);
-                e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
-                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
-                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage, false);
+                e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput,
+                                  CmmPara::ProfileCheck::None);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic,
+                                  CmmPara::ProfileCheck::None);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayImage,
+                                  CmmPara::ProfileCheck::None);
                 e.para.bpc.fill(bpc);
                 CMMPage engine(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
                 int32_t images = 0;
@@ -542,8 +545,10 @@ TEST(CMMPage, ContentColoursEqualTransiccForEveryIntentCompensationAndPress) {
                 resourcesWith(e.doc, 0, "ColorSpace", "CS2", calSpace);
                 setContents(e.doc, 0, content);
                 e.para.defaultIntent = static_cast<int16_t>(intent);
-                e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput, false);
-                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+                e.para.setProfile(press.c_str(), nullptr, CmmPara::kOutput,
+                                  CmmPara::ProfileCheck::None);
+                e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic,
+                                  CmmPara::ProfileCheck::None);
                 e.para.bpc.fill(bpc);
                 ASSERT_TRUE(e.run()) << messages(e.info);
                 const std::string out = contentText(e.doc.page(0));

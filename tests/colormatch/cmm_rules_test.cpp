@@ -151,7 +151,8 @@ TEST(CMMPageRules, KeptGrayBlacksConvertAlthoughTheyOverprint) {
         SCOPED_TRACE(c.label);
         cmmtest::Engine e;
         CosDoc d = e.doc.cos();
-        e.para.setProfile(kGsCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(kGsCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         e.para.grayGraUseCMYK = true;
         resourcesWith(e.doc, 0, "ExtGState", "GO", overprintState(d, 1));
         setContents(e.doc, 0, c.content);

@@ -112,8 +112,9 @@ TEST(CMMRun, BlendedFormsKeepCMYKUnlessTheSetConvertsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Engine e;
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
-        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
+        e.para.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
         e.para.blendCMM = c.blendCMM;
         CosDoc d = e.doc.cos();
         CosObj image = imageStream(d, 1, 1, "DeviceCMYK", pixel);

@@ -118,9 +118,11 @@ TEST(CMMShadings, ProcessColorantShadingsGoThroughTheProcessProfiles) {
         CosDoc d = e.doc.cos();
         e.para.partCMM = c.partCMM;
         if (c.cmykSlot)
-            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         if (c.graySlot)
-            e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic, false);
+            e.para.setProfile(gray.c_str(), nullptr, CmmPara::kGrayGraphic,
+                              CmmPara::ProfileCheck::None);
         std::vector<std::array<double, 4>> defs;
         for (const char* n : c.colorants)
             defs.push_back({std::string(n) == "Cyan" ? 1.0 : 0, std::string(n) == "Magenta" ? 1.0 : 0,
@@ -151,7 +153,7 @@ TEST(CMMShadings, ProcessValuesBesideSpotsConvertInPlace) {
     const std::string cmyk = gsProfile("ps_cmyk.icc");
     Engine e;
     CosDoc d = e.doc.cos();
-    e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::None);
     e.para.spotMap = false;
     CosObj space = spotSpace(d, {"Yellow", "Gold", "Cyan", "Magenta", "Black"},
                              {{0, 0, 1, 0}, {0, 0.3, 0.9, 0.1}, {1, 0, 0, 0}, {0, 1, 0, 0},
@@ -493,7 +495,7 @@ TEST(CMMShadings, ShadingsOfSeparatedPagesConvertOnlyToGray) {
         CosDoc d = e.doc.cos();
         if (c.grayTarget)
             e.para.setProfile(gsProfile("default_gray.icc").c_str(), nullptr, CmmPara::kOutput,
-                              false);
+                              CmmPara::ProfileCheck::None);
         CosDictPutKeyString(e.doc.page(0), "PlateColor", name(d, "Cyan"));
         resourcesWith(e.doc, 0, "Shading", "Sh0",
                       axialShading(d, name(d, "DeviceRGB"), {1, 0, 0}, {0, 0, 1}));
@@ -574,7 +576,8 @@ TEST(CMMShadings, DeviceNResultsDropColorantsThatPaintNothing) {
         Engine e;
         CosDoc d = e.doc.cos();
         if (c.cmykSlot)
-            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+            e.para.setProfile(cmyk.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                              CmmPara::ProfileCheck::None);
         std::vector<std::array<double, 4>> defs;
         for (const char* n : c.colorants) {
             const std::string s(n);

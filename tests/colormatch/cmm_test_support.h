@@ -64,9 +64,9 @@ struct Engine {
     explicit Engine(int pages = 1)
         : doc(pages),
           tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()) {
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+        para.setProfile(fogra().c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.defaultIntent = 1;
     }
     bool run(int first = 0, int last = 0) {

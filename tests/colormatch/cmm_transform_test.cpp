@@ -44,7 +44,8 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
     const Case cases[] = {
         {"CMYK into CMYK only with the CMYK-to-CMYK flag",
          [](CmmPara& p) {
-             p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+             p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
          },
          [&](CMMPage& page) {
              EXPECT_EQ(page.findTransform(cmyk, 1, CMMPage::kForGraphics, CMMPage::kCreate, nullptr,
@@ -57,8 +58,9 @@ TEST(CMMTransforms, FindTransformFollowsTheSet) {
          }},
         {"CMYK into an RGB target without the flag",
          [](CmmPara& p) {
-             p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
-             p.setProfile(kSRGB, nullptr, CmmPara::kOutput, false);
+             p.setProfile(kPressCMYK.c_str(), nullptr, CmmPara::kCMYKGraphic,
+                          CmmPara::ProfileCheck::None);
+             p.setProfile(kSRGB, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
          },
          [&](CMMPage& page) {
              expectTransicc(

@@ -65,7 +65,7 @@ struct Fixture {
         gCalls.clear();
         gAnswer = true;
         gNow = 1000;
-        para.setProfile(profile().c_str(), nullptr, CmmPara::kOutput, false);
+        para.setProfile(profile().c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     }
     ~Fixture() {
         registerCMMPageFactory(nullptr);
@@ -173,7 +173,7 @@ TEST(PDFColMatch, VersionTimeAndTrappedPages) {
     gCalls.clear();
     PDFColMatch tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     CmmPara para;
-    para.setProfile("out.icc", nullptr, CmmPara::kOutput, false);
+    para.setProfile("out.icc", nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     for (int p = 1; p < 300; p += 2)
         CosDictPutKeyString(doc.page(p), "Annots", trapNet(doc.cos()));
     gNow = 1000;
@@ -225,8 +225,8 @@ TEST(PDFColMatch, PageRecordRules) {
     // UPDFX with an output-intent text; intents 1 never written, 9 as Disabled; a CMYK image
     // profile whose use flag is off leaves its three keys out.
     p.pdfxTarget = true;
-    p.setProfile("out.icc", nullptr, CmmPara::kOutput, false);
-    p.setProfile("cmyk.icc", nullptr, CmmPara::kCMYKImage, false);
+    p.setProfile("out.icc", nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
+    p.setProfile("cmyk.icc", nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
     p.profileUse[CmmPara::kCMYKImage] = false;
     p.intent[0] = 9;
     p.intent[4] = 9;
@@ -250,10 +250,12 @@ TEST(PDFColMatch, PageRecordRules) {
 TEST(PDFColMatch, ControlNotes) {
     Fixture f(1);
     CmmPara p;
-    p.setProfile("/profiles/press.icc", "/profiles/", CmmPara::kOutput, false);
-    p.setProfile("/profiles/cmyk.icc", "/profiles/", CmmPara::kCMYKImage, false);
+    p.setProfile("/profiles/press.icc", "/profiles/", CmmPara::kOutput,
+                 CmmPara::ProfileCheck::None);
+    p.setProfile("/profiles/cmyk.icc", "/profiles/", CmmPara::kCMYKImage,
+                 CmmPara::ProfileCheck::None);
     p.kisKIma = 2 + 0x10 + 0x40;
-    p.setProfile("rgb.icc", nullptr, CmmPara::kRGBImage, false);
+    p.setProfile("rgb.icc", nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
     p.profileUse[CmmPara::kRGBImage] = false;
     const std::string text = PDFColMatch::controlReportText("Tool", p, "");
     EXPECT_NE(text.find("Output Intent (Press Profile): press.icc\r"), std::string::npos);

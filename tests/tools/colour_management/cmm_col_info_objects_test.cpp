@@ -61,9 +61,9 @@ std::vector<std::string> traceHits(const fs::path& pdf, const std::vector<std::s
 
 CmmPara cmykSet() {
     CmmPara para;
-    para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-    para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-    para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+    para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+    para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+    para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
     para.defaultIntent = 1;
     return para;
 }

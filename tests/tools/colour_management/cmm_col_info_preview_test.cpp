@@ -473,7 +473,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
     auto cmykGraphics = [](CmmPara& p) {
         const std::string press =
             (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
-        p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+        p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, CmmPara::ProfileCheck::None);
     };
     const Case cases[] = {
         {"black stroke of the black types overprints on the kept black",
@@ -750,7 +750,7 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          [](CmmPara& p) {
              const std::string press =
                  (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
-             p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, false);
+             p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKImage, CmmPara::ProfileCheck::None);
              p.partCMM = true;
          },
          spot({"Cyan", "Magenta"}, {0.4, 0.6}),
@@ -772,14 +772,14 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         PreviewDoc d;
         CmmPara para;
         if (c.base == kCMYKTarget) {
-            para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-            para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-            para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+            para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+            para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+            para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
             para.defaultIntent = 1;
         } else if (c.base == kGrayTarget) {
             const std::string gray =
                 (fptest::binaryDir() / "resources/profiles/Gray_DotGain15.icc").string();
-            para.setProfile(gray.c_str(), nullptr, CmmPara::kOutput, false);
+            para.setProfile(gray.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         }
         c.set(para);
         d.colInfo.setParameterSet(&para, nullptr, nullptr);
@@ -910,9 +910,9 @@ TEST(CMMColInfoPreview, ShowingThePreviewLeavesTheDocumentAsItWas) {
         PDFTool tool(shown.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
         CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
         CmmPara para;
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
-        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
-        para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, CmmPara::ProfileCheck::None);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, CmmPara::ProfileCheck::None);
+        para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
         para.defaultIntent = 1;
         para.blackType = 4;
         para.blackOvp = true;
