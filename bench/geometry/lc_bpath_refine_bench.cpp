@@ -51,7 +51,7 @@ Scene build(MemPool* pool, int lines) {
     s.code = s.A->combine(*s.B, LC_PathSet::kSubtract, &s.D, pool, {.markOwners = true});
     if (s.code != 0 || !s.D)
         return s;
-    s.T->computeNesting(true);
+    s.T->computeNesting(LC_PathSet::Clusters::Allowed);
     s.code = s.T->offsetClosed(kWidth, kWidth, true, 0, 0.2, &s.TG, pool);
     if (s.code != 0 || !s.TG)
         return s;
@@ -114,7 +114,7 @@ void BM_TrapZoneWithRefinement(benchmark::State& state) {
         LC_PathSet* B =
             kernelSet(&pool.pool, rectangles(8, 6, 9000, 12000, 40000, 262000, 21500, 27500));
         LC_PathSet* T = kernelSet(&pool.pool, text(int(state.range(0))));
-        T->computeNesting(true);
+        T->computeNesting(LC_PathSet::Clusters::Allowed);
         state.ResumeTiming();
         LC_PathSet* r = nullptr;
         code = T->offsetAndClip(*A, *B, kWidth, kWidth, false, false, 0, 0.2, 0, defaultAim, &calls,

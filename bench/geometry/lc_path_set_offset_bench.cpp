@@ -166,7 +166,7 @@ void BM_SetOffsetClosed(benchmark::State& state, Source src, int32_t d, bool out
         state.PauseTiming();
         pool.pool.used = 0;
         LC_PathSet* s = makeSet(&pool.pool, src, int(state.range(0)));
-        s->computeNesting(true);
+        s->computeNesting(LC_PathSet::Clusters::Allowed);
         state.ResumeTiming();
         r = nullptr;
         code = s->offsetClosed(d, d, outward, join, kStepAngle, &r, &pool.pool);

@@ -57,7 +57,7 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
             code = 1;
     } else {
         code = raw->collectCutContours(*S, geometryOption(1), false, false);
-        if (code == 0 && !S->computeNesting(true))
+        if (code == 0 && !S->computeNesting(LC_PathSet::Clusters::Allowed))
             code = 1;
         if (code == 0) {
             const bool s = c._area > 0;
@@ -168,7 +168,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
                 break;
         }
     }
-    if (code == 0 && result && !result->computeNesting(true))
+    if (code == 0 && result && !result->computeNesting(LC_PathSet::Clusters::Allowed))
         code = 1;
     c._rank = savedRank;
     c._enclosing = savedEnclosing;
@@ -223,7 +223,7 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
     int code = 0;
     bool firstPass = true;
     while (S && S->count > 0) {
-        if (!S->computeNesting(true)) {
+        if (!S->computeNesting(LC_PathSet::Clusters::Allowed)) {
             code = 1;
             break;
         }

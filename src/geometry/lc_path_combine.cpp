@@ -100,9 +100,9 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
     out->result = R;
     if (!overlap) {
         if (kind == 0 || kind == 2) {
-            if (!A.isNested() && !A.computeNesting(true))
+            if (!A.isNested() && !A.computeNesting(LC_PathSet::Clusters::Allowed))
                 return 1;
-            if (kind == 0 && !B.isNested() && !B.computeNesting(true))
+            if (kind == 0 && !B.isNested() && !B.computeNesting(LC_PathSet::Clusters::Allowed))
                 return 1;
             if (!appendContours(*R, A) || (kind == 0 && !appendContours(*R, B)))
                 return 1;
@@ -330,7 +330,7 @@ int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** resu
     if (fine->count == 0)
         return 0;
     fine->resetNesting();
-    if (!fine->computeNesting(true))
+    if (!fine->computeNesting(LC_PathSet::Clusters::Allowed))
         return 1;
     fine->orient({.outlinePositive = true});
     fine->resetNesting();
@@ -431,7 +431,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         LC_PathSet& r = **result;
         if (!nestedAsIs) {
             r.resetNesting();
-            if (!r.computeNesting(true)) {
+            if (!r.computeNesting(LC_PathSet::Clusters::Allowed)) {
                 *result = nullptr;
                 return 1;
             }

@@ -543,7 +543,7 @@ PtrList* LC_PathSet::splitIntoClusters(bool alongX) {
     return clusters->count > 1 ? clusters : nullptr;
 }
 
-bool LC_PathSet::computeNesting(bool allowClusters) {
+bool LC_PathSet::computeNesting(Clusters clusters) {
     const int32_t n = count;
     // Most sets a boolean nests hold one contour: nothing is located for them.
     if (n == 0)
@@ -555,10 +555,10 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
     // Large contours are asked for many points here (every smaller contour in their box).
     LocateScope locate;
     const bool alongX = sweepAlongX();
-    if (allowClusters && n > 99) {
-        if (PtrList* clusters = splitIntoClusters(!alongX)) {
-            for (PtrNode* c = clusters->first; c->item; c = c->next)
-                if (!static_cast<LC_PathSet*>(c->item)->computeNesting(false))
+    if (clusters == Clusters::Allowed && n > 99) {
+        if (PtrList* parts = splitIntoClusters(!alongX)) {
+            for (PtrNode* c = parts->first; c->item; c = c->next)
+                if (!static_cast<LC_PathSet*>(c->item)->computeNesting(Clusters::Whole))
                     return false;
             return true;
         }
@@ -667,7 +667,7 @@ void LC_PathSet::dropListed(PtrList& listed) {
 
 int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean) {
     *removed = 0;
-    if (!isNested() && !computeNesting(true))
+    if (!isNested() && !computeNesting(LC_PathSet::Clusters::Allowed))
         return 1;
     PtrList removal(pool);
     bool ok = true;

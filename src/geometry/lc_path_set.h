@@ -335,7 +335,9 @@ public:
     // Finds each contour's directly enclosing contour and its rank (1 outermost). Keeps old
     // links between the set's contours; links to contours no longer in the set are dropped.
     // False when scratch memory or a list node cannot be had.
-    bool computeNesting(bool allowClusters = true);
+    // Whether a large set (over 99 contours) may be nested cluster by cluster, or as a whole.
+    enum class Clusters { Whole, Allowed };
+    bool computeNesting(Clusters clusters = Clusters::Allowed);
     // The sweep axis with fewer rectangle edges crowded within 10 units; true for x.
     bool sweepAlongX();
     // Groups of contours whose extents along the axis do not overlap, as a list of sets on the

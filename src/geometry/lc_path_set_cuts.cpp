@@ -609,7 +609,7 @@ void traceCutContours(CrossingSearch& s, MemPool* pool, NormalizedContours& n) {
     if (!keepDegenerate)
         dropThinContours(*n.result);
     n.result->resetNesting();
-    if (!n.result->computeNesting(true))
+    if (!n.result->computeNesting(LC_PathSet::Clusters::Allowed))
         s.ok = false;
 }
 

@@ -81,7 +81,7 @@ LC_PathSet* copyContours(const LC_PathSet& from, MemPool* pool) {
 // union's operand), with the nesting left unknown. False when the nesting cannot be had.
 bool orientPieces(LC_PathSet& pieces) {
     pieces.resetNesting();
-    if (!pieces.computeNesting(true))
+    if (!pieces.computeNesting(LC_PathSet::Clusters::Allowed))
         return false;
     pieces.orient({.outlinePositive = true});
     pieces.resetNesting();
@@ -348,7 +348,7 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
 int clampImplausibleOffset(LC_PathSet& set, LC_PathSet& implausible, const SetOffset& o,
                            LC_PathSet** result) {
     if (!set.isNested())
-        set.computeNesting(true);
+        set.computeNesting(LC_PathSet::Clusters::Allowed);
     LC_PathSet* clamped = nullptr;
     countSetOpStep(STEP_SET_OFFSET_CLAMPED);
     implausible.resetNesting();
@@ -374,7 +374,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         return 0;
     if (!pool)
         return 1;
-    if (!isNested() && !computeNesting(true))
+    if (!isNested() && !computeNesting(LC_PathSet::Clusters::Allowed))
         return 1;
     const int32_t maxR = maxRank();
     if (maxR < 0 || maxR > 1000000)

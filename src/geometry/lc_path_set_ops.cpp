@@ -73,7 +73,7 @@ double LC_PathSet::area(bool signedForm) {
         forEach([&](LC_Path* p) { a += std::fabs(p->_area); });
         return a;
     }
-    if (!isNested() && !computeNesting(true))
+    if (!isNested() && !computeNesting(LC_PathSet::Clusters::Allowed))
         return 0;
     double a = 0;
     forEach(
@@ -233,7 +233,7 @@ int LC_PathSet::settleNesting(GeoBox* kept) {
         *kept = GeoBox{1, 1, 0, 0};
     if (count > 0) {
         resetNesting();
-        if (!computeNesting(true))
+        if (!computeNesting(LC_PathSet::Clusters::Allowed))
             return 1;
     }
     if (count > 1) {

@@ -661,7 +661,7 @@ TEST(KernelServices, RanksAndNesting) {
     three.add(rect(0, 0, 10000, 10000));
     three.add(rect(2000, 2000, 8000, 8000, true));
     three.add(rect(4000, 4000, 6000, 6000));
-    EXPECT_TRUE(three.set.computeNesting(true));
+    EXPECT_TRUE(three.set.computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(three.paths[0]->_rank, 1);
     EXPECT_EQ(three.paths[1]->_rank, 2);
     EXPECT_EQ(three.paths[2]->_rank, 3);
@@ -779,7 +779,7 @@ TEST(KernelServices, OffsetsWithTheAngleByValue) {
     {
         Set s(&pool.pool);
         s.add(rect(0, 0, 1000, 1000));
-        ASSERT_TRUE(s.set.computeNesting(true));
+        ASSERT_TRUE(s.set.computeNesting(LC_PathSet::Clusters::Allowed));
         LC_PathSet* out = nullptr;
         const double angle = 0;
         ASSERT_EQ(s.set.offsetClosed(100, 100, true, 0, angle, &out, &pool.pool), 0);
@@ -824,7 +824,7 @@ TEST(KernelServices, OffsetAndClipBuildsTheZoneInsideTheClip) {
     clip.add(rect(1000, 0, 2000, 1000));
     second.add(rect(5000, 5000, 6000, 6000));
     for (Set* s : {&object, &clip, &second})
-        ASSERT_TRUE(s->set.computeNesting(true));
+        ASSERT_TRUE(s->set.computeNesting(LC_PathSet::Clusters::Allowed));
     LC_PathSet* zone = nullptr;
     ASSERT_EQ(object.set.offsetAndClip(clip.set, second.set, 100, 100, true, false, 0, 0.1, 0,
                                        nullptr, nullptr, &zone, &pool.pool),

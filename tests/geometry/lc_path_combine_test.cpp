@@ -58,7 +58,7 @@ void expectCleanResult(LC_PathSet* r) {
         return;
     EXPECT_FALSE(geo_oracle::ringsCross(geo_oracle::flattenSet(*r)));
     r->resetNesting();
-    ASSERT_TRUE(r->computeNesting(true));
+    ASSERT_TRUE(r->computeNesting(LC_PathSet::Clusters::Allowed));
     r->forEach([](LC_Path* p) {
         EXPECT_TRUE(p->isClosed());
         EXPECT_EQ(p->_rank % 2 == 1, p->_area > 0) << "rank " << p->_rank;
@@ -148,7 +148,7 @@ TEST(LC_PathSetOps, AreaScaleRectanglesAndIdentical) {
 
     // orientation by rank
     s->resetNesting();
-    ASSERT_TRUE(s->computeNesting(false));
+    ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Whole));
     s->orient({.holePositive = true});
     s->forEach([](LC_Path* p) { EXPECT_EQ(p->_rank == 1, p->_area < 0); });
 

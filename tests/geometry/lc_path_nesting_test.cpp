@@ -55,11 +55,11 @@ void expectRanksMatchGeos(LC_PathSet* set) {
 TEST(LC_PathSetNesting, EdgeCasesOfTheSweep) {
     PoolHolder ph;
     LC_PathSet* one = rectSet(ph, 0, 0, 1000, 1000);
-    EXPECT_TRUE(one->computeNesting(true));
+    EXPECT_TRUE(one->computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(static_cast<LC_Path*>(one->first->item)->_rank, 1);
 
     LC_PathSet* empty = ph.newSet();
-    EXPECT_TRUE(empty->computeNesting(true));
+    EXPECT_TRUE(empty->computeNesting(LC_PathSet::Clusters::Allowed));
 
     // concentric rectangles, square with hole and island, listed inner first
     LC_PathSet* s = ph.newSet();
@@ -69,7 +69,7 @@ TEST(LC_PathSetNesting, EdgeCasesOfTheSweep) {
     s->append(island);
     s->append(hole);
     s->append(outer);
-    ASSERT_TRUE(s->computeNesting(false));
+    ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Whole));
     EXPECT_EQ(outer->_rank, 1);
     EXPECT_EQ(hole->_rank, 2);
     EXPECT_EQ(island->_rank, 3);
@@ -82,7 +82,7 @@ TEST(LC_PathSetNesting, EdgeCasesOfTheSweep) {
     LC_Path* t2 = ph.rect(0, 0, 5000, 5000);
     twins->append(t2);
     twins->append(t1);
-    ASSERT_TRUE(twins->computeNesting(false));
+    ASSERT_TRUE(twins->computeNesting(LC_PathSet::Clusters::Whole));
     EXPECT_EQ(std::min(t1->_rank, t2->_rank), 1);
     EXPECT_EQ(std::max(t1->_rank, t2->_rank), 2);
     EXPECT_EQ(t1->_rank, 1); // equal areas: the lower identity (earlier in the pool) is outer
@@ -94,7 +94,7 @@ TEST(LC_PathSetNesting, EdgeCasesOfTheSweep) {
     LC_Path* l2 = ph.rect(3000, 3000, 9000, 9000);
     ls->append(l1);
     ls->append(l2);
-    ASSERT_TRUE(ls->computeNesting(false));
+    ASSERT_TRUE(ls->computeNesting(LC_PathSet::Clusters::Whole));
     EXPECT_EQ(l1->_rank, 1);
     EXPECT_EQ(l2->_rank, 1);
 }
@@ -114,7 +114,9 @@ TEST(LC_PathSetNesting, SeededNestedStarsRankAsGeosContainmentDepth) {
         LC_PathSet* shuffled = ph.newSet();
         for (LC_Path* p : order)
             shuffled->append(p);
-        ASSERT_TRUE(shuffled->computeNesting(seed % 2 == 0)) << seed;
+        ASSERT_TRUE(shuffled->computeNesting(seed % 2 == 0 ? LC_PathSet::Clusters::Allowed
+                                                           : LC_PathSet::Clusters::Whole))
+            << seed;
         SCOPED_TRACE(seed);
         expectRanksMatchGeos(shuffled);
     }
@@ -131,12 +133,12 @@ TEST(LC_PathSetNesting, PastNinetyNineContoursClustersGiveTheSameRanks) {
             nestedStars(ph, set, rng, k * 25000, g * 1000000, 10000, 2, &order);
     ASSERT_GT(set->count, 99);
     ASSERT_NE(set->splitIntoClusters(false), nullptr);
-    ASSERT_TRUE(set->computeNesting(true));
+    ASSERT_TRUE(set->computeNesting(LC_PathSet::Clusters::Allowed));
     expectRanksMatchGeos(set);
     std::vector<int32_t> clustered;
     set->forEach([&](LC_Path* p) { clustered.push_back(p->_rank); });
     set->resetNesting();
-    ASSERT_TRUE(set->computeNesting(false));
+    ASSERT_TRUE(set->computeNesting(LC_PathSet::Clusters::Whole));
     size_t i = 0;
     set->forEach([&](LC_Path* p) { EXPECT_EQ(p->_rank, clustered[i++]); });
 }
@@ -152,13 +154,13 @@ TEST(LC_PathSetNesting, LargeRandomSetsWithoutPoolUseTheHeap) {
     for (LC_Path* p : order)
         heap.append(p);
     const int32_t used = ph.get()->used;
-    ASSERT_TRUE(heap.computeNesting(true));
+    ASSERT_TRUE(heap.computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(ph.get()->used, used);
     expectRanksMatchGeos(&heap);
     // with a pool, the scratch area is given back
     pooled->resetNesting();
     const int32_t before = ph.get()->used;
-    ASSERT_TRUE(pooled->computeNesting(false));
+    ASSERT_TRUE(pooled->computeNesting(LC_PathSet::Clusters::Whole));
     EXPECT_EQ(ph.get()->used, before);
 }
 
@@ -168,7 +170,7 @@ TEST(LC_PathSetNesting, FullPoolFailsAndLeavesRanks) {
     for (int i = 0; i < 20; ++i)
         s->append(ph.rect(i * 100, i * 100, 10000 - i * 100, 10000 - i * 100));
     ph.get()->used = ph.get()->capacity - 8;
-    EXPECT_FALSE(s->computeNesting(false));
+    EXPECT_FALSE(s->computeNesting(LC_PathSet::Clusters::Whole));
     s->forEach([](LC_Path* p) { EXPECT_EQ(p->_rank, 0); });
 }
 

@@ -272,7 +272,7 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             int32_t removed = 0;
             ASSERT_EQ(out->removeRedundant(&removed, 0, true), 0);
             out->resetNesting();
-            ASSERT_TRUE(out->computeNesting(true));
+            ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
             const ClipperLib::Paths wound =
                 coverage(geo_oracle::flattenSet(*out), ClipperLib::pftEvenOdd);
             EXPECT_LT(kClipper.xorArea(wound, nonZero), slack)

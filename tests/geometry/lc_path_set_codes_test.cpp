@@ -91,7 +91,7 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
         s->append(outline);
         s->append(hole);
         if (c.prep != Prep::Fresh) {
-            ASSERT_TRUE(s->computeNesting(true));
+            ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
         }
         if (c.prep == Prep::Cleared)
             s->resetNesting();
@@ -125,7 +125,7 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
         EXPECT_EQ(snapshot(*s).points, before.points);
 
         out->resetNesting();
-        ASSERT_TRUE(out->computeNesting(true));
+        ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
         const std::vector<Ring> have = geo_oracle::flattenSet(*out);
         ClipperLib::Clipper cl;
         cl.AddPaths(kClipper.paths(have), ClipperLib::ptSubject, true);
@@ -147,7 +147,7 @@ TEST(LC_PathSetCodes, NestingDropsLinksToContoursOutsideTheSet) {
     LC_Path* inner = ph.rect(15000, 15000, 25000, 25000);
     for (LC_Path* p : {outer, middle, inner})
         s->append(p);
-    ASSERT_TRUE(s->computeNesting(true));
+    ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(inner->_rank, 3);
     EXPECT_NEAR(s->area(true), 1600 - 400 + 100, 1e-9);
 
@@ -156,7 +156,7 @@ TEST(LC_PathSetCodes, NestingDropsLinksToContoursOutsideTheSet) {
     middle->reverse();
     s->append(ph.rect(100000, 0, 110000, 10000));
     EXPECT_FALSE(s->isNested());
-    ASSERT_TRUE(s->computeNesting(true));
+    ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(middle->_enclosing, nullptr);
     EXPECT_EQ(middle->_rank, 1);
     EXPECT_EQ(inner->_enclosing, middle);

@@ -123,7 +123,7 @@ TEST(LC_PathSetKeyhole, SquareFrameAtEveryScale) {
             EXPECT_EQ(stepsOf(ts.trace), "");
             ASSERT_EQ(out->count, 2);
             out->resetNesting();
-            ASSERT_TRUE(out->computeNesting(true));
+            ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
             double area = 0;
             out->forEach([&](LC_Path* p) {
                 // the outline keeps its counter-clockwise turn, the hole its clockwise one

@@ -84,7 +84,7 @@ TEST(LC_PathSetOffset, SetsWithHolesMatchShapelyAndClipper) {
         ASSERT_EQ(s->offset(c.d, c.d, c.outward, c.join, &limit, &out, ph.get()), 0);
         ASSERT_NE(out, nullptr);
         EXPECT_NEAR(regionArea(out), expected, 0.002 * expected);
-        ASSERT_TRUE(out->computeNesting(true));
+        ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
         int ranks[3] = {0, 0, 0};
         out->forEach([&](LC_Path* p) { ++ranks[std::clamp(p->_rank, 0, 2)]; });
         EXPECT_EQ(ranks[1], 1);

@@ -70,7 +70,7 @@ TEST(LC_PathSetOffsetUnion, RandomSetsMatchGeosBuffers) {
         if (what == 2) {
             code = s->stroke(d, d, true, true, 0, &limit, 0, 0, &out, ph.get());
         } else {
-            ASSERT_TRUE(s->computeNesting(true));
+            ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
             code = s->offset(d, d, what == 0, 0, &limit, &out, ph.get());
         }
         ASSERT_EQ(code, 0);

@@ -98,7 +98,7 @@ void expectUnion(PoolHolder& ph, const std::vector<LC_Path*>& lines, int32_t wid
     EXPECT_LT(differenceArea(got, oracle), 0.015 * oracle.area());
     EXPECT_FALSE(ringsCross(rings));
     // Nested outlines and holes: no contour of the result lies in another one of its own rank.
-    ASSERT_TRUE(out->computeNesting(true));
+    ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
     int outlines = 0;
     out->forEach([&](LC_Path* p) { outlines += p->_rank % 2; });
     EXPECT_EQ(outlines, oracle.pieces());
