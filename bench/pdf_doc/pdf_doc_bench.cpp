@@ -79,8 +79,8 @@ void BM_StampThousandPages(benchmark::State& state) {
         state.ResumeTiming();
         for (int n = 0; n < 1000; ++n)
             pages.placePage(n, &stamp, 0, rect, nullptr, nullptr, nullptr, nullptr,
-                            {.open = n == 0, .close = n == 999}, &one, true, nullptr, nullptr,
-                            cache);
+                            {.open = n == 0, .close = n == 999}, &one, PDFTool::Stacking::OnTop,
+                            nullptr, nullptr, cache);
         benchmark::DoNotOptimize(pages.numPages());
     }
 }

@@ -98,7 +98,8 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
             ok = tool_->encloseContents(h);
         if (ok)
             ok = tool_->placePageEx(h, &file, m, nullptr, matrix, nullptr, "q\n", "Q\n",
-                                    PDFTool::kCopyCacheAsIs, nullptr, true, nullptr);
+                                    PDFTool::kCopyCacheAsIs, nullptr, PDFTool::Stacking::OnTop,
+                                    nullptr);
         if (!ok)
             break;
         DURING

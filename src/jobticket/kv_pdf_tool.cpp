@@ -551,7 +551,8 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             const bool clipped =
                 o->clipRect[0] <= o->clipRect[2] && o->clipRect[1] <= o->clipRect[3];
             PDFTool::placeXObject(cos, dest.get(), resources, *use, clipped ? o->clipRect : nullptr,
-                                  o->ctm, nullptr, nullptr, nullptr, nullptr, true);
+                                  o->ctm, nullptr, nullptr, nullptr, nullptr,
+                                  PDFTool::Stacking::OnTop);
         }
         if (!placed) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to add the marks of a surface");

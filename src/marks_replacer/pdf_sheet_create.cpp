@@ -265,8 +265,9 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
     const bool placedOk =
         placePage(n, doc, p.page, p.clip().data(), p.trimMatrix().data(), p.clipPath(),
                   prefix.empty() ? nullptr : prefix.c_str(), nullptr,
-                  {.open = !cached && startsRun, .close = !cached && endsRun}, nullptr, true,
-                  nullptr, nullptr, p.mark ? PDFTool::FormCache::Bypass : PDFTool::FormCache::Use);
+                  {.open = !cached && startsRun, .close = !cached && endsRun}, nullptr,
+                  PDFTool::Stacking::OnTop, nullptr, nullptr,
+                  p.mark ? PDFTool::FormCache::Bypass : PDFTool::FormCache::Use);
     if (!placedOk && !hasErrors())
         addMessage(kInfoError, 300, "createSheet/addPageContents");
     return placedOk;

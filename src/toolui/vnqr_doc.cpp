@@ -54,7 +54,8 @@ bool VNQRDoc::AddPageContent(VNQRDoc& source, int32_t sourcePage, int32_t target
                              PDFTool::FormCache formCache) {
     const double scale = 1.0;
     return tool_->placePage(targetPage, source.tool(), sourcePage, rect, matrix, nullptr, nullptr,
-                            nullptr, cache, &scale, true, nullptr, nullptr, formCache);
+                            nullptr, cache, &scale, PDFTool::Stacking::OnTop, nullptr, nullptr,
+                            formCache);
 }
 
 bool VNQRDoc::AddProofRect(int32_t page, const double* rect, const double* matrix, double tint,

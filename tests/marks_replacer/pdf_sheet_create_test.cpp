@@ -498,9 +498,9 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
             PageHolder to(tool.getPDDoc(), 0);
             PDFXObject form(tool.getCosDoc(), from.get(), dir_.path().c_str(), nullptr);
             const double at[6] = {1, 0, 0, 1, 300, 200};
-            ASSERT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), to.get(),
-                                              PDPageGetCosResources(to.get()), form, nullptr, at,
-                                              nullptr, nullptr, nullptr, nullptr, true));
+            ASSERT_TRUE(PDFTool::placeXObject(
+                tool.getCosDoc(), to.get(), PDPageGetCosResources(to.get()), form, nullptr, at,
+                nullptr, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop));
         }
         tool.deletePages(drawn, drawn);
         tool.setTargetPath(FilePath(file.c_str()));

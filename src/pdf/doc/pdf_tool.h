@@ -234,23 +234,25 @@ public:
     // Whether a placed page's form is looked up in this document's form cache (and kept there
     // when made), or made for this placement alone.
     enum class FormCache { Bypass, Use };
+    // Whether a placed form is drawn over the page's content or beneath it.
+    enum class Stacking { Beneath, OnTop };
 
     // Page placement as forms and the form cache.
     bool placePage(int32_t n, PDFTool* source, int32_t m, const double* rect, const double* matrix,
                    const char* clipPath, const char* prefix, const char* suffix, CopyCache cache,
-                   const double* opacity, bool onTop, const char* formPrefix, const char* blendMode,
-                   FormCache formCache);
+                   const double* opacity, Stacking stacking, const char* formPrefix,
+                   const char* blendMode, FormCache formCache);
     bool placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
                           const char* suffix, CopyCache cache, const double* opacity);
     bool placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
                      const double* matrix, const char* clipPath, const char* prefix,
-                     const char* suffix, CopyCache cache, const double* opacity, bool onTop,
+                     const char* suffix, CopyCache cache, const double* opacity, Stacking stacking,
                      const char* formPrefix);
     bool placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
-                          const char* suffix, CopyCache cache, const double* opacity, bool onTop,
-                          const char* formPrefix, const char* blendMode);
+                          const char* suffix, CopyCache cache, const double* opacity,
+                          Stacking stacking, const char* formPrefix, const char* blendMode);
     uint64_t formCacheKey(int32_t m);
     void cacheForm(uint64_t key, PDFXObject& form);
     std::unique_ptr<PDFXObject> getCachedForm(uint64_t key);
@@ -337,7 +339,7 @@ public:
     static bool placeXObject(CosDoc doc, PDPage page, CosObj resources, PDFXObject& xobject,
                              const double* rect, const double* matrix, const char* clipPath,
                              const char* gsText, const char* prefix, const char* suffix,
-                             bool onTop);
+                             Stacking stacking);
     bool addImage(int32_t page, const double* rect, const double* matrix, int32_t width,
                   int32_t height, int colorType, int32_t bits, const uint8_t* samples);
     bool addImageEx(int32_t page, const double* rect, const double* matrix, int32_t width,

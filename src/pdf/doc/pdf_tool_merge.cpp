@@ -38,7 +38,7 @@ bool PDFTool::mergePageContents(int32_t n, const MarkPlacement* placements, int 
         }
         const bool clipped = p.clip[0] <= p.clip[2] && p.clip[1] <= p.clip[3];
         placeXObject(cos, dest.get(), resources, form, clipped ? p.clip : nullptr, p.matrix,
-                     nullptr, nullptr, nullptr, nullptr, true);
+                     nullptr, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

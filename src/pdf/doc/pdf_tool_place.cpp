@@ -735,8 +735,9 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
 
 bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rect,
                         const double* matrix, const char* clipPath, const char* prefix,
-                        const char* suffix, CopyCache cache, const double* opacity, bool onTop,
-                        const char* formPrefix, const char* blendMode, FormCache formCache) {
+                        const char* suffix, CopyCache cache, const double* opacity,
+                        Stacking stacking, const char* formPrefix, const char* blendMode,
+                        FormCache formCache) {
     if (!doc_ || !source || !source->doc_)
         return false;
     const bool other = source != this;
@@ -852,7 +853,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                 }
             }
             ok = placeXObject(cos, dest.get(), destResources, *form, rect, matrix, clipPath,
-                              gsText.c_str(), prefix, suffix, onTop);
+                              gsText.c_str(), prefix, suffix, stacking);
             if (ok) {
                 if (opaque && form->hasGroup())
                     setPageGroup(n, "DeviceCMYK", false, false);
@@ -885,23 +886,23 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
 bool PDFTool::placePageDefault(int32_t n, PDFTool* source, int32_t m, const double* rect,
                                const double* matrix, const char* clipPath, const char* prefix,
                                const char* suffix, CopyCache cache, const double* opacity) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, true,
-                     nullptr, nullptr, FormCache::Bypass);
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity,
+                     PDFTool::Stacking::OnTop, nullptr, nullptr, FormCache::Bypass);
 }
 
 bool PDFTool::placePageEx(int32_t n, PDFTool* source, int32_t m, const double* rect,
                           const double* matrix, const char* clipPath, const char* prefix,
-                          const char* suffix, CopyCache cache, const double* opacity, bool onTop,
-                          const char* formPrefix) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
+                          const char* suffix, CopyCache cache, const double* opacity,
+                          Stacking stacking, const char* formPrefix) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, stacking,
                      formPrefix, nullptr, FormCache::Bypass);
 }
 
 bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const double* rect,
                                const double* matrix, const char* clipPath, const char* prefix,
                                const char* suffix, CopyCache cache, const double* opacity,
-                               bool onTop, const char* formPrefix, const char* blendMode) {
-    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, onTop,
+                               Stacking stacking, const char* formPrefix, const char* blendMode) {
+    return placePage(n, source, m, rect, matrix, clipPath, prefix, suffix, cache, opacity, stacking,
                      formPrefix, blendMode, FormCache::Bypass);
 }
 

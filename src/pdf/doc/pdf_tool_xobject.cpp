@@ -39,7 +39,8 @@ bool imageSize(int32_t width, int32_t height, int32_t bits, int components, size
 
 bool PDFTool::placeXObject(CosDoc doc, PDPage page, CosObj resources, PDFXObject& xobject,
                            const double* rect, const double* matrix, const char* clipPath,
-                           const char* gsText, const char* prefix, const char* suffix, bool onTop) {
+                           const char* gsText, const char* prefix, const char* suffix,
+                           Stacking stacking) {
     if (xobject.name() == ASAtomNull) {
         const bool image = pdfNameIs(dictGet(xobject.object(), "Subtype"), "Image");
         const char* base = image ? "Im" : "Fm";
@@ -77,7 +78,7 @@ bool PDFTool::placeXObject(CosDoc doc, PDPage page, CosObj resources, PDFXObject
     text += "Q\n";
     CosObj stream = pdfNewTextStream(doc, text, StreamPacking::Plain);
     CosObj contents = pdfContentsArray(doc, PDPageGetCosObj(page), 2);
-    if (onTop)
+    if (stacking == Stacking::OnTop)
         CosArrayInsert(contents, CosArrayLength(contents), stream);
     else
         CosArrayInsert(contents, 0, stream);
@@ -115,7 +116,7 @@ bool PDFTool::addImage(int32_t page, const double* rect, const double* matrix, i
     if (CosObjGetType(image.object()) == CosStream) {
         CosObj resources = pdfPageResources(cos, holder.obj());
         ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr, nullptr,
-                          nullptr, nullptr, true);
+                          nullptr, nullptr, PDFTool::Stacking::OnTop);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -204,7 +205,7 @@ bool PDFTool::addImageEx(int32_t page, const double* rect, const double* matrix,
     PDFXImage image(cos, width, height, samples, &space, bits, decode, compression, quality);
     if (CosObjGetType(image.object()) == CosStream)
         ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr,
-                          gsText.c_str(), nullptr, nullptr, true);
+                          gsText.c_str(), nullptr, nullptr, PDFTool::Stacking::OnTop);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;
@@ -223,7 +224,7 @@ bool PDFTool::placePostScriptFile(int32_t page, const FilePath& file, const doub
     PDFXObject ps(cos, file.osPath().c_str());
     if (CosObjGetType(ps.object()) == CosStream)
         ok = placeXObject(cos, holder.get(), pdfPageResources(cos, holder.obj()), ps, rect, matrix,
-                          clipPath, nullptr, nullptr, nullptr, true);
+                          clipPath, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

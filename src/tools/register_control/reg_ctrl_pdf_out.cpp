@@ -84,7 +84,7 @@ bool RegCtrlPDFOut::CreatePage(int pair, int sheet, PDFTool& source, PDFTool& sh
         ok = sheets.placePageDefault(made, &source, o, r, backPlaced, nullptr, nullptr, nullptr,
                                      PDFTool::kOwnCopyCache, &one) &&
              sheets.placePageEx(made, &source, m, r, um, nullptr, nullptr, nullptr,
-                                PDFTool::kOwnCopyCache, &opacity, true, ground);
+                                PDFTool::kOwnCopyCache, &opacity, PDFTool::Stacking::OnTop, ground);
     } catch (const std::exception&) {
         ok = false;
     } catch (...) {

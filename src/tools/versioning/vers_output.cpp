@@ -136,8 +136,9 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
         double matrix[6];
         trimAlignment(combined, p, *from, p, matrix);
         if (!combined.placePage(p, from, p, nullptr, matrix, nullptr, nullptr, nullptr,
-                                {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
-                                multiply_ ? "Multiply" : nullptr, PDFTool::FormCache::Bypass))
+                                {.open = p == 0, .close = p == pages - 1}, nullptr,
+                                PDFTool::Stacking::OnTop, nullptr, multiply_ ? "Multiply" : nullptr,
+                                PDFTool::FormCache::Bypass))
             return false;
     }
     return true;

@@ -257,8 +257,9 @@ std::unique_ptr<PDFTool> VersEngine::addBaseFile(int index) {
         trimAlignment(*under, p, *part, p, matrix);
         ok = under->encloseContents(p) &&
              under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr,
-                              {.open = p == 0, .close = p == pages - 1}, nullptr, true, nullptr,
-                              nullptr, PDFTool::FormCache::Bypass);
+                              {.open = p == 0, .close = p == pages - 1}, nullptr,
+                              PDFTool::Stacking::OnTop, nullptr, nullptr,
+                              PDFTool::FormCache::Bypass);
     }
     return ok && !errorPending() ? std::move(under) : nullptr;
 }

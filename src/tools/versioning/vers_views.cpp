@@ -139,7 +139,7 @@ std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, P
     trimAlignment(*out, 0, *document2, page2, matrix);
     bool ok = out->numPages() == 1 && out->encloseContents(0) &&
               out->placePage(0, document2, page2, nullptr, matrix, nullptr, nullptr, nullptr,
-                             PDFTool::kOwnCopyCache, nullptr, true, nullptr,
+                             PDFTool::kOwnCopyCache, nullptr, PDFTool::Stacking::OnTop, nullptr,
                              multiply_ && applySettings_ ? "Multiply" : nullptr,
                              PDFTool::FormCache::Bypass);
     if (ok && mapSpots && lastInks_ && lastInks_->countMapped(false) > 0) {

@@ -88,9 +88,9 @@ void placeBarcode(const std::filesystem::path& from, const std::filesystem::path
         PageHolder page(tool.getPDDoc(), 0);
         PDFXObject form(tool.getCosDoc(), symbol.get(), to.parent_path().c_str(), nullptr);
         const double at[6] = {1, 0, 0, 1, x, y};
-        EXPECT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), page.get(),
-                                          PDPageGetCosResources(page.get()), form, nullptr, at,
-                                          nullptr, nullptr, nullptr, nullptr, true));
+        EXPECT_TRUE(PDFTool::placeXObject(
+            tool.getCosDoc(), page.get(), PDPageGetCosResources(page.get()), form, nullptr, at,
+            nullptr, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop));
     }
     tool.deletePages(drawn, drawn);
     tool.setTargetPath(FilePath(to.c_str()));

@@ -170,8 +170,9 @@ TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
     const double one = 1;
     for (int n = 0; n < 3; ++n)
         ASSERT_TRUE(sheets.tool->placePage(n, marks.tool.get(), 0, rect, nullptr, nullptr, nullptr,
-                                           nullptr, {.open = n == 0, .close = n == 2}, &one, true,
-                                           nullptr, nullptr, PDFTool::FormCache::Use));
+                                           nullptr, {.open = n == 0, .close = n == 2}, &one,
+                                           PDFTool::Stacking::OnTop, nullptr, nullptr,
+                                           PDFTool::FormCache::Use));
     CosObj first = pageObj(*sheets.tool, 0);
     CosObj cache = CosDictGetKeyString(CosDictGetKeyString(first, "KRVS_Tools"), "XCache");
     ASSERT_EQ(CosObjGetType(cache), CosDict);
@@ -209,7 +210,7 @@ TEST(PDFToolPlace, CachedPlacementsOfDocumentsWithoutAFileKeepEachSource) {
             ASSERT_TRUE(p.target->placePage(
                 n, source, 0, rect, nullptr, nullptr, nullptr, nullptr,
                 {.open = n == 0 && source == p.source.get(), .close = n == 1 && source == &second},
-                &one, true, nullptr, nullptr, PDFTool::FormCache::Use));
+                &one, PDFTool::Stacking::OnTop, nullptr, nullptr, PDFTool::FormCache::Use));
     fptest::TempDir dir;
     const fs::path out = dir / "placed.pdf";
     p.dst.save(out);

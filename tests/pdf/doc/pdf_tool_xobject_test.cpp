@@ -81,7 +81,7 @@ TEST(PDFToolXObject, PlacementTextOnTopAndBeneath) {
     const double shift[6] = {1, 0, 0, 1, 0.0001, 0};
     ASSERT_TRUE(PDFTool::placeXObject(f.doc.cos(), page, resources, form, nullptr, shift,
                                       "0 0 m 10 0 l 10 10 l h", "/G gs\n", "PRE\n", "POST\n",
-                                      false));
+                                      PDFTool::Stacking::Beneath));
     PDPageRelease(page);
     CosObj contents = CosDictGetKeyString(f.doc.page(0), "Contents");
     ASSERT_EQ(CosArrayLength(contents), 2);
