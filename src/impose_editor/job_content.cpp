@@ -56,7 +56,7 @@ void JobContent::Init(JobRes* jobRes) {
     std::vector<ContentDocRec> refs;
     jobRes->GetContentDocuments(refs);
     if (refs.empty())
-        refs.push_back({JobRes::kUndefined, L"", {-1}});
+        refs.push_back({JobRes::kUndefined, L"", {-1}, L""});
     int32_t number = 1;
     for (const ContentDocRec& ref : refs) {
         // Placeholders are each a document of their own.
@@ -67,6 +67,8 @@ void JobContent::Init(JobRes* jobRes) {
             documents_.push_back(std::move(made));
             if (ref.path != JobRes::kUndefined)
                 doc->Open(ref.path);
+            else
+                doc->SetMissingFile(ref.missing);
             doc->Init(jobRes, number++);
         }
         DocPageList list{doc, ref.pages};

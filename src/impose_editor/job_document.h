@@ -49,6 +49,10 @@ public:
     virtual void GetNameList(std::vector<std::wstring>& out) = 0;
 
     std::wstring GetPath() const { return path_; }
+    // For a placeholder: the file of the job it stands in for, as the job names it (the file
+    // was not found and the question cancelled); empty for a document not yet assigned.
+    const std::wstring& GetMissingFile() const { return missingFile_; }
+    void SetMissingFile(const std::wstring& file) { missingFile_ = file; }
     std::wstring GetFileName() const;
     int32_t GetDocumentNumber() const { return documentNumber_; }
     // Whether the document may be changed (always true for a placeholder).
@@ -66,6 +70,7 @@ protected:
     VPDFHandler vpdf_;
     int32_t documentNumber_ = 0;
     std::wstring path_;
+    std::wstring missingFile_;
     bool changeable_ = true;
     bool damageReported_ = false;
     int32_t references_ = 0;

@@ -156,6 +156,7 @@ void JobRes::GetContentDocuments(std::vector<ContentDocRec>& out) {
             doc.url = local;
         } else {
             rec.path = kUndefined;
+            rec.missing = doc.url;
             std::wstring file, folder;
             if (ask) {
                 ask = false;
@@ -164,6 +165,7 @@ void JobRes::GetContentDocuments(std::vector<ContentDocRec>& out) {
                     if (!folder.empty())
                         uriResolver->addSearchPath(JDF::WString(folder));
                     rec.path = file;
+                    rec.missing.clear();
                     doc.url = canonical(file);
                 }
             }

@@ -30,6 +30,8 @@ struct ContentDocRec {
     std::wstring version;
     // 1-based page numbers; the single value -1 means all pages.
     std::vector<int32_t> pages;
+    // For a placeholder of a document the job names: its URL as the job names it.
+    std::wstring missing;
 };
 
 class JobRes {
@@ -72,6 +74,9 @@ public:
     void GetContentDocuments(std::vector<ContentDocRec>& out);
     // Resolves the file of every PDF mark of the print layout.
     void CheckPDFMarks();
+    // The local file of a content or mark file the job names, found as the job finds its
+    // files (the files the user located included); false when it is not found. Asks nothing.
+    bool FindFile(const std::wstring& uri, std::wstring& local) { return resolve(uri, local); }
     // Opens (template jobs) or collects (the mark writer's documents) the mark documents. A
     // template job holds one document per file record of its template, in their order (none
     // for a file that did not open), replacing those of an earlier call.

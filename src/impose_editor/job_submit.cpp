@@ -69,6 +69,72 @@ std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
     return out;
 }
 
+namespace {
+
+// A file the job names by URL or path, as the user knows it.
+std::wstring fileName(const std::wstring& uri) {
+    const std::wstring path = KvJDF_URL2Path(JDF::WString(uri)).getWide();
+    return path.empty() ? JobResDisplayName(uri) : path;
+}
+
+std::wstring textWithName(const char* key, const std::wstring& name) {
+    std::wstring text = QVXProperties::Instance().GetString(key);
+    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+} // namespace
+
+std::wstring JobSubmit::MissingPDFMark(JobRes& job) {
+    // A fixed layout brings its marks in its mark files.
+    if (job.impoData.impoMethod == 2)
+        return {};
+    auto check = [&job](const ImpoLayoutParams& layout) -> std::wstring {
+        for (const ImpoMarkRec& mark : layout.Marks.vPDFMarks) {
+            // Lines of text are drawn without the file.
+            if (mark.file.empty() || !mark.Text.vLines.empty())
+                continue;
+            std::wstring local;
+            if (!job.FindFile(mark.file, local))
+                return textWithName("IDS_ERR_SUBMIT_NOPDFMARK", fileName(mark.file));
+        }
+        return {};
+    };
+    if (std::wstring missing = check(job.impoData.PrintLayout); !missing.empty())
+        return missing;
+    for (const ImpoLayoutParams& alternative : job.impoData.vAlternativeLayouts)
+        if (std::wstring missing = check(alternative); !missing.empty())
+            return missing;
+    return {};
+}
+
+std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
+    if (job.impoData.impoMethod != 2)
+        return {};
+    const ImpoTemplateData& data = job.impoData.Template.Data;
+    // A file of the marks RunList the ticket reader did not find: its marks have no file.
+    if (!data.vMissingFiles.empty())
+        return textWithName("IDS_ERR_SUBMIT_NOMARKFILE", fileName(data.vMissingFiles.front()));
+    // A file found when the ticket was read, then gone (the question cancelled) or unopened.
+    for (const ImpoSheetRec& sheet : data.Sig.vSheets)
+        for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
+            for (const PlacedObjectRec& o : surface->vPlacedObjects) {
+                if (!o.markFlag || o.fileIndex < 0 ||
+                    static_cast<size_t>(o.fileIndex) >= data.vFiles.size())
+                    continue;
+                const size_t index = static_cast<size_t>(o.fileIndex);
+                if (index < job.markDocs.size() && job.markDocs[index])
+                    continue;
+                const ImpoFileRef& file = data.vFiles[index];
+                return textWithName("IDS_ERR_SUBMIT_NOMARKFILE",
+                                    !file.source.getPath().empty()
+                                        ? file.source.getPath()
+                                        : fileName(file.Details.texts[0]));
+            }
+    return {};
+}
+
 std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& content) {
     bool placeholder = content.GetNumDocuments() == 0;
     for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
@@ -77,27 +143,26 @@ std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& cont
     }
     if (!placeholder)
         return {};
-    auto withName = [](const char* key, const std::wstring& name) {
-        std::wstring text = QVXProperties::Instance().GetString(key);
-        if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-            text.replace(at, 2, name);
-        return text;
-    };
-    // A file the job names that could not be found (the question cancelled) or opened.
+    // A file the job names that could not be found (the question cancelled) or opened. The
+    // content decides, not the disk: a file put back after the question was cancelled still
+    // has no pages in this job until it is opened again.
     for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
         const JobDocument* doc = content.GetDocument(i);
-        if (doc && !doc->GetPDDoc() && !doc->GetPath().empty())
-            return withName("IDS_ERR_SUBMIT_NODOC", doc->GetPath());
+        if (!doc || doc->GetPDDoc())
+            continue;
+        if (!doc->GetPath().empty())
+            return textWithName("IDS_ERR_SUBMIT_NODOC", doc->GetPath());
+        if (!doc->GetMissingFile().empty())
+            return textWithName("IDS_ERR_SUBMIT_NODOC", fileName(doc->GetMissingFile()));
     }
     for (const ImpoDocumentRec& doc : job.jobData.vDocuments)
         if (!doc.url.empty() && !OSPath(doc.url).isFile())
-            return withName("IDS_ERR_SUBMIT_NODOC",
-                            KvJDF_URL2Path(JDF::WString(doc.url)).getWide());
+            return textWithName("IDS_ERR_SUBMIT_NODOC", fileName(doc.url));
     // A new layout has no content yet and shows its sheets as they are; a ticket without
     // content names nothing to impose.
     if (job.GetJTPath().getPath().empty())
         return {};
-    return withName("IDS_ERR_SUBMIT_NOCONTENT", job.GetJTPath().getPath());
+    return textWithName("IDS_ERR_SUBMIT_NOCONTENT", job.GetJTPath().getPath());
 }
 
 namespace {
@@ -274,6 +339,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
         return false;
     if (error = OrdOutOfRange(job); !error.empty())
         return false;
+    // A PDF mark without its file would leave the mark off sheets reported as done.
+    if (error = MissingPDFMark(job); !error.empty())
+        return false;
     const std::wstring base = OSPath(job.title).getBaseName();
     if (progress.setProgress)
         progress.setProgress(0);
@@ -299,7 +367,10 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
         return false;
     }
     job.UpdMarkDocVec();
-    // A mark Ord past its file's pages would leave the mark out of sheets reported as done.
+    // A mark file that is not there, or a mark Ord past its file's pages, would leave the
+    // marks out of sheets reported as done.
+    if (error = MissingTemplateMarks(job); !error.empty())
+        return false;
     if (error = MarkOrdOutOfRange(job); !error.empty())
         return false;
 

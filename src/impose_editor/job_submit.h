@@ -61,4 +61,12 @@ public:
     // file's pages), naming the Ord and the file; empty when every mark Ord holds. Needs the
     // job's mark files open.
     static std::wstring MarkOrdOutOfRange(const JobRes& job);
+    // Why a PDF mark has no file to be drawn from (the file it names not found, the question
+    // cancelled), naming the file; empty when every PDF mark's file is found or the mark is
+    // drawn from its text.
+    static std::wstring MissingPDFMark(JobRes& job);
+    // Why a fixed layout's marks have no mark file to come from (a file the ticket names not
+    // found, or found and not opened), naming the file; empty otherwise. Needs the job's mark
+    // files open.
+    static std::wstring MissingTemplateMarks(const JobRes& job);
 };

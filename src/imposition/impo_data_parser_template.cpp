@@ -54,6 +54,7 @@ int32_t ImpoDataParser::getImpoTemplateData(ImpoDataRec& record, const JobDataRe
     L.vReferencedFiles.clear();
     L.numReferencedFiles = 0;
     record.Template.Data.vFiles.clear();
+    record.Template.Data.vMissingFiles.clear();
     record.Template.Data.numFiles = 0;
     if (record.impoMethod == 2)
         return readTemplate(record, job, templateText);
@@ -68,9 +69,11 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
     openTemplate(T, job, templateText);
     try {
         checkTemplateSheets(r);
-        if (!skipMarkDocuments)
+        if (!skipMarkDocuments) {
             for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles())
                 T.Data.vFiles.push_back(impoFileRefOf(entry));
+            T.Data.vMissingFiles = r.getJT_UnresolvedMarkDocumentURLs();
+        }
         T.Data.numFiles = static_cast<int32_t>(T.Data.vFiles.size());
 
         bool first = false;

@@ -343,6 +343,8 @@ struct ImpoTemplateData {
     std::vector<ImpoFileRef> vFiles; // the template's mark documents
     // Mark objects of the layout that name no page of the marks RunList: they place nothing.
     std::vector<ImpoMarkOrdOutside> vMarksOutside;
+    // The mark documents the template names that were not found: their marks place nothing.
+    std::vector<std::wstring> vMissingFiles;
     int32_t numFiles = 0;
     int32_t maxOrd = 0;
     ImpoSignatureRec Sig;

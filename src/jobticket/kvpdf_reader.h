@@ -265,6 +265,11 @@ public:
     // ticket keeps its own. Without records and with the built-in marks template its 22 mark
     // files.
     std::vector<ReferencedFileRec> getJT_ReferencedMarkDocumentFiles();
+    // The URLs of the marks RunList that the last call above could not resolve, in order: their
+    // mark objects have nothing to place.
+    const std::vector<std::wstring>& getJT_UnresolvedMarkDocumentURLs() const {
+        return unresolvedMarkURLs_;
+    }
 
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
@@ -331,4 +336,6 @@ private:
     JDF::KElement strippingMedia() const;
     // Enters one page; a position outside the table stores nothing.
     int32_t enterPage(bool marks, int32_t position, int32_t fileIndex, int32_t page);
+
+    std::vector<std::wstring> unresolvedMarkURLs_;
 };

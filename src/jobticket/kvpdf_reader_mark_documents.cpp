@@ -126,6 +126,7 @@ struct KvPDF_Reader::MarkReplacement {
 std::vector<ReferencedFileRec> KvPDF_Reader::getJT_ReferencedMarkDocumentFiles() {
     DBG_TRACE_SCOPE(kMarkDocumentsName);
     std::vector<ReferencedFileRec> out;
+    unresolvedMarkURLs_.clear();
     if (jdfDoc && resolvedLinks)
         readMarkDocuments(out);
     // A folder of mark documents (opened in place of a ticket) holds one of each kind; the
@@ -240,6 +241,7 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
             // A file of another machine is no local file, whatever lies beside the ticket.
             if (KvJDF_NamesOtherHost(url) || !resolveURI(url, WString(), path)) {
                 DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName, "Failed to resolve URI: " << url);
+                unresolvedMarkURLs_.push_back(url.getWide());
                 ++counter;
                 continue;
             }

@@ -1,8 +1,8 @@
 // Jobs opened in the in-process host with windows over files that arrive broken: a ".prd" file
 // without a job id, one naming a ticket that is not there, a ticket that is not XML or is cut
-// short, a ticket over a content file the host cannot open or one cut short, and a ticket whose
-// PDF mark file is gone. The dialogs are the
-// real ones (the host's alert note, the editor's message box and its missing-file question),
+// short, a ticket over a content file the host cannot open, one cut short or one moved away, and
+// a ticket whose PDF mark file is gone; a job whose file is gone writes no sheet. The dialogs are
+// the real ones (the host's alert note, the editor's message box and its missing-file question),
 // each answered by script once it is on the screen; each case shows its one text, then the
 // frame shows the job or no frame is left, and no file is changed.
 #include <gtest/gtest.h>
@@ -193,6 +193,9 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
         std::function<std::pair<fs::path, std::string>()> make;
         bool hostNote; // the host's own note, not the editor's
         bool opens;
+        // What the editor says when the opened job is submitted and writes nothing (a file the
+        // sheets need is gone); empty: the sheets are written.
+        std::string refused = {};
     };
     const Case cases[] = {
         {"a parameter file without a job id",
@@ -269,7 +272,20 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
                  // The question names the file by its ticket's URL, escapes decoded.
                  "missing: file://" + mark.string());
          },
-         false, true},
+         // The sheets would lack the mark: nothing is written, and the user hears which file.
+         false, true, propertyText("IDS_ERR_SUBMIT_NOPDFMARK", dir_.path() / "Mark.pdf")},
+        {"a missing content file, the question cancelled",
+         [&] {
+             const fs::path pdf = pages("Moved", "");
+             const fs::path ticket = ticketOver(pdf);
+             fs::rename(pdf, dir_.path() / "Elsewhere.pdf");
+             return std::make_pair(
+                 prd("Moved", "JOBNAME=Moved\nJOBID=11\nJTPATH=" + ticket.string() + "\n"),
+                 "missing: file://" + pdf.string());
+         },
+         // The frame shows the job on placeholder pages; its sheets would have none of the
+         // job's pages.
+         false, true, propertyText("IDS_ERR_SUBMIT_NODOC", dir_.path() / "Moved.pdf")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,12 +316,17 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
             auto* job = static_cast<Job*>(opened);
             EXPECT_TRUE(fptest::waitForWindows([&] { return job->IsShownOnScreen(); }));
             EXPECT_GT(job->GetSheetView()->GetSurfaceCount(), 0);
-            // Submitted: the sheets are written whole and nothing is asked or said again.
+            // Submitted: the sheets are written whole and nothing is asked or said again; or
+            // nothing is written and the editor says why, once.
             const fs::path out = dir_.path() / (file.stem().string() + "-out");
             fs::create_directories(out);
             SubmitSettings settings;
             settings.outputFolder = OSPath(out.wstring());
-            EXPECT_TRUE(job->Submit(settings, {}));
+            EXPECT_EQ(job->Submit(settings, {}), c.refused.empty());
+            if (!c.refused.empty()) {
+                ASSERT_EQ(script.said.size(), 2u);
+                EXPECT_EQ(script.said[1], "editor: " + c.refused);
+            }
             size_t written = 0;
             for (const auto& entry : fs::directory_iterator(out)) {
                 ++written;
@@ -313,7 +334,7 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
                     fptest::runProgram({"qpdf", "--check", entry.path().string()});
                 EXPECT_EQ(check.exitCode, 0) << check.out;
             }
-            EXPECT_EQ(written, 1u);
+            EXPECT_EQ(written, c.refused.empty() ? 1u : 0u);
             job->GetJobRes()->modified = 0;
             JobFactory::Instance()->DeleteJob(job);
         }
@@ -324,7 +345,7 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
                     return false;
             return true;
         }));
-        EXPECT_EQ(script.said.size(), 1u);
+        EXPECT_EQ(script.said.size(), c.refused.empty() ? 1u : 2u);
         for (const auto& [path, bytes] : files)
             EXPECT_EQ(fptest::readFile(path), bytes) << path;
     }
