@@ -116,7 +116,7 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
     // A file of the marks RunList the ticket reader did not find: its marks have no file.
     if (!data.vMissingFiles.empty())
         return textWithName("IDS_ERR_SUBMIT_NOMARKFILE", fileName(data.vMissingFiles.front()));
-    // A file found when the ticket was read, then gone (the question cancelled) or unopened.
+    // A file found when the ticket was read, then gone (the question cancelled).
     for (const ImpoSheetRec& sheet : data.Sig.vSheets)
         for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
             for (const PlacedObjectRec& o : surface->vPlacedObjects) {
@@ -127,6 +127,10 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
                 if (index < job.markDocs.size() && job.markDocs[index])
                     continue;
                 const ImpoFileRef& file = data.vFiles[index];
+                // A file that is there but cannot be opened was named to the user when the
+                // job tried to open it; its sheets go without its marks.
+                if (OSPath(file.Details.texts[0]).isFile())
+                    continue;
                 return textWithName("IDS_ERR_SUBMIT_NOMARKFILE",
                                     !file.source.getPath().empty()
                                         ? file.source.getPath()

@@ -66,7 +66,7 @@ public:
     // drawn from its text.
     static std::wstring MissingPDFMark(JobRes& job);
     // Why a fixed layout's marks have no mark file to come from (a file the ticket names not
-    // found, or found and not opened), naming the file; empty otherwise. Needs the job's mark
-    // files open.
+    // found, or gone since), naming the file; empty otherwise (a file there that cannot be
+    // opened has been named already). Needs the job's mark files open.
     static std::wstring MissingTemplateMarks(const JobRes& job);
 };
