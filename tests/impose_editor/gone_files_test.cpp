@@ -282,3 +282,51 @@ TEST_F(GoneFiles, AFixedLayoutsMarkFileDeletedAfterTheJobOpenedStillGivesItsMark
     ASSERT_EQ(s.files.size(), 1u);
     EXPECT_NE(impotest::pageText(s.files[0], 1).find("SHEETMARK"), std::string::npos);
 }
+
+// A fixed layout's mark files as the output opens them: one gone (the question cancelled), one
+// there that the host cannot open (named when it was opened), one whole. Only the gone file
+// stops the output, by name; a mark object of the unreadable file, or of none, does not.
+TEST_F(GoneFiles, AFixedLayoutsMarkFileGoneWhenTheOutputOpensItIsNamed) {
+    const fs::path whole = dir_.path() / "whole.pdf", broken = dir_.path() / "broken.pdf",
+                   gone = dir_.path() / "gone.pdf";
+    impotest::makeNumberedPdf(whole, 1);
+    fptest::writeFile(broken, "not a PDF file\n");
+    auto markOf = [](int32_t file) {
+        PlacedObjectRec o;
+        o.markFlag = 1;
+        o.fileIndex = file;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> placed; // the files the sheet's mark objects come from
+        bool named;
+    } cases[] = {
+        {"marks of the whole file", {2}, false},
+        {"marks of the unreadable file", {1, 2}, false},
+        {"a mark of no file", {-1}, false},
+        {"a mark of the gone file", {2, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked_.clear();
+        alerts_.clear();
+        JobRes job;
+        job.impoData.impoMethod = 2;
+        ImpoFileRef g, b, w;
+        g.Details.texts[0] = gone.wstring();
+        b.Details.texts[0] = broken.wstring();
+        w.Details.texts[0] = whole.wstring();
+        job.impoData.Template.Data.vFiles = {g, b, w};
+        ImpoSheetRec sheet;
+        for (int32_t file : c.placed)
+            sheet.Front.vPlacedObjects.push_back(markOf(file));
+        job.impoData.Template.Data.Sig.vSheets = {sheet};
+        job.UpdMarkDocVec();
+        EXPECT_EQ(asked_, std::vector<std::wstring>{gone.wstring()});
+        EXPECT_EQ(alerts_.size(), 1u) << "the unreadable file is named once";
+        const std::wstring why = JobSubmit::MissingTemplateMarks(job);
+        EXPECT_EQ(DBG::toNarrow(why), c.named ? text("IDS_ERR_SUBMIT_NOMARKFILE", gone) : "");
+        job.CloseMarkDocs();
+    }
+}
