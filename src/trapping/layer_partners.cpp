@@ -327,14 +327,37 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
     const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
     // Between the two: painted after the lower layer, under this one, near both.
     const uint64_t walk = TrapInfo::currentMarkWalk();
+    // While this leaf's traps are shaped its lists and the outlines stay as they are: whether
+    // a layer under it lies near it is the same for each of its lower partners, so it is
+    // asked once a leaf (by the layer's place in the list) instead of once a pair.
+    int8_t* nearThis = nullptr;
+    if (ui->overKept) {
+        TrapInfo::OverWalk& o = ui->over;
+        const size_t below = size_t(ui->below.count());
+        if (o.nearBelowDistance != w.d || o.nearBelow.size() != below) {
+            o.nearBelow.assign(below, -1);
+            o.nearBelowDistance = w.d;
+        }
+        nearThis = o.nearBelow.data();
+    }
+    size_t at = 0;
     forEachItemFetchingAhead<Layer>(
         &ui->below, [](const Layer* k, int a) { fetchPartner(k, a); },
         [&](Layer* k) {
+            const size_t place = at++;
             TrapInfo* ki = k->trapInfo();
             if (!ki)
                 return;
-            bool m = k != L && ki->number > li->number && nearRemembered(k, this, w.d) &&
-                     nearRemembered(k, L, w.d);
+            bool m = k != L && ki->number > li->number;
+            if (m && nearThis) {
+                int8_t& near = nearThis[place];
+                if (near < 0)
+                    near = nearRemembered(k, this, w.d) ? 1 : 0;
+                m = near == 1;
+            } else if (m) {
+                m = nearRemembered(k, this, w.d);
+            }
+            m = m && nearRemembered(k, L, w.d);
             if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
                 m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
             ki->setMarkedIn(m, walk);

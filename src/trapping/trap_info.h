@@ -286,6 +286,10 @@ public:
         // outline, 1 read).
         double ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
         int8_t ownState = -1;
+        // Whether each layer of the leaf's `below` list (by its place there) lies near the
+        // leaf at nearBelowDistance, as the walks between its pairs ask it (-1 not asked).
+        std::vector<int8_t> nearBelow;
+        double nearBelowDistance = -1;
     };
     OverWalk over;
     // Starts reading what deciding the mark of the walk's entry will read (its record and
