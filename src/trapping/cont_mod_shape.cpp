@@ -1167,9 +1167,23 @@ bool VisibleSearch::heldByHiddenAreas(const TrapInfo::OverWalk& o, const ObjRect
     if (!open.empty())
         return false;
     // Every layer that hid a part and lies over this area must be one this search cuts (or
-    // one that a cut over it holds): read as the search reads it.
+    // one that a cut over it holds): read as the search reads it, once (most such layers hid
+    // several of the areas, and their marks are decided afresh for each pair).
+    thread_local std::vector<uint32_t> seenOfThread;
+    thread_local uint32_t stampOfThread = 0;
+    std::vector<uint32_t>& seen = *threadLocalAddress(seenOfThread);
+    uint32_t& stamp = *threadLocalAddress(stampOfThread);
+    if (seen.size() < o.entries.size())
+        seen.resize(o.entries.size(), 0);
+    if (++stamp == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
     for (const size_t h : used)
         for (const int32_t at : o.hidden[h].by) {
+            if (seen[size_t(at)] == stamp)
+                continue;
+            seen[size_t(at)] = stamp;
             const TrapInfo::OverEntry& e = o.entries[size_t(at)];
             if (!(e.x0 <= area.x1 && e.x1 >= area.x0 && e.y0 <= area.y1 && e.y1 >= area.y0))
                 continue;
