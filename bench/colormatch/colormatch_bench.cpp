@@ -236,8 +236,10 @@ void BM_EngineConvert(benchmark::State& state) {
         para.spotMap = true;
         CMMPage page(&tool, folder().path().c_str(), &info, nullptr, nullptr);
         int32_t images = 0;
-        if (!page.convertPages(&para, &images, 0, pages - 1, nullptr, true, nullptr, true, false,
-                               false, nullptr, nullptr))
+        if (!page.convertPages(&para, &images, 0, pages - 1, nullptr,
+                               CMMPage::InkDefinitions::Table, nullptr, CMMPage::RunMode::Apply,
+                               CMMPage::InkLooks::Kept, CMMPage::GrayObjects::PerSet, nullptr,
+                               nullptr))
             state.SkipWithError("conversion failed");
         doc.save(folder() / "engine.pdf");
     }

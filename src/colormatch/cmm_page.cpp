@@ -62,8 +62,11 @@ CMMPage::~CMMPage() = default;
 bool CMMPage::matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
                          SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
                          const char* targetProfile, const char* description) {
-    return convertPages(para, usedInfo, first, last, inks, a != 0, usedColours, c, d != 0, b,
-                        targetProfile, description);
+    return convertPages(para, usedInfo, first, last, inks,
+                        a != 0 ? InkDefinitions::Table : InkDefinitions::Document, usedColours,
+                        c ? RunMode::Apply : RunMode::Analyse,
+                        d != 0 ? InkLooks::Converted : InkLooks::Kept,
+                        b ? GrayObjects::Kept : GrayObjects::PerSet, targetProfile, description);
 }
 
 bool CMMPage::convertedAny() const {
@@ -88,11 +91,11 @@ bool CMMPage::aborted() {
 }
 
 bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, int32_t last,
-                           SColTable* inks, bool inkOption, uint8_t* pageFlags, bool apply,
-                           bool inkTableOption, bool keepGray, const char* targetProfilePath,
-                           const char* targetProfileName) {
-    startRun(para, inks, pageFlags, apply, inkTableOption, keepGray, targetProfilePath,
-             targetProfileName);
+                           SColTable* inks, InkDefinitions inkOption, uint8_t* pageFlags,
+                           RunMode apply, InkLooks inkTableOption, GrayObjects keepGray,
+                           const char* targetProfilePath, const char* targetProfileName) {
+    startRun(para, inks, pageFlags, apply == RunMode::Apply, inkTableOption == InkLooks::Converted,
+             keepGray == GrayObjects::Kept, targetProfilePath, targetProfileName);
     if (!para_ || !doc_) {
         addError(kInfoError, 3, "CMMPage::convertPages");
         para_ = nullptr;
@@ -100,7 +103,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     }
     uint8_t links[9] = {};
     bool ok = prepareRange(first, last, links);
-    ok = runConversionSteps(first, last, inks, inkOption, ok);
+    ok = runConversionSteps(first, last, inks, inkOption == InkDefinitions::Table, ok);
     endRun(first, last, ok);
     if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
         reportProfiles(links);

@@ -106,8 +106,9 @@ TEST(CMMAppearances, PrintedLooksConvertAsPageContentAndTheRestStay) {
 
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     std::vector<uint8_t> flags(4 * 8, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, nullptr, true, flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, nullptr, CMMPage::InkDefinitions::Table,
+                                  flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     EXPECT_EQ(page.appearanceCount(), 3);
     EXPECT_NE(streamData(normalOf(stamp)).find(" k"), std::string::npos);
@@ -161,8 +162,10 @@ TEST(CMMAppearances, PrintedLooksConvertAsPageContentAndTheRestStay) {
 
     // Run again: nothing is left to convert, no look changes.
     CMMPage again(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
-    ASSERT_TRUE(again.convertPages(&e.para, &e.images, 0, 0, nullptr, true, flags.data(), true,
-                                   false, false, nullptr, nullptr));
+    ASSERT_TRUE(again.convertPages(&e.para, &e.images, 0, 0, nullptr,
+                                   CMMPage::InkDefinitions::Table, flags.data(),
+                                   CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                   CMMPage::GrayObjects::PerSet, nullptr, nullptr));
     EXPECT_EQ(again.appearanceCount(), 0);
     EXPECT_TRUE(CosObjEqual(normalOf(field), look));
     EXPECT_TRUE(CosObjEqual(normalOf(box), boxLook));

@@ -111,13 +111,17 @@ TEST(CMMRun, TheClosingMessagesCountWhatTheRunConverted) {
         countedPage(e, 1);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr));
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr));
         EXPECT_EQ(messageTexts(e.info, 1005), std::vector<std::string>{"10"});
         EXPECT_EQ(images, 4);
         e.info.clear();
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 1, 1, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr));
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 1, 1, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr));
         EXPECT_EQ(messageTexts(e.info, 1005), std::vector<std::string>{"20"}) << messages(e.info);
         EXPECT_EQ(messageTexts(e.info, 1004), std::vector<std::string>{"8"}) << messages(e.info);
         EXPECT_EQ(images, 8);
@@ -143,8 +147,10 @@ TEST(CMMRun, ProgressGivesTheFirstQuarterToAllButImages) {
         progress.spanBegin = c.begin;
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, &progress);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 2, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr));
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 2, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr));
         ASSERT_EQ(images, 12);
         ASSERT_FALSE(values.empty());
         // The first part ends with the quarter reported; everything after lies above it.
@@ -189,8 +195,9 @@ TEST(CMMRun, AnAbortDuringTheContentsSkipsShadingsAndImages) {
         &watch);
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, &abort, nullptr);
     int32_t images = -1;
-    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                   false, nullptr, nullptr));
+    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, CMMPage::InkDefinitions::Table,
+                                   nullptr, CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                   CMMPage::GrayObjects::PerSet, nullptr, nullptr));
     ASSERT_TRUE(watch.contentsRan);
     EXPECT_FALSE(CosDictKnown(watch.images[0], ASAtomFromString("KRVS_RI")));
     EXPECT_EQ(images, 0);
@@ -427,8 +434,10 @@ TEST(CMMRun, AStepThatThrowsIsReportedByItsName) {
         const std::string before = jsonOf(e.doc, e.dir / "before.pdf");
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         int32_t images = -1;
-        EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                       false, nullptr, nullptr));
+        EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr,
+                                       CMMPage::InkDefinitions::Table, nullptr,
+                                       CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                       CMMPage::GrayObjects::PerSet, nullptr, nullptr));
         EXPECT_EQ(gStepFault.entered, 1);
         EXPECT_EQ(messageTexts(e.info, c.code), std::vector<std::string>{c.step})
             << messages(e.info);

@@ -25,8 +25,9 @@ namespace {
 bool runWith(Engine& e, int first, int last, SColTable* inks) {
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(4 * 8, 0);
-    return page.convertPages(&e.para, &e.images, first, last, inks, true, e.flags.data(), true,
-                             false, false, nullptr, nullptr);
+    return page.convertPages(&e.para, &e.images, first, last, inks, CMMPage::InkDefinitions::Table,
+                             e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                             CMMPage::GrayObjects::PerSet, nullptr, nullptr);
 }
 
 CosObj formStream(CosDoc d, const std::string& content) {

@@ -184,8 +184,10 @@ TEST(CMMImageSet, ImagesLeftOutTakeNoProgressStep) {
             &values, 100);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, &progress);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         EXPECT_EQ(images, c.images);
         const auto quarter = std::find(values.rbegin(), values.rend(), 25);

@@ -574,8 +574,9 @@ TEST(CMMImages, LargeImagesGoThroughATemporaryFile) {
     CMMPage page(&e.tool, missing.c_str(), &e.info, nullptr, nullptr);
     CMMPage::setWholeImageLimit(1000);
     int32_t images = -1;
-    EXPECT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                  false, nullptr, nullptr));
+    EXPECT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, CMMPage::InkDefinitions::Table,
+                                  nullptr, CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr));
     CMMPage::setWholeImageLimit(0);
     EXPECT_EQ(images, 0);
     const auto got = codes(e.info);

@@ -31,8 +31,10 @@ TEST(CMMInkPages, AReplacementInkPaintsEveryPageOfTheRangeWithOneSpace) {
         setContents(e.doc, p, "0 0.5 1 0 k 36 36 72 72 re f\n0 0.25 0.5 0 k 144 36 72 72 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     int32_t images = -1;
-    ASSERT_TRUE(page.convertPages(&e.para, &images, 0, pages - 1, &inks, true, nullptr, true, false,
-                                  false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &images, 0, pages - 1, &inks,
+                                  CMMPage::InkDefinitions::Table, nullptr, CMMPage::RunMode::Apply,
+                                  CMMPage::InkLooks::Kept, CMMPage::GrayObjects::PerSet, nullptr,
+                                  nullptr))
         << messages(e.info);
     CosObj gold = CosNewNull();
     for (int p = 0; p < pages; ++p) {

@@ -79,8 +79,9 @@ struct Engine {
     bool run(SColTable* table = nullptr) {
         CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
         flags.assign(4 * 8, 0);
-        return page.convertPages(&para, &images, 0, 0, table, true, flags.data(), true, false,
-                                 false, nullptr, nullptr);
+        return page.convertPages(&para, &images, 0, 0, table, CMMPage::InkDefinitions::Table,
+                                 flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                 CMMPage::GrayObjects::PerSet, nullptr, nullptr);
     }
     std::string content() { return contentText(doc.page(0)); }
     fptest::TempDir dir;
@@ -535,8 +536,10 @@ TEST(CMMPageInkTable, BackgroundBlockPaintsWithinItsTintRange) {
                 "/CS0 cs 0.2 scn 252 36 72 72 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(32, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, false, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks,
+                                  CMMPage::InkDefinitions::Document, e.flags.data(),
+                                  CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     EXPECT_GE(page.splitCount(), 1);
     const fs::path file = e.dir / "background.pdf";
@@ -614,8 +617,9 @@ TEST(CMMPageInkTable, MultiChannelInksRedefineTheRangesCopyOnly) {
     const std::string before = contentText(e.doc.page(1));
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(32, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, CMMPage::InkDefinitions::Table,
+                                  e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     const std::string out = e.content();
     const auto fills = colours(out, "scn");
@@ -711,8 +715,9 @@ TEST(CMMPageInks, PlatePagesAndAlternatesAreCompleted) {
     inks.add(std::move(ink));
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(32, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 2, &inks, true, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 2, &inks, CMMPage::InkDefinitions::Table,
+                                  e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     CosObj given = CosDictGetKeyString(goldInfo, "ColorSpace");
     ASSERT_EQ(CosObjGetType(given), CosArray);
@@ -1225,8 +1230,10 @@ TEST(CMMPageInkTable, SpotsTakeTheirCMYKFromTheTargetOrTheSpotFile) {
         SColTable inks(4);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         e.flags.assign(32, 0);
-        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
-                                      true, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks,
+                                      CMMPage::InkDefinitions::Table, e.flags.data(),
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Converted,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         struct Want {
             const char* ink;
@@ -1311,8 +1318,9 @@ TEST(CMMPageResources, PagesSharingResourcesAllConvert) {
                 "0 0 0 1 k 252 36 72 72 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(64, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, true, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, CMMPage::InkDefinitions::Table,
+                                  e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     const auto brand = labThrough(fogra(), brandLab);
     const auto rgb = cmmtest::transicc(kSRGB, fogra(), 1, {0.2, 0.4, 0.6});
@@ -1508,8 +1516,9 @@ TEST(CMMPageResources, TheDictionaryGoesWhenTheTargetStandsForEveryEntry) {
     setContents(e.doc, 1, "/Rgb cs 0.2 0.4 0.6 scn 0 0 9 9 re f /Gold cs 1 scn 9 9 9 9 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(64, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, true, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 1, nullptr, CMMPage::InkDefinitions::Table,
+                                  e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     CosObj first = CosDictGetKeyString(e.doc.page(0), "Resources");
     CosObj second = CosDictGetKeyString(e.doc.page(1), "Resources");
@@ -1555,8 +1564,10 @@ TEST(CMMPageInkTable, IgnoredAlternatesAreReportedAsTheirDeviceSpaces) {
         SColTable inks(4);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         e.flags.assign(32, 0);
-        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, e.flags.data(), true,
-                                      true, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks,
+                                      CMMPage::InkDefinitions::Table, e.flags.data(),
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Converted,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         const std::string said = messages(e.info);
         const std::vector<std::string> reports =
@@ -1716,8 +1727,10 @@ TEST(CMMPageSplits, TheColorantMapComesFirstAndRepeatedColorantsMergeBesideIt) {
                 "/CS0 cs 0.5 scn 36 36 72 72 re f\n/CS1 cs 0.3 0.7 0.5 scn 144 36 72 72 re f\n");
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(32, 0);
-    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, false, e.flags.data(), true,
-                                  false, false, nullptr, nullptr))
+    ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks,
+                                  CMMPage::InkDefinitions::Document, e.flags.data(),
+                                  CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr))
         << messages(e.info);
     const std::string out = e.content();
     const fs::path file = e.dir / "split-order.pdf";

@@ -118,8 +118,10 @@ TEST(CMMOutsideInput, TemporaryFilesTakeNoNamesFromTheFile) {
     CMMPage page(&e.tool, run.c_str(), &e.info, nullptr, nullptr);
     CMMPage::setWholeImageLimit(1000);
     int32_t images = 0;
-    const bool ok = page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr);
+    const bool ok =
+        page.convertPages(&e.para, &images, 0, 0, nullptr, CMMPage::InkDefinitions::Table, nullptr,
+                          CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                          CMMPage::GrayObjects::PerSet, nullptr, nullptr);
     CMMPage::setWholeImageLimit(0);
     EXPECT_TRUE(ok) << messages(e.info);
     EXPECT_EQ(images, 4) << messages(e.info);

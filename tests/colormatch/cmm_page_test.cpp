@@ -59,8 +59,10 @@ struct Engine {
     bool run(int first = 0, int last = 0, AnyAbort* abort = nullptr, SColTable* inks = nullptr) {
         CMMPage page(&tool, dir.path().c_str(), &info, abort, nullptr);
         flags.assign(4 * 8, 0);
-        const bool ok = page.convertPages(&para, &images, first, last, inks, true, flags.data(),
-                                          true, false, false, nullptr, nullptr);
+        const bool ok =
+            page.convertPages(&para, &images, first, last, inks, CMMPage::InkDefinitions::Table,
+                              flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                              CMMPage::GrayObjects::PerSet, nullptr, nullptr);
         objects = page.objectCount();
         shadings = page.shadingCount();
         return ok;
@@ -1156,8 +1158,10 @@ TEST(CMMPageRendered, DeltaE2000AgainstTificcAndGhostscript) {
             e.para.bpc.fill(true);
         CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                      false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, 0, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         const fs::path ours = dir / ("ours" + tag + ".pdf");
         doc.save(ours);
@@ -1895,8 +1899,10 @@ TEST(CMMPageRendered, DeltaE2000OfMorePageKinds) {
                          FilePath());
         CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, pages - 1, nullptr, true, nullptr, true,
-                                      false, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, pages - 1, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         const fs::path ours = dir / ("ours" + tag + ".pdf");
         doc.save(ours);
@@ -2428,8 +2434,10 @@ int expectOnlyCMYKGrayAndSpots(const fs::path& source, int first, int last, cons
                      FilePath());
     CMMPage page(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     int32_t images = 0;
-    EXPECT_TRUE(page.convertPages(&e.para, &images, first, last, nullptr, true, nullptr, true,
-                                  false, false, nullptr, nullptr))
+    EXPECT_TRUE(page.convertPages(&e.para, &images, first, last, nullptr,
+                                  CMMPage::InkDefinitions::Table, nullptr, CMMPage::RunMode::Apply,
+                                  CMMPage::InkLooks::Kept, CMMPage::GrayObjects::PerSet, nullptr,
+                                  nullptr))
         << messages(e.info);
     doc.save(ours);
     EXPECT_EQ(checkAll(ours), "");

@@ -249,8 +249,10 @@ TEST(CMMRangeReach, AnInkOfTheTableRedefinesTheRangesCopyOfASharedSpot) {
         const std::string outside = pageTree(before, 2);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
         e.flags.assign(32, 0);
-        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, all ? 2 : 1, &inks, true,
-                                      e.flags.data(), true, false, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, all ? 2 : 1, &inks,
+                                      CMMPage::InkDefinitions::Table, e.flags.data(),
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         const fs::path after = e.dir / "after.pdf";
         e.doc.save(after);

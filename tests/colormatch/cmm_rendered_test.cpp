@@ -357,8 +357,10 @@ TEST(CMMRendered, DeltaE2000PerIntentAndBlackPointOnEveryPageKind) {
                 e.para.bpc.fill(bpc);
                 CMMPage engine(&tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
                 int32_t images = 0;
-                ASSERT_TRUE(engine.convertPages(&e.para, &images, 0, pages - 1, nullptr, true,
-                                                nullptr, true, false, false, nullptr, nullptr))
+                ASSERT_TRUE(engine.convertPages(&e.para, &images, 0, pages - 1, nullptr,
+                                                CMMPage::InkDefinitions::Table, nullptr,
+                                                CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                                CMMPage::GrayObjects::PerSet, nullptr, nullptr))
                     << messages(e.info);
                 const fs::path ours = dir / ("ours" + run.tag + ".pdf");
                 doc.save(ours);

@@ -64,11 +64,12 @@ CosObj overprintState(CosDoc c, int mode) {
 }
 
 // The run of the engine with the apply and kept-gray switches.
-bool runWith(cmmtest::Engine& e, bool apply, bool keepGray) {
+bool runWith(cmmtest::Engine& e, CMMPage::RunMode apply, CMMPage::GrayObjects keepGray) {
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
     e.flags.assign(4 * 8, 0);
-    return page.convertPages(&e.para, &e.images, 0, 0, nullptr, true, e.flags.data(), apply, false,
-                             keepGray, nullptr, nullptr);
+    return page.convertPages(&e.para, &e.images, 0, 0, nullptr, CMMPage::InkDefinitions::Table,
+                             e.flags.data(), apply, CMMPage::InkLooks::Kept, keepGray, nullptr,
+                             nullptr);
 }
 
 void expectNear(const std::vector<double>& got, const std::vector<double>& want) {
@@ -107,7 +108,8 @@ TEST(CMMPageRules, ColoursLeftInADefaultSpaceAreWrittenAsItsDeviceSpace) {
         e.para.blackCMY = true;
         setContents(e.doc, 0,
                     std::string(c.changer) + "0 0 10 10 re f\n" + c.colour + "20 0 10 10 re f\n");
-        ASSERT_TRUE(runWith(e, false, false)) << messages(e.info);
+        ASSERT_TRUE(runWith(e, CMMPage::RunMode::Analyse, CMMPage::GrayObjects::PerSet))
+            << messages(e.info);
         const std::string out = contentText(e.doc.page(0));
         EXPECT_NE(out.find(c.changed), std::string::npos) << out;
         EXPECT_NE(out.find(c.colour), std::string::npos) << out;
@@ -132,18 +134,19 @@ TEST(CMMPageRules, KeptGrayBlacksConvertAlthoughTheyOverprint) {
     std::vector<double> converted(black);
     struct Case {
         const char* label;
-        bool keepGray;
+        CMMPage::GrayObjects keepGray;
         const char* content;
         std::vector<double> fill;
     };
     const Case cases[] = {
-        {"kept black converts", true, "/GO gs 0 0 0 1 k 36 36 144 144 re f\n", converted},
+        {"kept black converts", CMMPage::GrayObjects::Kept, "/GO gs 0 0 0 1 k 36 36 144 144 re f\n",
+         converted},
         {"black without kept gray stays",
-         false,
+         CMMPage::GrayObjects::PerSet,
          "/GO gs 0 0 0 1 k 36 36 144 144 re f\n",
          {0, 0, 0, 1}},
         {"kept gray leaves other overprinting CMYK",
-         true,
+         CMMPage::GrayObjects::Kept,
          "/GO gs 0.5 0 0 0.5 k 36 36 144 144 re f\n",
          {0.5, 0, 0, 0.5}},
     };
@@ -156,7 +159,7 @@ TEST(CMMPageRules, KeptGrayBlacksConvertAlthoughTheyOverprint) {
         e.para.grayGraUseCMYK = true;
         resourcesWith(e.doc, 0, "ExtGState", "GO", overprintState(d, 1));
         setContents(e.doc, 0, c.content);
-        ASSERT_TRUE(runWith(e, true, c.keepGray)) << messages(e.info);
+        ASSERT_TRUE(runWith(e, CMMPage::RunMode::Apply, c.keepGray)) << messages(e.info);
         const std::string out = contentText(e.doc.page(0));
         const auto fills = colours(out, "k");
         ASSERT_FALSE(fills.empty()) << out;
@@ -213,8 +216,10 @@ TEST(CMMPageResources, ReducedDeviceNEntersTheResourcesOnlyWhenWritten) {
         gold->setOverprint(0);
         inks.add(std::move(gold));
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
-        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks, true, nullptr, true, false,
-                                      false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &e.images, 0, 0, &inks,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         const std::string out = contentText(e.doc.page(0));
         const fs::path file = e.dir / "reduced.pdf";
@@ -315,14 +320,14 @@ TEST(CMMPageRules, AllNoneColoursPaintNothing) {
 // A DeviceN with None colorants gains its companion of the real colorants whether or not the run
 // applies the conversion, and its colours paint through it.
 TEST(CMMPageRules, NoneColorantsPaintThroughTheCompanionWithOrWithoutApply) {
-    for (const bool apply : {true, false}) {
-        SCOPED_TRACE(apply ? "applied" : "not applied");
+    for (const CMMPage::RunMode apply : {CMMPage::RunMode::Apply, CMMPage::RunMode::Analyse}) {
+        SCOPED_TRACE(apply == CMMPage::RunMode::Apply ? "applied" : "not applied");
         cmmtest::Engine e;
         CosDoc d = e.doc.cos();
         resourcesWith(e.doc, 0, "ColorSpace", "CS1",
                       cmmtest::spotSpace(d, {"None", "Gold"}, {{0, 0, 0, 0}, {0, 0.3, 0.9, 0.1}}));
         setContents(e.doc, 0, "/CS1 cs 0.4 0.6 scn 36 36 144 144 re f\n");
-        ASSERT_TRUE(runWith(e, apply, false)) << messages(e.info);
+        ASSERT_TRUE(runWith(e, apply, CMMPage::GrayObjects::PerSet)) << messages(e.info);
         const std::string out = contentText(e.doc.page(0));
         EXPECT_NE(out.find("/CS1_S1 cs 0.6 scn"), std::string::npos) << out;
         const CosObj spaces = pdfDictGet(pdfDictGet(e.doc.page(0), "Resources"), "ColorSpace");

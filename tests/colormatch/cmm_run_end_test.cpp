@@ -120,8 +120,10 @@ bool runAborting(Engine& e, TestDoc& doc, int abortAt, int* polls, int last = 1)
         &poll);
     CMMPage page(&tool, e.dir.path().c_str(), &e.info, &abort, nullptr);
     int32_t images = 0;
-    const bool ok = page.convertPages(&e.para, &images, 0, last, nullptr, true, nullptr, true,
-                                      false, false, nullptr, nullptr);
+    const bool ok =
+        page.convertPages(&e.para, &images, 0, last, nullptr, CMMPage::InkDefinitions::Table,
+                          nullptr, CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                          CMMPage::GrayObjects::PerSet, nullptr, nullptr);
     if (polls)
         *polls = poll.count;
     return ok;

@@ -35,8 +35,9 @@ TEST(CMMRun, AnAbortInTheMiddleLeavesNoMarker) {
         &watch);
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, &abort, nullptr);
     int32_t images = 0;
-    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 1, nullptr, true, nullptr, true, false,
-                                   false, nullptr, nullptr));
+    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 1, nullptr, CMMPage::InkDefinitions::Table,
+                                   nullptr, CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                   CMMPage::GrayObjects::PerSet, nullptr, nullptr));
     EXPECT_TRUE(hasMessage(e.info, 1002)) << messages(e.info);
     EXPECT_FALSE(hasMessage(e.info, 1005)) << messages(e.info);
     EXPECT_TRUE(watch.markedWhenAborted);

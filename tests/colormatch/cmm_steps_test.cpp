@@ -72,8 +72,10 @@ TEST(CMMImageStep, ProgressRunsOverTheImagesThenThePlatePages) {
             &values, 100);
         CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, &progress);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, c.platePages, nullptr, true, nullptr,
-                                      true, false, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&e.para, &images, 0, c.platePages, nullptr,
+                                      CMMPage::InkDefinitions::Table, nullptr,
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << messages(e.info);
         EXPECT_EQ(images, c.images + c.platePages);
         const auto quarter = std::find(values.rbegin(), values.rend(), 25);
@@ -107,8 +109,9 @@ TEST(CMMImageStep, AHostErrorIsReportedWithItsCode) {
         &watch);
     CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, &abort, nullptr);
     int32_t images = 0;
-    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, true, nullptr, true, false,
-                                   false, nullptr, nullptr));
+    EXPECT_FALSE(page.convertPages(&e.para, &images, 0, 0, nullptr, CMMPage::InkDefinitions::Table,
+                                   nullptr, CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                   CMMPage::GrayObjects::PerSet, nullptr, nullptr));
     const char* text = messageText(e.info, 204);
     ASSERT_NE(text, nullptr) << messages(e.info);
     const uint32_t code = static_cast<uint32_t>(genErrBadParm);

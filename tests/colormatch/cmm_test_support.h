@@ -74,8 +74,10 @@ struct Engine {
         page.setPageReach(reach);
         // Four plate bytes for every page of the document (eight pages at least).
         flags.assign(4 * static_cast<size_t>(std::max(8, PDDocGetNumPages(doc.pd()))), 0);
-        const bool ok = page.convertPages(&para, &images, first, last, nullptr, true, flags.data(),
-                                          true, false, false, nullptr, nullptr);
+        const bool ok =
+            page.convertPages(&para, &images, first, last, nullptr, CMMPage::InkDefinitions::Table,
+                              flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                              CMMPage::GrayObjects::PerSet, nullptr, nullptr);
         shadings = page.shadingCount();
         return ok;
     }

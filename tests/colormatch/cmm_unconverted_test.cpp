@@ -154,8 +154,10 @@ TEST(CMMUnconvertedPages, ColourSpaceConversionsOfPagesNotConvertedGoBack) {
             e.doc.save(before);
             CMMPage page(&e.tool, e.dir.path().c_str(), &e.info, nullptr, nullptr);
             e.flags.assign(32, 0);
-            const bool ok = page.convertPages(&e.para, &e.images, 0, 2, table, true, e.flags.data(),
-                                              true, false, false, nullptr, nullptr);
+            const bool ok =
+                page.convertPages(&e.para, &e.images, 0, 2, table, CMMPage::InkDefinitions::Table,
+                                  e.flags.data(), CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                  CMMPage::GrayObjects::PerSet, nullptr, nullptr);
             const fs::path after = e.dir / "after.pdf";
             e.doc.save(after);
             EXPECT_EQ(checkAll(after), damaged ? checkAll(before) : "");

@@ -384,8 +384,10 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
         CMMPage page(&tool, d.dir.path().c_str(), &runInfo, nullptr, nullptr);
         std::vector<uint8_t> flags(32, 0);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, d.colInfo.runInks(), true, flags.data(),
-                                      true, false, false, nullptr, nullptr))
+        ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, d.colInfo.runInks(),
+                                      CMMPage::InkDefinitions::Table, flags.data(),
+                                      CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
+                                      CMMPage::GrayObjects::PerSet, nullptr, nullptr))
             << doctest::messages(runInfo);
     }
     const fs::path file = d.dir / "converted.pdf";
