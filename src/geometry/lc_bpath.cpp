@@ -176,15 +176,26 @@ void LC_BPath::computeEnclosing() {
     }
     if (_number <= 0)
         return;
+    // The anchors' box first: a curve whose controls lie within it adds nothing, since the
+    // curve's box lies within its control points' box (each point the halving adds is an
+    // average of them, cut to an integer between them). Most curves are such (circles and
+    // glyphs have their anchors at the extremes), and measuring one costs a dozen halvings.
     GeoBox b{x[0], y[0], x[0], y[0]};
     forEachSegment([&](int32_t s, bool curve) {
-        if (curve) {
+        const int32_t e = curve ? s + 3 : s + 1;
+        growBox(&b, GeoBox{x[e], y[e], x[e], y[e]});
+    });
+    const GeoBox anchors = b;
+    auto within = [&anchors](int32_t px, int32_t py) {
+        return anchors.xmin <= px && px <= anchors.xmax && anchors.ymin <= py &&
+               py <= anchors.ymax;
+    };
+    forEachSegment([&](int32_t s, bool curve) {
+        if (curve && !(within(x[s + 1], y[s + 1]) && within(x[s + 2], y[s + 2]))) {
             GeoBox c;
             bezierBoundsInt(x[s], y[s], x[s + 1], y[s + 1], x[s + 2], y[s + 2], x[s + 3], y[s + 3],
                             &c.xmin, &c.ymin, &c.xmax, &c.ymax);
             growBox(&b, c);
-        } else {
-            growBox(&b, GeoBox{x[s + 1], y[s + 1], x[s + 1], y[s + 1]});
         }
     });
     _encl_area = b;
