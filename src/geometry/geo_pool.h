@@ -21,9 +21,10 @@ inline void* poolOrHeapAlloc(MemPool* pool, size_t n) {
     return ::operator new(n, std::nothrow);
 }
 
-// An array of n elements; null when n elements do not fit.
+// An array of n elements; null when n elements do not fit. Inline: every contour made takes
+// two or three.
 template <typename T>
-T* geoAllocArray(MemPool* pool, int64_t n) {
+[[gnu::always_inline]] inline T* geoAllocArray(MemPool* pool, int64_t n) {
     if (n < 0 || static_cast<uint64_t>(n) > std::numeric_limits<size_t>::max() / sizeof(T) / 2)
         return nullptr;
     const size_t bytes = static_cast<size_t>(n == 0 ? 1 : n) * sizeof(T);

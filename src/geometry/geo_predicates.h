@@ -131,7 +131,8 @@ int turnSide(double x0, double y0, double x1, double y1, double x2, double y2);
 // A conversion to a wider integer truncates as std::trunc would, in one instruction where the
 // build's plain x86-64 has no rounding instruction; the bounds are whole numbers, so comparing
 // the shifted value with them decides as comparing its truncation would.
-inline int32_t roundToInt(double value) {
+// Inline everywhere: the traces round every point they append (millions on a crowded page).
+[[gnu::always_inline]] inline int32_t roundToInt(double value) {
     if (std::isnan(value))
         return 0;
     if (value >= 0) {
