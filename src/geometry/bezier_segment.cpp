@@ -219,10 +219,11 @@ double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, dou
     static thread_local CurveMemo<8, 512> thisThread;
     CurveMemo<8, 512>& memo = *threadLocalAddress(thisThread);
     const double args[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
-    if (const double* v = memo.find(args))
+    const uint32_t slot = memo.slotOf(args);
+    if (const double* v = memo.findAt(slot, args))
         return *v;
     const double v = areaTerm(args, 0);
-    memo.keep(args, v);
+    memo.keepAt(slot, args, v);
     return v;
 }
 

@@ -17,7 +17,18 @@ public:
     static uint32_t slotOf(const double* args) { return index(args); }
     const double* findAt(uint32_t slot, const double* args) const {
         const Slot& s = slots_[slot];
-        return s.used && std::memcmp(s.args, args, sizeof s.args) == 0 ? &s.value : nullptr;
+        if (!s.used)
+            return nullptr;
+        // The arguments' bits word by word, inline (what memcmp would tell, without its call).
+#pragma GCC unroll 16
+        for (int i = 0; i < Args; ++i) {
+            uint64_t a, b;
+            std::memcpy(&a, s.args + i, sizeof a);
+            std::memcpy(&b, args + i, sizeof b);
+            if (a != b)
+                return nullptr;
+        }
+        return &s.value;
     }
     void keepAt(uint32_t slot, const double* args, double value) {
         Slot& s = slots_[slot];
@@ -35,6 +46,9 @@ private:
     };
     static uint32_t index(const double* args) {
         uint64_t h = 0x243F6A8885A308D3ull;
+        // Unrolled: every curve measured or split asks it, and the loop's own steps cost as
+        // much as the hash's.
+#pragma GCC unroll 16
         for (int i = 0; i < Args; ++i) {
             uint64_t v;
             std::memcpy(&v, args + i, sizeof v);
