@@ -175,6 +175,95 @@ TEST(LC_BPath, TightRectangleFollowsTheCurves) {
     EXPECT_EQ(b[2], 1000);
 }
 
+// The box against the curves' true extremes (numpy's roots of each coordinate's derivative):
+// contours whose curves keep their controls within the anchors' box, and ones whose curves
+// bulge past it on one side only, past an anchor of another curve, or everywhere.
+TEST(LC_BPath, BoxHoldsEveryCurveAndNoMore) {
+    std::vector<std::vector<Pt>> cases = {
+        // A disc of four quarter curves, anchors at the extremes.
+        {{1000, 0, PT_START}, {1000, 552, PT_CURVE}, {552, 1000, PT_CURVE},
+         {0, 1000, PT_CURVE_END}, {-552, 1000, PT_CURVE}, {-1000, 552, PT_CURVE},
+         {-1000, 0, PT_CURVE_END}, {-1000, -552, PT_CURVE}, {-552, -1000, PT_CURVE},
+         {0, -1000, PT_CURVE_END}, {552, -1000, PT_CURVE}, {1000, -552, PT_CURVE},
+         {1000, 0, PT_CURVE_END}},
+        // A bump above a base line: the controls lie above every anchor.
+        {{0, 0, PT_START}, {300, 2000, PT_CURVE}, {700, 2000, PT_CURVE},
+         {1000, 0, PT_CURVE_END}, {0, 0, PT_CORNER}},
+        // A curve whose controls lie within another corner's reach but past its own ends.
+        {{0, 0, PT_START}, {0, 3000, PT_CORNER}, {500, 3000, PT_CORNER},
+         {900, 2500, PT_CURVE}, {900, 500, PT_CURVE}, {500, 0, PT_CURVE_END},
+         {0, 0, PT_CORNER}},
+        // The same curve reaching out to the right of every anchor.
+        {{0, 0, PT_START}, {0, 3000, PT_CORNER}, {500, 3000, PT_CORNER},
+         {2900, 2500, PT_CURVE}, {2900, 500, PT_CURVE}, {500, 0, PT_CURVE_END},
+         {0, 0, PT_CORNER}},
+        // An S whose controls cross past both ends.
+        {{0, 0, PT_START}, {4000, -1500, PT_CURVE}, {-3000, 2500, PT_CURVE},
+         {1000, 1000, PT_CURVE_END}, {0, 0, PT_CORNER}},
+    };
+    std::mt19937 rng(4127);
+    std::uniform_int_distribution<int32_t> coord(-50000, 50000);
+    for (int n = 0; n < 12; ++n) {
+        std::vector<Pt> pts{{coord(rng), coord(rng), PT_START}};
+        for (int s = 0; s < 2 + n % 5; ++s) {
+            if ((s + n) % 3 != 2) {
+                pts.push_back({coord(rng), coord(rng), PT_CURVE});
+                pts.push_back({coord(rng), coord(rng), PT_CURVE});
+                pts.push_back({coord(rng), coord(rng), PT_CURVE_END});
+            } else {
+                pts.push_back({coord(rng), coord(rng), PT_CORNER});
+            }
+        }
+        pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
+        cases.push_back(pts);
+    }
+    std::ostringstream py;
+    py << "import numpy as np\n"
+          "def box(c):\n"
+          "    xs = [c[0][0]]; ys = [c[0][1]]; i = 1\n"
+          "    while i < len(c):\n"
+          "        if c[i][2] == " << PT_CURVE << " and i + 2 < len(c):\n"
+          "            p = np.array([c[i - 1][:2], c[i][:2], c[i + 1][:2], c[i + 2][:2]], float)\n"
+          "            ts = [0.0, 1.0]\n"
+          "            for k in range(2):\n"
+          "                a = -p[0][k] + 3 * p[1][k] - 3 * p[2][k] + p[3][k]\n"
+          "                b = 2 * (p[0][k] - 2 * p[1][k] + p[2][k])\n"
+          "                d = p[1][k] - p[0][k]\n"
+          "                ts += [r.real for r in np.roots([3 * a, 3 * b, 3 * d])"
+          " if abs(r.imag) < 1e-12 and 0 < r.real < 1]\n"
+          "            for t in ts:\n"
+          "                q = (1 - t) ** 3 * p[0] + 3 * (1 - t) ** 2 * t * p[1] + 3 * (1 - t) * t * t * p[2]"
+          " + t ** 3 * p[3]\n"
+          "                xs.append(q[0]); ys.append(q[1])\n"
+          "            i += 3\n"
+          "        else:\n"
+          "            xs.append(c[i][0]); ys.append(c[i][1]); i += 1\n"
+          "    return min(xs), min(ys), max(xs), max(ys)\n"
+          "for c in [\n";
+    std::vector<std::unique_ptr<LC_BPath>> paths;
+    for (const auto& c : cases) {
+        paths.push_back(bpath(c));
+        py << " [";
+        for (int32_t i = 0; i < paths.back()->_number; ++i)
+            py << "(" << paths.back()->x[i] << "," << paths.back()->y[i] << ","
+               << paths.back()->typ[i] << "),";
+        py << "],\n";
+    }
+    py << "]:\n    print(*box(c))\n";
+    std::istringstream out(geo_oracle::runPython(py.str()));
+    for (size_t k = 0; k < paths.size(); ++k) {
+        double b[4];
+        ASSERT_TRUE(out >> b[0] >> b[1] >> b[2] >> b[3]) << k;
+        const GeoBox& e = paths[k]->_encl_area;
+        // The integer halving stops at pieces of a few units and cuts each average towards
+        // zero: a few units off the true extreme, where a curve left out is hundreds off.
+        EXPECT_NEAR(e.xmin, b[0], 8) << k;
+        EXPECT_NEAR(e.ymin, b[1], 8) << k;
+        EXPECT_NEAR(e.xmax, b[2], 8) << k;
+        EXPECT_NEAR(e.ymax, b[3], 8) << k;
+    }
+}
+
 TEST(LC_BPath, ClosingVertexInTheMiddleOfAStraightEdgeIsDropped) {
     auto mid = bpath({{50, 0, PT_START},
                       {100, 0, PT_CORNER},
