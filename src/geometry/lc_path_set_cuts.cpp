@@ -111,6 +111,30 @@ bool hasDistinctPoints(const LC_Path& p) {
     return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
+// hasDistinctPoints for the short contours of the pair-by-pair search, in one pass over a small
+// table on the stack instead of a sort (four points or more, as there).
+bool shortHasDistinctPoints(const LC_Path& p) {
+    constexpr uint32_t kSlots = 128; // more than twice kDirectRetraceSearch: probes stay short
+    static_assert(kDirectRetraceSearch * 2 <= int32_t(kSlots));
+    int32_t n = p._number;
+    if (n > 1 && p.x[n - 1] == p.x[0] && p.y[n - 1] == p.y[0])
+        --n;
+    uint64_t keys[kSlots];
+    uint64_t taken[kSlots / 64] = {};
+    for (int32_t k = 0; k < n; ++k) {
+        const uint64_t key = (uint64_t(uint32_t(p.x[k])) << 32) | uint32_t(p.y[k]);
+        uint32_t h = uint32_t((key * 0x9E3779B97F4A7C15ull) >> 57);
+        while (taken[h / 64] >> (h % 64) & 1) {
+            if (keys[h] == key)
+                return false;
+            h = (h + 1) % kSlots;
+        }
+        taken[h / 64] |= uint64_t(1) << (h % 64);
+        keys[h] = key;
+    }
+    return true;
+}
+
 // The first straight segment j of a closed contour that runs back exactly along an earlier
 // straight segment i (from B to A where i ran from A to B); false when there is none. Of
 // several such i, the first.
@@ -119,6 +143,9 @@ bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
     // not through its virtual table for every segment.
     const bool bezier = p.isBezierPath();
     if (p._number <= kDirectRetraceSearch) {
+        // Nearly every operand contour has no point twice, and so no pair (see above).
+        if (p._number >= 4 && shortHasDistinctPoints(p))
+            return false;
         for (int32_t k = 1; k + 1 < p._number; ++k) {
             const int32_t x0 = p.x[k], y0 = p.y[k], x1 = p.x[k + 1], y1 = p.y[k + 1];
             if ((x0 == x1 && y0 == y1) || !isStraightSegment(p, k, bezier))
