@@ -20,6 +20,25 @@ struct Pt {
     int kind;
 };
 
+// A closed contour from a random start through segs random segments: a curve where curveAt(s)
+// says so, a corner elsewhere.
+template <class CurveAt>
+std::vector<Pt> randomContour(std::mt19937& rng, std::uniform_int_distribution<int32_t>& coord,
+                              int segs, CurveAt curveAt) {
+    std::vector<Pt> pts{{coord(rng), coord(rng), PT_START}};
+    for (int s = 0; s < segs; ++s) {
+        if (curveAt(s)) {
+            pts.push_back({coord(rng), coord(rng), PT_CURVE});
+            pts.push_back({coord(rng), coord(rng), PT_CURVE});
+            pts.push_back({coord(rng), coord(rng), PT_CURVE_END});
+        } else {
+            pts.push_back({coord(rng), coord(rng), PT_CORNER});
+        }
+    }
+    pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
+    return pts;
+}
+
 std::unique_ptr<LC_BPath> bpath(const std::vector<Pt>& pts, bool reduce = false) {
     bool ok = false;
     auto p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
@@ -123,19 +142,8 @@ TEST(LC_BPath, RandomContourAreasMatchTheExactIntegral) {
           "paths = [\n";
     std::vector<std::unique_ptr<LC_BPath>> paths;
     for (int n = 0; n < 10; ++n) {
-        std::vector<Pt> pts;
-        const int segs = 2 + n % 4;
-        pts.push_back({coord(rng), coord(rng), PT_START});
-        for (int s = 0; s < segs; ++s) {
-            if (s % 2 == 0) {
-                pts.push_back({coord(rng), coord(rng), PT_CURVE});
-                pts.push_back({coord(rng), coord(rng), PT_CURVE});
-                pts.push_back({coord(rng), coord(rng), PT_CURVE_END});
-            } else {
-                pts.push_back({coord(rng), coord(rng), PT_CORNER});
-            }
-        }
-        pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
+        const std::vector<Pt> pts =
+            randomContour(rng, coord, 2 + n % 4, [](int s) { return s % 2 == 0; });
         paths.push_back(bpath(pts));
         py << " [";
         for (const Pt& q : pts)
@@ -204,18 +212,8 @@ TEST(LC_BPath, BoxHoldsEveryCurveAndNoMore) {
     std::mt19937 rng(4127);
     std::uniform_int_distribution<int32_t> coord(-50000, 50000);
     for (int n = 0; n < 12; ++n) {
-        std::vector<Pt> pts{{coord(rng), coord(rng), PT_START}};
-        for (int s = 0; s < 2 + n % 5; ++s) {
-            if ((s + n) % 3 != 2) {
-                pts.push_back({coord(rng), coord(rng), PT_CURVE});
-                pts.push_back({coord(rng), coord(rng), PT_CURVE});
-                pts.push_back({coord(rng), coord(rng), PT_CURVE_END});
-            } else {
-                pts.push_back({coord(rng), coord(rng), PT_CORNER});
-            }
-        }
-        pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
-        cases.push_back(pts);
+        cases.push_back(
+            randomContour(rng, coord, 2 + n % 5, [n](int s) { return (s + n) % 3 != 2; }));
     }
     std::ostringstream py;
     py << "import numpy as np\n"
