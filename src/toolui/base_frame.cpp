@@ -346,21 +346,35 @@ void BaseFrame::KeepPlaced() {
         return;
     const wxPoint at(f.x, f.y);
     const wxSize size(f.width, f.height);
+    auto areaAt = [&size](const wxPoint& corner) {
+        const int index =
+            wxDisplay::GetFromPoint(wxPoint(corner.x + size.x / 2, corner.y + size.y / 2));
+        return wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+    };
     if (placingMoves_ <= 0) {
         // A frame the window manager puts round the window, or controls GTK measures only once
         // shown, can grow a placed window past the screen's foot: it is placed again, once for
-        // each new size. A size the user is dragging (a button held) is left alone.
-        if (size == placedSize_ || PointerButtonHeld())
+        // each new size. A size or place the user is dragging (a button held) is left alone.
+        if (PointerButtonHeld())
             return;
+        // The place showing asked for was fitted before the manager's frame was known: GTK or
+        // a slow manager can still carry the window back to it after it stood placed, its foot
+        // past the screen's. Such a move is undone, a few times for each size: a manager that
+        // keeps the window there is not fought forever.
+        const bool whole = areaAt(at).Contains(wxRect(at, size));
+        if (size != placedSize_)
+            replacesLeft_ = 2;
+        else if (whole || replacesLeft_ <= 0)
+            return;
+        else
+            --replacesLeft_;
         placedSize_ = size;
         placedAt_ = at;
         requestedAt_ = at;
         placingMoves_ = 2;
     }
     wxPoint to = placedAt_;
-    int index = wxDisplay::GetFromPoint(wxPoint(to.x + size.x / 2, to.y + size.y / 2));
-    const wxRect area =
-        wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+    const wxRect area = areaAt(to);
     to.x = std::max(area.x, std::min(to.x, area.x + area.width - size.x));
     to.y = std::max(area.y, std::min(to.y, area.y + area.height - size.y));
     if (to == at) {
@@ -518,6 +532,7 @@ bool BaseFrame::Show(bool show) {
         requestedAt_ = placedAt_;
         // A few tries: a manager that keeps the window elsewhere is not fought forever.
         placingMoves_ = 4;
+        replacesLeft_ = 2;
     }
     const bool changed = wxFrame::Show(show);
     if (showing)

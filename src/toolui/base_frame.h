@@ -232,6 +232,8 @@ private:
     // Where the frame was last asked to move, and its size when it last stood in its place.
     wxPoint requestedAt_;
     wxSize placedSize_;
+    // Moves off the screen at the placed size still to be undone.
+    int replacesLeft_ = 0;
     void KeepPlaced();
     bool PointerButtonHeld() const;
     static void FitSplitterPanes(wxWindow* window);

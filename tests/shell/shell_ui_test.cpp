@@ -1633,6 +1633,36 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 // (Drawn first: the picture shows the window, not the place it will fill.)
                 pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                 screenshot(image);
+                // Carried back late to a place past the screen's foot (as GTK or a slow window
+                // manager can carry a new window to where showing first asked, fitted before
+                // the manager's frame was known), the window stands whole again. The choice of
+                // version files is a dialog, which holds no place of its own.
+                if (w && std::strcmp(item, "KRVS:Versioning21") != 0) {
+                    const Box placed = frameOf(w);
+                    // The event holds where the window stood as it came, before the move back.
+                    struct Late {
+                        int foot;
+                        bool seenOff = false;
+                    } late{area.y + area.height};
+                    const gulong onConfigure = g_signal_connect(
+                        w, "configure-event",
+                        G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer d) -> gboolean {
+                            auto* l = static_cast<Late*>(d);
+                            l->seenOff = l->seenOff || e->y + e->height > l->foot;
+                            return FALSE;
+                        }),
+                        &late);
+                    gtk_window_move(GTK_WINDOW(w), placed.x, late.foot - placed.height + 25);
+                    pumpUntil(
+                        [&] {
+                            return late.seenOff &&
+                                   misplacement(frameOf(w), area, docBox, main).empty();
+                        },
+                        20000);
+                    g_signal_handler_disconnect(w, onConfigure);
+                    out << "late." << item << "=" << late.seenOff << " "
+                        << misplacement(frameOf(w), area, docBox, main) << "\n";
+                }
                 if (w && std::strcmp(item, "KRVS:Versioning21") == 0) {
                     // Continue with the document chosen opens the versioning window itself.
                     const std::set<GtkWidget*> withChoice = shownToplevels();
@@ -1697,6 +1727,9 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             EXPECT_EQ(misplacement(placed, area, doc, main), "")
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
             EXPECT_EQ(r[std::string("lists.") + item], "");
+            if (std::strcmp(item, "KRVS:Versioning21") != 0 &&
+                std::strcmp(item, kVersioningFrame) != 0)
+                EXPECT_EQ(r[std::string("late.") + item], "1 ");
         }
     }
 }
