@@ -111,8 +111,8 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
     }
 
     Partition part(pool);
-    const double areaA = A.area(true);
-    const double areaB = B.area(true);
+    const double areaA = A.area(LC_PathSet::AreaForm::Signed);
+    const double areaB = B.area(LC_PathSet::AreaForm::Signed);
     if ((areaA == 0 && !A.isNested()) || (areaB == 0 && !B.isNested()))
         return 1;
     if (!A.partitionByBox(ix0, iy0, ix1, iy1, part.aNear, part.aFar) ||
@@ -360,7 +360,8 @@ bool lacksArea(LC_PathSet& a, LC_PathSet& b, int kind, const LC_PathSet& result)
     auto agrees = [](double sampled, double exact) {
         return std::fabs(sampled - exact) <= 0.01 * std::max(std::fabs(exact), 1.0);
     };
-    if (!agrees(m.a, a.area(true) * 1e6) || (b.count > 0 && !agrees(m.b, b.area(true) * 1e6)))
+    if (!agrees(m.a, a.area(LC_PathSet::AreaForm::Signed) * 1e6) ||
+        (b.count > 0 && !agrees(m.b, b.area(LC_PathSet::AreaForm::Signed) * 1e6)))
         return true;
     return m.combined - m.result > kCleanedShare * m.combined;
 }

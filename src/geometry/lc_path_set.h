@@ -249,7 +249,8 @@ public:
     // --- simple walks ---
     // Unsigned: sum of |area|. Signed: outlines (odd ranks) minus holes, computing the nesting
     // first when unknown (0 when that fails). In the area unit (1,000,000 square units).
-    double area(bool signedForm);
+    enum class AreaForm { Unsigned, Signed };
+    double area(AreaForm form);
     // Scales every contour; below 0.75 closed contours that no longer close are removed.
     void scale(double factor);
     bool canScale(double factor) const;

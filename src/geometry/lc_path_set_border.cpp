@@ -60,7 +60,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     LC_PathSet& B = *p.b;
     const bool refine = p.callback != nullptr;
     const bool narrowCheck = p.narrowCheck && p.modeNotOne && !p.modeNonZero;
-    const double aA = narrowCheck ? A.area(true) : 0;
+    const double aA = narrowCheck ? A.area(LC_PathSet::AreaForm::Signed) : 0;
 
     LC_PathSet* D = nullptr;
     int code = A.combine(B, LC_PathSet::kSubtract, &D, pool, {.markOwners = refine});
@@ -75,7 +75,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     const bool reaches = (dx1 > tx0 + m && dx0 < tx1 - m) || (dy1 > ty0 + m && dy0 < ty1 - m);
     if (!sized || !reaches)
         return 0;
-    const double aD = D->area(true);
+    const double aD = D->area(LC_PathSet::AreaForm::Signed);
     bool narrow = false;
     if (narrowCheck && aD < aA - 1) {
         int32_t tol = int32_t(sum / 2);
@@ -184,7 +184,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
         return code;
     if (isEmptySet(zone))
         return 0;
-    const double az = zone->area(true);
+    const double az = zone->area(LC_PathSet::AreaForm::Signed);
     if (az > 5 * aD) {
         // The band's depth times the outline it runs along bounds its area (areas in mm²).
         const double depth = std::max(p.dx, p.dy) / 1e6;

@@ -67,8 +67,8 @@ SetOpTrace* setSetOpTrace(SetOpTrace* trace) {
     return old;
 }
 
-double LC_PathSet::area(bool signedForm) {
-    if (!signedForm) {
+double LC_PathSet::area(AreaForm form) {
+    if (form == AreaForm::Unsigned) {
         double a = 0;
         forEach([&](LC_Path* p) { a += std::fabs(p->_area); });
         return a;
@@ -304,7 +304,7 @@ int LC_PathSet::checkCombination(double areaA, double areaB, LC_PathSet& B, int 
             b[3] = traced->ymax;
         }
         rx0 = b[0], ry0 = b[1], rx1 = b[2], ry1 = b[3];
-        aR = R->area(true);
+        aR = R->area(AreaForm::Signed);
         if (!(aR > 0 || (aR == 0 && R->isNested())))
             return aR < 0 ? 3 : 1;
     }

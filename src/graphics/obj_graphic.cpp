@@ -596,14 +596,14 @@ int ObjGraphic::relation(ObjMask& other) {
     LC_PathSet* b = og->toPathSet(&pool, true);
     if (!a || !b)
         return 1;
-    double A1 = a->area(true), A2 = b->area(true);
+    double A1 = a->area(LC_PathSet::AreaForm::Signed), A2 = b->area(LC_PathSet::AreaForm::Signed);
     if ((std::abs(A1) < 1 || std::abs(A2) < 1) && a->canScale(20) && b->canScale(20)) {
         a->scale(20);
         b->scale(20);
         a->resetNesting();
         b->resetNesting();
-        A1 = a->area(true);
-        A2 = b->area(true);
+        A1 = a->area(LC_PathSet::AreaForm::Signed);
+        A2 = b->area(LC_PathSet::AreaForm::Signed);
     }
     LC_PathSet* r = nullptr;
     const int code = a->combine(*b, LC_PathSet::kIntersect, &r, &pool);
@@ -611,7 +611,7 @@ int ObjGraphic::relation(ObjMask& other) {
         return 1;
     if (!r || r->count == 0)
         return 0;
-    const double B = r->area(true);
+    const double B = r->area(LC_PathSet::AreaForm::Signed);
     if (std::abs(B - A2) <= 0.01 || B >= 0.98 * A2)
         return std::abs(B - A1) <= 0.01 || B >= 0.98 * A1 ? 3 : 2;
     return B <= 0.01 ? 0 : 1;
@@ -632,7 +632,7 @@ double ObjGraphic::coverage(const ObjRect& r) {
     LC_PathSet* b = a ? rg->toPathSet(&pool, true) : nullptr;
     LC_PathSet* out = nullptr;
     if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0)
-        return out ? std::min(1.0, out->area(true) / ra) : 0;
+        return out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;
     ObjRect c(*_bounds);
     if (!c.intersect(r))
         return 0;

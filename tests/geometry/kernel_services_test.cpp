@@ -665,8 +665,8 @@ TEST(KernelServices, RanksAndNesting) {
     EXPECT_EQ(three.paths[0]->_rank, 1);
     EXPECT_EQ(three.paths[1]->_rank, 2);
     EXPECT_EQ(three.paths[2]->_rank, 3);
-    EXPECT_NEAR(three.set.area(true), 100 - 36 + 4, 1e-9);
-    EXPECT_NEAR(three.set.area(false), 100 + 36 + 4, 1e-9);
+    EXPECT_NEAR(three.set.area(LC_PathSet::AreaForm::Signed), 100 - 36 + 4, 1e-9);
+    EXPECT_NEAR(three.set.area(LC_PathSet::AreaForm::Unsigned), 100 + 36 + 4, 1e-9);
 }
 
 TEST(KernelServices, CrossingCountsRecordNothingAndChangeNothing) {
@@ -811,7 +811,7 @@ TEST(KernelServices, OffsetsWithTheAngleByValue) {
         EXPECT_NEAR(x1, 1000, 2);
         EXPECT_NEAR(y0, -50, 2);
         EXPECT_NEAR(y1, 50, 2);
-        EXPECT_NEAR(out->area(false), 0.1, 0.002);
+        EXPECT_NEAR(out->area(LC_PathSet::AreaForm::Unsigned), 0.1, 0.002);
     }
 }
 

@@ -113,8 +113,8 @@ TEST(LC_PathSetOps, AreaScaleRectanglesAndIdentical) {
     PoolHolder ph;
     LC_PathSet* s = rectSet(ph, 0, 0, 2000, 2000);
     s->append(ph.rect(500, 500, 1500, 1500, false));
-    EXPECT_DOUBLE_EQ(s->area(false), 5.0);
-    EXPECT_DOUBLE_EQ(s->area(true), 3.0);
+    EXPECT_DOUBLE_EQ(s->area(LC_PathSet::AreaForm::Unsigned), 5.0);
+    EXPECT_DOUBLE_EQ(s->area(LC_PathSet::AreaForm::Signed), 3.0);
     EXPECT_FALSE(s->allRectangles(true));
     EXPECT_TRUE(s->allRectangles(false));
 
@@ -312,7 +312,7 @@ TEST(LC_PathSetCombine, ANeedleWornDownByTheRetriesLeavesNoOpenContour) {
         LC_PathSet* sb = ph.newSet();
         sa->append(arcClass ? ph.polygon(a) : static_cast<LC_Path*>(ph.bpolygon(a)));
         sb->append(arcClass ? ph.polygon(b) : static_cast<LC_Path*>(ph.bpolygon(b)));
-        const double triangle = std::fabs(sa->area(false)) * 1e6;
+        const double triangle = std::fabs(sa->area(LC_PathSet::AreaForm::Unsigned)) * 1e6;
         const Outcome o = run(ph, sa, sb, 0);
         ASSERT_EQ(o.code, 0);
         ASSERT_NE(o.result, nullptr);

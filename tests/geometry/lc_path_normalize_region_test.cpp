@@ -265,7 +265,7 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
             const ClipperLib::Paths got = coverage(have, ClipperLib::pftEvenOdd);
             EXPECT_LT(kClipper.xorArea(got, evenOdd), slack)
                 << "even-odd area " << kClipper.area(evenOdd) << ", result " << kClipper.area(got);
-            const double signedArea = out->area(true) * 1e6;
+            const double signedArea = out->area(LC_PathSet::AreaForm::Signed) * 1e6;
             EXPECT_NEAR(signedArea, kClipper.area(evenOdd), slack + kChordArea * perimeter(have));
 
             // the winding clean of the rank filter turns it into the nonzero region

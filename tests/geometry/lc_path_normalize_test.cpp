@@ -139,7 +139,7 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     int32_t removed = 0;
     EXPECT_EQ(out->removeRedundant(&removed, 0, true), 0);
     EXPECT_EQ(removed, 1);
-    EXPECT_NEAR(out->area(false), 175.0, 1e-6);
+    EXPECT_NEAR(out->area(LC_PathSet::AreaForm::Unsigned), 175.0, 1e-6);
 
     // a triangle and a square on its upper half that run back along each other around a
     // corner: the two pieces of their even-odd parity on the first attempt (the corner's cut
@@ -156,7 +156,8 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     EXPECT_EQ(out->count, 2);
     for (int k = 0; k < STEP_COUNT; ++k)
         EXPECT_EQ(trace.steps[k], 0) << k;
-    EXPECT_NEAR(out->area(false), 0.5, 1e-6); // two triangles of 250,000 square units
+    // two triangles of 250,000 square units
+    EXPECT_NEAR(out->area(LC_PathSet::AreaForm::Unsigned), 0.5, 1e-6);
     expectNoCrossing(out);
 
     // a closed spike without crossings is passed on and dropped; when it spanned more than

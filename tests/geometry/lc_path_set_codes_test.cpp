@@ -149,7 +149,7 @@ TEST(LC_PathSetCodes, NestingDropsLinksToContoursOutsideTheSet) {
         s->append(p);
     ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
     EXPECT_EQ(inner->_rank, 3);
-    EXPECT_NEAR(s->area(true), 1600 - 400 + 100, 1e-9);
+    EXPECT_NEAR(s->area(LC_PathSet::AreaForm::Signed), 1600 - 400 + 100, 1e-9);
 
     // the outline leaves, an unranked contour joins far away
     s->remove(outer);
@@ -162,5 +162,5 @@ TEST(LC_PathSetCodes, NestingDropsLinksToContoursOutsideTheSet) {
     EXPECT_EQ(inner->_enclosing, middle);
     EXPECT_EQ(inner->_rank, 2);
     // links within the set stay as the sweep found them
-    EXPECT_NEAR(s->area(true), 400 - 100 + 100, 1e-9);
+    EXPECT_NEAR(s->area(LC_PathSet::AreaForm::Signed), 400 - 100 + 100, 1e-9);
 }
