@@ -177,7 +177,7 @@ void BM_PageOfGlyphsToOutline(benchmark::State& state) {
                     // 10 pt glyphs: hundredths of glyph units to micrometres.
                     g->transform(ObjTrfm(0.01 * 0.001 * 10 * 352.7778, 0, x, 0,
                                          0.01 * 0.001 * 10 * 352.7778, line * 4000.0),
-                                 false);
+                                 EmptyItems::Kept);
                     page->appendFrom(*g, {});
                 }
                 x += c->width * 0.01 * 0.001 * 10 * 352.7778;

@@ -155,7 +155,7 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
             m.scale(0, kUnit / 2, 1, -1, true);
             m.scale(0, 0, width * 10000 / g / kUnit, height * 10000 / g / kUnit, true);
             clip->dropBounds();
-            clip->transform(m, false);
+            clip->transform(m, EmptyItems::Kept);
             clip->updateBounds();
         }
     }

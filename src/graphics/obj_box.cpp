@@ -115,7 +115,7 @@ void ObjBox::translate(const double* dx, const double* dy) {
     y += *dy;
 }
 
-bool ObjBox::transform(const ObjTrfm& t, bool clamp) {
+bool ObjBox::transform(const ObjTrfm& t, ItemCleanUp clamp) {
     const bool axisKeeping = t._shift || (std::abs(t.m01) <= 1e-6 && std::abs(t.m10) <= 1e-6) ||
                              (std::abs(t.m00) <= 1e-6 && std::abs(t.m11) <= 1e-6);
     if (!axisKeeping)
@@ -123,7 +123,7 @@ bool ObjBox::transform(const ObjTrfm& t, bool clamp) {
     double m, l, r, o;
     t.apply(x, y, m, l);
     t.apply(x + w, y + h, r, o);
-    if (clamp) {
+    if (clamp == ItemCleanUp::Applied) {
         m = std::clamp(m, -clampLimit, clampLimit);
         r = std::clamp(r, -clampLimit, clampLimit);
         l = std::clamp(l, -clampLimit, clampLimit);

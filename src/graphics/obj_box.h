@@ -27,7 +27,7 @@ public:
     ObjBox* asBox(bool copy) override;
     LC_Path* toLCPath(bool copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
-    bool transform(const ObjTrfm& t, bool clamp) override;
+    bool transform(const ObjTrfm& t, ItemCleanUp clamp) override;
     bool containsPoint(const double* px, const double* py, double tolerance) const override;
     double distanceTo(const double* px, const double* py) const override;
     bool isRectangle() const override { return true; }

@@ -29,6 +29,10 @@ using LineWalkFn = void (*)(double* x0, double* y0, double* x1, double* y1, void
 using CurveWalkFn = void (*)(double* x0, double* y0, double* x1, double* y1, double* x2, double* y2,
                              double* x3, double* y3, void* data);
 
+// Whether an item tidies itself after a transform: a contour adds its points again with the
+// kernel's merging, a box clamps its corners to the range of PDF coordinates.
+enum class ItemCleanUp { Skipped, Applied };
+
 // Operations that return an item, rectangle or kernel path hand the caller a new reference or
 // a new object; asPath and asBox may answer the item itself with one more reference.
 class ObjGeom : public Object {
@@ -44,7 +48,7 @@ public:
     virtual LC_Path* toLCPath(bool copy, MemPool* pool) const { return nullptr; }
     virtual void translate(const double* dx, const double* dy) {}
     // False when the item cannot follow the transform (a box under a rotation).
-    virtual bool transform(const ObjTrfm& t, bool cleanUp) { return false; }
+    virtual bool transform(const ObjTrfm& t, ItemCleanUp cleanUp) { return false; }
     virtual bool containsPoint(const double* x, const double* y, double tolerance) const {
         return false;
     }

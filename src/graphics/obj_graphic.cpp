@@ -282,15 +282,18 @@ void ObjGraphic::clear() {
     _items.clear(true);
 }
 
-void ObjGraphic::transform(const ObjTrfm& t, bool dropEmpty) {
+void ObjGraphic::transform(const ObjTrfm& t, EmptyItems empties) {
+    // The items tidy themselves exactly when empty ones are dropped.
+    const ItemCleanUp cleanUp =
+        empties == EmptyItems::Dropped ? ItemCleanUp::Applied : ItemCleanUp::Skipped;
     PtrList& l = _items.ptrList();
     int32_t index = 0;
     for (l.cursor = l.first; l.cursor->item; ++index) {
         auto* item = static_cast<ObjGeom*>(l.cursor->item);
-        if (!item->transform(t, dropEmpty)) {
+        if (!item->transform(t, cleanUp)) {
             ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(true));
             if (p) {
-                p->transform(t, dropEmpty);
+                p->transform(t, cleanUp);
                 ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(p->asBox(false));
                 ObjGeom* replacement = box ? static_cast<ObjGeom*>(box.get()) : p.get();
                 replacement->Retain();
@@ -300,7 +303,7 @@ void ObjGraphic::transform(const ObjTrfm& t, bool dropEmpty) {
             }
         }
         const double a = item->area();
-        if (dropEmpty && item->isClosed() && a > -1e-4 && a < 1e-4) {
+        if (empties == EmptyItems::Dropped && item->isClosed() && a > -1e-4 && a < 1e-4) {
             _items.removeCurrent(true);
             if (!_ranks.empty())
                 _ranks.erase(_ranks.begin() + index);
@@ -538,7 +541,7 @@ ScanShapeList* ObjGraphic::createScanlines(double resolution, const ObjRect& win
                                            const ObjTrfm* t, double minItemArea) {
     if (t && !t->_shift) {
         ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, true));
-        copy->transform(*t, false);
+        copy->transform(*t, EmptyItems::Kept);
         copy->updateBounds();
         return copy->createScanlines(resolution, window, nullptr, minItemArea);
     }

@@ -212,7 +212,7 @@ public:
     bool hasRanks() const { return !_ranks.empty(); }
 
     // ObjMask
-    void transform(const ObjTrfm& t, bool dropEmpty) override;
+    void transform(const ObjTrfm& t, EmptyItems empties) override;
     void updateBounds() override;
     double area(Holes holes) override;
     ScanShapeList* createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,

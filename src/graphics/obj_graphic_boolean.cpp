@@ -92,11 +92,11 @@ bool wholeInWindow(ObjGraphic& g, const ObjRect& w) {
     return k.x0 == u.x0 && k.y0 == u.y0 && k.x1 == u.x1 && k.y1 == u.y1;
 }
 
-void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
+void scaleGraphic(ObjGraphic& g, double f, EmptyItems empties) {
     ObjTrfm t;
     t.scale(0, 0, f, f, true);
     g.dropBounds();
-    g.transform(t, dropEmpty);
+    g.transform(t, empties);
     g.updateBounds();
 }
 
@@ -518,8 +518,8 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
         const double f = precise ? 5 : 20;
         ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, true));
         ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(new ObjGraphic(other, true));
-        scaleGraphic(*a, f, false);
-        scaleGraphic(*b, f, false);
+        scaleGraphic(*a, f, EmptyItems::Kept);
+        scaleGraphic(*b, f, EmptyItems::Kept);
         ObjGraphic* retry = nullptr;
         switch (op) {
         case kUnion:
@@ -539,7 +539,7 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
             retry->_ranks = shared->_ranks;
             if (int32_t(retry->_ranks.size()) != retry->itemCount())
                 retry->_ranks.clear();
-            scaleGraphic(*retry, 1 / f, true);
+            scaleGraphic(*retry, 1 / f, EmptyItems::Dropped);
         }
         *out = retry;
     }

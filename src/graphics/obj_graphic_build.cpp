@@ -190,7 +190,7 @@ struct Builder {
                              (std::abs(t->m00) <= 1e-6 && std::abs(t->m11) <= 1e-6);
         if (quarter) {
             auto* box = new ObjBox(x, y, w, h);
-            box->transform(*t, clamp);
+            box->transform(*t, clamp ? ItemCleanUp::Applied : ItemCleanUp::Skipped);
             if (!std::isfinite(box->x) || !std::isfinite(box->w) || !std::isfinite(box->y) ||
                 !std::isfinite(box->h) || std::abs(box->xMin()) >= 2147483647.0 ||
                 std::abs(box->xMax()) >= 2147483647.0 || std::abs(box->yMin()) >= 2147483647.0 ||

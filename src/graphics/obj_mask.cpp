@@ -46,7 +46,7 @@ ObjRect* ObjMask::getBounds() const {
     return _bounds;
 }
 
-void ObjMask::transform(const ObjTrfm& t, bool dropEmpty) {
+void ObjMask::transform(const ObjTrfm& t, EmptyItems empties) {
     auto negligibleShift = [](const ObjTrfm& m) {
         return m._shift && std::abs(m.tx) <= 0.01 && std::abs(m.ty) <= 0.01;
     };

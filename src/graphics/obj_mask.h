@@ -23,6 +23,10 @@ enum class OutlineJoin { Unite, Append };
 // added like its other pieces.
 enum class Holes { Added, Subtracted };
 
+// Whether a transform removes from an outline the closed items it leaves without area; the
+// items tidy themselves in the same case (ItemCleanUp::Applied).
+enum class EmptyItems { Kept, Dropped };
+
 class ObjGraphic;
 class ObjLayerColor;
 class ObjList;
@@ -63,7 +67,7 @@ public:
     ObjMask(const ObjMask& other);
 
     virtual ObjRect* getBounds() const;
-    virtual void transform(const ObjTrfm& t, bool dropEmpty);
+    virtual void transform(const ObjTrfm& t, EmptyItems empties);
     virtual void dropTransform();
     virtual void dropBounds();
     virtual void updateBounds() {}

@@ -150,7 +150,7 @@ public:
     }
     void transform(const double m[6]) override {
         if (text_)
-            text_->transform(trfmOf(m), false);
+            text_->transform(trfmOf(m), EmptyItems::Kept);
     }
     bool hasAllGlyphs() override { return text_ && text_->hasOutline(); }
     std::unique_ptr<PageArea> outline() override {

@@ -280,11 +280,11 @@ void ObjPath::translate(const double* dx, const double* dy) {
     _path->translate(int32_t(roundAway(*dx)), int32_t(roundAway(*dy)));
 }
 
-bool ObjPath::transform(const ObjTrfm& t, bool cleanUp) {
+bool ObjPath::transform(const ObjTrfm& t, ItemCleanUp cleanUp) {
     LC_BPath* p = _path;
     for (int32_t i = 0; i < p->_number; ++i)
         transformIntPoint(t, p->x[i], p->y[i], &p->x[i], &p->y[i]);
-    if (cleanUp && !t._shift) {
+    if (cleanUp == ItemCleanUp::Applied && !t._shift) {
         LC_BPath* q = newPath(std::max<int32_t>(p->_max, 1));
         bool ok = q != nullptr;
         for (int32_t i = 0; ok && i < p->_number; ++i)
@@ -353,7 +353,7 @@ bool ObjPath::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance)
     if (!o)
         return false;
     if (t)
-        o->transform(*t, false);
+        o->transform(*t, ItemCleanUp::Skipped);
     return _path->equalsWithin(*o->_path, int32_t(roundAway(tolerance)), false);
 }
 
@@ -367,7 +367,7 @@ bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
     if (!o)
         return false;
     if (t)
-        o->transform(*t, false);
+        o->transform(*t, ItemCleanUp::Skipped);
     const GeoBox& p = _path->_encl_area;
     const GeoBox& q = o->_path->_encl_area;
     if (std::abs(p.xmin - q.xmin) > b || std::abs(p.ymin - q.ymin) > b ||

@@ -47,7 +47,7 @@ public:
     static ObjBox* boxOf(const LC_Path& path);
     LC_Path* toLCPath(bool copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
-    bool transform(const ObjTrfm& t, bool cleanUp) override;
+    bool transform(const ObjTrfm& t, ItemCleanUp cleanUp) override;
     bool containsPoint(const double* x, const double* y, double tolerance) const override;
     double distanceTo(const double* x, const double* y) const override;
     bool isRectangle() const override;

@@ -157,7 +157,7 @@ void ObjStroke::buildOutline() {
         factor = _transform->getScale();
         ObjTrfm s;
         s.scale(0, 0, factor, factor, true);
-        _stroked->transform(s, false);
+        _stroked->transform(s, EmptyItems::Kept);
         scaleStroke(factor);
     }
 
@@ -231,7 +231,7 @@ void ObjStroke::buildOutline() {
             t.scale(0, 0, 1 / factor, 1 / factor, true);
         t.concat(*_transform, true);
         _outline->dropBounds();
-        _outline->transform(t, false);
+        _outline->transform(t, EmptyItems::Kept);
         _outline->updateBounds();
     }
     if (_outline) {
@@ -254,7 +254,7 @@ void ObjStroke::buildOutline() {
     if (factor != 1) {
         ObjTrfm s;
         s.scale(0, 0, 1 / factor, 1 / factor, true);
-        _stroked->transform(s, false);
+        _stroked->transform(s, EmptyItems::Kept);
         scaleStroke(1 / factor);
     }
 }
@@ -264,11 +264,11 @@ void ObjStroke::prepareOutline() {
         buildOutline();
 }
 
-void ObjStroke::transform(const ObjTrfm& t, bool dropEmpty) {
-    ObjMask::transform(t, dropEmpty);
+void ObjStroke::transform(const ObjTrfm& t, EmptyItems empties) {
+    ObjMask::transform(t, empties);
     if (_outline) {
         _outline->dropBounds();
-        _outline->transform(t, dropEmpty);
+        _outline->transform(t, empties);
         _outline->updateBounds();
     }
 }

@@ -55,7 +55,7 @@ public:
     bool closedRings() const { return _closedRings; }
 
     // ObjMask
-    void transform(const ObjTrfm& t, bool dropEmpty) override;
+    void transform(const ObjTrfm& t, EmptyItems empties) override;
     void dropTransform() override;
     void updateBounds() override;
     bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) override;

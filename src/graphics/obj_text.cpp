@@ -88,7 +88,7 @@ void ObjText::appendText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count,
     if (newObject) {
         last->_next = new ObjText(fonts, bytes, count, st, loadGlyphs);
         if (last->_transform)
-            last->_next->transform(*last->_transform, false);
+            last->_next->transform(*last->_transform, EmptyItems::Kept);
         return;
     }
     ObjFont* font = fonts.find(st.font);
@@ -142,15 +142,15 @@ ObjRect* ObjText::textBounds() const {
     return box;
 }
 
-void ObjText::transform(const ObjTrfm& t, bool dropEmpty) {
-    ObjMask::transform(t, dropEmpty);
+void ObjText::transform(const ObjTrfm& t, EmptyItems empties) {
+    ObjMask::transform(t, empties);
     if (_outline) {
         _outline->dropBounds();
-        _outline->transform(t, dropEmpty);
+        _outline->transform(t, empties);
         _outline->updateBounds();
     }
     if (_next)
-        _next->transform(t, dropEmpty);
+        _next->transform(t, empties);
 }
 
 void ObjText::updateBounds() {

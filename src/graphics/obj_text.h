@@ -46,7 +46,7 @@ public:
     bool isChainTooLong() const;
 
     // ObjMask
-    void transform(const ObjTrfm& t, bool dropEmpty) override;
+    void transform(const ObjTrfm& t, EmptyItems empties) override;
     void updateBounds() override;
     bool isNear(ObjMask& other, double distance) override;
     bool isSmall(double w, double h) override { return false; }

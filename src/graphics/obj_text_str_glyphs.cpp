@@ -269,7 +269,7 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
             return true;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
         g->dropBounds();
-        g->transform(micronsThen(t, pending).trfm(), false);
+        g->transform(micronsThen(t, pending).trfm(), EmptyItems::Kept);
         g->updateBounds();
         if (g->itemCount() > 1)
             g->removeTinyItems(0.0001);
@@ -321,7 +321,7 @@ double ObjTextStr::distanceTo(double x, double y, GlyphWalk& walk) const {
             return true;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
         g->dropBounds();
-        g->transform(micronsThen(t, nullptr).trfm(), false);
+        g->transform(micronsThen(t, nullptr).trfm(), EmptyItems::Kept);
         g->updateBounds();
         best = std::min(best, g->distanceTo(x, y));
         return true;

@@ -130,7 +130,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
         }
         if (shape) {
             shape->dropBounds();
-            shape->transform(m, false);
+            shape->transform(m, EmptyItems::Kept);
             shape->updateBounds();
         }
         if (shape && _normalise && _clip.current()) {
@@ -160,7 +160,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
             area->clear();
         if (area->itemCount() > 0) {
             area->dropBounds();
-            area->transform(m, false);
+            area->transform(m, EmptyItems::Kept);
             area->updateBounds();
             _clip.addClip(area, nullptr);
         }
@@ -198,7 +198,7 @@ bool Type3Parse::inlineImage() {
             t.concat(glyphUnits(state().matrix), true);
             auto* shape = new ObjGraphic(*traced, false);
             shape->dropBounds();
-            shape->transform(t, false);
+            shape->transform(t, EmptyItems::Kept);
             shape->updateBounds();
             ok = addToOutline(shape);
         } else {

@@ -92,7 +92,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
         if (!beginChange())
             drawn = ObjRef<ObjGraphic>();
         if (drawn && !isIdentityMatrix(turn))
-            drawn->transform(layerPolygonTransform(turn), false);
+            drawn->transform(layerPolygonTransform(turn), EmptyItems::Kept);
     }
     PDFLayerList* list = layerList();
     if (drawn && list) {
@@ -104,7 +104,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
         if (outline && update && !isIdentityMatrix(summary_.matrix)) {
             ObjTrfm back = layerPolygonTransform(summary_.matrix);
             back.invert();
-            outline->transform(back, false);
+            outline->transform(back, EmptyItems::Kept);
         }
         if (outline && outline->items().count() > 0) {
             const int32_t n = outline->items().count() + outline->totalPointCount();

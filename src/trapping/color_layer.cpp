@@ -310,7 +310,7 @@ ObjGraphic* ColorLayer::placedOutline() {
         return nullptr;
     ObjGraphic* copy = new ObjGraphic(*g, true);
     if (layerTransform())
-        copy->transform(*layerTransform(), false);
+        copy->transform(*layerTransform(), EmptyItems::Kept);
     copy->updateBounds();
     return copy;
 }
@@ -343,7 +343,7 @@ ObjMask* ColorLayer::getClipShape(ClipCache cache) {
         ObjMask* c = mask_->clone();
         if (!c)
             return nullptr;
-        c->transform(*layerTransform(), false);
+        c->transform(*layerTransform(), EmptyItems::Kept);
         c->updateBounds();
         result = c;
     } else {

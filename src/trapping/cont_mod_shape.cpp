@@ -1554,7 +1554,7 @@ void strokeAlongOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjMas
         if (base) {
             stroke = ObjRef<ObjStroke>::adopt(
                 new ObjStroke(*base, w / t->getScale(), plan.m, style, true));
-            stroke->transform(*t, false);
+            stroke->transform(*t, EmptyItems::Kept);
         }
     }
     // Text that spreads its own black over whatever lies below (no partner) is held

@@ -263,7 +263,7 @@ ObjMask* FormLayer::formShape() {
         return nullptr;
     auto* g = new ObjGraphic(*b);
     if (layerTransform() && !inner_)
-        g->transform(*layerTransform(), false);
+        g->transform(*layerTransform(), EmptyItems::Kept);
     g->updateBounds();
     return g;
 }

@@ -92,7 +92,7 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
         }
         if (traced && traced->count > 0) {
             result = new ObjGraphic(*traced, true);
-            result->transform(place, false);
+            result->transform(place, EmptyItems::Kept);
             result->updateBounds();
             if (result->itemCount() == 0) {
                 Object::Release(result);

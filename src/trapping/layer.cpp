@@ -392,19 +392,19 @@ void Layer::transform(const ObjTrfm& t) {
 
 void transformShape(ObjMask* shape, const ObjTrfm& t) {
     if (shape) {
-        shape->transform(t, false);
+        shape->transform(t, EmptyItems::Kept);
         shape->updateBounds();
     }
 }
 
 void Layer::transformCacheAndClips(const ObjTrfm& t) {
     if (shapeCache_) {
-        shapeCache_->transform(t, false);
+        shapeCache_->transform(t, EmptyItems::Kept);
         shapeCache_->updateBounds();
     }
     if (clipList_ && !(prev_ && prev_->clipList_ == clipList_))
         for (ObjMask* c : itemsOf<ObjMask>(clipList_)) {
-            c->transform(t, false);
+            c->transform(t, EmptyItems::Kept);
             c->updateBounds();
         }
 }

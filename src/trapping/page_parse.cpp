@@ -313,7 +313,7 @@ StrokeOutline strokeOutlineOf(PDFParse& path, const ObjTrfm& t) {
     if (ox != 0 || oy != 0 || shrink != 1) {
         ObjTrfm move(1, 0, -ox, 0, 1, -oy);
         move.scale(0, 0, shrink, shrink, true);
-        o.outline->transform(move, false);
+        o.outline->transform(move, EmptyItems::Kept);
         s *= shrink;
     }
     // Back: undo the move, then 1/s, then the content's matrix.
@@ -426,7 +426,7 @@ bool PageParse::strokePath(const ObjTrfm& t) {
     if (o.scale != 1)
         line->scaleStroke(o.scale);
     if (!o.uniform)
-        line->transform(o.back, false);
+        line->transform(o.back, EmptyItems::Kept);
     line->updateBounds();
     makeShapeLayer(line.get(), false, !asIs_, !asIs_);
     return true;
@@ -508,7 +508,7 @@ bool PageParse::show(const unsigned char* bytes, int length) {
     } else {
         pendingText_ = new ObjText(*page_->fontSet(), bytes, length, s.text, loadGlyphs_);
         pendingText_->textFlags = markTextFlags_;
-        pendingText_->transform(currentTransform(), false);
+        pendingText_->transform(currentTransform(), EmptyItems::Kept);
         textState_ = s;
     }
     return PDFParse::show(bytes, length);

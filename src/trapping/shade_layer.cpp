@@ -131,7 +131,7 @@ void convexHull(std::vector<std::pair<double, double>>& pts) {
 
 void applyTransform(ObjGraphic* g, const ObjTrfm* t) {
     if (g && t) {
-        g->transform(*t, false);
+        g->transform(*t, EmptyItems::Kept);
         g->updateBounds();
     }
 }
@@ -530,7 +530,7 @@ ObjMask* ShadeLayer::getClipShape(ClipCache cache) {
             if (layerTransform()) {
                 ObjMask* c = shape_->clone();
                 if (c) {
-                    c->transform(*layerTransform(), false);
+                    c->transform(*layerTransform(), EmptyItems::Kept);
                     c->updateBounds();
                 }
                 start = ObjRef<ObjMask>::adopt(c);

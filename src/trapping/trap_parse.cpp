@@ -150,7 +150,7 @@ bool TrapParse::show(const unsigned char* bytes, int length) {
             text_->appendText(*fonts, bytes, length, s.text, false, true);
         } else {
             text_ = new ObjText(*fonts, bytes, length, s.text, true);
-            text_->transform(micronsMatrix(s.matrix), false);
+            text_->transform(micronsMatrix(s.matrix), EmptyItems::Kept);
             textState_ = s;
         }
     }

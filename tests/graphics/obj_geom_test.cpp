@@ -172,18 +172,18 @@ TEST_F(ObjGeomTest, BoxAnswers) {
     std::free(s.vertices);
 
     ObjBox b(0, 0, 100, 50);
-    ASSERT_TRUE(b.transform(ObjTrfm(0, -1, 0, 1, 0, 0), false)); // 90 degrees
+    ASSERT_TRUE(b.transform(ObjTrfm(0, -1, 0, 1, 0, 0), ItemCleanUp::Skipped)); // 90 degrees
     EXPECT_DOUBLE_EQ(b.x, -50);
     EXPECT_DOUBLE_EQ(b.y, 0);
     EXPECT_DOUBLE_EQ(b.w, 50);
     EXPECT_DOUBLE_EQ(b.h, 100);
     ObjBox m(0, 0, 100, 50);
-    ASSERT_TRUE(m.transform(ObjTrfm(-1, 0, 0, 0, 1, 0), false));
+    ASSERT_TRUE(m.transform(ObjTrfm(-1, 0, 0, 0, 1, 0), ItemCleanUp::Skipped));
     EXPECT_DOUBLE_EQ(m.x, 0);
     EXPECT_DOUBLE_EQ(m.w, -100);
     ObjBox r(0, 0, 100, 50);
     const double c = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
-    EXPECT_FALSE(r.transform(ObjTrfm(c, -sn, 0, sn, c, 0), false));
+    EXPECT_FALSE(r.transform(ObjTrfm(c, -sn, 0, sn, c, 0), ItemCleanUp::Skipped));
     EXPECT_EQ(r.w, 100);
 
     ObjGraphic target;

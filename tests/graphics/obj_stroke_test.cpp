@@ -192,7 +192,7 @@ TEST_F(ObjStrokeTest, ConstructorsAndCheapBounds) {
 
     // A pending transform moves the bounds with it.
     auto s = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), false, 0, true));
-    s->transform(ObjTrfm(1000, -500), false);
+    s->transform(ObjTrfm(1000, -500), EmptyItems::Kept);
     s->updateBounds();
     EXPECT_NEAR(s->bounds()->x0, 100 * kUm - h + 1000, 0.5); // integer micrometres
     EXPECT_NEAR(s->bounds()->y0, 100 * kUm - 500, 0.5);
@@ -282,11 +282,11 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
 
     // A pending transform is applied to the outline and follows later transforms.
     auto moved = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
-    moved->transform(ObjTrfm(2, 0, 0, 0, 2, 0), false);
+    moved->transform(ObjTrfm(2, 0, 0, 0, 2, 0), EmptyItems::Kept);
     ObjRef<ObjGraphic> m = own(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(m);
     EXPECT_NEAR(m->area(Holes::Subtracted), 4 * 100 * kUm * 2 * kUm / 1e6, 0.01);
-    moved->transform(ObjTrfm(1000, 0), false);
+    moved->transform(ObjTrfm(1000, 0), EmptyItems::Kept);
     EXPECT_NEAR(moved->outline()->bounds()->x0, -2 * kUm + 1000, 1);
     moved->dropTransform();
     EXPECT_FALSE(moved->outline());
@@ -319,7 +319,7 @@ TEST_F(ObjStrokeTest, CheapAnswers) {
     EXPECT_FALSE(s->containsPoint(50 * kUm, 1.1 * kUm, 1));
     EXPECT_NEAR(std::sqrt(s->distanceTo(50 * kUm, 3 * kUm)), 3 * kUm, 0.5); // squared
     EXPECT_NEAR(s->lineWidth(), 2 * kUm, 1e-9);
-    s->transform(ObjTrfm(0, -3, 0, 3, 0, 0), false);
+    s->transform(ObjTrfm(0, -3, 0, 3, 0, 0), EmptyItems::Kept);
     EXPECT_NEAR(s->lineWidth(), 6 * kUm, 1e-9);
     EXPECT_TRUE(s->isThin(kUm, 0.5 * kUm));
     EXPECT_FALSE(s->isThin(0.4 * kUm, 0.4 * kUm));
@@ -481,7 +481,7 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
 
     // A pending transform: q, the matrix, the line state, the path, Q.
     auto m = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), false, 0, false));
-    m->transform(ObjTrfm(25400, 0), false);
+    m->transform(ObjTrfm(25400, 0), EmptyItems::Kept);
     ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
     PDFContentBuf b(nullptr, 1 << 16);
@@ -532,7 +532,7 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
         if (c.rotate)
             t.rotate(95 * kUm, 45 * kUm, 0.3, true);
         t.translate(10 * kUm, oy * kUm, true);
-        s->transform(t, false);
+        s->transform(t, EmptyItems::Kept);
         s->updateBounds();
         PDFContentBuf nb(nullptr, 1 << 20);
         ASSERT_TRUE(s->beginOutput(nb, ctx, {.fill = true, .forceNative = true}, 0));

@@ -212,7 +212,7 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
                   points.m01, points.m11, points.tx, points.ty);
     setPage(d, 4, f.dict, std::string(cm) + source + "Q\n");
     ObjRef<ObjText> moved = ObjRef<ObjText>::adopt(static_cast<ObjText*>(t->clone()));
-    moved->transform(r, false);
+    moved->transform(r, EmptyItems::Kept);
     moved->updateBounds();
     ObjRef<ObjGraphic> movedOutline =
         ObjRef<ObjGraphic>::adopt(moved->toGraphic(OutlineJoin::Unite));
@@ -331,7 +331,7 @@ TEST_F(TextEdges, ClipsWithTransformsEndWithTheInverseAndSingularOnesAreEmpty) {
     ObjRef<ObjText> t = e->text("AB", s);
     ObjTrfm r;
     r.scale(0, 0, 2, 3, true);
-    t->transform(r, false);
+    t->transform(r, EmptyItems::Kept);
     const std::string out = runs(*t, true);
     EXPECT_NE(out.find("7 Tr\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Q\n"), std::string::npos) << out;
@@ -340,7 +340,7 @@ TEST_F(TextEdges, ClipsWithTransformsEndWithTheInverseAndSingularOnesAreEmpty) {
     // A pending transform without an inverse: an empty clip, the matrix left as it is.
     ObjRef<ObjText> flat = e->text("AB", s);
     ObjTrfm singular(1, 2, 0, 2, 4, 0);
-    flat->transform(singular, false);
+    flat->transform(singular, EmptyItems::Kept);
     TextContext ctx;
     PDFContentBuf buf(nullptr, 1 << 20);
     ASSERT_TRUE(flat->writeClip(buf, ctx, true));
@@ -389,8 +389,8 @@ TEST_F(TextEdges, SameGeometryAndAnchors) {
         ObjTrfm ta(1000, 2000), tb(1000 + shift, 2000);
         ObjRef<ObjText> x = ObjRef<ObjText>::adopt(static_cast<ObjText*>(a->clone()));
         ObjRef<ObjText> y = ObjRef<ObjText>::adopt(static_cast<ObjText*>(b->clone()));
-        x->transform(ta, false);
-        y->transform(tb, false);
+        x->transform(ta, EmptyItems::Kept);
+        y->transform(tb, EmptyItems::Kept);
         x->updateBounds();
         y->updateBounds();
         EXPECT_EQ(x->isSameGeometry(*y, nullptr, 0), shift < 0.5) << shift;
