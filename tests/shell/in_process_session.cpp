@@ -64,6 +64,9 @@ void screenshot(const std::string& path) {
     }
     g_list_free(all);
     cairo_destroy(cr);
+    // Into a folder not yet made too (the first image of a fresh build folder).
+    std::error_code madeFolder;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), madeFolder);
     cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
 }

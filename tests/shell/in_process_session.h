@@ -23,7 +23,7 @@ void linkResources();
 // Runs the host's GLib loop and the toolkit's pending events until both are idle.
 void pump(int rounds = 100);
 // Saves the shown windows' own drawn images, each at its place on the screen, as a PNG, for a
-// look at the windows after a run (never compared).
+// look at the windows after a run (never compared); the file's folder is made when missing.
 void screenshot(const std::string& path);
 // Runs the GLib loop, sleeping until an event comes, until `done` holds or `ms` passed; true
 // when `done` holds. Every change a window test waits for arrives through the loop, so the

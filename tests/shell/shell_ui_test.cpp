@@ -311,21 +311,35 @@ std::string squeezedButtons(wxWindow* top) {
     return found;
 }
 
-// The widget's own drawing as a PNG; whether it draws something other than one flat colour.
-bool writeDrawnPng(GtkWidget* w, const std::string& path) {
+// The widget's own drawing as a PNG, and what is wrong with it: "" when it draws something other
+// than one flat colour and the image was written. The image's folder is made first: in a fresh
+// build folder the first image written finds none.
+std::string drawnPngProblem(GtkWidget* w, const std::string& path) {
     GtkAllocation all;
     gtk_widget_get_allocation(w, &all);
     if (all.width < 2 || all.height < 2)
-        return false;
+        return "has no area to draw (" + std::to_string(all.width) + "x" +
+               std::to_string(all.height) + ")";
     cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
     cairo_t* cr = cairo_create(drawn);
     gtk_widget_draw(w, cr);
     cairo_destroy(cr);
     cairo_surface_flush(drawn);
     const bool something = drawsSomething(drawn, {0, 0, all.width, all.height});
-    const bool written = cairo_surface_write_to_png(drawn, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    std::error_code madeFolder;
+    fs::create_directories(fs::path(path).parent_path(), madeFolder);
+    const cairo_status_t written = cairo_surface_write_to_png(drawn, path.c_str());
     cairo_surface_destroy(drawn);
-    return something && written;
+    if (!something)
+        return "draws nothing";
+    if (written != CAIRO_STATUS_SUCCESS)
+        return std::string("was drawn, but its image was not written (") +
+               cairo_status_to_string(written) + ": " + path + ")";
+    return "";
+}
+
+bool writeDrawnPng(GtkWidget* w, const std::string& path) {
+    return drawnPngProblem(w, path).empty();
 }
 
 // Whether the window has nothing left to do (a sash placed after showing, the sizes that
@@ -459,9 +473,10 @@ std::string listProblems(wxWindow* top, const GdkRectangle& area, const std::str
         };
         walk(top);
         // Each state looked at, as the window drew it.
-        if (!writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
-                           imageStem + "_" + std::to_string(states) + ".png"))
-            found.insert("the window draws nothing (state " + std::to_string(states) + ")");
+        const std::string png = imageStem + "_" + std::to_string(states) + ".png";
+        if (const std::string why = drawnPngProblem(static_cast<GtkWidget*>(top->GetHandle()), png);
+            !why.empty())
+            found.insert("the window " + why + " (state " + std::to_string(states) + ")");
         ++states;
     };
     auto shownBooks = [&] {
@@ -1254,7 +1269,6 @@ TEST(ShellUI, SwitchingToolsKeepsThePaletteOnTheScreenAtItsHeight) {
             }
             const std::string image =
                 fptest::binaryDir().string() + "/window_images/palette_" + c.name + ".png";
-            fs::create_directories(fs::path(image).parent_path());
             screenshot(image);
         });
         ASSERT_EQ(r["exit"], "0");
@@ -1629,7 +1643,6 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 const std::string image = fptest::binaryDir().string() +
                                           "/window_images/window_tools_" + c.name + "_" +
                                           (std::strchr(item, ':') + 1) + ".png";
-                fs::create_directories(fs::path(image).parent_path());
                 // (Drawn first: the picture shows the window, not the place it will fill.)
                 pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                 screenshot(image);
@@ -1973,10 +1986,9 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
                 const std::string key = "page" + std::to_string(page);
                 out << "settled." << key << "=" << settledForAFrame(top) << "\n";
                 out << "layouts." << key << "=" << layoutsInFrames(top, kFrames) << "\n";
-                out << "drawn." << key << "="
-                    << writeDrawnPng(static_cast<GtkWidget*>(top->GetHandle()),
-                                     stem + std::to_string(page) + ".png")
-                    << "\n";
+                const std::string why = drawnPngProblem(static_cast<GtkWidget*>(top->GetHandle()),
+                                                        stem + std::to_string(page) + ".png");
+                out << "drawn." << key << "=" << (why.empty() ? "1" : why) << "\n";
             }
             // The controls GTK's own least size bounds (spin buttons) measured again, as every
             // layout of their pages measures them.
