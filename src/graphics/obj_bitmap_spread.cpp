@@ -146,7 +146,8 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
         ObjRef<ObjGraphic> outline =
             ObjRef<ObjGraphic>::adopt(_clip->toGraphic(OutlineJoin::Unite));
         if (outline) {
-            clip = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+            clip =
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
             ObjTrfm m;
             if (_transform) {
                 m = *_transform;

@@ -30,8 +30,8 @@ void forItems(const ObjList& items, F f) {
 
 ObjGraphic::ObjGraphic() = default;
 
-ObjGraphic::ObjGraphic(const ObjGraphic& source, bool deep) {
-    appendFrom(const_cast<ObjGraphic&>(source), {.deep = deep});
+ObjGraphic::ObjGraphic(const ObjGraphic& source, ItemCopy items) {
+    appendFrom(const_cast<ObjGraphic&>(source), {.deep = items == ItemCopy::Cloned});
 }
 
 ObjGraphic::ObjGraphic(LC_PathSet& set, bool ranks) {
@@ -540,7 +540,8 @@ bool ObjGraphic::allClosed() {
 ScanShapeList* ObjGraphic::createScanlines(double resolution, const ObjRect& window,
                                            const ObjTrfm* t, double minItemArea) {
     if (t && !t->_shift) {
-        ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, true));
+        ObjRef<ObjGraphic> copy =
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, ItemCopy::Cloned));
         copy->transform(*t, EmptyItems::Kept);
         copy->updateBounds();
         return copy->createScanlines(resolution, window, nullptr, minItemArea);

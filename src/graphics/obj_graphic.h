@@ -64,7 +64,10 @@ public:
                PathShaping shaping);
     // From content text run through a fresh interpreter.
     ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
-    ObjGraphic(const ObjGraphic& source, bool deep);
+    // Whether a copy shares the source's items (a change to one, by transform for instance, is
+    // seen by both) or holds clones of them.
+    enum class ItemCopy { Shared, Cloned };
+    ObjGraphic(const ObjGraphic& source, ItemCopy items);
     ObjGraphic(LC_PathSet& set, bool ranks);
     explicit ObjGraphic(const ObjRect& r);
     // From a PDF array of polygons (x y numbers in points); normalised under the nonzero rule
@@ -233,7 +236,7 @@ public:
     bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) override;
     bool isSameStyle(ObjMask& other) override { return other.isGraphic(); }
     bool isGraphic() const override { return true; }
-    ObjMask* clone() const override { return new ObjGraphic(*this, true); }
+    ObjMask* clone() const override { return new ObjGraphic(*this, ItemCopy::Cloned); }
     bool isRectangle() const override;
     bool isTriangle() const override;
     bool containsPoint(double x, double y, double tolerance) override;

@@ -64,8 +64,9 @@ bool nonEmpty(const Window& w) {
     return w.x1 - 0.001 > w.x0 && w.y1 - 0.001 > w.y0;
 }
 
+// The combinations take their deep flags as bools; this is where they become the copy's kind.
 ObjGraphic* copyOf(ObjGraphic& g, bool deep) {
-    return new ObjGraphic(g, deep);
+    return new ObjGraphic(g, deep ? ObjGraphic::ItemCopy::Cloned : ObjGraphic::ItemCopy::Shared);
 }
 
 // Every item of g meets the window, so that the kernel may read g where it would read the
@@ -516,8 +517,8 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
     }
     if (code == 2 || code == 3) {
         const double f = precise ? 5 : 20;
-        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, true));
-        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(new ObjGraphic(other, true));
+        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*this, ItemCopy::Cloned));
+        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(new ObjGraphic(other, ItemCopy::Cloned));
         scaleGraphic(*a, f, EmptyItems::Kept);
         scaleGraphic(*b, f, EmptyItems::Kept);
         ObjGraphic* retry = nullptr;
@@ -535,7 +536,7 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
         if (code == 0 && retry) {
             // The copies share items with the result; clone before scaling back.
             ObjRef<ObjGraphic> shared = ObjRef<ObjGraphic>::adopt(retry);
-            retry = new ObjGraphic(*shared, true);
+            retry = new ObjGraphic(*shared, ItemCopy::Cloned);
             retry->_ranks = shared->_ranks;
             if (int32_t(retry->_ranks.size()) != retry->itemCount())
                 retry->_ranks.clear();
@@ -582,11 +583,11 @@ int ObjGraphic::booleanOpList(int32_t n, ObjGraphic** operands, const Combine* o
         code =
             booleanOp(*operands[0], ops[0], out, {.deepThis = deepThis, .deepOther = deepOperands});
     else if (ops[0] == kUnion || ops[0] == kSubtract)
-        *out = new ObjGraphic(*this, deepThis); // nothing to unite with or to take away
+        *out = copyOf(*this, deepThis); // nothing to unite with or to take away
     for (int32_t i = 1; i < n && code == 0; ++i) {
         if (!*out) {
             if (ops[i] == kUnion && operands[i])
-                *out = new ObjGraphic(*operands[i], deepOperands);
+                *out = copyOf(*operands[i], deepOperands);
         } else if (operands[i]) {
             ObjGraphic* next = nullptr;
             code = (*out)->booleanOp(*operands[i], ops[i], &next, {.deepOther = deepOperands});

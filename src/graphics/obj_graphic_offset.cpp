@@ -156,7 +156,8 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
         if (*out) {
             (*out)->appendFrom(*source, {.deep = flags.deep});
         } else {
-            *out = new ObjGraphic(*source, flags.deep);
+            *out = new ObjGraphic(*source, flags.deep ? ObjGraphic::ItemCopy::Cloned
+                                                      : ObjGraphic::ItemCopy::Shared);
         }
     }
     if (*out && (*out)->itemCount() == 0) {

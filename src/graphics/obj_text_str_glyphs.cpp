@@ -267,7 +267,8 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
         ObjGraphic* outline = c.glyph->outline();
         if (!outline)
             return true;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+        ObjRef<ObjGraphic> g =
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
         g->dropBounds();
         g->transform(micronsThen(t, pending).trfm(), EmptyItems::Kept);
         g->updateBounds();
@@ -319,7 +320,8 @@ double ObjTextStr::distanceTo(double x, double y, GlyphWalk& walk) const {
         ObjGraphic* outline = c.hasEntry ? c.glyph->outline() : nullptr;
         if (!outline)
             return true;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+        ObjRef<ObjGraphic> g =
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
         g->dropBounds();
         g->transform(micronsThen(t, nullptr).trfm(), EmptyItems::Kept);
         g->updateBounds();

@@ -77,7 +77,8 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
         transformed ? &t : nullptr, nullptr, {.keepPaths = !fills, .clamp = true}));
     if (fills && !probe->wireFrame) {
         const bool nonzero = (paint & 0x28) == 0;
-        ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+        ObjRef<ObjGraphic> area =
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
         if (area->normalize({.nonzero = nonzero}) != 0)
             return true;
         if (area->containsPoint(probe->x, probe->y, 0.001))

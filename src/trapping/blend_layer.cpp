@@ -75,7 +75,8 @@ bool BlendLayer::buildShape() {
                 ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
             if (!outline)
                 continue;
-            ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+            ObjRef<ObjGraphic> copy =
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
             if (!group) {
                 group = copy;
                 continue;

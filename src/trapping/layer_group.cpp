@@ -147,7 +147,8 @@ ObjMask* LayerGroup::getClipShape(ClipCache cache) {
             continue;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
         if (g)
-            parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, true)));
+            parts.push_back(
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, ObjGraphic::ItemCopy::Cloned)));
     }
     if (parts.empty())
         return nullptr;
