@@ -59,20 +59,21 @@ ObjStroke::ObjStroke(const ObjStroke& s, ObjMask* replacement)
 }
 
 ObjStroke::ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, int style,
-                     bool closedRings)
+                     Subpaths subpaths)
     : _stroked(&stroked), _width(widthMicrons * 72 / 25400), _miter(fixedMiter(miterLimit)),
-      _closed(true), _closedRings(closedRings) {
+      _closed(true), _closedRings(subpaths == Subpaths::ClosedRings) {
     _stroked->Retain();
     _cap = style == 0 ? 1 : 0;
     _join = style == 0 ? 1 : style == 1 ? 0 : 2;
     _stroked->prepareOutline();
 }
 
-ObjStroke::ObjStroke(ObjMask& stroked, const PDFLineState& state, bool closed, int32_t,
-                     bool closedRings)
+ObjStroke::ObjStroke(ObjMask& stroked, const PDFLineState& state, PathClosure closure, int32_t,
+                     Subpaths subpaths)
     : _stroked(&stroked), _width(state.width), _phase(state.dashPhase),
       _dash(state.dash, state.dash + std::max<int>(0, state.dashCount)), _miter(state.miterLimit),
-      _cap(state.cap), _join(state.join), _closed(closed), _closedRings(closedRings) {
+      _cap(state.cap), _join(state.join), _closed(closure == PathClosure::Closed),
+      _closedRings(subpaths == Subpaths::ClosedRings) {
     _stroked->Retain();
     cleanDashes();
     if (_closed && !_stroked->allClosed())

@@ -20,17 +20,23 @@ public:
     // outline by its pixel centres, which breaks a hairline into dots.
     static constexpr double kHairlineMicrons = 0.25 * kMicronsPerPoint;
 
+    // Closed: the content parser saw every subpath of the stroked path closed.
+    enum class PathClosure { Open, Closed };
+    // ClosedRings: closed subpaths are stroked as rings, with a join at every corner and no
+    // caps; OpenLines: every subpath is stroked as an open line with caps at its ends.
+    enum class Subpaths { OpenLines, ClosedRings };
+
     // Copy; with a replacement the stroke runs over it (no outline, bounds computed), else the
     // source's stroked object and outline are shared.
     ObjStroke(const ObjStroke& source, ObjMask* replacement);
     // A solid stroke of the width (µm). Style 0: round cap and join; 1: butt cap, mitre join;
     // others: butt cap, bevel join. A mitre limit below 1 becomes 1.
     ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, int style,
-              bool closedRings);
+              Subpaths subpaths);
     // From the content's line state; the dash array is cleaned. An open item under a closed
     // path gets a round cap for round joins, else a butt cap.
-    ObjStroke(ObjMask& stroked, const PDFLineState& state, bool closed, int32_t unused,
-              bool closedRings);
+    ObjStroke(ObjMask& stroked, const PDFLineState& state, PathClosure closure, int32_t unused,
+              Subpaths subpaths);
     ~ObjStroke() override;
 
     void computeBounds();

@@ -119,8 +119,11 @@ bool Type3Parse::endPath(ASInt32 flags) {
             shape = nullptr;
         }
         if (shape && stroke) {
-            auto* line =
-                new ObjStroke(*shape, state().line, allClosed, int32_t(_tolerance), _normalise);
+            auto* line = new ObjStroke(
+                *shape, state().line,
+                allClosed ? ObjStroke::PathClosure::Closed : ObjStroke::PathClosure::Open,
+                int32_t(_tolerance),
+                _normalise ? ObjStroke::Subpaths::ClosedRings : ObjStroke::Subpaths::OpenLines);
             line->scaleStroke(s);
             line->updateBounds();
             ObjGraphic* outline = line->toGraphic(OutlineJoin::Unite);

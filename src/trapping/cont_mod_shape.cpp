@@ -1541,7 +1541,8 @@ void strokeAlongOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjMas
     const int style = P.Cangle ? 1 : 0;
     ObjRef<ObjStroke> stroke;
     if (!t || keepsLengths(*t)) {
-        stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(along, w, plan.m, style, true));
+        stroke = ObjRef<ObjStroke>::adopt(
+            new ObjStroke(along, w, plan.m, style, ObjStroke::Subpaths::ClosedRings));
     } else {
         ObjRef<ObjMask> plain = ObjRef<ObjMask>::adopt(own.clone());
         if (plain)
@@ -1552,8 +1553,8 @@ void strokeAlongOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjMas
         else
             base = ObjRef<ObjMask>::adopt(contModAreaOf(plain.get()));
         if (base) {
-            stroke = ObjRef<ObjStroke>::adopt(
-                new ObjStroke(*base, w / t->getScale(), plan.m, style, true));
+            stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(*base, w / t->getScale(), plan.m, style,
+                                                            ObjStroke::Subpaths::ClosedRings));
             stroke->transform(*t, EmptyItems::Kept);
         }
     }

@@ -422,7 +422,10 @@ bool PageParse::strokePath(const ObjTrfm& t) {
         return true;
     outline.updateBounds();
     ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
-        new ObjStroke(outline, state().line, o.closed, int32_t(resolution_), !ring));
+        new ObjStroke(outline, state().line,
+                      o.closed ? ObjStroke::PathClosure::Closed : ObjStroke::PathClosure::Open,
+                      int32_t(resolution_),
+                      ring ? ObjStroke::Subpaths::OpenLines : ObjStroke::Subpaths::ClosedRings));
     if (o.scale != 1)
         line->scaleStroke(o.scale);
     if (!o.uniform)
@@ -565,7 +568,8 @@ void PageParse::flushText() {
         if (!(fill || clip))
             text->Retain();
         ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
-            new ObjStroke(*outline, textState_.line, false, int32_t(resolution_), true));
+            new ObjStroke(*outline, textState_.line, ObjStroke::PathClosure::Open,
+                          int32_t(resolution_), ObjStroke::Subpaths::ClosedRings));
         line->updateBounds();
         makeShapeLayer(line.get(), false, !asIs_, !asIs_);
     }

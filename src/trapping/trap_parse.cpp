@@ -110,8 +110,10 @@ bool TrapParse::endPath(ASInt32 flags) {
             new ObjGraphic(*this, false, &closed, &t, nullptr, {.keepPaths = true, .clamp = true}));
         if (g->itemCount() > 0) {
             g->updateBounds();
-            ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
-                new ObjStroke(*g, state().line, closed, int32_t(params_.Reso), true));
+            ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(new ObjStroke(
+                *g, state().line,
+                closed ? ObjStroke::PathClosure::Closed : ObjStroke::PathClosure::Open,
+                int32_t(params_.Reso), ObjStroke::Subpaths::ClosedRings));
             const double* m = state().matrix;
             const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
             if (s > 0 && std::fabs(s - 1) > 1e-6)
@@ -177,7 +179,8 @@ void TrapParse::finishText() {
         takeOutline(text.get(), clip);
     } else {
         ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
-            new ObjStroke(*text, textState_.line, false, int32_t(params_.Reso), true));
+            new ObjStroke(*text, textState_.line, ObjStroke::PathClosure::Open,
+                          int32_t(params_.Reso), ObjStroke::Subpaths::ClosedRings));
         // The glyphs are on the page already; the line width is in the text's user space.
         const double* m = textState_.matrix;
         const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));

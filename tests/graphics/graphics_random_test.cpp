@@ -95,8 +95,10 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         const double dash[2] = {1 + double(rng() % 20), double(rng() % 10)};
         ls.setDash(0, seed % 4 == 0 ? 2 : 0, dash);
         ls.unsetMask = 0;
-        ObjRef<ObjStroke> s =
-            ObjRef<ObjStroke>::adopt(new ObjStroke(*a, ls, seed % 2 == 0, 0, seed % 2 == 0));
+        const bool rings = seed % 2 == 0;
+        ObjRef<ObjStroke> s = ObjRef<ObjStroke>::adopt(new ObjStroke(
+            *a, ls, rings ? ObjStroke::PathClosure::Closed : ObjStroke::PathClosure::Open, 0,
+            rings ? ObjStroke::Subpaths::ClosedRings : ObjStroke::Subpaths::OpenLines));
         s->updateBounds();
         ObjGraphic* outline = s->toGraphic(OutlineJoin::Unite);
         expectSane(outline);

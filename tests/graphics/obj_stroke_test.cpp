@@ -26,6 +26,9 @@ namespace {
 
 constexpr double kUm = 25400.0 / 72;
 
+using Closure = ObjStroke::PathClosure;
+using Subpaths = ObjStroke::Subpaths;
+
 template <class T>
 ObjRef<T> own(T* p) {
     return ObjRef<T>::adopt(p);
@@ -121,7 +124,8 @@ TEST_F(ObjStrokeTest, DashArraysAreCleaned) {
     auto g = own(new ObjGraphic(ObjRect(0, 0, 1000, 1000)));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.in));
-        auto s = own(new ObjStroke(*g, lineState(1, 0, 0, 10, c.in), false, 0, true));
+        auto s = own(new ObjStroke(*g, lineState(1, 0, 0, 10, c.in), Closure::Open, 0,
+                                   Subpaths::ClosedRings));
         EXPECT_EQ(s->dashes(), c.out);
         EXPECT_EQ(s->isDashed(), !c.out.empty());
     }
@@ -152,7 +156,8 @@ TEST_F(ObjStrokeTest, ConstructorsAndCheapBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto g = c.path.graphic();
-        auto s = own(new ObjStroke(*g, lineState(2, c.cap, c.join, c.miter), false, 0, true));
+        auto s = own(new ObjStroke(*g, lineState(2, c.cap, c.join, c.miter), Closure::Open, 0,
+                                   Subpaths::ClosedRings));
         s->updateBounds();
         ASSERT_TRUE(s->bounds());
         const ObjRect& r = *g->bounds();
@@ -169,14 +174,15 @@ TEST_F(ObjStrokeTest, ConstructorsAndCheapBounds) {
         int style, cap, join;
     } styles[] = {{0, 1, 1}, {1, 0, 0}, {2, 0, 2}, {7, 0, 2}};
     for (const Style& st : styles) {
-        auto s = own(new ObjStroke(*g, 100, 0.5, st.style, false));
+        auto s = own(new ObjStroke(*g, 100, 0.5, st.style, Subpaths::OpenLines));
         EXPECT_EQ(s->cap(), st.cap) << st.style;
         EXPECT_EQ(s->join(), st.join) << st.style;
         EXPECT_EQ(s->miterLimit(), 65536);
         EXPECT_NEAR(s->width(), 100 * 72 / 25400.0, 1e-12);
         EXPECT_TRUE(s->closed());
     }
-    EXPECT_EQ(own(new ObjStroke(*g, 100, 4.25, 1, false))->miterLimit(), 4 * 65536 + 16384);
+    EXPECT_EQ(own(new ObjStroke(*g, 100, 4.25, 1, Subpaths::OpenLines))->miterLimit(),
+              4 * 65536 + 16384);
 
     // The line-state constructor over a closed path with an open item: the cap follows the join.
     Path mixed;
@@ -184,14 +190,17 @@ TEST_F(ObjStrokeTest, ConstructorsAndCheapBounds) {
     mixed.polyline({{20, 0}, {30, 0}}, false);
     auto m = mixed.graphic();
     for (int join : {0, 1, 2}) {
-        auto s = own(new ObjStroke(*m, lineState(1, 2, join, 10), true, 0, true));
+        auto s = own(new ObjStroke(*m, lineState(1, 2, join, 10), Closure::Closed, 0,
+                                   Subpaths::ClosedRings));
         EXPECT_EQ(s->cap(), join == 1 ? 1 : 0) << join;
-        auto open = own(new ObjStroke(*m, lineState(1, 2, join, 10), false, 0, true));
+        auto open = own(
+            new ObjStroke(*m, lineState(1, 2, join, 10), Closure::Open, 0, Subpaths::ClosedRings));
         EXPECT_EQ(open->cap(), 2);
     }
 
     // A pending transform moves the bounds with it.
-    auto s = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), false, 0, true));
+    auto s = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), Closure::Open, 0,
+                               Subpaths::ClosedRings));
     s->transform(ObjTrfm(1000, -500), EmptyItems::Kept);
     s->updateBounds();
     EXPECT_NEAR(s->bounds()->x0, 100 * kUm - h + 1000, 0.5); // integer micrometres
@@ -214,23 +223,23 @@ TEST_F(ObjStrokeTest, OutlinesMatchGeosBuffers) {
         double width;
         int cap, join;
         double miter;
-        bool rings;
+        Subpaths subpaths;
     } cases[] = {
-        {"zigzag butt mitre", zig, 6, 0, 0, 10, false},
-        {"zigzag round round", zig, 6, 1, 1, 10, false},
-        {"zigzag square bevel", zig, 4, 2, 2, 10, false},
-        {"zigzag thin", zig, 0.5, 0, 2, 10, false},
-        {"ring mitre", ring, 8, 0, 0, 10, true},
-        {"ring round", ring, 8, 1, 1, 10, true},
-        {"ring bevel", ring, 5, 0, 2, 10, true},
-        {"two subpaths round", two, 3, 1, 1, 10, true},
-        {"two subpaths mitre", two, 3, 0, 0, 10, true},
+        {"zigzag butt mitre", zig, 6, 0, 0, 10, Subpaths::OpenLines},
+        {"zigzag round round", zig, 6, 1, 1, 10, Subpaths::OpenLines},
+        {"zigzag square bevel", zig, 4, 2, 2, 10, Subpaths::OpenLines},
+        {"zigzag thin", zig, 0.5, 0, 2, 10, Subpaths::OpenLines},
+        {"ring mitre", ring, 8, 0, 0, 10, Subpaths::ClosedRings},
+        {"ring round", ring, 8, 1, 1, 10, Subpaths::ClosedRings},
+        {"ring bevel", ring, 5, 0, 2, 10, Subpaths::ClosedRings},
+        {"two subpaths round", two, 3, 1, 1, 10, Subpaths::ClosedRings},
+        {"two subpaths mitre", two, 3, 0, 0, 10, Subpaths::ClosedRings},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto g = c.path.graphic();
-        auto s =
-            own(new ObjStroke(*g, lineState(c.width, c.cap, c.join, c.miter), false, 0, c.rings));
+        auto s = own(new ObjStroke(*g, lineState(c.width, c.cap, c.join, c.miter), Closure::Open, 0,
+                                   c.subpaths));
         ObjRef<ObjGraphic> out = own(s->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(out);
         ASSERT_TRUE(s->outline());
@@ -256,32 +265,37 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     seg.polyline({{0, 0}, {0, 100}}, false);
     // Width 0 is outlined 16 µm wide.
     auto g = seg.graphic();
-    auto zero = own(new ObjStroke(*g, lineState(0, 0, 0, 10), false, 0, false));
+    auto zero =
+        own(new ObjStroke(*g, lineState(0, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
     ObjRef<ObjGraphic> o = own(zero->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(o);
     EXPECT_NEAR(o->area(Holes::Subtracted), 100 * kUm * 16 / 1e6, 0.002);
 
     // Wide butt caps build the outline with the bounds; up to 10 pt they wait.
     for (double w : {10.0, 12.0}) {
-        auto s = own(new ObjStroke(*g, lineState(w, 0, 0, 10), false, 0, false));
+        auto s =
+            own(new ObjStroke(*g, lineState(w, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
         s->updateBounds();
         EXPECT_EQ(s->outline() != nullptr, w > 10) << w;
     }
 
     // Gaps of at most 0.03 pt stroke solid; real dashes stroke in pieces.
-    auto almost = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 0.02}), false, 0, false));
+    auto almost = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 0.02}), Closure::Open, 0,
+                                    Subpaths::OpenLines));
     ObjRef<ObjGraphic> a = own(almost->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->itemCount(), 1);
     EXPECT_TRUE(almost->isDashed());
-    auto dashed = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {10, 10}), false, 0, false));
+    auto dashed = own(
+        new ObjStroke(*g, lineState(2, 0, 0, 10, {10, 10}), Closure::Open, 0, Subpaths::OpenLines));
     ObjRef<ObjGraphic> d = own(dashed->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(d);
     EXPECT_EQ(d->itemCount(), 5);
     EXPECT_NEAR(d->area(Holes::Subtracted), 50 * kUm * 2 * kUm / 1e6, 0.01);
 
     // A pending transform is applied to the outline and follows later transforms.
-    auto moved = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
+    auto moved =
+        own(new ObjStroke(*g, lineState(2, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
     moved->transform(ObjTrfm(2, 0, 0, 0, 2, 0), EmptyItems::Kept);
     ObjRef<ObjGraphic> m = own(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(m);
@@ -294,7 +308,8 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
     // Outlines beyond 32760 pt are clipped to that square.
     Path far;
     far.polyline({{32000, 0}, {33000, 0}}, false);
-    auto big = own(new ObjStroke(*far.graphic(), lineState(10, 0, 0, 10), false, 0, false));
+    auto big = own(new ObjStroke(*far.graphic(), lineState(10, 0, 0, 10), Closure::Open, 0,
+                                 Subpaths::OpenLines));
     ObjRef<ObjGraphic> b = own(big->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(b);
     EXPECT_LE(b->bounds()->x1, 11557000 + 1);
@@ -302,7 +317,8 @@ TEST_F(ObjStrokeTest, OutlineEdgeCases) {
 
     // Nothing to stroke: no outline, the answers fall back to the bounds.
     auto empty = own(new ObjGraphic());
-    auto none = own(new ObjStroke(*empty, lineState(2, 0, 0, 10), false, 0, false));
+    auto none =
+        own(new ObjStroke(*empty, lineState(2, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
     none->updateBounds();
     EXPECT_FALSE(own(none->toGraphic(OutlineJoin::Unite)));
     EXPECT_FALSE(none->containsRect(ObjRect(0, 0, 1, 1), 0));
@@ -312,7 +328,7 @@ TEST_F(ObjStrokeTest, CheapAnswers) {
     Path seg;
     seg.polyline({{0, 0}, {100, 0}}, false);
     auto g = seg.graphic();
-    auto s = own(new ObjStroke(*g, lineState(2, 1, 1, 10), false, 0, false));
+    auto s = own(new ObjStroke(*g, lineState(2, 1, 1, 10), Closure::Open, 0, Subpaths::OpenLines));
     s->updateBounds();
     // Points within half the width of the line.
     EXPECT_TRUE(s->containsPoint(50 * kUm, 0.9 * kUm, 1));
@@ -325,26 +341,31 @@ TEST_F(ObjStrokeTest, CheapAnswers) {
     EXPECT_FALSE(s->isThin(0.4 * kUm, 0.4 * kUm));
 
     // Simplicity by engine release and dashes.
-    auto dashed = own(new ObjStroke(*g, lineState(2, 1, 1, 10, {3, 2}), false, 0, false));
+    auto dashed = own(
+        new ObjStroke(*g, lineState(2, 1, 1, 10, {3, 2}), Closure::Open, 0, Subpaths::OpenLines));
     EXPECT_FALSE(dashed->isSimple());
-    auto solid = own(new ObjStroke(*g, lineState(2, 1, 1, 10), false, 0, false));
+    auto solid =
+        own(new ObjStroke(*g, lineState(2, 1, 1, 10), Closure::Open, 0, Subpaths::OpenLines));
     EXPECT_TRUE(solid->isSimple());
     {
         EngineVersionScope v(30);
         Path two;
         two.polyline({{0, 0}, {10, 0}}, false);
         two.polyline({{0, 5}, {10, 5}}, false);
-        auto s2 = own(new ObjStroke(*two.graphic(), lineState(1, 0, 0, 10), false, 0, false));
+        auto s2 = own(new ObjStroke(*two.graphic(), lineState(1, 0, 0, 10), Closure::Open, 0,
+                                    Subpaths::OpenLines));
         EXPECT_FALSE(s2->isSimple());
         EXPECT_TRUE(solid->isSimple());
     }
 
     // Style: equal solid line strokes; dashed ones with outlines; dashed against solid.
-    auto t1 = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
-    auto t2 = own(new ObjStroke(*g, lineState(2, 0, 0, 10), false, 0, false));
+    auto t1 = own(new ObjStroke(*g, lineState(2, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
+    auto t2 = own(new ObjStroke(*g, lineState(2, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
     EXPECT_TRUE(t1->isSameStyle(*t2));
-    auto d1 = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 2}), false, 0, false));
-    auto d2 = own(new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 2}), false, 0, false));
+    auto d1 = own(
+        new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 2}), Closure::Open, 0, Subpaths::OpenLines));
+    auto d2 = own(
+        new ObjStroke(*g, lineState(2, 0, 0, 10, {3, 2}), Closure::Open, 0, Subpaths::OpenLines));
     d1->prepareOutline();
     d2->prepareOutline();
     EXPECT_TRUE(d1->isSameStyle(*d2));
@@ -358,7 +379,8 @@ TEST_F(ObjStrokeTest, CheapAnswers) {
     auto rect = own(new ObjGraphic(ObjRect(0, 0, 20000, 10000)));
     Path box;
     box.polyline({{0, 0}, {20000 / kUm, 0}, {20000 / kUm, 10000 / kUm}, {0, 10000 / kUm}}, true);
-    auto along = own(new ObjStroke(*box.graphic(), lineState(0.2, 0, 0, 10), true, 0, true));
+    auto along = own(new ObjStroke(*box.graphic(), lineState(0.2, 0, 0, 10), Closure::Closed, 0,
+                                   Subpaths::ClosedRings));
     along->updateBounds();
     EXPECT_TRUE(along->tracesOutlineOf(*rect));
     auto other = own(new ObjGraphic(ObjRect(0, 0, 30000, 10000)));
@@ -375,7 +397,7 @@ TEST_F(ObjStrokeTest, SplitsToLimits) {
     auto g = poly.graphic();
     ASSERT_EQ(g->itemCount(), 1);
     ASSERT_EQ(g->totalPointCount(), 3000);
-    auto s = own(new ObjStroke(*g, lineState(1, 0, 0, 10), false, 0, false));
+    auto s = own(new ObjStroke(*g, lineState(1, 0, 0, 10), Closure::Open, 0, Subpaths::OpenLines));
     struct Case {
         int32_t version;
         bool splits;
@@ -413,7 +435,8 @@ TEST_F(ObjStrokeTest, WritesTheLineStateOnce) {
     auto g = seg.graphic();
     ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
-    auto s = own(new ObjStroke(*g, lineState(1.5, 1, 1, 10, {3, 2}), false, 0, false));
+    auto s = own(
+        new ObjStroke(*g, lineState(1.5, 1, 1, 10, {3, 2}), Closure::Open, 0, Subpaths::OpenLines));
     PDFContentBuf buf(nullptr, 1 << 16);
     ASSERT_TRUE(s->writeLineState(buf, ctx, 0));
     EXPECT_EQ(written(buf), "1.5 w\n1 J\n1 j\n[3 2 ]0 d\n");
@@ -433,13 +456,14 @@ TEST_F(ObjStrokeTest, WritesTheLineStateOnce) {
     for (const Case& c : cases) {
         ProcessContext fresh;
         fresh.line = lineState(1, 0, 0, 10);
-        auto t = own(new ObjStroke(*g, c.stroke, false, 0, false));
+        auto t = own(new ObjStroke(*g, c.stroke, Closure::Open, 0, Subpaths::OpenLines));
         PDFContentBuf b(nullptr, 1 << 16);
         ASSERT_TRUE(t->writeLineState(b, fresh, c.extra));
         EXPECT_EQ(written(b), c.text);
     }
     // A dashed state back to solid.
-    auto solid = own(new ObjStroke(*g, lineState(1.5, 1, 1, 10), false, 0, false));
+    auto solid =
+        own(new ObjStroke(*g, lineState(1.5, 1, 1, 10), Closure::Open, 0, Subpaths::OpenLines));
     PDFContentBuf b(nullptr, 1 << 16);
     ASSERT_TRUE(solid->writeLineState(b, ctx, 0));
     EXPECT_EQ(written(b), "[]0 d\n");
@@ -459,14 +483,16 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     };
     // Solid strokes of segments write natively even with an outline; with the fill flag clear
     // they go through the outline.
-    auto s = own(new ObjStroke(*seg.graphic(), lineState(1, 0, 0, 10), false, 0, false));
+    auto s = own(new ObjStroke(*seg.graphic(), lineState(1, 0, 0, 10), Closure::Open, 0,
+                               Subpaths::OpenLines));
     s->prepareOutline();
     ASSERT_TRUE(s->outline());
     EXPECT_EQ(write(*s, true, false), "0 G\n0 0 m\n7.2 0 l\nS\n");
     EXPECT_NE(write(*s, false, false).find("re\n"), std::string::npos); // the outline box
 
     // A triangle: natively before the outline exists, as the outline afterwards.
-    auto t = own(new ObjStroke(*tri.graphic(), lineState(1, 0, 0, 10), true, 0, true));
+    auto t = own(new ObjStroke(*tri.graphic(), lineState(1, 0, 0, 10), Closure::Closed, 0,
+                               Subpaths::ClosedRings));
     EXPECT_EQ(write(*t, true, false), "0 G\n0 0 m\n7.2 0 l\n3.6 5.76 l\nh\nS\n");
     t->prepareOutline();
     const std::string outlined = write(*t, true, false);
@@ -474,13 +500,15 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     EXPECT_EQ(outlined.substr(outlined.size() - 2), "f\n");
 
     // Dashed with an outline: the outline unless forced.
-    auto d = own(new ObjStroke(*seg.graphic(), lineState(1, 0, 0, 10, {2, 2}), false, 0, false));
+    auto d = own(new ObjStroke(*seg.graphic(), lineState(1, 0, 0, 10, {2, 2}), Closure::Open, 0,
+                               Subpaths::OpenLines));
     d->prepareOutline();
     EXPECT_EQ(write(*d, true, false).substr(0, 4), "0 g\n");
     EXPECT_EQ(write(*d, true, true), "0 G\n0 0 m\n7.2 0 l\nS\n");
 
     // A pending transform: q, the matrix, the line state, the path, Q.
-    auto m = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), false, 0, false));
+    auto m = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), Closure::Open, 0,
+                               Subpaths::OpenLines));
     m->transform(ObjTrfm(25400, 0), EmptyItems::Kept);
     ProcessContext ctx;
     ctx.line = lineState(1, 0, 0, 10);
@@ -495,7 +523,8 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
 
     // Nothing to outline: nothing written, and that is no failure.
     auto empty = own(new ObjGraphic());
-    auto none = own(new ObjStroke(*empty, lineState(1, 0, 0, 10, {2, 2}), false, 0, false));
+    auto none = own(new ObjStroke(*empty, lineState(1, 0, 0, 10, {2, 2}), Closure::Open, 0,
+                                  Subpaths::OpenLines));
     EXPECT_EQ(write(*none, false, false), "");
 }
 
@@ -509,16 +538,17 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
     struct Case {
         const Path& path;
         PDFLineState state;
-        bool rings;
+        Closure closure;
+        Subpaths subpaths;
         bool rotate;
     } cases[] = {
-        {zig, lineState(9, 0, 0, 10), false, false},
-        {zig, lineState(9, 1, 1, 10), false, false},
-        {zig, lineState(7, 2, 2, 10), false, false},
-        {ring, lineState(8, 0, 0, 10), true, false},
-        {ring, lineState(6, 1, 1, 10), true, true},
-        {zig, lineState(4, 0, 0, 10, {12, 6}, 3), false, false},
-        {zig, lineState(5, 1, 1, 10, {10, 8}), false, true},
+        {zig, lineState(9, 0, 0, 10), Closure::Open, Subpaths::OpenLines, false},
+        {zig, lineState(9, 1, 1, 10), Closure::Open, Subpaths::OpenLines, false},
+        {zig, lineState(7, 2, 2, 10), Closure::Open, Subpaths::OpenLines, false},
+        {ring, lineState(8, 0, 0, 10), Closure::Closed, Subpaths::ClosedRings, false},
+        {ring, lineState(6, 1, 1, 10), Closure::Closed, Subpaths::ClosedRings, true},
+        {zig, lineState(4, 0, 0, 10, {12, 6}, 3), Closure::Open, Subpaths::OpenLines, false},
+        {zig, lineState(5, 1, 1, 10, {10, 8}), Closure::Open, Subpaths::OpenLines, true},
     };
     std::string native, outlined;
     int index = 0;
@@ -527,7 +557,7 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
     for (const Case& c : cases) {
         const double oy = 100.0 * index++;
         auto g = c.path.graphic();
-        auto s = own(new ObjStroke(*g, c.state, c.rings, 0, c.rings));
+        auto s = own(new ObjStroke(*g, c.state, c.closure, 0, c.subpaths));
         ObjTrfm t;
         if (c.rotate)
             t.rotate(95 * kUm, 45 * kUm, 0.3, true);
