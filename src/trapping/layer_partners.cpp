@@ -438,7 +438,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
                 TrapInfo* ki = k->trapInfo();
                 ObjRect kb;
                 if (ki && k->boxInto(kb))
-                    o.entries.push_back({k, ki, kb.x0, kb.y0, kb.x1, kb.y1, int8_t(-1)});
+                    o.entries.push_back({k, ki, kb.x0, kb.y0, kb.x1, kb.y1, int8_t(-1), 0});
             });
         o.grown.reserve(4 * o.entries.size());
         for (const TrapInfo::OverEntry& e : o.entries) {
@@ -555,26 +555,64 @@ bool Layer::decideOverMark(size_t entry) {
     return overMarkFor(entry, o.lower, rectOf(o.lx0, o.ly0, o.lx1, o.ly1), o.d, o.n);
 }
 
+namespace {
+
+// The bits of OverEntry::ownPart.
+enum OwnPart : uint8_t {
+    kOwnKnown = 1,
+    // The layer belongs to the leaf's own root: marked wherever it lies near the lower layer.
+    kSameRoot = 2,
+    // It shares an ink with the leaf.
+    kInkWithUpper = 4,
+    // An image, or an outline simple enough (a rectangle over a complex leaf): marked once it
+    // shares an ink with either side.
+    kMarkedByKind = 8,
+    kBorderKnown = 16,
+    kSharesBorder = 32,
+};
+
+} // namespace
+
 bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int32_t n) {
     TrapInfo* ui = trapInfo_;
     TrapInfo::OverWalk& o = ui->over;
-    const TrapInfo::OverEntry& e = o.entries[entry];
+    TrapInfo::OverEntry& e = o.entries[entry];
     Layer* k = e.layer;
     TrapInfo* li = L ? L->trapInfo() : nullptr;
-    if (!li || !nearRemembered(k, L, d))
+    if (!li)
         return false;
-    const ObjRect kb = rectOf(e.x0, e.y0, e.x1, e.y1);
-    if (k->root() == root())
-        return true;
-    if (!e.info->sharesInk(*li, n, -1) && !e.info->sharesInk(*ui, n, -1))
+    // The mark is: near the lower layer, and of the leaf's root or sharing an ink with one of
+    // the two sides, and an image, a simple outline, a box equal to the lower one's or a border
+    // shared with the leaf. Every test is a plain question, so their order leaves the answer:
+    // what does not depend on the lower layer is asked once for the leaf, and the near answer
+    // (a table on a crowded page, each question a wait on memory) only once the inks allow it.
+    if (!(e.ownPart & kOwnKnown)) {
+        uint8_t own = kOwnKnown;
+        if (k->root() == root()) {
+            own |= kSameRoot;
+        } else {
+            if (e.info->sharesInk(*ui, n, -1))
+                own |= kInkWithUpper;
+            if (o.complex < 0)
+                o.complex = hasComplexClip(100, 1000) ? 1 : 0;
+            if (k->holdsImageXObject() ||
+                (o.complex == 1 ? k->isRectangle() : !k->hasComplexClip(100, 1000)))
+                own |= kMarkedByKind;
+        }
+        e.ownPart = own;
+    }
+    const uint8_t own = e.ownPart;
+    if (!(own & (kSameRoot | kInkWithUpper)) && !e.info->sharesInk(*li, n, -1))
         return false;
-    if (k->holdsImageXObject())
+    if (!nearRemembered(k, L, d))
+        return false;
+    if (own & (kSameRoot | kMarkedByKind))
         return true;
-    if (o.complex < 0)
-        o.complex = hasComplexClip(100, 1000) ? 1 : 0;
-    if (o.complex == 1)
-        return lb.EqualsWithin(kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
-    return !k->hasComplexClip(100, 1000) || lb.EqualsWithin(kb, d) || sharesBorder(k, 5, 100);
+    if (lb.EqualsWithin(rectOf(e.x0, e.y0, e.x1, e.y1), d))
+        return true;
+    if (!(own & kBorderKnown))
+        e.ownPart = uint8_t(own | kBorderKnown | (sharesBorder(k, 5, 100) ? kSharesBorder : 0));
+    return (e.ownPart & kSharesBorder) != 0;
 }
 
 bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {

@@ -242,6 +242,10 @@ public:
         TrapInfo* info;
         double x0, y0, x1, y1;
         int8_t admitted;
+        // The tests of the layer's mark that read neither the lower layer nor its box, taken
+        // when a mark of the entry is first decided (Layer::overMarkFor): the same for every
+        // lower partner of the leaf, and a crowded page decides millions of marks.
+        uint8_t ownPart = 0;
     };
     struct OverWalk {
         std::vector<OverEntry> entries;
