@@ -380,6 +380,10 @@ private:
                         bool& ownTaken);
     // The mark of the entry for the lower layer with its box, at the distance and ink count.
     bool overMarkFor(size_t entry, Layer* lower, const ObjRect& lowerBox, double d, int32_t n);
+    // markPartnersBetween's walk for a leaf whose traps are shaped, from the list as read once
+    // for the leaf; false when the list must be walked itself.
+    bool markBetweenKept(Layer* lower, TrapColor& table, double d, int32_t n, bool dark,
+                         bool keepTop, uint64_t walk);
 
 public:
     bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,

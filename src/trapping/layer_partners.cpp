@@ -339,6 +339,8 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
             o.nearBelowDistance = w.d;
         }
         nearThis = o.nearBelow.data();
+        if (!transparent && markBetweenKept(L, table, w.d, n, dark, keepTop, walk))
+            return true;
     }
     size_t at = 0;
     forEachItemFetchingAhead<Layer>(
@@ -364,6 +366,88 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
             if (transparent && !*transparent)
                 *transparent = k->hasTransparentGState();
         });
+    return true;
+}
+
+namespace {
+
+// The bits of OverWalk::belowInks.
+enum BelowInks : uint8_t {
+    kInksKnown = 1,
+    kOneInk = 2,
+    kInkWithLeaf = 4,
+    kLeafCoversInks = 8,
+};
+
+} // namespace
+
+bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, bool dark,
+                            bool keepTop, uint64_t walk) {
+    // The walk of markPartnersBetween over the leaf's `below` list read once: the layers at or
+    // under the lower one are never marked, and a layer this walk does not mark reads as
+    // unmarked whether it is written or not (no other step of the walk marks a layer under the
+    // leaf), so in a list of rising numbers the walk starts past the lower layer. The tests are
+    // plain questions: the ink test goes before the near answer of the lower layer (a table on
+    // a crowded page), with what of it reads neither the lower layer nor the direction kept
+    // for the leaf.
+    TrapInfo* ui = trapInfo_;
+    TrapInfo* li = L->trapInfo();
+    TrapInfo::OverWalk& o = ui->over;
+    const size_t below = size_t(ui->below.count());
+    if (o.belowState == 0 || o.belowLayers.size() != below) {
+        o.belowLayers.clear();
+        o.belowInfos.clear();
+        o.belowNumbers.clear();
+        o.belowLayers.reserve(below);
+        o.belowInfos.reserve(below);
+        o.belowNumbers.reserve(below);
+        bool rising = true;
+        forEachItemOf<Layer>(&ui->below, [&](Layer* k) {
+            TrapInfo* ki = k->trapInfo();
+            rising = rising && ki && (o.belowNumbers.empty() || o.belowNumbers.back() < ki->number);
+            o.belowLayers.push_back(k);
+            o.belowInfos.push_back(ki);
+            o.belowNumbers.push_back(ki ? ki->number : 0);
+        });
+        o.belowState = rising && o.belowLayers.size() == below ? 1 : 2;
+    }
+    if (o.belowState != 1)
+        return false;
+    if (o.belowInkCount != n || o.belowInks.size() != below) {
+        o.belowInks.assign(below, 0);
+        o.belowInkCount = n;
+    }
+    int8_t* const nearThis = o.nearBelow.data();
+    uint8_t* const inks = o.belowInks.data();
+    const size_t start = size_t(
+        std::upper_bound(o.belowNumbers.begin(), o.belowNumbers.end(), li->number) -
+        o.belowNumbers.begin());
+    for (size_t place = start; place < below; ++place) {
+        // The records and layers a few places on start coming from memory while this one is
+        // read, as the list walk fetched them.
+        if (place + 4 < below)
+            o.belowLayers[place + 4]->prefetchSelf();
+        if (place + 2 < below)
+            fetchPartner(o.belowLayers[place + 2], 2);
+        Layer* k = o.belowLayers[place];
+        TrapInfo* ki = o.belowInfos[place];
+        int8_t& near = nearThis[place];
+        if (near < 0)
+            near = nearRemembered(k, this, d) ? 1 : 0;
+        bool m = near == 1;
+        if (m && !dark) {
+            uint8_t& b = inks[place];
+            if (b == 0)
+                b = uint8_t(kInksKnown | (ki->countInks(n, 0) == 1 ? kOneInk : 0) |
+                            (ki->sharesInk(*ui, n, -1) ? kInkWithLeaf : 0) |
+                            (ui->coversInks(*ki, n) ? kLeafCoversInks : 0));
+            const bool allowed = keepTop ? (b & kInkWithLeaf) != 0 : (b & kLeafCoversInks) == 0;
+            if ((b & kOneInk) && !allowed && !ki->sharesInk(*li, n, -1))
+                m = false;
+        }
+        m = m && nearRemembered(k, L, d);
+        ki->setMarkedIn(m, walk);
+    }
     return true;
 }
 

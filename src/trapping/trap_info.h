@@ -294,6 +294,17 @@ public:
         // leaf at nearBelowDistance, as the walks between its pairs ask it (-1 not asked).
         std::vector<int8_t> nearBelow;
         double nearBelowDistance = -1;
+        // The leaf's `below` list as the walks between its pairs read it, once a leaf: its
+        // layers, their records and numbers by place (belowState 1 when the numbers rise
+        // strictly and every layer has a record, 2 when the walk must read the list itself,
+        // 0 not read), and each layer's part of the ink test that reads neither the lower
+        // layer nor the pair's direction (0 not asked), for belowInkCount inks.
+        std::vector<Layer*> belowLayers;
+        std::vector<TrapInfo*> belowInfos;
+        std::vector<int32_t> belowNumbers;
+        std::vector<uint8_t> belowInks;
+        int32_t belowInkCount = -1;
+        int8_t belowState = 0;
     };
     OverWalk over;
     // Starts reading what deciding the mark of the walk's entry will read (its record and
