@@ -122,8 +122,15 @@ CmmPara::CmmPara(const char* folder, const char* rgbProfile, const char* outputP
                  const char* const* spotNames_) {
     const char* names[5] = {nullptr, nullptr, rgbProfile, rgbProfile, outputProfile};
     const int intents[6] = {2, 2, rgbIntent, rgbIntent, otherIntent, otherIntent};
-    init(folder, names, intents, false, spotMap_, spotCount, spotNames_, false, false, 0, 0, 1.0,
-         false, false, false, 1, true, true, true, false, false, CmmPara::ProfileCheck::None);
+    init(folder, names, intents,
+         {.spotMap = spotMap_,
+          .spotCount = spotCount,
+          .spotNames = spotNames_,
+          .cmykOPM = 1,
+          .toGrayRGB = true,
+          .whiteKO = true,
+          .ovpGray = true},
+         CmmPara::ProfileCheck::None);
 }
 
 CmmPara::CmmPara(const ConfigFile& file, bool* ok, const char* folder) {
@@ -145,11 +152,7 @@ void CmmPara::clearState() {
 }
 
 void CmmPara::init(const char* folder, const char* const names[5], const int intents[6],
-                   bool grayUseCMYK, bool spotMap_, int spotCount, const char* const* spotNames_,
-                   bool knockout, bool blackOvp_, int kisKIma_, int kisKGra_, double blackLimit_,
-                   bool ignoreCMYK_, bool ignoreRGB_, bool ignoreGray_, int cmykOPM_,
-                   bool toGrayRGB_, bool whiteKO_, bool ovpGray_, bool pdfxTarget_,
-                   bool pdfxCreate_, ProfileCheck check) {
+                   const InitOptions& options, ProfileCheck check) {
     *this = CmmPara();
     for (int slot = 0; slot < 5; ++slot)
         setProfile(names[slot], folder, slot, check);
@@ -163,25 +166,25 @@ void CmmPara::init(const char* folder, const char* const names[5], const int int
         intent[k] = intents[4];
     for (int k : {5, 11, 13})
         intent[k] = intents[5];
-    grayImaUseCMYK = grayGraUseCMYK = grayUseCMYK;
-    spotMap = spotMap_;
-    for (int i = 0; i < spotCount && spotNames_; ++i)
-        if (spotNames_[i])
-            spotNames.emplace_back(spotNames_[i]);
-    colorKO = grayKO = knockout;
-    blackOvp = blackOvp_;
-    kisKIma = kisKIma_ != 0 ? 1 : 0;
-    kisKGra = kisKGra_ != 0 ? 1 : 0;
-    blackLimit = static_cast<int16_t>(std::floor(blackLimit_ * 10000 + 0.5));
-    ignoreCMYK = ignoreCMYK_;
-    ignoreRGB = ignoreRGB_;
-    ignoreGray = ignoreGray_;
-    cmykOPM = cmykOPM_ != 0 ? 1 : 0;
-    toGrayRGB = toGrayRGB_;
-    whiteKO = whiteKO_;
-    ovpGray = ovpGray_;
-    pdfxTarget = pdfxTarget_;
-    pdfxCreate = pdfxCreate_;
+    grayImaUseCMYK = grayGraUseCMYK = options.grayUseCMYK;
+    spotMap = options.spotMap;
+    for (int i = 0; i < options.spotCount && options.spotNames; ++i)
+        if (options.spotNames[i])
+            spotNames.emplace_back(options.spotNames[i]);
+    colorKO = grayKO = options.knockout;
+    blackOvp = options.blackOvp;
+    kisKIma = options.kisKIma != 0 ? 1 : 0;
+    kisKGra = options.kisKGra != 0 ? 1 : 0;
+    blackLimit = static_cast<int16_t>(std::floor(options.blackLimit * 10000 + 0.5));
+    ignoreCMYK = options.ignoreCMYK;
+    ignoreRGB = options.ignoreRGB;
+    ignoreGray = options.ignoreGray;
+    cmykOPM = options.cmykOPM != 0 ? 1 : 0;
+    toGrayRGB = options.toGrayRGB;
+    whiteKO = options.whiteKO;
+    ovpGray = options.ovpGray;
+    pdfxTarget = options.pdfxTarget;
+    pdfxCreate = options.pdfxCreate;
 }
 
 void CmmPara::setProfile(const char* name, const char* folder, int slot, ProfileCheck check) {

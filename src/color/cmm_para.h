@@ -73,13 +73,35 @@ public:
     // given), or is taken as joined.
     enum class ProfileCheck { None, Exists };
 
+    // The options init sets, in the order the set has always taken them; each sets the field of
+    // its name, but grayUseCMYK both gray flags, knockout both colorKO and grayKO, and
+    // blackLimit is a fraction (1.0 = 100 %). kisKIma, kisKGra and cmykOPM count as on or off.
+    // An option left out keeps the default set's value.
+    struct InitOptions {
+        bool grayUseCMYK = false;
+        bool spotMap = false;
+        int spotCount = 0;
+        const char* const* spotNames = nullptr;
+        bool knockout = false;
+        bool blackOvp = false;
+        int kisKIma = 0;
+        int kisKGra = 0;
+        double blackLimit = 1.0;
+        bool ignoreCMYK = false;
+        bool ignoreRGB = false;
+        bool ignoreGray = false;
+        int cmykOPM = 0;
+        bool toGrayRGB = false;
+        bool whiteKO = false;
+        bool ovpGray = false;
+        bool pdfxTarget = false;
+        bool pdfxCreate = false;
+    };
+
     // names: five profile names for slots 0..4; intents: CMYK/DeviceN/gray images, graphics,
     // RGB image, RGB graphics, other images, other graphics.
     void init(const char* folder, const char* const names[5], const int intents[6],
-              bool grayUseCMYK, bool spotMap, int spotCount, const char* const* spotNames,
-              bool knockout, bool blackOvp, int kisKIma, int kisKGra, double blackLimit,
-              bool ignoreCMYK, bool ignoreRGB, bool ignoreGray, int cmykOPM, bool toGrayRGB,
-              bool whiteKO, bool ovpGray, bool pdfxTarget, bool pdfxCreate, ProfileCheck check);
+              const InitOptions& options, ProfileCheck check);
 
     void setProfile(const char* name, const char* folder, int slot, ProfileCheck check);
     void setCMYKProfiles(const char* image, const char* graphic, const char* folder);

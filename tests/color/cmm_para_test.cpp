@@ -66,8 +66,17 @@ TEST(CmmPara, DefaultsAndInit) {
     const char* names[5] = {nullptr, nullptr, nullptr, nullptr, "out.icc"};
     const int intents[6] = {0, 1, 2, 3, 2, 3};
     CmmPara p;
-    p.init(nullptr, names, intents, true, true, 0, nullptr, true, true, 5, 0, 0.955, false, false,
-           false, 3, true, false, false, false, true, CmmPara::ProfileCheck::None);
+    p.init(nullptr, names, intents,
+           {.grayUseCMYK = true,
+            .spotMap = true,
+            .knockout = true,
+            .blackOvp = true,
+            .kisKIma = 5,
+            .blackLimit = 0.955,
+            .cmykOPM = 3,
+            .toGrayRGB = true,
+            .pdfxCreate = true},
+           CmmPara::ProfileCheck::None);
     EXPECT_EQ(p.blackLimit, 9550);
     EXPECT_EQ(p.kisKIma, 1);
     EXPECT_EQ(p.kisKGra, 0);
@@ -98,8 +107,7 @@ TEST(CmmPara, AllKnockoutNeedsBothKnockoutOptions) {
     const char* names[5] = {nullptr, nullptr, nullptr, nullptr, "out.icc"};
     const int intents[6] = {1, 1, 1, 1, 1, 1};
     CmmPara p;
-    p.init(nullptr, names, intents, false, false, 0, nullptr, true, false, 0, 0, 1.0, false, false,
-           false, 0, false, false, false, false, false, CmmPara::ProfileCheck::None);
+    p.init(nullptr, names, intents, {.knockout = true}, CmmPara::ProfileCheck::None);
     EXPECT_TRUE(p.isAllKnockout());
 }
 
