@@ -60,13 +60,11 @@ CMMPage::CMMPage(PDFTool* tool, const char* name, AnyInfo* info, AnyAbort* abort
 CMMPage::~CMMPage() = default;
 
 bool CMMPage::matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
-                         SColTable* inks, int a, uint8_t* usedColours, bool c, int d, bool b,
+                         SColTable* inks, InkDefinitions inkOption, uint8_t* usedColours,
+                         RunMode apply, InkLooks inkTableOption, GrayObjects keepGray,
                          const char* targetProfile, const char* description) {
-    return convertPages(para, usedInfo, first, last, inks,
-                        a != 0 ? InkDefinitions::Table : InkDefinitions::Document, usedColours,
-                        c ? RunMode::Apply : RunMode::Analyse,
-                        d != 0 ? InkLooks::Converted : InkLooks::Kept,
-                        b ? GrayObjects::Kept : GrayObjects::PerSet, targetProfile, description);
+    return convertPages(para, usedInfo, first, last, inks, inkOption, usedColours, apply,
+                        inkTableOption, keepGray, targetProfile, description);
 }
 
 bool CMMPage::convertedAny() const {

@@ -50,24 +50,14 @@ public:
     CMMPage(const CMMPage&) = delete;
     CMMPage& operator=(const CMMPage&) = delete;
 
+    // The run's options (InkDefinitions, RunMode, InkLooks, GrayObjects) are the engine
+    // seam's, so the document's run hands them on as they are.
     bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last, SColTable* inks,
-                    int a, uint8_t* usedColours, bool c, int d, bool b, const char* targetProfile,
+                    InkDefinitions inkOption, uint8_t* usedColours, RunMode apply,
+                    InkLooks inkTableOption, GrayObjects keepGray, const char* targetProfile,
                     const char* description) override;
     bool convertedAny() const override;
     void setPageReach(PageReach* reach) override { keptReach_ = reach; }
-
-    // The run's options, by name, so that a call says what it passes.
-    // InkDefinitions: with Table, a colorant the ink table knows (with a colour space) takes
-    // the ink's colour and the inks' trap values are written; with Document the page's own
-    // definitions stay and the inks take the document's spaces.
-    enum class InkDefinitions { Document, Table };
-    // RunMode: Apply changes the document and reports the run; Analyse only reads it.
-    enum class RunMode { Analyse, Apply };
-    // InkLooks: Converted gives every ink of the table the target's look of its colour.
-    enum class InkLooks { Kept, Converted };
-    // GrayObjects: Kept leaves DeviceGray objects out of the set's gray-into-black overprint
-    // rule (and a "Black"-only image is also judged by its resource name).
-    enum class GrayObjects { PerSet, Kept };
 
     // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
     // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.

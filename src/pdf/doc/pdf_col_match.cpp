@@ -159,7 +159,8 @@ struct PDFColMatch::MatchRun {
 
 bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
                       const ColMatchSwitches& switches, const char* reportName, int reportIndex) {
-    const bool record = para && para->profileNameOf(CmmPara::kOutput) && switches.record;
+    const bool record = para && para->profileNameOf(CmmPara::kOutput) &&
+                        switches.record == CMMPageEngine::RunMode::Apply;
     MatchRun r{para, usedInfo, first, last, switches};
     try {
         r.used.assign(4 * static_cast<size_t>(std::max(last, 0) + 1), 0);
@@ -202,10 +203,10 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
             std::remove(r.targetProfile.c_str());
         if (r.success && record && !hasErrors())
             noteRunTime(r);
-        if (!switches.keepGray && record && r.success)
+        if (switches.keepGray == CMMPageEngine::GrayObjects::PerSet && record && r.success)
             noteTrappedPages(r);
-        if (r.success && reportName && *reportName && switches.record && para &&
-            !r.convertedNothing)
+        if (r.success && reportName && *reportName &&
+            switches.record == CMMPageEngine::RunMode::Apply && para && !r.convertedNothing)
             for (int32_t p = first; p <= last; ++p) {
                 removeControlReport(p);
                 writeControlReport(p, reportName, para, r.description.c_str(), reportIndex);

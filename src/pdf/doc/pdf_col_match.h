@@ -16,13 +16,27 @@ class PageReach;
 class CMMPageEngine {
 public:
     virtual ~CMMPageEngine();
+
+    // The run's options, by name, so that a call says what it passes.
+    // InkDefinitions: with Table, a colorant the ink table knows (with a colour space) takes
+    // the ink's colour and the inks' trap values are written; with Document the page's own
+    // definitions stay and the inks take the document's spaces.
+    enum class InkDefinitions { Document, Table };
+    // RunMode: Apply changes the document and reports the run; Analyse only reads it.
+    enum class RunMode { Analyse, Apply };
+    // InkLooks: Converted gives every ink of the table the target's look of its colour.
+    enum class InkLooks { Kept, Converted };
+    // GrayObjects: Kept leaves DeviceGray objects out of the set's gray-into-black overprint
+    // rule (and a "Black"-only image is also judged by its resource name).
+    enum class GrayObjects { PerSet, Kept };
+
     // Converts pages first..last; usedColours holds 4 bytes per page (C, M, Y, K used). The
-    // switches are a run's ColMatchSwitches (below), in the engine's order. Reports into the
+    // options are a run's ColMatchSwitches (below), in the engine's order. Reports into the
     // tool's message list, polls its abort and moves its progress within its span.
     virtual bool matchPages(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
-                            SColTable* inks, int inkOption, uint8_t* usedColours, bool record,
-                            int inkTableOption, bool keepGray, const char* targetProfile,
-                            const char* description) = 0;
+                            SColTable* inks, InkDefinitions inkOption, uint8_t* usedColours,
+                            RunMode record, InkLooks inkTableOption, GrayObjects keepGray,
+                            const char* targetProfile, const char* description) = 0;
     // Whether the last run converted anything: one that did not left the pages as they were,
     // and the run records nothing on them either.
     virtual bool convertedAny() const { return true; }
@@ -41,19 +55,27 @@ CMMPageFactory cmmPageFactory();
 
 // The four switches of a colour-matching run, in the order the run takes them. inkOption and
 // inkTableOption go to the page engine as they are (its ink-table spots mapped and converted;
-// the inks given their looks); keepGray too, and when clear the run also reports the trapped
-// pages; record: a run with an output profile records the pages, may write the output intent
-// and the control note, and reports its time.
+// the inks given their looks); keepGray too, and with PerSet the run also reports the trapped
+// pages; record: with Apply a run with an output profile records the pages, may write the
+// output intent and the control note, and reports its time.
 struct ColMatchSwitches {
-    int inkOption;
-    bool keepGray;
-    bool record;
-    int inkTableOption;
+    CMMPageEngine::InkDefinitions inkOption;
+    CMMPageEngine::GrayObjects keepGray;
+    CMMPageEngine::RunMode record;
+    CMMPageEngine::InkLooks inkTableOption;
 };
 // A whole colour match (the colour-management and spot-colour tools, the batch colour matching,
 // the marks' inks), and the mapping of spot colours that trapping runs before it traps.
-inline constexpr ColMatchSwitches kColourMatchSwitches{1, false, true, 0};
-inline constexpr ColMatchSwitches kTrapSpotMappingSwitches{0, false, true, 1};
+inline constexpr ColMatchSwitches kColourMatchSwitches{
+    .inkOption = CMMPageEngine::InkDefinitions::Table,
+    .keepGray = CMMPageEngine::GrayObjects::PerSet,
+    .record = CMMPageEngine::RunMode::Apply,
+    .inkTableOption = CMMPageEngine::InkLooks::Kept};
+inline constexpr ColMatchSwitches kTrapSpotMappingSwitches{
+    .inkOption = CMMPageEngine::InkDefinitions::Document,
+    .keepGray = CMMPageEngine::GrayObjects::PerSet,
+    .record = CMMPageEngine::RunMode::Apply,
+    .inkTableOption = CMMPageEngine::InkLooks::Converted};
 
 class PDFColMatch : public PDFTool {
 public:

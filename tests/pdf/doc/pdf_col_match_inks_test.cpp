@@ -24,15 +24,16 @@ struct Seen {
     std::vector<std::string> inks;
     std::vector<int> outputs;
     std::vector<double> oldBlue;
-    int inkOption = -1;
-    bool record = false;
+    std::optional<CMMPageEngine::InkDefinitions> inkOption;
+    std::optional<CMMPageEngine::RunMode> record;
 };
 Seen gSeen;
 
 class InkEngine : public CMMPageEngine {
 public:
-    bool matchPages(CmmPara* para, int32_t*, int32_t, int32_t, SColTable* inks, int inkOption,
-                    uint8_t*, bool record, int, bool, const char*, const char*) override {
+    bool matchPages(CmmPara* para, int32_t*, int32_t, int32_t, SColTable* inks,
+                    InkDefinitions inkOption, uint8_t*, RunMode record, InkLooks, GrayObjects,
+                    const char*, const char*) override {
         gSeen.para = *para;
         gSeen.inkOption = inkOption;
         gSeen.record = record;
@@ -97,8 +98,8 @@ TEST(PDFColMatch, MatchToInkTable) {
         ASSERT_TRUE(tool.matchToInkTable(table, 0, 0)) << messages(info);
         ASSERT_TRUE(gSeen.para.has_value());
         const CmmPara& p = *gSeen.para;
-        EXPECT_EQ(gSeen.inkOption, 1);
-        EXPECT_TRUE(gSeen.record);
+        EXPECT_EQ(gSeen.inkOption, CMMPageEngine::InkDefinitions::Table);
+        EXPECT_EQ(gSeen.record, CMMPageEngine::RunMode::Apply);
         EXPECT_FALSE(p.toGrayRGB);
         EXPECT_FALSE(p.whiteKO);
         EXPECT_EQ(p.cmykOPM, 0);

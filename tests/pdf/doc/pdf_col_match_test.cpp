@@ -31,8 +31,9 @@ bool gAnswer = true;
 class RecordingEngine : public CMMPageEngine {
 public:
     explicit RecordingEngine(AnyProgress* progress) : progress_(progress) {}
-    bool matchPages(CmmPara*, int32_t* usedInfo, int32_t first, int32_t last, SColTable*, int,
-                    uint8_t* used, bool, int, bool, const char* target, const char*) override {
+    bool matchPages(CmmPara*, int32_t* usedInfo, int32_t first, int32_t last, SColTable*,
+                    InkDefinitions, uint8_t* used, RunMode, InkLooks, GrayObjects,
+                    const char* target, const char*) override {
         gCalls.push_back({first, last, progress_ ? progress_->spanBegin : -1,
                           progress_ ? progress_->spanEnd : -1, target ? target : ""});
         for (int32_t p = first; p <= last; ++p)

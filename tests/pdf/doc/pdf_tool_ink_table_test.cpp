@@ -165,8 +165,8 @@ EngineCall gCall;
 
 class RecordingEngine : public CMMPageEngine {
 public:
-    bool matchPages(CmmPara*, int32_t*, int32_t, int32_t, SColTable* inks, int, uint8_t*, bool, int,
-                    bool, const char*, const char*) override {
+    bool matchPages(CmmPara*, int32_t*, int32_t, int32_t, SColTable* inks, InkDefinitions, uint8_t*,
+                    RunMode, InkLooks, GrayObjects, const char*, const char*) override {
         ++gCall.calls;
         for (int i = 0; inks && i < inks->getCount(); ++i)
             gCall.inks.push_back(inks->at(i)->getName());
