@@ -8,6 +8,7 @@
 
 #include "barcode_editor/dlg_bar_code.h"
 #include "base/language.h"
+#include "base/text_with_name.h"
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "marks/barcode_data.h"
@@ -601,14 +602,10 @@ bool DlgText::DeleteFont() {
     if (sel == wxNOT_FOUND || sel < fixedFonts_)
         return false;
     const wxString name = m_choiceFont->GetString(unsigned(sel));
-    wxString message = util_.GetText("IDS_NOTE_ONDELFONT");
-    // The name replaces the text's first "%s" only: the text is never used as a format.
-    const int at = message.Find("%s");
-    if (at != wxNOT_FOUND)
-        message = message.Left(size_t(at)) + name + message.Mid(size_t(at) + 2);
-    const int answer =
-        ShowAlertChoice(this, message.ToStdWstring(), util_.GetText("IDS_DLG_YES").ToStdWstring(),
-                        util_.GetText("IDS_DLG_NO").ToStdWstring(), std::wstring());
+    const std::wstring message =
+        TextWithName(util_.GetText("IDS_NOTE_ONDELFONT").ToStdWstring(), name.ToStdWstring());
+    const int answer = ShowAlertChoice(this, message, util_.GetText("IDS_DLG_YES").ToStdWstring(),
+                                       util_.GetText("IDS_DLG_NO").ToStdWstring(), std::wstring());
     if (answer != 1)
         return false;
     const int index = selectedCharsetIndex();

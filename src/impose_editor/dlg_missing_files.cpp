@@ -5,6 +5,7 @@
 #include <wx/artprov.h>
 #include <wx/dirdlg.h>
 
+#include "base/text_with_name.h"
 #include "impose_editor/impo_alert.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
@@ -151,9 +152,7 @@ void DlgMissingFilesWindow::LocateSelected() {
     if (row < 0)
         return;
     const std::wstring name = DlgMissingFiles::FileNameOf(files_.GetNames()[size_t(row)]);
-    std::wstring title = mfText("IDS_DLG_MISSINGFILES_CHOOSE");
-    if (const size_t at = title.find(L"%s"); at != std::wstring::npos)
-        title.replace(at, 2, name);
+    const std::wstring title = TextWithName(mfText("IDS_DLG_MISSINGFILES_CHOOSE"), name);
     const std::wstring start = files_.GetResolved(size_t(row)).empty()
                                    ? files_.GetFolder()
                                    : OSPath(files_.GetResolved(size_t(row))).getDirectory();

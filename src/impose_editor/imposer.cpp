@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "base/text_with_name.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/caught_error.h"
 #include "impose_editor/layout_pages_hooks.h"
@@ -166,9 +167,7 @@ bool Imposer::SaveOutput(PDDoc doc, int32_t sides, int32_t sheetIndex, int32_t f
     // could not be written and why, so the folder or the disk can be put right.
     if (!saved) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "Cannot save " << path.getPath());
-        errorText_ = text("IDS_ERR_SAVESHEETS");
-        if (size_t at = errorText_.find(L"%s"); at != std::wstring::npos)
-            errorText_.replace(at, 2, path.getPath());
+        errorText_ = TextWithName(text("IDS_ERR_SAVESHEETS"), path.getPath());
         if (const std::wstring reason = CaughtError::HostText(saveError); !reason.empty())
             errorText_ += L" (" + reason + L")";
         return false;

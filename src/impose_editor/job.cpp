@@ -20,6 +20,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/caught_error.h"
 #include "impose_editor/dlg_submit.h"
@@ -498,9 +499,7 @@ int Job::CloseJob() {
     fontName.Init(L"InfoTxtFontName", prefs);
     fontName.Set(jobRes_->impoData.PrintLayout.Marks.InfoText.font);
     if (jobRes_->modified && CanSave()) {
-        std::wstring message = jobText("IDS_NOTE_ONCLOSE");
-        if (size_t at = message.find(L"%s"); at != std::wstring::npos)
-            message.replace(at, 2, jobRes_->title);
+        const std::wstring message = TextWithName(jobText("IDS_NOTE_ONCLOSE"), jobRes_->title);
         if (ImpoAlert::Choice(message, jobText("IDS_DLG_YES"), jobText("IDS_DLG_NO"), L"") == 1)
             Save(false);
     }
@@ -514,9 +513,7 @@ int Job::CloseJob() {
 void Job::OnClose(wxCloseEvent& event) {
     DBG_TRACE_SCOPE("Job::OnClose");
     if (jobRes_->modified && CanSave()) {
-        std::wstring message = jobText("IDS_NOTE_ONCLOSE");
-        if (size_t at = message.find(L"%s"); at != std::wstring::npos)
-            message.replace(at, 2, jobRes_->title);
+        const std::wstring message = TextWithName(jobText("IDS_NOTE_ONCLOSE"), jobRes_->title);
         const int answer = ImpoAlert::Choice(message, jobText("IDS_DLG_YES"), jobText("IDS_DLG_NO"),
                                              jobText("IDS_DLG_CANCEL"));
         if (answer == 1) {

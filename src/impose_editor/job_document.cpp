@@ -8,6 +8,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "fpsdk/calls.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr double kA4[4] = {0, 0, 595.276, 841.89};
 
-std::wstring withPath(const char* key, const std::wstring& path) {
-    std::wstring text = QVXProperties::Instance().GetString(key);
-    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, path);
-    return text;
-}
-
 std::string hostErrorText(ASInt32 code) {
     std::string text(1024, '\0');
     ASGetErrorString(code, text.data(), static_cast<ASInt32>(text.size()));
@@ -43,7 +37,8 @@ std::string hostErrorText(ASInt32 code) {
 // first bytes tell it (the host's words alone name neither the file nor the reason).
 std::string openErrorText(ASInt32 code, const std::wstring& path) {
     std::string text;
-    StringAssignWide(text, withPath("IDS_ERR_OPEN_FILE", path));
+    StringAssignWide(text,
+                     TextWithName(QVXProperties::Instance().GetString("IDS_ERR_OPEN_FILE"), path));
     text += ". " + hostErrorText(code);
     if (code != pdErrBadFile && code != pdErrDamaged)
         return text;
@@ -93,7 +88,8 @@ void JobDocument::Open(const std::wstring& path) {
     DBG_TRACE_SCOPE("JobDocument::Open");
     path_ = path;
     if (!OSPath(path).exists()) {
-        ImpoAlert::Error(withPath("IDS_ERR_OPEN_FILE", path));
+        ImpoAlert::Error(
+            TextWithName(QVXProperties::Instance().GetString("IDS_ERR_OPEN_FILE"), path));
         return;
     }
     ASPathName name = ACRUtil::CreateASPathName(path_);
@@ -130,7 +126,8 @@ void JobDocument::Open(const std::wstring& path) {
         changeable_ = doc.CheckPermissions({.modify = true, .print = true});
         if (!changeable_) {
             // Left as it is: its rotation goes into the page metadata for the engine.
-            ImpoAlert::Error(withPath("IDS_ERR_WRITEPROTECTED", path));
+            ImpoAlert::Error(
+                TextWithName(QVXProperties::Instance().GetString("IDS_ERR_WRITEPROTECTED"), path));
         } else {
             const int32_t n = PDDocGetNumPages(pdDoc_);
             if (majorHostVersion() < 8)
@@ -155,7 +152,8 @@ bool JobDocument::ReportDamage() {
 bool JobDocument::ReportDamage(PDDoc doc, const std::wstring& path) {
     if (!doc || !(PDDocGetFlags(doc) & PDDocWasRepaired))
         return false;
-    ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path));
+    ImpoAlert::Error(
+        TextWithName(QVXProperties::Instance().GetString("IDS_ERR_REPAIREDFILE"), path));
     return true;
 }
 

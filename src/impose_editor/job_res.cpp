@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/job_document.h"
@@ -19,13 +20,6 @@
 #include "view/qvx_properties.h"
 
 namespace {
-
-std::wstring markAlertText(const char* key, const std::wstring& path) {
-    std::wstring text = QVXProperties::Instance().GetString(key);
-    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, path);
-    return text;
-}
 
 std::wstring canonical(const std::wstring& path) {
     std::wstring out;
@@ -93,9 +87,8 @@ JobRes::~JobRes() {
 void JobRes::ReadJT(const OSPath& path) {
     DBG_TRACE_SCOPE("JobRes::ReadJT");
     if (!path.exists()) {
-        std::wstring text = QVXProperties::Instance().GetString("IDS_ERR_OPEN_FILE");
-        if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-            text.replace(at, 2, path.getPath());
+        const std::wstring text =
+            TextWithName(QVXProperties::Instance().GetString("IDS_ERR_OPEN_FILE"), path.getPath());
         std::string narrow;
         StringAssignWide(narrow, text);
         throw IVException(IVException::USER_MESSAGE, narrow, "JobRes::ReadJT", __LINE__);
@@ -287,14 +280,16 @@ void JobRes::OpenAndAddPDDoc(const OSPath& path) {
     }
     DBG_TRACE(DBG::LEVEL_ERROR, "JobRes::OpenAndAddPDDoc", "Cannot open " << path.getPath());
     if (unopenedMarksNamed.insert(path.getPath()).second)
-        ImpoAlert::Error(markAlertText("IDS_ERR_OPEN_FILE", path.getPath()));
+        ImpoAlert::Error(
+            TextWithName(QVXProperties::Instance().GetString("IDS_ERR_OPEN_FILE"), path.getPath()));
 }
 
 void JobRes::ReportMarkDamage() {
     DBG_TRACE_SCOPE("JobRes::ReportMarkDamage");
     auto report = [this](const std::wstring& path) {
         if (!path.empty() && damagedMarksNamed.insert(path).second)
-            ImpoAlert::Error(markAlertText("IDS_ERR_REPAIREDFILE", path));
+            ImpoAlert::Error(
+                TextWithName(QVXProperties::Instance().GetString("IDS_ERR_REPAIREDFILE"), path));
     };
     // A mark document opened from its file, found damaged by the host.
     for (PDDoc doc : markDocs) {
@@ -309,7 +304,8 @@ void JobRes::ReportMarkDamage() {
             report(ref.damagedSource.getPath());
             for (const std::wstring& value : ref.unshownValues)
                 if (damagedMarksNamed.insert(L"\n" + value).second)
-                    ImpoAlert::Error(markAlertText("IDS_ERR_MARKVALUE", value));
+                    ImpoAlert::Error(TextWithName(
+                        QVXProperties::Instance().GetString("IDS_ERR_MARKVALUE"), value));
         }
     };
     if (impoData.impoMethod == 2) {

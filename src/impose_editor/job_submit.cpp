@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/text_with_name.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
@@ -77,13 +78,6 @@ std::wstring fileName(const std::wstring& uri) {
     return path.empty() ? JobResDisplayName(uri) : path;
 }
 
-std::wstring textWithName(const char* key, const std::wstring& name) {
-    std::wstring text = QVXProperties::Instance().GetString(key);
-    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, name);
-    return text;
-}
-
 } // namespace
 
 std::wstring JobSubmit::MissingPDFMark(JobRes& job) {
@@ -97,7 +91,8 @@ std::wstring JobSubmit::MissingPDFMark(JobRes& job) {
                 continue;
             std::wstring local;
             if (!job.FindFile(mark.file, local))
-                return textWithName("IDS_ERR_SUBMIT_NOPDFMARK", fileName(mark.file));
+                return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOPDFMARK"),
+                                    fileName(mark.file));
         }
         return {};
     };
@@ -115,7 +110,8 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
     const ImpoTemplateData& data = job.impoData.Template.Data;
     // A file of the marks RunList the ticket reader did not find: its marks have no file.
     if (!data.vMissingFiles.empty())
-        return textWithName("IDS_ERR_SUBMIT_NOMARKFILE", fileName(data.vMissingFiles.front()));
+        return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOMARKFILE"),
+                            fileName(data.vMissingFiles.front()));
     // A file found when the ticket was read, then gone (the question cancelled).
     for (const ImpoSheetRec& sheet : data.Sig.vSheets)
         for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
@@ -131,10 +127,10 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
                 // job tried to open it; its sheets go without its marks.
                 if (OSPath(file.Details.texts[0]).isFile())
                     continue;
-                return textWithName("IDS_ERR_SUBMIT_NOMARKFILE",
-                                    !file.source.getPath().empty()
-                                        ? file.source.getPath()
-                                        : fileName(file.Details.texts[0]));
+                return TextWithName(
+                    QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOMARKFILE"),
+                    !file.source.getPath().empty() ? file.source.getPath()
+                                                   : fileName(file.Details.texts[0]));
             }
     return {};
 }
@@ -155,18 +151,22 @@ std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& cont
         if (!doc || doc->GetPDDoc())
             continue;
         if (!doc->GetPath().empty())
-            return textWithName("IDS_ERR_SUBMIT_NODOC", doc->GetPath());
+            return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NODOC"),
+                                doc->GetPath());
         if (!doc->GetMissingFile().empty())
-            return textWithName("IDS_ERR_SUBMIT_NODOC", fileName(doc->GetMissingFile()));
+            return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NODOC"),
+                                fileName(doc->GetMissingFile()));
     }
     for (const ImpoDocumentRec& doc : job.jobData.vDocuments)
         if (!doc.url.empty() && !OSPath(doc.url).isFile())
-            return textWithName("IDS_ERR_SUBMIT_NODOC", fileName(doc.url));
+            return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NODOC"),
+                                fileName(doc.url));
     // A new layout has no content yet and shows its sheets as they are; a ticket without
     // content names nothing to impose.
     if (job.GetJTPath().getPath().empty())
         return {};
-    return textWithName("IDS_ERR_SUBMIT_NOCONTENT", job.GetJTPath().getPath());
+    return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOCONTENT"),
+                        job.GetJTPath().getPath());
 }
 
 namespace {
@@ -332,9 +332,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     restore.param().SetPrintRange({settings.printRangeKind, settings.printRange});
     restore.param().SetSurfaceSelection(settings.surfaces);
     if (!choices.inHost && !settings.outputFolder.isDirectory()) {
-        error = QVXProperties::Instance().GetString("IDS_ERR_INVSUBMITPATH");
-        if (size_t at = error.find(L"%s"); at != std::wstring::npos)
-            error.replace(at, 2, settings.outputFolder.getPath());
+        error = TextWithName(QVXProperties::Instance().GetString("IDS_ERR_INVSUBMITPATH"),
+                             settings.outputFolder.getPath());
         return false;
     }
     // Pages without their document, and an Ord that names no page, would leave blank places

@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "impose_editor/impo_alert.h"
 #include "imposition/impo_data_parser.h"
 #include "imposition/impo_data_sets.h"
@@ -32,9 +33,8 @@ std::string engineText(const RIRI::UPException& e) {
 void refuseReadOnly(const OSPath& path, const char* function) {
     if (!path.exists() || !path.isReadOnly())
         return;
-    std::wstring text = QVXProperties::Instance().GetString("IDS_ERR_READONLY");
-    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-        text.replace(at, 2, path.getPath());
+    const std::wstring text =
+        TextWithName(QVXProperties::Instance().GetString("IDS_ERR_READONLY"), path.getPath());
     ImpoAlert::Error(text);
     std::string narrow;
     StringAssignWide(narrow, text);

@@ -14,6 +14,7 @@
 #include "barcode_editor/dlg_pdfvt.h"
 #include "base/config_file.h"
 #include "base/language.h"
+#include "base/text_with_name.h"
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "shell/dlg_im_export.h"
@@ -52,10 +53,7 @@ constexpr HelpTopic kHelpTopics[] = {
 // F1 and the Help menu never fail without a word: the user learns that the help did not open
 // and where it was looked for.
 void noteHelpNotOpened(const std::string& where) {
-    std::string text = AppText("IDS_HELP_NOT_OPENED");
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, where);
+    const std::string text = TextWithName(AppText("IDS_HELP_NOT_OPENED"), where);
     AVAlertNote(text.c_str());
 }
 

@@ -10,7 +10,7 @@
 #include <wx/splitter.h>
 
 #include "base/preferences.h"
-#include "base/wstring_slice.h"
+#include "base/text_with_name.h"
 #include "infra/dbg_client.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_docs_view.h"
@@ -473,16 +473,10 @@ void DAFrame::Event(const std::wstring& text, int i1, int i2, int i3) {
         }
     } else if (text == L"OpenInDocsViewFailed") {
         const std::wstring message = QVXProperties::Instance().GetString("IDS_FILE_OPEN_ERR");
-        const size_t at = message.find(L"%s");
-        if (at == std::wstring::npos || i1 < 0 ||
-            static_cast<size_t>(i1) >= container_.entries.size()) {
+        if (i1 < 0 || static_cast<size_t>(i1) >= container_.entries.size())
             list_->AddMessageW(2, message.c_str());
-        } else {
-            const std::wstring line = WStringLeft(message, static_cast<int>(at)) +
-                                      container_.GetPath(i1) +
-                                      WStringRight(message, -static_cast<int>(at + 2));
-            list_->AddMessageW(2, line.c_str());
-        }
+        else
+            list_->AddMessageW(2, TextWithName(message, container_.GetPath(i1)).c_str());
     } else if (text == L"DragIdMap started") {
         list_->SetDropTarget(true);
     } else if (text == L"DragIdMap finished") {

@@ -9,7 +9,7 @@
 
 #include "base/preferences.h"
 #include "base/text_convert.h"
-#include "base/wstring_slice.h"
+#include "base/text_with_name.h"
 #include "pdf/doc/page_range.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_montage.h"
@@ -627,14 +627,8 @@ void DAPnlList::DropFiles(const wxPoint& point, const wxArrayString& files) {
             at = index;
             ++inserted;
         } else {
-            // The text's "%s" takes the file name.
-            const std::wstring text = util_.GetText("IDS_FILE_OPEN_ERR").ToStdWstring();
-            const size_t s = text.find(L"%s");
-            const std::wstring name = path.getFileName().wide();
-            const std::wstring line = s == std::wstring::npos
-                                          ? text
-                                          : WStringLeft(text, static_cast<int>(s)) + name +
-                                                WStringRight(text, -static_cast<int>(s + 2));
+            const std::wstring line = TextWithName(
+                util_.GetText("IDS_FILE_OPEN_ERR").ToStdWstring(), path.getFileName().wide());
             // A file that does not open is an error of the drop, not a note.
             AddMessageW(2, line.c_str());
         }

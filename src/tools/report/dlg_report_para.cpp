@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/text_with_name.h"
 #include "tools/report/base_rep_para.h"
 #include "tools/report/pnl_rep_para_colors.h"
 #include "tools/report/pnl_rep_para_content.h"
@@ -274,9 +275,10 @@ void DlgReportPara::OnBookPageChanged(wxAuiNotebookEvent& event) {
 }
 
 void DlgReportPara::ShowWriteError() {
-    const wxString format = editorText("IDS_FILE_WRITE_ERR");
-    ShowMessageDlg(this, wxString::Format(format, wxString::FromUTF8(model_->GetCurrentSetName())),
-                   wxOK | wxICON_ERROR);
+    const wxString name = wxString::FromUTF8(model_->GetCurrentSetName());
+    ShowMessageDlg(
+        this, TextWithName(editorText("IDS_FILE_WRITE_ERR").ToStdWstring(), name.ToStdWstring()),
+        wxOK | wxICON_ERROR);
 }
 
 bool DlgReportPara::IsInSettingsFolder(const wxString& path) const {

@@ -13,6 +13,7 @@
 
 #include "base/file_path.h"
 #include "base/text_convert.h"
+#include "base/text_with_name.h"
 #include "settings/report_preferences.h"
 #include "tools/report/dlg_report_para.h"
 #include "tools/report/preflight_profile.h"
@@ -394,6 +395,8 @@ void PnlRepReport::ExportProfile() {
                                              target.GetFullName().utf8_string().c_str());
     ShowBusyCursor(false);
     if (!ok)
-        ShowMessageDlg(this, wxString::Format(reportText("IDS_FILE_WRITE_ERR"), chosen),
-                       wxOK | wxICON_ERROR);
+        ShowMessageDlg(
+            this,
+            TextWithName(reportText("IDS_FILE_WRITE_ERR").ToStdWstring(), chosen.ToStdWstring()),
+            wxOK | wxICON_ERROR);
 }
