@@ -122,30 +122,10 @@ bool KvPDF_Base::adjust_Layout2PageSize(const LayoutModificationParams& params) 
             A2[2] = std::min(A2[2], A2[0] + PX);
             A2[3] = std::min(A2[3], A2[1] + PY);
             if (isFrontOrBack(S)) {
-                for (KElement o : S.GetPlacedObjects()) {
-                    double c[4];
-                    if (readRect(o, "ClipBox", c)) {
-                        if (saveMarks && isMarkObject(o))
-                            saveMarkClip(sheet, o, c);
-                        _transRect(c, M, RectOrder::AsMapped);
-                        intersectRect(c, c, A2);
-                        writeRect(o, "ClipBox", c);
-                    }
-                    double t[6];
-                    if (readMatrix(o, "CTM", t)) {
-                        if (saveMarks && isMarkObject(o))
-                            saveMarkCTM(o, t);
-                        concatCTM(t, M);
-                        writeMatrix(o, "CTM", t);
-                    }
-                }
+                for (KElement o : S.GetPlacedObjects())
+                    movePlacedObject(o, sheet, M, saveMarks, A2);
             }
-            double cmm[4];
-            if (readRect(S, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, M, RectOrder::AsMapped);
-                intersectRect(cmm, cmm, A2);
-                writeRect(S, "KVX:CMMBox", cmm);
-            }
+            mapRect(S, "KVX:CMMBox", M, RectOrder::AsMapped, A2);
             const double page[4] = {0, 0, PX, PY};
             if (S.HasAttribute("SurfaceContentsBox"))
                 writeRect(S, "SurfaceContentsBox", page);

@@ -13,32 +13,6 @@
 using namespace JDF;
 using namespace kvlayout;
 
-namespace {
-
-// Moves a placed object by m, keeping its untransformed geometry for the marks replacer first.
-// clipTo: the box the moved clip box is cut to, or null.
-void movePlacedObject(KElement o, const KElement& sheet, const double m[6], bool saveMarks,
-                      const double* clipTo) {
-    double clip[4];
-    if (readRect(o, "ClipBox", clip)) {
-        if (saveMarks && isMarkObject(o))
-            saveMarkClip(sheet, o, clip);
-        _transRect(clip, m, RectOrder::AsMapped);
-        if (clipTo)
-            intersectRect(clip, clip, clipTo);
-        writeRect(o, "ClipBox", clip);
-    }
-    double ctm[6];
-    if (readMatrix(o, "CTM", ctm)) {
-        if (saveMarks && isMarkObject(o))
-            saveMarkCTM(o, ctm);
-        KvPDF_Base::concatCTM(ctm, m);
-        writeMatrix(o, "CTM", ctm);
-    }
-}
-
-} // namespace
-
 bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatrix[6], double dx,
                                           double dy, const LayoutModificationParams& params) {
     constexpr const char* kName = "KvPDF_Base::shiftAndResizeSCB_Layout";
@@ -55,6 +29,11 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
         // Amounts and matrices replaced for a sheet that is too large apply to that sheet only;
         // the caller's matrices get the last replaced translation.
         double sdx = dx, sdy = dy;
+        // A contents box grows by the amounts at its upper corner.
+        const auto grow = [&sdx, &sdy](double r[4]) {
+            r[2] += sdx;
+            r[3] += sdy;
+        };
         double front[6], back[6];
         std::copy(callerFront, callerFront + 6, front);
         std::copy(callerBack, callerBack + 6, back);
@@ -92,32 +71,20 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
             if (!M)
                 continue;
             double B[4];
-            bool haveBox = false;
-            if (readRect(surface, "SurfaceContentsBox", B)) {
-                B[2] += sdx;
-                B[3] += sdy;
-                writeRect(surface, "SurfaceContentsBox", B);
-                haveBox = true;
-            } else if (readInheritedRect(surface, "SurfaceContentsBox", B)) {
+            bool haveBox = changeRect(surface, "SurfaceContentsBox", [&](double r[4]) {
+                grow(r);
+                std::copy(r, r + 4, B);
+            });
+            if (!haveBox && readInheritedRect(surface, "SurfaceContentsBox", B)) {
                 // A surface without a box of its own is cut to its sheet's grown box.
-                B[2] += sdx;
-                B[3] += sdy;
+                grow(B);
                 haveBox = true;
             }
-            double cmm[4];
-            if (readRect(surface, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, M, RectOrder::AsMapped);
-                writeRect(surface, "KVX:CMMBox", cmm);
-            }
+            mapRect(surface, "KVX:CMMBox", M, RectOrder::AsMapped);
             for (KElement o : surface.GetPlacedObjects())
                 movePlacedObject(o, sheet, M, saveMarks, haveBox ? B : nullptr);
         }
-        double sheetBox[4];
-        if (readRect(sheet, "SurfaceContentsBox", sheetBox)) {
-            sheetBox[2] += sdx;
-            sheetBox[3] += sdy;
-            writeRect(sheet, "SurfaceContentsBox", sheetBox);
-        }
+        changeRect(sheet, "SurfaceContentsBox", grow);
         if (params.media.name.empty()) {
             mw = mh = 0;
             getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
@@ -186,11 +153,7 @@ void surfaceContentArea(const JDFSheet& sheet, JDFSurface& surface,
 void turnSurfaceObjects(std::vector<KElement>& objects, const double box[4]) {
     const double turn[6] = {-1, 0, 0, -1, box[2] - box[0], box[3] - box[1]};
     for (KElement o : objects) {
-        double c[4];
-        if (readRect(o, "ClipBox", c)) {
-            _transRect(c, turn, RectOrder::Normalised);
-            writeRect(o, "ClipBox", c);
-        }
+        mapRect(o, "ClipBox", turn, RectOrder::Normalised);
         double t[6];
         if (readMatrix(o, "CTM", t)) {
             KvPDF_Base::concatCTM(t, turn);
@@ -278,24 +241,16 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
             if (moveObjects)
                 for (KElement o : objects)
                     movePlacedObject(o, sheet, E, saveMarks, nullptr);
-            double box[4];
-            if (readRect(surface, "SurfaceContentsBox", box)) {
+            changeRect(surface, "SurfaceContentsBox", [&](double box[4]) {
                 box[2] = dimension(box[2], E[4], cw, TX, boundedX, centreX);
                 box[3] = dimension(box[3], E[5], ch, TY, boundedY, centreY);
-                writeRect(surface, "SurfaceContentsBox", box);
-            }
-            double cmm[4];
-            if (readRect(surface, "KVX:CMMBox", cmm)) {
-                _transRect(cmm, E, RectOrder::AsMapped);
-                writeRect(surface, "KVX:CMMBox", cmm);
-            }
+            });
+            mapRect(surface, "KVX:CMMBox", E, RectOrder::AsMapped);
         }
-        double box[4];
-        if (readRect(sheet, "SurfaceContentsBox", box)) {
+        changeRect(sheet, "SurfaceContentsBox", [&](double box[4]) {
             box[2] = dimension(box[2], std::max(fe, be), cw, TX, boundedX, centreX);
             box[3] = dimension(box[3], std::max(ff, bf), ch, TY, boundedY, centreY);
-            writeRect(sheet, "SurfaceContentsBox", box);
-        }
+        });
         double mw = 0, mh = 0, ox, oy;
         getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
         setSheetMediaDimension(sheet, dimension(mw, std::max(fe, be), cw, TX, boundedX, centreX),

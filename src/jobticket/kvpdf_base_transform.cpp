@@ -60,39 +60,14 @@ bool KvPDF_Base::transform_Layout(double frontMatrix[6], double backMatrix[6],
                                                         : nullptr;
                 if (chosen) {
                     std::copy(chosen, chosen + 6, M);
-                    for (KElement o : surface.GetPlacedObjects()) {
-                        double clip[4];
-                        if (readRect(o, "ClipBox", clip)) {
-                            if (saveMarks && isMarkObject(o))
-                                saveMarkClip(sheet, o, clip);
-                            _transRect(clip, M, RectOrder::AsMapped);
-                            writeRect(o, "ClipBox", clip);
-                        }
-                        double ctm[6];
-                        if (readMatrix(o, "CTM", ctm)) {
-                            if (saveMarks && isMarkObject(o))
-                                saveMarkCTM(o, ctm);
-                            concatCTM(ctm, M);
-                            writeMatrix(o, "CTM", ctm);
-                        }
-                    }
+                    for (KElement o : surface.GetPlacedObjects())
+                        movePlacedObject(o, sheet, M, saveMarks, nullptr);
                 }
             }
-            double box[4];
-            if (readRect(surface, "SurfaceContentsBox", box)) {
-                _transRect(box, M, RectOrder::AsMapped);
-                writeRect(surface, "SurfaceContentsBox", box);
-            }
-            if (readRect(surface, "KVX:CMMBox", box)) {
-                _transRect(box, M, RectOrder::AsMapped);
-                writeRect(surface, "KVX:CMMBox", box);
-            }
+            mapRect(surface, "SurfaceContentsBox", M, RectOrder::AsMapped);
+            mapRect(surface, "KVX:CMMBox", M, RectOrder::AsMapped);
         }
-        double box[4];
-        if (readRect(sheet, "SurfaceContentsBox", box)) {
-            _transRect(box, M, RectOrder::AsMapped);
-            writeRect(sheet, "SurfaceContentsBox", box);
-        }
+        mapRect(sheet, "SurfaceContentsBox", M, RectOrder::AsMapped);
         double mw = 0, mh = 0, ox, oy;
         getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
         setSheetMediaDimension(sheet, M[0] * mw, M[3] * mh, false);
@@ -140,11 +115,7 @@ bool KvPDF_Base::tile_Layout() {
                 }
                 for (const KElement& mark : T.GetChildElements("MarkObject")) {
                     KElement copy = N.CopyElement(mark);
-                    double c[4];
-                    if (readRect(copy, "ClipBox", c)) {
-                        _transRect(c, R, RectOrder::AsMapped);
-                        writeRect(copy, "ClipBox", c);
-                    }
+                    mapRect(copy, "ClipBox", R, RectOrder::AsMapped);
                     if (copy.HasAttribute("Ord"))
                         copy.SetIntAttribute("Ord", copy.GetIntAttribute("Ord") + maxOrd + 1);
                     double ctm[6];

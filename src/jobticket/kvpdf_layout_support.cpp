@@ -1,6 +1,7 @@
 #include "jobticket/kvpdf_layout_support.h"
 
 #include "jdf/jdf_number_list.h"
+#include "jobticket/kvpdf_base.h"
 #include "jobticket/kvx_attributes.h"
 
 using namespace JDF;
@@ -126,6 +127,15 @@ bool readInheritedRect(const JDFResource& e, const char* name, double out[4]) {
     return true;
 }
 
+bool mapRect(KElement e, const char* name, const double m[6], RectOrder order,
+             const double* clipTo) {
+    return changeRect(e, name, [&](double r[4]) {
+        _transRect(r, m, order);
+        if (clipTo)
+            intersectRect(r, r, clipTo);
+    });
+}
+
 void writeRect(KElement e, const char* name, const double r[4]) {
     kvxSetRect(e, name, r[0], r[1], r[2], r[3]);
 }
@@ -163,6 +173,24 @@ void saveMarkClip(KElement sheet, KElement object, const double clip[4]) {
 void saveMarkCTM(KElement object, const double ctm[6]) {
     if (!object.HasAttribute("KVX:XMR_CTM"))
         writeMatrix(object, "KVX:XMR_CTM", ctm);
+}
+
+void movePlacedObject(KElement o, const KElement& sheet, const double m[6], bool saveMarks,
+                      const double* clipTo) {
+    changeRect(o, "ClipBox", [&](double clip[4]) {
+        if (saveMarks && isMarkObject(o))
+            saveMarkClip(sheet, o, clip);
+        _transRect(clip, m, RectOrder::AsMapped);
+        if (clipTo)
+            intersectRect(clip, clip, clipTo);
+    });
+    double ctm[6];
+    if (readMatrix(o, "CTM", ctm)) {
+        if (saveMarks && isMarkObject(o))
+            saveMarkCTM(o, ctm);
+        KvPDF_Base::concatCTM(ctm, m);
+        writeMatrix(o, "CTM", ctm);
+    }
 }
 
 std::vector<SurfaceVisit> layoutSheets(const JDFLayout& layout) {

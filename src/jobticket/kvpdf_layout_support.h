@@ -9,6 +9,7 @@
 #include "jdf/jdf_doc.h"
 #include "jdf/jdf_layout.h"
 #include "jdf/jdf_node.h"
+#include "jobticket/kvpdf_geometry.h"
 
 namespace kvlayout {
 
@@ -43,6 +44,21 @@ bool readInheritedRect(const JDF::JDFResource& e, const char* name, double out[4
 void writeRect(JDF::KElement e, const char* name, const double r[4]);
 void writeMatrix(JDF::KElement e, const char* name, const double m[6]);
 
+// The element's own rectangle attribute read, rewritten in place by change and written back;
+// false, with nothing written and change not called, when the element has none.
+template <class Change>
+bool changeRect(JDF::KElement e, const char* name, Change&& change) {
+    double r[4];
+    if (!readRect(e, name, r))
+        return false;
+    change(r);
+    writeRect(e, name, r);
+    return true;
+}
+// The same mapped through m in the order given, then cut to clipTo when it is given.
+bool mapRect(JDF::KElement e, const char* name, const double m[6], RectOrder order,
+             const double* clipTo = nullptr);
+
 // "90"/"Rotate90" 90, "180"/"Rotate180" 180, "270"/"Rotate270" 270, anything else 0.
 int rotationValue(const JDF::WString& text);
 bool isRotationText(const JDF::WString& text);
@@ -54,6 +70,10 @@ bool notAutoImposer(const JDF::JDFDoc& doc);
 // when absent. clip or ctm may be null.
 void saveMarkClip(JDF::KElement sheet, JDF::KElement object, const double clip[4]);
 void saveMarkCTM(JDF::KElement object, const double ctm[6]);
+// Moves a placed object by m: its clip box (mapped as it lands, then cut to clipTo when given)
+// and its CTM, keeping a mark's untransformed geometry first when saveMarks.
+void movePlacedObject(JDF::KElement o, const JDF::KElement& sheet, const double m[6],
+                      bool saveMarks, const double* clipTo);
 
 // Every surface partition of every sheet of every signature of the Layout, in document order.
 struct SurfaceVisit {
