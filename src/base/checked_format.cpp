@@ -111,9 +111,28 @@ void checkedFormatLiteral(char* out, size_t size, const char* format) {
     out[n] = 0;
 }
 
-} // namespace
+// A result cut by its bytes can end inside a UTF-8 character, and then none of it decodes as
+// UTF-8 (every accented character of a name would show as two): the split character goes too.
+// Returns the length kept.
+size_t checkedFormatWholeCharacters(char* out, size_t size) {
+    const size_t length = strlen(out);
+    if (length + 1 < size)
+        return length;
+    size_t lead = length;
+    while (lead > 0 && length - lead < 3 &&
+           (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return length;
+    const unsigned char first = static_cast<unsigned char>(out[lead - 1]);
+    const size_t whole = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (first < 0xC0 || length - (lead - 1) >= whole)
+        return length;
+    out[lead - 1] = 0;
+    return lead - 1;
+}
 
-bool FormatWithText(char* out, size_t size, const char* format, const char* argument) {
+bool checkedFormatFillText(char* out, size_t size, const char* format, const char* argument) {
     if (!out || size == 0)
         return false;
     if (!format)
@@ -140,7 +159,7 @@ bool FormatWithText(char* out, size_t size, const char* format, const char* argu
     return true;
 }
 
-bool FormatWithInteger(char* out, size_t size, const char* format, long long argument) {
+bool checkedFormatFillInteger(char* out, size_t size, const char* format, long long argument) {
     if (!out || size == 0)
         return false;
     if (!format)
@@ -174,6 +193,22 @@ bool FormatWithInteger(char* out, size_t size, const char* format, long long arg
         snprintf(out, size, rebuilt.c_str(), argument);
 #pragma GCC diagnostic pop
     return true;
+}
+
+} // namespace
+
+bool FormatWithText(char* out, size_t size, const char* format, const char* argument) {
+    const bool used = checkedFormatFillText(out, size, format, argument);
+    if (out && size > 0)
+        checkedFormatWholeCharacters(out, size);
+    return used;
+}
+
+bool FormatWithInteger(char* out, size_t size, const char* format, long long argument) {
+    const bool used = checkedFormatFillInteger(out, size, format, argument);
+    if (out && size > 0)
+        checkedFormatWholeCharacters(out, size);
+    return used;
 }
 
 std::string FormatWithText(const char* format, const char* argument, size_t maxLength) {
@@ -252,7 +287,7 @@ size_t checkedFormat(char* out, size_t size, const char* format, const FormatArg
     if (!checkedFormatFits(format, kinds.c_str(), conversions)) {
         checkedFormatAppend(out, size, pos, format, strlen(format));
         out[pos] = 0;
-        return pos;
+        return checkedFormatWholeCharacters(out, size);
     }
     const FormatArg* arg = args;
     size_t from = 0;
@@ -286,7 +321,7 @@ size_t checkedFormat(char* out, size_t size, const char* format, const FormatArg
         checkedFormatAppend(out, size, pos, format + k, 1);
     }
     out[pos] = 0;
-    return pos;
+    return checkedFormatWholeCharacters(out, size);
 }
 
 std::string checkedFormat(const char* format, std::initializer_list<FormatArg> args) {

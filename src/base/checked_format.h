@@ -13,9 +13,9 @@
 #include <initializer_list>
 #include <string>
 
-// Writes into out (size bytes, always terminated; longer results are cut). A text without
-// conversions is written as printf would (with "%%" as "%"); the argument is then unused.
-// Returns true when the text was used as a format.
+// Writes into out (size bytes, always terminated; longer results are cut after the last whole
+// UTF-8 character that fits). A text without conversions is written as printf would (with "%%"
+// as "%"); the argument is then unused. Returns true when the text was used as a format.
 bool FormatWithText(char* out, size_t size, const char* format, const char* argument);
 bool FormatWithInteger(char* out, size_t size, const char* format, long long argument);
 
@@ -46,7 +46,8 @@ struct FormatArg {
 
 // True when the format's conversions are those of the kinds ("dfs": an integer, a real, a text).
 bool formatMatches(const char* format, const char* kinds);
-// Writes into out (size bytes, at least 1); returns the length written.
+// Writes into out (size bytes, at least 1; cut as FormatWithText cuts); returns the length
+// written.
 size_t checkedFormat(char* out, size_t size, const char* format,
                      std::initializer_list<FormatArg> args);
 size_t checkedFormat(char* out, size_t size, const char* format, const FormatArg* args,

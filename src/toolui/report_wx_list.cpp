@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/checked_format.h"
@@ -195,11 +196,10 @@ int ReportWxList::AddNarrowText(int level, const char* text, ReportRepeat repeat
 
 int ReportWxList::AddMessage(int level, const char* key, const char* argument) {
     const std::string format = AppText(key);
-    if (argument && *argument)
-        FormatWithText(narrow_, sizeof narrow_, format.c_str(), argument);
-    else
-        std::snprintf(narrow_, sizeof narrow_, "%s", format.c_str());
-    return AddNarrowText(level, narrow_, ReportRepeat::Add);
+    // Room for a row's characters at four bytes each: the row cuts the message by characters.
+    const std::string message =
+        argument && *argument ? FormatWithText(format.c_str(), argument, 4 * kBufferSize) : format;
+    return AddNarrowText(level, message.c_str(), ReportRepeat::Add);
 }
 
 int ReportWxList::AddMessageW(int level, const char* key, const wchar_t* argument) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <string>
+#include <vector>
 
 // A language text is a format only when its conversions fit the one argument; otherwise it is
 // shown as it stands with the argument after it.
@@ -51,6 +53,48 @@ TEST(CheckedFormat, TextsFilledOnlyWhenTheirConversionsFitTheArgument) {
     EXPECT_EQ(std::string(small).size(), 7u);
     EXPECT_EQ(FormatWithText("%s!", "ok"), "ok!");
     EXPECT_EQ(FormatWithInteger("%i", -7), "-7");
+}
+
+// A cut never splits a UTF-8 character: a result that ends inside one no longer decodes, and
+// every accented character of the name would show as two.
+TEST(CheckedFormat, ResultsAreCutAfterWholeCharacters) {
+    struct Case {
+        const char* what;
+        const char* format;
+        const char* argument; // null: the integer 7
+        size_t size;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"two bytes, split", "%s", "a\xC3\xBC\xC3\xBC", 5, "a\xC3\xBC"},
+        {"two bytes, whole", "%s", "a\xC3\xBC\xC3\xBC", 6, "a\xC3\xBC\xC3\xBC"},
+        {"three bytes, one of three", "x %s", "\xE2\x82\xAC\xE2\x82\xAC", 7, "x \xE2\x82\xAC"},
+        {"three bytes, two of three", "x %s", "\xE2\x82\xAC\xE2\x82\xAC", 8, "x \xE2\x82\xAC"},
+        {"four bytes, three of four", "%s", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 8,
+         "\xF0\x9F\x98\x80"},
+        {"four bytes, whole", "%s", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 9,
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+        {"only a split character", "%s", "\xE2\x82\xAC", 3, ""},
+        {"in the text, not the name", "Gr\xC3\xB6\xC3\x9F %d", nullptr, 6, "Gr\xC3\xB6"},
+        {"in a text that is not a format", "\xC3\xBC %d %d", "x", 2, ""},
+        {"plain text keeps its bytes", "%s", "abcdefgh", 5, "abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> out(c.size, '#');
+        if (c.argument)
+            FormatWithText(out.data(), out.size(), c.format, c.argument);
+        else
+            FormatWithInteger(out.data(), out.size(), c.format, 7);
+        EXPECT_STREQ(out.data(), c.shown);
+        if (!c.argument)
+            continue;
+        std::vector<char> several(c.size, '#');
+        EXPECT_EQ(checkedFormat(several.data(), several.size(), c.format, {c.argument}),
+                  std::strlen(c.shown));
+        EXPECT_STREQ(several.data(), c.shown);
+    }
+    EXPECT_EQ(FormatWithText("%s", "\xC3\xBC\xC3\xBC", 3), "\xC3\xBC");
 }
 
 TEST(CheckedFormat, SeveralArgumentsFillOnlyMatchingConversions) {

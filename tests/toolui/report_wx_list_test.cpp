@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/fp_string_table.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -42,6 +43,8 @@ protected:
         setColumnChars(20);
     }
     void TearDown() override {
+        if (tableSet_)
+            delete SetStringTable(previousTable_);
         messages_.reset();
         if (frame_)
             frame_->Destroy();
@@ -53,6 +56,15 @@ protected:
         dc.SetFont(list_->GetFont());
         list_->SetColumnWidth(0,
                               dc.GetTextExtent(wxString(static_cast<size_t>(chars), 'M')).x + 23);
+    }
+    // The language table holds these texts (key=value lines) until the test ends.
+    void useTexts(const char* lines) {
+        const std::filesystem::path file = textsDir_ / "texts.properties";
+        fptest::writeFile(file, lines);
+        auto* table = new FPStringTable();
+        ASSERT_TRUE(table->Load(file.c_str(), 0));
+        previousTable_ = SetStringTable(table);
+        tableSet_ = true;
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
@@ -76,6 +88,9 @@ protected:
     wxListCtrl* list_ = nullptr;
     wxStaticText* companion_ = nullptr;
     std::unique_ptr<ReportWxList> messages_;
+    fptest::TempDir textsDir_;
+    FPStringTable* previousTable_ = nullptr;
+    bool tableSet_ = false;
 };
 
 } // namespace
@@ -192,19 +207,14 @@ TEST_F(ReportListTest, CompanionShowsWhileTheListIsEmpty) {
 }
 
 TEST_F(ReportListTest, LanguageTextsAreFilledOnlyWhenTheirConversionsFitTheArgument) {
-    fptest::TempDir dir;
-    const std::filesystem::path file = dir / "texts.properties";
-    fptest::writeFile(file, "IDS_T_TEXT=Set %s deleted.\n"
-                            "IDS_T_INT_FOR_TEXT=Deleted %d sets of\n"
-                            "IDS_T_TWO=%s and %s\n"
-                            "IDS_T_COUNT=%d pages\n"
-                            "IDS_T_TEXT_FOR_INT=Page %s\n"
-                            "IDS_T_WRITE=%n written\n"
-                            "IDS_T_PERCENT=100%% of %s\n"
-                            "IDS_T_WIDE=%5.2s|\n");
-    auto* table = new FPStringTable();
-    ASSERT_TRUE(table->Load(file.c_str(), 0));
-    FPStringTable* previous = SetStringTable(table);
+    useTexts("IDS_T_TEXT=Set %s deleted.\n"
+             "IDS_T_INT_FOR_TEXT=Deleted %d sets of\n"
+             "IDS_T_TWO=%s and %s\n"
+             "IDS_T_COUNT=%d pages\n"
+             "IDS_T_TEXT_FOR_INT=Page %s\n"
+             "IDS_T_WRITE=%n written\n"
+             "IDS_T_PERCENT=100%% of %s\n"
+             "IDS_T_WIDE=%5.2s|\n");
     setColumnChars(80);
     struct Case {
         const char* key;
@@ -248,5 +258,43 @@ TEST_F(ReportListTest, LanguageTextsAreFilledOnlyWhenTheirConversionsFitTheArgum
     messages_->Clear();
     messages_->AddNarrowText(kReportInfo, std::string(1500, 'a').c_str(), ReportRepeat::Add);
     EXPECT_EQ(messages_->GetRowText(0).size(), 1023u);
-    delete SetStringTable(previous);
+}
+
+// A long name with characters of two to four bytes reaches the list whole (a message keeps
+// 1,023 characters), in the narrow and the wide call alike; cut by its bytes, the message no
+// longer decoded as UTF-8 and every accented character showed as two.
+TEST_F(ReportListTest, ALongNonASCIINameReachesTheListWhole) {
+    useTexts("IDS_T_TEXT=Set %s deleted.\n");
+    setColumnChars(2000);
+    struct Case {
+        const char* what;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {"two-byte characters past 1,023 bytes", std::wstring(700, L'\u00FC')},
+        {"three-byte characters past the row", L"a" + std::wstring(2000, L'\u20AC')},
+        {"four-byte characters past the row", L"ab" + std::wstring(1100, L'\U0001F600')},
+        {"a mix", L"/Gr\u00F6\u00DFe " + std::wstring(300, L'\u00E4') + L" \u65E5\u672C/" +
+                      std::wstring(300, L'\u65E5') + L" x.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring expected = L"Set " + c.name + L" deleted.";
+        if (expected.size() > 1023)
+            expected.resize(1023);
+        std::string narrow;
+        StringAssignWide(narrow, c.name);
+        for (bool wide : {false, true}) {
+            messages_->Clear();
+            if (wide)
+                messages_->AddMessageW(kReportInfo, "IDS_T_TEXT", c.name.c_str());
+            else
+                messages_->AddMessage(kReportInfo, "IDS_T_TEXT", narrow.c_str());
+            // Rows joined give the message back, however many it took.
+            std::string joined;
+            for (const std::string& r : rows())
+                joined += r;
+            EXPECT_EQ(wxString::FromUTF8(joined).ToStdWstring(), expected) << "wide " << wide;
+        }
+    }
 }
