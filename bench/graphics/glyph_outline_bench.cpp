@@ -172,8 +172,8 @@ void BM_PageOfGlyphsToOutline(benchmark::State& state) {
             double x = 0;
             for (const ObjRef<ObjChar>& c : glyphs) {
                 if (c->outline()) {
-                    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
-                        new ObjGraphic(*c->outline(), ObjGraphic::ItemCopy::Cloned));
+                    ObjRef<ObjGraphic> g =
+                        ObjRef<ObjGraphic>::adopt(new ObjGraphic(*c->outline(), ItemCopy::Cloned));
                     // 10 pt glyphs: hundredths of glyph units to micrometres.
                     g->transform(ObjTrfm(0.01 * 0.001 * 10 * 352.7778, 0, x, 0,
                                          0.01 * 0.001 * 10 * 352.7778, line * 4000.0),

@@ -238,7 +238,7 @@ void BM_NormalizePath(benchmark::State& state) {
     int32_t items = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, ObjGraphic::ItemCopy::Cloned));
+        auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, ItemCopy::Cloned));
         state.ResumeTiming();
         code = g->normalize({.nonzero = nonzero});
         state.PauseTiming();
@@ -372,7 +372,7 @@ void BM_OverlappingGlyphsUnited(benchmark::State& state) {
     double area = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, ObjGraphic::ItemCopy::Cloned));
+        auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*source, ItemCopy::Cloned));
         state.ResumeTiming();
         code = g->normalize({.nonzero = true});
         state.PauseTiming();

@@ -146,8 +146,7 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
         ObjRef<ObjGraphic> outline =
             ObjRef<ObjGraphic>::adopt(_clip->toGraphic(OutlineJoin::Unite));
         if (outline) {
-            clip =
-                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+            clip = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
             ObjTrfm m;
             if (_transform) {
                 m = *_transform;

@@ -11,6 +11,7 @@
 #include "base/obj_list.h"
 #include "fpsdk/pd_types.h"
 #include "geometry/lc_path.h"
+#include "graphics/item_copy.h"
 #include "graphics/obj_mask.h"
 
 class LC_PathSet;
@@ -64,9 +65,6 @@ public:
                PathShaping shaping);
     // From content text run through a fresh interpreter.
     ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
-    // Whether a copy shares the source's items (a change to one, by transform for instance, is
-    // seen by both) or holds clones of them.
-    enum class ItemCopy { Shared, Cloned };
     ObjGraphic(const ObjGraphic& source, ItemCopy items);
     ObjGraphic(LC_PathSet& set, bool ranks);
     explicit ObjGraphic(const ObjRect& r);

@@ -66,7 +66,7 @@ bool nonEmpty(const Window& w) {
 
 // The combinations take their deep flags as bools; this is where they become the copy's kind.
 ObjGraphic* copyOf(ObjGraphic& g, bool deep) {
-    return new ObjGraphic(g, deep ? ObjGraphic::ItemCopy::Cloned : ObjGraphic::ItemCopy::Shared);
+    return new ObjGraphic(g, deep ? ItemCopy::Cloned : ItemCopy::Shared);
 }
 
 // Every item of g meets the window, so that the kernel may read g where it would read the

@@ -156,8 +156,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
         if (*out) {
             (*out)->appendFrom(*source, {.deep = flags.deep});
         } else {
-            *out = new ObjGraphic(*source, flags.deep ? ObjGraphic::ItemCopy::Cloned
-                                                      : ObjGraphic::ItemCopy::Shared);
+            *out = new ObjGraphic(*source, flags.deep ? ItemCopy::Cloned : ItemCopy::Shared);
         }
     }
     if (*out && (*out)->itemCount() == 0) {

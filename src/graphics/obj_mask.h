@@ -13,6 +13,7 @@
 
 #include "base/mem_pool.h"
 #include "base/object.h"
+#include "graphics/item_copy.h"
 #include "graphics/obj_geom.h"
 
 // How a mask made of several pieces (a text's glyphs) becomes one outline: the pieces united

@@ -226,8 +226,8 @@ int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
         const bool keepA = op != kIntersect && ga->itemCount() > 0;
         const bool keepB = op == kUnion && gb->itemCount() > 0;
         if (keepA || keepB) {
-            ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(
-                new ObjGraphic(keepA ? *ga : *gb, ObjGraphic::ItemCopy::Cloned));
+            ObjRef<ObjGraphic> copy =
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(keepA ? *ga : *gb, ItemCopy::Cloned));
             copy->updateBounds();
             out = std::make_unique<ObjPageArea>(copy.get());
         }

@@ -352,7 +352,7 @@ ObjGraphic* ObjText::toGraphic(OutlineJoin join) {
     if (_next) {
         if (ObjGraphic* rest = _next->toGraphic(join)) {
             if (!_outline) {
-                _outline = new ObjGraphic(*rest, ObjGraphic::ItemCopy::Cloned);
+                _outline = new ObjGraphic(*rest, ItemCopy::Cloned);
             } else if (join == OutlineJoin::Append) {
                 _outline->appendFrom(*rest, {.deep = true});
             } else {

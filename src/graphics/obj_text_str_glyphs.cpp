@@ -268,7 +268,7 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
         if (!outline)
             return true;
         ObjRef<ObjGraphic> g =
-            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
         g->dropBounds();
         g->transform(micronsThen(t, pending).trfm(), EmptyItems::Kept);
         g->updateBounds();
@@ -321,7 +321,7 @@ double ObjTextStr::distanceTo(double x, double y, GlyphWalk& walk) const {
         if (!outline)
             return true;
         ObjRef<ObjGraphic> g =
-            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
         g->dropBounds();
         g->transform(micronsThen(t, nullptr).trfm(), EmptyItems::Kept);
         g->updateBounds();

@@ -78,7 +78,7 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
     if (fills && !probe->wireFrame) {
         const bool nonzero = (paint & 0x28) == 0;
         ObjRef<ObjGraphic> area =
-            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
         if (area->normalize({.nonzero = nonzero}) != 0)
             return true;
         if (area->containsPoint(probe->x, probe->y, 0.001))

@@ -76,7 +76,7 @@ bool BlendLayer::buildShape() {
             if (!outline)
                 continue;
             ObjRef<ObjGraphic> copy =
-                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
             if (!group) {
                 group = copy;
                 continue;

@@ -308,7 +308,7 @@ ObjGraphic* ColorLayer::placedOutline() {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(OutlineJoin::Unite));
     if (!g)
         return nullptr;
-    ObjGraphic* copy = new ObjGraphic(*g, ObjGraphic::ItemCopy::Cloned);
+    ObjGraphic* copy = new ObjGraphic(*g, ItemCopy::Cloned);
     if (layerTransform())
         copy->transform(*layerTransform(), EmptyItems::Kept);
     copy->updateBounds();

@@ -661,8 +661,7 @@ Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode)
         ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(OutlineJoin::Unite) : nullptr);
     if (!outline)
         return nullptr;
-    ObjRef<ObjGraphic> copy =
-        ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ObjGraphic::ItemCopy::Cloned));
+    ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, ItemCopy::Cloned));
     ObjRef<ColorLayer> l =
         ObjRef<ColorLayer>::adopt(new ColorLayer(colour, copy.get(), nullptr, nullptr));
     if ((distance <= -5 || distance >= 5) && !l->offsetShape(distance, mode))

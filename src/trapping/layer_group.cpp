@@ -147,8 +147,7 @@ ObjMask* LayerGroup::getClipShape(ClipCache cache) {
             continue;
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(s->toGraphic(OutlineJoin::Unite));
         if (g)
-            parts.push_back(
-                ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, ObjGraphic::ItemCopy::Cloned)));
+            parts.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, ItemCopy::Cloned)));
     }
     if (parts.empty())
         return nullptr;

@@ -65,8 +65,7 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         ObjRef<ObjGraphic> a = graphicOf(randomRings(rng));
         ObjRef<ObjGraphic> b = graphicOf(randomRings(rng));
 
-        ObjRef<ObjGraphic> n =
-            ObjRef<ObjGraphic>::adopt(new ObjGraphic(*a, ObjGraphic::ItemCopy::Cloned));
+        ObjRef<ObjGraphic> n = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*a, ItemCopy::Cloned));
         n->normalize({.nonzero = seed % 2 == 0});
         expectSane(n.get());
 
