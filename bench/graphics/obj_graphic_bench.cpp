@@ -296,8 +296,9 @@ void BM_GlyphBoolean(benchmark::State& state) {
     double area = 0;
     for (auto _ : state) {
         ObjGraphic* out = nullptr;
-        code = text->booleanOp(*grid, op, &out,
-                               {.deepThis = true, .deepOther = true, .precise = true});
+        code = text->booleanOp(
+            *grid, op, &out,
+            {.thisItems = ItemCopy::Cloned, .otherItems = ItemCopy::Cloned, .precise = true});
         state.PauseTiming();
         ObjRef<ObjGraphic> result = ObjRef<ObjGraphic>::adopt(out);
         area = result ? result->area(Holes::Subtracted) : 0;

@@ -31,7 +31,7 @@ void forItems(const ObjList& items, F f) {
 ObjGraphic::ObjGraphic() = default;
 
 ObjGraphic::ObjGraphic(const ObjGraphic& source, ItemCopy items) {
-    appendFrom(const_cast<ObjGraphic&>(source), {.deep = items == ItemCopy::Cloned});
+    appendFrom(const_cast<ObjGraphic&>(source), {.items = items});
 }
 
 ObjGraphic::ObjGraphic(LC_PathSet& set, bool ranks) {
@@ -148,7 +148,7 @@ int32_t ObjGraphic::removeTinyItems(double limit) {
 }
 
 void ObjGraphic::appendFrom(ObjGraphic& other, AppendItems how) {
-    const auto [deep, mergeRanks] = how;
+    const auto [copy, mergeRanks] = how;
     if (other.itemCount() == 0)
         return;
     if (!_bounds)
@@ -160,7 +160,7 @@ void ObjGraphic::appendFrom(ObjGraphic& other, AppendItems how) {
     else if (other._bounds)
         _bounds = new ObjRect(*other._bounds);
     const bool keepRanks = mergeRanks && hasRanks() && other.hasRanks();
-    if (deep) {
+    if (copy == ItemCopy::Cloned) {
         forItems(other._items, [&](ObjGeom* item, int32_t) {
             ObjRef<ObjGeom> c = ObjRef<ObjGeom>::adopt(item->clone());
             if (c)

@@ -31,13 +31,13 @@ enum : int32_t {
 // One million points in micrometres: the clamp square of clampPoint.
 inline constexpr double COORDINATE_LIMIT = 352777777.7777778;
 
-// How a boolean combination treats its inputs: deep copies of the object's or the other's items
-// (else the result shares the items it keeps), the precise kernel, and the coverage-mask
+// How a boolean combination treats its inputs: whether the result shares the items it keeps of
+// the object and of the other or holds clones, the precise kernel, and the coverage-mask
 // fallback when the kernel reports precision trouble. The defaults are every caller's but the
 // normalisation's.
 struct BooleanOpFlags {
-    bool deepThis = false;
-    bool deepOther = false;
+    ItemCopy thisItems = ItemCopy::Shared;
+    ItemCopy otherItems = ItemCopy::Shared;
     bool precise = false;
     bool rasterFallback = true;
 };
@@ -86,10 +86,10 @@ public:
     int32_t countRectangles() const;
     void translate(double dx, double dy);
     int32_t removeTinyItems(double limit);
-    // Appends the other's items: shared, or cloned when deep; the rank arrays are joined with
-    // mergeRanks where both have one, else dropped.
+    // Appends the other's items, shared or cloned; the rank arrays are joined with mergeRanks
+    // where both have one, else dropped.
     struct AppendItems {
-        bool deep = false;
+        ItemCopy items = ItemCopy::Shared;
         bool mergeRanks = false;
     };
     void appendFrom(ObjGraphic& other, AppendItems how);
@@ -109,11 +109,12 @@ public:
     // Kernel codes: 0 success, 1 pool exhausted, 2 and 3 precision trouble, others failures.
     int booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags = {});
     int booleanOpList(int32_t n, ObjGraphic** operands, const Combine* ops, ObjGraphic** out,
-                      bool deepThis, bool deepOperands);
-    int unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther, bool precise);
-    int intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+                      ItemCopy thisItems, ItemCopy operandItems);
+    int unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
+                bool precise);
+    int intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
                     bool precise);
-    int subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
+    int subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
                    bool precise);
     int kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, bool precise);
     void splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& window);

@@ -64,11 +64,6 @@ bool nonEmpty(const Window& w) {
     return w.x1 - 0.001 > w.x0 && w.y1 - 0.001 > w.y0;
 }
 
-// The combinations take their deep flags as bools; this is where they become the copy's kind.
-ObjGraphic* copyOf(ObjGraphic& g, bool deep) {
-    return new ObjGraphic(g, deep ? ItemCopy::Cloned : ItemCopy::Shared);
-}
-
 // Every item of g meets the window, so that the kernel may read g where it would read the
 // part of g that the window split gives it: the same items in the same order, the same ranks,
 // and bounds that are the items' own (the split's part takes its bounds from its items). A
@@ -351,16 +346,16 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
     return code;
 }
 
-int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
-                        bool precise) {
+int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
+                        ItemCopy otherItems, bool precise) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (withinRect(*this, other)) {
-        *out = copyOf(*this, deepThis);
+        *out = new ObjGraphic(*this, thisItems);
         return 0;
     }
     if (withinRect(other, *this)) {
-        *out = copyOf(other, deepOther);
+        *out = new ObjGraphic(other, otherItems);
         return 0;
     }
     if (isRectangle() && other.isRectangle() && unionIsRect(A, B)) {
@@ -370,8 +365,8 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool
     }
     const Window w = windowOf(A, B);
     if (!nonEmpty(w)) {
-        *out = copyOf(*this, deepThis);
-        (*out)->appendFrom(other, {.deep = deepOther, .mergeRanks = true});
+        *out = new ObjGraphic(*this, thisItems);
+        (*out)->appendFrom(other, {.items = otherItems, .mergeRanks = true});
         return 0;
     }
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
@@ -393,17 +388,17 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool
             keepRanks = result->itemCount() < 2;
     } else {
         result = new ObjGraphic();
-        result->appendFrom(*aIn, {.deep = deepThis, .mergeRanks = true});
-        result->appendFrom(*bIn, {.deep = deepOther, .mergeRanks = true});
+        result->appendFrom(*aIn, {.items = thisItems, .mergeRanks = true});
+        result->appendFrom(*bIn, {.items = otherItems, .mergeRanks = true});
     }
-    result->appendFrom(*aOut, {.deep = deepThis, .mergeRanks = keepRanks});
-    result->appendFrom(*bOut, {.deep = deepOther, .mergeRanks = keepRanks});
+    result->appendFrom(*aOut, {.items = thisItems, .mergeRanks = keepRanks});
+    result->appendFrom(*bOut, {.items = otherItems, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }
 
-int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
-                            bool precise) {
+int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
+                            ItemCopy otherItems, bool precise) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (isRectangle() && other.isRectangle()) {
@@ -414,11 +409,11 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, 
         return 0;
     }
     if (isRectangle() && withinRect(*this, other)) {
-        *out = copyOf(other, deepOther);
+        *out = new ObjGraphic(other, otherItems);
         return 0;
     }
     if (other.isRectangle() && withinRect(other, *this)) {
-        *out = copyOf(*this, deepThis);
+        *out = new ObjGraphic(*this, thisItems);
         return 0;
     }
     const Window w = windowOf(A, B);
@@ -439,8 +434,8 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, 
     return aIn->kernelBooleanOp(*bIn, kIntersect, out, precise);
 }
 
-int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, bool deepOther,
-                           bool precise) {
+int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
+                           ItemCopy otherItems, bool precise) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (withinRect(other, *this))
@@ -454,15 +449,15 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
     }
     if (isRectangle() && B.x0 - 2.5 > A.x0 && B.y0 - 2.5 > A.y0 && A.x1 > B.x1 + 2.5 &&
         A.y1 > B.y1 + 2.5) {
-        ObjGraphic* result = copyOf(*this, deepThis);
-        result->appendFrom(other, {.deep = deepOther});
+        ObjGraphic* result = new ObjGraphic(*this, thisItems);
+        result->appendFrom(other, {.items = otherItems});
         result->_ranks.clear();
         *out = result;
         return 0;
     }
     const Window w = windowOf(A, B);
     if (!nonEmpty(w)) {
-        *out = copyOf(*this, deepThis);
+        *out = new ObjGraphic(*this, thisItems);
         return 0;
     }
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
@@ -491,26 +486,26 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
         else
             keepRanks = aIn->itemCount() < 2 && result->itemCount() < 2;
     } else {
-        result = copyOf(*aIn, deepThis);
+        result = new ObjGraphic(*aIn, thisItems);
     }
-    result->appendFrom(*aOut, {.deep = deepThis, .mergeRanks = keepRanks});
+    result->appendFrom(*aOut, {.items = thisItems, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }
 
 int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags) {
-    const auto [deepThis, deepOther, precise, rasterFallback] = flags;
+    const auto [thisItems, otherItems, precise, rasterFallback] = flags;
     *out = nullptr;
     int code;
     switch (op) {
     case kUnion:
-        code = unionOp(other, out, deepThis, deepOther, precise);
+        code = unionOp(other, out, thisItems, otherItems, precise);
         break;
     case kIntersect:
-        code = intersectOp(other, out, deepThis, deepOther, precise);
+        code = intersectOp(other, out, thisItems, otherItems, precise);
         break;
     case kSubtract:
-        code = subtractOp(other, out, deepThis, deepOther, precise);
+        code = subtractOp(other, out, thisItems, otherItems, precise);
         break;
     default:
         return 0;
@@ -524,13 +519,13 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
         ObjGraphic* retry = nullptr;
         switch (op) {
         case kUnion:
-            code = a->unionOp(*b, &retry, false, false, false);
+            code = a->unionOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
             break;
         case kIntersect:
-            code = a->intersectOp(*b, &retry, false, false, false);
+            code = a->intersectOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
             break;
         default:
-            code = a->subtractOp(*b, &retry, false, false, false);
+            code = a->subtractOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
             break;
         }
         if (code == 0 && retry) {
@@ -574,23 +569,23 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
 }
 
 int ObjGraphic::booleanOpList(int32_t n, ObjGraphic** operands, const Combine* ops,
-                              ObjGraphic** out, bool deepThis, bool deepOperands) {
+                              ObjGraphic** out, ItemCopy thisItems, ItemCopy operandItems) {
     *out = nullptr;
     if (n <= 0)
         return 0;
     int code = 0;
     if (operands[0])
-        code =
-            booleanOp(*operands[0], ops[0], out, {.deepThis = deepThis, .deepOther = deepOperands});
+        code = booleanOp(*operands[0], ops[0], out,
+                         {.thisItems = thisItems, .otherItems = operandItems});
     else if (ops[0] == kUnion || ops[0] == kSubtract)
-        *out = copyOf(*this, deepThis); // nothing to unite with or to take away
+        *out = new ObjGraphic(*this, thisItems); // nothing to unite with or to take away
     for (int32_t i = 1; i < n && code == 0; ++i) {
         if (!*out) {
             if (ops[i] == kUnion && operands[i])
-                *out = copyOf(*operands[i], deepOperands);
+                *out = new ObjGraphic(*operands[i], operandItems);
         } else if (operands[i]) {
             ObjGraphic* next = nullptr;
-            code = (*out)->booleanOp(*operands[i], ops[i], &next, {.deepOther = deepOperands});
+            code = (*out)->booleanOp(*operands[i], ops[i], &next, {.otherItems = operandItems});
             Object::Release(*out);
             *out = next;
         } else if (ops[i] == kIntersect) {

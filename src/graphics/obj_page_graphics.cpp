@@ -236,7 +236,7 @@ int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
     ObjGraphic* result = nullptr;
     // The page's combinations have the graphic's codes.
     const int code = ga->booleanOp(*gb, static_cast<ObjGraphic::Combine>(op), &result,
-                                   {.deepThis = true, .deepOther = true});
+                                   {.thisItems = ItemCopy::Cloned, .otherItems = ItemCopy::Cloned});
     ObjRef<ObjGraphic> r = ObjRef<ObjGraphic>::adopt(result);
     if (code == 0 && r && r->itemCount() > 0) {
         r->updateBounds();

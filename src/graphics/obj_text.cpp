@@ -354,7 +354,7 @@ ObjGraphic* ObjText::toGraphic(OutlineJoin join) {
             if (!_outline) {
                 _outline = new ObjGraphic(*rest, ItemCopy::Cloned);
             } else if (join == OutlineJoin::Append) {
-                _outline->appendFrom(*rest, {.deep = true});
+                _outline->appendFrom(*rest, {.items = ItemCopy::Cloned});
             } else {
                 ObjGraphic* united = nullptr;
                 _outline->booleanOp(*rest, ObjGraphic::kUnion, &united);

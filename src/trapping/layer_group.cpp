@@ -161,8 +161,8 @@ ObjMask* LayerGroup::getClipShape(ClipCache cache) {
             operands.push_back(parts[i].get());
             ops.push_back(ObjGraphic::kUnion);
         }
-        if (parts[0]->booleanOpList(int32_t(operands.size()), operands.data(), ops.data(),
-                                    &united, false, false) != 0) {
+        if (parts[0]->booleanOpList(int32_t(operands.size()), operands.data(), ops.data(), &united,
+                                    ItemCopy::Shared, ItemCopy::Shared) != 0) {
             Object::Release(united);
             return nullptr;
         }

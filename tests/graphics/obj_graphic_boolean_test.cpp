@@ -222,12 +222,12 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     const ObjGraphic::Combine codes[3] = {ObjGraphic::kUnion, ObjGraphic::kIntersect,
                                           ObjGraphic::kSubtract};
     ObjGraphic* out = nullptr;
-    EXPECT_EQ(a->booleanOpList(3, ops, codes, &out, false, false), 0);
+    EXPECT_EQ(a->booleanOpList(3, ops, codes, &out, ItemCopy::Shared, ItemCopy::Shared), 0);
     EXPECT_EQ(out, nullptr); // intersection with nothing empties it
 
     const ObjGraphic::Combine codes2[3] = {ObjGraphic::kUnion, ObjGraphic::kUnion,
                                            ObjGraphic::kSubtract};
-    EXPECT_EQ(a->booleanOpList(3, ops, codes2, &out, false, false), 0);
+    EXPECT_EQ(a->booleanOpList(3, ops, codes2, &out, ItemCopy::Shared, ItemCopy::Shared), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_NEAR(out->area(Holes::Subtracted), 1.5 - 0.04, 1e-6);
     Object::Release(out);
@@ -236,7 +236,7 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     const ObjGraphic::Combine codes3[2] = {ObjGraphic::kIntersect, ObjGraphic::kUnion};
     auto far = rect(5000, 5000, 6000, 6000);
     ObjGraphic* lead2[2] = {far.get(), b.get()};
-    EXPECT_EQ(a->booleanOpList(2, lead2, codes3, &out, false, false), 0);
+    EXPECT_EQ(a->booleanOpList(2, lead2, codes3, &out, ItemCopy::Shared, ItemCopy::Shared), 0);
     ASSERT_NE(out, nullptr); // nothing after the intersection; the union operand starts it
     EXPECT_NEAR(out->area(Holes::Subtracted), 1.0, 1e-6);
     Object::Release(out);
@@ -248,7 +248,7 @@ TEST_F(ObjGraphicBooleanTest, OperandListsFoldInOrder) {
     auto t = graphicOf(tri);
     ObjGraphic* ops2[2] = {t.get(), c.get()};
     const ObjGraphic::Combine codes4[2] = {ObjGraphic::kUnion, ObjGraphic::kUnion};
-    EXPECT_EQ(a->booleanOpList(2, ops2, codes4, &out, false, false), 2);
+    EXPECT_EQ(a->booleanOpList(2, ops2, codes4, &out, ItemCopy::Shared, ItemCopy::Shared), 2);
     EXPECT_EQ(out, nullptr);
 }
 
