@@ -243,9 +243,10 @@ bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double ti
         const double d = std::fabs(w);
         const double miter = 5.0;
         ObjGraphic* grown = nullptr;
-        const int code = outline->offset(roundJoin ? ObjMask::kJoinRound : ObjMask::kJoinClipped,
-                                         w > 0 ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d,
-                                         &d, &miter, {.force = true, .deep = true}, &grown);
+        const int code =
+            outline->offset(roundJoin ? ObjMask::kJoinRound : ObjMask::kJoinClipped,
+                            w > 0 ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d, &d, &miter,
+                            {.force = true, .sourceItems = ItemCopy::Cloned}, &grown);
         if (code == 0 && grown) {
             grown->updateBounds();
             shape = ObjRef<ObjGraphic>::adopt(grown);

@@ -126,7 +126,8 @@ public:
     // Strokes and traps: dashes first, simple items directly, then open and closed parts.
     int offsetOutline(int join, int mode, const double* dx, const double* dy,
                       const double* miterLimit, int endKind, double dashPhase, const double* dashes,
-                      int32_t dashCount, bool force, bool deep, ObjGraphic** out, bool allOpen);
+                      int32_t dashCount, bool force, ItemCopy sourceItems, ObjGraphic** out,
+                      bool allOpen);
     int offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, int mode, const double* dx,
                       const double* dy, const double* miterLimit, int options,
                       JunctionCallback callback, void* data, ObjGraphic** out);

@@ -154,9 +154,9 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
     }
     if (code == 0 && !force && mode != 2) {
         if (*out) {
-            (*out)->appendFrom(*source, {.deep = flags.deep});
+            (*out)->appendFrom(*source, {.items = flags.sourceItems});
         } else {
-            *out = new ObjGraphic(*source, flags.deep ? ItemCopy::Cloned : ItemCopy::Shared);
+            *out = new ObjGraphic(*source, flags.sourceItems);
         }
     }
     if (*out && (*out)->itemCount() == 0) {
@@ -173,7 +173,7 @@ bool ObjGraphic::offsetBothWays(double distance, double miterLimit, ObjGraphic**
     // itself and answers the band along its edges.
     ObjGraphic* grown = nullptr;
     if (offset(kJoinRound, kOffsetGrow, &distance, &distance, &miterLimit,
-               {.force = true, .deep = true}, &grown) != 0 ||
+               {.force = true, .sourceItems = ItemCopy::Cloned}, &grown) != 0 ||
         !grown) {
         Object::Release(grown);
         return false;
@@ -182,7 +182,7 @@ bool ObjGraphic::offsetBothWays(double distance, double miterLimit, ObjGraphic**
     g->updateBounds();
     ObjGraphic* shrunk = nullptr;
     if (g->offset(kJoinRound, kOffsetShrink, &distance, &distance, &miterLimit,
-                  {.force = true, .deep = true}, &shrunk) != 0 ||
+                  {.force = true, .sourceItems = ItemCopy::Cloned}, &shrunk) != 0 ||
         !shrunk) {
         Object::Release(shrunk);
         return false;
@@ -319,8 +319,8 @@ int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraph
 
 int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double* dy,
                               const double* miterLimit, int endKind, double dashPhase,
-                              const double* dashes, int32_t dashCount, bool force, bool deep,
-                              ObjGraphic** out, bool allOpen) {
+                              const double* dashes, int32_t dashCount, bool force,
+                              ItemCopy sourceItems, ObjGraphic** out, bool allOpen) {
     *out = nullptr;
     if (dashCount > 0 && dashes) {
         ObjGraphic* dashed = nullptr;
@@ -328,7 +328,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
         ObjRef<ObjGraphic> d = ObjRef<ObjGraphic>::adopt(dashed);
         if (code == 0 && d)
             return d->offsetOutline(join, mode, dx, dy, miterLimit, endKind, 0, nullptr, 0, force,
-                                    deep, out, false);
+                                    sourceItems, out, false);
         return code;
     }
     if (canOffsetDirectly(join, mode, *miterLimit, endKind)) {
@@ -355,7 +355,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
         code = open->offsetOpen(join, mode, dx, dy, miterLimit, endKind, &ro);
     ObjRef<ObjGraphic> openResult = ObjRef<ObjGraphic>::adopt(ro);
     if (code == 0 && closed->itemCount())
-        code = closed->offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, deep}, &rc);
+        code = closed->offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, sourceItems}, &rc);
     ObjRef<ObjGraphic> closedResult = ObjRef<ObjGraphic>::adopt(rc);
     if (code != 0)
         return code;

@@ -199,10 +199,10 @@ public:
     enum OffsetJoin : int { kJoinRound = 0, kJoinClipped = 1, kJoinMiter = 2 };
     enum OffsetMode : int { kOffsetShrink = 0, kOffsetGrow = 1, kOffsetBothHalves = 2 };
     // force: the distances as given (else at least 10, and modes 0 and 1 add the source items to
-    // the result); deep: the result holds copies of the items it keeps.
+    // the result); sourceItems: whether the result shares those items or holds clones.
     struct OffsetFlags {
         bool force = false;
-        bool deep = false;
+        ItemCopy sourceItems = ItemCopy::Shared;
     };
     // Closed outlines grown, shrunk or both ways by half.
     int offset(int join, int mode, const double* dx, const double* dy, const double* miterLimit,

@@ -257,7 +257,7 @@ int ObjPageGraphics::offset(const PageArea& a, double distance, bool grow, bool 
     ObjGraphic* result = nullptr;
     const int code = g->offset(roundCorners ? ObjMask::kJoinRound : ObjMask::kJoinMiter,
                                grow ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d, &d, &limit,
-                               {.force = true, .deep = true}, &result);
+                               {.force = true, .sourceItems = ItemCopy::Cloned}, &result);
     ObjRef<ObjGraphic> r = ObjRef<ObjGraphic>::adopt(result);
     if (code == 0 && r && r->itemCount() > 0) {
         r->updateBounds();

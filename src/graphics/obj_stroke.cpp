@@ -178,8 +178,8 @@ void ObjStroke::buildOutline() {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     auto strokeOf = [&](ObjGraphic& source, ObjGraphic** out) {
         return source.offsetOutline(joinKind, 2, &w, &w, &miter, endKind, phase,
-                                    dashCount ? dashes.data() : nullptr, dashCount, true, false,
-                                    out, !_closedRings);
+                                    dashCount ? dashes.data() : nullptr, dashCount, true,
+                                    ItemCopy::Shared, out, !_closedRings);
     };
     if (g && (g->itemCount() == 1 || (_stroked->charCount() == 1 && g->itemCount() > 0))) {
         code = strokeOf(*g, &result);

@@ -830,9 +830,9 @@ bool ColorLayer::offsetShape(double distance, int32_t mode) {
     const double d = std::fabs(distance);
     ObjGraphic* out = nullptr;
     const double miter = 5.0;
-    const int code =
-        mask_->offset(mode, distance > 0 ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d, &d,
-                      &miter, ObjMask::OffsetFlags{.force = true, .deep = true}, &out);
+    const int code = mask_->offset(
+        mode, distance > 0 ? ObjMask::kOffsetGrow : ObjMask::kOffsetShrink, &d, &d, &miter,
+        ObjMask::OffsetFlags{.force = true, .sourceItems = ItemCopy::Cloned}, &out);
     if (code == 0 && !out && distance < 0)
         return false; // shrunk away: nothing of the shape is left
     if (code != 0 || !out) {
