@@ -34,14 +34,14 @@ ObjGraphic::ObjGraphic(const ObjGraphic& source, ItemCopy items) {
     appendFrom(const_cast<ObjGraphic&>(source), {.items = items});
 }
 
-ObjGraphic::ObjGraphic(LC_PathSet& set, bool ranks) {
+ObjGraphic::ObjGraphic(LC_PathSet& set, Ranks ranks) {
     if (set.count > 0) {
         int32_t x0, y0, x1, y1;
         set.bounds(&x0, &y0, &x1, &y1);
         _bounds = new ObjRect(x0, y0, x1, y1);
     }
     addPathSetItems(set);
-    if (ranks)
+    if (ranks == Ranks::FromSet)
         ranksFromPathSet(set);
 }
 

@@ -66,7 +66,9 @@ public:
     // From content text run through a fresh interpreter.
     ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
     ObjGraphic(const ObjGraphic& source, ItemCopy items);
-    ObjGraphic(LC_PathSet& set, bool ranks);
+    // From a kernel path set, with no ranks or with the nesting ranks its paths carry.
+    enum class Ranks { None, FromSet };
+    ObjGraphic(LC_PathSet& set, Ranks ranks);
     explicit ObjGraphic(const ObjRect& r);
     // From a PDF array of polygons (x y numbers in points); normalised under the nonzero rule
     // when asked (emptied when that fails).

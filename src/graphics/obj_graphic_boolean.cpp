@@ -331,7 +331,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
             }
         }
         if (code == 0 && r && r->count > 0) {
-            auto* g = new ObjGraphic(*r, true);
+            auto* g = new ObjGraphic(*r, Ranks::FromSet);
             *out = g;
         }
     }

@@ -391,7 +391,7 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
                  : 1;
         if (code == 0) {
             if (r && r->count > 0) {
-                *out = new ObjGraphic(*r, true);
+                *out = new ObjGraphic(*r, Ranks::FromSet);
             }
             break;
         }

@@ -199,7 +199,7 @@ bool Type3Parse::inlineImage() {
             t.scale(0, 50.0 * a.height, 1, -1, true);
             t.scale(0, 0, 254.0 / 72.0 / a.width, 254.0 / 72.0 / a.height, true);
             t.concat(glyphUnits(state().matrix), true);
-            auto* shape = new ObjGraphic(*traced, false);
+            auto* shape = new ObjGraphic(*traced, ObjGraphic::Ranks::None);
             shape->dropBounds();
             shape->transform(t, EmptyItems::Kept);
             shape->updateBounds();

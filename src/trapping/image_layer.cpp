@@ -91,7 +91,7 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
             traced = mask->trace(&pool, v, false, insist);
         }
         if (traced && traced->count > 0) {
-            result = new ObjGraphic(*traced, true);
+            result = new ObjGraphic(*traced, ObjGraphic::Ranks::FromSet);
             result->transform(place, EmptyItems::Kept);
             result->updateBounds();
             if (result->itemCount() == 0) {

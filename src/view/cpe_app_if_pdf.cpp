@@ -168,7 +168,7 @@ ObjGraphic* ExportPolygonsAsGraphic(cPE_App_IF& appIF, bool closeAll) {
     }
     ObjGraphic* graphic = nullptr;
     if (!failed && set->count > 0)
-        graphic = new ObjGraphic(*set, true);
+        graphic = new ObjGraphic(*set, ObjGraphic::Ranks::FromSet);
     set->clear(true);
     set->~LC_PathSet();
     return graphic;
