@@ -70,9 +70,10 @@ public:
     enum class Ranks { None, FromSet };
     ObjGraphic(LC_PathSet& set, Ranks ranks);
     explicit ObjGraphic(const ObjRect& r);
-    // From a PDF array of polygons (x y numbers in points); normalised under the nonzero rule
-    // when asked (emptied when that fails).
-    ObjGraphic(CosObj polygons, bool normalise);
+    // From a PDF array of polygons (x y numbers in points): as stored, or normalised under the
+    // nonzero rule (emptied when that fails).
+    enum class PolygonRead { AsStored, Normalised };
+    ObjGraphic(CosObj polygons, PolygonRead read);
     ~ObjGraphic() override;
 
     // False when the coordinates run out, a point cannot be added, closing fails, a code is

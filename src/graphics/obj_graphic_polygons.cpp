@@ -12,7 +12,7 @@
 #include "graphics/obj_path.h"
 #include "pdf/cos/cos_access.h"
 
-ObjGraphic::ObjGraphic(CosObj array, bool normalise) {
+ObjGraphic::ObjGraphic(CosObj array, PolygonRead read) {
     pdfTry([&] {
         if (CosObjGetType(array) != CosArray)
             return;
@@ -43,7 +43,7 @@ ObjGraphic::ObjGraphic(CosObj array, bool normalise) {
                 _items.Add(path.get());
         }
     });
-    if (normalise && normalize({.nonzero = true}) != 0)
+    if (read == PolygonRead::Normalised && normalize({.nonzero = true}) != 0)
         clear();
     updateBounds();
 }

@@ -418,7 +418,8 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
                               : CosNewNull();
                     CosObj tz = recordGet(ref, "TZ");
                     if (CosObjGetType(tz) == CosArray) {
-                        zone = ObjRef<ObjGraphic>::adopt(new ObjGraphic(tz, false));
+                        zone = ObjRef<ObjGraphic>::adopt(
+                            new ObjGraphic(tz, ObjGraphic::PolygonRead::AsStored));
                         if (zone->itemCount() == 0)
                             zone = ObjRef<ObjGraphic>();
                         else

@@ -197,7 +197,7 @@ bool PDFTrap::readTrapZone(CosObj regions, int32_t index, ObjGraphic** zone) {
             index < int32_t(CosArrayLength(regions))) {
             CosObj tz = ticketGet(CosArrayGet(regions, index), "TZ");
             if (CosObjGetType(tz) == CosArray && CosArrayLength(tz) > 0) {
-                auto* g = new ObjGraphic(tz, false);
+                auto* g = new ObjGraphic(tz, ObjGraphic::PolygonRead::AsStored);
                 if (g->itemCount() > 0) {
                     g->updateBounds();
                     *zone = g;

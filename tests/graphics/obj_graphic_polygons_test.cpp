@@ -75,8 +75,8 @@ TEST_F(PolygonArrays, ShapesRoundTrip) {
     TestDoc d;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ObjRef<ObjGraphic> g =
-            ObjRef<ObjGraphic>::adopt(new ObjGraphic(polygonArray(d.cos(), c.in), false));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
+            new ObjGraphic(polygonArray(d.cos(), c.in), ObjGraphic::PolygonRead::AsStored));
         ASSERT_EQ(g->itemCount(), int32_t(c.in.size()));
         if (c.boxes) {
             ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(g->itemAt(0)->asBox(false));
@@ -117,12 +117,14 @@ TEST_F(PolygonArrays, NonNumbersAndNonArrays) {
     CosArrayPut(p, 5, integer(d.cos(), 10));
     CosArrayPut(outer, 0, name(d.cos(), "skipped"));
     CosArrayPut(outer, 1, p);
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(outer, true));
+    ObjRef<ObjGraphic> g =
+        ObjRef<ObjGraphic>::adopt(new ObjGraphic(outer, ObjGraphic::PolygonRead::Normalised));
     ASSERT_EQ(g->itemCount(), 1);
     const auto back = readBack(g->writePolygons(d.cos(), false));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].size(), 6u);
-    ObjRef<ObjGraphic> none = ObjRef<ObjGraphic>::adopt(new ObjGraphic(name(d.cos(), "n"), false));
+    ObjRef<ObjGraphic> none = ObjRef<ObjGraphic>::adopt(
+        new ObjGraphic(name(d.cos(), "n"), ObjGraphic::PolygonRead::AsStored));
     EXPECT_EQ(none->itemCount(), 0);
 }
 
@@ -130,7 +132,7 @@ TEST_F(PolygonArrays, WrittenArraysPassQpdf) {
     TestDoc d;
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
         polygonArray(d.cos(), {{0, 0, 100, 0, 100, 50, 0, 50}, {200, 200, 260.5, 210, 230, 300}}),
-        true));
+        ObjGraphic::PolygonRead::Normalised));
     ASSERT_EQ(g->itemCount(), 2);
     CosObj written = g->writePolygons(d.cos(), true);
     CosDictPutKeyString(d.page(0), "TrapZones", written);
