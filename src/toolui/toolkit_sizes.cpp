@@ -1,6 +1,7 @@
 #include "toolui/toolkit_sizes.h"
 
 #include <wx/display.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -8,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "toolui/dialog_wx_basic.h"
@@ -22,6 +24,8 @@ GtkWidget* widgetOf(wxWindow* window) {
 constexpr const char* kMeasured = "fp-measured";
 // The mark of a window measured before showing, to be laid out once shown.
 constexpr const char* kLayoutDue = "fp-layout-due";
+// The mark of a frame whose least width holds its whole tool bar.
+constexpr const char* kToolBarWhole = "fp-tool-bar-whole";
 
 // Raises each GTK control's best size not measured so far to GTK's own least size of it. The
 // toolkit measures a control once, when it is created, before GTK styled it (an entry 27 px high
@@ -68,6 +72,21 @@ void LayOutAll(wxWindow* window) {
             LayOutAll(c);
 }
 
+// The width a tool bar needs to show every tool on itself: GTK's natural width of the bar, and
+// what the toolkit's wrapping of it (a handle box) adds to its least width.
+int ToolBarWidth(wxToolBar* bar) {
+    GtkWidget* outer = widgetOf(bar);
+    GtkWidget* inner = outer;
+    while (inner && !GTK_IS_TOOLBAR(inner))
+        inner = GTK_IS_BIN(inner) ? gtk_bin_get_child(GTK_BIN(inner)) : nullptr;
+    if (!inner)
+        return 0;
+    int outerLeast = 0, least = 0, natural = 0;
+    gtk_widget_get_preferred_width(outer, &outerLeast, nullptr);
+    gtk_widget_get_preferred_width(inner, &least, &natural);
+    return natural + std::max(0, outerLeast - least);
+}
+
 // The window's size that gives its controls what they need.
 wxSize NeededSize(wxTopLevelWindow* top) {
     wxSize client(0, 0);
@@ -78,6 +97,10 @@ wxSize NeededSize(wxTopLevelWindow* top) {
             if (c->IsShown() && !c->IsTopLevel() && !dynamic_cast<wxToolBar*>(c) &&
                 !dynamic_cast<wxStatusBar*>(c))
                 client.IncTo(c->GetEffectiveMinSize());
+    if (auto* frame = dynamic_cast<wxFrame*>(top);
+        frame && g_object_get_data(G_OBJECT(widgetOf(top)), kToolBarWhole))
+        if (wxToolBar* bar = frame->GetToolBar(); bar && bar->IsShown())
+            client.x = std::max(client.x, ToolBarWidth(bar));
     return top->ClientToWindowSize(client);
 }
 
@@ -244,6 +267,11 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
     if (MeasureControlsAgain(window, false))
         g_object_set_data(G_OBJECT(widget), kLayoutDue, widget);
     GrowToNeeds(window);
+}
+
+void KeepToolBarWhole(wxFrame* frame) {
+    if (frame)
+        g_object_set_data(G_OBJECT(widgetOf(frame)), kToolBarWhole, frame);
 }
 
 void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks) {

@@ -14,6 +14,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxFrame;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -34,6 +35,12 @@ struct ToolkitSizeHooks {
 // window to those measures, to be laid out with them once shown: a window placed now is placed
 // at the size it will keep.
 void MeasureBeforeShowing(wxTopLevelWindow* window);
+
+// From now on the frame's least width is what its tool bar needs to show every tool on the bar
+// itself: narrower, GTK moves the last tools into the bar's overflow menu. The toolkit's best
+// size of a bar is GTK's least width, the overflow arrow's alone; the bar is measured as the
+// window's controls are, with the window realized.
+void KeepToolBarWhole(wxFrame* frame);
 
 // From now on, for the window's life, each layout GTK makes of it measures the controls not
 // measured so far (those of a notebook page first shown, controls added later) as above. Without

@@ -1365,6 +1365,45 @@ wxWindow* wxOf(GtkWidget* w) {
     return nullptr;
 }
 
+// The first text a widget shows: a label's, or the first of its children's.
+std::string labelText(GtkWidget* w) {
+    if (GTK_IS_LABEL(w))
+        return gtk_label_get_text(GTK_LABEL(w));
+    std::string text;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && text.empty(); l = l->next)
+            text = labelText(GTK_WIDGET(l->data));
+        g_list_free(children);
+    }
+    return text;
+}
+
+// The tools of the window's tool bar that GTK moved into the bar's overflow menu, as there is
+// no room for them on the bar: each by its control's kind and its tip or text. Separators and
+// spaces are no tools.
+std::string toolsInOverflow(GtkWidget* w) {
+    GtkToolbar* bar = w ? findToolBar(w) : nullptr;
+    std::string hidden;
+    for (int i = 0; bar && i < gtk_toolbar_get_n_items(bar); ++i) {
+        GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
+        if (GTK_IS_SEPARATOR_TOOL_ITEM(item) || !gtk_widget_get_visible(item) ||
+            gtk_widget_get_child_visible(item))
+            continue;
+        std::string name;
+        if (gchar* tip = gtk_widget_get_tooltip_text(item)) {
+            name = tip;
+            g_free(tip);
+        }
+        GtkWidget* control = gtk_bin_get_child(GTK_BIN(item));
+        if (name.empty() && control)
+            name = labelText(control);
+        const std::string kind = control ? G_OBJECT_TYPE_NAME(control) : G_OBJECT_TYPE_NAME(item);
+        hidden += kind + (name.empty() ? "" : " \"" + name + "\"") + "; ";
+    }
+    return hidden;
+}
+
 std::set<GtkWidget*> shownToplevels() {
     std::set<GtkWidget*> out;
     GList* all = gtk_window_list_toplevels();
@@ -1571,7 +1610,9 @@ TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
 // foot, as they took the host's main window for the document's and kept the place fitted to the
 // stored height after growing to their least size; the 3D preview lay over the menus; the
 // barcode editor reached past the screen's foot at 144 dpi). Versioning opens with its choice of
-// version files, the window checked here.
+// version files, the window checked here. The windows' tool bars have room for all their tools
+// (the compare window's help, and at 144 dpi its "start automatically" box, sat in the bar's
+// overflow menu).
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -1638,6 +1679,8 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                         << listProblems(top, a, imageStem + (std::strchr(item, ':') + 1), unsettled)
                         << "\n";
                     out << "unsettled." << item << "=" << unsettled << "\n";
+                    // Laid out as it opened, its tool bar holds every tool.
+                    out << "overflow." << item << "=" << toolsInOverflow(w) << "\n";
                 }
                 // The screen with the tool's window open over the host's.
                 const std::string image = fptest::binaryDir().string() +
@@ -1702,6 +1745,8 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                             << listProblems(top, a, imageStem + "VersioningFrame", unsettled)
                             << "\n";
                         out << "unsettled." << kVersioningFrame << "=" << unsettled << "\n";
+                        out << "overflow." << kVersioningFrame << "=" << toolsInOverflow(frame)
+                            << "\n";
                     }
                     pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
@@ -1740,6 +1785,15 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             EXPECT_EQ(misplacement(placed, area, doc, main), "")
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
             EXPECT_EQ(r[std::string("lists.") + item], "");
+            // Not yet asked of two windows. The barcode editor's bar (its device controls and
+            // configuration path after the page tools) is wider than the screen at 144 dpi: its
+            // tools need another home first. Page Assembly's help is in the menu at 144 dpi in
+            // German: widened for it, the window drew its destination page cut at the view's
+            // top (PAFrameTest.TheDestinationPageIsDrawnAsMutoolDrawsIt).
+            const bool barAsked = std::strcmp(item, "KRVS:BarcodeMenu21") != 0 &&
+                                  std::strcmp(item, "KRVS:PageAssMenu21") != 0;
+            if (barAsked)
+                EXPECT_EQ(r[std::string("overflow.") + item], "") << "no room on the bar";
             if (std::strcmp(item, "KRVS:Versioning21") != 0 &&
                 std::strcmp(item, kVersioningFrame) != 0)
                 EXPECT_EQ(r[std::string("late.") + item], "1 ");

@@ -34,6 +34,7 @@
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_frame_factory.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -165,6 +166,9 @@ void CMPFrame::InitFrame(AVDoc doc) {
     }
     UpdateTitle();
     SetMinSize(wxSize(500, 400));
+    // Room for the whole tool bar: narrower, its help and its "start automatically" box move
+    // into the bar's overflow menu.
+    KeepToolBarWhole(this);
     EnableControls();
     RegisterNotifications();
     frameSize_ = GetSize();
