@@ -59,7 +59,7 @@ struct View {
         int i = 0;
         for (const Box& b : boxes()) {
             auto* o = new GORect(dc, fill, line, GEVRect{b.x, b.y, b.w, b.h}, 0);
-            list.AddGraficObject(o, true);
+            list.AddGraficObject(o, GEVGoList::Stacking::OnTop);
             if (i++ < kDragged)
                 dragged.push_back(o);
         }

@@ -90,7 +90,7 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
         InvalidateAll();
         return;
     }
-    AddGraficObject(new GoDestPage(margin_, *manager_), false);
+    AddGraficObject(new GoDestPage(margin_, *manager_), GEVGoList::Stacking::Underneath);
     const GEVRect ext = get_Extends();
     const double x0 = ext.x, y0 = ext.y, W = ext.width, H = ext.height;
     double crop[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
@@ -107,7 +107,7 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
     for (const auto& g : guides) {
         auto* line = new GOAuxLine(dc, margin_, g[0], g[1]);
         line->selectable = false;
-        AddGraficObject(line, true);
+        AddGraficObject(line, GEVGoList::Stacking::OnTop);
     }
     pageMatrix_ = {1, 0, 0, -1, 0, H};
     SetExtent({0, 0, W + 2 * x0, H + 2 * y0}, false);
@@ -317,19 +317,20 @@ void BarcodeView::ShowAuxLines(int mode, GridSetList* grids) {
     GEVDeviceContext* dc = &get_DC();
     const GEVRect page = GetPageRect();
     if (mode == 1) {
-        AddGraficObject(new GOAuxLine(dc, margin_, {0, page.height / 2},
-                                      {page.width, page.height / 2}),
-                        true);
-        AddGraficObject(new GOAuxLine(dc, margin_, {page.width / 2, 0},
-                                      {page.width / 2, page.height}),
-                        true);
+        AddGraficObject(
+            new GOAuxLine(dc, margin_, {0, page.height / 2}, {page.width, page.height / 2}),
+            GEVGoList::Stacking::OnTop);
+        AddGraficObject(
+            new GOAuxLine(dc, margin_, {page.width / 2, 0}, {page.width / 2, page.height}),
+            GEVGoList::Stacking::OnTop);
     } else if (mode >= 2 && grids && manager_ && manager_->tool()) {
         GridData grid;
         if (grid.SelectSetByName(grids->GetSetName(mode - 2).c_str()))
             grid.ForEachPageBox(
                 manager_->tool(), manager_->currentPage(),
                 [&](double x0, double y0, double x1, double y1) {
-                    AddGraficObject(new GOAuxLine(dc, margin_, {x0, y0}, {x1, y1}), true);
+                    AddGraficObject(new GOAuxLine(dc, margin_, {x0, y0}, {x1, y1}),
+                                    GEVGoList::Stacking::OnTop);
                     return true;
                 },
                 3, 3, false);

@@ -301,7 +301,7 @@ void ImposedView::Rebuild() {
                 const int index = static_cast<int>(surfaces_.size());
                 auto* surface =
                     new GOImpoSurface(*sides[side], box, medium, at, index, sheet, side + 1);
-                AddGraficObject(surface, true);
+                AddGraficObject(surface, GEVGoList::Stacking::OnTop);
                 surfaces_.push_back(surface);
                 for (const PlacedObjectRec& o : sides[side]->vPlacedObjects) {
                     double box[4];
@@ -315,7 +315,7 @@ void ImposedView::Rebuild() {
                             elements.push_back(surface->ToView(e.data()));
                         placed->SetElements(std::move(elements));
                     }
-                    AddGraficObject(placed, true);
+                    AddGraficObject(placed, GEVGoList::Stacking::OnTop);
                 }
                 const GEVRect b = surface->GetBounds();
                 at.x += b.width + kGap;

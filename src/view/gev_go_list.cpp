@@ -18,9 +18,9 @@ GEVGoList::~GEVGoList() {
     Clear();
 }
 
-void GEVGoList::AddGraficObject(GEVGraficObject* object, bool append) {
+void GEVGoList::AddGraficObject(GEVGraficObject* object, Stacking stacking) {
     DBG_TRACE_SCOPE("GEVGoList::AddGraficObject");
-    if (append) {
+    if (stacking == Stacking::OnTop) {
         objects_.push_back(object);
     } else {
         objects_.push_front(object);

@@ -32,8 +32,10 @@ public:
     // Called by the handlers before the first change of a drag, scale or rotation.
     virtual void BeforeChange() {}
 
-    // append: on top; otherwise underneath everything.
-    void AddGraficObject(GEVGraficObject* object, bool append);
+    // Where a new object enters the drawing order: the end of the list is drawn last.
+    enum class Stacking { Underneath, OnTop };
+
+    void AddGraficObject(GEVGraficObject* object, Stacking stacking);
     void Clear();
     // Puts the object in front of the first object of that name (appends when there is none).
     void InsertBeforeName(GEVGraficObject* object, const std::wstring& name);

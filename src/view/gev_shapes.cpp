@@ -360,8 +360,9 @@ void GOLabel::Layout(GEVDeviceContext& dc) {
     const double ty = vOffset_ * h + 0.3 * h;
     GEVRect box{tx - margin_ * h, ty, w + 2 * margin_ * h, h};
     box.Inflate(0.3 * h);
-    inner_.AddGraficObject(new GORoundRect(dc, back, GEV::kLineNone, box, h, h), true);
-    inner_.AddGraficObject(new GOText(dc, font, {tx, ty}, text_), true);
+    inner_.AddGraficObject(new GORoundRect(dc, back, GEV::kLineNone, box, h, h),
+                           GEVGoList::Stacking::OnTop);
+    inner_.AddGraficObject(new GOText(dc, font, {tx, ty}, text_), GEVGoList::Stacking::OnTop);
 }
 
 void GOLabel::Draw(GEVDeviceContext& dc, const GEVRect& r) {

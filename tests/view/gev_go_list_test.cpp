@@ -59,7 +59,7 @@ TEST_F(GoList, DrawingGivesTheUpdateToTheObjectsItMeetsAndAPageItInDevicePixels)
     Drawn hidden(*dc, {0, 0, 4, 4}, true);
     hidden.visible = false;
     for (Drawn* d : {&page, &mark, &away, &hidden})
-        list.AddGraficObject(d, true);
+        list.AddGraficObject(d, GEVGoList::Stacking::OnTop);
     list.Draw(*dc, {0.5, 0.5, 1, 1});
     ASSERT_EQ(page.updates.size(), 1u);
     ASSERT_EQ(mark.updates.size(), 1u);
@@ -77,9 +77,9 @@ TEST_F(GoList, SelectionByPointFollowsTheModifiers) {
     GORect* a = rect(0, 0, 2, 2);
     GORect* b = rect(1, 1, 2, 2);
     GORect* c = rect(5, 5, 1, 1);
-    list.AddGraficObject(a, true);
-    list.AddGraficObject(b, true);
-    list.AddGraficObject(c, true);
+    list.AddGraficObject(a, GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(b, GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(c, GEVGoList::Stacking::OnTop);
     EXPECT_EQ(list.Select(*dc, {1.5, 1.5}, 0), b); // the one on top
     EXPECT_TRUE(b->selected);
     EXPECT_EQ(list.Select(*dc, {5.5, 5.5}, 0x3), c); // Shift adds
@@ -105,9 +105,9 @@ TEST_F(GoList, SelectionByRectangleTouchOrInside) {
     GORect* a = rect(0, 0, 2, 2);
     GORect* b = rect(1.9, 1.9, 1, 1);
     GORect* c = rect(3, 3, 1, 1);
-    list.AddGraficObject(a, true);
-    list.AddGraficObject(b, true);
-    list.AddGraficObject(c, true);
+    list.AddGraficObject(a, GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(b, GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(c, GEVGoList::Stacking::OnTop);
     list.Select(*dc, {1.95, 1.95, 1.5, 1.5}, true); // touches all three
     EXPECT_TRUE(a->selected && b->selected && c->selected);
     list.DeselectAll(*dc);
@@ -122,8 +122,8 @@ TEST_F(GoList, ExtentsFindAndDelete) {
         GEVGoList list(1); // not owning
         auto* a = new Counted(*dc, deaths);
         auto* b = new Counted(*dc, deaths);
-        list.AddGraficObject(a, true);
-        list.AddGraficObject(b, false);
+        list.AddGraficObject(a, GEVGoList::Stacking::OnTop);
+        list.AddGraficObject(b, GEVGoList::Stacking::Underneath);
         a->selectable = true;
         a->Select(*dc);
         a->Properties()[L"Page"] = 3;
@@ -139,8 +139,8 @@ TEST_F(GoList, ExtentsFindAndDelete) {
     }
     GEVGoList list;
     EXPECT_TRUE(list.get_Extends().IsEmpty());
-    list.AddGraficObject(rect(1, 1, 2, 2), true);
-    list.AddGraficObject(rect(-1, 4, 1, 1), true);
+    list.AddGraficObject(rect(1, 1, 2, 2), GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(rect(-1, 4, 1, 1), GEVGoList::Stacking::OnTop);
     const GEVRect e = list.get_Extends();
     EXPECT_DOUBLE_EQ(e.x, -1);
     EXPECT_DOUBLE_EQ(e.y, 1);
@@ -199,8 +199,8 @@ TEST_F(GoList, AlignmentSnapsToTheNearestTargetLines) {
     GORect* target = rect(3, 3, 2, 2);
     moving->selectable = true;
     moving->Select(*dc);
-    list.AddGraficObject(moving, true);
-    list.AddGraficObject(target, true);
+    list.AddGraficObject(moving, GEVGoList::Stacking::OnTop);
+    list.AddGraficObject(target, GEVGoList::Stacking::OnTop);
     GEVAlignHelper req;
     for (int i = 0; i < 3; ++i) {
         req.xEnable[i] = req.yEnable[i] = 1;

@@ -188,7 +188,8 @@ TEST_F(ViewTest, ZoomModes) {
 
 TEST_F(ViewTest, ObjectsArePaintedWhereTheMatricesPutThem) {
     const GEVRect page{0.5, 0.75, 1.25, 0.8};
-    view->AddGraficObject(new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, page, 0), true);
+    view->AddGraficObject(new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, page, 0),
+                          GEVGoList::Stacking::OnTop);
     struct Case {
         double zoom;
         GEVPoint scrollTo;
@@ -383,8 +384,8 @@ TEST_F(ViewTest, DragObjectMovesSnapsAndCancels) {
     auto* moving = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 1, 1}, 0);
     moving->movable = moving->selectable = moving->copyable = true;
     auto* target = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {4, 3, 1, 1}, 0);
-    view->AddGraficObject(moving, true);
-    view->AddGraficObject(target, true);
+    view->AddGraficObject(moving, GEVGoList::Stacking::OnTop);
+    view->AddGraficObject(target, GEVGoList::Stacking::OnTop);
     moving->Select(view->get_DC());
     Recorder rec;
     GEVDragObj drag;
@@ -432,7 +433,7 @@ TEST_F(ViewTest, ScaleByCornerEdgeAndCancel) {
     view->ScrollTo({0, 0}, false);
     auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
     r->selectable = r->scalable = true;
-    view->AddGraficObject(r, true);
+    view->AddGraficObject(r, GEVGoList::Stacking::OnTop);
     r->Select(view->get_DC());
     Recorder rec;
     GEVScaleObj scale;
@@ -630,7 +631,7 @@ TEST_F(ViewTest, RotateAboutTheOppositeCorner) {
     view->ScrollTo({0, 0}, false);
     auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
     r->selectable = r->rotatable = true;
-    view->AddGraficObject(r, true);
+    view->AddGraficObject(r, GEVGoList::Stacking::OnTop);
     Recorder rec;
     GEVRotateObj rotate;
     // Nothing selected: ends at once without a notification.

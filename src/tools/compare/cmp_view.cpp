@@ -350,7 +350,7 @@ void CMPView::Rebuild() {
     if (!docSet_)
         return;
     page_ = new GoCompPage(origin_, docSet_, resultFile_);
-    AddGraficObject(page_, true);
+    AddGraficObject(page_, GEVGoList::Stacking::OnTop);
     UpdatePage();
     if (resultFile_)
         AddClipBoxes(resultFile_, docSet_->boxA(), false);
@@ -393,7 +393,7 @@ void CMPView::AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], b
                               (clip[3] - clip[1]) / 72},
                              0);
         r->SetName(L"Rect");
-        AddGraficObject(r, true);
+        AddGraficObject(r, GEVGoList::Stacking::OnTop);
     }
 }
 

@@ -130,7 +130,7 @@ GOPage* PADestView::addPageFromForm(const GEVMatrix& m, int index) {
 GOMaskRect* PADestView::addMaskFromForm(const GEVMatrix& m, int index) {
     auto* mask = new GOMaskRect(get_DC(), margin_, viewMatrix_, manager_, index);
     mask->SetFromPlacement(m);
-    AddGraficObject(mask, true);
+    AddGraficObject(mask, GEVGoList::Stacking::OnTop);
     return mask;
 }
 
@@ -143,7 +143,7 @@ void PADestView::Rebuild() {
         return;
     }
     destPage_ = new GoPADestPage(margin_, manager_);
-    AddGraficObject(destPage_, true);
+    AddGraficObject(destPage_, GEVGoList::Stacking::OnTop);
     const GEVRect r = destPage_->GetBounds();
     double crop[4], trim[4];
     manager_->GetPageBox("CropBox", crop);
@@ -162,7 +162,7 @@ void PADestView::Rebuild() {
         auto* line = new GOAuxLine(&dc, margin_, a, b);
         line->selectable = false;
         line->movable = false;
-        AddGraficObject(line, true);
+        AddGraficObject(line, GEVGoList::Stacking::OnTop);
     }
     viewMatrix_ = {1, 0, 0, -1, 0, h};
     SetExtent({0, 0, w + 2 * r.x, h + 2 * r.y}, false);
@@ -233,11 +233,10 @@ void PADestView::BuildBullsEyes() {
     const double ys[5] = {r.y - 0.2, r.y + 0.35, r.y + r.height / 2, r.y + r.height - 0.35,
                           r.y + r.height + 0.2};
     for (int id = 0; id < 21; ++id)
-        bullsEyes_.AddGraficObject(new GOBullsEye(get_DC(),
-                                                  {xs[kPABullsEyes[id].column],
-                                                   ys[kPABullsEyes[id].row]},
-                                                  0.3, id),
-                                   true);
+        bullsEyes_.AddGraficObject(
+            new GOBullsEye(get_DC(), {xs[kPABullsEyes[id].column], ys[kPABullsEyes[id].row]}, 0.3,
+                           id),
+            GEVGoList::Stacking::OnTop);
 }
 
 void PADestView::OnDragEnter() {
@@ -429,7 +428,7 @@ GOMaskRect* PADestView::AddMaskRect(const GEVPoint& p, const MarkColor& colour) 
     auto* mask = new GOMaskRect(get_DC(), margin_, viewMatrix_, manager_, -1);
     placeNew(mask, p);
     mask->SetColor(colour);
-    AddGraficObject(mask, true);
+    AddGraficObject(mask, GEVGoList::Stacking::OnTop);
     mask->Select(get_DC());
     RedrawAll();
     send(L"UpdatePDFManager");
@@ -872,7 +871,7 @@ void PADestView::SetAuxLines(int choice, GridSetList* grids) {
             auto* line = new GOAuxLine(&dc, margin_, a, b);
             line->selectable = true;
             line->movable = true;
-            AddGraficObject(line, true);
+            AddGraficObject(line, GEVGoList::Stacking::OnTop);
         }
     } else if (choice >= 2 && grids && manager_ && manager_->tool()) {
         GridData grid;
@@ -884,7 +883,7 @@ void PADestView::SetAuxLines(int choice, GridSetList* grids) {
                     auto* line = new GOAuxLine(&dc, margin_, {x0, y0}, {x1, y1});
                     line->selectable = true;
                     line->movable = true;
-                    AddGraficObject(line, true);
+                    AddGraficObject(line, GEVGoList::Stacking::OnTop);
                     return true;
                 },
                 3, 3, false);

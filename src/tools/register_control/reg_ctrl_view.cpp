@@ -211,12 +211,12 @@ void RegCtrlView::AddPagePair(int front, int back, GEVPoint& p, PDFTool& boxes) 
         break;
     }
     auto* behind = new GoSKPage(get_DC(), q, doc_, L"", false, mirrorMode_, back);
-    AddGraficObject(behind, true);
+    AddGraficObject(behind, GEVGoList::Stacking::OnTop);
     const std::wstring label =
         L"-" + std::to_wstring(front + 1) + L"/" + std::to_wstring(back + 1) + L"-";
     auto* top = new GoSKPage(get_DC(), p, doc_, label, true, 1, front);
     top->SetTransparency(transparency_);
-    AddGraficObject(top, true);
+    AddGraficObject(top, GEVGoList::Stacking::OnTop);
     p.y = p.y + behind->GetBounds().height + start_.y;
 }
 

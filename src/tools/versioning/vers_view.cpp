@@ -233,7 +233,7 @@ void VersView::SetVersionData(VersionData* data) {
 
 void VersView::CreatePage() {
     page_ = new GoVersionPage(margin_, data_);
-    AddGraficObject(page_, true);
+    AddGraficObject(page_, GEVGoList::Stacking::OnTop);
     const GEVRect b = page_->GetBounds();
     SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, false);
 }

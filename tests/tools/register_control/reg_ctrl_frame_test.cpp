@@ -427,7 +427,7 @@ TEST_F(RegCtrlFrameTest, TheContextMenuHasTheZoomItemsAndOtherCommandsReachTheOb
     // Nothing under the click takes a command: the command goes nowhere.
     EXPECT_FALSE(view->OnMenuCommand(at, texts.GetId("IDS_MN_PROPERTIES")));
     auto* probe = new RegCommandProbe({at.x - 0.1, at.y - 0.1, 0.2, 0.2});
-    view->AddGraficObject(probe, true);
+    view->AddGraficObject(probe, GEVGoList::Stacking::OnTop);
     f->ContextMenuAt(client, false);
     EXPECT_EQ(probe->opened, 1);
     f->OnMenuId(texts.GetId("IDS_MN_PROPERTIES"));
