@@ -87,7 +87,7 @@ struct Opened {
     bool ok = false;
     explicit Opened(const fs::path& file) {
         costest::bindHost();
-        ok = base.openJT(OSPath(file.wstring()), false) == 1;
+        ok = base.openJT(OSPath(file.wstring()), KvPDF_Base::IfMissing::Fail) == 1;
         if (!ok)
             return;
         base.layout = JDF::JDFLayout(base.jdfDoc->GetJDFRoot().GetResourceByID("L1"));
@@ -286,7 +286,7 @@ void BM_WriterLayout(benchmark::State& state) {
         fptest::writeFile(file, seed);
         state.ResumeTiming();
         KvPDF_Writer w;
-        if (w.openJT(OSPath(file.wstring()), false) != 1) {
+        if (w.openJT(OSPath(file.wstring()), KvPDF_Base::IfMissing::Fail) != 1) {
             state.SkipWithError("open failed");
             break;
         }

@@ -86,7 +86,7 @@ int32_t ImpoDataWriter::putMarks(const OSPath& path, ImpoDataRec& params, JobDat
     KvPDF_Writer& w = writer();
     // A ticket that cannot be opened is an error of the write: the result step after this one
     // would otherwise write into no ticket at all.
-    if (!openTicketForWriting(w, path, true, kMarksName))
+    if (!openTicketForWriting(w, path, KvPDF_Base::IfMissing::Create, kMarksName))
         throwEngineError(L"Missing Path to JTF for write access", kMarksName, __LINE__);
     putMarkDocuments(w, params, job, result);
     if (!saveJT)

@@ -437,7 +437,7 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
     DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
               "Writing imposition parameters to file: " << path.getPath());
     KvPDF_Writer& w = writer();
-    if (!openTicketForWriting(w, path, true, kPutName))
+    if (!openTicketForWriting(w, path, KvPDF_Base::IfMissing::Create, kPutName))
         return 0;
     // Before the writer adds resources, whose new IDs then keep clear of the root's.
     w.keepJT_RootAttributes(job.vRootAttributes);

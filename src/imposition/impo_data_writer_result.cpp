@@ -23,7 +23,7 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job, bool
         DBG_TRACE(DBG::LEVEL_VERBOSE, name, referenceText);
         if (!w.setJDFDoc(job.reference, path))
             throwEngineError(L"Unable to set JDF Document reference", name, __LINE__);
-        if (!w.openJT(OSPath(), true))
+        if (!w.openJT(OSPath(), KvPDF_Base::IfMissing::Create))
             throwEngineError(L"Unable to setup result data for JDF Document reference", name,
                                __LINE__);
         return;
@@ -32,7 +32,9 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job, bool
         throwEngineError(L"Neither JT path nor Document references were specified", name,
                            __LINE__);
     DBG_TRACE(DBG::LEVEL_VERBOSE, name, fileText << path.getPath());
-    if (openTicket && !openTicketForWriting(w, path, openFlag != 0, name)) {
+    const auto missing =
+        openFlag != 0 ? KvPDF_Base::IfMissing::Create : KvPDF_Base::IfMissing::Fail;
+    if (openTicket && !openTicketForWriting(w, path, missing, name)) {
         DBG_TRACE(DBG::LEVEL_ERROR, name, "Missing Path to JTF for write access");
         DBG_TRACE(DBG::LEVEL_VERBOSE, name,
                   "(Currently only job ticket file support in this version)");

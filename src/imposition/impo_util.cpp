@@ -136,10 +136,10 @@ void checkImpoTemplateSheets(int64_t sheets, const char* function) {
                          function, __LINE__);
 }
 
-bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,
+bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, KvPDF_Base::IfMissing missing,
                           const char* function) {
     try {
-        return writer.openJT(path, openFlag) != 0;
+        return writer.openJT(path, missing) != 0;
     } catch (const std::exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, function,
                   "Unable to read the job ticket " << path.getPath() << ": " << e.what());

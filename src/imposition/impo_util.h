@@ -151,7 +151,7 @@ void checkImpoTemplateSheets(int64_t sheets, const char* function);
 
 // Opens the ticket file for writing; a ticket that cannot be read (damaged XML) is a ticket
 // that cannot be opened: its parser's text is logged at ERROR under the function's name.
-bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,
+bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, KvPDF_Base::IfMissing missing,
                           const char* function);
 
 // True when a path has a ".." step.

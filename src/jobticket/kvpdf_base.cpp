@@ -125,7 +125,7 @@ void KvPDF_Base::SetDebugLevel(int level, WString application) {
     DBG_TRACE_SCOPE("KvPDF_Base::SetDebugLevel");
 }
 
-int KvPDF_Base::openJT(OSPath path, bool create) {
+int KvPDF_Base::openJT(OSPath path, IfMissing missing) {
     DBG_TRACE_SCOPE("KvPDF_Base::openJT");
     OSPath local = OSPath::getLocalPath(path);
     if (!(local == path)) {
@@ -133,10 +133,10 @@ int KvPDF_Base::openJT(OSPath path, bool create) {
                   "Using >" << local.getPath() << "< instead of >" << path.getPath() << "<");
         path = local;
     }
-    return openJDF(path, nullptr, create);
+    return openJDF(path, nullptr, missing);
 }
 
-int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, bool create) {
+int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, IfMissing missing) {
     constexpr const char* kName = "KvPDF_Base::openJDF";
     DBG_TRACE_SCOPE(kName);
     pageProofTool = false;
@@ -152,7 +152,7 @@ int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, bool create) {
     pageDocTables = std::make_unique<PageDocTables>();
     if (!externalDoc) {
         const WString pathText(path.getPath());
-        if (!path.isFile() && create) {
+        if (!path.isFile() && missing == IfMissing::Create) {
             // The empty ticket is on disk before it is parsed.
             newJDF(false);
             saveJDFas(path);
@@ -314,7 +314,7 @@ int KvPDF_Base::openJDFText(const WString& xml) {
 int KvPDF_Base::setJDFDoc(JDFDoc* doc, OSPath path) {
     DBG_TRACE_SCOPE("KvPDF_Base::setJDFDoc");
     ticketFile = path;
-    const int result = openJDF(OSPath(), doc, false);
+    const int result = openJDF(OSPath(), doc, KvPDF_Base::IfMissing::Fail);
     // openJDF closes a ticket that was open, which forgets the path again.
     if (result == 1)
         ticketFile = path;

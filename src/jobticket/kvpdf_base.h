@@ -69,11 +69,15 @@ public:
     // Ticket document (opening, saving, closing).
 
     void SetDebugLevel(int level, JDF::WString application);
+    // What opening does when the ticket file is not there: the open fails, or an empty ticket
+    // is written to that path first and then opened.
+    enum class IfMissing { Fail, Create };
+
     // openJDF on the local form of path (OSPath::getLocalPath).
-    int openJT(OSPath path, bool create);
+    int openJT(OSPath path, IfMissing missing);
     // 1 when a ticket is open; 0 when no document could be made or parsed, and after a failed
     // analysis (the ticket is then closed). Throws RIRI::UPException JDF_ERROR on parser errors.
-    int openJDF(OSPath path, JDF::JDFDoc* doc, bool create);
+    int openJDF(OSPath path, JDF::JDFDoc* doc, IfMissing missing);
     int openJDF(JDF::WString path);
     // The ticket from its XML text (UTF-8 inside); a parser error throws RIRI::UPException
     // JDF_ERROR.
@@ -336,7 +340,7 @@ public:
     JDF::JDFResource sheetInfoResource;
     std::unique_ptr<JDF::vElement> sheetInfoLeaves;
 
-    // Renderer resources, looked up by openJDF(path, doc, create).
+    // Renderer resources, looked up by openJDF(path, doc, missing).
     JDF::JDFResource rendererFontPolicy;
     JDF::JDFResource rendererRenderingParams;
     JDF::JDFResource rendererImageSetterParams;

@@ -64,7 +64,7 @@ int KvPDF_Reader::openJT(OSPath path, WString xmlText) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "File not found: " << WString(path.getPath()));
             return 0;
         }
-        result = KvPDF_Base::openJT(path, false);
+        result = KvPDF_Base::openJT(path, KvPDF_Base::IfMissing::Fail);
     } else if (!xmlText.empty()) {
         result = openJDFText(xmlText);
     } else {

@@ -135,7 +135,7 @@ public:
     // by setJDFDoc is used (1). Declares the "KVX" prefix, gives the working node (the root, or
     // the first ProcessGroup below a Product root) its Types and Status when the ticket is new,
     // and adopts the resources the writers work on.
-    int openJT(OSPath path, bool createIfMissing);
+    int openJT(OSPath path, IfMissing missing);
     // A Modified audit on the working node naming resourceName; only with LayoutPreparationParams.
     int setJT_Audit(JDF::WString agent, JDF::WString second, JDF::WString resourceName);
     // Removes the Layout, marks run list, output partition, press media, transfer curves and

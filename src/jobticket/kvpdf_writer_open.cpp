@@ -150,12 +150,12 @@ JDFResource KvPDF_Writer::addLinkedResource(const WString& name, const WString& 
     return res;
 }
 
-int KvPDF_Writer::openJT(OSPath path, bool createIfMissing) {
+int KvPDF_Writer::openJT(OSPath path, IfMissing missing) {
     constexpr const char* kName = "KvPDF_Writer::openJT";
     DBG_TRACE_SCOPE(kName);
     int result = 1;
     if (!path.getPath().empty())
-        result = KvPDF_Base::openJT(path, createIfMissing);
+        result = KvPDF_Base::openJT(path, missing);
     if (result != 0)
         openedPath = WString(path.getPath());
     if (!jdfDoc)

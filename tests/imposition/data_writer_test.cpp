@@ -373,7 +373,7 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         // the ticket read stays as it was.
         const std::string before = fptest::readFile(file);
         RIRI::ImpoDataWriter w;
-        ASSERT_EQ(w.writer().openJT(OSPath(file.wstring()), true), 1);
+        ASSERT_EQ(w.writer().openJT(OSPath(file.wstring()), KvPDF_Base::IfMissing::Create), 1);
         fs::create_directory(dir / "taken");
         const OSPath target((dir / "taken").wstring());
         ImpoOutputRec r = oneSheetResult();

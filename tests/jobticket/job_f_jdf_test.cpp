@@ -49,7 +49,7 @@ struct TileTicket {
                 "Usage=\"Input\"/><TileLink rRef=\"T\" Usage=\"Input\"/></ResourceLinkPool>",
             std::string("Type=\"Combined\" Types=\"") + types + "\"");
         const fs::path file = writeTicket(dir.path(), "job.jdf", text);
-        EXPECT_EQ(base.openJT(OSPath(file.wstring()), false), 1);
+        EXPECT_EQ(base.openJT(OSPath(file.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         base.layout = JDF::JDFLayout(base.jdfDoc->GetJDFRoot().GetResourceByID("L"));
     }
     JDF::JDFResource tile() { return base.jdfDoc->GetJDFRoot().GetResourceByID("T"); }

@@ -57,7 +57,7 @@ struct LabelTicket {
                    "Usage=\"Input\"/><LayoutPreparationParamsLink rRef=\"LP\" Usage=\"Input\"/>" +
                    links + "</ResourceLinkPool>");
         writeTicket(dir.path(), "job.jdf", text);
-        EXPECT_EQ(base.openJT(OSPath(ticketFile.wstring()), false), 1);
+        EXPECT_EQ(base.openJT(OSPath(ticketFile.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         JDF::JDFNode root = base.jdfDoc->GetJDFRoot();
         base.layoutPreparationParams = root.GetResourceByID("LP");
         base.layout = JDF::JDFLayout(root.GetResourceByID("L"));

@@ -84,7 +84,7 @@ std::string describe(const ImpoLayoutContents& c) {
 
 // Caches the Layout the working node links, as the ticket reader does.
 void openWithLayout(KvPDF_Base& base, const fs::path& file) {
-    ASSERT_EQ(base.openJT(OSPath(file.wstring()), false), 1);
+    ASSERT_EQ(base.openJT(OSPath(file.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     ASSERT_NE(base.resolvedLinks, nullptr);
     for (const JDF::KElement& link : *base.resolvedLinks)
         if (link.GetNodeName() == "LayoutLink")

@@ -33,7 +33,7 @@ public:
         std::vector<std::string> args{"layout", file_.string(), "--seed", std::to_string(seed)};
         args.insert(args.end(), generator.begin(), generator.end());
         runTickets(args);
-        EXPECT_EQ(base.openJT(OSPath(file_.wstring()), false), 1);
+        EXPECT_EQ(base.openJT(OSPath(file_.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         JDF::JDFNode root = base.jdfDoc->GetJDFRoot();
         base.layout = JDF::JDFLayout(root.GetResourceByID("L1"));
         base.layoutPreparationParams = root.GetResourceByID("LPP1");

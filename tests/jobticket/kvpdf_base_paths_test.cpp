@@ -21,7 +21,7 @@ TEST(KvPDF_Base, ResolvesFileUrlsNextToTheTicket) {
     fptest::writeFile(dir / "jobs" / "label a.pdf", "%PDF-1.4\n");
     fptest::writeFile(dir / "up.pdf", "%PDF-1.4\n");
     KvPDF_Base base;
-    ASSERT_EQ(base.openJT(OSPath(ticketFile.wstring()), false), 1);
+    ASSERT_EQ(base.openJT(OSPath(ticketFile.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     struct Case {
         std::string uri;
         std::string searchPath;

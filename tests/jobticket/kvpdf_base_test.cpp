@@ -80,7 +80,7 @@ TEST(KvPDF_Base, CreatesAMissingTicketAndParsesItBack) {
     fptest::TempDir dir;
     const fs::path file = dir / "new.jdf";
     KvPDF_Base base;
-    EXPECT_EQ(base.openJT(osPath(file), true), 1);
+    EXPECT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Create), 1);
     ASSERT_NE(base.jdfDoc, nullptr);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(xmllintProblems(file), "");
@@ -96,7 +96,7 @@ TEST(KvPDF_Base, CreatesAMissingTicketAndParsesItBack) {
     EXPECT_EQ(base.pageDocTables, nullptr);
     EXPECT_TRUE(base.ticketPath.empty());
     // Without create a missing file is no ticket, and no exception.
-    EXPECT_EQ(base.openJT(osPath(dir / "absent.jdf"), false), 0);
+    EXPECT_EQ(base.openJT(osPath(dir / "absent.jdf"), KvPDF_Base::IfMissing::Fail), 0);
     EXPECT_EQ(base.jdfDoc, nullptr);
 }
 
@@ -136,7 +136,7 @@ TEST(KvPDF_Base, ParserErrorsThrowAndLeaveNoTicketOpen) {
         KvPDF_Base base;
         TraceCapture trace;
         try {
-            base.openJT(osPath(file), false);
+            base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail);
             ADD_FAILURE() << "no exception";
         } catch (const RIRI::UPException& e) {
             EXPECT_EQ(e.kind(), RIRI::UPException::JDF_ERROR);
@@ -183,7 +183,7 @@ TEST(KvPDF_Base, AnalysisFindsTheWorkingNodeAndItsResolvableLinks) {
                    "Type=\"Product\"");
         const fs::path file = writeTicket(dir.path(), "t.jdf", text);
         KvPDF_Base base;
-        ASSERT_EQ(base.openJT(osPath(file), false), 1);
+        ASSERT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
         ASSERT_NE(base.resolvedLinks, nullptr);
         // The missing Media is left out; the node's child node's links come along.
         ASSERT_EQ(base.resolvedLinks->size(), 2u);
@@ -200,7 +200,7 @@ TEST(KvPDF_Base, AFailedAnalysisClosesTheTicketAndAnswersZero) {
         writeTicket(dir.path(), "jmf.jdf", "<JMF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"/>");
     KvPDF_Base base;
     TraceCapture trace;
-    EXPECT_EQ(base.openJT(osPath(file), false), 0);
+    EXPECT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 0);
     EXPECT_EQ(base.jdfDoc, nullptr);
     EXPECT_TRUE(trace.has(L"could not be analysed"));
     // An external document that is not a ticket: setJDFDoc's caller sees the 0.
@@ -216,7 +216,7 @@ TEST(KvPDF_Base, UsesTheLocalFileOfAShareOfThisComputer) {
     const std::wstring unc = L"//" + DBG::toWide(DBG::computerName()) + L"/jobs/t.jdf";
     KvPDF_Base base;
     TraceCapture trace;
-    EXPECT_EQ(base.openJT(OSPath(unc), false), 1);
+    EXPECT_EQ(base.openJT(OSPath(unc), KvPDF_Base::IfMissing::Fail), 1);
     OSPath::setShareTable({});
     EXPECT_EQ(trace.count(L"Using >", L"TEST"), 1) << trace.all();
     EXPECT_TRUE(trace.has(L"< instead of >" + unc + L"<"));
@@ -296,7 +296,7 @@ TEST(KvPDF_Base, CleanupWritesTheCombinedProcessIndexes) {
     const fs::path file = writeTicket(
         dir.path(), "t.jdf", cleanupTicket("LayoutPreparation Imposition DigitalPrinting"));
     KvPDF_Base base;
-    ASSERT_EQ(base.openJT(osPath(file), false), 1);
+    ASSERT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
     cacheAll(base);
     for (int32_t* i : {&base.layoutPreparationIndex, &base.impositionIndex,
                        &base.colorSpaceConversionIndex, &base.interpretingIndex,
@@ -329,7 +329,7 @@ TEST(KvPDF_Base, CleanupRebuildsAnEmptyTypesList) {
     fptest::TempDir dir;
     const fs::path file = writeTicket(dir.path(), "t.jdf", cleanupTicket(""));
     KvPDF_Base base;
-    ASSERT_EQ(base.openJT(osPath(file), false), 1);
+    ASSERT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
     base.layout = JDF::JDFLayout(byID(base, "L"));
     base.impositionIndex = -1;
     base.cleanupJDF();
@@ -339,7 +339,7 @@ TEST(KvPDF_Base, CleanupRebuildsAnEmptyTypesList) {
 
     // With an index below 0 the groups are taken out, and no handle keeps the freed elements.
     KvPDF_Base other;
-    ASSERT_EQ(other.openJT(osPath(file), false), 1);
+    ASSERT_EQ(other.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
     cacheAll(other);
     other.jdfDoc->GetJDFRoot().RemoveAttribute("Types");
     for (int32_t* i : {&other.layoutPreparationIndex, &other.impositionIndex})
@@ -384,7 +384,7 @@ TEST(KvPDF_Base, EngineLayoutsAreReadOnlyFromLayoutFilesOrWithAncestors) {
         SCOPED_TRACE(c.file);
         const fs::path file = writeTicket(dir.path(), c.file, ticket(body(c.ancestors), c.tool));
         KvPDF_Base base;
-        ASSERT_EQ(base.openJT(osPath(file), false), 1);
+        ASSERT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
         base.layout = JDF::JDFLayout(byID(base, "L"));
         base.layoutPreparationParams = byID(base, "LP");
         if (c.cacheFolding) {
@@ -434,7 +434,7 @@ TEST(KvPDF_Base, SavesWholeFilesOrLeavesTheOldOne) {
     runTickets({"layout", file.string(), "--sheets", "3"});
     const std::string source = canonicalForm(file);
     KvPDF_Base base;
-    ASSERT_EQ(base.openJT(osPath(file), false), 1);
+    ASSERT_EQ(base.openJT(osPath(file), KvPDF_Base::IfMissing::Fail), 1);
     base.layout = JDF::JDFLayout(byID(base, "L1"));
     const fs::path out = dir / "saved.jdf";
     EXPECT_EQ(base.saveJTas(WString(out.string())), 1);

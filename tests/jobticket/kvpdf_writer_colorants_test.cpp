@@ -61,7 +61,7 @@ protected:
     fs::path open(const std::string& text) {
         writer_.closeJT();
         file_ = writeTicket(dir_.path(), "c" + std::to_string(count_++) + ".jdf", text);
-        EXPECT_EQ(writer_.openJT(OSPath(file_.wstring()), false), 1);
+        EXPECT_EQ(writer_.openJT(OSPath(file_.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         return file_;
     }
     void save() {

@@ -57,7 +57,7 @@ protected:
         reader_.closeJT();
         file_ = writeTicket(dir_.path(), "p" + std::to_string(count_++) + ".jdf", text);
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(file_.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(file_.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         setters(w);
         ASSERT_EQ(w.saveJT(), 1);
         ASSERT_EQ(xmllintProblems(file_), "");

@@ -114,7 +114,7 @@ const std::string kLayoutTicket = ticket(
 TEST_F(Writer, ANewTicketGetsItsProcessTypesStatusAndAuditPool) {
     KvPDF_Writer w;
     const fs::path p = file("new.jdf");
-    ASSERT_EQ(w.openJT(OSPath(p.wstring()), true), 1);
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Create), 1);
     EXPECT_EQ(w.openedPath, WString(p.wstring()));
     saveAndCheck(w, p);
     EXPECT_EQ(xp(p, "/jdf:JDF/@Type"), "Combined");
@@ -129,7 +129,7 @@ TEST_F(Writer, ANewTicketGetsItsProcessTypesStatusAndAuditPool) {
     w.closeJT();
     EXPECT_TRUE(w.openedPath.empty());
     // An empty path without a document changes nothing.
-    EXPECT_EQ(w.openJT(OSPath(), true), 1);
+    EXPECT_EQ(w.openJT(OSPath(), KvPDF_Base::IfMissing::Create), 1);
     EXPECT_EQ(w.jdfDoc, nullptr);
 }
 
@@ -149,7 +149,7 @@ TEST_F(Writer, ProductTicketsGetTheirIntentsAndTheProcessGroupTheTypes) {
         const fs::path p =
             write(std::string(c.name) + ".jdf", ticket(c.body, "Type=\"Product\""));
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         // Links come from the working node's subtree only.
         const std::size_t links = w.resolvedLinks ? w.resolvedLinks->size() : 0;
         EXPECT_EQ(links, std::string(c.name) == "product" ? 4u : 0u);
@@ -203,7 +203,7 @@ TEST_F(Writer, AdoptionFollowsTheLinks) {
                "</ResourceLinkPool>",
                "Type=\"Combined\" Types=\"LayoutPreparation Imposition\""));
     KvPDF_Writer w;
-    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     EXPECT_EQ(w.layoutPreparationParams.GetID(), "lp");
     EXPECT_EQ(w.layout.GetID(), "l1");
     ASSERT_NE(w.layoutLeaves, nullptr);
@@ -221,7 +221,7 @@ TEST_F(Writer, AdoptionFollowsTheLinks) {
 TEST_F(Writer, TheAuditNamesTheResourceGiven) {
     const fs::path p = write("audit.jdf", kLayoutTicket);
     KvPDF_Writer w;
-    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     EXPECT_EQ(w.setJT_Audit("Imposition Engine", "x", "LayoutPreparationParams"), 1);
     saveAndCheck(w, p);
     EXPECT_EQ(xp(p, "//jdf:Modified/jdf:Comment"), "LayoutPreparationParams");
@@ -241,7 +241,7 @@ TEST_F(Writer, TheImposedLayoutReadsBackThroughTheReader) {
     const fs::path p = write("layout.jdf", kLayoutTicket);
     {
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         writeEngineLayout(w, EngineJob());
         EXPECT_TRUE(w.pressMedia);
         saveAndCheck(w, p);
@@ -387,7 +387,7 @@ TEST_F(Writer, WritingAJobTwiceGivesTheTicketOfWritingItOnce) {
     const fs::path once = write("once.jdf", kJobTicket);
     {
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(once.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(once.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         writeWholeJob(w);
         w.setJT_Audit("Imposition Engine", "", "LayoutPreparationParams");
         saveAndCheck(w, once);
@@ -396,7 +396,7 @@ TEST_F(Writer, WritingAJobTwiceGivesTheTicketOfWritingItOnce) {
     fs::copy_file(once, twice);
     {
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(twice.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(twice.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         writeWholeJob(w);
         w.setJT_Audit("Imposition Engine", "", "LayoutPreparationParams");
         saveAndCheck(w, twice);
@@ -431,7 +431,7 @@ TEST_F(Writer, RemovingAnEarlierRunTakesOutWhatItAddedAndNothingElse) {
     const fs::path p = write("remove.jdf", kJobTicket);
     {
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         writeWholeJob(w);
         // A second node links the Layout too: the Layout goes once, both links go.
         JDF::JDFNode child = w.workingNode().AddJDFNode("Combined");
@@ -445,7 +445,7 @@ TEST_F(Writer, RemovingAnEarlierRunTakesOutWhatItAddedAndNothingElse) {
         ASSERT_TRUE(doc.Parse(WString(p.wstring())));
         KvPDF_Writer w;
         ASSERT_EQ(w.setJDFDoc(&doc, OSPath(p.wstring())), 1);
-        ASSERT_EQ(w.openJT(OSPath(), true), 1);
+        ASSERT_EQ(w.openJT(OSPath(), KvPDF_Base::IfMissing::Create), 1);
         EXPECT_EQ(w.removeJT_createdLayout(), 1);
         EXPECT_TRUE(w.layout.isNull());
         EXPECT_TRUE(w.marksRunList.isNull());
@@ -481,7 +481,7 @@ TEST_F(Writer, AnotherAgentsLayoutStaysAndIsModifiedInstead) {
         "Type=\"Combined\" Types=\"LayoutPreparation Imposition\"");
     const fs::path p = write("foreign.jdf", foreign);
     KvPDF_Writer w;
-    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     jttest::TraceCapture trace;
     LayoutModificationParams mod;
     EXPECT_FALSE(w.setJT_Layout("Mine", true, mod, ImpoLayoutParams()));
@@ -522,7 +522,7 @@ TEST_F(Writer, PagePrintJobsGetInlineMediaAndTheWorkStyleTable) {
         SCOPED_TRACE(c.workStyle);
         const fs::path p = write("ws" + std::to_string(n++) + ".jdf", kLayoutTicket);
         KvPDF_Writer w;
-        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
         EngineJob job;
         job.signatures = 1;
         job.sheets = 1;
@@ -554,7 +554,7 @@ TEST_F(Writer, ANestedLayoutBecomesPartitioned) {
         "Type=\"Combined\" Types=\"Imposition\"");
     const fs::path p = write("nested.jdf", nested);
     KvPDF_Writer w;
-    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     w.layout.ToNewLayout();
     saveAndCheck(w, p);
     EXPECT_EQ(xp(p, "//jdf:Layout[@ID]/@PartIDKeys"), "SignatureName SheetName Side");
