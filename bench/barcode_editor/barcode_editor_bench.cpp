@@ -63,7 +63,7 @@ struct PlacedPage {
         PDFTool scratch(nullptr, FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
         const double placement[6] = {1, 0, 0, 1, 20, 20};
-        ok = g && g->generate(scratch, nullptr, true) &&
+        ok = g && g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Reported) &&
              manager->AddBarcode(*qr, scratch, placement, 0) >= 0;
         if (ok) {
             manager->list()->SelectAll(false);
@@ -210,7 +210,7 @@ struct RecordsPage {
             d->SetMarkSet(manager->markSet());
             std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
             const double placement[6] = {1, 0, 0, 1, m.x, m.y};
-            if (!g || !g->generate(scratch, nullptr, true) ||
+            if (!g || !g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Reported) ||
                 manager->AddBarcode(*d, scratch, placement, scratch.numPages() - 1) < 0)
                 return;
         }

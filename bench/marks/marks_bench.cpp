@@ -90,7 +90,7 @@ void BM_PagesOfOneDocument(benchmark::State& state) {
             ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(c.type));
             d->SetContent(c.content.c_str());
             std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-            g->generate(tool, nullptr, false);
+            g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted);
         }
         // FP_BENCH_KEEP names a folder that keeps the document, to compare builds.
         if (const char* keep = std::getenv("FP_BENCH_KEEP")) {

@@ -42,7 +42,7 @@ bool placeMark(PDFTool& tool, int type, const char* content, int slot, double x,
         return false;
     d->SetRecordId(slot);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    return g && g->generate(tool, nullptr, false) &&
+    return g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted) &&
            doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, x, y);
 }
 
@@ -209,7 +209,7 @@ void BM_ImageMarkRun(benchmark::State& state) {
         mark->SetFieldSource("Logo");
         mark->SetMarkSet(&set);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-        bool ok = g && g->generate(tool, nullptr, false) &&
+        bool ok = g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted) &&
                   doctest::placePageAsForm(tool, tool.numPages() - 1, "BC1", 0, 200) &&
                   set.update(tool, nullptr) == records;
         const std::filesystem::path out = dir / "records.pdf";

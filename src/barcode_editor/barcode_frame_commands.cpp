@@ -418,7 +418,8 @@ void BarcodeFrame::DoPDFOut() {
                      nullptr, FilePath());
         tool.setDocInfo(creator.c_str(), producer.c_str(), title.c_str());
         const std::string fonts = cjkPath_.getPath().empty() ? std::string() : cjkPath_.nativePath();
-        ok = generator->generate(tool, fonts.empty() ? nullptr : fonts.c_str(), true) &&
+        ok = generator->generate(tool, fonts.empty() ? nullptr : fonts.c_str(),
+                                 BarcodeGenerator::SizeWarnings::Reported) &&
              PDDocGetNumPages(doc) > 0;
     }
     generator.reset();
@@ -563,8 +564,9 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
                 std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(copy.get()));
                 const std::string fonts =
                     cjkPath_.getPath().empty() ? std::string() : cjkPath_.nativePath();
-                if (g && scratch && g->generate(*scratch, fonts.empty() ? nullptr : fonts.c_str(),
-                                                false) &&
+                if (g && scratch &&
+                    g->generate(*scratch, fonts.empty() ? nullptr : fonts.c_str(),
+                                BarcodeGenerator::SizeWarnings::Omitted) &&
                     pageManager->AddBarcode(*copy, *scratch, points, scratch->numPages() - 1) >= 0)
                     ++placed;
             }

@@ -154,7 +154,8 @@ bool GOBarcode::CreateBarcode(bool replaced) {
         tool.deletePages(0, tool.numPages() - 1);
         CachedBitmap::Instance()->RemoveBmp(scratch_->getPDDoc());
     }
-    const bool ok = generator->generate(tool, fontPath_.c_str(), true);
+    const bool ok =
+        generator->generate(tool, fontPath_.c_str(), BarcodeGenerator::SizeWarnings::Reported);
     generator.reset();
     if (context_ && context_->info() && context_->info()->count() > 0)
         context_->ShowMessages(0);

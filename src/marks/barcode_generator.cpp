@@ -286,7 +286,7 @@ CosObj BarcodeGenerator::generateForm(PDFTool& tool, int32_t page, const double 
     const int32_t scratch = scratch_;
     scratch_ = page;
     form_ = &target;
-    const bool drawn = generate(tool, nullptr, false);
+    const bool drawn = generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted);
     form_ = nullptr;
     scratch_ = scratch;
     return drawn ? target.form : CosNewNull();
@@ -344,7 +344,7 @@ bool BarcodeGenerator::endForm(PDFTool& tool, PDFContentBuf& buf) {
 
 // The drawing sequence ---------------------------------------------------------------------------
 
-bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report) {
+bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, SizeWarnings warnings) {
     BarcodeData& d = *data_;
     const bool placeholder = d.IsPlaceholderOnly();
     std::string refusal;
@@ -411,7 +411,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
     buf.reset();
     if (!ok)
         return false;
-    if (report && tool.getInfo()) {
+    if (warnings == SizeWarnings::Reported && tool.getInfo()) {
         const bool w = d.FitsFixedWidth(), h = d.FitsFixedHeight();
         const uint16_t code = !w && !h ? kClipped : !w ? kClippedW : !h ? kClippedH : 0;
         if (code) {
@@ -977,7 +977,7 @@ BarcodeGenerator* BarcodeGenerator::Create(BarcodeData* data) {
     }
 }
 
-bool BarcodeGeneratorXObject::generate(PDFTool& tool, const char*, bool) {
+bool BarcodeGeneratorXObject::generate(PDFTool& tool, const char*, SizeWarnings) {
     PDFXObject* form = data_->GetImageXObject(&tool);
     if (!form || CosObjGetType(form->object()) == CosNull)
         return false;

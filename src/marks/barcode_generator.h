@@ -51,7 +51,11 @@ public:
     // font, when the run read that object before, is taken from the run instead of read again.
     static BarcodeData* ReadSettings(CosObj dict, PDFTool* tool = nullptr);
 
-    virtual bool generate(PDFTool& tool, const char* fontPath, bool report);
+    // Whether a drawing that does not fit the data's fixed width or height says so in the
+    // tool's AnyInfo.
+    enum class SizeWarnings { Omitted, Reported };
+
+    virtual bool generate(PDFTool& tool, const char* fontPath, SizeWarnings warnings);
     // Draws on the given page of the document, cleared first, instead of a new last page: a run
     // of many barcodes keeps one scratch page rather than editing the page tree per barcode.
     void useScratchPage(int32_t page) { scratch_ = page; }
@@ -194,7 +198,7 @@ public:
 class BarcodeGeneratorXObject : public BarcodeGenerator {
 public:
     using BarcodeGenerator::BarcodeGenerator;
-    bool generate(PDFTool& tool, const char* fontPath, bool report) override;
+    bool generate(PDFTool& tool, const char* fontPath, SizeWarnings warnings) override;
     bool drawsIntoForm() const override { return false; }
 };
 

@@ -156,7 +156,7 @@ bool BarcodePDFManager::MoveBarcode(int index, const double placement[6]) {
 
 int32_t BarcodePDFManager::drawScratch(PDFTool& scratch, BarcodeData& barcode) {
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(&barcode));
-    if (!g || !g->generate(scratch, nullptr, false))
+    if (!g || !g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
         return -1;
     return scratch.numPages() - 1;
 }

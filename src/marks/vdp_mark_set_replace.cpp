@@ -566,7 +566,8 @@ bool VDPMarkSet::placeMark(PDFTool& tool, BarcodeData& b, PDFXObjSet& forms, int
             });
         drawn = CosObjGetType(made) == CosStream;
     } else {
-        drawn = generator && generator->generate(tool, nullptr, false);
+        drawn = generator &&
+                generator->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted);
     }
     bool failed = !drawn;
     if (drawn && direct) {

@@ -813,7 +813,8 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
                     symbol->SetBackgroundColor(none, true);
             }
             std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(symbol.get()));
-            if (!generator || !generator->generate(doc, nullptr, false))
+            if (!generator ||
+                !generator->generate(doc, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
                 continue;
             // The symbol is drawn as a new last page of the marks file and taken from there as
             // a form.

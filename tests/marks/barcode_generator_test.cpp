@@ -49,12 +49,13 @@ struct Drawn {
 };
 
 // Draws the data as a new last page of the document.
-Drawn draw(PDFTool& tool, BarcodeData* data, bool report = false) {
+Drawn draw(PDFTool& tool, BarcodeData* data,
+           BarcodeGenerator::SizeWarnings warnings = BarcodeGenerator::SizeWarnings::Omitted) {
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data));
     Drawn d;
     if (!g)
         return d;
-    d.ok = g->generate(tool, nullptr, report);
+    d.ok = g->generate(tool, nullptr, warnings);
     d.page = tool.numPages() - 1;
     return d;
 }
@@ -414,7 +415,7 @@ TEST(BarcodeGenerator, ColoursStatesAndPlaceholders) {
     // A fixed width too small: drawn, with warning 1833 after success.
     ObjRef<BarcodeData> narrow = make(6, "Too wide for its box");
     narrow->SetFixedWidth(20);
-    ASSERT_TRUE(draw(tool, narrow.get(), true).ok);
+    ASSERT_TRUE(draw(tool, narrow.get(), BarcodeGenerator::SizeWarnings::Reported).ok);
     int severity = 0;
     uint16_t code = 0;
     info.getMessage(info.count() - 1, &severity, &code);
@@ -901,7 +902,8 @@ TEST(BarcodeGenerator, MultiByteTextFromTheCJKFontFile) {
         d->SetHorizontalAlignment(2);
         ASSERT_TRUE(d->SetContent(c.content));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-        ASSERT_TRUE(g->generate(tool, cjk.c_str(), false)) << c.set;
+        ASSERT_TRUE(g->generate(tool, cjk.c_str(), BarcodeGenerator::SizeWarnings::Omitted))
+            << c.set;
         pages.push_back(tool.numPages() - 1);
         PDFFont* font = d->GetFont().GetPDFFont();
         ASSERT_TRUE(font);
@@ -960,7 +962,7 @@ TEST(BarcodeGenerator, FontsOfOtherDocumentsAndMacRomanText) {
     d->GetFont().SetCharRange(32, 255);
     EXPECT_TRUE(d->GetFont().HasMacRomanEuro());
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     PDFFont* loaded = d->GetFont().GetPDFFont();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(CosObjGetDoc(loaded->object()), doc.cos()) << "a copy in the drawn document";
@@ -1057,7 +1059,7 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
         d->SetFontSize(12);
         ASSERT_TRUE(d->SetContent(c.content));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         pages.push_back(tool.numPages() - 1);
         EXPECT_TRUE(d->GetFont().GetPDFFont());
         EXPECT_EQ(d->GetFont().GetName(), stored);
@@ -1195,7 +1197,9 @@ TEST(BarcodeGenerator, ImagePagesGiveAFontWhoseNameClashesAFreshTag) {
             ASSERT_TRUE(mark->SetImageFile(FilePath(image.c_str())));
             mark->SetMarkSet(&set);
             std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
-            ASSERT_TRUE(g && g->generate(*dest.tool, nullptr, false)) << doctest::messages(dest.info);
+            ASSERT_TRUE(g &&
+                        g->generate(*dest.tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+                << doctest::messages(dest.info);
             ASSERT_EQ(dest.tool->numPages(), 2);
             doctest::saveCopy(*dest.tool, out);
             const doctest::FontRows rows = doctest::fontRows(out);
@@ -1236,7 +1240,8 @@ void placeLogoMark(PDFTool& tool, VDPMarkSet& set, const AnyInfo& info) {
     img->SetFieldSource("Logo");
     img->SetMarkSet(&set);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-    ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(info);
+    ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+        << doctest::messages(info);
     placeLastPageAsForm(tool, "BC1", 0, 200);
 }
 
@@ -1366,7 +1371,8 @@ void imageMarksOfARun(doctest::Maker maker) {
             text->SetFontSize(14);
             ASSERT_TRUE(text->SetContent("$[Name]"));
             std::unique_ptr<BarcodeGenerator> t(BarcodeGenerator::Create(text.get()));
-            ASSERT_TRUE(t->generate(tool, nullptr, false)) << doctest::messages(dest.info);
+            ASSERT_TRUE(t->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+                << doctest::messages(dest.info);
             placeLastPageAsForm(tool, "BC2", 20, 450);
             if (!c.templateFont) {
                 // A template form that carries the mark's settings and no font (as a placeholder
@@ -1586,7 +1592,7 @@ void drawTextMark(PDFTool& tool, const char* content) {
     text->SetFontSize(14);
     ASSERT_TRUE(text->SetContent(content));
     std::unique_ptr<BarcodeGenerator> t(BarcodeGenerator::Create(text.get()));
-    ASSERT_TRUE(t->generate(tool, nullptr, false));
+    ASSERT_TRUE(t->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
 }
 
 } // namespace
@@ -2270,7 +2276,8 @@ TEST(BarcodeGenerator, ImageMarksWithFontsInTheirResourcesTakeOneNamePerFont) {
         ASSERT_TRUE(mark->SetImageFile(FilePath(image.c_str())));
         mark->SetMarkSet(&set);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
-        ASSERT_TRUE(g && g->generate(*dest.tool, nullptr, false)) << doctest::messages(dest.info);
+        ASSERT_TRUE(g && g->generate(*dest.tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+            << doctest::messages(dest.info);
         ASSERT_EQ(dest.tool->numPages(), 2);
         doctest::saveCopy(*dest.tool, out);
     }

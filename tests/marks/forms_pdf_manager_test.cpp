@@ -370,7 +370,7 @@ TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
         EXPECT_TRUE(b->SetContent("$[Lot]"));
         b->SetRecordId(slot);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
-        EXPECT_TRUE(g->generate(scratch, nullptr, false));
+        EXPECT_TRUE(g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         const double at[6] = {1, 0, 0, 1, x, 500};
         return m.AddBarcode(*b, scratch, at, scratch.numPages() - 1);
     };
@@ -915,7 +915,7 @@ TEST(BarcodePDFManager, TextFontsMoveIntoTheDocument) {
     ASSERT_TRUE(b->SetContent("FONT-1"));
     b->SetShowText(true);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
-    ASSERT_TRUE(g->generate(scratch, nullptr, false));
+    ASSERT_TRUE(g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     PDFFont* font = b->GetFont().GetFontForDocument(nullptr);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(CosObjGetDoc(font->object()), scratchDoc.cos());
@@ -1023,7 +1023,8 @@ TEST(BarcodePDFManager, PlacedMarksGiveAFontWhoseNameClashesAFreshTag) {
             ASSERT_TRUE(data->SetContent("Charlie mark text"));
         }
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
-        ASSERT_TRUE(g && g->generate(scratch, nullptr, false)) << doctest::messages(scratchInfo);
+        ASSERT_TRUE(g && g->generate(scratch, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+            << doctest::messages(scratchInfo);
         ASSERT_EQ(scratch.numPages(), 1);
         doctest::saveCopy(scratch, alone);
         const doctest::FontRows markRows = doctest::fontRows(alone);

@@ -40,7 +40,7 @@ TEST(MarkFormSettings, StoredSettingsTellVariableAndFreeTextMarks) {
         ASSERT_TRUE(data);
         ASSERT_TRUE(data->SetContent(c.content));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
-        ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         CosObj page = doc.page(tool.numPages() - 1);
         MarkFormInfo mark;
         ASSERT_TRUE(readMarkForm(page, mark));

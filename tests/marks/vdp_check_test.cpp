@@ -154,7 +154,7 @@ TEST(VDPCheck, RecordCheckAndPlacements) {
         b->SetFixedHeight(80);
         b->SetShowText(false);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         const int32_t temp = tool.numPages() - 1;
         {
             PageHolder tp(tool.getPDDoc(), temp);
@@ -292,7 +292,7 @@ TEST(VDPCheck, RecordCheckCodesSeveritiesAndTexts) {
         if (c.setUp)
             c.setUp(*b);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(b.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         CosDoc cos = tool.getCosDoc();
         {
             PageHolder tp(tool.getPDDoc(), 1);

@@ -523,7 +523,7 @@ TEST(VDPMarkSet, StoredAlikeAsTheEditorReadsIt) {
     ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
     ASSERT_TRUE(qr->SetContent("$[Name]"));
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
-    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, 60, 60));
     VDPMarkSet stored(20);
     for (const char* name : {"Name", "Code", "City"})

@@ -52,7 +52,7 @@ void placeBarcode(PDFTool& tool, int type, const char* content, int slot, double
     d->SetRecordId(slot);
     d->SetShowText(showText);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, x, y));
 }
 
@@ -447,7 +447,7 @@ TEST(VDPReplace, BarcodeInsideThePageContent) {
     ASSERT_TRUE(d->SetContent("$[Name]"));
     d->SetShowText(false);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    ASSERT_TRUE(g && g->generate(*t.tool, nullptr, false));
+    ASSERT_TRUE(g && g->generate(*t.tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     CosDoc cos = t.tool->getCosDoc();
     {
         PageHolder tp(t.tool->getPDDoc(), 1);
@@ -521,7 +521,7 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
         ean->SetModuleWidth(1.0);
         ean->SetShowText(false);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(ean.get()));
-        ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     }
     for (int k = 1; k <= 1; ++k) {
         CosDoc cos = tool.getCosDoc();
@@ -776,7 +776,8 @@ with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
         d->SetFontSize(14);
         ASSERT_TRUE(d->SetContent("$[Name]"));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-        ASSERT_TRUE(g->generate(tool, c.charSet == 2 ? cjk.c_str() : nullptr, false));
+        ASSERT_TRUE(g->generate(tool, c.charSet == 2 ? cjk.c_str() : nullptr,
+                                BarcodeGenerator::SizeWarnings::Omitted));
         placeDrawnPage(tool);
         ASSERT_EQ(set.update(tool, nullptr), 2);
         ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
@@ -822,7 +823,7 @@ TEST(VDPReplace, ValuesStandAsTheyAreAndUnprintableRecordsAreReported) {
     d->SetFontSize(14);
     ASSERT_TRUE(d->SetContent("$[Name] / $[Payload]"));
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     placeDrawnPage(tool);
     ASSERT_EQ(set.update(tool, nullptr), 3);
     // The record check finds the same record, and nothing in the others.
@@ -929,7 +930,7 @@ void writeSymbolPdf(const fs::path& file, const char* text) {
     ASSERT_TRUE(d->SetContent(text));
     d->SetShowText(false);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     ASSERT_TRUE(tool.deletePages(0, 0));
     doc.save(file);
 }
@@ -969,7 +970,7 @@ protected:
         EXPECT_EQ(img->GetImageCount(), count);
         EXPECT_TRUE(img->UsesPlaceholder("Logo"));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         const int32_t temp = tool.numPages() - 1;
         CosDoc cos = tool.getCosDoc();
         {

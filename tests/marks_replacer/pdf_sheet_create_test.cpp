@@ -491,7 +491,8 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
         ASSERT_TRUE(qr->SetContent("$[JobName]"));
         qr->SetModuleWidth(2.0);
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
-        ASSERT_TRUE(g && g->generate(tool, nullptr, false)) << messagesOf(info_);
+        ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted))
+            << messagesOf(info_);
         const int32_t drawn = tool.numPages() - 1;
         {
             PageHolder from(tool.getPDDoc(), drawn);

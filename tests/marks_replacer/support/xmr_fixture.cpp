@@ -81,7 +81,7 @@ void placeBarcode(const std::filesystem::path& from, const std::filesystem::path
         qr->SetBarColor(MarkColor(barInk, all, 1.0), false);
     }
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
-    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
     const int32_t drawn = tool.numPages() - 1;
     {
         PageHolder symbol(tool.getPDDoc(), drawn);

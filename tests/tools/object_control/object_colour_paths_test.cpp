@@ -489,7 +489,7 @@ void openBarcodeForm(ObjSetup& s, const std::string& name, const std::string& mo
         ASSERT_TRUE(data);
         ASSERT_TRUE(data->SetContent(kBarcodeContent));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
-        ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
         doc.save(drawn);
     }
     openMade(s, name, R"(
