@@ -45,11 +45,12 @@ bool LayerData::transformSelection(const double m[6], const double* undoRect, bo
     PDFLayerList* list = layerList();
     if (!ready() || !list || selected_ <= 0 || !layerMatrixFinite(m))
         return false;
-    const bool wire = wireFrame();
+    // A page shown as wire frame applies no clip, so the clips stay where they are.
+    const PDFLayer::Clip clip = wireFrame() ? PDFLayer::Clip::Stays : PDFLayer::Clip::Follows;
     double old[4];
     std::copy(undoRect ? undoRect : box_, (undoRect ? undoRect : box_) + 4, old);
     recordUndo(old);
-    list->transformSelected(m, !wire);
+    list->transformSelected(m, clip);
     RedrawSelection(old, {.statusText = status, .store = true});
     if (first_) {
         const double* fm = first_->findMatrix();
@@ -145,7 +146,8 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
         if (first_->getBBox(b, {}))
             std::copy(b, b + 4, ref);
     }
-    const bool wire = wireFrame();
+    // A page shown as wire frame applies no clip, so the clips stay where they are.
+    const PDFLayer::Clip clip = wireFrame() ? PDFLayer::Clip::Stays : PDFLayer::Clip::Follows;
     recordUndo(box_);
     double old[4];
     std::copy(box_, box_ + 4, old);
@@ -177,7 +179,7 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
         if (tx == 0 && ty == 0)
             continue;
         const double m[6] = {1, 0, 0, 1, tx, ty};
-        l->transform(m, !wire);
+        l->transform(m, clip);
     }
     RedrawSelection(old, {.statusText = true, .store = true});
     return true;
@@ -380,7 +382,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     first_ = shape;
     if (clipTarget_) {
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        shape->setMatrix(identity, true);
+        shape->setMatrix(identity, PDFLayer::OwnPart::Forced);
         PDFLayerList* owner = list->findOwner(clipTarget_);
         if (!owner)
             owner = list;

@@ -127,7 +127,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
                 list->deselectAll();
                 if (clip) {
                     static const double identity[6] = {1, 0, 0, 1, 0, 0};
-                    shape->setMatrix(identity, true);
+                    shape->setMatrix(identity, PDFLayer::OwnPart::Forced);
                     PDFLayerList* owner = list->findOwner(clipTarget_);
                     clipTarget_->encloseInSaveRestore(owner ? *owner : *list, clipTarget_, shape);
                     clipTarget_ = nullptr;

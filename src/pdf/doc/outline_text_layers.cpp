@@ -186,7 +186,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         p->materializeFrom(text);
         p->selected = text->selected;
         if (applied)
-            p->setMatrix(kIdentityMatrix, true);
+            p->setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
         const bool afterOwnsMatrix = after && after->hasOwnMatrix();
         list.insert(p, text);
         for (PDFTextLayer* t : merged)
@@ -204,7 +204,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         else
             list.insert(new PDFBeginTextLayer(), p->next);
         if (applied && p->next && !afterOwnsMatrix)
-            p->next->setMatrix(former.data(), true);
+            p->next->setMatrix(former.data(), PDFLayer::OwnPart::Forced);
         l = p->next;
     }
     if (count > 0) {
@@ -253,7 +253,7 @@ PDFPathLayer* maskToPathLayer(const PagePath& outline, int renderMode, const dou
         new PDFPathLayer(outline.kinds.data(), int(outline.kinds.size()), outline.coords.data(),
                          int(outline.coords.size()), flags, nullptr, false);
     if (matrix)
-        p->setMatrix(matrix, true);
+        p->setMatrix(matrix, PDFLayer::OwnPart::Forced);
     return p;
 }
 

@@ -285,13 +285,13 @@ PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, 
     mask->materializeFrom(p);
     const double s = 72 / resolution;
     const double placed[6] = {bits.width * s, 0, 0, bits.height * s, bits.x0 * s, bits.y0 * s};
-    mask->setMatrix(placed, true);
+    mask->setMatrix(placed, PDFLayer::OwnPart::Forced);
     PDFLayer* after = p->next;
     const bool afterOwnsMatrix = after && after->hasOwnMatrix();
     list.insert(mask, p);
     list.remove(p);
     if (after && !afterOwnsMatrix)
-        after->setMatrix(m.data(), true);
+        after->setMatrix(m.data(), PDFLayer::OwnPart::Forced);
     return mask;
 }
 
@@ -442,8 +442,8 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
             thinner.width = line->width - own;
             PDFLayer* after = layer->next;
             if (after && !after->hasOwnLineState())
-                after->setLineState(&former, true);
-            layer->setLineState(&thinner, true);
+                after->setLineState(&former, PDFLayer::OwnPart::Forced);
+            layer->setLineState(&thinner, PDFLayer::OwnPart::Forced);
             return 1;
         }
         if (inkDensity(colors->fillSpace, colors->fill, inks, densities) < densityThreshold)

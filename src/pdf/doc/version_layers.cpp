@@ -141,7 +141,7 @@ bool cutUnit(PDFLayerList& list, const Unit& u, const PageArea& area, PageGraphi
     auto* clip = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
                                   int(path.coords.size()), 16, nullptr, false);
     // The outline is in page space: the clip undoes the unit's matrix.
-    clip->setMatrix(kIdentityMatrix, true);
+    clip->setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
     u.first->encloseInSaveRestore(list, u.last, clip);
     return true;
 }

@@ -598,7 +598,7 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
         const ASInt32 kinds[1] = {6};
         const double rect[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
         auto* clip = new PDFPathLayer(kinds, 1, rect, 4, 16, clipBox(), clipExact_);
-        clip->setMatrix(start_, false);
+        clip->setMatrix(start_, PDFLayer::OwnPart::IfGiven);
         list.insert(clip, this);
     }
     auto* restore = new PDFRestoreLayer();
@@ -612,8 +612,8 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
 
 // ---- Selection: an open form answers through its layers, a closed one as one object ----
 
-bool PDFFormLayer::transform(const double m[6], bool withClip) {
-    PDFLayer::transform(m, withClip);
+bool PDFFormLayer::transform(const double m[6], Clip clip) {
+    PDFLayer::transform(m, clip);
     list_.transformOwnParts(m, nullptr);
     double start[6];
     MultiplyMatrixReversed(start, m, start_);
@@ -710,13 +710,13 @@ bool PDFFormLayer::isSelectedOrHidden() {
     return true;
 }
 
-bool PDFFormLayer::transformIfSelected(const double m[6], bool withClip) {
+bool PDFFormLayer::transformIfSelected(const double m[6], Clip clip) {
     if (!selected)
         return false;
     if (isSelectedOrHidden())
-        return transform(m, withClip);
+        return transform(m, clip);
     if (list_.first) {
-        list_.transformSelected(m, withClip);
+        list_.transformSelected(m, clip);
         modified_ = true;
         bboxStale_ = true;
     }

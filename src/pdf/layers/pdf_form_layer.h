@@ -17,7 +17,7 @@ public:
                  bool withPatternList, bool clipExact);
     PDFLayer* clone() override;
     Kind getKind() override { return kForm; }
-    bool transform(const double m[6], bool withClip) override;
+    bool transform(const double m[6], Clip clip) override;
     bool transformOwnParts(const double m[6], const double* box) override;
     void deselect() override;
     bool toggleSelection(bool includeClips) override;
@@ -30,7 +30,7 @@ public:
     bool deselectInRect(const ASFixed rect[4], bool includeClips) override;
     bool callIfSelected(LayerCallback callback, void* data) override;
     bool isSelectedOrHidden() override;
-    bool transformIfSelected(const double m[6], bool withClip) override;
+    bool transformIfSelected(const double m[6], Clip clip) override;
     PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
                       bool includeClips) override;
     PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips) override;

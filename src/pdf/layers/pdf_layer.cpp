@@ -99,14 +99,14 @@ void PDFLayer::textPosition(PDFTextState& out) const {
 
 // ---- Own parts ----
 
-void PDFLayer::setMatrix(const double* m, bool force) {
-    if (!m && !force)
+void PDFLayer::setMatrix(const double* m, OwnPart own) {
+    if (!m && own == OwnPart::IfGiven)
         return;
     std::memcpy(editParts().matrix.edit()->data(), m ? m : kIdentityMatrix, 6 * sizeof(double));
 }
 
-void PDFLayer::setLineState(const PDFLineState* l, bool force) {
-    if (!l && !force)
+void PDFLayer::setLineState(const PDFLineState* l, OwnPart own) {
+    if (!l && own == OwnPart::IfGiven)
         return;
     if (l)
         editParts().line.assign(*l);
@@ -114,8 +114,8 @@ void PDFLayer::setLineState(const PDFLineState* l, bool force) {
         editParts().line.edit()->reset();
 }
 
-void PDFLayer::setColorState(const PDFColorState* c, bool force) {
-    if (!c && !force)
+void PDFLayer::setColorState(const PDFColorState* c, OwnPart own) {
+    if (!c && own == OwnPart::IfGiven)
         return;
     if (c)
         editParts().color.assign(*c);
@@ -123,8 +123,8 @@ void PDFLayer::setColorState(const PDFColorState* c, bool force) {
         editParts().color.edit()->reset();
 }
 
-void PDFLayer::setTextState(const PDFTextState* t, bool force) {
-    if (!t && !force)
+void PDFLayer::setTextState(const PDFTextState* t, OwnPart own) {
+    if (!t && own == OwnPart::IfGiven)
         return;
     if (t)
         editParts().text.assign(*t);
@@ -132,8 +132,8 @@ void PDFLayer::setTextState(const PDFTextState* t, bool force) {
         editParts().text.edit()->reset();
 }
 
-void PDFLayer::setGSExtParams(const PDFGSExtParams* e, bool force) {
-    if (!e && !force)
+void PDFLayer::setGSExtParams(const PDFGSExtParams* e, OwnPart own) {
+    if (!e && own == OwnPart::IfGiven)
         return;
     if (e)
         editParts().ext.assign(*e);
@@ -194,7 +194,7 @@ void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, boo
     if (full || !isMatrixNear(c.matrix, p.matrix, 1e-4, 1e-4)) {
         // No matrix change falls inside a text object: it goes on the BT layer.
         if (!full && previous && previous->getKind() == kBeginText)
-            previous->setMatrix(c.matrix, false);
+            previous->setMatrix(c.matrix, PDFLayer::OwnPart::IfGiven);
         else
             takePart(editParts().matrix, c.matrix, shared ? &shared->matrix : nullptr);
     }
@@ -264,13 +264,13 @@ void PDFLayer::adoptMissingParts(const PDFLayer* o) {
 
 void PDFLayer::materializeState() {
     if (!parts().matrix)
-        setMatrix(findMatrix(), false);
+        setMatrix(findMatrix(), PDFLayer::OwnPart::IfGiven);
     if (!parts().line)
-        setLineState(findLineState(), false);
+        setLineState(findLineState(), PDFLayer::OwnPart::IfGiven);
     if (!parts().color)
-        setColorState(findColorState(), false);
+        setColorState(findColorState(), PDFLayer::OwnPart::IfGiven);
     if (!parts().ext)
-        setGSExtParams(findGSExtParams(), false);
+        setGSExtParams(findGSExtParams(), PDFLayer::OwnPart::IfGiven);
     keepTextPosition();
 }
 
@@ -281,7 +281,7 @@ void PDFLayer::keepTextPosition() {
     // start: a later string keeps its place wherever it goes.
     PDFTextState at;
     textPosition(at);
-    setTextState(&at, false);
+    setTextState(&at, PDFLayer::OwnPart::IfGiven);
 }
 
 void PDFLayer::dropStateParts(bool withText) {
@@ -408,11 +408,11 @@ bool PDFLayer::writeShapeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
 }
 
 void PDFLayer::materializeFrom(const PDFLayer* other) {
-    setMatrix(other->findMatrix(), false);
-    setLineState(other->findLineState(), false);
-    setColorState(other->findColorState(), false);
-    setGSExtParams(other->findGSExtParams(), false);
+    setMatrix(other->findMatrix(), PDFLayer::OwnPart::IfGiven);
+    setLineState(other->findLineState(), PDFLayer::OwnPart::IfGiven);
+    setColorState(other->findColorState(), PDFLayer::OwnPart::IfGiven);
+    setGSExtParams(other->findGSExtParams(), PDFLayer::OwnPart::IfGiven);
     PDFTextState text;
     other->textPosition(text);
-    setTextState(&text, true);
+    setTextState(&text, PDFLayer::OwnPart::Forced);
 }

@@ -125,9 +125,10 @@ public:
 
     // The virtual operations this layer model carries so far, in their fixed relative order.
     virtual PDFLayer* clone() = 0;
-    // Moves the layer by a page-space matrix (applied after its own); withClip: the clip that
-    // governs it follows.
-    virtual bool transform(const double m[6], bool withClip);
+    // Whether the clip that governs a moved layer moves with it.
+    enum class Clip { Stays, Follows };
+    // Moves the layer by a page-space matrix (applied after its own).
+    virtual bool transform(const double m[6], Clip clip);
     // For a whole list: own matrix, clip box and soft-mask matrix times m.
     virtual bool transformOwnParts(const double m[6], const double* box);
     virtual bool absorbMatrix() { return false; }
@@ -164,7 +165,7 @@ public:
     virtual bool deselectInRect(const ASFixed rect[4], bool includeClips);
     virtual bool callIfSelected(LayerCallback callback, void* data);
     virtual bool isSelectedOrHidden() { return selected || !isPainted(); }
-    virtual bool transformIfSelected(const double m[6], bool withClip);
+    virtual bool transformIfSelected(const double m[6], Clip clip);
     virtual PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
                               bool includeClips);
     virtual PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips);
@@ -399,12 +400,14 @@ public:
     // shown by the layers between its owner and this one.
     void textPosition(PDFTextState& out) const;
 
-    // Own parts (source null and force: the initial value).
-    void setMatrix(const double* m, bool force);
-    void setLineState(const PDFLineState* l, bool force);
-    void setColorState(const PDFColorState* c, bool force);
-    void setTextState(const PDFTextState* t, bool force);
-    void setGSExtParams(const PDFGSExtParams* e, bool force);
+    // Own parts. A given source is copied; without one, IfGiven leaves the layer as it is and
+    // Forced gives it the part's initial value.
+    enum class OwnPart { IfGiven, Forced };
+    void setMatrix(const double* m, OwnPart own);
+    void setLineState(const PDFLineState* l, OwnPart own);
+    void setColorState(const PDFColorState* c, OwnPart own);
+    void setTextState(const PDFTextState* t, OwnPart own);
+    void setGSExtParams(const PDFGSExtParams* e, OwnPart own);
 
     // The parts last handed out while a list is built, latest first; a layer taking identical
     // values shares one of them instead of a copy of its own. Four of each kind: a Q layer

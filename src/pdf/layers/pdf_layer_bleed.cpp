@@ -133,7 +133,7 @@ void PDFLayer::insertBleedCopy(PDFLayerList& list, int n, const double* rects, d
     tag.pushName(ASAtomFromString("KRVS_Bleed"));
     list.insert(new PDFBeginMarkLayer(ASAtomFromString("BMC"), &tag), before);
     auto* save = new PDFSaveLayer();
-    save->setMatrix(m, true);
+    save->setMatrix(m, PDFLayer::OwnPart::Forced);
     list.insert(save, before);
     std::vector<ASInt32> kinds(static_cast<size_t>(n), 6);
     std::vector<double> coords;
@@ -143,15 +143,15 @@ void PDFLayer::insertBleedCopy(PDFLayerList& list, int n, const double* rects, d
     }
     auto* clip = new PDFPathLayer(kinds.data(), n, coords.data(), static_cast<int>(coords.size()),
                                   16, nullptr, false);
-    clip->setMatrix(kIdentityMatrix, true);
+    clip->setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
     list.insert(clip, before);
     PDFLayer* copy = clone();
-    copy->setMatrix(m, true);
+    copy->setMatrix(m, PDFLayer::OwnPart::Forced);
     list.insert(copy, before);
     const double t[6] = {sx, 0, 0, sy, tx, ty};
-    copy->transform(t, false);
+    copy->transform(t, PDFLayer::Clip::Stays);
     auto* restore = new PDFRestoreLayer();
-    restore->setMatrix(m, true);
+    restore->setMatrix(m, PDFLayer::OwnPart::Forced);
     list.insert(restore, before);
     list.insert(new PDFEndMarkLayer(), before);
 }
@@ -701,7 +701,7 @@ bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double*
                            m[3] * hgt,
                            m[0] * u[0] + m[2] * u[1] + m[4],
                            m[1] * u[0] + m[3] * u[1] + m[5]};
-    setMatrix(own, true);
+    setMatrix(own, PDFLayer::OwnPart::Forced);
     return true;
 }
 

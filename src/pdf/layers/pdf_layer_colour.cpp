@@ -283,9 +283,9 @@ bool PDFLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
         return false;
     // The layers after it that take their colours from it keep them as they were.
     if (next && !next->hasOwnColorState())
-        next->setColorState(findColorState(), false);
+        next->setColorState(findColorState(), PDFLayer::OwnPart::IfGiven);
     if (!hasOwnColorState())
-        setColorState(findColorState(), true);
+        setColorState(findColorState(), PDFLayer::OwnPart::Forced);
     PDFColorState* c = ownColorState();
     if (!c)
         return false;
@@ -369,11 +369,11 @@ bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colora
 bool PDFLayer::setColor(bool fill, PDFCSpace& space, const ASFixed* values) {
     if (next && !next->parts().color) {
         if (const PDFColorState* old = findColorState())
-            next->setColorState(old, false);
+            next->setColorState(old, PDFLayer::OwnPart::IfGiven);
     }
     if (!parts().color) {
         const PDFColorState* eff = findColorState();
-        setColorState(eff, eff == nullptr);
+        setColorState(eff, PDFLayer::OwnPart::Forced);
     }
     PDFColorState* own = editParts().color.edit();
     PDFCSpace& target = fill ? own->fillSpace : own->strokeSpace;
@@ -390,9 +390,9 @@ bool PDFLayer::addExtGState(ASAtom name, CosObj dict) {
     if (e && e->appliedCount() > 0 && e->appliedName(e->appliedCount() - 1) == name)
         return false;
     if (next && !next->parts().ext && e)
-        next->setGSExtParams(e, false);
+        next->setGSExtParams(e, PDFLayer::OwnPart::IfGiven);
     if (!parts().ext)
-        setGSExtParams(e, e == nullptr);
+        setGSExtParams(e, PDFLayer::OwnPart::Forced);
     editParts().ext.edit()->apply(name, dict, findMatrix());
     return true;
 }
@@ -926,9 +926,9 @@ bool PDFLayer::setOverprintMode(CosObj resources, int mode) {
         return false;
     const PDFGSExtParams old(*effective);
     if (!parts().ext)
-        setGSExtParams(&old, false);
+        setGSExtParams(&old, PDFLayer::OwnPart::IfGiven);
     if (next && !next->hasOwnGSExtParams())
-        next->setGSExtParams(&old, false);
+        next->setGSExtParams(&old, PDFLayer::OwnPart::IfGiven);
     // Where the next layer does not set the mode itself, every later layer that writes its own
     // ExtGState part states its present mode, so the change ends here.
     if (next) {

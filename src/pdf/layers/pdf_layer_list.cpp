@@ -466,10 +466,10 @@ void PDFLayerList::prependClipRect(const ASFixed box[4]) {
                               (box[1] - box[3]) / 65536.0};
     auto* clip = new PDFPathLayer(kinds, 1, coords, 4, 16, nullptr, true);
     PDFGState fresh;
-    clip->setMatrix(fresh.matrix, false);
-    clip->setLineState(&fresh.line, false);
-    clip->setColorState(&fresh.color, false);
-    clip->setGSExtParams(&fresh.ext, false);
+    clip->setMatrix(fresh.matrix, PDFLayer::OwnPart::IfGiven);
+    clip->setLineState(&fresh.line, PDFLayer::OwnPart::IfGiven);
+    clip->setColorState(&fresh.color, PDFLayer::OwnPart::IfGiven);
+    clip->setGSExtParams(&fresh.ext, PDFLayer::OwnPart::IfGiven);
     PDFLayer* oldFirst = first;
     insert(clip, oldFirst);
     // The layers after it keep their own look: the first one carries the complete state.
@@ -621,14 +621,14 @@ PDFLayer* PDFLayerList::getColorAt(PDFCSpace& space, ASFixed* components, const 
     return nullptr;
 }
 
-int PDFLayerList::transformSelected(const double m[6], bool withClip) {
+int PDFLayerList::transformSelected(const double m[6], PDFLayer::Clip clip) {
     int n = 0;
     for (PDFLayer* l = first; l; l = l->next) {
         // A layer moving with its clips first takes its own copies of the clips it shares with
         // layers that stay.
-        if (withClip && l->selected && l->isSelectedOrHidden())
+        if (clip == PDFLayer::Clip::Follows && l->selected && l->isSelectedOrHidden())
             l->takeOwnClips(*this);
-        if (l->transformIfSelected(m, withClip))
+        if (l->transformIfSelected(m, clip))
             ++n;
     }
     return n;

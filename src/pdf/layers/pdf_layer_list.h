@@ -119,7 +119,7 @@ public:
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t);
     // Moves the selected layers (forms with selected content move that content).
-    int transformSelected(const double m[6], bool withClip);
+    int transformSelected(const double m[6], PDFLayer::Clip clip);
     void transformOwnParts(const double m[6], const double* box);
 
     // Ink passes.

@@ -78,7 +78,7 @@ bool PDFLayerList::duplicateSelected() {
             // it started after the source.
             PDFTextState start;
             l->textPosition(start);
-            copy->setTextState(&start, false);
+            copy->setTextState(&start, PDFLayer::OwnPart::IfGiven);
         }
         insert(copy, l->next);
         l->selected = false;
@@ -307,10 +307,10 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
             continue;
         auto* save = new PDFSaveLayer();
         insert(save, l);
-        save->setMatrix(save->findMatrix(), false);
+        save->setMatrix(save->findMatrix(), PDFLayer::OwnPart::IfGiven);
         auto* restore = new PDFRestoreLayer();
         insert(restore, l->next);
-        restore->setMatrix(save->findMatrix(), false);
+        restore->setMatrix(save->findMatrix(), PDFLayer::OwnPart::IfGiven);
         // In content order, the outermost first.
         PDFLayer::insertClipCopies(*this, {clips.rbegin(), clips.rend()}, l);
     }

@@ -126,7 +126,7 @@ void PDFLayer::encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer
         list.insert(restore, after);
     }
     if (!parts().matrix && clip->parts().matrix)
-        setMatrix(findMatrix(), true);
+        setMatrix(findMatrix(), PDFLayer::OwnPart::Forced);
     list.insert(clip, this);
     clipExact_ = clipExact_ && clip->isRectangular();
     ASFixed box[4];
@@ -140,7 +140,7 @@ void PDFLayer::transformClip(const double m[6]) {
         l = l->previous;
     if (!l || l->getKind() == kRestore || !l->isClip())
         return;
-    l->transform(m, true);
+    l->transform(m, PDFLayer::Clip::Follows);
     clipExact_ = clipExact_ && isAxisAligned(m);
     if (clip_)
         transformFixedBox(clip_.edit()->data(), m);
@@ -158,12 +158,12 @@ std::vector<PDFLayer*> PDFLayer::governingClips() const {
 
 PDFLayer* PDFLayer::copyClip() {
     PDFLayer* copy = clone();
-    copy->setMatrix(findMatrix(), true);
+    copy->setMatrix(findMatrix(), PDFLayer::OwnPart::Forced);
     if (getKind() == kText) {
         // The copy stands in a text object of its own: it takes the font, mode and position.
         PDFTextState at;
         textPosition(at);
-        copy->setTextState(&at, false);
+        copy->setTextState(&at, PDFLayer::OwnPart::IfGiven);
     }
     copy->removeFill();
     copy->removeStroke();
@@ -412,26 +412,26 @@ bool PDFLayer::takeOwnClips(PDFLayerList& list) {
     return true;
 }
 
-bool PDFLayer::transform(const double t[6], bool withClip) {
+bool PDFLayer::transform(const double t[6], Clip clip) {
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     const PDFGSExtParams* e = findGSExtParams();
     const double* c = findMatrix();
     double current[6];
     std::copy(c ? c : identity, (c ? c : identity) + 6, current);
     if (next && !next->parts().matrix)
-        next->setMatrix(current, true);
+        next->setMatrix(current, PDFLayer::OwnPart::Forced);
     double product[6];
     MultiplyMatrixReversed(product, t, current);
-    setMatrix(product, true);
-    if (withClip)
+    setMatrix(product, PDFLayer::OwnPart::Forced);
+    if (clip == Clip::Follows)
         transformClip(t);
     if (isAxisAligned(product))
         absorbMatrix();
     if (e && CosObjGetType(e->object(PDFGSExtParams::kSMask)) == CosDict) {
         if (next && !next->parts().ext)
-            next->setGSExtParams(e, false);
+            next->setGSExtParams(e, PDFLayer::OwnPart::IfGiven);
         if (!parts().ext)
-            setGSExtParams(e, false);
+            setGSExtParams(e, PDFLayer::OwnPart::IfGiven);
         double sm[6];
         MultiplyMatrixReversed(sm, t, parts().ext->softMaskMatrix());
         editParts().ext.edit()->setSoftMaskMatrix(sm);
@@ -443,7 +443,7 @@ bool PDFLayer::transformOwnParts(const double t[6], const double*) {
     if (parts().matrix) {
         double product[6];
         MultiplyMatrixReversed(product, t, parts().matrix->data());
-        setMatrix(product, false);
+        setMatrix(product, PDFLayer::OwnPart::IfGiven);
     }
     clipExact_ = clipExact_ && isAxisAligned(t);
     if (clip_)
@@ -553,8 +553,8 @@ bool PDFLayer::callIfSelected(LayerCallback callback, void* data) {
     return selected;
 }
 
-bool PDFLayer::transformIfSelected(const double m[6], bool withClip) {
-    return selected && transform(m, withClip);
+bool PDFLayer::transformIfSelected(const double m[6], Clip clip) {
+    return selected && transform(m, clip);
 }
 
 PDFLayer* PDFLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],

@@ -85,7 +85,7 @@ bool PDFLayer::writeState(WriteContext& ctx) {
             PDFLineState def;
             ok = out.line.write(*ctx.buffer, &def) && ok;
             if (!parts().line)
-                setLineState(findLineState(), false);
+                setLineState(findLineState(), PDFLayer::OwnPart::IfGiven);
         }
     }
     if (!ok)

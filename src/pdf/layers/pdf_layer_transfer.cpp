@@ -277,7 +277,7 @@ bool PDFLayerList::applyTransfers(CosDoc doc, CosObj resources, TransferRecordLi
                                   const char* data) {
     for (PDFLayer* l = first; l; l = l->next)
         if (l->usesColorState() && l->isPainted() && !l->hasOwnColorState() && l->findColorState())
-            l->setColorState(l->findColorState(), false);
+            l->setColorState(l->findColorState(), PDFLayer::OwnPart::IfGiven);
     for (PDFLayer* l = first; l; l = l->next)
         if (!l->applyTransfer(doc, resources, records, data))
             return false;
@@ -317,7 +317,7 @@ int PDFLayerList::applyHalftones(CosObj resources, const HalftoneGroup& group, b
                 continue;
             // The screen in force before the selection returns after it.
             if (!after->hasOwnGSExtParams())
-                after->setGSExtParams(after->findGSExtParams(), true);
+                after->setGSExtParams(after->findGSExtParams(), PDFLayer::OwnPart::Forced);
             PDFGSExtParams* e = after->ownGSExtParams();
             if (e && !e->hasHalftone(true))
                 e->apply(fallback->name(), fallback->object(), nullptr);

@@ -43,14 +43,14 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     const bool extChanged = !e || !oldExt.isEqual(g.ext, {});
     if (next) {
         if (matrixChanged && !next->parts().matrix)
-            next->setMatrix(oldMatrix, true);
+            next->setMatrix(oldMatrix, PDFLayer::OwnPart::Forced);
         if (lineChanged && !next->parts().line && l)
-            next->setLineState(&oldLine, false);
+            next->setLineState(&oldLine, PDFLayer::OwnPart::IfGiven);
         if (colourChanged && !next->parts().color && k)
-            next->setColorState(&oldColour, false);
+            next->setColorState(&oldColour, PDFLayer::OwnPart::IfGiven);
         if (extChanged) {
             if (!next->parts().ext && e)
-                next->setGSExtParams(&oldExt, false);
+                next->setGSExtParams(&oldExt, PDFLayer::OwnPart::IfGiven);
             // What the new state introduces ends before the next layer.
             if (next->parts().ext && !oldExt.setsAllOf(g.ext))
                 next->editParts().ext.edit()->prependDefault(doc);
@@ -58,9 +58,9 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     }
     const bool first = !previous;
     if (matrixChanged || (first && !parts().matrix))
-        setMatrix(g.matrix, false);
+        setMatrix(g.matrix, PDFLayer::OwnPart::IfGiven);
     if (lineChanged || (first && !parts().line))
-        setLineState(&g.line, false);
+        setLineState(&g.line, PDFLayer::OwnPart::IfGiven);
     if (colourChanged || (first && !parts().color)) {
         if (parts().color) {
             PDFColorState* own = editParts().color.edit();
@@ -74,11 +74,11 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
             own->intentNumber = g.color.intentNumber;
             own->unsetMask = g.color.unsetMask;
         } else {
-            setColorState(&g.color, false);
+            setColorState(&g.color, PDFLayer::OwnPart::IfGiven);
         }
     }
     if (extChanged || (first && !parts().ext)) {
-        setGSExtParams(&g.ext, false);
+        setGSExtParams(&g.ext, PDFLayer::OwnPart::IfGiven);
         // What the old state set and the new one does not ends here.
         if (extChanged && !g.ext.setsAllOf(oldExt))
             editParts().ext.edit()->prependDefault(doc);
@@ -106,7 +106,7 @@ PDFLayer* PDFLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCall
     return replacement;
 }
 
-bool PDFTextLayer::transform(const double t[6], bool withClip) {
+bool PDFTextLayer::transform(const double t[6], Clip clip) {
     if (!makeOwnTextState())
         return false;
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -119,13 +119,13 @@ bool PDFTextLayer::transform(const double t[6], bool withClip) {
     MultiplyMatrixReversed(u, t, c);
     MultiplyMatrixReversed(u, inverse, u);
     editParts().text.edit()->transform(u);
-    if (withClip) {
+    if (clip == Clip::Follows) {
         clip_.reset();
         // A text clip is all the clip strings of its text object: they move together (a
         // selected one moves itself).
         if (isClip() && previous && previous->getKind() == kText && previous->isClip()) {
             if (!previous->selected)
-                previous->transform(t, true);
+                previous->transform(t, PDFLayer::Clip::Follows);
         } else if (previous && previous->isOperatorLayer()) {
             transformClip(t);
         }
@@ -143,10 +143,10 @@ void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     if (differs && next && !next->hasOwnTextState() && current) {
         PDFTextState after(*current);
         after.showText(bytes(), length());
-        next->setTextState(&after, false);
+        next->setTextState(&after, PDFLayer::OwnPart::IfGiven);
     }
     if (differs || (!parts().text && !previous))
-        setTextState(&g.text, false);
+        setTextState(&g.text, PDFLayer::OwnPart::IfGiven);
 }
 
 PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose,

@@ -42,13 +42,13 @@ void insertKnockout(PDFLayerList& list, PDFLayer* image, const PDFColorConversio
     static const ASInt32 kinds[1] = {6};
     static const double square[4] = {0, 0, 1, 1};
     if (!image->hasOwnColorState())
-        image->setColorState(image->findColorState(), true);
+        image->setColorState(image->findColorState(), PDFLayer::OwnPart::Forced);
     auto* rect = new PDFPathLayer(kinds, 1, square, 4, 4, image->clipBox(), true);
     if (image->hasOwnMatrix())
-        rect->setMatrix(image->findMatrix(), false);
-    rect->setColorState(image->ownColorState(), false);
+        rect->setMatrix(image->findMatrix(), PDFLayer::OwnPart::IfGiven);
+    rect->setColorState(image->ownColorState(), PDFLayer::OwnPart::IfGiven);
     if (image->hasOwnGSExtParams())
-        rect->setGSExtParams(image->ownGSExtParams(), false);
+        rect->setGSExtParams(image->ownGSExtParams(), PDFLayer::OwnPart::IfGiven);
     PDFCSpace& space = rect->ownColorState()->fillSpace;
     space.CopyFrom(*cv.keptSpace);
     for (ASFixed& v : rect->ownColorState()->fill)
@@ -74,7 +74,7 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
     for (PDFLayer* l = first; l; l = l->next) {
         if (l->isPainted()) {
             if (!l->hasOwnColorState() && (wantOwn || l->hasOwnGSExtParams()))
-                l->setColorState(l->findColorState(), false);
+                l->setColorState(l->findColorState(), PDFLayer::OwnPart::IfGiven);
             wantOwn = coverage;
         } else if (l->hasOwnColorState() || l->hasOwnGSExtParams() ||
                    l->getKind() == PDFLayer::kRestore || l->getKind() == PDFLayer::kBeginText ||
@@ -105,11 +105,11 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
             } else if (l->getKind() == PDFLayer::kRestore) {
                 const PDFColorState* saved = colourAtMatchingSave(l);
                 if (saved)
-                    l->setColorState(saved, false);
+                    l->setColorState(saved, PDFLayer::OwnPart::IfGiven);
                 else
                     l->ownColorState()->reset();
             } else if (l->getKind() == PDFLayer::kSave) {
-                l->setColorState(l->previous->findColorState(), true);
+                l->setColorState(l->previous->findColorState(), PDFLayer::OwnPart::Forced);
             } else {
                 l->dropColorState();
             }

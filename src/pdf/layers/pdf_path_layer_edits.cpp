@@ -175,7 +175,7 @@ void PDFPathLayer::addRects(const double* rects, int n, const double* m) {
         return;
     if (m && isRotating(m)) {
         std::unique_ptr<PDFPathLayer> temp(rectangles(rects, n, 4, nullptr, false));
-        temp->setMatrix(m, true);
+        temp->setMatrix(m, PDFLayer::OwnPart::Forced);
         temp->absorbMatrix();
         appendPath(temp->kinds().data(), static_cast<int>(temp->kinds().size()),
                    temp->coords().data(), static_cast<int>(temp->coords().size()));
@@ -319,8 +319,8 @@ bool PDFPathLayer::absorbMatrix() {
         at += n;
     }
     if (next && !next->hasOwnMatrix())
-        next->setMatrix(m, true);
-    setMatrix(kIdentityMatrix, true);
+        next->setMatrix(m, PDFLayer::OwnPart::Forced);
+    setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
     return true;
 }
 
@@ -612,11 +612,11 @@ bool PDFLayer::raiseLineWidth(double minimum) {
         if (l->isOperatorLayer())
             continue;
         if (!l->hasOwnLineState())
-            l->setLineState(&line, true);
+            l->setLineState(&line, PDFLayer::OwnPart::Forced);
         break;
     }
     if (!hasOwnLineState())
-        setLineState(&line, true);
+        setLineState(&line, PDFLayer::OwnPart::Forced);
     PDFLineState* own = editParts().line.edit();
     own->width = width;
     own->unsetMask &= ~PDFLineState::kUnsetWidth;

@@ -52,7 +52,7 @@ public:
     bool followTextMove(const double from[2], const double to[2], double* box) override;
     bool touchesBoxEdge(const double box[4], double distance) override;
     // Moves the text in its text matrix (no cm).
-    bool transform(const double m[6], bool withClip) override;
+    bool transform(const double m[6], Clip clip) override;
     void setGraphicsState(const PDFGState& g, CosDoc doc) override;
     PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback, void* data,
                     int& count) override;

@@ -66,12 +66,12 @@ bool PDFTextLayer::makeOwnTextState() {
         PDFTextState s;
         if (!effectiveState(*this, s))
             return false;
-        setTextState(&s, true);
+        setTextState(&s, PDFLayer::OwnPart::Forced);
     }
     if (next && !next->hasOwnTextState()) {
         PDFTextState after = *parts().text;
         after.showText(bytes(), length());
-        next->setTextState(&after, true);
+        next->setTextState(&after, PDFLayer::OwnPart::Forced);
     }
     return true;
 }

@@ -99,12 +99,12 @@ bool PreflightMaker::checkHalftoneAndFlatness(PDFLayer& layer, int page, bool fi
                     if (next->isMarker())
                         continue;
                     if (!next->hasOwnLineState())
-                        next->setLineState(line, false);
+                        next->setLineState(line, PDFLayer::OwnPart::IfGiven);
                     break;
                 }
                 PDFLineState fixed(*line);
                 fixed.flatness = ASFloatToFixed(f < low - 0.01 ? low : high);
-                layer.setLineState(&fixed, false);
+                layer.setLineState(&fixed, PDFLayer::OwnPart::IfGiven);
                 severity = kSevFixed;
                 changed = true;
             }

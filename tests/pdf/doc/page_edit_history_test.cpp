@@ -58,7 +58,7 @@ void moveSecond(PDFLayerList& list) {
     list.deselectAll();
     list.first->next->selected = true;
     const double m[6] = {1, 0, 0, 1, -200, 80};
-    list.transformSelected(m, false);
+    list.transformSelected(m, PDFLayer::Clip::Stays);
 }
 
 void removeLast(PDFLayerList& list) {

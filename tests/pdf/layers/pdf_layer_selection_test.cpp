@@ -74,7 +74,7 @@ void expectChangeRendersLike(const SelectionChange& c, bool withHelvetica) {
         EXPECT_TRUE(model.layers()->reorderSelected(true, false));
     } else {
         const double m[6] = {1, 0, 0, 1, 100, 0};
-        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        EXPECT_EQ(model.layers()->transformSelected(m, PDFLayer::Clip::Follows), 1);
     }
     store(model, page);
     ContentPage reference(c.expected);
@@ -159,7 +159,7 @@ TEST(PDFLayerSelection, MovedSelectionRendersAtItsNewPlace) {
         PDFPage model(nullptr, 1, 1);
         ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
         const double m[6] = {1, 0, 0, 1, c.dx, c.dy};
-        EXPECT_EQ(model.layers()->transformSelected(m, true), 1);
+        EXPECT_EQ(model.layers()->transformSelected(m, PDFLayer::Clip::Follows), 1);
         store(model, page);
         expectRendersLike(page, c.expected, c.name);
     }
@@ -197,7 +197,7 @@ TEST(PDFLayerSelection, InsideAnOpenFormOnlyTheSelectedLayerMoves) {
     PDFPage model(nullptr, 1, 1);
     ASSERT_TRUE(parseAndSelectAt(model, page, 170, 120)); // the blue square of the first use
     const double m[6] = {1, 0, 0, 1, 0, 200};
-    model.layers()->transformSelected(m, false);
+    model.layers()->transformSelected(m, PDFLayer::Clip::Stays);
     store(model, page);
     expectRendersLike(page,
                       "1 0 0 rg 100 100 40 40 re f 0 0 1 rg 150 300 40 40 re f "

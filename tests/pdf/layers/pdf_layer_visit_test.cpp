@@ -158,7 +158,7 @@ TEST(PDFLayerVisit, TextMovesInItsTextMatrix) {
             [](PDFPage& m) {
                 static const double t[6] = {1, 0, 0, 1, 10, 20};
                 PDFLayer* text = nth(m, 0, PDFLayer::kText);
-                return text && text->transform(t, false);
+                return text && text->transform(t, PDFLayer::Clip::Stays);
             },
             c.expected, &stored);
         EXPECT_NE(stored.find(c.move), std::string::npos) << stored;
@@ -206,7 +206,7 @@ TEST(PDFLayerVisit, VisitorsReplaceLayers) {
                     return nullptr;
                 PDFLayer* r = square(l, a, b, nullptr);
                 const double m[6] = {a, 0, 0, b, 0, 0};
-                r->setMatrix(m, false);
+                r->setMatrix(m, PDFLayer::OwnPart::IfGiven);
                 return r;
             },
             &target);

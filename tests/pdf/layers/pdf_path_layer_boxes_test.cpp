@@ -74,7 +74,7 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     // Under a scale the cut is made in page space and stored in user space.
     auto scaled = rects({0, 0, 100, 100}, 16);
     const double m[6] = {2, 0, 0, 2, 10, 0};
-    scaled->setMatrix(m, true);
+    scaled->setMatrix(m, PDFLayer::OwnPart::Forced);
     const double half[4] = {0, 0, 110, 300};
     ASSERT_TRUE(scaled->cropToBox(half));
     EXPECT_EQ(asVector(scaled->coords()), (std::vector<double>{0, 0, 50, 100}));
@@ -86,7 +86,7 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     EXPECT_FALSE(triangle.cropToBox(box));
     auto turned = rects({0, 0, 100, 100}, 4);
     const double r45[6] = {0.7071, 0.7071, -0.7071, 0.7071, 0, 0};
-    turned->setMatrix(r45, true);
+    turned->setMatrix(r45, PDFLayer::OwnPart::Forced);
     EXPECT_FALSE(turned->cropToBox(box));
 
     // Cutting to a clip: up to 0.01 pt out is no cut; the clip box the shape now lies in goes.

@@ -86,7 +86,7 @@ TEST(PDFPathLayerEdits, BakingTheMatrix) {
     PDFLayerList list;
     auto* p = path({RE}, {0, 0, 100, 50}).release();
     const double mirror[6] = {1, 0, 0, -1, 0, 792};
-    p->setMatrix(mirror, true);
+    p->setMatrix(mirror, PDFLayer::OwnPart::Forced);
     list.insert(p, nullptr);
     auto* after = path({RE}, {0, 0, 1, 1}).release();
     list.insert(after, nullptr);
@@ -97,7 +97,7 @@ TEST(PDFPathLayerEdits, BakingTheMatrix) {
     EXPECT_EQ(after->findMatrix()[5], 792);
     EXPECT_FALSE(p->absorbMatrix()); // identity now
     auto stroked = path({RE}, {0, 0, 1, 1}, 2);
-    stroked->setMatrix(mirror, true);
+    stroked->setMatrix(mirror, PDFLayer::OwnPart::Forced);
     EXPECT_FALSE(stroked->absorbMatrix());
 }
 
@@ -142,10 +142,10 @@ TEST(PDFPathLayerEdits, ThinLinesAndMinimumWidths) {
     PDFLayerList list;
     auto* line = path({M, L}, {0, 0, 10, 0}, 2).release();
     const double twice[6] = {2, 0, 0, 2, 0, 0};
-    line->setMatrix(twice, true);
+    line->setMatrix(twice, PDFLayer::OwnPart::Forced);
     PDFLineState ls;
     ls.width = 0.1;
-    line->setLineState(&ls, true);
+    line->setLineState(&ls, PDFLayer::OwnPart::Forced);
     list.insert(line, nullptr);
     auto* later = path({M, L}, {0, 5, 10, 5}, 2).release();
     list.insert(later, nullptr);

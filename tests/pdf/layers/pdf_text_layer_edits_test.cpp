@@ -149,7 +149,7 @@ TEST(PDFTextLayerEdits, StringsOfOneLineComeBackAsOneTJ) {
                 colour.fillSpace.setDeviceSpace(PDFCSpace::kDeviceCMYK);
                 colour.fill[0] = 0x10000;
                 colour.unsetMask = 0;
-                t[1]->setColorState(&colour, true);
+                t[1]->setColorState(&colour, PDFLayer::OwnPart::Forced);
             }
             return true;
         }));
