@@ -19,6 +19,7 @@
 #include "impose_editor/job_submit.h"
 #include "view/gev_event_handler.h"
 #include "view/gev_types.h"
+#include "view/menu_display.h"
 
 class wxButton;
 class wxChoice;
@@ -108,9 +109,9 @@ public:
     static void SetSavePathPrompt(SavePathPrompt prompt);
 
     // The context menu at a point of the frame's client area: the sheet view's items (and the
-    // object under the point selected) or the documents view's; shown when show is set and it
-    // has items. The menu lives until the next request.
-    QVXPopupMenu* ContextMenuAt(const wxPoint& client, bool show);
+    // object under the point selected) or the documents view's; shown (MenuDisplay::Shown) when
+    // it has items. The menu lives until the next request.
+    QVXPopupMenu* ContextMenuAt(const wxPoint& client, MenuDisplay display);
     // A command of the context menu (the text table's id of its key), at the point of the last
     // menu request.
     void ContextCommand(int id);

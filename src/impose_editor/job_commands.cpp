@@ -134,7 +134,7 @@ void Job::BindContextCommands() {
     Bind(wxEVT_MENU, &Job::OnContextCommand, this, QVXProperties::kFirstId, 20000);
 }
 
-QVXPopupMenu* Job::ContextMenuAt(const wxPoint& client, bool show) {
+QVXPopupMenu* Job::ContextMenuAt(const wxPoint& client, MenuDisplay display) {
     DBG_TRACE_SCOPE("Job::OnContextMenu");
     menuPoint_ = ClientToScreen(client);
     menu_ = std::make_unique<QVXPopupMenu>(this);
@@ -163,7 +163,7 @@ QVXPopupMenu* Job::ContextMenuAt(const wxPoint& client, bool show) {
         docsView_->FillContextMenu(GEVPoint{double(c.x), double(c.y)}, *menu_);
     }
     // Outside both views, or without items, no menu.
-    if (show && menu_->Menu().GetMenuItemCount() > 0)
+    if (display == MenuDisplay::Shown && menu_->Menu().GetMenuItemCount() > 0)
         menu_->Show(client.x, client.y);
     return menu_.get();
 }
@@ -172,7 +172,7 @@ void Job::OnContextMenu(wxContextMenuEvent& event) {
     // A menu asked from the keyboard has no position: the mouse's place.
     const wxPoint screen =
         event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
-    ContextMenuAt(ScreenToClient(screen), true);
+    ContextMenuAt(ScreenToClient(screen), MenuDisplay::Shown);
 }
 
 void Job::OnContextCommand(wxCommandEvent& event) {

@@ -17,6 +17,7 @@
 #include "toolui/base_frame.h"
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
+#include "view/menu_display.h"
 
 class QVXDlgUtil;
 class wxBitmapButton;
@@ -149,11 +150,11 @@ public:
     // Column widths of the list after the panes changed by dw, dh pixels.
     void LayoutColumns(int dw, int dh);
     // The colour list's pop-up menu at a point of the frame (client coordinates), shown unless
-    // show is false; null in list mode, which has none.
-    wxMenu* ListMenuAt(const wxPoint& clientPoint, bool show);
+    // only built; null in list mode, which has none.
+    wxMenu* ListMenuAt(const wxPoint& clientPoint, MenuDisplay display);
     // The context menu at a point of the frame (client coordinates): built, then shown unless
-    // show is false; the menu built last stays readable until the next one.
-    wxMenu* ContextMenuAt(const wxPoint& clientPoint, bool show);
+    // only built; the menu built last stays readable until the next one.
+    wxMenu* ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display);
     void OnMenuId(int id);
     const std::wstring& ModeTooltip(int i) const { return modeTips_[size_t(i)]; }
 

@@ -211,7 +211,7 @@ void CMPFrame::OnColSize(wxGridSizeEvent& event) {
     event.Skip();
 }
 
-wxMenu* CMPFrame::ListMenuAt(const wxPoint& clientPoint, bool show) {
+wxMenu* CMPFrame::ListMenuAt(const wxPoint& clientPoint, MenuDisplay display) {
     if (!gridMenu_) {
         gridMenu_ = std::make_unique<QVXPopupMenu>(this);
         gridMenu_->AddItem(kListReset, QVXProperties::Instance().GetString("IDS_DLG_RESET"), L"",
@@ -220,20 +220,19 @@ wxMenu* CMPFrame::ListMenuAt(const wxPoint& clientPoint, bool show) {
     // The inks of the pages have nothing to reset.
     if (listMode_)
         return nullptr;
-    if (show)
+    if (display == MenuDisplay::Shown)
         gridMenu_->Show(clientPoint.x, clientPoint.y);
     return &gridMenu_->Menu();
 }
 
 void CMPFrame::OnGridRightClick(wxGridEvent& event) {
-    if (!ListMenuAt(ScreenToClient(wxGetMousePosition()), true))
+    if (!ListMenuAt(ScreenToClient(wxGetMousePosition()), MenuDisplay::Shown))
         event.Skip();
 }
 
 // --- Context menus ---
 
-
-wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
+wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display) {
     menuPoint_ = clientPoint;
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(clientPoint);
@@ -255,7 +254,7 @@ wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
             docs->OnContextMenu(page, *contextMenu_);
         }
     }
-    if (show)
+    if (display == MenuDisplay::Shown)
         contextMenu_->Show(clientPoint.x, clientPoint.y);
     return &contextMenu_->Menu();
 }
@@ -268,7 +267,7 @@ void CMPFrame::OnContextMenu(wxContextMenuEvent& event) {
         return;
     wxPoint at = event.GetPosition();
     at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
-    ContextMenuAt(at, true);
+    ContextMenuAt(at, MenuDisplay::Shown);
 }
 
 void CMPFrame::OnMenuId(int id) {

@@ -347,7 +347,7 @@ void DAFrame::OnSashChanged(wxSplitterEvent& event) {
     event.Skip();
 }
 
-QVXPopupMenu* DAFrame::ContextMenuAt(const wxPoint& client, bool show) {
+QVXPopupMenu* DAFrame::ContextMenuAt(const wxPoint& client, MenuDisplay display) {
     menuScreen_ = ClientToScreen(client);
     menu_ = std::make_unique<QVXPopupMenu>(this);
     GEVPoint page;
@@ -358,7 +358,7 @@ QVXPopupMenu* DAFrame::ContextMenuAt(const wxPoint& client, bool show) {
         docs_->ScreenToPagePoint(menuScreen_, page);
         docs_->OnContextMenu(page, *menu_);
     }
-    if (show && menu_->Menu().GetMenuItemCount() > 0)
+    if (display == MenuDisplay::Shown && menu_->Menu().GetMenuItemCount() > 0)
         menu_->Show(client.x, client.y);
     return menu_.get();
 }
@@ -367,7 +367,7 @@ void DAFrame::OnContextMenu(wxContextMenuEvent& event) {
     // A menu asked from the keyboard has no position: the mouse's place.
     const wxPoint screen =
         event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
-    ContextMenuAt(ScreenToClient(screen), true);
+    ContextMenuAt(ScreenToClient(screen), MenuDisplay::Shown);
 }
 
 void DAFrame::OnMenuCommand(wxCommandEvent& event) {

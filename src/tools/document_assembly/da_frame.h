@@ -12,6 +12,7 @@
 #include "toolui/base_frame.h"
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
+#include "view/menu_display.h"
 
 class DADocsView;
 class GONode;
@@ -60,9 +61,9 @@ public:
     const std::wstring& LastUnknownMessage() const { return unknown_; }
 
     // The context menu for a point in client coordinates: the preview fills it when the point
-    // lies in its visible area, else the documents tree; shown when `show` is set. The menu
+    // lies in its visible area, else the documents tree; shown when asked. The menu
     // stays until the next one (its commands reach OnMenuId).
-    QVXPopupMenu* ContextMenuAt(const wxPoint& client, bool show);
+    QVXPopupMenu* ContextMenuAt(const wxPoint& client, MenuDisplay display);
     // A context-menu command: to the view whose visible area holds the menu's point (the
     // documents tree first, then the preview), at that point in its page coordinates.
     void OnMenuId(int id);

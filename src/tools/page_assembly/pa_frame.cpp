@@ -585,7 +585,7 @@ bool PAFrame::inDocsView(const wxPoint& clientPoint, GEVPoint& page) const {
     return true;
 }
 
-wxMenu* PAFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
+wxMenu* PAFrame::ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display) {
     menuPoint_ = clientPoint;
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     QVXPopupMenu& m = *contextMenu_;
@@ -624,7 +624,7 @@ wxMenu* PAFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
     } else if (inDocsView(clientPoint, page)) {
         docs_->OnContextMenu(page, m);
     }
-    if (show && m.Menu().GetMenuItemCount() > 0)
+    if (display == MenuDisplay::Shown && m.Menu().GetMenuItemCount() > 0)
         m.Show(clientPoint.x, clientPoint.y);
     return &m.Menu();
 }
@@ -632,7 +632,7 @@ wxMenu* PAFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
 void PAFrame::OnContextMenu(wxContextMenuEvent& event) {
     wxPoint at = event.GetPosition();
     at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
-    ContextMenuAt(at, true);
+    ContextMenuAt(at, MenuDisplay::Shown);
 }
 
 void PAFrame::OnMenu(wxCommandEvent& event) {

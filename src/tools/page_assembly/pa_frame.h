@@ -16,6 +16,7 @@
 #include "toolui/base_frame.h"
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
+#include "view/menu_display.h"
 
 class wxBitmapButton;
 class wxChoice;
@@ -99,7 +100,7 @@ public:
     void AddColorStrip(double x, double y);
     // Builds the context menu for a click at the frame's client point (the destination view's
     // items or the documents view's), shown when asked; the menu stays until the next one.
-    wxMenu* ContextMenuAt(const wxPoint& clientPoint, bool show);
+    wxMenu* ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display);
     // A command of the last context menu, acted on at its click.
     void OnMenuId(int id);
 

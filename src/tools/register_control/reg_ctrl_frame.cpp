@@ -286,7 +286,7 @@ void RegCtrlFrame::OnPageNumButton(wxCommandEvent& event) {
     view_->RedrawAll();
 }
 
-wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
+wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display) {
     menuPoint_ = clientPoint;
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(clientPoint);
@@ -298,7 +298,7 @@ wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
         contextMenu_->AddZoomItems();
         view_->FillContextMenu(page, *contextMenu_);
     }
-    if (show)
+    if (display == MenuDisplay::Shown)
         contextMenu_->Show(clientPoint.x, clientPoint.y);
     return &contextMenu_->Menu();
 }
@@ -306,7 +306,7 @@ wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
 void RegCtrlFrame::OnContextMenu(wxContextMenuEvent& event) {
     wxPoint at = event.GetPosition();
     at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
-    ContextMenuAt(at, true);
+    ContextMenuAt(at, MenuDisplay::Shown);
 }
 
 void RegCtrlFrame::OnMenuId(int id) {

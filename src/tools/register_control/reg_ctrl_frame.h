@@ -11,6 +11,7 @@
 
 #include "toolui/base_frame.h"
 #include "view/gev_event_handler.h"
+#include "view/menu_display.h"
 
 class wxBitmapButton;
 class wxChoice;
@@ -66,8 +67,8 @@ public:
     int TurnCode() const;
     // The sheets of the current settings as PDF output; the messages of a failed run are shown.
     bool WriteSheets();
-    // The context menu at a point of the frame (client coordinates), shown unless show is false.
-    wxMenu* ContextMenuAt(const wxPoint& clientPoint, bool show);
+    // The context menu at a point of the frame (client coordinates), shown unless only built.
+    wxMenu* ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display);
     void OnMenuId(int id);
 
     RegCtrlView* View() const { return view_; }

@@ -198,7 +198,7 @@ c.save()
 // sheet sides instead. Outside the views there is no menu.
 TEST_F(JobCommands, MenuItemsAndSelectionAtThePoint) {
     const wxPoint at = clientOver(1);
-    QVXPopupMenu* menu = job_->ContextMenuAt(at, false);
+    QVXPopupMenu* menu = job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(itemsOf(*menu),
               (std::vector<std::string>{"Zoom window", "Zoom out", "Last view", "-",
@@ -209,11 +209,11 @@ TEST_F(JobCommands, MenuItemsAndSelectionAtThePoint) {
     EXPECT_EQ(menu->Menu().FindItem(idOf("IDS_MN_ZOOMIN"))->GetHelp(), "Zoom to window");
 
     // Another page under the point, another selection.
-    job_->ContextMenuAt(clientOver(2), false);
+    job_->ContextMenuAt(clientOver(2), MenuDisplay::BuiltOnly);
     EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 2);
 
     job_->GetJobRes()->impoData.impoMethod = 2;
-    menu = job_->ContextMenuAt(at, false);
+    menu = job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     EXPECT_EQ(itemsOf(*menu), (std::vector<std::string>{"Zoom window", "Zoom out", "Last view", "-",
                                                         "Sheet sides..."}));
     job_->GetJobRes()->impoData.impoMethod = 1;
@@ -221,7 +221,7 @@ TEST_F(JobCommands, MenuItemsAndSelectionAtThePoint) {
     // The status bar and the tool bar lie outside both views.
     const wxPoint outside =
         job_->ScreenToClient(view_->ClientToScreen(wxPoint(0, 0))) - wxPoint(0, 4);
-    menu = job_->ContextMenuAt(outside, false);
+    menu = job_->ContextMenuAt(outside, MenuDisplay::BuiltOnly);
     EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
     // A command after a request outside does nothing.
     const bool modified = job_->GetJobRes()->modified;
@@ -248,7 +248,7 @@ TEST_F(JobCommands, DocumentsTreeChoosesTheNodeUnderThePoint) {
     ASSERT_TRUE(tree->GetBoundingRect(node, r, true));
     const wxPoint client =
         job_->ScreenToClient(tree->ClientToScreen(r.GetPosition() + wxPoint(3, r.height / 2)));
-    QVXPopupMenu* menu = job_->ContextMenuAt(client, false);
+    QVXPopupMenu* menu = job_->ContextMenuAt(client, MenuDisplay::BuiltOnly);
     EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
     EXPECT_EQ(tree->GetSelection(), node);
     ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
@@ -262,11 +262,11 @@ TEST_F(JobCommands, DocumentsTreeChoosesTheNodeUnderThePoint) {
 // Zoom out around the point divides the zoom by 1.5; last view goes back to it.
 TEST_F(JobCommands, ZoomOutAndLastView) {
     const wxPoint at = clientOver(0);
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     const double fit = view_->get_DC().get_Zoom();
     job_->ContextCommand(idOf("IDS_MN_ZOOMOUT"));
     EXPECT_NEAR(view_->get_DC().get_Zoom(), fit / 1.5, fit * 1e-6);
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_LASTVIEW"));
     EXPECT_NEAR(view_->get_DC().get_Zoom(), fit, fit * 1e-6);
 }
@@ -277,7 +277,7 @@ TEST_F(JobCommands, InformationTextAtThePoint) {
     const wxPoint at = clientOver(0, 0.3, 0.2);
     const SheetPoint point = sheetPointAt(at);
     const int marksBefore = markObjects();
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_INFOTEXT"));
     const TextMarkParams& info = job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText;
     EXPECT_EQ(info.infoTextMethod, L"InfoLine");
@@ -285,7 +285,8 @@ TEST_F(JobCommands, InformationTextAtThePoint) {
         EXPECT_NEAR(info.position[k], k % 2 ? point.sheetY : point.sheetX, 1e-6);
     EXPECT_TRUE(job_->GetJobRes()->modified);
     EXPECT_GT(markObjects(), marksBefore);
-    EXPECT_EQ(itemsOf(*job_->ContextMenuAt(at, false)).back(), "[x] Information text");
+    EXPECT_EQ(itemsOf(*job_->ContextMenuAt(at, MenuDisplay::BuiltOnly)).back(),
+              "[x] Information text");
 
     // The line names the job on every side.
     const fs::path on = submit("on");
@@ -298,10 +299,11 @@ TEST_F(JobCommands, InformationTextAtThePoint) {
         EXPECT_TRUE(named);
     }
 
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_INFOTEXT"));
     EXPECT_TRUE(info.infoTextMethod.empty());
-    EXPECT_EQ(itemsOf(*job_->ContextMenuAt(at, false)).back(), "[ ] Information text");
+    EXPECT_EQ(itemsOf(*job_->ContextMenuAt(at, MenuDisplay::BuiltOnly)).back(),
+              "[ ] Information text");
     const fs::path off = submit("off");
     for (const auto& page : words(off))
         for (const Word& w : page)
@@ -327,7 +329,7 @@ TEST_F(JobCommands, PdfMarkAtThePoint) {
     const wxPoint at = clientOver(0, 0.5, 0.3);
     const SheetPoint point = sheetPointAt(at);
 
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_PDFMARKADD"));
     EXPECT_TRUE(job_->GetJobRes()->impoData.PrintLayout.Marks.vPDFMarks.empty());
     EXPECT_FALSE(job_->GetJobRes()->modified);
@@ -337,7 +339,7 @@ TEST_F(JobCommands, PdfMarkAtThePoint) {
 
     chosen_ = marks;
     const int marksBefore = markObjects();
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_PDFMARKADD"));
     const auto& added = job_->GetJobRes()->impoData.PrintLayout.Marks.vPDFMarks;
     ASSERT_EQ(added.size(), 1u);
@@ -364,7 +366,7 @@ TEST_F(JobCommands, PdfMarkAtThePoint) {
 
     // The folder is the starting folder of the next choice.
     chosen_.clear();
-    job_->ContextMenuAt(at, false);
+    job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
     job_->ContextCommand(idOf("IDS_MN_PDFMARKADD"));
     EXPECT_EQ(fs::path(chooserFolder_), marks.parent_path());
     EXPECT_EQ(added.size(), 1u);

@@ -110,7 +110,7 @@ c.save()
         view->get_DC().PageToDeviceRect(o->GetBounds(), d);
         const wxPoint at = job->ScreenToClient(
             view->ClientToScreen(wxPoint(int(d.x + d.width * 0.3), int(d.y + d.height * 0.2))));
-        job->ContextMenuAt(at, false);
+        job->ContextMenuAt(at, MenuDisplay::BuiltOnly);
         job->ContextCommand(QVXProperties::Instance().GetId("IDS_MN_INFOTEXT"));
         ASSERT_EQ(job->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod,
                   L"InfoLine");

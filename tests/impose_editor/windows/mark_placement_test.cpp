@@ -242,7 +242,7 @@ TEST_F(MarkPlacement, InformationLineAtTheClickOnBothSides) {
                      std::to_string(c.fy));
         double wantX = 0, wantY = 0;
         const wxPoint at = clientOver(c.ord, c.fx, c.fy, wantX, wantY);
-        job_->ContextMenuAt(at, false);
+        job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
         job_->ContextCommand(QVXProperties::Instance().GetId("IDS_MN_INFOTEXT"));
         ASSERT_EQ(job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod,
                   L"InfoLine");
@@ -264,7 +264,7 @@ TEST_F(MarkPlacement, InformationLineAtTheClickOnBothSides) {
         EXPECT_NEAR(mine->y + media[clicked][1], theirs->y + media[other][1], 0.01);
 
         // Off again for the next case.
-        job_->ContextMenuAt(at, false);
+        job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
         job_->ContextCommand(QVXProperties::Instance().GetId("IDS_MN_INFOTEXT"));
         ASSERT_TRUE(job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod.empty());
     }
@@ -296,7 +296,7 @@ TEST_F(MarkPlacement, PdfMarkAtTheClickOnBothSides) {
         marks.clear();
         double wantX = 0, wantY = 0;
         const wxPoint at = clientOver(c.ord, c.fx, c.fy, wantX, wantY);
-        job_->ContextMenuAt(at, false);
+        job_->ContextMenuAt(at, MenuDisplay::BuiltOnly);
         job_->ContextCommand(QVXProperties::Instance().GetId("IDS_MN_PDFMARKADD"));
         ASSERT_EQ(marks.size(), 1u);
         const fs::path sheets = submit("pdf" + std::to_string(n++));

@@ -296,7 +296,7 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_EQ(f->ColorGrid()->GetNumberRows(), 4);
     EXPECT_EQ(f->ColorCellText(1, 0), L"Red");
     EXPECT_EQ(f->ColorCellText(3, 1), L"Blue");
-    ASSERT_NE(f->ListMenuAt(wxPoint(10, 10), false), nullptr);
+    ASSERT_NE(f->ListMenuAt(wxPoint(10, 10), MenuDisplay::BuiltOnly), nullptr);
     f->OnMenuId(CMPFrame::kListReset);
     EXPECT_TRUE(f->ListMode());
     fptest::clickButton(f->ModeButton(4));
@@ -384,7 +384,8 @@ TEST_F(CMPFrameTest, TheListShowsTheInksOfAPointOfBothPagesAndItsMenuReturnsToTh
     // The group row of a group not all shown switches it all on.
     f->ToggleColorRow(0);
     EXPECT_TRUE(f->DocSet()->AllProcessShown());
-    EXPECT_EQ(f->ListMenuAt(wxPoint(5, 5), false), nullptr); // nothing to reset in list mode
+    EXPECT_EQ(f->ListMenuAt(wxPoint(5, 5), MenuDisplay::BuiltOnly),
+              nullptr); // nothing to reset in list mode
     // The page sizes in the A and B buttons' tips, in the frame's unit.
     EXPECT_EQ(f->ModeTooltip(0), cmpText("IDS_TT_ORIGDOC") + L": 70.6 x 70.6 mm");
     EXPECT_EQ(f->ModeTooltip(1), cmpText("IDS_TT_COMPDOC") + L": 70.6 x 70.6 mm");
@@ -447,7 +448,7 @@ TEST_F(CMPFrameTest, TheListShowsTheInksOfAPointOfBothPagesAndItsMenuReturnsToTh
     EXPECT_TRUE(fptest::waitForWindows([&] { return f->ColorGrid()->GetNumberRows() == 5; }));
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_point")));
     // The list's menu holds the reset, which brings the groups back with the fixed images.
-    wxMenu* menu = f->ListMenuAt(wxPoint(5, 5), false);
+    wxMenu* menu = f->ListMenuAt(wxPoint(5, 5), MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->FindItem(CMPFrame::kListReset), nullptr);
     EXPECT_EQ(menu->FindItem(CMPFrame::kListReset)->GetItemLabelText().ToStdWstring(),
@@ -522,7 +523,8 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
     // The compare view's context menu: zoom window and last view, which it then runs.
     const wxRect view = f->View()->GetScreenRect();
     QVXProperties& texts = QVXProperties::Instance();
-    wxMenu* menu = f->ContextMenuAt(f->ScreenToClient(view.GetPosition() + wxPoint(20, 20)), false);
+    wxMenu* menu = f->ContextMenuAt(f->ScreenToClient(view.GetPosition() + wxPoint(20, 20)),
+                                    MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
     EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_LASTVIEW")), nullptr);
@@ -531,9 +533,9 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
     EXPECT_NE(f->View()->ActiveHandler(), standing);
     // Over a documents list: that list's own items.
     const wxRect docs = f->DocsB()->GetScreenRect();
-    menu = f->ContextMenuAt(f->ScreenToClient(docs.GetPosition() + wxPoint(docs.width / 2,
-                                                                           docs.height - 5)),
-                            false);
+    menu = f->ContextMenuAt(
+        f->ScreenToClient(docs.GetPosition() + wxPoint(docs.width / 2, docs.height - 5)),
+        MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_GT(menu->GetMenuItemCount(), 0u);
     EXPECT_EQ(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);

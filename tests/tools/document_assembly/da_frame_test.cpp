@@ -483,7 +483,7 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     ASSERT_EQ(f->Montage()->Count(), 1);
     ASSERT_EQ(f->Preview()->PartNodes().size(), 1u);
     QVXPopupMenu* menu = f->ContextMenuAt(clientOf(f->Preview(), rowOf(f->Preview()->PartNode(0))),
-                                          false);
+                                          MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_RESET")));
     EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_INVERT_DOC")));
@@ -505,7 +505,7 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     ASSERT_NE(nodeG, nullptr);
     tree->EnsureVisible(nodeG);
     fptest::pumpWindows();
-    menu = f->ContextMenuAt(clientOf(tree, rowOf(nodeG)), false);
+    menu = f->ContextMenuAt(clientOf(tree, rowOf(nodeG)), MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_REMOVE")));
     EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_OPENINACROBAT"))); // not open in the host
@@ -516,7 +516,7 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     EXPECT_TRUE(f->Montage()->Part(0)->Inverse()); // the montage keeps its part
     // Over the list: no menu of the views.
     menu = f->ContextMenuAt(f->ScreenToClient(f->List()->GetScreenPosition() + wxPoint(5, 5)),
-                            false);
+                            MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
 

@@ -211,7 +211,7 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
     const GEVRect d = v->GetDestPageRect();
     const wxPoint corner = paClientAt(f, {d.x + 0.2, d.y + 0.2});
     // Nothing selected, no undo states: no transfer, no undo or redo; delete and the turns off.
-    wxMenu* menu = f->ContextMenuAt(corner, false);
+    wxMenu* menu = f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     for (const char* key : {"IDS_MN_ZOOMIN", "IDS_MN_LASTVIEW", "IDS_MN_ADDRECT",
                             "IDS_MN_ADDCOLORSTRIP", "IDS_MN_DELETE", "IDS_MN_INFRONT",
@@ -225,7 +225,7 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
     // A placed page leaves one undo state: undo offered, redo there but off.
     GEVGraficObject* page = placeFirstSourcePage(f);
     ASSERT_NE(page, nullptr);
-    menu = f->ContextMenuAt(corner, false);
+    menu = f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
     EXPECT_TRUE(paEnabled(menu, "IDS_MN_UNDO"));
     EXPECT_TRUE(paHas(menu, "IDS_MN_REDO"));
     EXPECT_FALSE(paEnabled(menu, "IDS_MN_REDO"));
@@ -245,7 +245,7 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
-        f->ContextMenuAt(corner, false);
+        f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
         f->OnMenuId(QVXProperties::Instance().GetId(s.key));
         const std::vector<double> m = savedMatrix(f, "menu" + std::to_string(n++) + ".pdf");
         ASSERT_EQ(m.size(), 6u);
@@ -256,18 +256,18 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
         EXPECT_NEAR(m[3], s.dd, 1e-3);
     }
     // Undo from the menu gives the turn before the mirror back.
-    f->ContextMenuAt(corner, false);
+    f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
     f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_UNDO"));
     const std::vector<double> back = savedMatrix(f, "menu_undo.pdf");
     ASSERT_EQ(back.size(), 6u);
     EXPECT_NEAR(back[0], 1, 1e-3);
     // Locked: delete and the turns are off.
     fptest::clickButton(f->Button(PAFrame::kLock));
-    menu = f->ContextMenuAt(corner, false);
+    menu = f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
     EXPECT_FALSE(paEnabled(menu, "IDS_MN_DELETE"));
     EXPECT_FALSE(paEnabled(menu, "IDS_MN_MIRRORVERT"));
     // A mask rectangle at the click, from the menu.
-    f->ContextMenuAt(corner, false);
+    f->ContextMenuAt(corner, MenuDisplay::BuiltOnly);
     f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_ADDRECT"));
     ASSERT_EQ(v->FormObjects().size(), 2u);
     EXPECT_EQ(v->FormObjects()[1]->get_Name(), L"MaskRect");
@@ -276,7 +276,7 @@ TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
     EXPECT_NEAR(mb.y + mb.height / 2, d.y + 0.2, 0.03);
     // On the documents tree the menu holds that view's items only.
     const wxPoint tree = f->ScreenToClient(f->Docs()->ClientToScreen(wxPoint(5, 5)));
-    menu = f->ContextMenuAt(tree, false);
+    menu = f->ContextMenuAt(tree, MenuDisplay::BuiltOnly);
     EXPECT_FALSE(paHas(menu, "IDS_MN_ZOOMIN"));
     EXPECT_FALSE(paHas(menu, "IDS_MN_ADDRECT"));
     EXPECT_GT(menu->GetMenuItemCount(), 0u);

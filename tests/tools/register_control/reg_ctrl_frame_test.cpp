@@ -419,7 +419,7 @@ TEST_F(RegCtrlFrameTest, TheContextMenuHasTheZoomItemsAndOtherCommandsReachTheOb
     view->get_DC().PageToDevicePoint(at, device);
     const wxPoint client =
         f->ScreenToClient(view->ClientToScreen(wxPoint(int(device.x), int(device.y))));
-    wxMenu* menu = f->ContextMenuAt(client, false);
+    wxMenu* menu = f->ContextMenuAt(client, MenuDisplay::BuiltOnly);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetMenuItemCount(), 2u);
     EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
@@ -428,7 +428,7 @@ TEST_F(RegCtrlFrameTest, TheContextMenuHasTheZoomItemsAndOtherCommandsReachTheOb
     EXPECT_FALSE(view->OnMenuCommand(at, texts.GetId("IDS_MN_PROPERTIES")));
     auto* probe = new RegCommandProbe({at.x - 0.1, at.y - 0.1, 0.2, 0.2});
     view->AddGraficObject(probe, GEVGoList::Stacking::OnTop);
-    f->ContextMenuAt(client, false);
+    f->ContextMenuAt(client, MenuDisplay::BuiltOnly);
     EXPECT_EQ(probe->opened, 1);
     f->OnMenuId(texts.GetId("IDS_MN_PROPERTIES"));
     ASSERT_EQ(probe->heard.size(), 1u);
