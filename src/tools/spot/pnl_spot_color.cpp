@@ -495,7 +495,7 @@ bool PnlSpotColor::EnterPage() {
     if (model_)
         UpdatePageRangeControls(m_intFrom, m_intTo, m_choiceRange, model_, m_lblFrom, m_lblTo,
                                 m_txtPageList, -1);
-    UpdateValues(true);
+    UpdateValues(PnlSpotColor::InfoLines::Kept);
     editMenu_.Install(ToolEditMenu::kUndo, &inkListUndoProc, &inkListCanUndo, nullptr, this);
     editMenu_.Install(ToolEditMenu::kRedo, &inkListRedoProc, &inkListCanRedo, nullptr, this);
     m_btnApply->SetDefault();
@@ -523,7 +523,7 @@ bool PnlSpotColor::LeavePage() {
     return true;
 }
 
-void PnlSpotColor::UpdateValues(bool keepLines) {
+void PnlSpotColor::UpdateValues(InfoLines lines) {
     m_gridColors->ClearSelection();
     if (m_gridColors->IsCellEditControlEnabled())
         m_gridColors->DisableCellEditControl();
@@ -531,12 +531,12 @@ void PnlSpotColor::UpdateValues(bool keepLines) {
     FillList(-1);
     ShowDetails(-1);
     UpdateControls(ControlsUpdate::Partial);
-    ShowColorSummary(!keepLines);
+    ShowColorSummary(lines);
 }
 
 void PnlSpotColor::UpdateControls(ControlsUpdate full) {
     if (full == ControlsUpdate::Full) {
-        UpdateValues(true);
+        UpdateValues(PnlSpotColor::InfoLines::Kept);
         return;
     }
     SpotHandler* e = engine();
@@ -603,7 +603,7 @@ void PnlSpotColor::OnPagesDidChange(PDDoc doc, int operation, int from, int to, 
         return;
     if ((operation >= 0 && operation <= 3) || (operation >= 6 && operation <= 9))
         model_->OnPagesChanged(from, to, operation);
-    UpdateValues(true);
+    UpdateValues(PnlSpotColor::InfoLines::Kept);
 }
 
 // --- the host's page view ---
@@ -704,14 +704,14 @@ void PnlSpotColor::Undo() {
     if (!model_)
         return;
     model_->UndoObjectChange();
-    UpdateValues(true);
+    UpdateValues(PnlSpotColor::InfoLines::Kept);
 }
 
 void PnlSpotColor::Redo() {
     if (!model_)
         return;
     model_->RedoObjectChange();
-    UpdateValues(true);
+    UpdateValues(PnlSpotColor::InfoLines::Kept);
 }
 
 bool PnlSpotColor::CanUndo() const {
@@ -821,7 +821,7 @@ void PnlSpotColor::NewColor() {
     m_gridColors->MakeCellVisible(row, kColName);
     ShowDetails(row);
     UpdateControls(ControlsUpdate::Partial);
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 void PnlSpotColor::RemoveColors() {
@@ -838,7 +838,7 @@ void PnlSpotColor::RemoveColors() {
     m_gridColors->ClearSelection();
     ShowDetails(-1);
     UpdateControls(ControlsUpdate::Partial);
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 namespace {
@@ -887,7 +887,7 @@ void PnlSpotColor::ImportColors() {
                     ReportRepeat::Add);
         }
     }
-    UpdateValues(true);
+    UpdateValues(PnlSpotColor::InfoLines::Kept);
     if (m_gridColors->GetNumberRows() > 0)
         m_gridColors->MakeCellVisible(m_gridColors->GetNumberRows() - 1, kColName);
 }
@@ -911,7 +911,7 @@ void PnlSpotColor::SelectSet(int position) {
     ShowDetails(-1);
     UpdateControls(ControlsUpdate::Partial);
     ShowDetails(SingleSelectedRow());
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 void PnlSpotColor::DeleteSet() {
@@ -989,7 +989,7 @@ void PnlSpotColor::Apply() {
     FillList(-1);
     ShowDetails(-1);
     UpdateControls(ControlsUpdate::Partial);
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 void PnlSpotColor::OnChoice(wxCommandEvent& event) {
@@ -1001,7 +1001,7 @@ void PnlSpotColor::OnChoice(wxCommandEvent& event) {
     } else if (id == 3535 && model_) {
         if (UpdatePageRangeControls(m_intFrom, m_intTo, m_choiceRange, model_, m_lblFrom, m_lblTo,
                                     m_txtPageList, m_choiceRange->GetSelection()))
-            UpdateValues(true);
+            UpdateValues(PnlSpotColor::InfoLines::Kept);
     }
     event.Skip();
 }
@@ -1025,11 +1025,11 @@ void PnlSpotColor::OnPageRangeEntry(wxWindow* source) {
         else if (source == m_intTo && shift)
             m_intFrom->SelectAll();
         if (changed)
-            UpdateValues(true);
+            UpdateValues(PnlSpotColor::InfoLines::Kept);
     } else if (source == m_txtPageList) {
         if (wxValidator* validator = m_txtPageList->GetValidator()) {
             if (validator->Validate(this) && validator->TransferFromWindow())
-                UpdateValues(true);
+                UpdateValues(PnlSpotColor::InfoLines::Kept);
             validator->TransferToWindow();
         }
     }

@@ -72,8 +72,11 @@ public:
     bool LeavePage() override;
     // full: the rows anew (as after a change of the document's pages); else the enabling.
     void UpdateControls(ControlsUpdate full) override;
-    void RefreshPage() override { UpdateValues(true); }
-    void UpdateValues(bool keepLines);
+    // Whether writing the ink summary line first takes the information lines before it off the
+    // message list.
+    enum class InfoLines { Kept, Removed };
+    void RefreshPage() override { UpdateValues(InfoLines::Kept); }
+    void UpdateValues(InfoLines lines);
     void UpdatePage(int delta, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_SpotColors_SpotColors"; }
     wxGrid* GetGrid() override { return m_gridColors; }
@@ -132,7 +135,7 @@ public:
     void SetOutputChoices(int row);
     bool IsColumnShown(int column) const;
     void ShowColumn(int menuId, bool show);
-    void ShowColorSummary(bool clear);
+    void ShowColorSummary(InfoLines lines);
 
     // --- ink editing ---
     void SetName(int row, const wxString& text);

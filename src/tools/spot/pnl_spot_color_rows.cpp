@@ -341,12 +341,12 @@ void PnlSpotColor::OnColAutoSize(wxGridSizeEvent& event) {
     StoreColumnWidths(-1, 0);
 }
 
-void PnlSpotColor::ShowColorSummary(bool clear) {
+void PnlSpotColor::ShowColorSummary(InfoLines lines) {
     SpotHandler* e = engine();
     ReportList* list = model_ && model_->runContext() ? model_->runContext()->reportList : nullptr;
     if (!e || !list)
         return;
-    if (clear) {
+    if (lines == InfoLines::Removed) {
         int rows = list->GetRowCount();
         while (rows > 0) {
             list->RemoveLastIfLevel(0);
@@ -575,7 +575,7 @@ void PnlSpotColor::SetOutput(int row, const wxString& text) {
         ShowDetails(row);
     if (c->getAlias() || code == 2)
         RedrawOutputsOnto(row);
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 void PnlSpotColor::SetSource(int row, const wxString& text) {
@@ -609,7 +609,7 @@ void PnlSpotColor::SetSource(int row, const wxString& text) {
         FillList(row);
         ShowDetails(row);
     }
-    ShowColorSummary(true);
+    ShowColorSummary(PnlSpotColor::InfoLines::Removed);
 }
 
 void PnlSpotColor::SetType(int row, const wxString& text) {
@@ -869,7 +869,7 @@ void PnlSpotColor::OnCheckBox(wxCommandEvent& event) {
             e->colorChanged(row);
         }
         ShowCreatePane(row);
-        ShowColorSummary(true);
+        ShowColorSummary(PnlSpotColor::InfoLines::Removed);
         break;
     case 3518:
         if (m_chkDeposit->GetValue())

@@ -248,7 +248,7 @@ TEST(SpotInkList, RowsShowTheEngineAndTheOptionalColumnsMove) {
     EXPECT_TRUE(grid->IsReadOnly(0, 4));
     EXPECT_TRUE(grid->IsReadOnly(0, 5));
     // The summary line: rows, inks used, plates.
-    p->ShowColorSummary(true);
+    p->ShowColorSummary(PnlSpotColor::InfoLines::Removed);
     const int used = e->usedInks()->getCount();
     EXPECT_EQ(s.lastLine(), "0 " + std::to_string(e->rowCount()) + " inks, " +
                                 std::to_string(used) + " used on the pages, " +
@@ -289,7 +289,7 @@ TEST(SpotInkList, RowsShowTheEngineAndTheOptionalColumnsMove) {
     EXPECT_EQ(recipe->GetMenuItemCount(), 3u);
     // Without a document the page empties its grid and disables its buttons.
     s.model.DetachDocument();
-    p->UpdateValues(false);
+    p->UpdateValues(PnlSpotColor::InfoLines::Removed);
     EXPECT_EQ(grid->GetNumberRows(), 0);
     for (wxWindow* w : std::initializer_list<wxWindow*>{p->m_btnApply, p->m_btnNew,
                                                         p->m_btnImport, p->m_btnReset,
