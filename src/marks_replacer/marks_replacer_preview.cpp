@@ -167,9 +167,11 @@ int MarksReplacer::insertObjects(const KElement& surface, bool front, const doub
                               "CMYK usage = " << m_processInksUsed[0] << m_processInksUsed[1]
                                               << m_processInksUsed[2] << m_processInksUsed[3]);
                     DBG_TRACE(DBG::LEVEL_INFO, kName, "KRVSUtil.dll starts sheet creation ...");
-                    const bool made = m_PDFSheet->createSheet(true, false, m_removeHighResImages,
-                                                              nullptr, &abort, nullptr,
-                                                              m_autoMarks);
+                    const bool made =
+                        m_PDFSheet->createSheet({.placeMarks = true,
+                                                 .lowResImages = m_removeHighResImages,
+                                                 .abort = &abort,
+                                                 .automaticMarks = m_autoMarks});
                     DBG_TRACE(DBG::LEVEL_INFO, kName, "KRVSUtil.dll finished sheet creation!");
                     if (abort.isAborted())
                         throw XMR_Exception(XMR_ABORTED);
@@ -848,8 +850,10 @@ void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool fron
     prepareSurfaceSheet(front);
     m_PDFSheet->substituteProcessPlates(m_processInksUsed);
     DBG_TRACE(DBG::LEVEL_INFO, kName, "KRVSUtil.dll starts sheet creation ...");
-    const bool made = m_PDFSheet->createSheet(true, false, m_removeHighResImages, nullptr, &abort,
-                                              nullptr, m_autoMarks);
+    const bool made = m_PDFSheet->createSheet({.placeMarks = true,
+                                               .lowResImages = m_removeHighResImages,
+                                               .abort = &abort,
+                                               .automaticMarks = m_autoMarks});
     DBG_TRACE(DBG::LEVEL_INFO, kName, "KRVSUtil.dll finished sheet creation!");
     if (abort.isAborted())
         throw XMR_Exception(XMR_ABORTED);

@@ -39,7 +39,7 @@ int MarksReplacer::replaceDynamicMarks(const JDF::JDFNode& node, PDDoc doc, void
                            nullptr, nullptr, -1);
             m_PDFSheet->setup(&inks, box, 1, nullptr);
             m_PDFSheet->addPlacedObject(page);
-            ok = m_PDFSheet->createSheet(true, false, false, nullptr, nullptr, nullptr, false);
+            ok = m_PDFSheet->createSheet({.placeMarks = true});
             if (ok) {
                 // The new page keeps the page's boxes, not only its TrimBox.
                 const int32_t made = m_PDFSheet->numPages() - 1;

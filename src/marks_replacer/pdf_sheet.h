@@ -111,13 +111,26 @@ public:
                                 const char* jobCode, const char* customer,
                                 const char* sheetName, const SColTable* inks);
 
+    // What a sheet creation run is asked to do; whatever is not named is off.
+    struct SheetOptions {
+        bool placeMarks = false;
+        // Content pages are placed anyway when the inks hold CFF2 die lines.
+        bool placeContents = false;
+        // Placed content pages show their low-resolution view alternates.
+        bool lowResImages = false;
+        AnyProgress* progress = nullptr;
+        AnyAbort* abort = nullptr;
+        const char* creator = nullptr;
+        // The inks of the mark pages are mapped onto the sheet's.
+        bool automaticMarks = false;
+    };
+
     // The sheet of the placed objects as a new last page: mark pages (and content pages when
-    // the inks hold CFF2 die lines, or when placeContents is set) placed as forms under their
-    // matrices and clips, the "Sheet" record, frames, the ink table applied. The page stays
-    // even when the run fails; errors are in the message list. Mark texts are resolved
-    // against the content files, which are opened only when a mark page has variable texts.
-    bool createSheet(bool placeMarks, bool placeContents, bool lowResImages, AnyProgress* progress,
-                     AnyAbort* abort, const char* creator, bool automaticMarks);
+    // the inks hold CFF2 die lines, or when asked) placed as forms under their matrices and
+    // clips, the "Sheet" record, frames, the ink table applied. The page stays even when the
+    // run fails; errors are in the message list. Mark texts are resolved against the content
+    // files, which are opened only when a mark page has variable texts.
+    bool createSheet(const SheetOptions& options);
 
     // Mark and ink preparation around createSheet.
     // The inks of the mark page onto the sheet's: plate letters and placeholders take the

@@ -450,20 +450,16 @@ bool PDFSheet::finishSheet(int32_t n, const SheetRun& run, const SheetPlacement&
     return ok;
 }
 
-bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImages,
-                           AnyProgress* progress, AnyAbort* abort, const char* creator,
-                           bool automaticMarks) {
+bool PDFSheet::createSheet(const SheetOptions& options) {
     DBG_TRACE_SCOPE("PDFSheet::createSheet");
-    (void)progress;
-    (void)creator;
     if (!doc_)
         return false;
     SheetRun run{};
-    run.placeMarks = placeMarks;
+    run.placeMarks = options.placeMarks;
     run.dieLineSheet = inkTable_ && inkTable_->allHaveType(kColorDieline);
     run.notStanze = getTargetPath().wide().find(L"_STANZE_") == std::wstring::npos;
     run.cff2Inks = inkTable_ ? inkTable_->countCFF2(kOutputSeparate) : 0;
-    run.placeContentsNow = placeContents || run.cff2Inks > 0;
+    run.placeContentsNow = options.placeContents || run.cff2Inks > 0;
     bool variableMarks = false;
     bool ok = true;
     int32_t n = -1;
@@ -480,7 +476,7 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     try {
         DURING
         if (debugSheet)
-            writeDebugFile(automaticMarks);
+            writeDebugFile(options.automaticMarks);
         n = createPage(mediaBox_.data(), numPages() - 1);
         if (n < 0) {
             if (!hasErrors())
@@ -488,7 +484,7 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
             ok = false;
         }
         ok = ok && openMarkDocuments(opened, n) && prepareMarkPages(prepared);
-        if (ok && automaticMarks)
+        if (ok && options.automaticMarks)
             for (const std::unique_ptr<PlacedPDF>& p : placed_)
                 if (p->mark && p->document)
                     ok = mapMarkInks(*p->document, p->page);
@@ -499,9 +495,9 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
         if (ok && run.placeContentsNow)
             groupPlacementsBySource();
         SheetPlacement placement;
-        ok = ok && placeObjects(n, placeMarks, run.placeContentsNow, variableMarks, lowResImages,
-                                abort, placement);
-        ok = ok && finishSheet(n, run, placement, abort);
+        ok = ok && placeObjects(n, options.placeMarks, run.placeContentsNow, variableMarks,
+                                options.lowResImages, options.abort, placement);
+        ok = ok && finishSheet(n, run, placement, options.abort);
         HANDLER
         reportPDFLibError(ERRORCODE);
         ok = false;

@@ -150,8 +150,7 @@ TEST_F(CreateSheet, ASingleFullSheetMarkBecomesThePageContent) {
                             R"("texts":[{"text":"Sheet of job 66","x":100,"y":600}]}]})");
     setupSheet(nullptr);
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     EXPECT_EQ(sheet_->numPages(), 1);
     EXPECT_EQ(sheet_->highestMarksPage(), 0);
     ASSERT_NE(sheet_->marksDocument(), nullptr);
@@ -175,7 +174,7 @@ TEST_F(CreateSheet, TheMarkPageGivesItsTrimBoxOnlyWithinTwoPoints) {
         const auto file = marks("marks" + std::to_string(c.width) + ".pdf", json);
         setupSheet(nullptr);
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
         const std::string probe = savedProbe();
         EXPECT_EQ(probe.find("trim [20.0, 20.0, 980.0, 680.0]") != std::string::npos, c.trim)
             << probe;
@@ -193,7 +192,7 @@ TEST_F(CreateSheet, PlacementMatrixAndMediaBoxOriginGiveThePrefix) {
     PlacedPDF mark = object(file, true, m, clip);
     mark.setTrimMatrix(nullptr);
     sheet_->addPlacedObject(mark);
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
     const std::string probe = savedProbe();
     EXPECT_NE(probe.find("cm 1.0000 0.0000 0.0000 1.0000 100.0000 50.0000 cm\n"
                          "cm 1 0 0 1 -10.0000 -20.0000 cm\n"),
@@ -219,7 +218,7 @@ TEST_F(CreateSheet, EqualMatricesGiveNoPrefixAndPagesOfOneFileShareTheMarksDocum
     const double shifted[6] = {1, 0, 0, 1, 400, 0};
     sheet_->addPlacedObject(object(file, true, m, left, 0));
     sheet_->addPlacedObject(object(file, true, shifted, right, 1));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
     EXPECT_EQ(sheet_->highestMarksPage(), 1);
     const std::string probe = savedProbe();
     // Placement equals trim matrix: only the trim matrix itself, outside the form.
@@ -236,8 +235,7 @@ TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
     const double clip[4] = {100, 100, 400, 400};
     sheet_->addPlacedObject(object(plain, true, nullptr, kMedia));
     sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
-    EXPECT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    EXPECT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     EXPECT_EQ(info_.count(), 0) << messagesOf(info_);
 
     // With texts it is opened to resolve them: the missing file fails the run, the page stays.
@@ -247,7 +245,7 @@ TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
     sheet_->releaseCaches(true, true);
     sheet_->addPlacedObject(object(texts, true, nullptr, kMedia));
     sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
-    EXPECT_FALSE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    EXPECT_FALSE(sheet_->createSheet({.placeMarks = true}));
     EXPECT_EQ(sheet_->numPages(), 2);
     EXPECT_NE(messagesOf(info_).find("53:2:"), std::string::npos) << messagesOf(info_);
     // The objects' borrowed documents are cleared after every run.
@@ -266,7 +264,7 @@ TEST_F(CreateSheet, AnAbortKeepsTheObjectsProcessedSoFar) {
     int polls = 0;
     AnyAbort abort([](void* data) -> uint16_t { return ++*static_cast<int*>(data) >= 2; },
                    &polls);
-    EXPECT_TRUE(sheet_->createSheet(true, false, false, nullptr, &abort, nullptr, false));
+    EXPECT_TRUE(sheet_->createSheet({.placeMarks = true, .abort = &abort}));
     const std::string probe = savedProbe();
     EXPECT_NE(probe.find("sheet 2 ['/Fm1', '/Fm2']"), std::string::npos) << probe;
 }
@@ -287,7 +285,7 @@ TEST_F(CreateSheet, MarksOfTheOtherPrintIntentAreDropped) {
         setupSheet(nullptr);
         sheet_->printIntent = c.intent;
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
         savedProbe();
         const std::string t = text();
         EXPECT_EQ(t.find("Plate mark") != std::string::npos, c.plate) << t;
@@ -307,7 +305,7 @@ TEST_F(CreateSheet, MarkPlatesTakeTheJobsInks) {
     addSheetInk(inks, "Gold", kOutputSeparate);
     setupSheet(&inks);
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, true))
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true, .automaticMarks = true}))
         << messagesOf(info_);
     const SColTable& t = *sheet_->inkTable();
     const struct {
@@ -369,8 +367,7 @@ TEST_F(CreateSheet, CombinationMarksTakeTheVariantOfTheSheetsInks) {
                         std::string(name) == "S1" ? "Gold" : nullptr);
         setupSheet(&inks);
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         EXPECT_EQ(sheet_->replacedNames(), c.pairs);
         for (int code : {1642, 1643})
             EXPECT_EQ(messagesOf(info_).find(std::to_string(code) + ":1:" + "CMYK") !=
@@ -436,8 +433,7 @@ TEST_F(CreateSheet, MarkTextsShowTheJobsValuesOnEverySheet) {
         page.setPageTrimBox(trim);
         page.setPageMediaBox(trim);
         sheet_->addPlacedObject(page);
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     }
     savedProbe(1);
     const fptest::RunResult first =
@@ -468,8 +464,7 @@ TEST_F(CreateSheet, InkVariablesRepeatTheTextOncePerInk) {
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     // The copies lie on top of each other, one per plate: read from the content itself.
     const std::string probe = savedProbe();
     for (const char* line : {"text Black Plate Black\n", "text Gold Plate Gold\n",
@@ -512,8 +507,7 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[JobName]", 0, value, 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     }
     savedProbe(1);
     if (!fptest::haveDecoders())
@@ -562,8 +556,7 @@ TEST_F(CreateSheet, SheetIdBarcodesCarryTheCodeOfTheSheet) {
         sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
         sheet_->addDynamicMark(DynamicMark(c.name, 0, L"4711", 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(false));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected.empty() ? before : c.expected);
@@ -581,8 +574,7 @@ TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     ASSERT_TRUE(sheet_->save(false));
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     // Every plate carries the symbol of its own ink, whole: the copies overprint each other.
@@ -656,8 +648,7 @@ TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
             page.setPageMediaBox(trim);
             sheet_->addPlacedObject(page);
         }
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(false));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected);
@@ -724,8 +715,7 @@ TEST_F(CreateSheet, BarcodeFontTextsAreEncodedWithTheirValues) {
         sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
         sheet_->addDynamicMark(DynamicMark(c.name, 0, FilePath(c.value).wide().c_str(), 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(false));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const std::string page = std::to_string(sheet_->numPages());
@@ -789,8 +779,7 @@ TEST_F(CreateSheet, LongerValuesPushTheRestOfTheLineOn) {
     setupSheet(nullptr);
     sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, L"Brochure-with-a-long-name", 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     savedProbe();
     const std::vector<Word> now = wordsOf(out());
     const Word* value = findWord(now, "Brochure-with-a-long-name");
@@ -829,8 +818,7 @@ TEST_F(CreateSheet, TextsInsideTheTrimBoxStayInsideItWithTheirValues) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, c.value, 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(false));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const std::vector<Word> words = wordsOf(out(), sheet_->numPages());
@@ -873,8 +861,7 @@ TEST_F(CreateSheet, DieLineSheetsPlaceTheirContentsAndTheMarksDieLines) {
     const double at2[6] = {1, 0, 0, 1, 500, 100};
     const double clip2[4] = {500, 100, 800, 300};
     sheet_->addPlacedObject(object(content, false, at2, clip2, 5));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     const std::string messages = messagesOf(info_);
     EXPECT_NE(messages.find("1644:1:" + content.string() + " (6)\n"), std::string::npos)
         << messages;
@@ -906,8 +893,7 @@ TEST_F(CreateSheet, InkLabelsStandSideBySide) {
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[Label]", 21, nullptr, 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     savedProbe();
     // Three words on one line, each starting after the one before ends.
     const fptest::RunResult b = fptest::runProgram({"pdftotext", "-bbox", out().string(), "-"});
@@ -936,8 +922,7 @@ TEST_F(CreateSheet, VersionTextsRepeatOnlyForInksOutputPerVersion) {
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[Version]", 20, L"DE", 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     const std::string probe = savedProbe();
     EXPECT_NE(probe.find("text Gold Version DE\n"), std::string::npos) << probe;
     EXPECT_EQ(probe.find("text Black"), std::string::npos) << probe;
@@ -958,8 +943,7 @@ TEST_F(CreateSheet, SharedContentFilesStayOpenInSixteenSlots) {
         const double clip[4] = {10.0 * i, 10, 10.0 * i + 9, 19};
         sheet_->addPlacedObject(object(files.back(), false, nullptr, clip));
     }
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     for (int k = 0; k < PDFSheet::kContentCacheSlots; ++k) {
         ASSERT_NE(sheet_->cachedContent(k), nullptr) << k;
         EXPECT_EQ(sheet_->cachedContent(k)->getSourcePath().narrow(), files[size_t(k)].string());
@@ -991,8 +975,7 @@ TEST_F(CreateSheet, AContentFileOpenInTheHostKeepsItsRotationThere) {
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
     const double clip[4] = {10, 10, 300, 300};
     sheet_->addPlacedObject(object(turned, false, nullptr, clip));
-    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
-        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     sheet_->releaseCaches(true, true);
     EXPECT_EQ(rotation(), 90);
     EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);

@@ -72,7 +72,7 @@ protected:
         sheet.addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"Folder A", 0));
         sheet.addPlacedObject(PlacedPDF(FilePath(marks_.c_str()), 0, true, true, nullptr, kMedia,
                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1));
-        EXPECT_TRUE(sheet.createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(sheet.createSheet({.placeMarks = true}));
         EXPECT_TRUE(sheet.save(false));
         EXPECT_EQ(costest::qpdfCheck(out), "");
         return out;
