@@ -36,8 +36,11 @@ void kernelStretchOffsets(benchmark::State& state, std::vector<std::unique_ptr<C
         for (auto& c : cs) {
             pool.used = 0;
             bool clean = false, ok = false;
-            LC_Path* o = c->offsetStretch(distance, distance, c->_area > 0, join, &limit, false,
-                                          false, 0, c->_number - 1, &clean, &ok, &pool);
+            LC_Path* o = c->offsetStretch(
+                distance, distance,
+                (c->_area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left, join,
+                &limit, LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, c->_number - 1,
+                &clean, &ok, &pool);
             points += o ? o->_number : 0;
         }
         benchmark::DoNotOptimize(points);

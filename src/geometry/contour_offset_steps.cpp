@@ -17,16 +17,23 @@ namespace {
 // may simplify or normalise again, so the depth is bounded.
 constexpr int kMaxContourRetryDepth = 4;
 
+// The offset clean-ups follow the cut tables unless the kernel's first option is off.
+LC_Path::CutTables cutTablesByOption() {
+    return geometryOption(1) ? LC_Path::CutTables::Followed : LC_Path::CutTables::Ignored;
+}
+
 } // namespace
 
 int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join, double* limit,
                      LC_PathSet** set, MemPool* pool, const ClosedOffsetRules& rules) {
     *set = nullptr;
-    const bool side = outward == (c._area > 0);
+    const LC_Path::OffsetSide side =
+        outward == (c._area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
     const double minArea = (dx / 10000.0) * (dy / 10000.0);
     bool clean = true, ok = true;
     LC_Path* raw =
-        c.offsetStretch(dx, dy, side, join, limit, true, true, 0, c._number - 1, &clean, &ok, pool);
+        c.offsetStretch(dx, dy, side, join, limit, LC_Path::StretchEnd::Joined,
+                        LC_Path::StretchEnd::Joined, 0, c._number - 1, &clean, &ok, pool);
     if (!ok)
         return 1;
     if (!raw)
@@ -56,7 +63,8 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
         if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (c._area > 0) && !S->append(raw))
             code = 1;
     } else {
-        code = raw->collectCutContours(*S, geometryOption(1), false, false);
+        code = raw->collectCutContours(*S, cutTablesByOption(), LC_Path::PointInfo::Omitted,
+                                       LC_Path::OpenContours::Dropped);
         if (code == 0 && !S->computeNesting(LC_PathSet::Clusters::Allowed))
             code = 1;
         if (code == 0) {
@@ -212,7 +220,8 @@ int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
             code = (outline.*trimLoops)(std::min(marks.raw1Last, last), 0, d);
     }
     if (code == 0)
-        code = outline.collectCutContours(*S, geometryOption(1), false, false);
+        code = outline.collectCutContours(*S, cutTablesByOption(), LC_Path::PointInfo::Omitted,
+                                          LC_Path::OpenContours::Dropped);
     outline.deleteCutTable();
     return code;
 }
@@ -275,8 +284,7 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
 int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, double outlineArea,
                  double lossArea, int32_t capSize, int growJoin) {
     if (call.whole)
-        code = attemptCode(call.left == call.right ? STEP_STROKE_NO_TRIM : STEP_STROKE_TWO_SIDED,
-                           code);
+        code = attemptCode(call.bothSides() ? STEP_STROKE_NO_TRIM : STEP_STROKE_TWO_SIDED, code);
     if (code == 0) {
         if (!S || S->count == 0) {
             S = nullptr;
@@ -303,17 +311,17 @@ int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, do
         }
     }
     if ((code == 2 || code == 3) && geometryOption(1) && call.whole) {
-        const bool both = call.left == call.right;
-        if (!both) {
+        if (!call.bothSides()) {
             countSetOpStep(STEP_STROKE_TWO_SIDED);
-            return c.offsetOpen(call.dx, call.dy, true, true, call.join, call.limit, call.startCap,
-                                call.endCap, 0, call.last, call.set, call.pool, true);
+            return c.offsetOpen(call.dx, call.dy, LC_Path::LeftSide::On, LC_Path::RightSide::On,
+                                call.join, call.limit, call.startCap, call.endCap, 0, call.last,
+                                call.set, call.pool, LC_Path::StrokeRetries::Allowed);
         }
-        if (call.allowRetry) {
+        if (call.allowRetry == LC_Path::StrokeRetries::Allowed) {
             countSetOpStep(STEP_STROKE_NO_TRIM);
             return c.offsetOpen(call.dx, call.dy, call.left, call.right, call.join, call.limit,
                                 call.startCap, call.endCap, 0, call.last, call.set, call.pool,
-                                false);
+                                LC_Path::StrokeRetries::Off);
         }
     }
     return code;

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "base/mem_pool.h"
+#include "geometry/lc_path.h"
 
-class LC_Path;
 class LC_PathSet;
 
 // What one offset of a closed contour keeps of its traced pieces, before the box test: T is
@@ -63,15 +63,21 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
 
 struct StrokeCall {
     int32_t dx, dy;
-    bool left, right;
+    LC_Path::LeftSide left;
+    LC_Path::RightSide right;
     int join;
     double* limit;
     int startCap, endCap;
     LC_PathSet** set;
     MemPool* pool;
-    bool allowRetry;
+    LC_Path::StrokeRetries allowRetry;
     int32_t last;     // the contour's last index
     bool whole, wide; // the contour is stroked whole; it is outlined thin and grown
+
+    // Both flags alike: the outline of a stroke rather than one side.
+    bool bothSides() const {
+        return (left == LC_Path::LeftSide::On) == (right == LC_Path::RightSide::On);
+    }
 };
 
 // After filtering: an empty result of an outline with area (above lossArea, or any in wide

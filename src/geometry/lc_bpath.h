@@ -109,8 +109,8 @@ public:
 
     // Result tracing along cut points: a curve carrying a cut point is split there and its
     // parts appended as curves. Results as the arc-contour versions; no arcs are fitted.
-    int collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo,
-                           bool keepOpen) override;
+    int collectCutContours(LC_PathSet& set, CutTables useCuts, PointInfo withPointInfo,
+                           OpenContours keepOpen) override;
     int traceCutContour(LC_CutPt* cut, int side, bool keepPoints) override;
     bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints) override;
     int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
@@ -131,9 +131,9 @@ public:
     // strokes wider than 600 in both directions are outlined thin and grown afterwards) ---
     int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
                MemPool* pool) override;
-    int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
+    int offsetOpen(int32_t dx, int32_t dy, LeftSide left, RightSide right, int join, double* limit,
                    int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
-                   MemPool* pool, bool allowRetry) override;
+                   MemPool* pool, StrokeRetries allowRetry) override;
     // Some vertex turns back within limit of a full reversal (or bends by less than limit).
     bool hasSharpCorner(const double* limit);
     // The set's bounds are plausible for an offset of this contour: outward they hold its
@@ -170,9 +170,9 @@ public:
     // --- offsetting of stretches: curves are offset by fitted cubics (split where one cubic
     // does not fit), round joins are one cubic, mitres are clipped (join 1) or bevelled (join
     // 2) past the limit. Interface and results as the arc-contour version. ---
-    LC_Path* offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit, bool joinStart,
-                           bool joinEnd, int32_t from, int32_t to, bool* cleanClosed, bool* ok,
-                           MemPool* pool) override;
+    LC_Path* offsetStretch(int32_t a, int32_t b, OffsetSide side, int join, double* limit,
+                           StretchEnd joinStart, StretchEnd joinEnd, int32_t from, int32_t to,
+                           bool* cleanClosed, bool* ok, MemPool* pool) override;
     // Counts anchors only.
     bool isDenseFor(int32_t a, int32_t b) const override;
     bool offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,

@@ -463,9 +463,11 @@ bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, dou
            emitPoint(out, p2x, p2y, k, tol, a != b);
 }
 
-LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
-                                 bool joinStart, bool joinEnd, int32_t from, int32_t to,
+LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int join, double* limit,
+                                 StretchEnd startEnd, StretchEnd endEnd, int32_t from, int32_t to,
                                  bool* cleanClosed, bool* ok, MemPool* pool) {
+    const bool side = toSide == OffsetSide::Right;
+    const bool joinStart = startEnd == StretchEnd::Joined, joinEnd = endEnd == StretchEnd::Joined;
     *cleanClosed = true;
     *ok = true;
     const int32_t N = _number;

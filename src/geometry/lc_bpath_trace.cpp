@@ -209,7 +209,11 @@ int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
     return 0;
 }
 
-int LC_BPath::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
+int LC_BPath::collectCutContours(LC_PathSet& set, CutTables cutTables, PointInfo pointInfo,
+                                 OpenContours openContours) {
+    const bool useCuts = cutTables == CutTables::Followed;
+    const bool withPointInfo = pointInfo == PointInfo::Recorded;
+    const bool keepOpen = openContours == OpenContours::Kept;
     if (_table && useCuts && !_table->isEmpty())
         return extractAllCutContours(set, withPointInfo, keepOpen);
     const bool closed = _number > 3 && x[_number - 1] == x[0] && y[_number - 1] == y[0];

@@ -199,6 +199,27 @@ public:
                                  int32_t* outOtherIndex, bool* stop, double tol,
                                  const int32_t* walkLimits = nullptr);
 
+    // --- what the offset, stroke and trace operations are told, by name ---
+    // The side of the direction of travel a stretch is offset to (y up): for a closed contour
+    // with positive area the left is the inside.
+    enum class OffsetSide : bool { Left, Right };
+    // An end of a partial stretch: mitred with the segment beyond the stretch, or square to
+    // its own segment.
+    enum class StretchEnd : bool { Square, Joined };
+    // The two side flags of a stroke: both alike give the outline of a stroke, one alone the
+    // offset to the side that the left flag gives, closed back along the contour.
+    enum class LeftSide : bool { Off, On };
+    enum class RightSide : bool { Off, On };
+    // Whether a failed stroke may be tried again in other ways (corner loops cut, one side
+    // stroked as both).
+    enum class StrokeRetries : bool { Off, Allowed };
+    // Whether result contours follow the cut table or the contour goes into the set whole.
+    enum class CutTables : bool { Ignored, Followed };
+    // Whether the walk leaves a point-info record at each cut point.
+    enum class PointInfo : bool { Omitted, Recorded };
+    // Whether open contours and walks that stay open go into the result.
+    enum class OpenContours : bool { Dropped, Kept };
+
     // --- crossing search (sweep over segment boxes; crossings go into the cut tables) ---
     // How far a crossing search goes: with findAll up to its limit, else to the first crossing
     // (whether there is one).
@@ -220,8 +241,8 @@ public:
     // Every result contour of this contour's cut table into the set, or the contour itself
     // when it has no cuts (closed, or open with keepOpen): 0 ok, 1 failure, 2 a walk found no
     // clean loop.
-    virtual int collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo,
-                                   bool keepOpen);
+    virtual int collectCutContours(LC_PathSet& set, CutTables useCuts, PointInfo withPointInfo,
+                                   OpenContours keepOpen);
     // One result contour from the cut point, walked from the given side; called on the
     // contour owning the table. 0, 1 or 2 as above; dropped contours (too small, open) give 0.
     virtual int extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool withPointInfo,
@@ -269,9 +290,9 @@ public:
     // horizontal travel) ---
     // The raw parallel contour of vertices from..to, taken from the pool (see the source for
     // the memory layout). Null with ok set: the offset vanished; null with ok clear: failure.
-    virtual LC_Path* offsetStretch(int32_t a, int32_t b, bool side, int join, double* limit,
-                                   bool joinStart, bool joinEnd, int32_t from, int32_t to,
-                                   bool* cleanClosed, bool* ok, MemPool* pool);
+    virtual LC_Path* offsetStretch(int32_t a, int32_t b, OffsetSide side, int join, double* limit,
+                                   StretchEnd joinStart, StretchEnd joinEnd, int32_t from,
+                                   int32_t to, bool* cleanClosed, bool* ok, MemPool* pool);
     // Dense enough (mean spacing at most (a + b)/20) to be offset point by point.
     virtual bool isDenseFor(int32_t a, int32_t b) const;
     bool offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
@@ -296,9 +317,9 @@ public:
     // The outline of a stroke along from..to (left equal to right: each side at half the
     // distance), or the offset to one side closed back along the contour. 0 ok, 1 failure,
     // 2 unresolved, 3 empty where a result was expected.
-    virtual int offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
-                           int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
-                           MemPool* pool, bool allowRetry);
+    virtual int offsetOpen(int32_t dx, int32_t dy, LeftSide left, RightSide right, int join,
+                           double* limit, int startCap, int endCap, int32_t from, int32_t to,
+                           LC_PathSet** set, MemPool* pool, StrokeRetries allowRetry);
     // Open pieces split at turn-backs (and every vertex with atAllPoints, at extremes with
     // atExtremes; with overlap a piece reaches one segment further) into the set, from its
     // pool; the contour itself when nothing splits. False when an allocation failed.

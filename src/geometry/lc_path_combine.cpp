@@ -150,12 +150,16 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         if (!appendContours(*R, part.aNear) || !appendContours(*R, part.bNear))
             code = 1;
     } else if (code == 0) {
-        const bool useCuts = geometryOption(3);
+        const LC_Path::CutTables useCuts =
+            geometryOption(3) ? LC_Path::CutTables::Followed : LC_Path::CutTables::Ignored;
+        const LC_Path::PointInfo pointInfo =
+            markOwners ? LC_Path::PointInfo::Recorded : LC_Path::PointInfo::Omitted;
+        const auto keepOpen = LC_Path::OpenContours::Kept;
         bool resolvedA = *resolveContacts, resolvedB = *resolveContacts;
-        code = part.aNear.collectCutContours(*R, &resolvedA, useCuts, markOwners, true, nullptr);
+        code = part.aNear.collectCutContours(*R, &resolvedA, useCuts, pointInfo, keepOpen, nullptr);
         if (code == 0)
-            code =
-                part.bNear.collectCutContours(*R, &resolvedB, useCuts, markOwners, true, nullptr);
+            code = part.bNear.collectCutContours(*R, &resolvedB, useCuts, pointInfo, keepOpen,
+                                                 nullptr);
         else
             resolvedB = false;
         // the flag now tells whether contact resolution changed anything

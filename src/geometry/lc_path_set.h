@@ -319,8 +319,9 @@ public:
     bool hasCutFlags(bool nearFlag, bool coincident, bool contact) const;
     // Result contours along the cut points into result; resolve in: resolve contacts first,
     // out: whether that changed anything.
-    int collectCutContours(LC_PathSet& result, bool* resolve, bool useCuts, bool withPointInfo,
-                           bool keepOpen, LoopBox* loops);
+    int collectCutContours(LC_PathSet& result, bool* resolve, LC_Path::CutTables useCuts,
+                           LC_Path::PointInfo withPointInfo, LC_Path::OpenContours keepOpen,
+                           LoopBox* loops);
     // Resolves the crossings of the set into clean nested contours (result in the pool, or
     // the set itself when nothing crosses). Codes as combine, 6 too many crossings.
     using NormalizeOptions = LC_NormalizeOptions;

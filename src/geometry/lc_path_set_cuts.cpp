@@ -371,8 +371,9 @@ bool LC_PathSet::hasCutFlags(bool nearFlag, bool coincident, bool contact) const
     return false;
 }
 
-int LC_PathSet::collectCutContours(LC_PathSet& result, bool* resolve, bool useCuts,
-                                   bool withPointInfo, bool keepOpen, LoopBox* loops) {
+int LC_PathSet::collectCutContours(LC_PathSet& result, bool* resolve, LC_Path::CutTables useCuts,
+                                   LC_Path::PointInfo withPointInfo, LC_Path::OpenContours keepOpen,
+                                   LoopBox* loops) {
     int code = 0;
     if (*resolve) {
         *resolve = false;
@@ -629,7 +630,9 @@ void traceCutContours(CrossingSearch& s, MemPool* pool, NormalizedContours& n) {
         return;
     }
     LoopBox loops;
-    s.code = set.collectCutContours(*n.result, &n.resolve, true, false, keepDegenerate, &loops);
+    s.code = set.collectCutContours(
+        *n.result, &n.resolve, LC_Path::CutTables::Followed, LC_Path::PointInfo::Omitted,
+        keepDegenerate ? LC_Path::OpenContours::Kept : LC_Path::OpenContours::Dropped, &loops);
     if (s.code != 0)
         return;
     boundsWithLoops(*n.result, loops, n.rx0, n.ry0, n.rx1, n.ry1);

@@ -416,6 +416,8 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
     LC_PathSet* out = nullptr;
     std::vector<LC_PathSet*> strokePieces;
     const bool both = left && right;
+    const LC_Path::LeftSide leftSide = left ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off;
+    const LC_Path::RightSide rightSide = right ? LC_Path::RightSide::On : LC_Path::RightSide::Off;
     int code = 0;
     for (PtrNode* node = first; node->item && code == 0; node = node->next) {
         LC_Path* C = static_cast<LC_Path*>(node->item);
@@ -502,8 +504,8 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                 const int32_t joinedCap = join == 0 ? 0 : 2;
                 const int32_t sc = i == 0 && !closed ? startCap : joinedCap;
                 const int32_t ec = i == pieces - 1 && !closed ? endCap : joinedCap;
-                code = U->offsetOpen(dx, dy, left, right, join, limit, sc, ec, 0, U->_number - 1,
-                                     &P, pool, true);
+                code = U->offsetOpen(dx, dy, leftSide, rightSide, join, limit, sc, ec, 0,
+                                     U->_number - 1, &P, pool, LC_Path::StrokeRetries::Allowed);
             }
             if (code != 0 || isEmptySet(P))
                 continue;

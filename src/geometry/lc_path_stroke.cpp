@@ -90,9 +90,14 @@ int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limi
                              {&retryDepth, 40, false});
 }
 
-int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
-                        int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
-                        MemPool* pool, bool allowRetry) {
+int LC_Path::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide rightSide, int join,
+                        double* limit, int startCap, int endCap, int32_t from, int32_t to,
+                        LC_PathSet** set, MemPool* pool, StrokeRetries retries) {
+    const bool left = leftSide == LeftSide::On, right = rightSide == RightSide::On;
+    // One side alone: the left flag is the stretch's side flag, as the path set's strokes
+    // rely on (it passes outward there).
+    const OffsetSide oneSide = left ? OffsetSide::Right : OffsetSide::Left;
+    const bool allowRetry = retries == StrokeRetries::Allowed;
     *set = nullptr;
     if (isBezierPath())
         return 1;
@@ -106,6 +111,8 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
         return 1;
     const auto [both, w2, w4, joinStart, joinEnd, whole] =
         strokeFrame(dx, dy, left, right, startCap, endCap, N, closed, from, to);
+    const StretchEnd startEnd = joinStart ? StretchEnd::Joined : StretchEnd::Square;
+    const StretchEnd endEnd = joinEnd ? StretchEnd::Joined : StretchEnd::Square;
 
     bool wide = false;
     if (both && dx > 600 && dy > 600 && whole) {
@@ -144,15 +151,15 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
         LC_Path* raw2 = nullptr;
         if (both) {
             const int32_t a = wide ? 150 : dx / 2, b = wide ? 150 : dy / 2;
-            raw1 = work->offsetStretch(a, b, true, join, limit, joinStart, joinEnd, wFrom, wTo,
-                                       &clean, &ok, sp);
+            raw1 = work->offsetStretch(a, b, OffsetSide::Right, join, limit, startEnd, endEnd,
+                                       wFrom, wTo, &clean, &ok, sp);
             if (ok)
-                raw2 = work->offsetStretch(a, b, false, join, limit, joinStart, joinEnd, wFrom, wTo,
-                                           &clean, &ok, sp);
+                raw2 = work->offsetStretch(a, b, OffsetSide::Left, join, limit, startEnd, endEnd,
+                                           wFrom, wTo, &clean, &ok, sp);
             if (!ok || !raw1 || !raw2)
                 return 1;
         } else {
-            raw1 = offsetStretch(dx, dy, left, join, limit, joinStart, joinEnd, from, to, &clean,
+            raw1 = offsetStretch(dx, dy, oneSide, join, limit, startEnd, endEnd, from, to, &clean,
                                  &ok, sp);
             if (!ok || !raw1)
                 return 1;
@@ -196,7 +203,7 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
     // Filtering of the pieces.
     if (code == 0)
         code = filterStrokePieces(&S, pool, wide ? 0 : signedMinArea(dx, dy), dropMarked);
-    const StrokeCall call{dx,     dy,  left, right,      join,  limit, startCap,
-                          endCap, set, pool, allowRetry, N - 1, whole, wide};
+    const StrokeCall call{dx,     dy,  leftSide, rightSide, join,  limit, startCap,
+                          endCap, set, pool,     retries,   N - 1, whole, wide};
     return finishStroke(*this, code, S, call, outline ? outline->_area : 0, 0.0025, 300, 1);
 }

@@ -356,7 +356,11 @@ int LC_Path::extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool kee
     return 0;
 }
 
-int LC_Path::collectCutContours(LC_PathSet& set, bool useCuts, bool withPointInfo, bool keepOpen) {
+int LC_Path::collectCutContours(LC_PathSet& set, CutTables cutTables, PointInfo pointInfo,
+                                OpenContours openContours) {
+    const bool useCuts = cutTables == CutTables::Followed;
+    const bool withPointInfo = pointInfo == PointInfo::Recorded;
+    const bool keepOpen = openContours == OpenContours::Kept;
     if (_table && useCuts && !_table->isEmpty())
         return extractAllCutContours(set, withPointInfo, keepOpen);
     if (!(isClosed() && _number > 3) && !keepOpen)

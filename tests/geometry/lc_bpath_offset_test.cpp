@@ -155,11 +155,12 @@ struct Offset {
     bool ok = false;
 };
 
-Offset offsetWhole(LC_BPath& src, Pool& pool, int32_t a, int32_t b, bool side, int join = 0,
-                   double limit = 0.5) {
+Offset offsetWhole(LC_BPath& src, Pool& pool, int32_t a, int32_t b, LC_Path::OffsetSide side,
+                   int join = 0, double limit = 0.5) {
     Offset o;
-    o.path = src.offsetStretch(a, b, side, join, &limit, false, false, 0, src._number - 1, &o.clean,
-                               &o.ok, &pool.pool);
+    o.path = src.offsetStretch(a, b, side, join, &limit, LC_Path::StretchEnd::Square,
+                               LC_Path::StretchEnd::Square, 0, src._number - 1, &o.clean, &o.ok,
+                               &pool.pool);
     return o;
 }
 
@@ -234,7 +235,9 @@ TEST(BezierOffsetStretch, CircleOutwardAndInward) {
         ASSERT_LT(src->_area, 0);
         Pool pool(1 << 20);
         // The ellipse runs clockwise: its right side is the inside.
-        Offset o = offsetWhole(*src, pool, c.d, c.d, !c.outward);
+        Offset o =
+            offsetWhole(*src, pool, c.d, c.d,
+                        (!c.outward) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         EXPECT_TRUE(o.path->isClosed());
@@ -256,7 +259,7 @@ TEST(BezierOffsetStretch, CircleOutwardAndInward) {
 TEST(BezierOffsetStretch, InwardOffsetOfTheWholeWidthVanishes) {
     auto src = ellipse(0, 0, 20000, 20000);
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*src, pool, 10000, 10000, true);
+    Offset o = offsetWhole(*src, pool, 10000, 10000, LC_Path::OffsetSide::Right);
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.path, nullptr);
 }
@@ -293,7 +296,8 @@ TEST(BezierOffsetStretch, OutlinesMatchShapelyBuffer) {
         SCOPED_TRACE(c.name);
         auto src = bpath(c.pts, true);
         ASSERT_NE(src->_area, 0);
-        const bool side = c.outward == (src->_area > 0);
+        const LC_Path::OffsetSide side =
+            c.outward == (src->_area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
         Pool pool(1 << 22);
         Offset o = offsetWhole(*src, pool, c.d, c.d, side);
         ASSERT_TRUE(o.ok);
@@ -332,7 +336,7 @@ TEST(BezierOffsetStretch, SquareMitreAndBevelJoins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pool pool(1 << 20);
-        Offset o = offsetWhole(*sq, pool, 1000, 1000, true, c.join, c.limit);
+        Offset o = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Right, c.join, c.limit);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         EXPECT_EQ(o.path->_number, c.points);
@@ -346,7 +350,7 @@ TEST(BezierOffsetStretch, SquareMitreAndBevelJoins) {
 TEST(BezierOffsetStretch, SquareInwardCrossesAtCorners) {
     auto sq = polygon({{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}});
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*sq, pool, 1000, 1000, false);
+    Offset o = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Left);
     ASSERT_TRUE(o.ok);
     ASSERT_NE(o.path, nullptr);
     EXPECT_FALSE(o.clean);
@@ -359,7 +363,7 @@ TEST(BezierOffsetStretch, AnisotropicRectangleGrowsByAandB) {
     auto rect = polygon({{0, 0}, {60000, 0}, {60000, 40000}, {0, 40000}});
     for (int join : {1, 2}) {
         Pool pool(1 << 20);
-        Offset o = offsetWhole(*rect, pool, 700, 300, true, join, 0.5);
+        Offset o = offsetWhole(*rect, pool, 700, 300, LC_Path::OffsetSide::Right, join, 0.5);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         EXPECT_FALSE(o.clean);
@@ -382,7 +386,7 @@ TEST(BezierOffsetStretch, StraightCurveOffsetsLikeALine) {
                     true);
     ASSERT_EQ(sq->countControlPoints(), 2);
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*sq, pool, 1000, 1000, true, 2, 0.5);
+    Offset o = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Right, 2, 0.5);
     ASSERT_TRUE(o.ok);
     ASSERT_NE(o.path, nullptr);
     EXPECT_FALSE(o.clean);
@@ -399,8 +403,9 @@ TEST(BezierOffsetStretch, HairpinGetsARoundJoin) {
         Pool pool(1 << 20);
         double limit = 0.5;
         bool clean = false, ok = false;
-        LC_Path* o = pin->offsetStretch(1000, 1000, true, join, &limit, false, false, 0, 2, &clean,
-                                        &ok, &pool.pool);
+        LC_Path* o = pin->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, join, &limit,
+                                        LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0,
+                                        2, &clean, &ok, &pool.pool);
         ASSERT_TRUE(ok);
         ASSERT_NE(o, nullptr);
         EXPECT_TRUE(wellFormed(*o));
@@ -427,8 +432,9 @@ TEST(BezierOffsetStretch, PartialStretchWithJoinedStart) {
     Pool pool(1 << 20);
     double limit = 0.5;
     bool clean = false, ok = false;
-    LC_Path* o =
-        oct->offsetStretch(500, 500, true, 2, &limit, true, false, 3, 7, &clean, &ok, &pool.pool);
+    LC_Path* o = oct->offsetStretch(500, 500, LC_Path::OffsetSide::Right, 2, &limit,
+                                    LC_Path::StretchEnd::Joined, LC_Path::StretchEnd::Square, 3, 7,
+                                    &clean, &ok, &pool.pool);
     ASSERT_TRUE(ok);
     ASSERT_NE(o, nullptr);
     // The first point is the mitre of the offset lines of the sides meeting at vertex 3.
@@ -437,8 +443,9 @@ TEST(BezierOffsetStretch, PartialStretchWithJoinedStart) {
     EXPECT_NEAR(o->y[0], m * std::sin(3 * M_PI / 4), 1.5);
     // Without the join it lies square to the side leaving vertex 3.
     Pool pool2(1 << 20);
-    LC_Path* s =
-        oct->offsetStretch(500, 500, true, 2, &limit, false, false, 3, 7, &clean, &ok, &pool2.pool);
+    LC_Path* s = oct->offsetStretch(500, 500, LC_Path::OffsetSide::Right, 2, &limit,
+                                    LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 3, 7,
+                                    &clean, &ok, &pool2.pool);
     ASSERT_NE(s, nullptr);
     EXPECT_GT(std::hypot(s->x[0] - o->x[0], s->y[0] - o->y[0]), 50);
     EXPECT_FALSE(s->isClosed());
@@ -454,12 +461,13 @@ TEST(BezierOffsetStretch, OpenCurveBothSides) {
                     {60000, 40000, PT_CURVE},
                     {80000, 40000, PT_CURVE_END}},
                    false);
-    for (bool side : {true, false}) {
+    for (LC_Path::OffsetSide side : {LC_Path::OffsetSide::Right, LC_Path::OffsetSide::Left}) {
         Pool pool(1 << 20);
         double limit = 0.5;
         bool clean = false, ok = false;
-        LC_Path* o = s->offsetStretch(1500, 1500, side, 0, &limit, false, false, 0, s->_number - 1,
-                                      &clean, &ok, &pool.pool);
+        LC_Path* o = s->offsetStretch(1500, 1500, side, 0, &limit, LC_Path::StretchEnd::Square,
+                                      LC_Path::StretchEnd::Square, 0, s->_number - 1, &clean, &ok,
+                                      &pool.pool);
         ASSERT_TRUE(ok);
         ASSERT_NE(o, nullptr);
         EXPECT_TRUE(wellFormed(*o));
@@ -482,18 +490,20 @@ TEST(BezierOffsetStretch, ArchWithOppositeEndTangentsFollowsTheCurve) {
     // The arch runs clockwise (y up): its right side is below it, the inside.
     struct Case {
         const char* name;
-        bool side;
+        LC_Path::OffsetSide side;
         double top;
     };
-    const Case cases[] = {{"outward", false, 1650 + 150}, {"inward", true, 1650 - 150}};
+    const Case cases[] = {{"outward", LC_Path::OffsetSide::Left, 1650 + 150},
+                          {"inward", LC_Path::OffsetSide::Right, 1650 - 150}};
     const Ring src = flatten(*arch, 512);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pool pool(1 << 20);
         double limit = 0.5;
         bool clean = false, ok = false;
-        LC_Path* o = arch->offsetStretch(150, 150, c.side, 0, &limit, false, false, 0, 3, &clean,
-                                         &ok, &pool.pool);
+        LC_Path* o =
+            arch->offsetStretch(150, 150, c.side, 0, &limit, LC_Path::StretchEnd::Square,
+                                LC_Path::StretchEnd::Square, 0, 3, &clean, &ok, &pool.pool);
         ASSERT_TRUE(ok);
         ASSERT_NE(o, nullptr);
         EXPECT_TRUE(wellFormed(*o));
@@ -518,7 +528,8 @@ TEST(BezierOffsetStretch, ClosedBowlWithOppositeEndTangentsMatchesShapelyBuffer)
         SCOPED_TRACE(outward ? "outward" : "inward");
         auto src = bpath(bowl, true);
         ASSERT_NE(src->_area, 0);
-        const bool side = outward == (src->_area > 0);
+        const LC_Path::OffsetSide side =
+            outward == (src->_area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
         Pool pool(1 << 20);
         Offset o = offsetWhole(*src, pool, 150, 150, side);
         ASSERT_TRUE(o.ok);
@@ -597,7 +608,7 @@ TEST(BezierOffsetStretch, ASmallInwardOffsetKeepsItsCornersWhereCurvesMeetLines)
 TEST(BezierOffsetStretch, AnisotropicCircleIsNotClean) {
     auto c = ellipse(0, 0, 40000, 40000);
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*c, pool, 2000, 1000, false);
+    Offset o = offsetWhole(*c, pool, 2000, 1000, LC_Path::OffsetSide::Left);
     ASSERT_TRUE(o.ok);
     ASSERT_NE(o.path, nullptr);
     // Across vertical travel the distance is a, across horizontal travel b.
@@ -610,29 +621,34 @@ TEST(BezierOffsetStretch, BadInputGivesResultCodes) {
     double limit = 0.5;
     bool clean = false, ok = true;
     // No pool, a pool too small, negative distances: failures.
-    EXPECT_EQ(
-        c->offsetStretch(100, 100, false, 0, &limit, false, false, 0, 12, &clean, &ok, nullptr),
-        nullptr);
+    EXPECT_EQ(c->offsetStretch(100, 100, LC_Path::OffsetSide::Left, 0, &limit,
+                               LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 12,
+                               &clean, &ok, nullptr),
+              nullptr);
     EXPECT_FALSE(ok);
     Pool tiny(256);
-    EXPECT_EQ(
-        c->offsetStretch(100, 100, false, 0, &limit, false, false, 0, 12, &clean, &ok, &tiny.pool),
-        nullptr);
+    EXPECT_EQ(c->offsetStretch(100, 100, LC_Path::OffsetSide::Left, 0, &limit,
+                               LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 12,
+                               &clean, &ok, &tiny.pool),
+              nullptr);
     EXPECT_FALSE(ok);
     Pool pool(1 << 20);
-    EXPECT_EQ(
-        c->offsetStretch(-5, 100, false, 0, &limit, false, false, 0, 12, &clean, &ok, &pool.pool),
-        nullptr);
+    EXPECT_EQ(c->offsetStretch(-5, 100, LC_Path::OffsetSide::Left, 0, &limit,
+                               LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 12,
+                               &clean, &ok, &pool.pool),
+              nullptr);
     EXPECT_FALSE(ok);
     // An empty stretch vanishes.
-    EXPECT_EQ(
-        c->offsetStretch(100, 100, false, 0, &limit, false, false, 3, 3, &clean, &ok, &pool.pool),
-        nullptr);
+    EXPECT_EQ(c->offsetStretch(100, 100, LC_Path::OffsetSide::Left, 0, &limit,
+                               LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 3, 3,
+                               &clean, &ok, &pool.pool),
+              nullptr);
     EXPECT_TRUE(ok);
     // Working storage that holds the points but not the curves' refinements.
     auto big = ellipse(0, 0, 2e8, 1e6);
     Pool small(4096);
-    c->offsetStretch(100, 100, false, 0, &limit, false, false, 0, 12, &clean, &ok, &small.pool);
+    c->offsetStretch(100, 100, LC_Path::OffsetSide::Left, 0, &limit, LC_Path::StretchEnd::Square,
+                     LC_Path::StretchEnd::Square, 0, 12, &clean, &ok, &small.pool);
     EXPECT_LE(small.pool.used, small.pool.capacity);
 }
 
@@ -662,8 +678,12 @@ TEST(BezierOffsetStretch, SeededScribblesEndWithAResult) {
         Pool pool(1 << 18);
         double limit = (rng() % 300) / 100.0;
         bool clean = false, ok = false;
-        LC_Path* o = p->offsetStretch(a, b, rng() % 2, int(rng() % 3), &limit, rng() % 2, rng() % 2,
-                                      from, to, &clean, &ok, &pool.pool);
+        LC_Path* o = p->offsetStretch(
+            a, b, (rng() % 2) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left,
+            int(rng() % 3), &limit,
+            (rng() % 2) ? LC_Path::StretchEnd::Joined : LC_Path::StretchEnd::Square,
+            (rng() % 2) ? LC_Path::StretchEnd::Joined : LC_Path::StretchEnd::Square, from, to,
+            &clean, &ok, &pool.pool);
         EXPECT_LE(pool.pool.used, pool.pool.capacity);
         if (o) {
             EXPECT_TRUE(ok);

@@ -134,8 +134,10 @@ TEST(LC_BPathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
                                      line[i].second - line[i - 1].second);
             double limit = 0;
             LC_PathSet* set = nullptr;
-            ASSERT_EQ(src->offsetOpen(c.width, c.width, true, true, 0, &limit, cap.kernel,
-                                      cap.kernel, 0, src->_number - 1, &set, ph.get(), true),
+            ASSERT_EQ(src->offsetOpen(c.width, c.width, LC_Path::LeftSide::On,
+                                      LC_Path::RightSide::On, 0, &limit, cap.kernel, cap.kernel, 0,
+                                      src->_number - 1, &set, ph.get(),
+                                      LC_Path::StrokeRetries::Allowed),
                       0);
             ASSERT_NE(set, nullptr);
             // Fitted offset cubics within 1 %, plus the rounding of the sides to whole units
@@ -153,8 +155,9 @@ TEST(LC_BPathOffset, WideStrokeIsGrownFromAThinOutline) {
     const Ring line = geo_oracle::flatten(*src);
     double limit = 0;
     LC_PathSet* set = nullptr;
-    ASSERT_EQ(src->offsetOpen(1200, 1200, true, true, 0, &limit, 0, 0, 0, src->_number - 1, &set,
-                              ph.get(), true),
+    ASSERT_EQ(src->offsetOpen(1200, 1200, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                              0, 0, 0, src->_number - 1, &set, ph.get(),
+                              LC_Path::StrokeRetries::Allowed),
               0);
     ASSERT_NE(set, nullptr);
     const double expected = shapelyAreas({{"LineString(" + pyPoints(line) + ")", 600,
@@ -183,7 +186,8 @@ TEST(LC_BPathOffset, EdgeCases) {
     EXPECT_FALSE(circle->checkOffsetBounds(10, 10, true, 0, &limit, nullptr));
     // A stroke of a two-point line with round caps is one stadium with two curved caps.
     LC_BPath* seg = bezier(ph, {{0, 0, S}, {1000, 0, L}});
-    ASSERT_EQ(seg->offsetOpen(100, 100, true, true, 0, &limit, 0, 0, 0, 1, &set, ph.get(), true),
+    ASSERT_EQ(seg->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 0,
+                              0, 0, 1, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
               0);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->count, 1);
@@ -225,24 +229,30 @@ TEST(LC_BPathOffset, BadInputGivesCodes) {
         EXPECT_EQ(circle->offset(10, 10, true, 0, &limit, &set, nullptr), 1);
         EXPECT_EQ(set, nullptr);
         LC_BPath* dot = bezier(ph, {{5, 5, S}});
-        EXPECT_EQ(dot->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 0, 0, &set, ph.get(), true),
+        EXPECT_EQ(dot->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                  0, 0, 0, 0, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
         LC_BPath* arch = bezier(ph, kArch);
         // Ends on a control point, reversed or outside the contour.
-        EXPECT_EQ(arch->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 0, 1, &set, ph.get(), true),
+        EXPECT_EQ(arch->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                   0, 0, 0, 1, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
-        EXPECT_EQ(arch->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 3, 0, &set, ph.get(), true),
+        EXPECT_EQ(arch->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                   0, 0, 3, 0, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
-        EXPECT_EQ(
-            arch->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 0, 12, &set, ph.get(), true), 1);
+        EXPECT_EQ(arch->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                   0, 0, 0, 12, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
+                  1);
         EXPECT_EQ(set, nullptr);
     }
     {
         // A pool too small for the work: 1 and no set.
         PoolHolder ph(1 << 10);
         LC_BPath* arch = bezier(ph, kArch);
-        EXPECT_NE(
-            arch->offsetOpen(100, 100, true, true, 0, &limit, 0, 0, 0, 6, &set, ph.get(), true), 0);
+        EXPECT_NE(arch->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0,
+                                   &limit, 0, 0, 0, 6, &set, ph.get(),
+                                   LC_Path::StrokeRetries::Allowed),
+                  0);
         EXPECT_EQ(set, nullptr);
     }
     {
@@ -294,8 +304,11 @@ TEST(LC_BPathOffset, SeededRandomRunsEndWithACodeAndNeverLoseAnOutline) {
             EXPECT_TRUE(code >= 0 && code <= 6) << code;
         } else {
             const bool both = run % 3 == 0;
-            code = src->offsetOpen(d, d, run % 3 != 1, run % 3 != 2, join, &limit, run % 3,
-                                   (run / 3) % 3, 0, src->_number - 1, &set, ph.get(), true);
+            code = src->offsetOpen(
+                d, d, (run % 3 != 1) ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off,
+                (run % 3 != 2) ? LC_Path::RightSide::On : LC_Path::RightSide::Off, join, &limit,
+                run % 3, (run / 3) % 3, 0, src->_number - 1, &set, ph.get(),
+                LC_Path::StrokeRetries::Allowed);
             EXPECT_TRUE(code >= 0 && code <= 3) << code;
             if (code == 0 && !set && both && src->_number > 1) {
                 emptied.push_back({"LineString(" + pyPoints(geo_oracle::flatten(*src)) + ")",

@@ -292,8 +292,12 @@ TEST(LC_BPathTrace, OverlappingEllipsesTraceToUnionAndIntersection) {
         b._table->classifyAll(0);
         Pool pool(1 << 22);
         LC_PathSet set(&pool.pool);
-        ASSERT_EQ(a.collectCutContours(set, true, false, false), 0);
-        ASSERT_EQ(b.collectCutContours(set, true, false, false), 0);
+        ASSERT_EQ(a.collectCutContours(set, LC_Path::CutTables::Followed,
+                                       LC_Path::PointInfo::Omitted, LC_Path::OpenContours::Dropped),
+                  0);
+        ASSERT_EQ(b.collectCutContours(set, LC_Path::CutTables::Followed,
+                                       LC_Path::PointInfo::Omitted, LC_Path::OpenContours::Dropped),
+                  0);
         const auto got = items(set);
         const auto ra = flatten(a), rb = flatten(b);
         double traced = 0;
@@ -329,13 +333,19 @@ TEST(LC_BPathTrace, ContourWithoutCutsAndTheWalkBackOnTheOtherSide) {
     LC_BPath e(0, 0, 1000, 500, &ok, nullptr);
     Pool pool(1 << 16);
     LC_PathSet set(&pool.pool);
-    EXPECT_EQ(e.collectCutContours(set, true, false, false), 0);
+    EXPECT_EQ(e.collectCutContours(set, LC_Path::CutTables::Followed, LC_Path::PointInfo::Omitted,
+                                   LC_Path::OpenContours::Dropped),
+              0);
     EXPECT_EQ(items(set).size(), 1u);
     set.clear(false);
     auto open = bpath({{0, 0, PT_START}, {100, 0, PT_CORNER}});
-    EXPECT_EQ(open->collectCutContours(set, true, false, false), 0);
+    EXPECT_EQ(open->collectCutContours(set, LC_Path::CutTables::Followed,
+                                       LC_Path::PointInfo::Omitted, LC_Path::OpenContours::Dropped),
+              0);
     EXPECT_TRUE(items(set).empty());
-    EXPECT_EQ(open->collectCutContours(set, true, false, true), 0);
+    EXPECT_EQ(open->collectCutContours(set, LC_Path::CutTables::Followed,
+                                       LC_Path::PointInfo::Omitted, LC_Path::OpenContours::Kept),
+              0);
     EXPECT_EQ(items(set).size(), 1u);
     set.clear(false);
 
@@ -387,7 +397,10 @@ TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {
         Pool pool(run % 3 ? 1 << 20 : 4096);
         LC_PathSet set(&pool.pool);
         for (LC_Path* p : {static_cast<LC_Path*>(a.get()), static_cast<LC_Path*>(b.get())}) {
-            const int r = p->collectCutContours(set, true, run % 2 == 0, false);
+            const int r = p->collectCutContours(set, LC_Path::CutTables::Followed,
+                                                (run % 2 == 0) ? LC_Path::PointInfo::Recorded
+                                                               : LC_Path::PointInfo::Omitted,
+                                                LC_Path::OpenContours::Dropped);
             EXPECT_TRUE(r == 0 || r == 1 || r == 2) << r;
         }
         for (LC_Path* p : items(set)) {

@@ -190,8 +190,9 @@ TEST(TrimArcCornerLoops, StrokeOutlineOfAnInnerCorner) {
     pool.capacity = int32_t(block.size());
     double limit = 0.5;
     bool clean = true;
-    LC_Path* o =
-        src->offsetStretch(1000, 1000, false, 0, &limit, false, false, 0, 2, &clean, &ok, &pool);
+    LC_Path* o = src->offsetStretch(1000, 1000, LC_Path::OffsetSide::Left, 0, &limit,
+                                    LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 2,
+                                    &clean, &ok, &pool);
     ASSERT_TRUE(ok);
     ASSERT_NE(o, nullptr);
     // Close it into an outline through points far on the outer side.

@@ -147,11 +147,12 @@ struct Offset {
     bool ok = false;
 };
 
-Offset offsetWhole(LC_Path& src, Pool& pool, int32_t a, int32_t b, bool side, int join,
-                   double limit) {
+Offset offsetWhole(LC_Path& src, Pool& pool, int32_t a, int32_t b, LC_Path::OffsetSide side,
+                   int join, double limit) {
     Offset o;
-    o.path = src.offsetStretch(a, b, side, join, &limit, false, false, 0, src._number - 1, &o.clean,
-                               &o.ok, &pool.pool);
+    o.path = src.offsetStretch(a, b, side, join, &limit, LC_Path::StretchEnd::Square,
+                               LC_Path::StretchEnd::Square, 0, src._number - 1, &o.clean, &o.ok,
+                               &pool.pool);
     return o;
 }
 
@@ -198,7 +199,7 @@ TEST(IsDenseFor, Table) {
 TEST(OffsetStretch, SquareOutwardRoundJoins) {
     auto sq = polygon({{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}});
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*sq, pool, 1000, 1000, true, 0, 0);
+    Offset o = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Right, 0, 0);
     ASSERT_TRUE(o.ok);
     ASSERT_NE(o.path, nullptr);
     EXPECT_TRUE(o.clean);
@@ -236,18 +237,18 @@ TEST(OffsetStretch, SquareOutwardRoundJoins) {
 TEST(OffsetStretch, SquareInwardAndVanishing) {
     auto sq = polygon({{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}});
     Pool pool(1 << 20);
-    Offset o = offsetWhole(*sq, pool, 1000, 1000, false, 0, 0);
+    Offset o = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Left, 0, 0);
     ASSERT_TRUE(o.ok);
     ASSERT_NE(o.path, nullptr);
     EXPECT_FALSE(o.clean);
     const auto cleaned = positiveRegion(flatten(*o.path));
     EXPECT_NEAR(area(cleaned), 98000.0 * 98000.0, 10);
-    Offset gone = offsetWhole(*sq, pool, 49990, 49990, false, 0, 0);
+    Offset gone = offsetWhole(*sq, pool, 49990, 49990, LC_Path::OffsetSide::Left, 0, 0);
     EXPECT_TRUE(gone.ok);
     EXPECT_EQ(gone.path, nullptr);
     // Clockwise contour: the set side flag is the inside.
     sq->reverse();
-    Offset cw = offsetWhole(*sq, pool, 49990, 49990, true, 0, 0);
+    Offset cw = offsetWhole(*sq, pool, 49990, 49990, LC_Path::OffsetSide::Right, 0, 0);
     EXPECT_TRUE(cw.ok);
     EXPECT_EQ(cw.path, nullptr);
 }
@@ -256,7 +257,8 @@ TEST(OffsetStretch, AnisotropicRectangleGrowsByAandB) {
     for (int join : {0, 1}) {
         auto rect = polygon({{0, 0}, {50000, 0}, {50000, 30000}, {0, 30000}});
         Pool pool(1 << 20);
-        Offset o = offsetWhole(*rect, pool, 700, 1300, true, join, 3 * M_PI / 180);
+        Offset o =
+            offsetWhole(*rect, pool, 700, 1300, LC_Path::OffsetSide::Right, join, 3 * M_PI / 180);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         EXPECT_FALSE(o.clean) << "a != b";
@@ -285,7 +287,8 @@ TEST(OffsetStretch, AnisotropicRectangleGrowsByAandB) {
         EXPECT_EQ(vertical, 2);
         EXPECT_EQ(horizontal, 2);
         // Inward: shrinks by a in x and b in y.
-        Offset in = offsetWhole(*rect, pool, 700, 1300, false, join, 3 * M_PI / 180);
+        Offset in =
+            offsetWhole(*rect, pool, 700, 1300, LC_Path::OffsetSide::Left, join, 3 * M_PI / 180);
         ASSERT_NE(in.path, nullptr);
         const auto inner = positiveRegion(flatten(*in.path));
         box = bounds(inner);
@@ -301,11 +304,11 @@ TEST(OffsetStretch, MitreLimitClipsOrMitres) {
     Pool pool(1 << 20);
     // Limit pi/2 and a right angle (F = pi/2): clipped, but with a = b the two clip points
     // P1 + d t and P2 - d o both fall on the mitre point and merge.
-    Offset clipped = offsetWhole(*sq, pool, 1000, 1000, true, 1, M_PI / 2);
+    Offset clipped = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Right, 1, M_PI / 2);
     ASSERT_NE(clipped.path, nullptr);
     EXPECT_EQ(clipped.path->_number, 5);
     // Limit 1.5 (below pi/2): one mitre point per corner.
-    Offset mitred = offsetWhole(*sq, pool, 1000, 1000, true, 1, 1.5);
+    Offset mitred = offsetWhole(*sq, pool, 1000, 1000, LC_Path::OffsetSide::Right, 1, 1.5);
     ASSERT_NE(mitred.path, nullptr);
     EXPECT_EQ(mitred.path->_number, 5);
     const GeoBox& b = mitred.path->_encl_area;
@@ -315,7 +318,7 @@ TEST(OffsetStretch, MitreLimitClipsOrMitres) {
     // A 60-degree corner (F = pi/3): clipped below the limit pi/2 with two points, mitred
     // above the limit 1.0.
     auto tri = polygon({{0, 0}, {100000, 0}, {50000, 86603}});
-    Offset two = offsetWhole(*tri, pool, 1000, 1000, true, 1, M_PI / 2);
+    Offset two = offsetWhole(*tri, pool, 1000, 1000, LC_Path::OffsetSide::Right, 1, M_PI / 2);
     ASSERT_NE(two.path, nullptr);
     EXPECT_EQ(two.path->_number, 7);
     // The clipped corner at (100000, 0): P1 + d t = (101000, -1000).
@@ -323,7 +326,7 @@ TEST(OffsetStretch, MitreLimitClipsOrMitres) {
     for (int32_t i = 0; i < two.path->_number; ++i)
         found |= two.path->x[i] == 101000 && two.path->y[i] == -1000;
     EXPECT_TRUE(found);
-    Offset one = offsetWhole(*tri, pool, 1000, 1000, true, 1, 1.0);
+    Offset one = offsetWhole(*tri, pool, 1000, 1000, LC_Path::OffsetSide::Right, 1, 1.0);
     ASSERT_NE(one.path, nullptr);
     EXPECT_EQ(one.path->_number, 4);
     // The mitre point lies 2000 (d / sin 30 degrees) from the corner.
@@ -339,8 +342,9 @@ TEST(OffsetStretch, HairpinGetsRoundJoinWhateverTheJoin) {
     Pool pool(1 << 20);
     double limit = M_PI / 2;
     bool clean = false, ok = false;
-    LC_Path* o =
-        pin->offsetStretch(500, 500, true, 1, &limit, false, false, 0, 2, &clean, &ok, &pool.pool);
+    LC_Path* o = pin->offsetStretch(500, 500, LC_Path::OffsetSide::Right, 1, &limit,
+                                    LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 2,
+                                    &clean, &ok, &pool.pool);
     ASSERT_TRUE(ok);
     ASSERT_NE(o, nullptr);
     // Round: points around the tip at distance 500.
@@ -361,8 +365,9 @@ TEST(OffsetStretch, InnerCornerTable) {
     {
         auto p = polygon({{0, 0}, {10000, 0}, {20000, 5}}, false);
         bool clean = false, ok = false;
-        LC_Path* o = p->offsetStretch(100, 100, false, 0, &limit, false, false, 0, 2, &clean, &ok,
-                                      &pool.pool);
+        LC_Path* o = p->offsetStretch(100, 100, LC_Path::OffsetSide::Left, 0, &limit,
+                                      LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0,
+                                      2, &clean, &ok, &pool.pool);
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->_number, 3);
     }
@@ -370,8 +375,9 @@ TEST(OffsetStretch, InnerCornerTable) {
     {
         auto p = polygon({{0, 0}, {10000, 0}, {10000, 10000}}, false);
         bool clean = true, ok = false;
-        LC_Path* o = p->offsetStretch(1000, 1000, false, 0, &limit, false, false, 0, 2, &clean, &ok,
-                                      &pool.pool);
+        LC_Path* o = p->offsetStretch(1000, 1000, LC_Path::OffsetSide::Left, 0, &limit,
+                                      LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0,
+                                      2, &clean, &ok, &pool.pool);
         ASSERT_NE(o, nullptr);
         EXPECT_FALSE(clean);
         ASSERT_EQ(o->_number, 4);
@@ -392,8 +398,9 @@ TEST(OffsetStretch, PartialStretchEnds) {
     double limit = 0.5;
     bool clean = false, ok = false;
     // Vertices 1..3 of the square, outward, ends square to their segments.
-    LC_Path* o =
-        sq->offsetStretch(1000, 1000, true, 1, &limit, false, false, 1, 3, &clean, &ok, &pool.pool);
+    LC_Path* o = sq->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, 1, &limit,
+                                   LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 1, 3,
+                                   &clean, &ok, &pool.pool);
     ASSERT_TRUE(ok);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->x[0], 101000);
@@ -401,17 +408,19 @@ TEST(OffsetStretch, PartialStretchEnds) {
     EXPECT_EQ(o->x[o->_number - 1], 0);
     EXPECT_EQ(o->y[o->_number - 1], 101000);
     // Joined ends: mitred with the segments beyond the stretch.
-    LC_Path* j =
-        sq->offsetStretch(1000, 1000, true, 1, &limit, true, true, 1, 3, &clean, &ok, &pool.pool);
+    LC_Path* j = sq->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, 1, &limit,
+                                   LC_Path::StretchEnd::Joined, LC_Path::StretchEnd::Joined, 1, 3,
+                                   &clean, &ok, &pool.pool);
     ASSERT_NE(j, nullptr);
     EXPECT_EQ(j->x[0], 101000);
     EXPECT_EQ(j->y[0], -1000);
     EXPECT_EQ(j->x[j->_number - 1], -1000);
     EXPECT_EQ(j->y[j->_number - 1], 101000);
     // from == to: nothing, not a failure.
-    EXPECT_EQ(
-        sq->offsetStretch(1000, 1000, true, 1, &limit, false, false, 2, 2, &clean, &ok, &pool.pool),
-        nullptr);
+    EXPECT_EQ(sq->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, 1, &limit,
+                                LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 2, 2,
+                                &clean, &ok, &pool.pool),
+              nullptr);
     EXPECT_TRUE(ok);
 }
 
@@ -420,24 +429,27 @@ TEST(OffsetStretch, BadInputGivesCodes) {
     double limit = 0.5;
     bool clean = false, ok = true;
     // No pool: failure.
-    EXPECT_EQ(
-        sq->offsetStretch(1000, 1000, true, 0, &limit, false, false, 0, 4, &clean, &ok, nullptr),
-        nullptr);
+    EXPECT_EQ(sq->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, 0, &limit,
+                                LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 4,
+                                &clean, &ok, nullptr),
+              nullptr);
     EXPECT_FALSE(ok);
     // A pool too small for the working path: failure, nothing written past it.
     Pool tiny(512);
     ok = true;
-    EXPECT_EQ(
-        sq->offsetStretch(1000, 1000, true, 0, &limit, false, false, 0, 4, &clean, &ok, &tiny.pool),
-        nullptr);
+    EXPECT_EQ(sq->offsetStretch(1000, 1000, LC_Path::OffsetSide::Right, 0, &limit,
+                                LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 4,
+                                &clean, &ok, &tiny.pool),
+              nullptr);
     EXPECT_FALSE(ok);
     // A single point and out-of-range indices.
     auto one = polygon({{5, 5}}, false);
     Pool pool(1 << 16);
     ok = false;
-    EXPECT_EQ(
-        one->offsetStretch(10, 10, true, 0, &limit, false, false, -5, 99, &clean, &ok, &pool.pool),
-        nullptr);
+    EXPECT_EQ(one->offsetStretch(10, 10, LC_Path::OffsetSide::Right, 0, &limit,
+                                 LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, -5, 99,
+                                 &clean, &ok, &pool.pool),
+              nullptr);
     EXPECT_TRUE(ok);
     // Coordinates near the control-point limit: a result or a failure code, no overflow.
     auto big = polygon({{-1999000000, -1999000000},
@@ -446,8 +458,9 @@ TEST(OffsetStretch, BadInputGivesCodes) {
                         {-1999000000, 1999000000}});
     Pool bp(1 << 20);
     ok = false;
-    LC_Path* o = big->offsetStretch(500000, 500000, true, 0, &limit, false, false, 0, 4, &clean,
-                                    &ok, &bp.pool);
+    LC_Path* o = big->offsetStretch(500000, 500000, LC_Path::OffsetSide::Right, 0, &limit,
+                                    LC_Path::StretchEnd::Square, LC_Path::StretchEnd::Square, 0, 4,
+                                    &clean, &ok, &bp.pool);
     ASSERT_TRUE(ok);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->_encl_area.xmax, 1999500000);
@@ -469,7 +482,9 @@ TEST(OffsetStretch, RandomStarsMatchShapelyBuffer) {
         const bool outward = trial % 2 == 0;
         const int32_t d = 400 + 150 * trial;
         Pool pool(1 << 22);
-        Offset o = offsetWhole(*p, pool, d, d, outward, 0, 0);
+        Offset o =
+            offsetWhole(*p, pool, d, d,
+                        (outward) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left, 0, 0);
         ASSERT_TRUE(o.ok) << trial;
         ASSERT_NE(o.path, nullptr) << trial;
         const Ring src = flatten(*p);
@@ -545,7 +560,9 @@ TEST(OffsetStretch, ArcContourMatchesShapelyBuffer) {
     std::vector<double> got;
     for (int32_t d : {500, 2000, -500, -3000}) {
         Pool pool(1 << 22);
-        Offset o = offsetWhole(*p, pool, std::abs(d), std::abs(d), d > 0, 0, 0);
+        Offset o =
+            offsetWhole(*p, pool, std::abs(d), std::abs(d),
+                        (d > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left, 0, 0);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         const Ring ring = flatten(*o.path);
@@ -581,7 +598,7 @@ TEST(OffsetStretch, MitreJoinsMatchClipper) {
         const double limit = 30 * M_PI / 180; // mitre ratio 1/sin(15 degrees)
         const int32_t d = 1500;
         Pool pool(1 << 22);
-        Offset o = offsetWhole(*p, pool, d, d, true, 1, limit);
+        Offset o = offsetWhole(*p, pool, d, d, LC_Path::OffsetSide::Right, 1, limit);
         ASSERT_TRUE(o.ok);
         ASSERT_NE(o.path, nullptr);
         const double got = area(positiveRegion(flatten(*o.path)));
@@ -619,8 +636,12 @@ TEST(OffsetStretch, SeededRandomRunsEndWithACode) {
         const int32_t a = dist(rng), b = pick(rng) < 5 ? a : dist(rng);
         const int32_t from = pick(rng) < 5 ? 0 : int32_t(rng() % uint32_t(n + 2)) - 1;
         const int32_t to = pick(rng) < 5 ? p._number - 1 : int32_t(rng() % uint32_t(n + 2)) - 1;
-        LC_Path* o = p.offsetStretch(a, b, pick(rng) < 5, pick(rng) % 3, &limit, pick(rng) < 5,
-                                     pick(rng) < 5, from, to, &clean, &ok, &pool.pool);
+        LC_Path* o = p.offsetStretch(
+            a, b, (pick(rng) < 5) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left,
+            pick(rng) % 3, &limit,
+            (pick(rng) < 5) ? LC_Path::StretchEnd::Joined : LC_Path::StretchEnd::Square,
+            (pick(rng) < 5) ? LC_Path::StretchEnd::Joined : LC_Path::StretchEnd::Square, from, to,
+            &clean, &ok, &pool.pool);
         if (o) {
             EXPECT_TRUE(ok);
             EXPECT_LE(o->_number, o->_max);

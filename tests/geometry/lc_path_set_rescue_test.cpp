@@ -198,8 +198,10 @@ TEST_P(InjectedFailure, TheRungGivesTheRegionTheOperationAsksFor) {
         // not (a one-sided stroke repeated as a band is the band).
         const IntPts line{{0, 0}, {4000, 3000}, {8000, 0}, {12000, 3000}};
         LC_Path* p = geo_fixture::openLine(ph, line);
-        code = p->offsetOpen(d, d, true, c.outward, 0, &limit, 2, 2, 0, p->_number - 1, &out,
-                             ph.get(), true);
+        code =
+            p->offsetOpen(d, d, LC_Path::LeftSide::On,
+                          (c.outward) ? LC_Path::RightSide::On : LC_Path::RightSide::Off, 0, &limit,
+                          2, 2, 0, p->_number - 1, &out, ph.get(), LC_Path::StrokeRetries::Allowed);
         want = geo_oracle::strokedLine(ring(line), d / 2.0, 2);
     } else {
         const IntPts shape = lShape(c.extra);

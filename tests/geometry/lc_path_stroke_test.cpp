@@ -125,8 +125,10 @@ TEST(LC_PathOffset, OpenStrokesWithCapsMatchShapelyBuffer) {
             LC_Path* src = openLine(ph, c.pts);
             double limit = 0;
             LC_PathSet* set = nullptr;
-            ASSERT_EQ(src->offsetOpen(c.width, c.width, true, true, 0, &limit, cap.kernel,
-                                      cap.kernel, 0, src->_number - 1, &set, ph.get(), true),
+            ASSERT_EQ(src->offsetOpen(c.width, c.width, LC_Path::LeftSide::On,
+                                      LC_Path::RightSide::On, 0, &limit, cap.kernel, cap.kernel, 0,
+                                      src->_number - 1, &set, ph.get(),
+                                      LC_Path::StrokeRetries::Allowed),
                       0);
             ASSERT_NE(set, nullptr);
             Ring line;
@@ -242,7 +244,8 @@ TEST(LC_PathOffset, EdgeCases) {
     EXPECT_TRUE(set == nullptr || set->count == 0);
     // Two-point line, round caps, width 100: one stadium with half circles of radius 50.
     LC_Path* seg = openLine(ph, {{0, 0}, {1000, 0}});
-    ASSERT_EQ(seg->offsetOpen(100, 100, true, true, 0, &limit, 0, 0, 0, 1, &set, ph.get(), true),
+    ASSERT_EQ(seg->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 0,
+                              0, 0, 1, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
               0);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->count, 1);
@@ -260,7 +263,8 @@ TEST(LC_PathOffset, EdgeCases) {
         }
     EXPECT_EQ(radii, 24);
     // One side: the region between the contour and its offset, closed by the caps.
-    ASSERT_EQ(seg->offsetOpen(100, 100, true, false, 0, &limit, 2, 2, 0, 1, &set, ph.get(), true),
+    ASSERT_EQ(seg->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::Off, 0, &limit,
+                              2, 2, 0, 1, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
               0);
     ASSERT_NE(set, nullptr);
     EXPECT_NEAR(regionArea(set), 1000 * 100, 1);
@@ -276,8 +280,9 @@ TEST(LC_PathOffset, WideStrokeIsThinOutlineGrown) {
     LC_Path* src = openLine(ph, pts);
     double limit = 0;
     LC_PathSet* set = nullptr;
-    ASSERT_EQ(src->offsetOpen(1000, 1000, true, true, 0, &limit, 0, 0, 0, src->_number - 1, &set,
-                              ph.get(), true),
+    ASSERT_EQ(src->offsetOpen(1000, 1000, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                              0, 0, 0, src->_number - 1, &set, ph.get(),
+                              LC_Path::StrokeRetries::Allowed),
               0);
     ASSERT_NE(set, nullptr);
     const double expected = shapelyArea("LineString(" + pyPoints(pts) + ")", 500,
@@ -301,20 +306,25 @@ TEST(LC_PathOffset, BadInputGivesCodes) {
         EXPECT_EQ(sq->offset(10, 10, true, 0, &limit, &set, nullptr), 1);
         EXPECT_EQ(set, nullptr);
         LC_Path* dot = openLine(ph, {{5, 5}});
-        EXPECT_EQ(dot->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 0, 0, &set, ph.get(), true),
+        EXPECT_EQ(dot->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                  0, 0, 0, 0, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
         LC_Path* seg = openLine(ph, {{0, 0}, {100, 0}});
-        EXPECT_EQ(seg->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 1, 0, &set, ph.get(), true),
+        EXPECT_EQ(seg->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                  0, 0, 1, 0, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
-        EXPECT_EQ(seg->offsetOpen(10, 10, true, true, 0, &limit, 0, 0, 0, 7, &set, ph.get(), true),
+        EXPECT_EQ(seg->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
+                                  0, 0, 0, 7, &set, ph.get(), LC_Path::StrokeRetries::Allowed),
                   1);
     }
     {
         // A pool too small for the work: 1 and no set.
         PoolHolder ph(1 << 12);
         LC_Path* line = openLine(ph, {{0, 0}, {1000, 0}, {1000, 1000}});
-        EXPECT_EQ(
-            line->offsetOpen(100, 100, true, true, 0, &limit, 0, 0, 0, 2, &set, ph.get(), true), 1);
+        EXPECT_EQ(line->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0,
+                                   &limit, 0, 0, 0, 2, &set, ph.get(),
+                                   LC_Path::StrokeRetries::Allowed),
+                  1);
         EXPECT_EQ(set, nullptr);
     }
     {
@@ -354,8 +364,11 @@ TEST(LC_PathOffset, SeededRandomRunsEndWithACode) {
         if (closed)
             code = src->offset(d, d + (run % 5) * 10, run % 4 < 2, join, &limit, &set, ph.get());
         else
-            code = src->offsetOpen(d, d, run % 3 != 1, run % 3 != 2, join, &limit, run % 3,
-                                   (run / 3) % 3, 0, src->_number - 1, &set, ph.get(), true);
+            code = src->offsetOpen(
+                d, d, (run % 3 != 1) ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off,
+                (run % 3 != 2) ? LC_Path::RightSide::On : LC_Path::RightSide::Off, join, &limit,
+                run % 3, (run / 3) % 3, 0, src->_number - 1, &set, ph.get(),
+                LC_Path::StrokeRetries::Allowed);
         EXPECT_TRUE(code >= 0 && code <= 6) << code;
         if (code != 0) {
             EXPECT_EQ(set, nullptr);
@@ -460,9 +473,12 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
         if (c.closed)
             ASSERT_EQ(src->offset(c.d, c.d, c.outward, c.join, &limit, &set, ph.get()), 0);
         else
-            ASSERT_EQ(src->offsetOpen(c.d, c.d, true, c.outward, c.join, &limit, c.startCap,
-                                      c.endCap, 0, src->_number - 1, &set, ph.get(), true),
-                      0);
+            ASSERT_EQ(
+                src->offsetOpen(c.d, c.d, LC_Path::LeftSide::On,
+                                (c.outward) ? LC_Path::RightSide::On : LC_Path::RightSide::Off,
+                                c.join, &limit, c.startCap, c.endCap, 0, src->_number - 1, &set,
+                                ph.get(), LC_Path::StrokeRetries::Allowed),
+                0);
         EXPECT_EQ(trace.trace.failCount, 0);
         EXPECT_GT(trace.trace.steps[c.rung], 0);
         ASSERT_NE(set, nullptr);

@@ -106,7 +106,9 @@ TEST(LC_PathTrace, OverlappingSquaresGiveTwoContoursOnce) {
     cut(*a, *b);
     Pool pool(1 << 20);
     LC_PathSet set(&pool.pool);
-    ASSERT_EQ(a->collectCutContours(set, true, false, false), 0);
+    ASSERT_EQ(a->collectCutContours(set, LC_Path::CutTables::Followed, LC_Path::PointInfo::Omitted,
+                                    LC_Path::OpenContours::Dropped),
+              0);
     auto got = items(set);
     ASSERT_EQ(got.size(), 2u);
     std::vector<double> areas;
@@ -119,7 +121,9 @@ TEST(LC_PathTrace, OverlappingSquaresGiveTwoContoursOnce) {
     EXPECT_DOUBLE_EQ(areas[0], 250000);  // the shared square
     EXPECT_DOUBLE_EQ(areas[1], 1750000); // the outline of both
     // B's sides are all used: nothing comes out twice.
-    ASSERT_EQ(b->collectCutContours(set, true, false, false), 0);
+    ASSERT_EQ(b->collectCutContours(set, LC_Path::CutTables::Followed, LC_Path::PointInfo::Omitted,
+                                    LC_Path::OpenContours::Dropped),
+              0);
     EXPECT_EQ(items(set).size(), 2u);
     set.clear(true);
 }
@@ -136,8 +140,14 @@ TEST(LC_PathTrace, TracedContoursOfConvexPolygonsMatchGeos) {
         cut(*a, *b);
         Pool pool(1 << 22);
         LC_PathSet set(&pool.pool);
-        ASSERT_EQ(a->collectCutContours(set, true, true, false), 0);
-        ASSERT_EQ(b->collectCutContours(set, true, true, false), 0);
+        ASSERT_EQ(a->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Recorded,
+                                        LC_Path::OpenContours::Dropped),
+                  0);
+        ASSERT_EQ(b->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Recorded,
+                                        LC_Path::OpenContours::Dropped),
+                  0);
         auto got = items(set);
         if (a->_table->isEmpty()) {
             // apart or nested: both go in whole
@@ -178,22 +188,30 @@ TEST(LC_PathTrace, ContourWithoutCutsGoesInWholeWhenItHasArea) {
     struct Case {
         const char* name;
         Pts pts;
-        bool keepOpen;
+        LC_Path::OpenContours keepOpen;
         size_t added;
     };
     const Case cases[] = {
-        {"square", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, false, 1},
-        {"area 50 dropped", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, 0},
-        {"area 50 kept open", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, true, 1},
-        {"open polyline dropped", {{0, 0}, {100, 0}, {100, 100}}, false, 0},
-        {"open polyline kept", {{0, 0}, {100, 0}, {100, 100}}, true, 1},
+        {"square",
+         {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}},
+         LC_Path::OpenContours::Dropped,
+         1},
+        {"area 50 dropped", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, LC_Path::OpenContours::Dropped, 0},
+        {"area 50 kept open", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, LC_Path::OpenContours::Kept, 1},
+        {"open polyline dropped",
+         {{0, 0}, {100, 0}, {100, 100}},
+         LC_Path::OpenContours::Dropped,
+         0},
+        {"open polyline kept", {{0, 0}, {100, 0}, {100, 100}}, LC_Path::OpenContours::Kept, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = polygon(c.pts);
         Pool pool(1 << 16);
         LC_PathSet set(&pool.pool);
-        EXPECT_EQ(p->collectCutContours(set, true, false, c.keepOpen), 0);
+        EXPECT_EQ(p->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Omitted, c.keepOpen),
+                  0);
         EXPECT_EQ(items(set).size(), c.added);
         set.clear(false);
     }
@@ -207,7 +225,9 @@ TEST(LC_PathTrace, CutOnAVertexLeavesNoZeroLengthSegment) {
     cut(*a, *b);
     Pool pool(1 << 20);
     LC_PathSet set(&pool.pool);
-    ASSERT_EQ(a->collectCutContours(set, true, false, false), 0);
+    ASSERT_EQ(a->collectCutContours(set, LC_Path::CutTables::Followed, LC_Path::PointInfo::Omitted,
+                                    LC_Path::OpenContours::Dropped),
+              0);
     for (LC_Path* p : items(set))
         for (int32_t i = 0; i + 1 < p->_number; ++i)
             EXPECT_FALSE(p->x[i] == p->x[i + 1] && p->y[i] == p->y[i + 1]) << i;
@@ -260,7 +280,10 @@ TEST(LC_PathTrace, ExhaustedPoolGivesOne) {
         SCOPED_TRACE(bytes);
         Pool pool(bytes);
         LC_PathSet set(&pool.pool);
-        EXPECT_EQ(a->collectCutContours(set, true, false, false), 1);
+        EXPECT_EQ(a->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Omitted,
+                                        LC_Path::OpenContours::Dropped),
+                  1);
         set.clear(true);
         // the sides stay unused only when nothing was walked; reset them for the next size
         for (int32_t i = 0; i < a->_table->count; ++i)
@@ -346,7 +369,10 @@ TEST(LC_PathTrace, RandomOperandsEndWithACode) {
         Pool pool(bytes);
         LC_PathSet set(bytes ? &pool.pool : nullptr);
         for (LC_Path* p : {a.get(), b.get()}) {
-            const int r = p->collectCutContours(set, true, run % 4 == 0, false);
+            const int r = p->collectCutContours(set, LC_Path::CutTables::Followed,
+                                                (run % 4 == 0) ? LC_Path::PointInfo::Recorded
+                                                               : LC_Path::PointInfo::Omitted,
+                                                LC_Path::OpenContours::Dropped);
             EXPECT_TRUE(r == 0 || r == 1 || r == 2) << r;
         }
         for (LC_Path* p : items(set)) {
@@ -400,8 +426,14 @@ TEST(LC_PathTrace, CrossingArcCirclesTraceToRoundResults) {
         cut(*a, *b);
         Pool pool(1 << 22);
         LC_PathSet set(&pool.pool);
-        ASSERT_EQ(a->collectCutContours(set, true, false, false), 0);
-        ASSERT_EQ(b->collectCutContours(set, true, false, false), 0);
+        ASSERT_EQ(a->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Omitted,
+                                        LC_Path::OpenContours::Dropped),
+                  0);
+        ASSERT_EQ(b->collectCutContours(set, LC_Path::CutTables::Followed,
+                                        LC_Path::PointInfo::Omitted,
+                                        LC_Path::OpenContours::Dropped),
+                  0);
         const auto got = items(set);
         ASSERT_EQ(got.size(), 2u);
         std::vector<double> areas;
