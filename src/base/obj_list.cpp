@@ -31,11 +31,11 @@ void ObjList::clear(bool releaseItems) {
     _list.clear(false);
 }
 
-Object* ObjList::removeCurrent(bool forward) {
+Object* ObjList::removeCurrent(CursorTo to) {
     if (_list.cursor == _list.sentinel())
         return nullptr;
     Object::Release(static_cast<Object*>(_list.cursor->item));
-    return static_cast<Object*>(_list.removeCurrent(forward));
+    return static_cast<Object*>(_list.removeCurrent(to));
 }
 
 bool ObjList::remove(Object* item, bool fromFront) {

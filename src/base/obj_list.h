@@ -22,7 +22,7 @@ public:
     void clear(bool releaseItems = true);
     // Releases the cursor's item, unlinks it and moves the cursor on; returns the new
     // cursor's item (null on the head or when the cursor was on the head).
-    Object* removeCurrent(bool forward = true);
+    Object* removeCurrent(CursorTo to = CursorTo::Following);
     // Unlinks one node holding `item` and releases it once; the cursor goes to the head.
     bool remove(Object* item, bool fromFront = true);
     // Same items in the same order (walks both cursors).

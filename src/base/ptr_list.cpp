@@ -105,10 +105,10 @@ bool PtrList::insertBeforeCursor(void* item) {
     return true;
 }
 
-void* PtrList::removeCurrent(bool forwards) {
+void* PtrList::removeCurrent(CursorTo to) {
     if (cursor == &head)
         return nullptr;
-    PtrNode* neighbour = forwards ? cursor->next : cursor->prev;
+    PtrNode* neighbour = to == CursorTo::Following ? cursor->next : cursor->prev;
     unlink(cursor);
     cursor = neighbour;
     return cursor->item;

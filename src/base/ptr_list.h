@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+// Where the cursor goes when its node is removed: a name, so a call says which way it walks.
+enum class CursorTo : bool { Preceding, Following };
+
 struct PtrNode {
     PtrNode* prev;
     PtrNode* next;
@@ -50,9 +53,9 @@ public:
     void* at(int32_t index) const;
     // New node just before the cursor node (at the end when the cursor is on the sentinel).
     bool insertBeforeCursor(void* item);
-    // Unlinks the cursor node and moves the cursor to its next (forwards) or prev neighbour;
+    // Unlinks the cursor node and moves the cursor to its next (Following) or prev neighbour;
     // returns that neighbour's item. The removed item is not deleted.
-    void* removeCurrent(bool forwards = true);
+    void* removeCurrent(CursorTo to = CursorTo::Following);
     // Unlinks the first (fromFront) or last node holding exactly `item`; the cursor goes to
     // the sentinel on success and stays put otherwise.
     bool remove(void* item, bool fromFront = true);

@@ -104,7 +104,7 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
                 if (keep || geometryOption(2))
                     S->cursor = S->cursor->next;
                 else
-                    S->removeCurrent(true);
+                    S->removeCurrent(CursorTo::Following);
             }
             if (boxFailed && rules.failedBoxIsLoss && S->count == 0)
                 code = 3;
@@ -266,7 +266,7 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
             if (keep)
                 S->cursor = S->cursor->next;
             else
-                S->removeCurrent(true);
+                S->removeCurrent(CursorTo::Following);
         }
         if (!normalise || S->count == 0)
             break;

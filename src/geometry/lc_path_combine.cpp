@@ -327,7 +327,7 @@ int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** resu
         LC_Path* p = static_cast<LC_Path*>(fine->cursor->item);
         // below a square unit of area (the unit of _area is a million of them)
         if (p->_number <= 2 || !p->isClosed() || std::fabs(p->_area) < 1e-6)
-            fine->removeCurrent(true);
+            fine->removeCurrent(CursorTo::Following);
         else
             fine->cursor = fine->cursor->next;
     }
@@ -417,7 +417,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         while (r.cursor->item) {
             LC_Path* p = static_cast<LC_Path*>(r.cursor->item);
             if (p->_number <= 2 || !p->isClosed()) {
-                r.removeCurrent(true);
+                r.removeCurrent(CursorTo::Following);
                 nestedAsIs = false;
             } else {
                 r.cursor = r.cursor->next;
@@ -514,7 +514,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             LC_Path* p = static_cast<LC_Path*>(R->cursor->item);
             if (p->isThinnerThan(10)) {
                 noteCleanedArea(p->_area);
-                R->removeCurrent(true);
+                R->removeCurrent(CursorTo::Following);
                 thinDropped = true;
             } else
                 R->cursor = R->cursor->next;

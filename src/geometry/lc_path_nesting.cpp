@@ -653,7 +653,7 @@ void LC_PathSet::dropListed(PtrList& listed) {
             if (k < items.size() && items[k] == cursor->item) {
                 taken[k] = 1;
                 any = true;
-                removeCurrent(true);
+                removeCurrent(CursorTo::Following);
             } else {
                 cursor = cursor->next;
             }

@@ -45,7 +45,7 @@ int LC_PathSet::refineAtPointInfos(int mode, int32_t dx, int32_t dy, LC_PathSet*
         code = c->refineAtPointInfos(mode, dx, dy, ownerA, setA, ownerB, setB, callback, userData);
         c->_ptinfo = nullptr;
         if (c->_number <= 3)
-            removeCurrent(true);
+            removeCurrent(CursorTo::Following);
         else
             cursor = cursor->next;
     }

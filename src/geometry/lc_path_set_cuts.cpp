@@ -300,7 +300,7 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, CutOptions options, bool* ok, in
         while (active.cursor->item && *ok && (all || n == 0) && n < limit) {
             SweepMember* d = static_cast<SweepMember*>(active.cursor->item);
             if (d == m) {
-                active.removeCurrent(true);
+                active.removeCurrent(CursorTo::Following);
                 continue;
             }
             active.cursor = active.cursor->next;
@@ -400,7 +400,7 @@ bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
             continue;
         }
         if (p->_number == 0) {
-            removeCurrent(true);
+            removeCurrent(CursorTo::Following);
             continue;
         }
         if (p->_number <= 2 || !p->isClosed()) {
@@ -415,7 +415,7 @@ bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
                 p->toConvexHull();
         }
         if (p->_number <= 3)
-            removeCurrent(true);
+            removeCurrent(CursorTo::Following);
         else
             cursor = cursor->next;
     }
@@ -450,7 +450,7 @@ bool LC_PathSet::dropRetracedEdges(MemPool* pool, bool* changed) {
         for (LC_Path* q : pieces)
             if (!insertBeforeCursor(q))
                 return false;
-        removeCurrent(true);
+        removeCurrent(CursorTo::Following);
         n = cursor;
     }
     if (*changed)
@@ -508,7 +508,7 @@ void dropThinContours(LC_PathSet& result) {
     result.cursor = result.first;
     while (result.cursor->item) {
         if (static_cast<LC_Path*>(result.cursor->item)->isThinnerThan(10))
-            result.removeCurrent(true);
+            result.removeCurrent(CursorTo::Following);
         else
             result.cursor = result.cursor->next;
     }

@@ -92,7 +92,7 @@ void LC_PathSet::scale(double factor) {
         const bool closed = p->isClosed();
         p->scale(factor);
         if (closed && !p->isClosed())
-            removeCurrent(true);
+            removeCurrent(CursorTo::Following);
         else
             cursor = cursor->next;
     }
@@ -268,7 +268,7 @@ int LC_PathSet::settleNesting(GeoBox* kept) {
         if (keep)
             cursor = cursor->next;
         else
-            removeCurrent(true);
+            removeCurrent(CursorTo::Following);
     }
     return 0;
 }

@@ -136,7 +136,7 @@ int32_t ObjGraphic::removeTinyItems(double limit) {
     for (l.cursor = l.first; l.cursor->item;) {
         const double a = static_cast<ObjGeom*>(l.cursor->item)->area();
         if (a > -limit && a < limit) {
-            _items.removeCurrent(true);
+            _items.removeCurrent(CursorTo::Following);
             ++removed;
         } else {
             l.cursor = l.cursor->next;
@@ -304,7 +304,7 @@ void ObjGraphic::transform(const ObjTrfm& t, EmptyItems empties) {
         }
         const double a = item->area();
         if (empties == EmptyItems::Dropped && item->isClosed() && a > -1e-4 && a < 1e-4) {
-            _items.removeCurrent(true);
+            _items.removeCurrent(CursorTo::Following);
             if (!_ranks.empty())
                 _ranks.erase(_ranks.begin() + index);
             --index;

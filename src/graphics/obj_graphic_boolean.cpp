@@ -234,7 +234,7 @@ int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
         if (static_cast<ObjGeom*>(l.cursor->item)->boundsInto(b) &&
             (b.x0 > r.x1 + 0.001 || b.x1 < r.x0 - 0.001 || b.y0 > r.y1 + 0.001 ||
              b.y1 < r.y0 - 0.001)) {
-            _items.removeCurrent(true);
+            _items.removeCurrent(CursorTo::Following);
             ++removed;
         } else {
             l.cursor = l.cursor->next;

@@ -266,7 +266,7 @@ bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, bool includeSlivers) {
                         item->isSameGeometry(c->geom, nullptr, kTolerance);
         }
         if (found && (includeSlivers || !item->isSliver(10))) {
-            _items.removeCurrent(true);
+            _items.removeCurrent(CursorTo::Following);
             removed = true;
         } else {
             l.cursor = l.cursor->next;
@@ -464,7 +464,7 @@ void ObjGraphic::dropOpenAndFlatItems() {
         auto* item = static_cast<ObjGeom*>(l.cursor->item);
         const double a = item->area();
         if (!item->isClosed() || (a > -0.0001 && a < 0.0001)) {
-            _items.removeCurrent(true);
+            _items.removeCurrent(CursorTo::Following);
             if (!_ranks.empty())
                 _ranks.erase(_ranks.begin() + index);
             continue;
@@ -569,7 +569,7 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
             auto* item = static_cast<ObjGeom*>(l.cursor->item);
             if (!item->isClosed()) {
                 A->items().Add(item);
-                _items.removeCurrent(true);
+                _items.removeCurrent(CursorTo::Following);
             } else {
                 l.cursor = l.cursor->next;
             }
@@ -583,7 +583,7 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
         bool removed = false;
         for (l.cursor = l.first; l.cursor->item;) {
             if (!static_cast<ObjGeom*>(l.cursor->item)->isClosed()) {
-                _items.removeCurrent(true);
+                _items.removeCurrent(CursorTo::Following);
                 removed = true;
             } else {
                 l.cursor = l.cursor->next;
@@ -597,7 +597,7 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
         for (l.cursor = l.first; l.cursor->item;) {
             auto* item = static_cast<ObjGeom*>(l.cursor->item);
             if (item->pointCount() > 2000 && item->isClosed() && !item->isSliver(10))
-                A->items().removeCurrent(true);
+                A->items().removeCurrent(CursorTo::Following);
             else
                 l.cursor = l.cursor->next;
         }

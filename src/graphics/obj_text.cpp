@@ -522,7 +522,7 @@ bool ObjText::regroup(ObjList& out) {
             auto* s = static_cast<ObjTextStr*>(l.cursor->item);
             if (prev && s->adjustment >= -150 && s->adjustment <= 150) {
                 prev->appendString(*s);
-                x->_strings.removeCurrent(true);
+                x->_strings.removeCurrent(CursorTo::Following);
             } else {
                 prev = s;
                 l.cursor = l.cursor->next;

@@ -303,7 +303,7 @@ void TrapInfo::dropLateAbove(std::vector<std::pair<TrapInfo*, Layer*>>& lateAbov
             if (n > taken[at]) {
                 ++taken[at];
                 --left;
-                t->above.removeCurrent(true);
+                t->above.removeCurrent(CursorTo::Following);
             } else {
                 l.cursor = l.cursor->next;
             }

@@ -38,9 +38,9 @@ TEST(ObjList, RefusesNullItems) {
 TEST(ObjList, RemoveCurrentOnHeadDoesNothing) {
     Object a;
     ObjList l;
-    EXPECT_EQ(l.removeCurrent(true), nullptr);
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), nullptr);
     l.Add(&a);
-    EXPECT_EQ(l.removeCurrent(true), nullptr);
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), nullptr);
     EXPECT_EQ(l.count(), 1);
     EXPECT_EQ(a._refCount, 2);
     l.clear(true);
@@ -53,13 +53,13 @@ TEST(ObjList, RemoveCurrentReleasesAndMoves) {
     l.Add(&b);
     l.Add(&c);
     l.first();
-    EXPECT_EQ(l.removeCurrent(true), &b);
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), &b);
     EXPECT_EQ(a._refCount, 1);
     l.ptrList().cursor = l.ptrList().last;
-    EXPECT_EQ(l.removeCurrent(true), nullptr); // forwards from the last node: head
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), nullptr); // forwards from the last node: head
     EXPECT_EQ(l.current(), nullptr);
     l.first();
-    EXPECT_EQ(l.removeCurrent(false), nullptr); // backwards from the first node: head
+    EXPECT_EQ(l.removeCurrent(CursorTo::Preceding), nullptr); // backwards from the first node: head
     EXPECT_EQ(l.count(), 0);
     EXPECT_EQ(b._refCount, 1);
     EXPECT_EQ(c._refCount, 1);

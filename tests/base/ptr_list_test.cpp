@@ -41,7 +41,7 @@ TEST(PtrList, NewListIsEmptyAroundItsSentinel) {
     EXPECT_EQ(l.count, 0);
     EXPECT_EQ(l.sentinel()->item, nullptr);
     EXPECT_EQ(l.at(0), nullptr);
-    EXPECT_EQ(l.removeCurrent(true), nullptr);
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), nullptr);
     EXPECT_FALSE(l.remove(&items[0]));
 }
 
@@ -133,14 +133,14 @@ TEST(PtrList, RemovesCurrentAndMovesToNeighbour) {
     for (int i = 0; i < 3; ++i)
         l.append(&items[i]);
     l.cursor = l.last;
-    EXPECT_EQ(l.removeCurrent(true), nullptr); // last node forwards: sentinel
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), nullptr); // last node forwards: sentinel
     EXPECT_EQ(l.cursor, l.sentinel());
     l.cursor = l.first;
-    EXPECT_EQ(l.removeCurrent(false), nullptr); // first node backwards: sentinel
+    EXPECT_EQ(l.removeCurrent(CursorTo::Preceding), nullptr); // first node backwards: sentinel
     EXPECT_EQ(l.count, 1);
     l.append(&items[5]);
     l.cursor = l.first;
-    EXPECT_EQ(l.removeCurrent(true), &items[5]);
+    EXPECT_EQ(l.removeCurrent(CursorTo::Following), &items[5]);
     EXPECT_EQ(l.count, 1);
     EXPECT_EQ(l.first->item, &items[5]);
     EXPECT_EQ(l.first, l.last);
