@@ -36,9 +36,10 @@ int32_t emitContourOutline(double mergeDistance) {
         if (w.closed) {
             const TraceSegment& tail = traceSegment(w.tail);
             rc = appendOutlinePoint(tail.jointKind, tail.jointX, tail.jointY, head.startAnchor,
-                                    false);
+                                    OutlinePlace::AtEnd);
         } else {
-            rc = appendOutlinePoint(12, w.openStartX, w.openStartY, head.startAnchor, false);
+            rc = appendOutlinePoint(12, w.openStartX, w.openStartY, head.startAnchor,
+                                    OutlinePlace::AtEnd);
         }
     }
     for (int32_t s = w.head; s >= 0 && rc == 0; s = traceSegment(s).next) {
@@ -47,7 +48,7 @@ int32_t emitContourOutline(double mergeDistance) {
         if (seg.status == kSegmentStraight) {
             const ContourAnchor at =
                 seg.jointKind == 15 || next < 0 ? seg.endAnchor : traceSegment(next).startAnchor;
-            rc = appendOutlinePoint(seg.jointKind, seg.jointX, seg.jointY, at, false);
+            rc = appendOutlinePoint(seg.jointKind, seg.jointX, seg.jointY, at, OutlinePlace::AtEnd);
             continue;
         }
         const size_t before = w.outline.size();
@@ -66,11 +67,12 @@ int32_t emitContourOutline(double mergeDistance) {
         const int32_t laps = s == w.tail && next >= 0 ? 1 : 0;
         if (seg.jointKind == 15 && next >= 0) {
             const TraceSegment& n = traceSegment(next);
-            rc = appendOutlinePoint(15, seg.jointX, seg.jointY, lapOn(n.startAnchor, laps), false);
+            rc = appendOutlinePoint(15, seg.jointX, seg.jointY, lapOn(n.startAnchor, laps),
+                                    OutlinePlace::AtEnd);
             const size_t withJoint = w.outline.size();
             if (rc == 0)
                 rc = appendOutlinePoint(n.jointKind, n.jointX, n.jointY, lapOn(n.endAnchor, laps),
-                                        false);
+                                        OutlinePlace::AtEnd);
             const int32_t trailing = int32_t(w.outline.size() - withJoint);
             if (rc == 0)
                 rc = fitCurve(s, before, trailing);
@@ -78,7 +80,8 @@ int32_t emitContourOutline(double mergeDistance) {
                 removeLastOutlinePoint();
         } else {
             const size_t withoutJoint = w.outline.size();
-            rc = appendOutlinePoint(seg.jointKind, seg.jointX, seg.jointY, seg.endAnchor, false);
+            rc = appendOutlinePoint(seg.jointKind, seg.jointX, seg.jointY, seg.endAnchor,
+                                    OutlinePlace::AtEnd);
             const bool jointAdded = w.outline.size() > withoutJoint;
             if (rc == 0)
                 rc = fitCurve(s, before, 0);
@@ -87,7 +90,8 @@ int32_t emitContourOutline(double mergeDistance) {
                 const OutlinePoint joint = w.outline.back();
                 removeLastOutlinePoint();
                 rc = appendOutlinePoint(joint.kind, joint.x, joint.y,
-                                        lapOn(traceSegment(next).startAnchor, laps), false);
+                                        lapOn(traceSegment(next).startAnchor, laps),
+                                        OutlinePlace::AtEnd);
             }
         }
     }

@@ -238,7 +238,7 @@ int32_t refineCurvePoints(int32_t segment, int32_t trailing) {
         for (const ContourAnchor& a : added) {
             double x = 0, y = 0;
             curvePointAt(first, last, a, s.length, x, y);
-            if (int32_t rc = appendOutlinePoint(14, x, y, a, true))
+            if (int32_t rc = appendOutlinePoint(14, x, y, a, OutlinePlace::ByAnchor))
                 return rc;
         }
         if (w.outline.size() == before)
@@ -444,7 +444,7 @@ int32_t addExtremePoints(int32_t segment, int32_t trailing) {
         }
         const size_t before = w.outline.size();
         for (const Placed& p : adds)
-            if (int32_t rc = appendOutlinePoint(14, p.x, p.y, p.anchor, true))
+            if (int32_t rc = appendOutlinePoint(14, p.x, p.y, p.anchor, OutlinePlace::ByAnchor))
                 return rc;
         if (moves.empty() && w.outline.size() == before)
             return 0;

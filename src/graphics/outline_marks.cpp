@@ -58,10 +58,10 @@ bool placeMark(double& position, double total, bool closed) {
 } // namespace
 
 int32_t appendOutlinePoint(int32_t kind, double x, double y, const ContourAnchor& anchor,
-                           bool sorted) {
+                           OutlinePlace place) {
     TraceWork& w = traceWork();
     size_t at = w.outline.size();
-    if (sorted)
+    if (place == OutlinePlace::ByAnchor)
         while (at > 0 && !anchorBefore(w.outlineAnchors[at - 1], anchor))
             --at;
     if ((at > 0 && sameSpot(w.outline[at - 1], x, y)) ||
@@ -389,7 +389,7 @@ int32_t emitBreakPoint(const ContourAnchor& anchor, int32_t first, int32_t last,
     if (closedSingle && at.point < first)
         at.point += w.stepCount;
     curvePointAt(first, last, at, length, x, y);
-    return appendOutlinePoint(14, x, y, anchor, true);
+    return appendOutlinePoint(14, x, y, anchor, OutlinePlace::ByAnchor);
 }
 
 int32_t curveSampler(int32_t segment) {

@@ -7,10 +7,14 @@
 
 #include "graphics/trace_work.h"
 
-// Appends (or, sorted, inserts by anchor) a point; a point within 1e-7 of its new neighbour is
+// Where a new point goes: at the end, or after the last point whose anchor lies before its own
+// (the curve points a sampler adds between points already placed).
+enum class OutlinePlace : bool { AtEnd, ByAnchor };
+
+// Appends (or, ByAnchor, inserts by anchor) a point; a point within 1e-7 of its new neighbour is
 // not added. 0, or 83 when the list cannot grow.
 int32_t appendOutlinePoint(int32_t kind, double x, double y, const ContourAnchor& anchor,
-                           bool sorted);
+                           OutlinePlace place);
 void removeLastOutlinePoint();
 // Appends a kind-14 copy of the first point anchored k points further on; the first point
 // becomes kind 12.

@@ -197,7 +197,7 @@ TEST(ContourOutlineTest, ExtremeDirectionsGetAPoint) {
     for (const auto& [kind, a] : {std::pair{13, a0}, std::pair{14, a1}, std::pair{13, a2}}) {
         double x, y;
         anchorPosition(a, x, y);
-        ASSERT_EQ(appendOutlinePoint(kind, x, y, a, false), 0);
+        ASSERT_EQ(appendOutlinePoint(kind, x, y, a, OutlinePlace::AtEnd), 0);
     }
     ASSERT_EQ(addExtremePoints(s), 0);
     computeTangents(0, int32_t(w.outline.size()) - 1);

@@ -53,10 +53,10 @@ TEST(CurveRefineTest, BulgingSpansGetPointsUntilEverySpanFits) {
     const int32_t seg = wholeSegment();
     const int32_t n = traceWork().lastPoint;
     clearOutline();
-    ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, false), 0);
-    ASSERT_EQ(appendOutlinePoint(14, 40, 0, ContourAnchor{0, 10}, false), 0);
+    ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, OutlinePlace::AtEnd), 0);
+    ASSERT_EQ(appendOutlinePoint(14, 40, 0, ContourAnchor{0, 10}, OutlinePlace::AtEnd), 0);
     const TracePoint& end = tracePoint(n);
-    ASSERT_EQ(appendOutlinePoint(13, end.x, end.y, ContourAnchor{0, n}, false), 0);
+    ASSERT_EQ(appendOutlinePoint(13, end.x, end.y, ContourAnchor{0, n}, OutlinePlace::AtEnd), 0);
     // The span over the bump strays beyond the tolerance before refining.
     EXPECT_TRUE(spanNeedsPoint(1));
     ASSERT_EQ(refineCurvePoints(seg), 0);
@@ -83,8 +83,9 @@ TEST(CurveRefineTest, RunsOfTwoPointsStayAsTheyAre) {
     const int32_t seg = wholeSegment();
     const int32_t n = traceWork().lastPoint;
     clearOutline();
-    appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, false);
-    appendOutlinePoint(13, tracePoint(n).x, tracePoint(n).y, ContourAnchor{0, n}, false);
+    appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, OutlinePlace::AtEnd);
+    appendOutlinePoint(13, tracePoint(n).x, tracePoint(n).y, ContourAnchor{0, n},
+                       OutlinePlace::AtEnd);
     ASSERT_EQ(refineCurvePoints(seg), 0);
     EXPECT_EQ(traceWork().outline.size(), 2u);
     clearOutline();
@@ -120,10 +121,14 @@ TEST(CurveRefineTest, SmoothJointSlidesAlongItsStraight) {
         const ContourAnchor mid = pointBetweenAnchors({0, 10}, {0, n}, 1, 1);
         double mx, my;
         anchorPosition(mid, mx, my);
-        ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, false), 0);
-        ASSERT_EQ(appendOutlinePoint(15, c.jointX, 0, ContourAnchor{40 - c.jointX, 10}, false), 0);
-        ASSERT_EQ(appendOutlinePoint(14, mx, my, mid, false), 0);
-        ASSERT_EQ(appendOutlinePoint(13, tracePoint(n).x, tracePoint(n).y, {0, n}, false), 0);
+        ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 0}, OutlinePlace::AtEnd), 0);
+        ASSERT_EQ(appendOutlinePoint(15, c.jointX, 0, ContourAnchor{40 - c.jointX, 10},
+                                     OutlinePlace::AtEnd),
+                  0);
+        ASSERT_EQ(appendOutlinePoint(14, mx, my, mid, OutlinePlace::AtEnd), 0);
+        ASSERT_EQ(
+            appendOutlinePoint(13, tracePoint(n).x, tracePoint(n).y, {0, n}, OutlinePlace::AtEnd),
+            0);
         computeTangents(1, 3);
         const double before = spanDeviation(1).balance;
         bool startSettled = false, endSettled = false;

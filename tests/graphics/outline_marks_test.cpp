@@ -137,11 +137,13 @@ TEST(OutlineMarksTest, DefaultsCleaningAndGaps) {
 
 TEST(OutlineMarksTest, OutputListOperations) {
     clearOutline();
-    ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 1}, false), 0);
-    ASSERT_EQ(appendOutlinePoint(13, 10, 0, ContourAnchor{0, 5}, false), 0);
-    ASSERT_EQ(appendOutlinePoint(14, 5, 1, ContourAnchor{0.5, 3}, true), 0);
-    ASSERT_EQ(appendOutlinePoint(14, 7, 1, ContourAnchor{0.2, 3}, true), 0); // after 0.5 on 3
-    ASSERT_EQ(appendOutlinePoint(14, 7, 1, ContourAnchor{0.1, 3}, true), 0); // same spot: no
+    ASSERT_EQ(appendOutlinePoint(13, 0, 0, ContourAnchor{0, 1}, OutlinePlace::AtEnd), 0);
+    ASSERT_EQ(appendOutlinePoint(13, 10, 0, ContourAnchor{0, 5}, OutlinePlace::AtEnd), 0);
+    ASSERT_EQ(appendOutlinePoint(14, 5, 1, ContourAnchor{0.5, 3}, OutlinePlace::ByAnchor), 0);
+    ASSERT_EQ(appendOutlinePoint(14, 7, 1, ContourAnchor{0.2, 3}, OutlinePlace::ByAnchor),
+              0); // after 0.5 on 3
+    ASSERT_EQ(appendOutlinePoint(14, 7, 1, ContourAnchor{0.1, 3}, OutlinePlace::ByAnchor),
+              0); // same spot: no
     EXPECT_EQ(traceWork().outline.size(), 4u);
     EXPECT_EQ(traceWork().outline[2].x, 7);
     EXPECT_EQ(kinds(), (std::vector<int32_t>{13, 14, 14, 13}));
@@ -162,13 +164,13 @@ TEST(OutlineMarksTest, OutputListOperations) {
     // Merging: two corners closer than the distance meet at their midpoint; a start point
     // followed by a corner stays; 15 and 14 give 15.
     clearOutline();
-    appendOutlinePoint(12, 0, 0, {}, false);
-    appendOutlinePoint(13, 1, 0, {}, false);
-    appendOutlinePoint(13, 50, 0, {}, false);
-    appendOutlinePoint(13, 52, 0, {}, false);
-    appendOutlinePoint(15, 80, 0, {}, false);
-    appendOutlinePoint(14, 81, 0, {}, false);
-    appendOutlinePoint(13, 0, 0.5, {}, false);
+    appendOutlinePoint(12, 0, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(13, 1, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(13, 50, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(13, 52, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(15, 80, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(14, 81, 0, {}, OutlinePlace::AtEnd);
+    appendOutlinePoint(13, 0, 0.5, {}, OutlinePlace::AtEnd);
     mergeNearOutlinePoints(3);
     EXPECT_EQ(kinds(), (std::vector<int32_t>{12, 13, 13, 15, 13}));
     EXPECT_DOUBLE_EQ(traceWork().outline[2].x, 51);
