@@ -85,7 +85,7 @@ void BM_SpreadMask(benchmark::State& state) {
     CosDictPutKeyString(resources, "Im1", image);
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
-    if (!pdfReadImageAttrs(image, resources, CosNewNull(), false, &attrs)) {
+    if (!pdfReadImageAttrs(image, resources, CosNewNull(), ImageDict::XObject, &attrs)) {
         state.SkipWithError("image attributes");
         return;
     }

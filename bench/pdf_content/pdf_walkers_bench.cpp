@@ -235,7 +235,7 @@ const BigImage& bigImage() {
             page, "Contents",
             costest::stream(cd, "q 600 0 0 450 6 170 cm /Im0 Do Q", CosNewDict(cd, false, 1)));
         pdfInitImageAttrs(&b.attrs);
-        pdfReadImageAttrs(b.image, res, res, false, &b.attrs);
+        pdfReadImageAttrs(b.image, res, res, ImageDict::XObject, &b.attrs);
         b.file = *b.dir / "image.pdf";
         b.doc->save(b.file);
         return b;

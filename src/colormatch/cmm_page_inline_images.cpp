@@ -197,7 +197,8 @@ bool CMMPage::readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, Inline
     *offset += used;
     ImageAttrs& attrs = image.attrs;
     pdfInitImageAttrs(&attrs);
-    const bool read = pdfReadImageAttrs(dict, image.resources, run.pageResources, true, &attrs);
+    const bool read =
+        pdfReadImageAttrs(dict, image.resources, run.pageResources, ImageDict::Inline, &attrs);
     CosObjDestroy(dict);
     // An inline image may name a colour-space resource; that name stays.
     if (attrs.colorSpaceAtom != ASAtomNull) {

@@ -147,7 +147,7 @@ CosObj keyRangesAt8Bits(CosDoc doc, CosObj mask, int bits) {
 // brought to 8 bits with the samples; an image whose codestream depth cannot be told is left
 // out when it has them (its keys would mask other areas).
 bool readImageAttrs(CosObj image, ImageAttrs* a) {
-    if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, a))
+    if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), ImageDict::XObject, a))
         return false;
     if (a->imageMask || std::strcmp(filterName(a->filter), "JPXDecode") != 0 ||
         (CosObjGetType(a->filter) == CosArray && CosArrayLength(a->filter) != 1) ||
@@ -858,7 +858,7 @@ void resampleSetImage(ResampleRun& run, int i) {
                 }
             image = fresh;
             pdfInitImageAttrs(&a);
-            if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &a))
+            if (!pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), ImageDict::XObject, &a))
                 return;
             indexed = false;
         }

@@ -200,7 +200,7 @@ ImageLayer* ImageLayer::fromImageGroup(CosObj views, CosObj form, ASAtom name, C
             break;
         }
     if (CosObjGetType(first) == CosStream)
-        pdfReadImageAttrs(first, resources, dictGet(form, "Resources"), false, &attrs);
+        pdfReadImageAttrs(first, resources, dictGet(form, "Resources"), ImageDict::XObject, &attrs);
     ImageLayer* l =
         fromXObject(views, first, name, resources, state, transform, clips, viewCache, attrs);
     l->group_ = true;
@@ -745,7 +745,7 @@ double ImageLayer::opacity(const ObjRect& rect, bool withSoftMask) {
         return base;
     ImageAttrs a;
     pdfInitImageAttrs(&a);
-    if (!pdfReadImageAttrs(softMask(), resources_, CosNewNull(), false, &a))
+    if (!pdfReadImageAttrs(softMask(), resources_, CosNewNull(), ImageDict::XObject, &a))
         return base * 0.8;
     bool ok = false;
     PDFViewImage view(&a, softMask(), &ok, viewLimit(a.width, a.height));

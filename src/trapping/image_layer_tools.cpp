@@ -306,7 +306,7 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
         made.invert();
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
-    if (!pdfReadImageAttrs(stream, resources, CosNewNull(), false, &attrs))
+    if (!pdfReadImageAttrs(stream, resources, CosNewNull(), ImageDict::XObject, &attrs))
         return nullptr;
     PDFGState none;
     ImageLayer* l = fromXObject(CosNewNull(), stream, key, resources, none,
@@ -615,7 +615,7 @@ ASAtom ImageLayer::findSameImageName(PDFCSpace& S, const char* prefix) {
             return ASAtom(0xFFFF);
         ImageAttrs a;
         pdfInitImageAttrs(&a);
-        if (!pdfReadImageAttrs(stream, resources_, CosNewNull(), false, &a))
+        if (!pdfReadImageAttrs(stream, resources_, CosNewNull(), ImageDict::XObject, &a))
             continue;
         if (a.width != mine.width || a.height != mine.height || a.bits != mine.bits ||
             bool(a.imageMask) != bool(mine.imageMask) ||

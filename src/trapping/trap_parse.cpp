@@ -221,7 +221,7 @@ bool TrapParse::XImage(const char* name, CosObj image) {
         if (CosObjGetType(record) == CosDict && CosObjGetType(xobjects) == CosDict) {
             ImageAttrs attrs;
             pdfInitImageAttrs(&attrs);
-            pdfReadImageAttrs(image, pageResources(), pageResources(), false, &attrs);
+            pdfReadImageAttrs(image, pageResources(), pageResources(), ImageDict::XObject, &attrs);
             const ObjTrfm t = micronsMatrix(state().matrix);
             ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(new ObjBitmap(
                 attrs, image, name[0] == '/' ? name + 1 : name, xobjects, &t, nullptr));

@@ -68,7 +68,7 @@ struct MaskImage {
         resources = costest::dict(doc);
         CosDictPutKeyString(resources, "Im1", image);
         pdfInitImageAttrs(&attrs);
-        EXPECT_TRUE(pdfReadImageAttrs(image, resources, CosNewNull(), false, &attrs));
+        EXPECT_TRUE(pdfReadImageAttrs(image, resources, CosNewNull(), ImageDict::XObject, &attrs));
     }
     // One pixel per point, the image's bottom left at (x, y) points.
     ObjTrfm placement(double x = 0, double y = 0) const {

@@ -794,8 +794,8 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
         const ASInt32 used = CosReadInlineImage(stm, doc_, res, &PDFParse::appendInlineData, this,
                                                 &dict, &dataLength);
         *offset += used;
-        const bool attrs =
-            pdfReadImageAttrs(dict, pageResources_, getLevelResources(), true, &imageAttrs_);
+        const bool attrs = pdfReadImageAttrs(dict, pageResources_, getLevelResources(),
+                                             ImageDict::Inline, &imageAttrs_);
         CosObjDestroy(dict);
         if (attrs) {
             // A device space named inline may stand for the page's default; an image mask
@@ -867,7 +867,8 @@ bool PDFParse::doXObject() {
         const ASAtom st = CosObjGetType(subtype) == CosName ? CosNameValue(subtype) : ASAtomNull;
         if (st == ASAtomFromString("Image")) {
             obj = printingAlternate(obj);
-            if (pdfReadImageAttrs(obj, pageResources_, getLevelResources(), false, &imageAttrs_)) {
+            if (pdfReadImageAttrs(obj, pageResources_, getLevelResources(), ImageDict::XObject,
+                                  &imageAttrs_)) {
                 ok = XImage(name.c_str(), obj);
             } else {
                 operands_.pushName(key);

@@ -461,7 +461,7 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     *offset += used;
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
-    const bool read = pdfReadImageAttrs(dict, resources, resources, true, &attrs);
+    const bool read = pdfReadImageAttrs(dict, resources, resources, ImageDict::Inline, &attrs);
     CosObjDestroy(dict);
     if (!read || inline_.size() < attrs.length) {
         error_ = "inline image unusable";
@@ -556,7 +556,7 @@ bool PDFSepWriter::convertImage(CosDoc doc, CosObj resources, PDFXObject& x) {
     CosObj obj = x.object();
     ImageAttrs a;
     pdfInitImageAttrs(&a);
-    if (!pdfReadImageAttrs(obj, resources, resources, false, &a))
+    if (!pdfReadImageAttrs(obj, resources, resources, ImageDict::XObject, &a))
         return false;
     PDFCSpace s;
     s.read(a.colorSpaceAtom, a.colorSpace);

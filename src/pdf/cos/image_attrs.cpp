@@ -80,7 +80,8 @@ int pdfImageComponents(ASAtom atom, CosObj cs) {
     return 0;
 }
 
-bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, bool inl, ImageAttrs* a) {
+bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, ImageDict dict, ImageAttrs* a) {
+    const bool inl = dict == ImageDict::Inline;
     pdfInitImageAttrs(a);
     bool ok = true;
     CosObj w = get(image, "Width", "W", inl), h = get(image, "Height", "H", inl);

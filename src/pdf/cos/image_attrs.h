@@ -30,10 +30,13 @@ struct ImageAttrs {
 };
 
 void pdfInitImageAttrs(ImageAttrs* attrs);
+// What the dictionary read is: an image XObject's, or an inline image's, whose keys may be the
+// abbreviations (W, H, BPC, ...).
+enum class ImageDict : bool { XObject, Inline };
 // True when Width and Height are integers. Sizes are checked: a decoded length beyond 32 bits
 // is refused (false, length 0). A JPX image without ColorSpace keeps the null colour space
 // here: asking the host's page-content layer for the space in its data is not wired yet.
-bool pdfReadImageAttrs(CosObj image, CosObj resources1, CosObj resources2, bool inlineImage,
+bool pdfReadImageAttrs(CosObj image, CosObj resources1, CosObj resources2, ImageDict dict,
                        ImageAttrs* attrs);
 int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
 // The colour space of the attributes: the inline abbreviations G, RGB and CMYK, device names,

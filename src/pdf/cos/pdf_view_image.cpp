@@ -72,7 +72,7 @@ PDFViewImage::PDFViewImage(const ImageAttrs* record, CosObj image, bool* success
         ImageAttrs altRecord;
         pdfInitImageAttrs(&altRecord);
         if (CosObjGetType(alt) == CosStream &&
-            pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), false, &altRecord) &&
+            pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), ImageDict::XObject, &altRecord) &&
             record->width >= altRecord.width && record->height >= altRecord.height &&
             pdfObjEqual(pdfDictGet(image, "ColorSpace"), pdfDictGet(alt, "ColorSpace")))
             ok = build(&altRecord, alt, nullptr);
@@ -489,7 +489,7 @@ bool PDFXImage::isViewImageCurrent(PDFViewImage* view) {
         ImageAttrs a;
         pdfInitImageAttrs(&a);
         if (CosObjGetType(alt) != CosStream ||
-            !pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), false, &a) ||
+            !pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), ImageDict::XObject, &a) ||
             !view->matches(a.width, a.height, *space_))
             return false;
     }

@@ -40,7 +40,7 @@ PDFXImage::PDFXImage(ASAtom name, CosObj image, const ImageAttrs* record)
         attrs_ = *record;
     } else {
         pdfInitImageAttrs(&attrs_);
-        pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &attrs_);
+        pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), ImageDict::XObject, &attrs_);
     }
     makeColorSpace();
 }
@@ -69,7 +69,7 @@ void PDFXImage::makeColorSpace() {
 void PDFXImage::setObject(CosObj image) {
     object_ = image;
     pdfInitImageAttrs(&attrs_);
-    pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), false, &attrs_);
+    pdfReadImageAttrs(image, CosNewNull(), CosNewNull(), ImageDict::XObject, &attrs_);
     makeColorSpace();
 }
 

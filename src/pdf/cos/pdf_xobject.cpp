@@ -610,7 +610,7 @@ PDFImageInfo* PDFXObject::getImageInfo(const double* placement) {
         ImageAttrs a;
         pdfInitImageAttrs(&a);
         if (!x->isImage() || x->isImageMask() ||
-            !pdfReadImageAttrs(x->object(), CosNewNull(), CosNewNull(), false, &a))
+            !pdfReadImageAttrs(x->object(), CosNewNull(), CosNewNull(), ImageDict::XObject, &a))
             return nullptr;
         std::vector<char> content;
         if (!pdfReadStreamData(object_, content, 120) || content.size() >= 120)
@@ -640,7 +640,7 @@ PDFImageInfo* PDFXObject::getImageInfo(const double* placement) {
     ImageAttrs a;
     pdfInitImageAttrs(&a);
     if (!isImage() || isImageMask() ||
-        !pdfReadImageAttrs(object_, CosNewNull(), CosNewNull(), false, &a))
+        !pdfReadImageAttrs(object_, CosNewNull(), CosNewNull(), ImageDict::XObject, &a))
         return nullptr;
     auto* info = new PDFImageInfo();
     info->set(a, object_, nullptr, m);

@@ -280,7 +280,7 @@ PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, 
         return nullptr;
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
-    pdfReadImageAttrs(image, resources, CosNewNull(), false, &attrs);
+    pdfReadImageAttrs(image, resources, CosNewNull(), ImageDict::XObject, &attrs);
     auto* mask = new PDFXImaLayer(key, image, xobjects, attrs, p->clipBox(), false);
     mask->materializeFrom(p);
     const double s = 72 / resolution;

@@ -216,7 +216,7 @@ bool PDFXImaGroup::isViewImageCurrent(PDFViewImage* view) {
     ImageAttrs a;
     pdfInitImageAttrs(&a);
     return CosObjGetType(alt) == CosStream &&
-           pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), false, &a) &&
+           pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), ImageDict::XObject, &a) &&
            view->matches(a.width, a.height, *space_);
 }
 

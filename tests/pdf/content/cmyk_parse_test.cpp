@@ -278,7 +278,8 @@ TEST(ImageCoverage, AgreesWithTheLargestPlateSum) {
     }
     ImageAttrs a;
     pdfInitImageAttrs(&a);
-    ASSERT_TRUE(pdfReadImageAttrs(image, page.resources(), page.resources(), false, &a));
+    ASSERT_TRUE(
+        pdfReadImageAttrs(image, page.resources(), page.resources(), ImageDict::XObject, &a));
     PDFCSpace space(PDFCSpace::kDeviceCMYK);
     ImageCoverage coverage(a, space, ASAtomFromString("Im0"), image);
     EXPECT_NEAR(coverage.measure(0, nullptr), largest / 255.0, 4.0 / 255);

@@ -32,7 +32,7 @@ TEST(ImageAttrs, ReadsInlineAndXObjectImages) {
     CosDictPutKeyString(inl, "BPC", integer(c, 8));
     CosDictPutKeyString(inl, "CS", name(c, "RGB"));
     ImageAttrs a;
-    ASSERT_TRUE(pdfReadImageAttrs(inl, CosNewNull(), CosNewNull(), true, &a));
+    ASSERT_TRUE(pdfReadImageAttrs(inl, CosNewNull(), CosNewNull(), ImageDict::Inline, &a));
     EXPECT_EQ(a.width, 10);
     EXPECT_EQ(a.colorSpaceAtom, ASAtomFromString("RGB"));
     EXPECT_EQ(a.length, 60u);
@@ -45,7 +45,7 @@ TEST(ImageAttrs, ReadsInlineAndXObjectImages) {
     CosDictPutKeyString(img, "Decode", numbers(c, {0, 1, 0, 1, 0, 1}));
     CosObj icc = CosNewDict(c, false, 1);
     CosDictPutKeyString(img, "ColorSpace", arr(c, {name(c, "ICCBased"), stream(c, "x", icc)}));
-    ASSERT_TRUE(pdfReadImageAttrs(img, CosNewNull(), CosNewNull(), false, &a));
+    ASSERT_TRUE(pdfReadImageAttrs(img, CosNewNull(), CosNewNull(), ImageDict::XObject, &a));
     EXPECT_EQ(a.intent, ASAtomFromString("Perceptual"));
     EXPECT_EQ(a.length, 0u); // no N: no components
     EXPECT_TRUE(a.hasDecode);
@@ -60,15 +60,16 @@ TEST(ImageAttrs, ReadsInlineAndXObjectImages) {
                                 name(c, "DeviceCMYK"), CosNewNull()}));
     CosDictPutKeyString(res, "ColorSpace", csd);
     CosDictPutKeyString(img, "ColorSpace", name(c, "CS0"));
-    ASSERT_TRUE(pdfReadImageAttrs(img, res, res, false, &a));
+    ASSERT_TRUE(pdfReadImageAttrs(img, res, res, ImageDict::XObject, &a));
     EXPECT_EQ(pdfImageComponents(ASAtomNull, a.colorSpace), 4);
     EXPECT_EQ(a.length, 64u);
 
     CosDictPutKeyString(img, "Width", real(c, 4.5));
-    EXPECT_FALSE(pdfReadImageAttrs(img, res, res, false, &a));
+    EXPECT_FALSE(pdfReadImageAttrs(img, res, res, ImageDict::XObject, &a));
     CosDictPutKeyString(img, "Width", integer(c, 2000000000));
     CosDictPutKeyString(img, "Height", integer(c, 2000000000));
-    EXPECT_FALSE(pdfReadImageAttrs(img, res, res, false, &a)); // too large for the record
+    EXPECT_FALSE(
+        pdfReadImageAttrs(img, res, res, ImageDict::XObject, &a)); // too large for the record
     EXPECT_EQ(a.length, 0u);
 
     EXPECT_EQ(pdfImageComponents(ASAtomNull, arr(c, {name(c, "Indexed")})), 1);

@@ -161,7 +161,8 @@ TEST(PDFIImaLayer, ShortDataIsRefusedByThePageAndPaddedByTheLayer) {
         CosDictPutKeyString(dict, "H", costest::integer(doc, 100));
         CosDictPutKeyString(dict, "BPC", costest::integer(doc, 8));
         CosDictPutKeyString(dict, "CS", costest::name(doc, "CS0"));
-        ASSERT_TRUE(pdfReadImageAttrs(dict, page.resources(), CosNewNull(), true, &attrs));
+        ASSERT_TRUE(
+            pdfReadImageAttrs(dict, page.resources(), CosNewNull(), ImageDict::Inline, &attrs));
         PDFIImaLayer layer(attrs, reinterpret_cast<const unsigned char*>(data.data()),
                            static_cast<int>(data.size()), nullptr, false);
         PDFContentBuf buffer(nullptr, 1 << 16);
