@@ -350,8 +350,10 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
                 TrapColor colors(*setColors_);
                 tool->fillTrapColorFromPage(colors, page);
                 const bool current = !onFile && page == range_.current();
-                const bool ok = tool->runWithSet(&colors, setParams_.get(), page, current, false,
-                                                 title);
+                const bool ok = tool->runWithSet(&colors, setParams_.get(), page,
+                                                 current ? PDFTrap::FontCheck::Checked
+                                                         : PDFTrap::FontCheck::Skipped,
+                                                 PDFTrap::HostNotice::Silent, title);
                 if (!ok || tool->getInfo()->hasErrors())
                     result = false;
             }

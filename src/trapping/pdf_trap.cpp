@@ -247,11 +247,11 @@ void PDFTrap::dropWholePageZones() {
     }
 }
 
-bool PDFTrap::runWithSet(TrapColor* color, TrapParams* params, int32_t page, bool pageOption,
-                         bool writeOption, const char* setName) {
+bool PDFTrap::runWithSet(TrapColor* color, TrapParams* params, int32_t page, FontCheck fonts,
+                         HostNotice notice, const char* setName) {
     TrapColor* c[] = {color};
     TrapParams* p[] = {params};
-    return run(c, p, 1, page, pageOption, writeOption, setName);
+    return run(c, p, 1, page, fonts == FontCheck::Checked, notice == HostNotice::Notified, setName);
 }
 
 bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,

@@ -62,8 +62,12 @@ public:
     // information note (null or empty: none). True when the page was processed without error.
     bool run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
              bool pageOption, bool writeOption, const char* setName);
-    bool runWithSet(TrapColor* color, TrapParams* params, int32_t page, bool pageOption,
-                    bool writeOption, const char* setName);
+    // Whether the page model looks for fonts that are not embedded before it parses the page.
+    enum class FontCheck : bool { Skipped, Checked };
+    // Whether the host is told that the page's contents were replaced.
+    enum class HostNotice : bool { Silent, Notified };
+    bool runWithSet(TrapColor* color, TrapParams* params, int32_t page, FontCheck fonts,
+                    HostNotice notice, const char* setName);
     void releaseTrapSets();
     // Sets whose zone is (nearly) the whole page apply to the whole page.
     void dropWholePageZones();

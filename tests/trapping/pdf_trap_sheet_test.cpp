@@ -67,7 +67,8 @@ TEST(PDFTrapSheets, ASheetIsTrappedThroughItsOwnPlacedPages) {
                  FilePath());
     TrapColor table;
     TrapParams params;
-    EXPECT_TRUE(trap.runWithSet(&table, &params, 0, true, false, nullptr))
+    EXPECT_TRUE(trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                PDFTrap::HostNotice::Silent, nullptr))
         << doctest::messages(job.info);
     EXPECT_FALSE(job.info.hasErrors()) << doctest::messages(job.info);
     ASSERT_EQ(job.tool.numPages(), 2);
@@ -120,7 +121,8 @@ TEST(PDFTrapSheets, AStopAnywhereLeavesTheSheets) {
                      nullptr, FilePath());
         TrapColor table;
         TrapParams params;
-        ASSERT_TRUE(trap.runWithSet(&table, &params, 0, true, false, nullptr));
+        ASSERT_TRUE(trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                    PDFTrap::HostNotice::Silent, nullptr));
         total = c.polls;
     }
     ASSERT_GT(total, 2);
@@ -139,7 +141,8 @@ TEST(PDFTrapSheets, AStopAnywhereLeavesTheSheets) {
                      nullptr, FilePath());
         TrapColor table;
         TrapParams params;
-        trap.runWithSet(&table, &params, 0, true, false, nullptr);
+        trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                        PDFTrap::HostNotice::Silent, nullptr);
         ASSERT_EQ(job.tool.numPages(), 2) << doctest::messages(job.info);
         const std::string first = formsText(job.sheets, 0);
         EXPECT_TRUE(first == sheet0 || first.find("/KRVS_Trap") != std::string::npos);

@@ -100,7 +100,9 @@ TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, "Standard")) << messagesOf(d.info);
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, "Standard"))
+        << messagesOf(d.info);
     EXPECT_TRUE(hasCode(d.info, 1100));
     EXPECT_TRUE(hasCode(d.info, 1102));
     const std::string trapped = d.contents();
@@ -144,7 +146,9 @@ TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
     AnyInfo again;
     PDFTrap second(d.doc.pd(), FilePath(d.work.path().c_str()), &again, nullptr, nullptr,
                    FilePath());
-    ASSERT_TRUE(second.runWithSet(&table, &params, 0, true, false, "")) << messagesOf(again);
+    ASSERT_TRUE(second.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                  PDFTrap::HostNotice::Silent, ""))
+        << messagesOf(again);
     EXPECT_TRUE(hasCode(again, 306));
     EXPECT_EQ(d.contents(), trapped);
     // The removal took the note along, and a run without a set name attaches none.
@@ -171,7 +175,8 @@ TEST(PDFTrapRun, AChangedPageKeepsTheChangeAndLosesItsTraps) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, nullptr));
     // Someone paints on the trapped page.
     CosObj c = pdfDictGet(d.doc.page(0), "Contents");
     CosObj both = CosNewArray(d.doc.cos(), false, 2);
@@ -217,7 +222,8 @@ TEST(PDFTrapRun, ShapesAboveAJunctionAreMadeWhileItsBandIs) {
     d.doc.save(made);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, "Standard"))
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, "Standard"))
         << messagesOf(d.info);
     EXPECT_GT(countOf(d.contents(), "/KRVS_Trap"), 0) << d.contents();
     d.doc.save(trapped);
@@ -298,7 +304,9 @@ TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {
         TrapColor table;
         TrapParams params;
         c.change(params);
-        EXPECT_EQ(d.tool->runWithSet(&table, &params, 0, true, false, "S"), c.result)
+        EXPECT_EQ(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                     PDFTrap::HostNotice::Silent, "S"),
+                  c.result)
             << messagesOf(d.info);
         EXPECT_TRUE(hasCode(d.info, c.code)) << messagesOf(d.info);
         EXPECT_EQ(d.contents(), kAbutting);
@@ -471,7 +479,8 @@ TEST(TrapReadBack, ReopeningRebuildsEveryTrapFromItsMarks) {
         TrapColor table;
         TrapParams params;
         // The run's own entries, from its page model.
-        ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr))
+        ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                       PDFTrap::HostNotice::Silent, nullptr))
             << messagesOf(d.info);
         ASSERT_TRUE(d.tool->pageModel());
         const std::vector<std::string> made = trapEntries(*d.tool->pageModel());
@@ -541,7 +550,9 @@ TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
         PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
         TrapColor table;
         TrapParams params;
-        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                    PDFTrap::HostNotice::Silent, nullptr))
+            << messagesOf(info);
         doc.save(trapped);
         EXPECT_EQ(qpdfCheck(trapped), "");
         const auto trace =
@@ -723,7 +734,9 @@ TEST(TrapReadBack, TextAndMaskTrapsComeBackAsWritten) {
     TrapColor table;
     TrapParams params;
     params.BitmapGra = false;
-    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                PDFTrap::HostNotice::Silent, nullptr))
+        << messagesOf(info);
     ASSERT_TRUE(tool.pageModel());
     const std::vector<std::string> made = trapEntries(*tool.pageModel());
     int bitmaps = 0, textStrokes = 0;
@@ -882,7 +895,8 @@ TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, nullptr));
     const std::string trapped = d.contents();
     // A preview left behind: the real contents wait under "TrapSave".
     CosObj real = pdfDictGet(d.doc.page(0), "Contents");
@@ -926,7 +940,8 @@ TEST(PDFTrapEdit, ASetOfOtherInksIsRefused) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, nullptr));
     ASSERT_TRUE(d.tool->beginTrapEdit(nullptr, &table, &params, 0, true));
     TrapInk gold;
     gold.name = "Gold";
@@ -949,7 +964,8 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                   PDFTrap::HostNotice::Silent, nullptr));
     const fs::path trappedFile = d.work / "trapped.pdf";
     d.doc.save(trappedFile);
     TestDoc doc(trappedFile);
@@ -1038,7 +1054,8 @@ TEST(PDFTrapRun, UnknownColourSpacesOfNewerVersionsAreWarnedOf) {
         EXPECT_TRUE(tool.usesUnknownColorSpace(0, 0) == unknown);
         TrapColor table;
         TrapParams params;
-        tool.runWithSet(&table, &params, 0, true, false, nullptr);
+        tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                        PDFTrap::HostNotice::Silent, nullptr);
         int severity = -1;
         EXPECT_EQ(hasCode(info, 206, &severity), unknown) << messagesOf(info);
         if (unknown) {
@@ -1076,7 +1093,8 @@ TEST(PDFTrapRun, APageBeyondLevel2IsWarnedOfWithoutDeviceN) {
         TrapColor table;
         table.udnFlag = c.deviceN;
         TrapParams params;
-        d.tool->runWithSet(&table, &params, 0, true, false, nullptr);
+        d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                           PDFTrap::HostNotice::Silent, nullptr);
         EXPECT_EQ(hasCode(d.info, 220), c.warned) << messagesOf(d.info);
     }
 }

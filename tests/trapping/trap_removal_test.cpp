@@ -95,7 +95,8 @@ struct Trapper {
         std::unique_ptr<TrapParams> params;
         tool.makeDefaultTrapSet(color, params, page);
         return color && params &&
-               tool.runWithSet(color.get(), params.get(), page, true, false, nullptr);
+               tool.runWithSet(color.get(), params.get(), page, PDFTrap::FontCheck::Checked,
+                               PDFTrap::HostNotice::Silent, nullptr);
     }
 };
 

@@ -534,7 +534,9 @@ TEST(TrapShapes, AnImageMaskIsTrappedWithAChokedMask) {
         TestDoc doc(source);
         AnyInfo info;
         PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
-        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
+                                    PDFTrap::HostNotice::Silent, nullptr))
+            << messagesOf(info);
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         doc.save(trapped);
     }

@@ -413,7 +413,8 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         } else {
             TrapColor copy(*colors_);
             trap.fillTrapColorFromPage(copy, i);
-            trap.runWithSet(&copy, trapParams_.get(), i, true, false, genericTitle_.c_str());
+            trap.runWithSet(&copy, trapParams_.get(), i, PDFTrap::FontCheck::Checked,
+                            PDFTrap::HostNotice::Silent, genericTitle_.c_str());
         }
         reportPage(i + 1, info, command);
         ok = !info.hasErrors();
