@@ -88,7 +88,8 @@ void BM_MontageCreateDocument(benchmark::State& state) {
     for (auto _ : state) {
         DAMontage montage(static_cast<PDDoc>(nullptr), FilePath());
         for (const fs::path& f : files)
-            montage.InsertFile(FilePath(f.c_str()), false, false);
+            montage.InsertFile(FilePath(f.c_str()), DAMontage::Place::AtEnd,
+                               DAMontage::Selection::Cleared);
         if (!montage.CreateDocument(FilePath(out.c_str()), nullptr, nullptr)) {
             state.SkipWithError("the assembly failed");
             return;

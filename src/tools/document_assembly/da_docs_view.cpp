@@ -24,7 +24,9 @@ int DADocsView::AddSelectionToMontage() {
     PDDoc lastDoc = nullptr;
     int added = 0;
     auto addPart = [&](PDDoc doc) {
-        const int at = montage_->InsertDocument(doc, true, added > 0);
+        const int at = montage_->InsertDocument(doc, DAMontage::Place::BehindSelection,
+                                                added > 0 ? DAMontage::Selection::Kept
+                                                          : DAMontage::Selection::Cleared);
         if (at >= 0) {
             ++added;
             lastPart = at;

@@ -21,13 +21,13 @@ DAMontage::DAMontage(AVDoc active, const FilePath& papersFile) {
         END_HANDLER
     }
     if (doc && !ReadFromDocument(doc))
-        InsertDocument(doc, true, false);
+        InsertDocument(doc, Place::BehindSelection, Selection::Cleared);
 }
 
 DAMontage::DAMontage(PDDoc document, const FilePath& papersFile) {
     init(papersFile);
     if (document && !ReadFromDocument(document))
-        InsertDocument(document, true, false);
+        InsertDocument(document, Place::BehindSelection, Selection::Cleared);
 }
 
 void DAMontage::init(const FilePath& papersFile) {
@@ -38,9 +38,9 @@ void DAMontage::init(const FilePath& papersFile) {
 
 DAMontage::~DAMontage() = default;
 
-int DAMontage::placeFor(bool behindSelection, bool keepSelection) {
+int DAMontage::placeFor(Place where, Selection selection) {
     int place = Count() - 1;
-    if (behindSelection) {
+    if (where == Place::BehindSelection) {
         for (int i = Count() - 1; i >= 0; --i) {
             if (parts_[static_cast<size_t>(i)]->Selected()) {
                 place = i;
@@ -48,18 +48,18 @@ int DAMontage::placeFor(bool behindSelection, bool keepSelection) {
             }
         }
     }
-    if (!keepSelection)
+    if (selection == Selection::Cleared)
         for (int i = 0; i <= place; ++i)
             parts_[static_cast<size_t>(i)]->SetSelected(false);
     return place;
 }
 
-int DAMontage::InsertDocument(PDDoc doc, bool behindSelection, bool keepSelection) {
-    return InsertDocumentAt(doc, placeFor(behindSelection, keepSelection));
+int DAMontage::InsertDocument(PDDoc doc, Place place, Selection selection) {
+    return InsertDocumentAt(doc, placeFor(place, selection));
 }
 
-int DAMontage::InsertFile(const FilePath& path, bool behindSelection, bool keepSelection) {
-    return InsertFileAt(path, placeFor(behindSelection, keepSelection));
+int DAMontage::InsertFile(const FilePath& path, Place place, Selection selection) {
+    return InsertFileAt(path, placeFor(place, selection));
 }
 
 int DAMontage::InsertDocumentAt(PDDoc doc, int index) {

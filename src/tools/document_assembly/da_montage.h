@@ -31,8 +31,13 @@ public:
     DAMontage& operator=(const DAMontage&) = delete;
 
     // Parts. Indices are 0-based; the new part goes behind the place chosen and is selected.
-    int InsertDocument(PDDoc doc, bool behindSelection, bool keepSelection);
-    int InsertFile(const FilePath& path, bool behindSelection, bool keepSelection);
+    // Where the new part goes: behind the last selected part (the last part when none is
+    // selected), or behind the last part.
+    enum class Place : bool { AtEnd, BehindSelection };
+    // Whether the selection up to that place is cleared before the new part is selected.
+    enum class Selection : bool { Cleared, Kept };
+    int InsertDocument(PDDoc doc, Place place, Selection selection);
+    int InsertFile(const FilePath& path, Place place, Selection selection);
     int InsertDocumentAt(PDDoc doc, int index);
     int InsertFileAt(const FilePath& path, int index);
     int DuplicatePart(int index);
@@ -77,7 +82,7 @@ public:
 
 private:
     void init(const FilePath& papersFile);
-    int placeFor(bool behindSelection, bool keepSelection);
+    int placeFor(Place place, Selection selection);
 
     AnyInfo info_;
     FilePath folder_;

@@ -454,7 +454,9 @@ void DAPnlList::AddDocuments() {
     for (int i = 0; i < count; ++i) {
         const wxString p = wxString::FromUTF8(paths[i]);
         if (daEndsWithPdf(p)) {
-            const int at = montage_->InsertFile(FilePath(paths[i]), true, added > 0);
+            const int at = montage_->InsertFile(
+                FilePath(paths[i]), DAMontage::Place::BehindSelection,
+                added > 0 ? DAMontage::Selection::Kept : DAMontage::Selection::Cleared);
             if (at >= 0) {
                 if (first < 0)
                     first = at;

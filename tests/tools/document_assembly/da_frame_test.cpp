@@ -131,8 +131,8 @@ TEST_F(DAFrameTest, OneWindowAtATimeWithTheMontageOfTheActiveDocument) {
 
     // An assembled document opens with its stored montage.
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
-    m.InsertFile(FilePath(src().a.c_str()), false, false);
-    m.InsertFile(FilePath(src().r.c_str()), false, false);
+    m.InsertFile(FilePath(src().a.c_str()), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
+    m.InsertFile(FilePath(src().r.c_str()), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
     const fs::path assembled = dir_ / "assembled.pdf";
     ASSERT_TRUE(m.CreateDocument(FilePath(assembled.c_str()), nullptr, nullptr));
     closeViews();

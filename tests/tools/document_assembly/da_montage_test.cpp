@@ -73,15 +73,20 @@ TEST_F(DAMontageTest, PartsAreInsertedBehindTheSelectionDuplicatedMovedAndSplit)
     costest::TestDoc doc(2);
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(m.InsertDocument(doc.pd(), false, false), i);
+        EXPECT_EQ(
+            m.InsertDocument(doc.pd(), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared), i);
     for (int i = 0; i < 4; ++i)
         m.Part(i)->SetSelected(i == 1 || i == 3);
-    EXPECT_EQ(m.InsertDocument(doc.pd(), true, false), 4);
+    EXPECT_EQ(m.InsertDocument(doc.pd(), DAMontage::Place::BehindSelection,
+                               DAMontage::Selection::Cleared),
+              4);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(m.Part(i)->Selected(), i == 4) << i;
     m.Part(4)->SetSelected(false);
     m.Part(1)->SetSelected(true);
-    EXPECT_EQ(m.InsertDocument(doc.pd(), true, true), 2);
+    EXPECT_EQ(
+        m.InsertDocument(doc.pd(), DAMontage::Place::BehindSelection, DAMontage::Selection::Kept),
+        2);
     EXPECT_TRUE(m.Part(1)->Selected());
 
     DADocPart* moved = m.Part(0);
@@ -123,7 +128,7 @@ TEST_F(DAMontageTest, RegisterSheetsShareOnePaperAndTheLayoutSetsPadding) {
     costest::TestDoc doc(3);
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
     for (int i = 0; i < 4; ++i)
-        m.InsertDocument(doc.pd(), false, false);
+        m.InsertDocument(doc.pd(), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
     m.SetSeparator(1, DADocPart::kRegisterSheet);
     m.SetSeparatorPaper(1, 5);
     m.SetSeparator(3, DADocPart::kRegisterSheet);
@@ -182,12 +187,16 @@ TEST_F(DAMontageTest, UntitledDocumentsAreNamedAfterTheFirstPart) {
                           {out("nodot_pdf"), {"nodot_pdf_1"}}};
     for (const Case& c : cases) {
         DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
-        ASSERT_EQ(m.InsertFile(pathOf(c.file), false, false), 0) << c.file;
+        ASSERT_EQ(
+            m.InsertFile(pathOf(c.file), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared), 0)
+            << c.file;
         for (const std::string& name : c.names)
             EXPECT_EQ(m.NextUntitledName(), name);
     }
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
-    ASSERT_EQ(m.InsertFile(pathOf(src().brochure), false, false), 0);
+    ASSERT_EQ(m.InsertFile(pathOf(src().brochure), DAMontage::Place::AtEnd,
+                           DAMontage::Selection::Cleared),
+              0);
     const size_t views = openViews().size();
     ASSERT_TRUE(m.CreateDocument(FilePath(), nullptr, nullptr));
     EXPECT_EQ(openViews().size(), views + 1);
@@ -195,11 +204,15 @@ TEST_F(DAMontageTest, UntitledDocumentsAreNamedAfterTheFirstPart) {
     EXPECT_FALSE(empty.CreateDocument(pathOf(out("empty.pdf")), nullptr, nullptr));
     EXPECT_FALSE(fs::exists(out("empty.pdf")));
     // A missing file is skipped without a message.
-    EXPECT_EQ(m.InsertFile(pathOf(out("missing.pdf")), false, false), -1);
+    EXPECT_EQ(m.InsertFile(pathOf(out("missing.pdf")), DAMontage::Place::AtEnd,
+                           DAMontage::Selection::Cleared),
+              -1);
     EXPECT_EQ(m.Messages().count(), 0);
     // One that the host does not open gives message 53.
     std::ofstream(out("broken.pdf")) << "%PDF-1.4\nthis is no document\n";
-    EXPECT_EQ(m.InsertFile(pathOf(out("broken.pdf")), false, false), -1);
+    EXPECT_EQ(m.InsertFile(pathOf(out("broken.pdf")), DAMontage::Place::AtEnd,
+                           DAMontage::Selection::Cleared),
+              -1);
     EXPECT_TRUE(m.Messages().hasErrors());
 }
 
@@ -207,9 +220,9 @@ TEST_F(DAMontageTest, UntitledDocumentsAreNamedAfterTheFirstPart) {
 // first page; R rotated by 90; G behind a register sheet with two insert sheets behind it and
 // an extra rotation of its second page.
 void buildReference(DAMontage& m, const datest::Sources& s) {
-    ASSERT_EQ(m.InsertFile(pathOf(s.a), false, false), 0);
-    ASSERT_EQ(m.InsertFile(pathOf(s.r), false, false), 1);
-    ASSERT_EQ(m.InsertFile(pathOf(s.g), false, false), 2);
+    ASSERT_EQ(m.InsertFile(pathOf(s.a), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared), 0);
+    ASSERT_EQ(m.InsertFile(pathOf(s.r), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared), 1);
+    ASSERT_EQ(m.InsertFile(pathOf(s.g), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared), 2);
     DADocPart* a = m.Part(0);
     a->Selection().setRange(PageRange::kPageList, 1, 4);
     a->SetInverse(true);
@@ -302,7 +315,9 @@ TEST_F(DAMontageTest, TheAssembledDocumentHoldsThePagesTheirRecordsAndTheMontage
 
 TEST_F(DAMontageTest, OneSidedPartsGetBacksAndAnAbortKeepsNothing) {
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
-    ASSERT_EQ(m.InsertFile(pathOf(src().brochure), false, false), 0);
+    ASSERT_EQ(m.InsertFile(pathOf(src().brochure), DAMontage::Place::AtEnd,
+                           DAMontage::Selection::Cleared),
+              0);
     m.SetSingleLayout(true);
     m.Part(0)->SetOneSided(true);
     const fs::path file = out("single.pdf");
@@ -315,7 +330,8 @@ TEST_F(DAMontageTest, OneSidedPartsGetBacksAndAnAbortKeepsNothing) {
     EXPECT_EQ(datest::pageText(file, 3), "Cpage2");
     EXPECT_EQ(recs[0].docPart.at("Pages"), "1-2");
 
-    ASSERT_EQ(m.InsertFile(pathOf(src().a), false, false), 1);
+    ASSERT_EQ(m.InsertFile(pathOf(src().a), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared),
+              1);
     AnyAbort abort(
         +[](void*) -> uint16_t { return 1; }, nullptr);
     const size_t views = openViews().size();
@@ -400,7 +416,8 @@ TEST_F(DAMontageTest, AMontageOfMoreThan1024BytesAPartIsStoredWholeAndReadBack) 
     const fs::path source = out("big.pdf");
     big.save(source);
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
-    ASSERT_EQ(m.InsertFile(pathOf(source), false, false), 0);
+    ASSERT_EQ(m.InsertFile(pathOf(source), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared),
+              0);
     for (int p = 0; p < 400; p += 3)
         m.Part(0)->SetPaper(p, 1 + p % 11);
     m.Part(0)->RotatePage(7, 90);

@@ -100,9 +100,9 @@ protected:
     }
     void fill(DAMontage& m, int copies = 1) {
         for (int i = 0; i < copies; ++i) {
-            m.InsertFile(pathOf(src().a), false, false);
-            m.InsertFile(pathOf(src().r), false, false);
-            m.InsertFile(pathOf(src().g), false, false);
+            m.InsertFile(pathOf(src().a), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
+            m.InsertFile(pathOf(src().r), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
+            m.InsertFile(pathOf(src().g), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
         }
     }
     DAPnlList* show(DAMontage& m) {
@@ -383,8 +383,8 @@ TEST_F(DAPnlListTest, MenusMovesKeysAndSelectionClicks) {
 TEST_F(DAPnlListTest, DroppedFilesKeepTheirOrderAndAFailedOneIsReported) {
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
     fill(m);
-    m.InsertFile(pathOf(src().brochure), false, false);
-    m.InsertFile(pathOf(src().small), false, false);
+    m.InsertFile(pathOf(src().brochure), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
+    m.InsertFile(pathOf(src().small), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared);
     DAPnlList* p = show(m);
     std::ofstream(dir_ / "bad.pdf") << "%PDF-1.4 nothing\n";
     const wxRect row2 = p->m_grid->CellToRect(2, 0);
