@@ -102,7 +102,8 @@ ObjGraphic* ObjBitmap::toGraphic(OutlineJoin) {
 bool ObjBitmap::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint, double) {
     bool ok = true;
     if (_clip) {
-        ok = context.saveState() && buffer.Write("q\n") && _clip->writeClip(buffer, context, false);
+        ok = context.saveState() && buffer.Write("q\n") &&
+             _clip->writeClip(buffer, context, ObjMask::TextClip::MayOutline);
     }
     if (_transform) {
         // The state is saved even when the clip failed, so that endOutput stays balanced.

@@ -177,7 +177,8 @@ void ObjGraphic::appendFrom(ObjGraphic& other, AppendItems how) {
         _ranks.clear();
 }
 
-LC_PathSet* ObjGraphic::toPathSet(MemPool* pool, bool closedOnly) const {
+LC_PathSet* ObjGraphic::toPathSet(MemPool* pool, OpenItems open) const {
+    const bool closedOnly = open == OpenItems::LeftOut;
     LC_PathSet* set = pool ? newPoolSet(pool) : new LC_PathSet(nullptr);
     if (!set)
         return nullptr;
@@ -211,7 +212,7 @@ LC_PathSet* ObjGraphic::toPathSet(MemPool* pool, bool closedOnly) const {
 void ObjGraphic::computeRanks() {
     if (hasRanks() || itemCount() < 2)
         return;
-    LC_PathSet* set = toPathSet(nullptr, false);
+    LC_PathSet* set = toPathSet(nullptr, ObjGraphic::OpenItems::Kept);
     if (!set)
         return;
     ranksFromPathSet(*set);
@@ -596,8 +597,8 @@ int ObjGraphic::relation(ObjMask& other) {
     MemPool pool = scratchPool();
     if (!pool.buffer)
         return 1;
-    LC_PathSet* a = toPathSet(&pool, true);
-    LC_PathSet* b = og->toPathSet(&pool, true);
+    LC_PathSet* a = toPathSet(&pool, ObjGraphic::OpenItems::LeftOut);
+    LC_PathSet* b = og->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut);
     if (!a || !b)
         return 1;
     double A1 = a->area(LC_PathSet::AreaForm::Signed), A2 = b->area(LC_PathSet::AreaForm::Signed);
@@ -632,8 +633,8 @@ double ObjGraphic::coverage(const ObjRect& r) {
         return 0;
     MemPool pool = scratchPool();
     ObjRef<ObjGraphic> rg = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
-    LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
-    LC_PathSet* b = a ? rg->toPathSet(&pool, true) : nullptr;
+    LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+    LC_PathSet* b = a ? rg->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
     LC_PathSet* out = nullptr;
     if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0)
         return out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;

@@ -101,9 +101,10 @@ public:
     void addPathSetItems(LC_PathSet& set);
     void boundsFromItems();
     void clear();
-    // The items as kernel contours copied into the pool (closedOnly leaves open items out); null
-    // when the pool runs out or there is nothing to convert.
-    LC_PathSet* toPathSet(MemPool* pool, bool closedOnly) const;
+    // The items as kernel contours copied into the pool; null when the pool runs out or there is
+    // nothing to convert. The combinations and offsets work on areas, so they leave open items out.
+    enum class OpenItems : bool { Kept, LeftOut };
+    LC_PathSet* toPathSet(MemPool* pool, OpenItems open) const;
 
     // The boolean combinations, by their codes in the engines' records; another code combines
     // nothing.
@@ -235,7 +236,7 @@ public:
                       PaintedOptions how) override;
     bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                    Paint paint) override;
-    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) override;
+    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) override;
     bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) override;
     bool isSameStyle(ObjMask& other) override { return other.isGraphic(); }
     bool isGraphic() const override { return true; }

@@ -264,8 +264,8 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
         --hooks.troubleCalls;
         return hooks.troubleCode;
     }
-    LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
-    LC_PathSet* b = a ? other.toPathSet(&pool, true) : nullptr;
+    LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+    LC_PathSet* b = a ? other.toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
     LC_PathSet* const cutterSet = b;
     if (!a || !b) {
         code = 1;

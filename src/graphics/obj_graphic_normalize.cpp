@@ -31,7 +31,7 @@ ObjRect itemBounds(ObjGeom* item) {
 bool ObjGraphic::dropDegenerate() {
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::Kept) : nullptr;
         LC_PathSet* pieces = set ? newPoolSet(&pool) : nullptr;
         if (!pieces) {
             if (itemCount() > 0 && growScratchBuffer())
@@ -405,7 +405,10 @@ int ObjGraphic::resolve(const ResolveOptions& options, ObjGraphic* collector, co
 int ObjGraphic::resolvePass(const ResolveOptions& options, ObjGraphic* collector) {
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, !options.keepOpen) : nullptr;
+        LC_PathSet* set = pool.buffer
+                              ? toPathSet(&pool, options.keepOpen ? ObjGraphic::OpenItems::Kept
+                                                                  : ObjGraphic::OpenItems::LeftOut)
+                              : nullptr;
         const int code = set               ? resolvePathSet(*set, pool, options, collector)
                          : itemCount() > 0 ? 1
                                            : 0;

@@ -61,14 +61,14 @@ bool valid(double v) {
 int closedPass(ObjGraphic& g, int32_t mx, int32_t my, bool outward, int join, double angle,
                MemPool* pool, LC_PathSet** result) {
     *result = nullptr;
-    LC_PathSet* set = g.toPathSet(pool, true);
+    LC_PathSet* set = g.toPathSet(pool, ObjGraphic::OpenItems::LeftOut);
     if (!set)
         return 1;
     if (set->count == 0)
         return 0;
     int code = set->offsetClosed(mx, my, outward, join, angle, result, pool);
     if ((code == 2 || code == 3) && set->canScale(20)) {
-        LC_PathSet* scaled = g.toPathSet(pool, true);
+        LC_PathSet* scaled = g.toPathSet(pool, ObjGraphic::OpenItems::LeftOut);
         if (!scaled)
             return 1;
         scaled->scale(20);
@@ -138,7 +138,7 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
             for (bool outward : {true, false}) {
                 if ((outward && mode == 0) || (!outward && mode == 1) || c != 0)
                     continue;
-                LC_PathSet* set = t->toPathSet(&pool, true);
+                LC_PathSet* set = t->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut);
                 LC_PathSet* r = nullptr;
                 c = set ? set->offsetClosed(mx, my, outward, join, angle, &r, &pool) : 1;
                 if (c == 0)
@@ -236,14 +236,14 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     int code;
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::Kept) : nullptr;
         LC_PathSet* r = nullptr;
         if (!set) {
             code = 1;
         } else {
             code = set->offsetPaths(mx, my, inner, outer, join, angle, endKind, endKind, &r, &pool);
             if ((code == 2 || code == 3) && set->canScale(20)) {
-                LC_PathSet* s = toPathSet(&pool, false);
+                LC_PathSet* s = toPathSet(&pool, ObjGraphic::OpenItems::Kept);
                 r = nullptr;
                 code = s ? 0 : 1;
                 if (s) {
@@ -255,7 +255,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
                 }
             }
             if ((code == 2 || code == 3) && mode == 2 && set->canScale(20)) {
-                LC_PathSet* s = toPathSet(&pool, false);
+                LC_PathSet* s = toPathSet(&pool, ObjGraphic::OpenItems::Kept);
                 r = nullptr;
                 code = s ? 0 : 1;
                 if (s) {
@@ -273,7 +273,7 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
             }
             if (code == 2 || code == 3) {
                 LC_PathSet* pieces = newPoolSet(&pool);
-                LC_PathSet* s = toPathSet(&pool, false);
+                LC_PathSet* s = toPathSet(&pool, ObjGraphic::OpenItems::Kept);
                 r = nullptr;
                 if (!pieces || !s || !s->splitAtCorners(*pieces, false, false)) {
                     code = 1;
@@ -301,7 +301,7 @@ int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraph
     int code;
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, false) : nullptr;
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::Kept) : nullptr;
         LC_PathSet* r = nullptr;
         std::vector<double> lengths(dashes, dashes + count);
         code = set ? set->dash(phase, lengths.data(), count, &r) : 1;
@@ -382,9 +382,11 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
     int code;
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
-        LC_PathSet* c = a ? clip.toPathSet(&pool, true) : nullptr;
-        LC_PathSet* s = c ? (&second == this ? a : second.toPathSet(&pool, true)) : nullptr;
+        LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+        LC_PathSet* c = a ? clip.toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+        LC_PathSet* s =
+            c ? (&second == this ? a : second.toPathSet(&pool, ObjGraphic::OpenItems::LeftOut))
+              : nullptr;
         LC_PathSet* r = nullptr;
         code = s ? a->offsetAndClip(*c, *s, mx, my, mode != 0, mode != 1, join, angle, options,
                                     held, &aside, &r, &pool)

@@ -43,8 +43,8 @@ bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
     return buffer.Write(fill ? (fillAndStroke ? "B\n" : "f\n") : "S\n");
 }
 
-bool ObjGraphic::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
-    return writePath(buffer, true, spare) && buffer.Write("W n\n");
+bool ObjGraphic::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) {
+    return writePath(buffer, true, form == TextClip::AsText) && buffer.Write("W n\n");
 }
 
 bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {

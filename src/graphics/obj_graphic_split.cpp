@@ -120,7 +120,7 @@ bool ObjGraphic::splitByNesting(ObjList& out) {
     if (n < 2)
         return false;
     _ranks.clear();
-    LC_PathSet* set = toPathSet(nullptr, false);
+    LC_PathSet* set = toPathSet(nullptr, ObjGraphic::OpenItems::Kept);
     if (set && set->count != n) {
         set->clear(true);
         delete set;
@@ -248,8 +248,8 @@ bool ObjGraphic::matches(ObjMask& other, double tolerance, int32_t limit) {
     auto& o = static_cast<ObjGraphic&>(other);
     for (;;) {
         MemPool pool = scratchPool();
-        LC_PathSet* a = pool.buffer ? toPathSet(&pool, true) : nullptr;
-        LC_PathSet* b = a ? o.toPathSet(&pool, true) : nullptr;
+        LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+        LC_PathSet* b = a ? o.toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
         bool ok = false;
         const double measure = b ? a->coincidentLength(*b, int32_t(roundAway(tolerance)), &ok) : 0;
         if (a && b && ok)
@@ -269,7 +269,7 @@ bool ObjGraphic::checkOrientation(bool ccw, bool checkCrossings) {
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         MemPool pool = scratchPool();
-        LC_PathSet* set = pool.buffer ? toPathSet(&pool, true) : nullptr;
+        LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
         bool ok = set != nullptr;
         if (ok && checkCrossings && attempt == 0 && set->countSelfCrossings(100000, &ok) != 0 && ok)
             return false;

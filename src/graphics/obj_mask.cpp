@@ -250,9 +250,9 @@ bool ObjMask::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const 
     return !g || g->writeTrap(buffer, context, inks, paint);
 }
 
-bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare) {
+bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
-    return !g || g->writeClip(buffer, context, spare);
+    return !g || g->writeClip(buffer, context, form);
 }
 
 bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {

@@ -149,7 +149,10 @@ public:
                               ObjLayerColor& color, PaintedOptions how);
     virtual bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                            Paint paint);
-    virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool spare);
+    // Whether a text may clip through its cached outline (where it would paint as one) or always
+    // writes its text operators; other masks write the same clip either way.
+    enum class TextClip : bool { MayOutline, AsText };
+    virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form);
     virtual bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare);
     virtual bool isSameStyle(ObjMask& other) { return false; }
     virtual bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,

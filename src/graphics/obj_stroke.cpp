@@ -297,7 +297,7 @@ bool ObjStroke::collectBoxes(const int32_t w[4], PtrList& list, MemPool* pool) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     if (!g)
         return ObjMask::collectBoxes(w, list, pool);
-    LC_PathSet* set = g->toPathSet(pool, false);
+    LC_PathSet* set = g->toPathSet(pool, ObjGraphic::OpenItems::Kept);
     if (!set)
         return g->itemCount() == 0;
     const GeoBox clip{w[0], w[1], w[2], w[3]};

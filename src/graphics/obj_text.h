@@ -85,7 +85,7 @@ public:
                       PaintedOptions how) override;
     bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                    Paint paint) override;
-    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) override;
+    bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) override;
     bool isSameStyle(ObjMask& other) override;
     bool writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context);
 

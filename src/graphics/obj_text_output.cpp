@@ -116,11 +116,11 @@ bool ObjText::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, Obj
     return ok && writeTextRuns(buffer, context);
 }
 
-bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, bool force) {
-    if (!force && _outline && hasOutline() &&
+bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) {
+    if (form == TextClip::MayOutline && _outline && hasOutline() &&
         (shouldOutline() || (_transform && _transform->getScale() >= 20))) {
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
-        return g && g->writeClip(buffer, context, false);
+        return g && g->writeClip(buffer, context, ObjMask::TextClip::MayOutline);
     }
     bool ok = true;
     double m[6] = {1, 0, 0, 1, 0, 0};

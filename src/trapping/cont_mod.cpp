@@ -261,12 +261,12 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
         // object's own outline bounds.
         if (!(context.saveState() && buffer.Write("q\n") && writeMark(buffer, context)))
             return false;
-        if (clipShape && !clipShape->writeClip(buffer, context, false))
+        if (clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline))
             return false;
         const bool ok = shape->hasOutline()
-                            ? shape->writeClip(buffer, context, false) &&
+                            ? shape->writeClip(buffer, context, ObjMask::TextClip::MayOutline) &&
                                   mask->writeTrap(buffer, context, e.data(), {.fill = true})
-                            : mask->writeClip(buffer, context, false) &&
+                            : mask->writeClip(buffer, context, ObjMask::TextClip::MayOutline) &&
                                   shape->writeTrap(buffer, context, e.data(), {.fill = true});
         if (!ok || !buffer.Write("EMC\nQ\n"))
             return false;
@@ -276,7 +276,8 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
     const bool pushed = clipShape != nullptr;
     if (pushed && !(context.saveState() && buffer.Write("q\n")))
         return false;
-    if (!writeMark(buffer, context) || (clipShape && !clipShape->writeClip(buffer, context, false)))
+    if (!writeMark(buffer, context) ||
+        (clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
         return false;
     bool ok;
     if (decision.direction == 1 || !stroke) {
@@ -321,11 +322,12 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     ObjMask* const paint = glyphs ? glyphs.get() : shape;
     if (glyphs && !(context.saveState() && buffer.Write("q\n")))
         return false;
-    if (!writeMark(buffer, context) || (glyphs && !shape->writeClip(buffer, context, false)))
+    if (!writeMark(buffer, context) ||
+        (glyphs && !shape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
         return false;
     const bool clipped = clipShape != nullptr;
     if (clipped && !(context.saveState() && buffer.Write("q\n") &&
-                     clipShape->writeClip(buffer, context, false)))
+                     clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
         return false;
     bool ok;
     if ((flags & kBitmap) && decision.direction == 0 && upper) {
@@ -484,8 +486,9 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
         const bool pushed = mask || clipShape;
         if (pushed && !(context.saveState() && buffer.Write("q\n")))
             return false;
-        if ((clipShape && !clipShape->writeClip(buffer, context, false)) ||
-            (mask && !mask->writeClip(buffer, context, false)) || !paint(mask ? 2 * c : c))
+        if ((clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)) ||
+            (mask && !mask->writeClip(buffer, context, ObjMask::TextClip::MayOutline)) ||
+            !paint(mask ? 2 * c : c))
             return false;
         if (pushed) {
             if (!buffer.Write("Q\n"))
@@ -540,7 +543,7 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
                 return false;
         }
     }
-    if (clipShape && !clipShape->writeClip(buffer, out, false))
+    if (clipShape && !clipShape->writeClip(buffer, out, ObjMask::TextClip::MayOutline))
         return false;
     if (bitmap) {
         // Two steps, so that only the band between the mask and its choked or spread copy
@@ -562,7 +565,8 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
             return mask->writeInverseClip(grown, buffer, false) && fill(*shape, colour);
         }
         if (mask && decision.direction == 0)
-            return mask->writeClip(buffer, out, false) && fill(*shape, colour);
+            return mask->writeClip(buffer, out, ObjMask::TextClip::MayOutline) &&
+                   fill(*shape, colour);
     }
     return fill(*shape, colour);
 }

@@ -50,7 +50,8 @@ bool writeMatrix(PDFContentBuf& buffer, const double* m) {
 
 bool Layer::writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain) {
     for (ObjMask* c : itemsOf<ObjMask>(clipList_))
-        if (!c->writeClip(buffer, context, !plain))
+        if (!c->writeClip(buffer, context,
+                          plain ? ObjMask::TextClip::MayOutline : ObjMask::TextClip::AsText))
             return false;
     return true;
 }

@@ -253,7 +253,8 @@ bool Layer::paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* o
     w.assign(size_t(n), 0);
     p.assign(size_t(n), -1);
     context.saveState();
-    bool ok = buffer.Write("q\n") && outline->writeClip(buffer, context, false);
+    bool ok =
+        buffer.Write("q\n") && outline->writeClip(buffer, context, ObjMask::TextClip::MayOutline);
     if (ok && other && !isolate && !repaintKind) {
         bool otherOk = true;
         if (d.direction != 1 || (!f && c)) {
@@ -348,7 +349,8 @@ bool ColorLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* oth
         bracket = false;
     } else if (bracket) {
         context.saveState();
-        if (!buffer.Write("q\n") || !outline->writeClip(buffer, context, false)) {
+        if (!buffer.Write("q\n") ||
+            !outline->writeClip(buffer, context, ObjMask::TextClip::MayOutline)) {
             context.restoreState();
             return false;
         }

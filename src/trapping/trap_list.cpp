@@ -195,7 +195,7 @@ bool TrapList::beginClip(Layer* layer, PDFContentBuf& buffer, TrapEnter& context
     rest->updateBounds();
     context.saveState();
     return buffer.Write("q\n") && buffer.Write("/KRVS_Clip BMC\n") &&
-           rest->writeClip(buffer, context, false) && buffer.Write("EMC\n");
+           rest->writeClip(buffer, context, ObjMask::TextClip::MayOutline) && buffer.Write("EMC\n");
 }
 
 bool TrapList::endClip(PDFContentBuf& buffer, TrapEnter& context) {

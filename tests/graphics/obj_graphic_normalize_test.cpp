@@ -182,7 +182,7 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSourc
                 "q\n" + p.content + (nonzero ? "W n\n" : "W* n\n") + "0 0 380 280 re f\nQ\n";
             ProcessContext ctx;
             PDFContentBuf clip(nullptr, 1 << 22);
-            ASSERT_TRUE(g->writeClip(clip, ctx, false));
+            ASSERT_TRUE(g->writeClip(clip, ctx, ObjMask::TextClip::MayOutline));
             clipBack += "q\n" + std::string(clip.data(), size_t(clip.totalWritten())) +
                         "0 0 380 280 re f\nQ\n";
             inverseSource += p.content + (nonzero ? "f\n" : "f*\n");

@@ -287,7 +287,7 @@ TEST_F(ObjGraphicTest, ClipsAndOutputLineState) {
     auto g = build(codes, pts, true, nullptr, true);
     TestContext ctx;
     PDFContentBuf buf(nullptr, 1 << 16);
-    ASSERT_TRUE(g->writeClip(buf, ctx, false));
+    ASSERT_TRUE(g->writeClip(buf, ctx, ObjMask::TextClip::MayOutline));
     EXPECT_EQ(written(buf), "0 0 m\n90 0 l\n45 90 l\nh\n36 18 m\n45 36 l\n54 18 l\nh\nW n\n");
 
     // One clockwise item: reversed inside the reversed box.

@@ -196,7 +196,7 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     TextContext clipCtx;
     PDFContentBuf p4(nullptr, 1 << 22);
     ASSERT_TRUE(p4.Write("q\n"));
-    ASSERT_TRUE(t->writeClip(p4, clipCtx, true));
+    ASSERT_TRUE(t->writeClip(p4, clipCtx, ObjMask::TextClip::AsText));
     ASSERT_TRUE(p4.Write("0 0 612 792 re f\nQ\n"));
     setPage(d, 3, f.dict, contentOf(p4));
 
@@ -270,7 +270,8 @@ protected:
     std::string runs(ObjText& t, bool clip = false) {
         TextContext ctx;
         PDFContentBuf buf(nullptr, 1 << 20);
-        EXPECT_TRUE(clip ? t.writeClip(buf, ctx, true) : t.writeTextRuns(buf, ctx));
+        EXPECT_TRUE(clip ? t.writeClip(buf, ctx, ObjMask::TextClip::AsText)
+                         : t.writeTextRuns(buf, ctx));
         return contentOf(buf);
     }
     std::unique_ptr<EmbeddedFont> e;
@@ -343,7 +344,7 @@ TEST_F(TextEdges, ClipsWithTransformsEndWithTheInverseAndSingularOnesAreEmpty) {
     flat->transform(singular, EmptyItems::Kept);
     TextContext ctx;
     PDFContentBuf buf(nullptr, 1 << 20);
-    ASSERT_TRUE(flat->writeClip(buf, ctx, true));
+    ASSERT_TRUE(flat->writeClip(buf, ctx, ObjMask::TextClip::AsText));
     const std::string clip = contentOf(buf);
     EXPECT_EQ(clip.find("cm"), std::string::npos) << clip;
     EXPECT_NE(clip.find("W n"), std::string::npos) << clip;
