@@ -102,7 +102,7 @@ public:
     void boundsFromItems();
     void clear();
     // The items as kernel contours copied into the pool; null when the pool runs out or there is
-    // nothing to convert. The combinations and offsets work on areas, so they leave open items out.
+    // nothing to convert. Callers that work on areas (the combinations) leave open items out.
     enum class OpenItems : bool { Kept, LeftOut };
     LC_PathSet* toPathSet(MemPool* pool, OpenItems open) const;
 
