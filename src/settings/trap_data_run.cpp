@@ -349,11 +349,12 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
                 // page does not paint, and the traps would then be painted in another space.
                 TrapColor colors(*setColors_);
                 tool->fillTrapColorFromPage(colors, page);
+                // Fonts are checked on every page, as the batch command checks them; the host
+                // redraws its view of the page the user looks at.
                 const bool current = !onFile && page == range_.current();
-                const bool ok = tool->runWithSet(&colors, setParams_.get(), page,
-                                                 current ? PDFTrap::FontCheck::Checked
-                                                         : PDFTrap::FontCheck::Skipped,
-                                                 PDFTrap::HostNotice::Silent, title);
+                const bool ok = tool->runWithSet(
+                    &colors, setParams_.get(), page, PDFTrap::FontCheck::Checked,
+                    current ? PDFTrap::HostNotice::Notified : PDFTrap::HostNotice::Silent, title);
                 if (!ok || tool->getInfo()->hasErrors())
                     result = false;
             }

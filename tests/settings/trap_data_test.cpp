@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -371,59 +375,6 @@ TEST(TrapData, OddPagesAreTrappedAloneAndRemovingRestoresTheOriginal) {
     model.DetachDocument();
 }
 
-TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
-    WINDOWTEST_NEED_HOST();
-    Settings settings;
-    trapdWriteNoMatching(settings);
-    fptest::TempDir dir;
-    const fs::path file = dir.path() / "three.pdf";
-    ASSERT_TRUE(trapdMakePages(file, 3));
-    const fs::path copy = dir.path() / "copy.pdf";
-    fs::copy_file(file, copy);
-    const fs::path bound = dir.path() / "bound.pdf";
-    ASSERT_TRUE(trapdMakePages(bound, 1));
-    {
-        HostView view(bound);
-        ToolRunContext run(trapdEnglish());
-        TrapdList list;
-        run.reportList = &list;
-        TrapData model;
-        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-        model.annotations = true;
-        const char* paths[] = {copy.c_str()};
-        model.SetPageRangeText("1");
-        model.RunFiles(paths, 1, false);
-        model.DetachDocument();
-    }
-    EXPECT_EQ(trapdTrappedPages(copy), (std::vector<int>{0, 1, 2}));
-    // The batch command with the same set and no spot mapping.
-    const fs::path params = dir.path() / "params.txt";
-    std::ofstream(params) << "TrapSet = defaultSet\nSpotMap = 0\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + settings.user().string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
-         "--params", params.string(), "-o", (dir.path() / "out").string(), file.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    const fs::path batched = dir.path() / "out" / "three.pdf";
-    const std::string ours = trapdJson(copy);
-    ASSERT_FALSE(ours.empty());
-    const std::string theirs = trapdJson(batched);
-    EXPECT_TRUE(ours == theirs);
-    if (ours != theirs) {
-        std::ofstream(dir.path() / "ours.json") << ours;
-        std::ofstream(dir.path() / "theirs.json") << theirs;
-        const auto d = fptest::runProgram(
-            {"sh", "-c",
-             "python3 -c \"import "
-             "json,sys;[print(json.dumps(json.loads(open(f).read()),indent=1,sort_keys=True),file="
-             "open(f+'.txt','w')) for f in sys.argv[1:]]\" " +
-                 (dir.path() / "ours.json").string() + " " + (dir.path() / "theirs.json").string() +
-                 " && diff " + (dir.path() / "ours.json.txt").string() + " " +
-                 (dir.path() / "theirs.json.txt").string() + " | head -40"});
-        ADD_FAILURE() << d.out;
-    }
-}
-
 TEST(TrapData, AListedFileOpenInTheHostIsTrappedOnDiskAndItsDocumentStaysAsItWas) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
@@ -679,7 +630,133 @@ print('\n'.join(list(difflib.unified_diff(a, b, 'model', 'batch', lineterm=''))[
                                    {ours, theirs});
 }
 
+// Cyan beside magenta and a line of text in a standard font that the file names but does not
+// embed, another font on each of the three pages (ReportLab).
+bool trapdMakeTextPages(const fs::path& out) {
+    return settingstest::runReportLab(
+        "for i, font in enumerate(['Helvetica', 'Times-Roman', 'Courier']):\n"
+        "    c.setFillColorCMYK(0.6, 0, 0, 0)\n"
+        "    c.rect(100, 400, 150, 150, stroke=0, fill=1)\n"
+        "    c.setFillColorCMYK(0, 1, 0, 0)\n"
+        "    c.rect(250, 400, 150, 150, stroke=0, fill=1)\n"
+        "    c.setFillColorCMYK(0, 0, 0, 1)\n"
+        "    c.setFont(font, 12)\n"
+        "    c.drawString(100, 600, 'text of page %d' % (i + 1))\n"
+        "    c.showPage()\n",
+        out);
+}
+
+// Per page "<page from 1> <base font name>" for every font pdffonts finds not embedded there.
+std::vector<std::string> trapdUnembeddedFonts(const fs::path& file, int pages) {
+    std::vector<std::string> out;
+    for (int p = 1; p <= pages; ++p) {
+        const auto r = fptest::runProgram(
+            {"pdffonts", "-f", std::to_string(p), "-l", std::to_string(p), file.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream lines(r.out);
+        std::string line;
+        for (int n = 0; std::getline(lines, line); ++n) {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            // name, type words, encoding, then emb sub uni and the object's number and generation
+            if (n >= 2 && w.size() >= 7 && w[w.size() - 5] == "no")
+                out.push_back(std::to_string(p) + " " + w[0]);
+        }
+    }
+    return out;
+}
+
+// The notes of fonts not embedded for trapping among a run's lines (the panel's list or the
+// batch command's output), as "<page from 1> <resource name> <base font name>", sorted.
+std::vector<std::string> trapdFontNotes(const std::string& lines) {
+    static const std::regex note("Page ([0-9]+): Fonts were embedded for trapping: /(\\S+) (\\S+)");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), note);
+         it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 } // namespace
+
+// The model's run on a listed file and on the bound document over a page range whose current
+// page is not the first: the batch command's document with the same set (qpdf --json), and on
+// every page the same notes of the fonts that trapping finds not embedded, each font pdffonts
+// finds not embedded on that page named.
+TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
+    WINDOWTEST_NEED_HOST();
+    const struct {
+        const char* what;
+        bool onFile;
+        bool (*make)(const fs::path&);
+    } cases[] = {
+        {"listed file", true, [](const fs::path& f) { return trapdMakePages(f, 3); }},
+        {"listed file with text", true, trapdMakeTextPages},
+        {"bound document, current page 2 of 3", false, trapdMakeTextPages},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        trapdWriteNoMatching(settings);
+        fptest::TempDir dir;
+        const fs::path file = dir.path() / "three.pdf";
+        ASSERT_TRUE(c.make(file));
+        const fs::path copy = dir.path() / "copy.pdf";
+        fs::copy_file(file, copy);
+        const fs::path bound = dir.path() / "bound.pdf";
+        ASSERT_TRUE(trapdMakePages(bound, 1));
+        const fs::path ran = dir.path() / "ran.pdf";
+        std::string shown; // the model's message list after the run
+        {
+            HostView view(c.onFile ? bound : copy);
+            if (!c.onFile)
+                AVPageViewGoTo(AVDocGetPageView(view.view()), 1);
+            ToolRunContext run(trapdEnglish());
+            TrapdList list;
+            run.reportList = &list;
+            TrapData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+            model.annotations = true;
+            if (c.onFile) {
+                const char* paths[] = {copy.c_str()};
+                model.SetPageRangeText("1");
+                model.RunFiles(paths, 1, false);
+            } else {
+                ASSERT_EQ(model.pageRange().current(), 1);
+                model.SetPageRangeText("1-3");
+                EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+                view.saveCopy(ran);
+            }
+            shown = list.all();
+            model.DetachDocument();
+        }
+        const fs::path ours = c.onFile ? copy : ran;
+        EXPECT_EQ(trapdTrappedPages(ours), (std::vector<int>{0, 1, 2}));
+        const auto batch = trapdBatch(settings, file, dir.path() / "out");
+        ASSERT_EQ(batch.exitCode, 0) << batch.out;
+        const fs::path batched = dir.path() / "out" / "three.pdf";
+        const std::string theirs = trapdJson(batched);
+        ASSERT_FALSE(theirs.empty());
+        const std::string here = trapdJson(ours);
+        EXPECT_TRUE(here == theirs) << trapdJsonDiff(here, theirs);
+        // The notes name what pdffonts reads in the file, page by page, as the batch command's.
+        const std::vector<std::string> notes = trapdFontNotes(shown);
+        EXPECT_EQ(notes, trapdFontNotes(batch.out)) << shown << "---\n" << batch.out;
+        const std::vector<std::string> unembedded = trapdUnembeddedFonts(file, 3);
+        for (const std::string& font : unembedded) {
+            const std::string page = font.substr(0, font.find(' '));
+            const std::string name = font.substr(font.find(' ') + 1);
+            EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                                    [&](const std::string& n) {
+                                        return n.rfind(page + " ", 0) == 0 &&
+                                               n.substr(n.rfind(' ') + 1) == name;
+                                    }))
+                << font << " not noted:\n"
+                << shown;
+        }
+        EXPECT_EQ(notes.size(), unembedded.size()) << shown;
+    }
+}
 
 // A DeviceN page of five inks and a PDF/VT of three records trapped by the model on a file and,
 // for the PDF/VT, bound in the host: the same file as the batch command with the same set, and

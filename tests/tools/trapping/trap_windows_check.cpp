@@ -19,10 +19,12 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,10 +213,9 @@ std::pair<int, int> trapWinDevice(TrapData* model, double x, double y) {
     return {dx, dy};
 }
 
-// The view's own drawn image after a redraw: the pixels (0xRRGGBB) of one row between x1 and x2.
-std::vector<uint32_t> trapWinRow(AVPageView view, int y, int x1, int x2) {
-    AVPageViewInvalidateRect(view, nullptr);
-    AVPageViewDrawNow(view);
+// The view's own drawn image as it stands, no redraw asked: the pixels (0xRRGGBB) of one row
+// between x1 and x2.
+std::vector<uint32_t> trapWinShownRow(AVPageView view, int y, int x1, int x2) {
     cairo_surface_t* shown = fphost::PageView::from(view).shownImage();
     cairo_surface_flush(shown);
     const int stride = cairo_image_surface_get_stride(shown);
@@ -230,6 +231,13 @@ std::vector<uint32_t> trapWinRow(AVPageView view, int y, int x1, int x2) {
         row.push_back(v & 0xFFFFFF);
     }
     return row;
+}
+
+// The view's own drawn image after a redraw: the pixels of one row between x1 and x2.
+std::vector<uint32_t> trapWinRow(AVPageView view, int y, int x1, int x2) {
+    AVPageViewInvalidateRect(view, nullptr);
+    AVPageViewDrawNow(view);
+    return trapWinShownRow(view, y, x1, x2);
 }
 
 // The decoded content of the document's first page as it stands in memory (a save would end the
@@ -623,6 +631,67 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     const std::string removedPages = fptest::qpdfPages(removed, false, "/CD,/TO");
     EXPECT_EQ(removedPages, fptest::qpdfPages(input));
     EXPECT_NE(fptest::qpdfPages(removed), removedPages) << "the inks' descriptions stay";
+}
+
+// Apply tells the host that the current page's contents were replaced: its view draws the page
+// again at once, so the drawn image shows the traps as a fresh drawing does, with no redraw
+// asked. Over all pages with the view on the second page as well.
+TEST(TrapWindows, ApplyShowsTheCurrentPagesTrapsInTheHostsViewAtOnce) {
+    WINDOWTEST_NEED_HOST();
+    const struct {
+        const char* what;
+        int range; // the page-range choice: the current page, all pages
+        int current;
+    } cases[] = {{"current page", 0, 0}, {"all pages, the view on page 2", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        const fs::path doc = dir.path() / "two.pdf";
+        ASSERT_TRUE(trapWinPages(doc, 2));
+        TrapWinSetup s(doc);
+        AVPageViewGoTo(AVDocGetPageView(s.view->view()), c.current);
+        fs::create_directories(s.user() / TrapData::kSetFolder);
+        TrapColor table;
+        TrapParams wide;
+        wide.WidthX = wide.WidthY = 2000;
+        ASSERT_TRUE(saveTrapSet((s.user() / TrapData::kSetFolder / "Wide").c_str(), table, wide));
+        TrapPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        TrapData* model = host.panel->GetData();
+        PnlTrapAuto* page = host.panel->automaticPage();
+        ASSERT_EQ(model->pageRange().current(), c.current);
+        fptest::pickChoice(page->m_choiceSets, model->FindSet("Wide"));
+        ASSERT_EQ(model->GetCurrentSetName(), "Wide");
+        fptest::pickChoice(page->m_choiceRange, c.range);
+        AVPageView view = model->pageView();
+        ASSERT_EQ(AVPageViewGetPageNum(view), c.current);
+        // A row through both squares, across the edge where cyan meets magenta.
+        const auto [x1, y] = trapWinDevice(model, 200, 475);
+        const auto [x2, y2] = trapWinDevice(model, 300, 475);
+        const auto [edge, y3] = trapWinDevice(model, 250, 475);
+        const std::vector<uint32_t> before = trapWinRow(view, y, x1, x2);
+        ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(page->m_btnApply->IsEnabled());
+        fptest::clickButton(page->m_btnApply);
+        ASSERT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            return trapWinShownRow(view, y, x1, x2) != before;
+        })) << "the view still shows the page without its traps";
+        const std::vector<uint32_t> shown = trapWinShownRow(view, y, x1, x2);
+        EXPECT_EQ(shown, trapWinRow(view, y, x1, x2)) << "not what a fresh drawing shows";
+        // What changed is the trap along the edge: no wider than the set's width in pixels.
+        const double width =
+            std::abs(trapWinDevice(model, 250 + wide.WidthX * 72 / 25400, 475).first - edge);
+        int changed = 0;
+        for (size_t i = 0; i < shown.size() && i < before.size(); ++i) {
+            if (shown[i] == before[i])
+                continue;
+            ++changed;
+            EXPECT_LE(std::abs(x1 + int(i) - edge), width + 2) << "pixel " << x1 + int(i);
+        }
+        EXPECT_GE(changed, int(width) - 1);
+        host.panel->LeavePage();
+    }
 }
 
 // Apply on pages with images from cairo (RGB, converted into CMYK before trapping) and
