@@ -635,7 +635,8 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
 
 // Apply tells the host that the current page's contents were replaced: its view draws the page
 // again at once, so the drawn image shows the traps as a fresh drawing does, with no redraw
-// asked. Over all pages with the view on the second page as well.
+// asked. Over all pages with the view on the second page as well, which gives the batch
+// command's document.
 TEST(TrapWindows, ApplyShowsTheCurrentPagesTrapsInTheHostsViewAtOnce) {
     WINDOWTEST_NEED_HOST();
     const struct {
@@ -660,6 +661,7 @@ TEST(TrapWindows, ApplyShowsTheCurrentPagesTrapsInTheHostsViewAtOnce) {
         TrapData* model = host.panel->GetData();
         PnlTrapAuto* page = host.panel->automaticPage();
         ASSERT_EQ(model->pageRange().current(), c.current);
+        model->annotations = true; // as the batch command notes its traps
         fptest::pickChoice(page->m_choiceSets, model->FindSet("Wide"));
         ASSERT_EQ(model->GetCurrentSetName(), "Wide");
         fptest::pickChoice(page->m_choiceRange, c.range);
@@ -691,6 +693,22 @@ TEST(TrapWindows, ApplyShowsTheCurrentPagesTrapsInTheHostsViewAtOnce) {
         }
         EXPECT_GE(changed, int(width) - 1);
         host.panel->LeavePage();
+        if (c.range != 1)
+            continue;
+        // All pages trapped from the panel: the batch command's document with the same set.
+        const fs::path panelOut = dir.path() / "panel.pdf";
+        s.view->saveCopy(panelOut);
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "TrapSet = Wide\nSpotMap = 0\n";
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + s.user().string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
+             "--params", params.string(), "-o", (dir.path() / "out").string(), doc.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string ours = trapWinJson(panelOut);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == trapWinJson(dir.path() / "out" / "two.pdf"))
+            << "the panel's run differs from the batch run";
     }
 }
 
