@@ -5,6 +5,7 @@
 // (black scale, raised widths, too narrow), the zone, and refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -58,17 +59,25 @@ std::map<std::string, Band> plateBands(const fs::path& before, const fs::path& a
     return out;
 }
 
-// A one-page document of the content (200 x 100 points; /CS0 a Separation "Gold"), saved to
-// `source`; then opened and written back without traps to `plain` (the writer may move an edge
-// by a pixel; part of what the page tests check) and trapped with the set to `trapped`.
+// What a page's resources hold besides /CS0 and /F1.
+enum class Extras { None, DeepAndOverprint };
+
+// A one-page document of the content (200 x 100 points; /CS0 a Separation "Gold"; with
+// DeepAndOverprint also /CS1 a Separation "Deep" and /OP a graphics state that overprints both
+// ways in mode 1), saved to `source`; then opened and written back without traps to `plain` (the
+// writer may move an edge by a pixel; part of what the page tests check) and trapped with the
+// set to `trapped`. With an edited width, every trap is then given that width as the trap
+// editor gives it (its outline made again, on its own), and the page written to `edited`.
 struct TrapRun {
     fptest::TempDir work;
     fs::path source = work / "source.pdf", plain = work / "plain.pdf",
-             trapped = work / "trapped.pdf";
+             trapped = work / "trapped.pdf", edited = work / "edited.pdf";
     AnyInfo info;
     bool written = false;
+    int editedTraps = 0;
 
-    TrapRun(const std::string& content, TrapColor& table, TrapParams& params) {
+    TrapRun(const std::string& content, TrapColor& table, TrapParams& params,
+            Extras extras = Extras::None, double editedWidth = 0) {
         {
             TestDoc doc(1);
             CosDoc cos = doc.cos();
@@ -82,6 +91,16 @@ struct TrapRun {
             CosObj fonts = dict(cos);
             pdfDictPut(fonts, "F1", helvetica);
             CosObj resources = dict(cos);
+            if (extras == Extras::DeepAndOverprint) {
+                pdfDictPut(spaces, "CS1", separationSpace(cos, "Deep", {0.5, 0.5, 0, 0.9}));
+                CosObj overprint = dict(cos);
+                pdfDictPut(overprint, "OP", CosNewBoolean(cos, false, true));
+                pdfDictPut(overprint, "op", CosNewBoolean(cos, false, true));
+                pdfDictPut(overprint, "OPM", integer(cos, 1));
+                CosObj states = dict(cos);
+                pdfDictPut(states, "OP", overprint);
+                pdfDictPut(resources, "ExtGState", states);
+            }
             pdfDictPut(resources, "ColorSpace", spaces);
             pdfDictPut(resources, "Font", fonts);
             pdfDictPut(doc.page(0), "Resources", resources);
@@ -108,6 +127,17 @@ struct TrapRun {
         TrapParams* sets[] = {&params};
         EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, false)) << messagesOf(info);
         doc.save(trapped);
+        if (editedWidth <= 0)
+            return;
+        TrapParams wider = params;
+        wider.WidthX = wider.WidthY = editedWidth;
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            if (l->trapInfo() && l->trapInfo()->traps)
+                for (ContMod* e : itemsOf<ContMod>(&l->trapInfo()->traps->traps()))
+                    editedTraps +=
+                        e->refresh(&table, nullptr, wider, nullptr, &info, work.path().c_str());
+        EXPECT_TRUE(page->writePDF(table, params.TOP, false, false)) << messagesOf(info);
+        doc.save(edited);
     }
 };
 
@@ -658,6 +688,158 @@ TEST(TrapShapes, ALayerBetweenThePairInterruptsItsBand) {
     for (const auto& [where, g] : gain.at("Magenta")) {
         SCOPED_TRACE(where);
         EXPECT_EQ(g.gained + g.lost, 0);
+    }
+}
+
+namespace {
+
+// The trap fills of the trapped page over each point (trap_fills_at.py: mutool trace's fills in
+// the trap marks), as "<count> <colorants>...".
+std::vector<std::string> trapFillsAt(const fs::path& pdf, const std::vector<double>& points) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_fills_at.py").string(),
+        pdf.string()};
+    for (double v : points)
+        argv.push_back(std::to_string(v));
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        // "x y count colorants...": what follows the point.
+        const size_t first = line.find(' '), second = line.find(' ', first + 1);
+        out.push_back(second == std::string::npos ? line : line.substr(second + 1));
+    }
+    return out;
+}
+
+// `fphost batch` of the trapping command with the user folder's set "OneInk" over the file,
+// into the folder.
+fptest::RunResult trapBatch(const fs::path& user, const fs::path& file, const fs::path& out) {
+    const fs::path params = out.string() + ".params";
+    fptest::writeFile(params, "TrapSet = OneInk\n");
+    return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                               (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                               "KRVS_BATCH_Trap_21", "--params", params.string(), "-o",
+                               out.string(), file.string()});
+}
+
+} // namespace
+
+// A bar of one ink between a pair whose lower layer overprints: an overprinting black (100..180
+// x 20..80 pt), over it an overprinting bar of the dark spot "Deep", then a square beside the
+// black (20..100), painted last. Black and bar share no ink, so the square's own inks decide
+// whether the pair's trap (800 µm, 2.27 pt) keeps off the bar:
+// - a magenta square with 30 % black spreads into the black. In knockout it sets every ink, Deep
+//   at 0: its band stops at the bar, 1.7 pt off (101.7..121.7 x 45..55), which keeps its Deep.
+//   Overprinting, it leaves Deep alone, and its band, overprinting too, runs over the bar.
+// - a square of the opaque spot "Gold" chokes: the black comes inside its edge. It covers the
+//   bar's ink where it lies over the bar (90..110), so the black's band runs the whole edge, the
+//   band against the bar over that stretch too (on the plates both ways print alike; the trace
+//   tells them apart).
+// The plates (tiffsep) say what prints across the bar and along the edge beside it, mutool trace
+// which trap fills lie across the bar: on the page the engine traps, on the page whose traps the
+// editor gave a new width (each outline made again on its own), and in the file the batch
+// command writes, which its second run gives back byte for byte ("unchanged").
+TEST(TrapShapes, AOneInkLayerBetweenThePairIsKeptOffByTheUpperLayersInks) {
+    const double w = 800 * 72 / 25400.0, px = 72.0 / 1200;
+    const std::string black = "q /OP gs 0 0 0 1 k 100 20 80 60 re f ";
+    using Rect = std::vector<double>;
+    const Rect overBar = {101.7 + px, 45 + px, 100 + w - px, 55 - px};
+    const Rect beyondEdge = {100 + px, 22, 100 + w - px, 43};
+    const struct {
+        const char* what;
+        std::string content;
+        int32_t goldType;
+        Rect across, along; // the band across the bar and beside it
+        std::vector<std::string> gainAcross, gainAlong;
+        double x, y;       // a point of the band across the bar
+        std::string fills; // the trap fills there
+    } cases[] = {
+        {"knockout square spreads",
+         black + "/CS1 cs 1 scn 101.7 45 20 10 re f Q "
+                 "0 1 0 0.3 k 20 20 80 60 re f\n",
+         TRAP_INK_NORMAL,
+         overBar,
+         beyondEdge,
+         {},
+         {"Magenta"},
+         102,
+         50,
+         "0"},
+        {"overprinting square spreads",
+         black + "/CS1 cs 1 scn 101.7 45 20 10 re f 0 1 0 0.3 k 20 20 80 60 re f Q\n",
+         TRAP_INK_NORMAL,
+         overBar,
+         beyondEdge,
+         {"Magenta"},
+         {"Magenta"},
+         102,
+         50,
+         "1 Magenta+Black"},
+        {"opaque square chokes",
+         black + "/CS1 cs 1 scn 90 45 20 10 re f Q "
+                 "/CS0 cs 1 scn 20 20 80 60 re f\n",
+         TRAP_INK_OPAQUE,
+         {100 - w + px, 45 + px, 100 - px, 55 - px},
+         {100 - w + px, 22, 100 - px, 43},
+         {"Black", "Deep"},
+         {"Black"},
+         99,
+         50,
+         "2 Black+Gold Black+Deep+Gold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapInk inks[] = {ink("Cyan", 0.61), ink("Magenta", 0.76), ink("Yellow", 0.16),
+                          ink("Black", 1.7), ink("Deep", 1.8),     ink("Gold", 0.9)};
+        inks[5].type = c.goldType;
+        inks[5].opacity = c.goldType == TRAP_INK_OPAQUE ? 1 : 0;
+        TrapColor table(6, inks);
+        TrapParams params;
+        params.WidthX = params.WidthY = 800;
+        TrapRun run(c.content, table, params, Extras::DeepAndOverprint, 820);
+        ASSERT_TRUE(run.written) << messagesOf(run.info);
+        EXPECT_GT(run.editedTraps, 0);
+        // The batch command with the set, and its second run over what it wrote.
+        const fs::path user = run.work / "user", once = run.work / "once" / "source.pdf",
+                       twice = run.work / "twice" / "source.pdf";
+        fs::create_directories(user / "TrappingSets");
+        ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "OneInk").c_str(), table, params));
+        const auto first = trapBatch(user, run.source, once.parent_path());
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const auto second = trapBatch(user, once, twice.parent_path());
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find(once.string() + ": done -> " + twice.string() + " (unchanged)"),
+                  std::string::npos)
+            << second.out;
+        EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once));
+        for (const fs::path* file :
+             std::vector<const fs::path*>{&run.trapped, &run.edited, &once}) {
+            SCOPED_TRACE(file->filename().string());
+            EXPECT_EQ(qpdfCheck(*file), "");
+            const auto gain =
+                plateGainIn(run.plain, *file, run.work / "plates", {c.across, c.along});
+            ASSERT_TRUE(gain.count("Deep") && gain.count("Magenta") && gain.count("Black"));
+            for (const auto& [plate, g] : gain) {
+                SCOPED_TRACE(plate);
+                const struct {
+                    const char* index;
+                    const std::vector<std::string>& gains;
+                } parts[] = {{"0", c.gainAcross}, {"1", c.gainAlong}};
+                for (const auto& part : parts) {
+                    SCOPED_TRACE(part.index);
+                    const bool gains =
+                        std::find(part.gains.begin(), part.gains.end(), plate) != part.gains.end();
+                    if (gains)
+                        EXPECT_GE(g.at(part.index).gained, 0.9 * g.at(part.index).pixels);
+                    else
+                        EXPECT_EQ(g.at(part.index).gained, 0);
+                    EXPECT_EQ(g.at(part.index).lost, 0);
+                }
+            }
+            EXPECT_EQ(trapFillsAt(*file, {c.x, c.y}), std::vector<std::string>{c.fills});
+        }
     }
 }
 
