@@ -176,7 +176,7 @@ bool DlgSeparation::EnterPage() {
     }
     RegisterNotifications();
     EnablePageViewInput(true);
-    UpdateValues(true);
+    UpdateValues();
     m_btnCreate->SetDefault();
     UpdatePage(kNoWidthChange, kIsCurrentPage);
     return true;
@@ -200,7 +200,7 @@ bool DlgSeparation::LeavePage() {
     return true;
 }
 
-void DlgSeparation::UpdateValues(bool) {
+void DlgSeparation::UpdateValues() {
     wxGrid* grid = m_gridSeparations;
     int firstVisible = -1;
     for (int row = 0; row < grid->GetNumberRows() && firstVisible < 0; ++row)
@@ -277,7 +277,7 @@ void DlgSeparation::UpdateControls(ControlsUpdate) {
 void DlgSeparation::UpdatePage(int delta, bool isCurrent) {
     if (!isCurrent)
         return;
-    UpdateValues(true);
+    UpdateValues();
     // The page column keeps its 70 pixels unless its texts need more (larger fonts, longer
     // words); the separations column takes the rest.
     const int pages = std::max(70, GetWholeTextWidth(m_gridSeparations, 0));
@@ -360,7 +360,7 @@ void DlgSeparation::EditSeparation() {
         double cmyk[4] = {};
         edited.getCMYK(cmyk);
         if (model_->RenamePlate(oldName.c_str(), edited.getName(), cmyk) > 0)
-            UpdateValues(true);
+            UpdateValues();
     }
     dialog->Destroy();
 }
@@ -380,7 +380,7 @@ void DlgSeparation::Create() {
         ShowBusyCursor(true);
         model_->CreateSeparations();
         ShowBusyCursor(false);
-        UpdateValues(true);
+        UpdateValues();
     }
 }
 
@@ -388,12 +388,12 @@ void DlgSeparation::Automatic() {
     ShowBusyCursor(true);
     model_->GroupAutomatically();
     ShowBusyCursor(false);
-    UpdateValues(true);
+    UpdateValues();
 }
 
 void DlgSeparation::Regroup() {
     model_->GroupSelected();
-    UpdateValues(true);
+    UpdateValues();
 }
 
 void DlgSeparation::Separate() {
@@ -401,7 +401,7 @@ void DlgSeparation::Separate() {
         SeparationQuiet quiet(this);
         model_->Reseparate();
     }
-    UpdateValues(true);
+    UpdateValues();
 }
 
 void DlgSeparation::Composite() {
@@ -409,7 +409,7 @@ void DlgSeparation::Composite() {
         SeparationQuiet quiet(this);
         model_->MakeComposite();
     }
-    UpdateValues(true);
+    UpdateValues();
 }
 
 void DlgSeparation::OnButton(wxCommandEvent& event) {

@@ -26,8 +26,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void RefreshPage() override { UpdateValues(true); }
-    void UpdateValues(bool);
+    void RefreshPage() override { UpdateValues(); }
+    void UpdateValues();
     void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_SepCtrl"; }
     void UpdatePage(int delta, bool isCurrent) override;

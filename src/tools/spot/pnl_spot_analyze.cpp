@@ -200,7 +200,7 @@ bool PnlSpotAnalyze::EnterPage() {
     const int deltaE = ColumnOfKind(kKindDeltaE);
     SetColumnLabel(deltaE, kKindDeltaE);
     m_gridAnalysis->markedColumn = deltaE;
-    UpdateValues(true);
+    UpdateValues();
     if (model_)
         model_->FitAnalysisColumns(GetGridFillColumnWidth(m_gridAnalysis, 0));
     ApplyColumnWidths();
@@ -226,7 +226,7 @@ bool PnlSpotAnalyze::LeavePage() {
     return true;
 }
 
-void PnlSpotAnalyze::UpdateValues(bool) {
+void PnlSpotAnalyze::UpdateValues() {
     RefreshGrid();
     ShowEntries();
     ShowSwatch();
@@ -480,7 +480,7 @@ void PnlSpotAnalyze::ChoosePressProfiles() {
     ShowBusyCursor(false);
     ShowProfileAndInks();
     m_gridAnalysis->ClearSelection();
-    UpdateValues(true);
+    UpdateValues();
 }
 
 // --- commands ---
@@ -501,7 +501,7 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
         ShowBusyCursor(true);
         model_->SetBlackPointCompensation(m_chkBPC->GetValue());
         ShowBusyCursor(false);
-        UpdateValues(true);
+        UpdateValues();
         break;
     case 3544: {
         UnregisterNotifications();
@@ -534,7 +534,7 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
             m_gridAnalysis->ClearSelection();
         }
         ShowBusyCursor(false);
-        UpdateValues(true);
+        UpdateValues();
         break;
     case 3549:
         ExportSelectedColours();
@@ -552,12 +552,12 @@ void PnlSpotAnalyze::OnChoice(wxCommandEvent& event) {
         ShowBusyCursor(true);
         model_->SetRenderingIntent(std::max(m_choiceIntent->GetSelection(), 0));
         ShowBusyCursor(false);
-        UpdateValues(true);
+        UpdateValues();
         m_chkBPC->Enable(model_->analysis().intent != 0);
     } else if (event.GetId() == 3547) {
         const int at = m_choiceSeps->GetSelection();
         model_->SetSeparations(at < 0 ? 2 : at + 2);
-        UpdateValues(true);
+        UpdateValues();
     }
 }
 
@@ -577,7 +577,7 @@ void PnlSpotAnalyze::OnEntryKillFocus(wxFocusEvent& event) {
             model_->SetPressProfile(typed.c_str(), true)) {
             ShowProfileAndInks();
             m_gridAnalysis->ClearSelection();
-            UpdateValues(true);
+            UpdateValues();
         } else {
             // Only a profile the model could use replaces the current one.
             if (!old.empty() && model_->analysis().profilePath() != old)

@@ -39,9 +39,9 @@ public:
     // --- the page interface ---
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateValues(bool unused = true);
+    void UpdateValues();
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Partial) override;
-    void RefreshPage() override { UpdateValues(true); }
+    void RefreshPage() override { UpdateValues(); }
     void UpdatePage(int delta, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_SpotColors_Multicolor"; }
     wxGrid* GetGrid() override { return m_gridAnalysis; }

@@ -401,7 +401,7 @@ bool PnlSpotAnalyze::MoveSelection(bool down) {
     else
         return false;
     m_gridAnalysis->SelectRow(target, false);
-    UpdateValues(true);
+    UpdateValues();
     return true;
 }
 

@@ -163,11 +163,11 @@ void PnlSpotPrefs::AddLine(int level, const wxString& text) {
 
 bool PnlSpotPrefs::EnterPage() {
     ClearLines();
-    UpdateValues(true);
+    UpdateValues();
     return true;
 }
 
-void PnlSpotPrefs::UpdateValues(bool) {
+void PnlSpotPrefs::UpdateValues() {
     const wxString seven = prefsText("IDS_SpotMulticolor7");
     if (m_choiceProcess->FindString(seven, true) == wxNOT_FOUND)
         m_choiceProcess->Insert(seven, 2);

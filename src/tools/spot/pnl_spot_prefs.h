@@ -17,8 +17,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void RefreshPage() override { UpdateValues(true); }
-    void UpdateValues(bool);
+    void RefreshPage() override { UpdateValues(); }
+    void UpdateValues();
     const char* GetHelpId() override { return "ID_SpotColors_Default"; }
 
     void OnButton(wxCommandEvent& event);

@@ -154,7 +154,7 @@ void PnlSpotTable::ClearMessages() {
 bool PnlSpotTable::EnterPage() {
     ClearMessages();
     FillGrid(-1);
-    UpdateValues(true);
+    UpdateValues();
     UpdateControls();
     UpdatePage(kNoWidthChange, kNotCurrentPage);
     m_btnNew->SetFocus();
@@ -246,7 +246,7 @@ void PnlSpotTable::FillGrid(int start) {
         m_gridTables->MakeCellVisible(top, 0);
 }
 
-void PnlSpotTable::UpdateValues(bool) {
+void PnlSpotTable::UpdateValues() {
     const SColTable* process = nullptr;
     if (model_ && model_->engine())
         process = model_->engine()->spotTable().getProcessTable();

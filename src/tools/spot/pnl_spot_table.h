@@ -32,9 +32,9 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void UpdateValues(bool unused = true);
+    void UpdateValues();
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Partial) override;
-    void RefreshPage() override { UpdateValues(true); }
+    void RefreshPage() override { UpdateValues(); }
     void UpdatePage(int delta, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_SpotColors_ColorTables"; }
     wxGrid* GetGrid() override { return m_gridTables; }

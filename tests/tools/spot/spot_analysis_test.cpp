@@ -428,7 +428,7 @@ TEST(SpotAnalysis, SelectionRulesAndEnabling) {
     const SColor* current = s.model.analysis().results()->at(1);
     EXPECT_NEAR(p->inkEntry(0)->GetValue(), current->getComponent(0) * 100, 0.051);
     // After a refresh the list is ascending: the current row is the highest.
-    p->UpdateValues(true);
+    p->UpdateValues();
     EXPECT_EQ(s.selection(), "1,3");
     EXPECT_EQ(p->currentRow(), 3);
     // Ctrl on a selected row takes it out.
@@ -465,7 +465,7 @@ TEST(SpotAnalysis, TheMeasuringExportTakesOneToEightColours) {
     }
     s.model.analysis().CollectSources(many);
     ASSERT_TRUE(s.model.SetPressProfile(analysisProfile(kSixColours).c_str(), false));
-    p->UpdateValues(true);
+    p->UpdateValues();
     ASSERT_EQ(s.grid()->GetNumberRows(), 12);
     for (int n : {1, 8, 9}) {
         SCOPED_TRACE(n);
@@ -520,7 +520,7 @@ TEST(SpotAnalysis, OptimiseTypedValuesAndLeavingDropsThem) {
     EXPECT_NE(s.cell(0, 2).find(" 80.0 "), std::string::npos) << s.cell(0, 2);
     // Without a current row a typed value is discarded.
     s.grid()->ClearSelection();
-    p->UpdateValues(true);
+    p->UpdateValues();
     p->inkEntry(2)->ChangeValue("50");
     p->inkEntry(2)->SetModified(true);
     fptest::sendKillFocus(p->inkEntry(2));

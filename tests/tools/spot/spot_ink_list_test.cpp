@@ -985,7 +985,7 @@ TEST(SpotInkList, TheDefaultsPageSetsTheModel) {
     MulticolorAnalysis& a = s.model.analysis();
     a.lowerLimit = 3.0;
     a.upperLimit = 6.0;
-    page.UpdateValues(true);
+    page.UpdateValues();
     struct Case {
         const char* what;
         wxTextCtrl* entry;
