@@ -48,7 +48,7 @@ class ObjEmptyPage : public wxPanel, public ObjPage {
 public:
     explicit ObjEmptyPage(wxWindow* parent) : wxPanel(parent) {}
     wxWindow* PageWindow() override { return this; }
-    void ShowData(bool) override {}
+    void ShowData() override {}
 };
 
 } // namespace
@@ -258,7 +258,7 @@ bool DlgObjectCtrl::EnterPage() {
     m_editCommands->Install(
         ToolEditMenu::kSelectNone, &DlgObjectCtrl::CmdSelectNone,
         [](void* p) -> ASBool { return HasSelection(p); }, nullptr, this);
-    ShowData(false);
+    ShowData();
     ShowPage(-1);
     BindActiveHandlers(true);
     return true;
@@ -320,7 +320,7 @@ void DlgObjectCtrl::OnDocumentNotify(PDDoc) {
         m_layerData->EndPolygonEdit(true);
 }
 
-void DlgObjectCtrl::ShowData(bool) {
+void DlgObjectCtrl::ShowData() {
     UpdateControls(ControlsUpdate::Full);
 }
 
@@ -378,7 +378,7 @@ void DlgObjectCtrl::OnPageEdited(void* userData) {
 
 void DlgObjectCtrl::RefreshCurrentPage() {
     if (ObjPage* page = ObjectPage(GetSelection()))
-        page->ShowData(false);
+        page->ShowData();
 }
 
 void DlgObjectCtrl::AddInfo(const char* key) {

@@ -72,7 +72,7 @@ public:
     // --- The page interface ---
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full);
+    void ShowData();
     void UpdateTitle() override;
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     bool IsEditing();

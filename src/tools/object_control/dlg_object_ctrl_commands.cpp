@@ -44,7 +44,7 @@ public:
 void objRefresh(void* panel) {
     DlgObjectCtrl* p = objPanel(panel);
     if (ObjPage* page = p->ObjectPage(p->GetSelection()))
-        page->ShowData(false);
+        page->ShowData();
 }
 
 // A rule in the host's form.

@@ -22,12 +22,12 @@ public:
     virtual ~ObjPage() = default;
     // The page's window (it is the page of the notebook).
     virtual wxWindow* PageWindow() = 0;
-    // The tool data's selection into the controls (the flag says the page itself was entered).
-    virtual void ShowData(bool entered) = 0;
+    // The tool data's selection into the controls, the same refresh whoever asks for it.
+    virtual void ShowData() = 0;
     // The length unit of the tool data changed: lengths show again in it.
-    virtual void UpdateUnits() { ShowData(false); }
+    virtual void UpdateUnits() { ShowData(); }
     // The colour page shows the fill and stroke colours again (after the panel set them).
-    virtual void ShowColours() { ShowData(false); }
+    virtual void ShowColours() { ShowData(); }
 
     // Geometry page. Empties the position and size entries (a polygon edit starts).
     virtual void ClearPlacement() {}

@@ -347,7 +347,7 @@ void PnlObjColor::AlignGroupRows(wxWindow* choice, wxWindow* firstEntry) {
 }
 
 bool PnlObjColor::EnterPage() {
-    ShowData(true);
+    ShowData();
     return true;
 }
 
@@ -356,7 +356,7 @@ bool PnlObjColor::LeavePage() {
     return true;
 }
 
-void PnlObjColor::ShowData(bool) {
+void PnlObjColor::ShowData() {
     RebuildColourChoices(-1);
     RefreshAll();
     UpdateControls(ControlsUpdate::Full);

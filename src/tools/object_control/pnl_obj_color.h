@@ -38,8 +38,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full) override;
-    void ShowColours() override { ShowData(false); }
+    void ShowData() override;
+    void ShowColours() override { ShowData(); }
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     void UpdatePage(int widthChange, bool isCurrent) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_ColorOvrprnt"; }

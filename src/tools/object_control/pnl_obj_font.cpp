@@ -110,7 +110,7 @@ void PnlObjFont::SetFontNameText(const wxString& text) {
 }
 
 bool PnlObjFont::EnterPage() {
-    ShowData(true);
+    ShowData();
     SetFocus();
     return true;
 }
@@ -120,7 +120,7 @@ bool PnlObjFont::LeavePage() {
     return true;
 }
 
-void PnlObjFont::ShowData(bool) {
+void PnlObjFont::ShowData() {
     if (!m_data)
         return;
     const int n = m_data->selectedCount();
@@ -205,20 +205,20 @@ void PnlObjFont::OnButtonClick(wxCommandEvent& event) {
                                                         this, -1, -1, true, 200, 150, 0);
         if (chosen >= 0 && chosen < static_cast<int>(names.size())) {
             m_data->ReplaceFont(names[chosen].utf8_string().c_str());
-            ShowData(true);
+            ShowData();
         }
         break;
     }
     case 3843:
         ShowBusyCursor(true);
         m_data->TextToOutlines();
-        ShowData(true);
+        ShowData();
         ShowBusyCursor(false);
         break;
     case 3846:
         ShowBusyCursor(true);
         m_data->RasterizePaths(static_cast<double>(m_resolutionCtrl->GetValue()));
-        ShowData(true);
+        ShowData();
         ShowBusyCursor(false);
         break;
     default:
@@ -230,7 +230,7 @@ void PnlObjFont::OnButtonClick(wxCommandEvent& event) {
 void PnlObjFont::OnChoice(wxCommandEvent& event) {
     if (m_data && event.GetId() == 3840) {
         m_data->EmbedFonts(event.GetSelection() != 0);
-        ShowData(true);
+        ShowData();
     }
     NotifyChanged();
 }

@@ -35,7 +35,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full) override;
+    void ShowData() override;
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_Text"; }
     bool HasQuickHelp() override { return true; }

@@ -157,7 +157,7 @@ bool PnlObjGeom::Pending() const {
 }
 
 bool PnlObjGeom::EnterPage() {
-    ShowData(true);
+    ShowData();
     SetFocus();
     return true;
 }
@@ -167,7 +167,7 @@ bool PnlObjGeom::LeavePage() {
     return true;
 }
 
-void PnlObjGeom::ShowData(bool) {
+void PnlObjGeom::ShowData() {
     if (!m_data)
         return;
     if (!Pending()) {

@@ -27,7 +27,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full) override;
+    void ShowData() override;
     void UpdateControls(ControlsUpdate full = ControlsUpdate::Full) override;
     const char* GetHelpId() override { return "ID_ObjectEditor_Geometry"; }
     wxWindow* GetWindow() override { return this; }

@@ -178,7 +178,7 @@ bool DlgOptimize::EnterPage() {
         ShowBusyCursor(false);
     }
     FillSetChoice();
-    ShowData(true);
+    ShowData();
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);
@@ -202,7 +202,7 @@ void DlgOptimize::RefreshPageRange(int mode) {
                             m_toLabel, m_pageList, mode);
 }
 
-void DlgOptimize::ShowData(bool) {
+void DlgOptimize::ShowData() {
     RefreshPageRange(-1);
     UpdateControls(ControlsUpdate::Full);
 }
@@ -241,7 +241,7 @@ void DlgOptimize::FillSetChoice() {
 void DlgOptimize::ShowPagesData() {
     for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
         if (auto* page = dynamic_cast<OptiPage*>(m_notebook->GetPage(i)))
-            page->ShowData(true);
+            page->ShowData();
 }
 
 void DlgOptimize::OnChoice(wxCommandEvent& event) {
@@ -372,7 +372,7 @@ void DlgOptimize::RemoveSet() {
         return;
     if (DeleteParameterSet(m_setChoice, m_data.get(), n, 0)) {
         ShowPagesData();
-        ShowData(true);
+        ShowData();
         TakeSavedPara();
     }
 }

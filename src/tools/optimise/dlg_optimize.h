@@ -32,7 +32,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full);
+    void ShowData();
     void UpdateTitle() override;
     void UpdateControls(ControlsUpdate full) override;
     DialogData* GetDialogData() override;

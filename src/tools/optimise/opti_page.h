@@ -7,10 +7,10 @@ public:
     using ChangeNotification = void (*)(void* userData);
 
     virtual ~OptiPage() = default;
-    // The record of the tool data into the controls (the flag says a full refresh).
-    virtual void ShowData(bool full) = 0;
+    // The record of the tool data into the controls, the same refresh whoever asks for it.
+    virtual void ShowData() = 0;
     // The length unit of the tool data changed: lengths show again in it.
-    virtual void UpdateUnits() { ShowData(true); }
+    virtual void UpdateUnits() { ShowData(); }
 
     void SetChangeNotification(ChangeNotification notify, void* userData) {
         m_onChanged = notify;

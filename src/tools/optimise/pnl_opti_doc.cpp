@@ -76,7 +76,7 @@ bool* PnlOptiDoc::FlagOf(OptimizePara& para, int id) {
 }
 
 bool PnlOptiDoc::EnterPage() {
-    ShowData(true);
+    ShowData();
     SetFocus();
     return true;
 }
@@ -86,7 +86,7 @@ bool PnlOptiDoc::LeavePage() {
     return true;
 }
 
-void PnlOptiDoc::ShowData(bool) {
+void PnlOptiDoc::ShowData() {
     if (const OptimizePara* shown = m_data ? m_data->params() : nullptr) {
         // FlagOf wants a record to point into; a copy keeps the shown one untouched.
         OptimizePara p = *shown;

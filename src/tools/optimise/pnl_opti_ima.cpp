@@ -132,7 +132,7 @@ void PnlOptiIma::InitControls() {
 }
 
 bool PnlOptiIma::EnterPage() {
-    ShowData(true);
+    ShowData();
     SetFocus();
     return true;
 }
@@ -142,7 +142,7 @@ bool PnlOptiIma::LeavePage() {
     return true;
 }
 
-void PnlOptiIma::ShowData(bool) {
+void PnlOptiIma::ShowData() {
     const OptimizePara* p = m_data ? m_data->params() : nullptr;
     if (p) {
         m_colourResampleCheck->SetValue(p->colorResample);

@@ -28,7 +28,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full) override;
+    void ShowData() override;
     void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Optimize_Images"; }
 

@@ -107,7 +107,7 @@ void PnlOptiText::ShowResolution() {
 }
 
 bool PnlOptiText::EnterPage() {
-    ShowData(true);
+    ShowData();
     SetFocus();
     return true;
 }
@@ -117,7 +117,7 @@ bool PnlOptiText::LeavePage() {
     return true;
 }
 
-void PnlOptiText::ShowData(bool) {
+void PnlOptiText::ShowData() {
     const OptimizePara* p = m_data ? m_data->params() : nullptr;
     if (p) {
         m_type1Check->SetValue(p->textType1);

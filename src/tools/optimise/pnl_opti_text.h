@@ -18,7 +18,7 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowData(bool full) override;
+    void ShowData() override;
     void UpdateUnits() override;
     void UpdateControls(ControlsUpdate full) override;
     const char* GetHelpId() override { return "ID_Optimize_Text"; }

@@ -524,7 +524,7 @@ TEST(ObjectColourPaths, ABarcodeFormShowsItsTypeAndText) {
     EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
     ASSERT_TRUE(s.clickAt(55, 55));
     ASSERT_EQ(s.data->GetObjectClass(), LayerData::kClassBarcode);
-    host.page->ShowData(true);
+    host.page->ShowData();
     EXPECT_TRUE(host.page->IsSectionShown(host.page->barcodeSection()));
     EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), content);
     EXPECT_EQ(host.page->m_barcodeTypeText->GetLabel().utf8_string(), GetBarcodeTypeName(type));
@@ -564,7 +564,7 @@ pdf.save(sys.argv[1])
 )");
     ASSERT_TRUE(s.clickAt(60, 60));
     EXPECT_NE(s.data->GetObjectClass(), LayerData::kClassBarcode);
-    host.page->ShowData(true);
+    host.page->ShowData();
     EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
 }
 
@@ -586,7 +586,7 @@ TEST(ObjectColourPaths, TheFirstOfSeveralSelectedObjectsTellsOfItsBarcode) {
         ASSERT_TRUE(s.data->SelectAll());
         ASSERT_EQ(s.data->selectedCount(), 2);
         EXPECT_EQ(bool(s.data->GetSelectedBarcode()), c.barcode);
-        host.page->ShowData(true);
+        host.page->ShowData();
         EXPECT_EQ(host.page->IsSectionShown(host.page->barcodeSection()), c.barcode);
         if (c.barcode) {
             EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), kBarcodeContent);

@@ -219,7 +219,7 @@ TEST(ObjectColourPage, ComponentsOfGrayAndCMYKFillsReachThePage) {
     EXPECT_TRUE(sameColour(fills[1], {0.6})) << fills[1];
 
     ASSERT_TRUE(s.clickAt(70, 36));
-    page->ShowData(false);
+    page->ShowData();
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(page->ComponentEntry(PnlObjColor::kFill, i)->IsShown()) << i;
     EXPECT_EQ(page->ComponentEntry(PnlObjColor::kFill, 0)->GetText(), "10");
@@ -315,7 +315,7 @@ TEST(ObjectColourPage, ASevenInkStrokeGrowsTheStrokeEntries) {
     EXPECT_TRUE(sameColour(strokes[0], {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.35})) << strokes[0];
     // The CMYK stroke: the entries beyond four go again.
     ASSERT_TRUE(s.clickAt(160, 45));
-    page->ShowData(false);
+    page->ShowData();
     EXPECT_TRUE(page->ComponentEntry(PnlObjColor::kStroke, 3)->IsShown());
     EXPECT_FALSE(page->ComponentEntry(PnlObjColor::kStroke, 4)->IsShown());
     EXPECT_FALSE(page->ComponentEntry(PnlObjColor::kStroke, 6)->IsShown());
@@ -460,7 +460,7 @@ TEST(ObjectColourPage, TheImagesProfileIsReplacedAndRemovedByItsButtons) {
     const std::string images =
         fptest::runProgram({"pdfimages", "-list", s.saved("icc.pdf").string()}).out;
     EXPECT_NE(images.find("icc"), std::string::npos) << images;
-    page->ShowData(false);
+    page->ShowData();
     EXPECT_NE(page->m_imageSpaceText->GetLabel().Find("sRGB"), wxNOT_FOUND)
         << page->m_imageSpaceText->GetLabel();
     ASSERT_TRUE(page->m_imageDeleteProfileButton->IsEnabled());

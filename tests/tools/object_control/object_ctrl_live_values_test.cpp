@@ -30,7 +30,7 @@ class RecordingPage : public wxPanel, public ObjPage {
 public:
     explicit RecordingPage(wxWindow* parent) : wxPanel(parent) {}
     wxWindow* PageWindow() override { return this; }
-    void ShowData(bool) override {}
+    void ShowData() override {}
     void ClearPlacement() override { ++gTold.cleared; }
     void ShowPlacementValues(double x, double y, double w, double h) override {
         gTold.placements.push_back({x, y, w, h});

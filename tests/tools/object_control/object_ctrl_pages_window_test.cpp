@@ -84,7 +84,7 @@ TEST(ObjectCtrlPagesWindows, EveryTabPassesTheWindowCheckInsideThePalette) {
                 // A click in the page view has the panel show the current page anew.
                 host->panel->UpdateControls(ControlsUpdate::Full);
                 if (ObjPage* page = host->panel->ObjectPage(c.tab))
-                    page->ShowData(true);
+                    page->ShowData();
                 shownTab = host->panel->GetSelection();
                 wxWindow* dialog = host->dialog;
                 host->dialog = nullptr; // the check destroys it
@@ -137,7 +137,7 @@ TEST(ObjectCtrlPagesWindows, TheColourPageStaysWholeWhenAnObjectIsPickedAfterItS
             EXPECT_EQ(data->GetObjectClass(), c.objectClass);
             host->panel->UpdateControls(ControlsUpdate::Full);
             if (ObjPage* page = host->panel->ObjectPage(c.tab))
-                page->ShowData(true);
+                page->ShowData();
             ASSERT_TRUE(fptest::showAndSettle(top));
             fptest::WindowCheck check;
             check.name = c.name;

@@ -136,7 +136,7 @@ TEST(ObjectGeometryPage, ShowsTheSelectionAndPlacesItByItsEntries) {
 
     ASSERT_TRUE(s.clickAt(70, 36));
     PnlObjGeom* page = none.page;
-    page->ShowData(true);
+    page->ShowData();
     // Points, both reference points at the bottom left of the object and of the crop box.
     EXPECT_EQ(page->m_unitLabel->GetLabel(), "pt");
     EXPECT_EQ(page->m_unitChoice->GetSelection(), 2);
@@ -202,7 +202,7 @@ TEST(ObjectGeometryPage, ShowsTheSelectionAndPlacesItByItsEntries) {
     page->ShowPendingPoint(5, 6, 1, 0);
     EXPECT_EQ(page->m_posXCtrl->GetText(), "5.0");
     EXPECT_EQ(page->m_posYCtrl->GetText(), "");
-    page->ShowData(true);
+    page->ShowData();
     // A scale of 200 % doubles about the lower-left point and the entries show 100 again.
     toggle(page->m_proportionalCheck, true);
     enter(page->m_scaleXCtrl, "200");

@@ -178,7 +178,7 @@ public:
         auto* page = dynamic_cast<Page*>(host->panel->ObjectPage(tab));
         EXPECT_NE(page, nullptr);
         if (page)
-            page->ShowData(true);
+            page->ShowData();
         return page;
     }
 

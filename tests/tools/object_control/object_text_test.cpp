@@ -111,7 +111,7 @@ TEST(ObjectTextPage, ShowsTheSelectionsFontAndValues) {
     EXPECT_EQ(page->m_resolutionCtrl->GetText(), "1200");
 
     ASSERT_TRUE(s.clickAt(160, 153));
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_EQ(page->m_fontNameText->GetLabel(), "Helvetica");
     EXPECT_NE(page->m_fontTypeText->GetLabel().Find("Type1"), wxNOT_FOUND)
         << page->m_fontTypeText->GetLabel();
@@ -124,7 +124,7 @@ TEST(ObjectTextPage, ShowsTheSelectionsFontAndValues) {
 
     // The text with a rectangle: every value empty, no embedding item.
     s.data->SelectAll();
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_EQ(page->m_fontNameText->GetLabel(), "");
     EXPECT_EQ(page->m_fontSizeCtrl->GetText(), "");
     EXPECT_EQ(page->m_embedChoice->GetSelection(), wxNOT_FOUND);
@@ -189,7 +189,7 @@ TEST(ObjectTextPage, TextBecomesOutlinesAndOutlinesABitmap) {
     EXPECT_EQ(tool({"pdftotext", path, "-"}).find("Hello"), std::string::npos);
     EXPECT_NE(s.trace("outlines_trace.pdf").find("<fill_path"), std::string::npos);
     // The outlines are selected paths: into an image mask at 300 dpi.
-    page->ShowData(true);
+    page->ShowData();
     ASSERT_TRUE(page->m_bitmapButton->IsEnabled());
     fptest::clickButton(page->m_bitmapButton);
     path = s.saved("bitmap.pdf").string();
@@ -302,7 +302,7 @@ TEST(ObjectTextPage, TheSizeShownIsTheSizeTheTextIsPrintedAt) {
         EXPECT_NEAR((after.box[3] - after.box[1]) / (before.box[3] - before.box[1]), 1.5, 0.02);
         EXPECT_NEAR((after.box[2] - after.box[0]) / (before.box[2] - before.box[0]), 1.5, 0.02);
         EXPECT_NEAR(after.box[0], before.box[0], 0.5);
-        page->ShowData(true);
+        page->ShowData();
         EXPECT_EQ(page->m_fontSizeCtrl->GetText(), "27.0");
         // The same size again changes nothing.
         enter(page->m_fontSizeCtrl, "27");

@@ -395,7 +395,7 @@ TEST(OptimiseWindows, WithoutADocumentApplyIsOffAndThePageChangesNothing) {
     DlgOptimize* panel = host.panel;
     EXPECT_FALSE(panel->m_applyButton->IsEnabled());
     PnlOptiDoc* page = panel->documentPage();
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_FALSE(page->m_outBoxChoice->IsEnabled());
     EXPECT_FALSE(page->m_clipBoxChoice->IsEnabled());
     const int current = panel->GetData()->currentSet();
@@ -521,7 +521,7 @@ TEST(OptimiseWindows, TheTextPageShowsAndStoresTheRecordInItsUnits) {
     OptimizeData* data = panel->GetData();
     fptest::pickChoice(panel->m_unitChoice, 0); // mm
     PnlOptiText* page = panel->textPage();
-    page->ShowData(true);
+    page->ShowData();
     // The default set in millimetres.
     EXPECT_EQ(page->m_restrictWidthCtrl->GetText(), "0.035");
     EXPECT_EQ(page->m_toBitmapSizeCtrl->GetText(), "7.056");
@@ -596,7 +596,7 @@ TEST(OptimiseWindows, TheTextPageShowsAndStoresTheRecordInItsUnits) {
     EXPECT_NEAR(data->params()->convertReso, 100, 1e-9);
     // A unit set elsewhere (the images page shares it): the range follows when the page shows.
     data->SetResolutionUnit(1);
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_EQ(page->m_resolutionUnitChoice->GetSelection(), 1);
     EXPECT_NEAR(page->m_resolutionCtrl->maxValue(), 9999 / 2.54, 1e-9);
     EXPECT_EQ(page->m_resolutionCtrl->GetText(), "39.4");
@@ -684,7 +684,7 @@ TEST(OptimiseWindows, TheImagesPageKeepsEachThresholdAboveItsTarget) {
     OptimizeData* data = panel->GetData();
     PnlOptiIma* page = panel->imagesPage();
     data->SetResolutionUnit(0);
-    page->ShowData(true);
+    page->ShowData();
     // The default set: targets 300, 300, 1200; thresholds within the target to ten times it.
     struct Range {
         KVUIDbleCtrl* entry;
@@ -761,7 +761,7 @@ TEST(OptimiseWindows, TheImagesPageKeepsEachThresholdAboveItsTarget) {
 
     // The unit: 300 per inch shows as 118.1 per cm, the ranges follow; nothing is told.
     fptest::pickChoice(panel->m_setChoice, data->FindSet("Default"));
-    page->ShowData(true);
+    page->ShowData();
     told = 0;
     fptest::pickChoice(page->m_unitChoice, 1);
     EXPECT_EQ(data->resolutionUnit(), 1);
@@ -778,7 +778,7 @@ TEST(OptimiseWindows, TheImagesPageKeepsEachThresholdAboveItsTarget) {
     EXPECT_EQ(told, 0);
     // The text page shares the unit.
     data->SetResolutionUnit(1);
-    panel->textPage()->ShowData(true);
+    panel->textPage()->ShowData();
     EXPECT_EQ(panel->textPage()->m_resolutionUnitChoice->GetSelection(), 1);
     data->SetResolutionUnit(0);
 }
@@ -790,7 +790,7 @@ TEST(OptimiseWindows, TheImagesPageChoicesAndBoxesStoreTheirCodes) {
     DlgOptimize* panel = host.panel;
     OptimizeData* data = panel->GetData();
     PnlOptiIma* page = panel->imagesPage();
-    page->ShowData(true);
+    page->ShowData();
     const wxArrayString& tips = page->compressionTips();
     ASSERT_EQ(tips.size(), 5u);
     EXPECT_TRUE(tips[0].empty());
@@ -885,7 +885,7 @@ TEST(OptimiseWindows, TheImagesPageChoicesAndBoxesStoreTheirCodes) {
     p->bitmapFilter = 2;
     fptest::pickChoice(page->m_bitmapCompressionChoice, 0);
     p->bitmapFilter = 2;
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_EQ(page->m_colourCompressionChoice->GetSelection(), 1);
     EXPECT_EQ(page->m_colourCompressionChoice->GetToolTipText(), tips[1]);
     EXPECT_TRUE(page->m_colourQualityCtrl->IsEnabled());
@@ -901,7 +901,7 @@ TEST(OptimiseWindows, WithoutADocumentTheImagesPageShowsNoRecord) {
     PageHost host(&s.run);
     PnlOptiIma* page = host.panel->imagesPage();
     ASSERT_EQ(host.panel->GetData()->params(), nullptr);
-    page->ShowData(true);
+    page->ShowData();
     EXPECT_FALSE(page->m_colourQualityCtrl->IsEnabled());
     EXPECT_FALSE(page->m_greyQualityLabel->IsEnabled());
     EXPECT_NEAR(page->m_colourTargetCtrl->maxValue(), 2400, 1e-9);
@@ -924,7 +924,7 @@ TEST(OptimiseWindows, ApplyWithTheImagesPageSetGivesWhatTheToolDataGives) {
         OptimizeData* data = panel->GetData();
         PnlOptiIma* page = panel->imagesPage();
         panel->m_notebook->SetSelection(DlgOptimize::kImagesPage);
-        page->ShowData(true);
+        page->ShowData();
         // The image has 216 pixels per inch: down to 72 (threshold 108), bicubic, JPEG.
         if (!page->m_colourResampleCheck->GetValue())
             toggle(page->m_colourResampleCheck, true);
@@ -1010,7 +1010,7 @@ TEST(OptimiseWindows, ShiftApplyOverChosenFilesGivesWhatTheToolDataGivesEachFile
         PageHost host(&s.run);
         DlgOptimize* panel = host.panel;
         PnlOptiIma* page = panel->imagesPage();
-        page->ShowData(true);
+        page->ShowData();
         if (!page->m_colourResampleCheck->GetValue())
             toggle(page->m_colourResampleCheck, true);
         typeAndLeave(page->m_colourTargetCtrl, "100");
