@@ -77,7 +77,7 @@ void BM_ViewImagesHundredPages(benchmark::State& state) {
         AnyInfo info;
         PDFTool tool(FilePath(viewsFile().c_str()), &info);
         state.ResumeTiming();
-        tool.makeViewImages(0, kPages - 1, &made, 72, 1000, true, nullptr, false, nullptr, nullptr);
+        tool.makeViewImages(0, kPages - 1, &made, 72, 1000, nullptr, nullptr, nullptr);
         benchmark::DoNotOptimize(made);
     }
     state.counters["pages"] = made;

@@ -398,7 +398,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
     attachOPCHeader();
     if (m_cdmsRequested) {
         int32_t count = 0;
-        sheet.makeViewImages(0, 0, &count, 20.0, 0, false, nullptr, true, nullptr, nullptr);
+        sheet.makeViewImages(0, 0, &count, 20.0, 0, nullptr, nullptr, nullptr);
     }
     if (m_pageSize[0] != -1 && m_pageSize[1] != -1)
         fitSheetPagesToSize(sheet, front);

@@ -202,8 +202,8 @@ void ViewAccData::runTimingMode(double res) {
             break;
         const std::time_t start = std::time(nullptr);
         int32_t count = 0;
-        if (tool_->makeViewImages(i, i, &count, res, kVaccTimingMaxPixels, true, nullptr, false,
-                                  nullptr, nullptr)) {
+        if (tool_->makeViewImages(i, i, &count, res, kVaccTimingMaxPixels, nullptr, nullptr,
+                                  nullptr)) {
             const std::time_t end = std::time(nullptr);
             double box[4] = {0, 0, 0, 0};
             tool_->getPageBox(i, "MediaBox", box);

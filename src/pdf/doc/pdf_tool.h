@@ -578,10 +578,9 @@ public:
     bool renderPageArea(int32_t n, const double rect[4], int width, int height, int components,
                         uint8_t* buffer, size_t size, bool smooth, bool overprintPreview);
     // maxPix: longer side at most, 100 at least; background: 3 bytes r g b or null (white key).
-    // force and composite change nothing. True when every page of the range was rendered.
+    // True when every page of the range was rendered.
     bool makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution, int maxPix,
-                        bool force, const uint8_t* background, bool composite,
-                        AnyProgress* progress, AnyAbort* abort);
+                        const uint8_t* background, AnyProgress* progress, AnyAbort* abort);
     // Fresh "ViewThumb" images of at most 512 pixels; the view images stay as they were.
     bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution, bool force,
                         bool background, bool ignored, AnyProgress* progress, AnyAbort* abort);

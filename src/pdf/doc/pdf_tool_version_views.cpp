@@ -93,8 +93,8 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
     bool result = false;
     if (ok) {
         int32_t count = 0;
-        result = makeViewImages(first, last, &count, params.resolution, 4096, false, background,
-                                false, params.progress, params.abort);
+        result = makeViewImages(first, last, &count, params.resolution, 4096, background,
+                                params.progress, params.abort);
     }
     if (params.placeholders && !restoreResourceCategories(first, last, true, PageViews::Kept))
         result = false;

@@ -157,8 +157,8 @@ bool PDFTool::renderPageArea(int32_t n, const double rect[4], int width, int hei
 }
 
 bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution,
-                             int maxPix, bool, const uint8_t* background, bool,
-                             AnyProgress* progress, AnyAbort* abort) {
+                             int maxPix, const uint8_t* background, AnyProgress* progress,
+                             AnyAbort* abort) {
     if (count)
         *count = 0;
     if (!doc_)
@@ -237,8 +237,8 @@ bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, d
     reportPDFLibError(ERRORCODE);
     return false;
     END_HANDLER
-    const bool result = makeViewImages(first, last, count, resolution, 512, force, background, true,
-                                       progress, abort);
+    const bool result =
+        makeViewImages(first, last, count, resolution, 512, background, progress, abort);
     DURING
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);

@@ -734,7 +734,7 @@ bool ReportData::saveReport(PreflightMaker& maker, PDFTool& checked, PDFTool& re
                             const std::string& checkedName, const std::string& reportPath) {
     if (thumbnail) {
         int32_t count = 0;
-        if (checked.makeViewImages(0, 0, &count, 20, 512, false, nullptr, false, nullptr, nullptr))
+        if (checked.makeViewImages(0, 0, &count, 20, 512, nullptr, nullptr, nullptr))
             maker.placeThumbnail(checked, report);
     }
     const std::string title = repFileNameOf(checkedName);

@@ -36,8 +36,7 @@ struct Engine {
 
 bool viewImages(PDFTool& tool) {
     int32_t count = 0;
-    return tool.makeViewImages(0, 0, &count, 36, 512, false, nullptr, true, nullptr, nullptr) &&
-           count == 1;
+    return tool.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr) && count == 1;
 }
 
 bool usedColours(PDFTool& tool) {

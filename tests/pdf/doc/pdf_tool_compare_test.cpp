@@ -185,16 +185,13 @@ TEST(PDFToolCompare, RenderedVersionsOfAPage) {
     setContents(p.a, 0, master);
     setContents(p.b, 0, master);
     int32_t count = 0;
-    ASSERT_TRUE(
-        p.tool.makeViewImages(0, 0, &count, 36, 512, false, nullptr, true, nullptr, nullptr));
-    ASSERT_TRUE(
-        p.other.makeViewImages(0, 0, &count, 36, 512, false, nullptr, true, nullptr, nullptr));
+    ASSERT_TRUE(p.tool.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(p.other.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
     EXPECT_TRUE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", false, true))
         << messages(p.info);
     // The version moves the red square by 20 points: two strips of 10 x 25 pixels at 36 dpi.
     setContents(p.b, 0, "0 0 1 rg 100 100 300 400 re f\n1 0 0 rg 220 300 50 50 re f\n");
-    ASSERT_TRUE(
-        p.other.makeViewImages(0, 0, &count, 36, 512, false, nullptr, true, nullptr, nullptr));
+    ASSERT_TRUE(p.other.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
     EXPECT_FALSE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", false, true));
     CosObj image = difference(p.a);
     ASSERT_EQ(CosObjGetType(image), CosStream);

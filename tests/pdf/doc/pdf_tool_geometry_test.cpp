@@ -109,8 +109,7 @@ TEST(PDFToolGeometry, RotationIsBakedIntoTheContent) {
     const fs::path before = dir / "before.pdf";
     f.doc.save(before);
     int32_t made = 0;
-    ASSERT_TRUE(
-        f.tool.makeViewImages(0, 0, &made, 36, 100, true, nullptr, false, nullptr, nullptr));
+    ASSERT_TRUE(f.tool.makeViewImages(0, 0, &made, 36, 100, nullptr, nullptr, nullptr));
     const std::unique_ptr<PDFViewImage> unturned = f.tool.loadViewImage(0);
     ASSERT_TRUE(unturned);
 
@@ -119,8 +118,7 @@ TEST(PDFToolGeometry, RotationIsBakedIntoTheContent) {
     // The stored view image turned with the content: it equals a fresh one of the baked page.
     const std::unique_ptr<PDFViewImage> turned = f.tool.loadViewImage(0);
     ASSERT_TRUE(turned);
-    ASSERT_TRUE(
-        f.tool.makeViewImages(0, 0, &made, 36, 100, true, nullptr, false, nullptr, nullptr));
+    ASSERT_TRUE(f.tool.makeViewImages(0, 0, &made, 36, 100, nullptr, nullptr, nullptr));
     const std::unique_ptr<PDFViewImage> fresh = f.tool.loadViewImage(0);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(unturned->width(), turned->height());

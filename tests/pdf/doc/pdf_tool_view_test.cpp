@@ -126,8 +126,7 @@ TEST(PDFToolView, ViewImageSizeFollowsResolutionAndMaximum) {
         setCropBox(f.doc, 0, 10, 20, 10 + c.width, 20 + c.height);
         setContents(f.doc, 0, "0 g 10 20 20 20 re f\n");
         int32_t count = -1;
-        ASSERT_TRUE(f.tool.makeViewImages(0, 0, &count, c.dpi, c.maxPix, false, nullptr, true,
-                                          nullptr, nullptr))
+        ASSERT_TRUE(f.tool.makeViewImages(0, 0, &count, c.dpi, c.maxPix, nullptr, nullptr, nullptr))
             << messages(f.info);
         EXPECT_EQ(count, 1);
         CosObj image = viewImage(f.doc.page(0));
@@ -162,8 +161,7 @@ TEST(PDFToolView, ViewImagesMatchPdftoppm) {
         SCOPED_TRACE(dpi);
         ToolOnFile t(source);
         int32_t count = 0;
-        ASSERT_TRUE(
-            t.tool->makeViewImages(0, 0, &count, dpi, 2000, false, nullptr, true, nullptr, nullptr))
+        ASSERT_TRUE(t.tool->makeViewImages(0, 0, &count, dpi, 2000, nullptr, nullptr, nullptr))
             << messages(t.info);
         const fs::path out = dir / ("view" + std::to_string(dpi) + ".pdf");
         saveCopy(*t.tool, out);
@@ -187,8 +185,7 @@ TEST(PDFToolView, ViewImageKeepsGivenBackgroundAndFailedPagesWarn) {
     setCropBox(f.doc, 1, 100, 100, 100, 100);
     const uint8_t colour[3] = {242, 217, 230};
     int32_t count = 0;
-    EXPECT_FALSE(
-        f.tool.makeViewImages(0, 2, &count, 36, 512, true, colour, true, nullptr, nullptr));
+    EXPECT_FALSE(f.tool.makeViewImages(0, 2, &count, 36, 512, colour, nullptr, nullptr));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(codes(f.info), std::vector<int>{223});
     EXPECT_NE(messages(f.info).find("not supported on this platform"), std::string::npos);
@@ -234,8 +231,7 @@ TEST(PDFToolView, SharedToolsDictionaryIsSplitBeforeRendering) {
     CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", shared);
     CosDictPutKeyString(f.doc.page(1), "KRVS_Tools", shared);
     int32_t count = 0;
-    ASSERT_TRUE(
-        f.tool.makeViewImages(0, 1, &count, 18, 512, false, nullptr, true, nullptr, nullptr));
+    ASSERT_TRUE(f.tool.makeViewImages(0, 1, &count, 18, 512, nullptr, nullptr, nullptr));
     EXPECT_EQ(count, 2);
     CosObj t0 = tools(f.doc.page(0)), t1 = tools(f.doc.page(1));
     EXPECT_FALSE(CosObjEqual(t0, t1));
@@ -260,13 +256,12 @@ TEST(PDFToolView, ProgressMovesAndAbortStops) {
     progress.spanBegin = 20;
     progress.spanEnd = 60;
     int32_t count = 0;
-    ASSERT_TRUE(
-        f.tool.makeViewImages(0, 3, &count, 9, 512, false, nullptr, true, &progress, nullptr));
+    ASSERT_TRUE(f.tool.makeViewImages(0, 3, &count, 9, 512, nullptr, &progress, nullptr));
     EXPECT_EQ(seen, (std::vector<int32_t>{30, 40, 50, 60}));
     int asked = 0;
     AnyAbort abort([](void* data) -> uint16_t { return ++*static_cast<int*>(data) >= 2; }, &asked);
     f.tool.removeViewImages(0, 3, {.images = true, .thumbnails = true});
-    ASSERT_TRUE(f.tool.makeViewImages(0, 3, &count, 9, 512, false, nullptr, true, nullptr, &abort));
+    ASSERT_TRUE(f.tool.makeViewImages(0, 3, &count, 9, 512, nullptr, nullptr, &abort));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(CosObjGetType(viewImage(f.doc.page(2))), CosNull);
 }
@@ -368,8 +363,7 @@ TEST(PDFToolView, RasterisedPageShowsItsViewImage) {
     EXPECT_FALSE(t.tool->rasterisePage(1));
     EXPECT_EQ(contentText(PageHolder(t.tool->getPDDoc(), 1).obj()), before);
     int32_t count = 0;
-    ASSERT_TRUE(
-        t.tool->makeViewImages(0, 0, &count, 144, 2000, false, nullptr, true, nullptr, nullptr));
+    ASSERT_TRUE(t.tool->makeViewImages(0, 0, &count, 144, 2000, nullptr, nullptr, nullptr));
     ASSERT_TRUE(t.tool->rasterisePage(0));
     const fs::path out = dir / "raster.pdf";
     saveCopy(*t.tool, out);
