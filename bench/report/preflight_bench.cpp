@@ -85,7 +85,7 @@ std::string makeDocument(const char* name, int pages, int pathsPerPage, bool rec
         tool.splitIntoRecords(1);
         tool.writePDFVTMetadata();
         tool.setTargetPath(FilePath(file.c_str()));
-        tool.save(false);
+        tool.save(PDFTool::Save::Full);
     }
     return file.string();
 }

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         coated = h->createCoating(params, true, nullptr);
         h->releasePages();
         if (coated > 0)
-            doc.tool->save(false);
+            doc.tool->save(PDFTool::Save::Full);
     }
     if (coated > 0 && std::filesystem::exists(dir / "coated.pdf")) {
         Tool again(dir / "coated.pdf");

@@ -190,5 +190,5 @@ bool VarnishHandler::exportCoatingSeparation(const char* target, int32_t first, 
         return false;
     for (int32_t p = 0; p < pages; ++p)
         version.removeAnnots(p, nullptr);
-    return made->save(false);
+    return made->save(PDFTool::Save::Full);
 }

@@ -242,7 +242,7 @@ bool KvPDFTool::convertImage(const char* source, const char* target) {
     }
     setInfoValue("Creator", std::string("Folioprep21 image conversion of ") +
                                 OSPath(DBG::toWide(source)).toString());
-    return tool_->save(false);
+    return tool_->save(PDFTool::Save::Full);
 }
 
 int KvPDFTool::numPages() {
@@ -388,7 +388,7 @@ bool KvPDFTool::addEllipseToContents(int page, const char* colorName, const doub
 
 bool KvPDFTool::save(int /*option*/) {
     DBG_TRACE_SCOPE("KvPDFTool::save");
-    return tool_ && tool_->save(false);
+    return tool_ && tool_->save(PDFTool::Save::Full);
 }
 
 std::string KvPDFTool::getInfoValue(const char* key) {
@@ -579,7 +579,7 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         return -1;
     }
     DBG_TRACE(DBG::LEVEL_INFO, kName, "Saving Marks layer file...");
-    if (!layer->save(false) || info.hasErrors()) {
+    if (!layer->save(PDFTool::Save::Full) || info.hasErrors()) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "Failed to save the Marks layer file " << DBG::narrow(path ? path : ""));
         release(false);

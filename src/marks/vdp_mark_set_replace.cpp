@@ -814,7 +814,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
                     afterFile_(callbackData_);
                 aborted = abort && abort->isAborted();
                 if (ok && !aborted)
-                    ok = out.save(false);
+                    ok = out.save(PDFTool::Save::Full);
             }
         }
         if (ok && !aborted) {

@@ -299,7 +299,7 @@ bool MarksReplacer::insertApprovalPage(const std::vector<std::pair<WString, WStr
                                       index);
                 appendForm(*split);
             }
-            split->save(false);
+            split->save(PDFTool::Save::Full);
             if (info.hasErrors())
                 throw XMR_Exception(XMR_SHEET_ERRORS);
             m_approvalList.push_back({splitPath, pages});

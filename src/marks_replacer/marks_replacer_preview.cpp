@@ -422,7 +422,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
             return XMR_SHEET_ERRORS;
         }
     }
-    sheet.save(false);
+    sheet.save(PDFTool::Save::Full);
     if (info.hasErrors())
         return XMR_SHEET_ERRORS;
     if (!checkFileSizeForApproval(file.narrow()))

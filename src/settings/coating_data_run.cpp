@@ -124,7 +124,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
         if (!file && context_->reportList)
             context_->reportList->RemoveLastMessages(1);
         if (foreign && opened && !context_->info()->hasErrors())
-            opened->save(false);
+            opened->save(PDFTool::Save::Full);
     }
     opened.reset();
     ShowMessages({.clearList = file == nullptr});

@@ -119,7 +119,7 @@ void GeometryData::finishRunDocument(PDFTool* document, bool separate) {
     if (!separate || !document)
         return;
     if (context_ && !context_->info()->hasErrors())
-        document->save(false);
+        document->save(PDFTool::Save::Full);
     delete document;
 }
 

@@ -344,7 +344,7 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
     if (opened && !failed && !opened->getInfo()->hasErrors()) {
         // A full save in place of the file.
         opened->setTargetPath(FilePath(path));
-        saved = opened->save(false);
+        saved = opened->save(PDFTool::Save::Full);
         ok = saved && ok;
         if (opened->getInfo()->count() > 0)
             ShowMessages({});

@@ -328,7 +328,7 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
                                   mapped[5], abort, progress);
         if (!document->getInfo() || !document->getInfo()->hasErrors()) {
             opened->setTargetPath(FilePath(path));
-            opened->save(false);
+            opened->save(PDFTool::Save::Full);
         }
         opened.reset();
     } else {

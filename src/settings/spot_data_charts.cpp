@@ -252,7 +252,7 @@ bool SpotData::CreateTestChart(const char* outputPath, int index) {
         written = tool.createColorSheet(*table, title.c_str(), width, height, patch, gap,
                                         labelSize, lengthUnit_, preferLab, keepSpot, names, recipe);
     }
-    const bool saved = written && tool.save(false);
+    const bool saved = written && tool.save(PDFTool::Save::Full);
     if (saved) {
         if (OpensTestChart()) {
             DURING

@@ -428,7 +428,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
             if (!file && context_->reportList)
                 context_->reportList->RemoveLastMessages(1);
             if (foreign && opened && !context_->info()->hasErrors())
-                result = document->save(false) && result;
+                result = document->save(PDFTool::Save::Full) && result;
         }
     }
     opened.reset();

@@ -325,7 +325,7 @@ bool SpotData::WriteMulticolorReport(bool withLab, std::string* written) {
     if (pages.rows())
         pages.legend(*texts);
     writer.finishPage();
-    const bool saved = report.save(false);
+    const bool saved = report.save(PDFTool::Save::Full);
     if (saved) {
         if (written)
             *written = path;

@@ -370,7 +370,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
         tool->setAbort(nullptr);
         if (onFile && result && !tool->getInfo()->hasErrors()) {
             tool->setTargetPath(FilePath(path));
-            result = tool->save(false) && result;
+            result = tool->save(PDFTool::Save::Full) && result;
         }
         ShowMessages({});
     } else if (!mayRun) {
@@ -424,7 +424,7 @@ bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
     if (onFile) {
         if (!tool->getInfo()->hasErrors()) {
             tool->setTargetPath(FilePath(path));
-            ok = tool->save(false) && ok;
+            ok = tool->save(PDFTool::Save::Full) && ok;
         } else {
             ok = false;
         }

@@ -383,7 +383,7 @@ void convert(const fs::path& source, const fs::path& target, CmmPara& set, const
     const int32_t pages = tool.numPages();
     int32_t used = 0;
     out.ok = pages > 0 && tool.run(&set, &used, 0, pages - 1, kColourMatchSwitches, "", 0);
-    out.ok = tool.save(false) && out.ok;
+    out.ok = tool.save(PDFTool::Save::Full) && out.ok;
     out.messages = messages(out.info);
 }
 

@@ -72,7 +72,7 @@ TEST_F(ApprovalPage, TheFormIsFilledAndAppended) {
     ASSERT_TRUE(mr_.insertApprovalPage({}));
     EXPECT_TRUE(mr_.m_approvalList.empty());
     EXPECT_EQ(mr_.m_PDFSheet->numPages(), 4);
-    ASSERT_TRUE(mr_.m_PDFSheet->save(false));
+    ASSERT_TRUE(mr_.m_PDFSheet->save(PDFTool::Save::Full));
     const std::string out = (dir_ / "Sheet.pdf").string();
     EXPECT_EQ(costest::qpdfCheck(out), "");
     const std::string fields = forms({"fields", out});
@@ -153,7 +153,7 @@ TEST_F(ApprovalPage, AFormOpenInTheHostIsFilledFromItsFileAndItsDocumentStaysAsI
     mr_.m_sequenceType = u"SendBookletPDF";
     mr_.m_jobID = u"J-67";
     ASSERT_TRUE(mr_.insertApprovalPage({}));
-    ASSERT_TRUE(mr_.m_PDFSheet->save(false));
+    ASSERT_TRUE(mr_.m_PDFSheet->save(PDFTool::Save::Full));
     EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
     const std::filesystem::path after = dir_ / "user-after.pdf";
     user.save(after);

@@ -62,7 +62,7 @@ TEST_F(Approval, PreviewsOfTheSheetsArticlesAreEmbeddedOnce) {
     load(assemblyJob(preview, preview));
     mr_.m_articleIDs = {u"A2", u"A1", u"A3", u"A9"};
     ASSERT_EQ(mr_.insert3DPreviews(), 0);
-    ASSERT_TRUE(mr_.m_PDFSheet->save(false));
+    ASSERT_TRUE(mr_.m_PDFSheet->save(PDFTool::Save::Full));
     const fptest::RunResult list =
         fptest::runProgram({"pdfdetach", "-list", (dir_ / "out.pdf").string()});
     ASSERT_EQ(list.exitCode, 0) << list.out;

@@ -41,7 +41,7 @@ protected:
         *result = mr_.replaceDynamicMarks(job.GetJDFRoot(), tool.getPDDoc(), nullptr);
         const std::filesystem::path out = dir_ / "out.pdf";
         tool.setTargetPath(FilePath(out.c_str()));
-        EXPECT_TRUE(tool.save(false));
+        EXPECT_TRUE(tool.save(PDFTool::Save::Full));
         if (check) {
             EXPECT_EQ(costest::qpdfCheck(out), "");
         }

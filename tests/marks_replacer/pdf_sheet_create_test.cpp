@@ -85,7 +85,7 @@ protected:
     }
     // Saves and checks the sheet; answers the probe's lines of page n.
     std::string savedProbe(int n = 0) {
-        EXPECT_TRUE(sheet_->save(false));
+        EXPECT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const fptest::RunResult r = fptest::runProgram(
             {fptest::python3(),
@@ -394,7 +394,7 @@ TEST_F(CreateSheet, InspectionControlSheetsKeepOnlyTheirMarks) {
     ASSERT_NE(tool.getPDDoc(), nullptr);
     EXPECT_EQ(tool.keepInspectionControlMarks(0), 2);
     tool.setTargetPath(FilePath(out().c_str()));
-    ASSERT_TRUE(tool.save(false));
+    ASSERT_TRUE(tool.save(PDFTool::Save::Full));
     const std::string t = text();
     EXPECT_NE(t.find("Inspection"), std::string::npos) << t;
     EXPECT_EQ(t.find("Ordinary"), std::string::npos) << t;
@@ -500,7 +500,7 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
         }
         tool.deletePages(drawn, drawn);
         tool.setTargetPath(FilePath(file.c_str()));
-        ASSERT_TRUE(tool.save(false));
+        ASSERT_TRUE(tool.save(PDFTool::Save::Full));
     }
     for (const wchar_t* value : {L"Sheet 66 / A", L"Sheet 66 / B"}) {
         sheet_->setup(nullptr, kMedia, 1, nullptr);
@@ -557,7 +557,7 @@ TEST_F(CreateSheet, SheetIdBarcodesCarryTheCodeOfTheSheet) {
         sheet_->addDynamicMark(DynamicMark(c.name, 0, L"4711", 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-        ASSERT_TRUE(sheet_->save(false));
+        ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected.empty() ? before : c.expected);
     }
@@ -575,7 +575,7 @@ TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
     sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
     sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-    ASSERT_TRUE(sheet_->save(false));
+    ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     // Every plate carries the symbol of its own ink, whole: the copies overprint each other.
     const std::filesystem::path tiffs = dir_ / "plates";
@@ -649,7 +649,7 @@ TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
             sheet_->addPlacedObject(page);
         }
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-        ASSERT_TRUE(sheet_->save(false));
+        ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected);
     }
@@ -716,7 +716,7 @@ TEST_F(CreateSheet, BarcodeFontTextsAreEncodedWithTheirValues) {
         sheet_->addDynamicMark(DynamicMark(c.name, 0, FilePath(c.value).wide().c_str(), 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-        ASSERT_TRUE(sheet_->save(false));
+        ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const std::string page = std::to_string(sheet_->numPages());
         const fptest::RunResult shown =
@@ -819,7 +819,7 @@ TEST_F(CreateSheet, TextsInsideTheTrimBoxStayInsideItWithTheirValues) {
         sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, c.value, 0));
         sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-        ASSERT_TRUE(sheet_->save(false));
+        ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const std::vector<Word> words = wordsOf(out(), sheet_->numPages());
         const Word* w = findWord(words, FilePath(c.value).narrow());

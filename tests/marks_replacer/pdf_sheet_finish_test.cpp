@@ -137,7 +137,7 @@ TEST_F(SheetFinish, CIP3AndColorantDataOfTheFinishedPageReadBackIndependently) {
     ASSERT_TRUE(sheet_->writeCIP3Data(0, "Job (A) \\ B", "", "Customer", "Sheet 7#F"));
     EXPECT_TRUE(sheet_->writeColorantInfo(0));
     ASSERT_TRUE(sheet_->finishSheet(nullptr, nullptr, nullptr, nullptr));
-    const bool saved = sheet_->save(false);
+    const bool saved = sheet_->save(PDFTool::Save::Full);
     for (int i = 0; i < info_.count(); ++i) {
         int severity = 0;
         uint16_t code = 0;
@@ -211,7 +211,7 @@ TEST_F(SheetFinish, SheetNamesOfMergedSidesAndOnePageDocuments) {
     putCIP3(*sheet_, 0, "% /CIP3AdmSheetName (Plain) def\n% CIP3EndFront\n% CIP3EndSheet\n");
     putCIP3(*sheet_, 1, kBackCIP3);
     ASSERT_TRUE(sheet_->mergeCIP3FrontBack(0, 1));
-    ASSERT_TRUE(sheet_->save(false));
+    ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
     const std::string text = queryPdf(target_,
         "p=get(page(0)['/PieceInfo'])\n"
         "print(data(get(get(p['/KRVS_CIP3'])['/Private'])['/KRVS_CIP3Data']))\n");

@@ -73,7 +73,7 @@ protected:
         sheet.addPlacedObject(PlacedPDF(FilePath(marks_.c_str()), 0, true, true, nullptr, kMedia,
                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1));
         EXPECT_TRUE(sheet.createSheet({.placeMarks = true}));
-        EXPECT_TRUE(sheet.save(false));
+        EXPECT_TRUE(sheet.save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out), "");
         return out;
     }

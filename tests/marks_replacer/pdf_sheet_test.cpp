@@ -166,7 +166,7 @@ TEST_F(Sheet, SheetRecordAndFramesReadBackFromTheSavedFile) {
     sheet_->addPlacedObject(mark);
     ASSERT_TRUE(sheet_->writeSheetRecord(1));
     EXPECT_TRUE(sheet_->drawSheetFrames(true, true, {1, 0.5, 0}));
-    ASSERT_TRUE(sheet_->save(false));
+    ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
     const std::filesystem::path out = dir_ / "out.pdf";
     EXPECT_EQ(costest::qpdfCheck(out), "");
     const fptest::RunResult json = fptest::runProgram(

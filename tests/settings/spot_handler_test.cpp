@@ -743,7 +743,7 @@ TEST(SpotHandler, ThePreviewAtRandomPointsIsWhatTheRunPaints) {
         // The preview worked on copies: the document's spaces name their inks as before.
         const fs::path picked = dir.path() / "picked.pdf";
         doc.tool.setTargetPath(FilePath(picked.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
         const char* const names = R"(
 import sys, pikepdf
 page = pikepdf.open(sys.argv[1]).pages[0]
@@ -755,7 +755,7 @@ for k, cs in sorted(page.Resources.ColorSpace.items()):
         doc.info.clear();
         ASSERT_TRUE(h->Execute(nullptr, nullptr));
         doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
     }
     const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;
@@ -838,7 +838,7 @@ TEST(SpotHandler, RecipeInksAddUpOnTheSixColourPlates) {
         h->intent = 1;
         ASSERT_TRUE(h->Execute(nullptr, nullptr)) << doc.info.count();
         doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
     }
     const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;
@@ -966,7 +966,7 @@ TEST(SpotHandler, WideDeviceNSpacesKeepTheirSpotsOnlyWithinThirtyOneColorants) {
     ASSERT_TRUE(h->Execute(nullptr, nullptr));
     const fs::path converted = dir.path() / "converted.pdf";
     doc.tool.setTargetPath(FilePath(converted.c_str()));
-    ASSERT_TRUE(doc.tool.save(false));
+    ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
     // The fills of the converted file in painting order: space and values.
     const std::string traced = settingstest::runPython(R"(
@@ -1046,7 +1046,7 @@ print('ok')
     ASSERT_TRUE(h->Execute(nullptr, nullptr));
     const fs::path converted = dir.path() / "converted.pdf";
     doc.tool.setTargetPath(FilePath(converted.c_str()));
-    ASSERT_TRUE(doc.tool.save(false));
+    ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
     const std::string traced = settingstest::runPython(R"(
 import sys, subprocess

@@ -242,7 +242,7 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
         ASSERT_TRUE(h->Execute(nullptr, nullptr));
         const fs::path converted = dir.path() / (std::string(c.label) + " run.pdf");
         doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
         const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;
         EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
@@ -291,7 +291,7 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
         ASSERT_TRUE(h->Execute(nullptr, nullptr));
         const fs::path converted = dir.path() / (std::string(name) + ".pdf");
         doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
         std::set<std::string> plates = kProcessPlates;
         plates.insert({"Gold", "Gr\x9Fn"});
@@ -383,7 +383,7 @@ showpage
         ASSERT_TRUE(h->Execute(nullptr, nullptr));
         const fs::path converted = dir.path() / (std::to_string(c.useTables) + ".pdf");
         doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(false));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
         EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
                   plates);

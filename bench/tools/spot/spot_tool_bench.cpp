@@ -344,7 +344,7 @@ void BM_SpotRun500Pages(benchmark::State& state) {
                 if (!d.engine->Execute(nullptr, nullptr))
                     return false;
                 d.tool.setTargetPath(FilePath(out.c_str()));
-                return d.tool.save(false);
+                return d.tool.save(PDFTool::Save::Full);
             }))
         return;
     state.SetItemsProcessed(state.iterations() * kLargePages);

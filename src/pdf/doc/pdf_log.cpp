@@ -298,7 +298,7 @@ bool PDFLog::saveAndReopen() {
     if (!writer_->finishPage())
         return false;
     const bool full = (saves_ + 3) % 5 == 0;
-    if (!doc_->save(!full))
+    if (!doc_->save(full ? PDFTool::Save::Full : PDFTool::Save::Incremental))
         return false;
     ++saves_;
     doc_.reset();

@@ -247,7 +247,8 @@ void PDFTool::closePDDoc() {
     removePrivateCopy(privateCopy_);
 }
 
-bool PDFTool::save(bool incremental) {
+bool PDFTool::save(Save mode) {
+    const bool incremental = mode == Save::Incremental;
     const bool inPlace = target_.empty() || target_.wide() == source_.wide();
     const FilePath& savePath = target_.empty() ? source_ : target_;
     bool ok = false;

@@ -136,7 +136,10 @@ public:
 
     virtual void setProgress(AnyProgress* progress) { progress_ = progress; }
     virtual void setAbort(AnyAbort* abort) { abort_ = abort; }
-    virtual bool save(bool incremental);
+    // Full writes the whole file anew; Incremental appends to the document's own file when the
+    // save is in place. A tool without a target path always saves into its own file.
+    enum class Save : bool { Full, Incremental };
+    virtual bool save(Save mode);
     virtual bool isSupportedVersion();
 
     void setTargetPath(const FilePath& path) { target_ = path; }

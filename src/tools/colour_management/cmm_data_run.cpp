@@ -321,7 +321,8 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
             ownProgress.reset();
         }
         if (otherDocument && opened && !context_->info()->hasErrors())
-            result = document->save(used == 0) && result;
+            result = document->save(used == 0 ? PDFTool::Save::Incremental : PDFTool::Save::Full) &&
+                     result;
         if (tool_ && !otherDocument)
             Rescan(path != nullptr);
     }

@@ -315,7 +315,7 @@ CMPConfigFile::CMPConfigFile(const FilePath& path) {
     }
     if (ok) {
         for (PDFTool* s : {surfaceA_.get(), surfaceB_.get()}) {
-            ok = ok && s->save(false);
+            ok = ok && s->save(PDFTool::Save::Full);
             if (ok)
                 written_.push_back(s->getTargetPath().getUtf8());
         }

@@ -98,7 +98,7 @@ bool CMPDocSet::WriteReport(int strength, double resolution, bool ignoreTranspar
         progress->spanBegin = b;
         progress->spanEnd = e;
     }
-    const bool saved = lastOk && report.numPages() > 0 && report.save(false);
+    const bool saved = lastOk && report.numPages() > 0 && report.save(PDFTool::Save::Full);
     runInfo.append(reportInfo);
     cmpHandOverMessages(info_, runInfo);
     if (saved && openAfter)

@@ -182,7 +182,7 @@ bool DAMontage::CreateDocument(const FilePath& output, AnyProgress* progress, An
         // closes the document with it.
         PDFTool saver(doc, folder_, &info_, nullptr, nullptr, FilePath());
         saver.setTargetPath(output);
-        const bool saved = saver.save(false);
+        const bool saved = saver.save(PDFTool::Save::Full);
         if (saved) {
             DURING
             AVDocOpenFromPDDoc(doc, nullptr);

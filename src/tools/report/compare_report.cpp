@@ -615,7 +615,7 @@ bool CompareJob::writeReportFile(const char* reportPath, const ReportFileOptions
         return false;
     if (!writeReport(report, options, false) || report.numPages() < 1)
         return false;
-    return report.save(false);
+    return report.save(PDFTool::Save::Full);
 }
 
 bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options, bool outline) {

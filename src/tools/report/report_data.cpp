@@ -714,7 +714,7 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     // Fix-ups and the stored findings reach a listed file only through a full save.
     if (opened && !aborted && !opened->getInfo()->hasErrors()) {
         opened->setTargetPath(FilePath(path));
-        opened->save(false);
+        opened->save(PDFTool::Save::Full);
     }
     opened.reset();
     ShowMessages({});
@@ -741,7 +741,7 @@ bool ReportData::saveReport(PreflightMaker& maker, PDFTool& checked, PDFTool& re
     report.setDocInfo(kRepReportName, repHostProducer().c_str(), title.c_str());
     std::string created;
     report.getInfoDates(created, nullptr);
-    const bool saved = report.save(false);
+    const bool saved = report.save(PDFTool::Save::Full);
     if (saved && GetAttach() &&
         checked.embedFile(FilePath(reportPath.c_str()), repFileNameOf(reportPath).c_str(),
                           "application/PDF", created.c_str(), nullptr))

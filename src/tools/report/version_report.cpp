@@ -125,7 +125,7 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
         }
         s.writer.reset();
         if (ok && report.numPages() >= 1)
-            saved = report.save(false);
+            saved = report.save(PDFTool::Save::Full);
     }
     HANDLER
     if (info)

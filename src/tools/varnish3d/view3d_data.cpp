@@ -98,7 +98,7 @@ View3DData::~View3DData() {
     scene_ = nullptr;
     renderer_.reset();
     if (protocol_) {
-        protocol_->save(false);
+        protocol_->save(PDFTool::Save::Full);
         protocol_.reset();
     }
     storedInks_.reset();

@@ -73,7 +73,8 @@ bool VersSources::saveChanged() {
         temps.push_back(temp);
         const int errorsBefore = messages_ ? messages_->errors() : 0;
         documents_[i]->setTargetPath(FilePath(temp.c_str()));
-        const bool saved = documents_[i]->save(false) && (!messages_ || messages_->errors() <= errorsBefore);
+        const bool saved = documents_[i]->save(PDFTool::Save::Full) &&
+                           (!messages_ || messages_->errors() <= errorsBefore);
         documents_[i]->setTargetPath(FilePath());
         if (!saved)
             return fail(paths_[i]);

@@ -187,7 +187,7 @@ std::unique_ptr<PDFTool> VersEngine::park(std::unique_ptr<PDFTool> part, int ind
     close(fd);
     const FilePath path(temp.c_str());
     part->setTargetPath(path);
-    const bool saved = part->save(false) && !errorPending();
+    const bool saved = part->save(PDFTool::Save::Full) && !errorPending();
     std::unique_ptr<PDFTool> reopened;
     if (saved) {
         reopened = std::make_unique<PDFTool>(path, FilePath(), tempFolder_, messages_, nullptr,

@@ -94,7 +94,7 @@ void placeBarcode(const std::filesystem::path& from, const std::filesystem::path
     }
     tool.deletePages(drawn, drawn);
     tool.setTargetPath(FilePath(to.c_str()));
-    EXPECT_TRUE(tool.save(false));
+    EXPECT_TRUE(tool.save(PDFTool::Save::Full));
     EXPECT_FALSE(info.hasErrors());
 }
 

@@ -181,7 +181,7 @@ TEST(PDFToolMetadata, PDFXSetsTrappedFromThePages) {
     // Untrapped pages without colour-matching data count as printing four process inks.
     EXPECT_TRUE(t.tool->makePDFX(2));
     EXPECT_EQ(atomText(CosDictGetKeyString(info, "Trapped")), "False");
-    ASSERT_TRUE(t.tool->save(false));
+    ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
     auto r = fptest::runProgram(
         {"exiftool", "-s", "-GTS_PDFXVersion", "-Trapped", (dir / "out.pdf").string()});

@@ -190,7 +190,7 @@ TEST(PDFToolNavigation, LinksOpenActionAndFieldValues) {
     for (int i = 2; i < 6; ++i)
         fitR.push_back(pdfGetInt(CosArrayGet(d, i)));
     EXPECT_EQ(fitR, (std::vector<int>{50, 50, 250, 250}));
-    ASSERT_TRUE(a.tool->save(false));
+    ASSERT_TRUE(a.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(checkAll(dir / "a-out.pdf"), "");
     const std::string json = qpdfJson(dir / "a-out.pdf");
     EXPECT_NE(json.find("/GoToR"), std::string::npos) << json.substr(0, 2000);

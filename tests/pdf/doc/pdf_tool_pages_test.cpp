@@ -249,7 +249,7 @@ TEST(PDFToolPages, NewDocumentFromPagesOfAnotherTool) {
     const fs::path outPath = dir / "part.pdf";
     PDFTool part(*source.tool, FilePath(outPath.c_str()), 1, 2, nullptr, nullptr, true);
     EXPECT_EQ(part.numPages(), 2);
-    ASSERT_TRUE(part.save(false)) << messages(source.info);
+    ASSERT_TRUE(part.save(PDFTool::Save::Full)) << messages(source.info);
     EXPECT_EQ(checkAll(outPath), "");
     auto r = fptest::runProgram({"pdfinfo", outPath.string()});
     EXPECT_NE(r.out.find("Title:           T"), std::string::npos) << r.out;

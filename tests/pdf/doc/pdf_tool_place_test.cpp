@@ -186,7 +186,7 @@ TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
         std::string("1_") + pdfObjIdString(PDPageGetCosObj(mp)) + srcPath.string();
     PDPageRelease(mp);
     EXPECT_EQ(marks.tool->formCacheKey(0), fnv1a(text));
-    ASSERT_TRUE(sheets.tool->save(false)) << messages(sheets.info);
+    ASSERT_TRUE(sheets.tool->save(PDFTool::Save::Full)) << messages(sheets.info);
     EXPECT_FALSE(CosDictKnownKeyString(CosDictGetKeyString(first, "KRVS_Tools"), "XCache"));
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
     auto r = fptest::runProgram({"qpdf", "--show-npages", (dir / "out.pdf").string()});

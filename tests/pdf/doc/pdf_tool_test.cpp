@@ -40,7 +40,7 @@ TEST(PDFTool, MissingFileGivesHostErrorThenPathAndSaveWritesNothing) {
     uint16_t code = 0;
     EXPECT_EQ(std::string(t.info.getMessage(0, &severity, &code)).rfind("Cod: ", 0), 0u);
     EXPECT_STREQ(t.info.getMessage(1, &severity, &code), missing.c_str());
-    EXPECT_TRUE(t.tool->save(false));
+    EXPECT_TRUE(t.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(codes(t.info), (std::vector<int>{204, 53, 57})) << messages(t.info);
     EXPECT_FALSE(fs::exists(missing));
 }
@@ -71,12 +71,12 @@ TEST(PDFTool, SavingInPlaceWithoutChangesWritesNothingAndACopyIsWhole) {
     {
         ToolOnFile t(file);
         ASSERT_NE(t.tool->getPDDoc(), nullptr);
-        EXPECT_TRUE(t.tool->save(true));
+        EXPECT_TRUE(t.tool->save(PDFTool::Save::Incremental));
         EXPECT_EQ(fptest::readFile(file), before);
     }
     const fs::path copy = dir / "copy.pdf";
     ToolOnFile t(file, copy);
-    EXPECT_TRUE(t.tool->save(false)) << messages(t.info);
+    EXPECT_TRUE(t.tool->save(PDFTool::Save::Full)) << messages(t.info);
     EXPECT_EQ(checkAll(copy), "");
     EXPECT_EQ(fptest::readFile(file), before);
 }
@@ -90,7 +90,7 @@ TEST(PDFTool, IncrementalSaveKeepsTheOldBytesAsPrefix) {
     const double rect[4] = {10, 10, 50, 50};
     const double tint = 0.5, width = 0, dash = 0;
     ASSERT_TRUE(t.tool->addRectToContents(0, nullptr, rect, nullptr, &tint, &width, &dash));
-    ASSERT_TRUE(t.tool->save(true)) << messages(t.info);
+    ASSERT_TRUE(t.tool->save(PDFTool::Save::Incremental)) << messages(t.info);
     const std::string after = fptest::readFile(file);
     ASSERT_GT(after.size(), before.size());
     EXPECT_EQ(after.compare(0, before.size(), before), 0);
@@ -107,7 +107,7 @@ TEST(PDFTool, FailedSaveKeepsTheOldFileAndReportsThePath) {
     // A document without a page tree cannot be written.
     CosObj root = CosDocGetRoot(t.tool->getCosDoc());
     CosDictRemoveKeyString(root, "Pages");
-    EXPECT_FALSE(t.tool->save(false));
+    EXPECT_FALSE(t.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(fptest::readFile(target), "old target bytes");
     const auto c = codes(t.info);
     ASSERT_GE(c.size(), 2u) << messages(t.info);
@@ -122,7 +122,7 @@ TEST(PDFTool, OldVersionsAreWrittenAsOneThree) {
     ASSERT_EQ(fptest::readFile(file).substr(0, 8), "%PDF-1.2");
     const fs::path out = dir / "out.pdf";
     ToolOnFile t(file, out);
-    ASSERT_TRUE(t.tool->save(false)) << messages(t.info);
+    ASSERT_TRUE(t.tool->save(PDFTool::Save::Full)) << messages(t.info);
     EXPECT_EQ(fptest::readFile(out).substr(0, 8), "%PDF-1.3");
 }
 

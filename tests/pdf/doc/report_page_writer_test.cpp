@@ -100,7 +100,7 @@ TEST(PDFPageWriter, WritesTextPagesThatOutsideToolsRead) {
     ASSERT_TRUE(writer.showText("tabbed", 2, 0));
     const double cursorY = writer.cursorY();
     ASSERT_TRUE(writer.finishPage());
-    ASSERT_TRUE(doc.tool->save(false)) << messages(doc.info);
+    ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full)) << messages(doc.info);
     EXPECT_EQ(checkAll(file), "");
     const std::string text = pdftotext(file);
     for (const char* line : {"Left text", "Centre text", "Korvantis", "Page 1",
@@ -131,7 +131,7 @@ TEST(PDFPageWriter, AttachingAgainContinuesTheLastPage) {
         x = writer.cursorX();
         y = writer.cursorY();
         ASSERT_TRUE(writer.finishPage());
-        ASSERT_TRUE(doc.tool->save(false));
+        ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full));
     }
     AnyInfo info;
     auto tool = std::make_unique<PDFTool>(FilePath(file.c_str()), FilePath(file.c_str()),
@@ -155,7 +155,7 @@ TEST(PDFPageWriter, AttachingAgainContinuesTheLastPage) {
         ASSERT_EQ(CosObjGetType(contents), CosArray);
         EXPECT_EQ(CosArrayLength(contents), 2);
     }
-    ASSERT_TRUE(tool->save(true)) << messages(info);
+    ASSERT_TRUE(tool->save(PDFTool::Save::Incremental)) << messages(info);
     tool.reset();
     EXPECT_EQ(checkAll(file), "");
     const std::string text = pdftotext(file);
@@ -259,7 +259,7 @@ TEST(PDFPageWriter, ContentStreamsAndTheirEdges) {
                            "200.00 cm\n/Img1 Do\nQ\n"),
               std::string::npos)
         << content;
-    ASSERT_TRUE(doc.tool->save(false));
+    ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(checkAll(file), "");
 }
 
@@ -292,7 +292,7 @@ TEST(PDFPageWriter, ColumnsAlignAndLongTextsAreWrittenWhole) {
     EXPECT_NE(content.find("(" + huge + ")Tj"), std::string::npos);
     EXPECT_EQ(content.find(" Tj"), std::string::npos) << "every Tj has its string";
     EXPECT_EQ(content.find("\nTj"), std::string::npos) << "every Tj has its string";
-    ASSERT_TRUE(doc.tool->save(false));
+    ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full));
     EXPECT_EQ(checkAll(file), "");
     const std::string text = pdftotext(file);
     EXPECT_NE(text.find("\xc3\x80\xc3\x81\xc3\x82"), std::string::npos);
@@ -359,7 +359,7 @@ TEST(PDFPageWriter, BackgroundsIconsAndFonts) {
     ASSERT_TRUE(writer.newPage(10));
     ASSERT_TRUE(writer.showText("page two", 1, 0));
     ASSERT_TRUE(writer.finishPage());
-    ASSERT_TRUE(doc.tool->save(false)) << messages(doc.info);
+    ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full)) << messages(doc.info);
     EXPECT_EQ(checkAll(file), "");
     // The file's Im2 is icon 0: its gray 100 is drawn under the first icon.
     const std::string images = fptest::runProgram({"pdfimages", "-list", file.string()}).out;
@@ -382,7 +382,7 @@ TEST(PDFPageWriter, CJKFontsComeFromTheFontFile) {
     // "Nihongo" in code page 932.
     ASSERT_TRUE(writer.showText("\x93\xfa\x96\x7b\x8c\xea ABC", 1, 0));
     ASSERT_TRUE(writer.finishPage());
-    ASSERT_TRUE(doc.tool->save(false)) << messages(doc.info);
+    ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full)) << messages(doc.info);
     EXPECT_EQ(checkAll(file), "");
     const std::string fonts = fptest::runProgram({"pdffonts", file.string()}).out;
     EXPECT_NE(fonts.find("KozMinPr6N-Regular"), std::string::npos) << fonts;

@@ -27,12 +27,11 @@ void PrintTo(const SharedRun& r, std::ostream* os) {
     *os << r.name;
 }
 
-bool deleteFirstPage(const fs::path& source, const fs::path& target, bool incremental) {
+bool deleteFirstPage(const fs::path& source, const fs::path& target, PDFTool::Save mode) {
     AnyInfo info;
     PDFTool tool(FilePath(source.c_str()), FilePath(target.c_str()),
                  FilePath(source.parent_path().c_str()), &info, nullptr, nullptr, FilePath());
-    return tool.getPDDoc() && tool.deletePages(0, 0) && tool.save(incremental) &&
-           !info.hasErrors();
+    return tool.getPDDoc() && tool.deletePages(0, 0) && tool.save(mode) && !info.hasErrors();
 }
 
 bool addPageBox(const fs::path& source, const fs::path& target) {
@@ -40,19 +39,25 @@ bool addPageBox(const fs::path& source, const fs::path& target) {
     PDFTool tool(FilePath(source.c_str()), FilePath(target.c_str()),
                  FilePath(source.parent_path().c_str()), &info, nullptr, nullptr, FilePath());
     const double box[4] = {10, 10, 602, 782};
-    return tool.getPDDoc() && tool.setPageBox(1, "TrimBox", box) && tool.save(false) &&
-           !info.hasErrors();
+    return tool.getPDDoc() && tool.setPageBox(1, "TrimBox", box) &&
+           tool.save(PDFTool::Save::Full) && !info.hasErrors();
 }
 
 const SharedRun kRuns[] = {
     {"ToTargetFull", false,
-     [](const fs::path& s, const fs::path& t) { return deleteFirstPage(s, t, false); }},
+     [](const fs::path& s, const fs::path& t) {
+         return deleteFirstPage(s, t, PDFTool::Save::Full);
+     }},
     {"ToTargetIncremental", false,
-     [](const fs::path& s, const fs::path& t) { return deleteFirstPage(s, t, true); }},
+     [](const fs::path& s, const fs::path& t) {
+         return deleteFirstPage(s, t, PDFTool::Save::Incremental);
+     }},
     {"InPlaceIncremental", true,
-     [](const fs::path& s, const fs::path&) { return deleteFirstPage(s, fs::path(), true); }},
+     [](const fs::path& s, const fs::path&) {
+         return deleteFirstPage(s, fs::path(), PDFTool::Save::Incremental);
+     }},
     {"InPlaceNamedTarget", true,
-     [](const fs::path& s, const fs::path&) { return deleteFirstPage(s, s, false); }},
+     [](const fs::path& s, const fs::path&) { return deleteFirstPage(s, s, PDFTool::Save::Full); }},
     {"PageBoxToTarget", false, addPageBox},
 };
 

@@ -272,7 +272,7 @@ TEST(CompareReport, ReportShowsThePairWithLinksOutlineAndStoredSettings) {
         NewDoc collected(report, pair.dir.path());
         ASSERT_TRUE(job.writeReport(*collected.tool, englishOptions(), true))
             << doctest::messages(collected.info);
-        ASSERT_TRUE(collected.tool->save(false));
+        ASSERT_TRUE(collected.tool->save(PDFTool::Save::Full));
     }
     setReportClock(nullptr);
     EXPECT_EQ(costest::qpdfCheck(report), "");

@@ -148,7 +148,7 @@ TEST(PDFReport, PagesCarryHeaderFooterAndTheReportMark) {
     EXPECT_EQ(r.writer()->currentPage(), 1);
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     setReportClock(nullptr);
 
     const fs::path file = dir / "report.pdf";
@@ -196,7 +196,7 @@ TEST(PDFReport, LinesAreCutOrWrappedByTheirKind) {
     EXPECT_NEAR(before - r.writer()->cursorY(), 1.2 * 12, 1e-6);
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const std::string text = reporttest::pdfText(dir / "report.pdf");
     EXPECT_TRUE(has(text, exact)) << text;
     EXPECT_TRUE(has(text, std::string(10, 'l') + "..."));
@@ -267,7 +267,7 @@ TEST(PDFReport, BoxSizesGroupPagesOfEqualSize) {
     ASSERT_TRUE(r.writeBoxSizes(*checked.tool, 4, "MediaBox", "IDS_PDFR_MEDIASIZE"));
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const std::string text = reporttest::pdfText(dir / "report.pdf");
     EXPECT_TRUE(has(text, "Media size")) << text;
     EXPECT_TRUE(has(text, "612.00 x 792.00 pt / 595.28 x 841.89 pt")) << text;

@@ -525,7 +525,7 @@ TEST(PreflightProfile, StoredCopyInTheDocument) {
     {
         doctest::ToolOnFile t(file, dir / "out.pdf");
         ASSERT_TRUE(p.writeToDocument(*t.tool));
-        ASSERT_TRUE(t.tool->save(false));
+        ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     EXPECT_EQ(qpdfCheck(dir / "out.pdf"), "");
     // The stored key lines, decoded by qpdf.

@@ -96,7 +96,7 @@ TEST(PreflightSummary, ResultRowsProblemListsAndLinks) {
         ASSERT_TRUE(r.writeGroupDetails(groups[g], names[g], *report.tool, *checked.tool, rects[g]));
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
 
     const fs::path file = dir.path() / "report.pdf";
     EXPECT_EQ(costest::qpdfCheck(file), "");
@@ -152,7 +152,7 @@ TEST(PreflightSummary, LongPageListsBecomeACount) {
                                     *checked.tool, nullptr));
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const std::string text = pdfText(dir.path() / "report.pdf");
     EXPECT_TRUE(has(text, "Every other page (300 x)")) << text;
 }
@@ -186,7 +186,7 @@ TEST(PreflightSummary, InkCoverageJobDataAndTheWindingPicture) {
     ASSERT_TRUE(r.writeInkCoverage(*report.tool));
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const fs::path file = dir.path() / "report.pdf";
     EXPECT_EQ(costest::qpdfCheck(file), "");
     const std::string text = pdfText(file);
@@ -235,7 +235,7 @@ TEST(PreflightSummary, TwentyInksMakeTheTableSmaller) {
     ASSERT_TRUE(r.writeInkCoverage(*report.tool));
     ASSERT_TRUE(r.writer()->finishPage());
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const auto sizes = python("import sys\n"
                               "from pdfminer.high_level import extract_pages\n"
                               "from pdfminer.layout import LTTextContainer, LTChar\n"
@@ -275,7 +275,7 @@ TEST(PreflightSummary, ThumbnailAndWindingPictureOnTheFirstPage) {
     ASSERT_TRUE(r.writer()->finishPage());
     ASSERT_TRUE(r.placeThumbnail(*checked.tool, *report.tool));
     r.dropWriter();
-    ASSERT_TRUE(report.tool->save(false));
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
     const fs::path file = dir.path() / "report.pdf";
     EXPECT_EQ(costest::qpdfCheck(file), "");
     const auto images = python("import sys\n"

@@ -145,7 +145,7 @@ TEST(ReportMessageStore, StoredFormReadsBackAndOutsideToolsSeeIt) {
     {
         doctest::ToolOnFile t(file, dir / "out.pdf");
         ASSERT_TRUE(store.writeToDocument(*t.tool, nullptr));
-        ASSERT_TRUE(t.tool->save(false));
+        ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     EXPECT_EQ(costest::qpdfCheck(dir / "out.pdf"), "");
     const auto shown =
@@ -199,7 +199,7 @@ TEST(ReportMessageStore, ASecondRunRewritesOnlyTheCheckedPages) {
             first.pageList(p).add(message(3, 2, 0, "rotated", nullptr, p), false, 5);
         doctest::ToolOnFile t(file, dir / "one.pdf");
         ASSERT_TRUE(first.writeToDocument(*t.tool, nullptr));
-        ASSERT_TRUE(t.tool->save(false));
+        ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     {
         ReportMessageStore second(5, 0);
@@ -207,7 +207,7 @@ TEST(ReportMessageStore, ASecondRunRewritesOnlyTheCheckedPages) {
         const uint8_t selection[5] = {0, 0, 1, 1, 0}; // pages 3 and 4, 1-based
         doctest::ToolOnFile t(dir / "one.pdf", dir / "two.pdf");
         ASSERT_TRUE(second.writeToDocument(*t.tool, selection));
-        ASSERT_TRUE(t.tool->save(false));
+        ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     const auto shown = python("import pikepdf,sys\n"
                               "p=pikepdf.open(sys.argv[1])\n"
@@ -319,7 +319,7 @@ TEST(ReportMessageStore, NotesOnTheCheckedPages) {
     {
         doctest::ToolOnFile t(file, dir / "notes.pdf");
         ASSERT_TRUE(store.addNotes(*t.tool, 50, nullptr, warningsAndErrors));
-        ASSERT_TRUE(t.tool->save(false));
+        ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     EXPECT_EQ(costest::qpdfCheck(dir / "notes.pdf"), "");
     const auto shown = python(
@@ -346,7 +346,7 @@ TEST(ReportMessageStore, NotesOnTheCheckedPages) {
     // A maximum of 1: the first error of the first page, the document's.
     doctest::ToolOnFile one(file, dir / "one.pdf");
     ASSERT_TRUE(store.addNotes(*one.tool, 1, nullptr, warningsAndErrors));
-    ASSERT_TRUE(one.tool->save(false));
+    ASSERT_TRUE(one.tool->save(PDFTool::Save::Full));
     const auto single =
         python("import pikepdf,sys\n"
                "p=pikepdf.open(sys.argv[1])\n"
@@ -363,7 +363,7 @@ TEST(ReportMessageStore, NotesOfACyrillicReportAreUTF16) {
     store.pageList(0).add(message(4, 2, 0, "\xCF\xF0\xE8", nullptr, 0), false, 5);
     doctest::ToolOnFile t(file, dir / "ru.pdf");
     ASSERT_TRUE(store.addNotes(*t.tool, 5, nullptr, nullptr));
-    ASSERT_TRUE(t.tool->save(false));
+    ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     const auto shown = python("import pikepdf,sys\n"
                               "p=pikepdf.open(sys.argv[1])\n"
                               "a=p.pages[0].obj.Annots[0]\n"

@@ -305,7 +305,7 @@ TEST(VersDescription, AJobNamesItsVersionsAndABaseTakenPageByPage) {
     EXPECT_EQ(assembled->numPages(), 2);
     const fs::path out = s.dir / "base.pdf";
     assembled->setTargetPath(FilePath(out.c_str()));
-    ASSERT_TRUE(assembled->save(false));
+    ASSERT_TRUE(assembled->save(PDFTool::Save::Full));
     EXPECT_EQ(costest::qpdfCheck(out), "");
     const auto text = fptest::runProgram({"pdftotext", out.string(), "-"});
     EXPECT_NE(text.out.find("BaseA 1"), std::string::npos) << text.out;
