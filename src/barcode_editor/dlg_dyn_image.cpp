@@ -166,7 +166,7 @@ void DlgDynImage::WritePreferences() {
 }
 
 void DlgDynImage::showPath(KVUITextPathCtrl* field, const FilePath& path) {
-    KVUITextPathCtrl::SetFolder(field, path.wide(), false);
+    KVUITextPathCtrl::SetFolder(field, path.wide(), TextBuffer::Untouched);
     field->SetInsertionPointEnd();
     field->ShowPosition(field->GetLastPosition());
     const bool exists = !path.empty() && path.exists();
@@ -442,7 +442,7 @@ void DlgDynImage::OnTextEvent(wxFocusEvent& event) {
     }
     case 1091: {
         FilePath path;
-        path.assignUtf8(KVUITextPathCtrl::GetPath(m_pathFolder, false).c_str());
+        path.assignUtf8(KVUITextPathCtrl::GetPath(m_pathFolder, TextBuffer::Untouched).c_str());
         if (img->SetFolder(path)) {
             loadPicture();
             UpdatePreview();
@@ -460,7 +460,8 @@ void DlgDynImage::OnTextEvent(wxFocusEvent& event) {
     }
     case 1094:
         if (m_radioFile->GetValue())
-            offerImageFile(wxString::FromUTF8(KVUITextPathCtrl::GetPath(m_pathFile, false)));
+            offerImageFile(
+                wxString::FromUTF8(KVUITextPathCtrl::GetPath(m_pathFile, TextBuffer::Untouched)));
         else
             showPath(m_pathFile, img->GetImagePath());
         break;

@@ -249,7 +249,7 @@ void DlgMark::SetManager(BarcodePDFManager* manager, bool refresh) {
     }
     if (set_) {
         KVUITextPathCtrl::SetFolder(m_pathPictureFolder, set_->getImageFolder().osPath().c_str(),
-                                    false);
+                                    TextBuffer::Untouched);
         m_pathPictureFolder->SetInsertionPointEnd();
         m_pathPictureFolder->DiscardEdits();
         SetOrderMode(set_->getNUpOrder());

@@ -104,8 +104,8 @@ void DlgMark::ShowUsage(int s) {
 void DlgMark::ShowSourcePath(int s) {
     KVUITextPathCtrl* entry = s == 0 ? m_pathSource1 : m_pathSource2;
     const FilePath path = set_ ? set_->getSourcePath(s) : FilePath();
-    KVUITextPathCtrl::SetFolder(entry, path.wide(), false);
-    SetPathToolTip(entry, path.wide(), false);
+    KVUITextPathCtrl::SetFolder(entry, path.wide(), TextBuffer::Untouched);
+    SetPathToolTip(entry, path.wide(), TextBuffer::Untouched);
     entry->SetInsertionPointEnd();
     entry->DiscardEdits();
     if (path.empty())
@@ -209,7 +209,8 @@ void DlgMark::chooseFolder() {
         return;
     const FilePath folder(files.GetFolder().utf8_string().c_str());
     set_->setImageFolder(folder);
-    KVUITextPathCtrl::SetFolder(m_pathPictureFolder, set_->getImageFolder().wide(), false);
+    KVUITextPathCtrl::SetFolder(m_pathPictureFolder, set_->getImageFolder().wide(),
+                                TextBuffer::Untouched);
     m_pathPictureFolder->SetInsertionPointEnd();
     m_pathPictureFolder->DiscardEdits();
     sendChanged(0);

@@ -203,7 +203,7 @@ void DlgVDPReplace::SetManager(BarcodePDFManager* manager, bool) {
         const FilePath& file =
             set->getSourcePath(0).empty() ? set->getSourcePath(1) : set->getSourcePath(0);
         if (!file.empty()) {
-            KVUITextPathCtrl::SetPath(m_pathFile, file.getUtf8().c_str(), false);
+            KVUITextPathCtrl::SetPath(m_pathFile, file.getUtf8().c_str(), TextBuffer::Untouched);
             m_pathFile->SetInsertionPointEnd();
         }
     }

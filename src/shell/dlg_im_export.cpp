@@ -74,13 +74,14 @@ DlgImExport::DlgImExport(wxWindow* parent)
         check->SetValue((*model_).*box.flag);
         check->Bind(wxEVT_CHECKBOX, &DlgImExport::OnCheckBox, this);
     }
-    KVUITextPathCtrl::SetFolder(m_pathBackup, model_->exchangeFolder().c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_pathBackup, model_->exchangeFolder().c_str(),
+                                TextBuffer::Untouched);
     // The folder shows whole when the screen allows: the entry opens as wide as its path, up to
     // half the screen; a longer one is right-aligned and named whole by the tool tip.
     const int pathWidth = std::min(m_pathBackup->GetSizeFromText(m_pathBackup->GetValue() + "  ").x,
                                    wxGetDisplaySize().x / 2);
     m_pathBackup->SetMinSize(wxSize(std::max(pathWidth, m_pathBackup->GetMinSize().x), -1));
-    SetPathToolTip(m_pathBackup, model_->exchangeFolder().c_str(), false);
+    SetPathToolTip(m_pathBackup, model_->exchangeFolder().c_str(), TextBuffer::Untouched);
     m_choiceReplace->Append(imExText("IDS_CMBO_NO_LOW"));
     m_choiceReplace->Append(imExText("IDS_CMBO_YES_LOW"));
     m_choiceReplace->SetSelection(model_->replaceExisting ? 1 : 0);
@@ -95,7 +96,7 @@ DlgImExport::DlgImExport(wxWindow* parent)
 DlgImExport::~DlgImExport() = default;
 
 void DlgImExport::takePath() {
-    const std::string& path = KVUITextPathCtrl::GetPath(m_pathBackup, false);
+    const std::string& path = KVUITextPathCtrl::GetPath(m_pathBackup, TextBuffer::Untouched);
     if (path.empty())
         return;
     const std::string before = model_->exchangeFolder();
@@ -132,7 +133,7 @@ void DlgImExport::OnButton(wxCommandEvent& event) {
                             wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
         if (chooser.ShowModal() == wxID_OK) {
             KVUITextPathCtrl::SetFolder(m_pathBackup, chooser.GetPath().utf8_string().c_str(),
-                                        false);
+                                        TextBuffer::Untouched);
             model_->SetExchangeFolder(chooser.GetPath().utf8_string().c_str());
         }
         return;

@@ -31,30 +31,30 @@ KVUITextPathCtrl::KVUITextPathCtrl(wxWindow* parent, wxWindowID id, const wxStri
 
 KVUITextPathCtrl::~KVUITextPathCtrl() = default;
 
-void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const char* path, bool viaBuffer) {
+void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const char* path, TextBuffer buffer) {
     if (!entry)
         return;
-    if (viaBuffer)
+    if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(path);
     entry->ChangeValue(path && *path ? pathCtrlWide(path) : wxString());
 }
 
-void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const std::wstring& path, bool viaBuffer) {
+void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const std::wstring& path, TextBuffer buffer) {
     const std::string narrow = pathCtrlNarrow(path);
-    SetPath(entry, narrow.c_str(), viaBuffer);
+    SetPath(entry, narrow.c_str(), buffer);
 }
 
-const std::string& KVUITextPathCtrl::GetPath(KVUITextPathCtrl* entry, bool viaBuffer) {
+const std::string& KVUITextPathCtrl::GetPath(KVUITextPathCtrl* entry, TextBuffer buffer) {
     StringAssignWide(entry->path, entry->GetValue().ToStdWstring());
-    if (viaBuffer)
+    if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(entry->path.c_str());
     return entry->path;
 }
 
-void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const char* path, bool viaBuffer) {
+void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const char* path, TextBuffer buffer) {
     if (!entry)
         return;
-    if (viaBuffer)
+    if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(path);
     wxString text = path && *path ? pathCtrlWide(path) : wxString();
     if (!text.empty() && (text.Last() == '/' || text.Last() == '\\'))
@@ -62,15 +62,15 @@ void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const char* path, bool viaBu
     entry->SetValue(text);
 }
 
-void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const std::wstring& path, bool viaBuffer) {
+void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const std::wstring& path, TextBuffer buffer) {
     const std::string narrow = pathCtrlNarrow(path);
-    SetFolder(entry, narrow.c_str(), viaBuffer);
+    SetFolder(entry, narrow.c_str(), buffer);
 }
 
-void SetPathToolTip(wxWindow* window, const char* path, bool viaBuffer) {
+void SetPathToolTip(wxWindow* window, const char* path, TextBuffer buffer) {
     if (!window)
         return;
-    if (viaBuffer)
+    if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(path);
     if (!path || !*path) {
         window->SetToolTip(wxString());
@@ -80,9 +80,9 @@ void SetPathToolTip(wxWindow* window, const char* path, bool viaBuffer) {
     window->SetToolTip(window->GetTextExtent(wide).x > window->GetSize().x - 4 ? wide : wxString());
 }
 
-void SetPathToolTip(wxWindow* window, const std::wstring& path, bool viaBuffer) {
+void SetPathToolTip(wxWindow* window, const std::wstring& path, TextBuffer buffer) {
     const std::string narrow = pathCtrlNarrow(path);
-    SetPathToolTip(window, narrow.c_str(), viaBuffer);
+    SetPathToolTip(window, narrow.c_str(), buffer);
 }
 
 namespace {

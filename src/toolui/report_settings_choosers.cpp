@@ -77,7 +77,8 @@ bool ChooseReportFolder(wxWindow* parent, wxTextCtrl* field, std::string& folder
     if (chooser.ChooseFolder(parent, field, "IDS_RepDirSelect", nullptr,
                              wxDD_DEFAULT_STYLE | wxRESIZE_BORDER) != 5100)
         return false;
-    folder = KVUITextPathCtrl::GetPath(static_cast<KVUITextPathCtrl*>(field), false);
+    folder =
+        KVUITextPathCtrl::GetPath(static_cast<KVUITextPathCtrl*>(field), TextBuffer::Untouched);
     return true;
 }
 
@@ -94,6 +95,6 @@ bool ChooseReportTemplate(wxWindow* parent, wxTextCtrl* field, std::string& file
                                wxFD_OPEN) != 5100)
         return false;
     file = chosen.utf8_string();
-    KVUITextPathCtrl::SetPath(field, file.c_str(), false);
+    KVUITextPathCtrl::SetPath(field, file.c_str(), TextBuffer::Untouched);
     return true;
 }

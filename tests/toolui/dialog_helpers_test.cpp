@@ -208,30 +208,30 @@ TEST_F(HelpersTest, PathEntriesAndPathToolTips) {
     int changes = 0;
     path->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++changes; });
     const std::string gruen = "/data/Gr\xC3\xBCn \xE8\x89\xB2/job.pdf";
-    KVUITextPathCtrl::SetPath(path, gruen.c_str(), true);
+    KVUITextPathCtrl::SetPath(path, gruen.c_str(), TextBuffer::Copied);
     EXPECT_EQ(changes, 0);
     EXPECT_STREQ(GetTextBuffer(), gruen.c_str());
-    EXPECT_EQ(KVUITextPathCtrl::GetPath(path, false), gruen);
-    KVUITextPathCtrl::SetFolder(path, "/data/", false);
+    EXPECT_EQ(KVUITextPathCtrl::GetPath(path, TextBuffer::Untouched), gruen);
+    KVUITextPathCtrl::SetFolder(path, "/data/", TextBuffer::Untouched);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(path->GetValue(), "/data");
-    KVUITextPathCtrl::SetFolder(path, "/data//", false);
+    KVUITextPathCtrl::SetFolder(path, "/data//", TextBuffer::Untouched);
     EXPECT_EQ(path->GetValue(), "/data/");
-    KVUITextPathCtrl::SetFolder(path, "", false);
+    KVUITextPathCtrl::SetFolder(path, "", TextBuffer::Untouched);
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(path->GetValue(), "");
-    KVUITextPathCtrl::SetPath(path, static_cast<const char*>(nullptr), false);
+    KVUITextPathCtrl::SetPath(path, static_cast<const char*>(nullptr), TextBuffer::Untouched);
     EXPECT_EQ(path->GetValue(), "");
 
     auto* label = new wxStaticText(panel_, wxID_ANY, "file", wxDefaultPosition, wxSize(600, -1),
                                    wxST_NO_AUTORESIZE);
-    SetPathToolTip(label, "/a/b.pdf", false);
+    SetPathToolTip(label, "/a/b.pdf", TextBuffer::Untouched);
     EXPECT_EQ(label->GetToolTipText(), "");
     label->SetSize(20, -1);
-    SetPathToolTip(label, "/a/b.pdf", false);
+    SetPathToolTip(label, "/a/b.pdf", TextBuffer::Untouched);
     EXPECT_EQ(label->GetToolTipText(), "/a/b.pdf");
     EXPECT_EQ(label->GetLabel(), "file");
-    SetPathToolTip(label, "", false);
+    SetPathToolTip(label, "", TextBuffer::Untouched);
     EXPECT_EQ(label->GetToolTipText(), "");
 }
 

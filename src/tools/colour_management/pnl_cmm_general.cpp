@@ -88,7 +88,7 @@ void PnlCmmGeneral::ShowValues() {
     m_chkAnnotation->SetValue(model_->annotations);
     m_chkDotArea->SetValue(model_->dotAreaLimit);
     KVUITextPathCtrl::SetPath(m_txtLogFolder, generalWithoutSeparator(model_->logFolder).c_str(),
-                              false);
+                              TextBuffer::Untouched);
     m_choicePaper->SetSelection(model_->paperA4 ? 0 : 1);
     (model_->displayMode == CmmData::kDisplayByte      ? m_radio255
      : model_->displayMode == CmmData::kDisplayPercent ? m_radioPercent
@@ -109,7 +109,8 @@ void PnlCmmGeneral::EnableLogControls() {
 
 bool PnlCmmGeneral::EnterPage() {
     KVUITextPathCtrl::SetPath(m_txtICCFolder,
-                              generalWithoutSeparator(GetICCProfileFolder()).c_str(), false);
+                              generalWithoutSeparator(GetICCProfileFolder()).c_str(),
+                              TextBuffer::Untouched);
     m_txtICCFolder->SetModified(false);
     return true;
 }
@@ -121,7 +122,7 @@ bool PnlCmmGeneral::LeavePage() {
     model_->dotAreaLimit = m_chkDotArea->GetValue();
     model_->paperA4 = m_choicePaper->GetSelection() == 0;
     model_->logDays = m_intDays->GetValue();
-    const std::string folder = KVUITextPathCtrl::GetPath(m_txtLogFolder, false);
+    const std::string folder = KVUITextPathCtrl::GetPath(m_txtLogFolder, TextBuffer::Untouched);
     // SetLogFolder takes an existing folder other than the current one only.
     if (!folder.empty() && WithFolderSeparator(folder) != WithFolderSeparator(model_->logFolder))
         model_->SetLogFolder(folder.c_str());
@@ -140,7 +141,7 @@ void PnlCmmGeneral::OnCheckBox(wxCommandEvent& event) {
 }
 
 void PnlCmmGeneral::TakeICCFolder() {
-    std::string path = KVUITextPathCtrl::GetPath(m_txtICCFolder, false);
+    std::string path = KVUITextPathCtrl::GetPath(m_txtICCFolder, TextBuffer::Untouched);
     for (char& c : path)
         if (c == '\\')
             c = '/';
@@ -149,7 +150,8 @@ void PnlCmmGeneral::TakeICCFolder() {
     if (folder == current)
         return;
     if (path.empty() || !IsExistingFolder(folder.c_str())) {
-        KVUITextPathCtrl::SetPath(m_txtICCFolder, generalWithoutSeparator(current).c_str(), false);
+        KVUITextPathCtrl::SetPath(m_txtICCFolder, generalWithoutSeparator(current).c_str(),
+                                  TextBuffer::Untouched);
     } else {
         SetICCProfileFolder(folder.c_str());
     }

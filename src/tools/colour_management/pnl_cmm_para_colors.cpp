@@ -292,14 +292,14 @@ void PnlCmmParaColors::TransferFromWindow() {
 void PnlCmmParaColors::ShowTargetProfile() {
     const CmmPara* para = model_ ? model_->paraSet() : nullptr;
     const char* name = para ? para->profileNameOf(CmmPara::kOutput) : nullptr;
-    KVUITextPathCtrl::SetFolder(m_txtPressProf, name ? name : "", false);
+    KVUITextPathCtrl::SetFolder(m_txtPressProf, name ? name : "", TextBuffer::Untouched);
     m_txtPressProf->SetModified(false);
 }
 
 bool PnlCmmParaColors::ApplyTargetProfile(bool fromEntry, const std::string& chosen,
                                           bool showMessages) {
     const std::string path =
-        fromEntry ? KVUITextPathCtrl::GetPath(m_txtPressProf, false) : chosen;
+        fromEntry ? KVUITextPathCtrl::GetPath(m_txtPressProf, TextBuffer::Untouched) : chosen;
     if (path.empty())
         return true;
     bool deviceLink = false;
@@ -311,7 +311,7 @@ bool PnlCmmParaColors::ApplyTargetProfile(bool fromEntry, const std::string& cho
                            wxOK | wxICON_ERROR);
         return false;
     }
-    KVUITextPathCtrl::SetFolder(m_txtPressProf, path.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_txtPressProf, path.c_str(), TextBuffer::Untouched);
     m_txtPressProf->SetModified(false);
     // A name the user's folder lacks is the installation's, as CheckProfile found it.
     const FileLookup profiles = ProfileLookup();
@@ -351,7 +351,7 @@ void PnlCmmParaColors::OnCommand(wxCommandEvent& event) {
 
 void PnlCmmParaColors::ChooseTargetProfile() {
     const std::string folder = GetICCProfileFolder();
-    const std::string typed = KVUITextPathCtrl::GetPath(m_txtPressProf, false);
+    const std::string typed = KVUITextPathCtrl::GetPath(m_txtPressProf, TextBuffer::Untouched);
     std::string start = typed.empty()                                      ? folder
                         : ToolEnvironment::Access(typed.c_str(), 0) == 0 ? typed
                                                                            : folder + typed;

@@ -412,11 +412,12 @@ bool PnlCmmParaDevice::ValidateRow(Row& r, bool fromControl, const std::string& 
     int kind = r.checkKind;
     if (fromControl) {
         if (r.entry) {
-            name = KVUITextPathCtrl::GetPath(r.entry, false);
+            name = KVUITextPathCtrl::GetPath(r.entry, TextBuffer::Untouched);
         } else {
             const int selected = r.gray->GetSelection();
             if (selected == 1) {
-                name = KVUITextPathCtrl::GetPath(row(kGroupCMYK, r.column).entry, false);
+                name = KVUITextPathCtrl::GetPath(row(kGroupCMYK, r.column).entry,
+                                                 TextBuffer::Untouched);
                 kind = kDeviceCheckCMYK;
             } else {
                 name = selected == 0 ? r.gray->GetString(0).utf8_string() : std::string();
@@ -607,9 +608,10 @@ bool PnlCmmParaDevice::BrowseProfile(wxButton* button) {
     const std::string folder = iccFolder();
     auto startOf = [this](Row& x) -> std::string {
         if (x.entry)
-            return KVUITextPathCtrl::GetPath(x.entry, false);
+            return KVUITextPathCtrl::GetPath(x.entry, TextBuffer::Untouched);
         if (x.gray->GetSelection() == 1 && x.gray->GetString(0).length() < 2)
-            return KVUITextPathCtrl::GetPath(row(kGroupCMYK, x.column).entry, false);
+            return KVUITextPathCtrl::GetPath(row(kGroupCMYK, x.column).entry,
+                                             TextBuffer::Untouched);
         const std::string item = x.gray->GetStringSelection().utf8_string();
         return item == " " ? std::string() : item;
     };
@@ -656,7 +658,7 @@ bool PnlCmmParaDevice::TakeBrowsedProfile(wxButton* button, const std::string& c
     }
     if (!ValidateRow(*r, false, name, true))
         return false;
-    KVUITextPathCtrl::SetPath(r->entry, name.c_str(), false);
+    KVUITextPathCtrl::SetPath(r->entry, name.c_str(), TextBuffer::Untouched);
     MirrorImageProfile(r->group);
     if (!expanded_[r->group] && r->group == kGroupCMYK && r->column == 0)
         ValidateRow(row(kGroupCMYK, 1), false, name, true);
@@ -671,7 +673,7 @@ void PnlCmmParaDevice::MirrorImageProfile(int group) {
     Row& graphics = row(group, 1);
     if (group != kGroupGray) {
         KVUITextPathCtrl::SetPath(graphics.entry, image.entry->GetValue().utf8_string().c_str(),
-                                  false);
+                                  TextBuffer::Untouched);
         if (group == kGroupCMYK) {
             graphics.intent->Enable(image.intent->IsEnabled());
             graphics.bpc->Enable(image.bpc->IsEnabled());
@@ -692,8 +694,9 @@ void PnlCmmParaDevice::StoreProfiles(int group) {
     CmmPara* para = model_ ? model_->paraSet() : nullptr;
     if (!para)
         return;
-    const std::string image = KVUITextPathCtrl::GetPath(row(group, 0).entry, false);
-    const std::string graphics = KVUITextPathCtrl::GetPath(row(group, 1).entry, false);
+    const std::string image = KVUITextPathCtrl::GetPath(row(group, 0).entry, TextBuffer::Untouched);
+    const std::string graphics =
+        KVUITextPathCtrl::GetPath(row(group, 1).entry, TextBuffer::Untouched);
     const std::string folder = iccFolder();
     if (group == kGroupRGB)
         para->setRGBProfiles(image.c_str(), graphics.c_str(), folder.c_str());
@@ -717,7 +720,7 @@ void PnlCmmParaDevice::ShowStoredProfile(Row& r) {
     const CmmPara* para = model_ ? model_->paraSet() : nullptr;
     const char* name = para ? para->profileNameOf(r.slot) : nullptr;
     if (name && *name && r.entry)
-        KVUITextPathCtrl::SetPath(r.entry, name, false);
+        KVUITextPathCtrl::SetPath(r.entry, name, TextBuffer::Untouched);
     if (r.entry)
         r.entry->SetModified(false);
 }

@@ -135,8 +135,8 @@ void CMPReport::LoadSettings() {
     m_choiceLength->SetSelection(settings.lengthUnit);
     m_choiceResolutionUnit->SetSelection(settings.resolutionUnit);
     m_choicePaper->SetSelection(settings.a4 ? 0 : 1);
-    KVUITextPathCtrl::SetFolder(m_pathFolder, settings.reportFolder.c_str(), false);
-    KVUITextPathCtrl::SetPath(m_pathTemplate, settings.templateFile.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_pathFolder, settings.reportFolder.c_str(), TextBuffer::Untouched);
+    KVUITextPathCtrl::SetPath(m_pathTemplate, settings.templateFile.c_str(), TextBuffer::Untouched);
     m_choicePages->SetSelection(0);
     UpdatePageSelection();
     // The stored paths are shown whole: the fields grow to them (within a screen's reach), by
@@ -218,13 +218,13 @@ void CMPReport::OnTextEvent(wxFocusEvent& event) {
             entry->GetValidator()->TransferToWindow();
         } else if (entry == m_pathFolder || entry == m_pathTemplate) {
             const std::string typed = KVUITextPathCtrl::GetPath(
-                static_cast<KVUITextPathCtrl*>(entry), false);
+                static_cast<KVUITextPathCtrl*>(entry), TextBuffer::Untouched);
             std::string& target =
                 entry == m_pathFolder ? settings.reportFolder : settings.templateFile;
             if (FilePath(typed.c_str()).exists())
                 target = typed;
             else
-                KVUITextPathCtrl::SetFolder(entry, target.c_str(), false);
+                KVUITextPathCtrl::SetFolder(entry, target.c_str(), TextBuffer::Untouched);
         }
         UpdateOK();
     }

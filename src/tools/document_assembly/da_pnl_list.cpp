@@ -580,7 +580,8 @@ void DAPnlList::ShowSelectedPath() {
     if (selected_.size() == 1) {
         DADocPart* part = montage_->Part(selected_[0]);
         if (part && !part->Path().empty()) {
-            KVUITextPathCtrl::SetFolder(m_textPath, part->Path().getUtf8().c_str(), false);
+            KVUITextPathCtrl::SetFolder(m_textPath, part->Path().getUtf8().c_str(),
+                                        TextBuffer::Untouched);
             m_textPath->SetModified(false);
             return;
         }

@@ -143,7 +143,7 @@ void DAPnlList::OnChoice(wxCommandEvent& event) {
 
 void DAPnlList::OnTextEvent(wxFocusEvent& event) {
     if (m_textPath->IsModified() && !selected_.empty()) {
-        const std::string& typed = KVUITextPathCtrl::GetPath(m_textPath, false);
+        const std::string& typed = KVUITextPathCtrl::GetPath(m_textPath, TextBuffer::Untouched);
         FilePath path(typed.c_str());
         if (typed.empty() || !path.exists()) {
             ShowSelectedPath();

@@ -157,9 +157,11 @@ void PnlRepParaDoc::LoadValues() {
     m_valuePdfvtRecords->SetValue(records && records->getInt(0) != 0 ? records->getInt(0) : 1000);
     m_valueFileSize->SetValue(Item(DocSize) ? Item(DocSize)->getInt(0) : 0);
     KVUITextPathCtrl::SetFolder(m_textCreatorPosList,
-                                Item(ProducerIs) ? Item(ProducerIs)->text().c_str() : "", false);
+                                Item(ProducerIs) ? Item(ProducerIs)->text().c_str() : "",
+                                TextBuffer::Untouched);
     KVUITextPathCtrl::SetFolder(m_textCreatorNegList,
-                                Item(ProducerNot) ? Item(ProducerNot)->text().c_str() : "", false);
+                                Item(ProducerNot) ? Item(ProducerNot)->text().c_str() : "",
+                                TextBuffer::Untouched);
     for (wxTextCtrl* t :
          {static_cast<wxTextCtrl*>(m_valuePdfvtRecords), static_cast<wxTextCtrl*>(m_valueFileSize),
           m_textCreatorPosList, m_textCreatorNegList})
@@ -311,7 +313,7 @@ void PnlRepParaPDFX::LoadValues() {
     m_checkCurrentDate->SetValue(Item(XDate) && Item(XDate)->action != 0);
     m_checkZip->SetValue(Item(XFilter) && Item(XFilter)->action != 0);
     KVUITextPathCtrl::SetFolder(m_textIntentIsNot, Item(XOINot) ? Item(XOINot)->text().c_str() : "",
-                                false);
+                                TextBuffer::Untouched);
     m_textIntentIsNot->SetModified(false);
 }
 

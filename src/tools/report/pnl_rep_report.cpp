@@ -139,8 +139,8 @@ wxEND_EVENT_TABLE()
     // The layout made the run button the default: it is so only while the page is current.
     DropPageDefaultButton(m_buttonReport);
 
-    KVUITextPathCtrl::SetFolder(m_textFolder, GetReportDirectory(), false);
-    KVUITextPathCtrl::SetFolder(m_textTemplate, GetReportBackgroundPDF(), false);
+    KVUITextPathCtrl::SetFolder(m_textFolder, GetReportDirectory(), TextBuffer::Untouched);
+    KVUITextPathCtrl::SetFolder(m_textTemplate, GetReportBackgroundPDF(), TextBuffer::Untouched);
     m_checkAttach->SetValue(model_->GetAttach());
     m_checkShowPath->SetValue(model_->GetShowFolder());
     m_checkPreview->SetValue(model_->thumbnail);

@@ -742,7 +742,8 @@ void DlgSpotCTable::OnTextEvent(wxFocusEvent& event) {
     if (entry && entry->IsModified()) {
         const int id = entry->GetId();
         if (id == kNewName) {
-            m_btnSave->Enable(!KVUITextPathCtrl::GetPath(m_textNewName, false).empty());
+            m_btnSave->Enable(
+                !KVUITextPathCtrl::GetPath(m_textNewName, TextBuffer::Untouched).empty());
         } else if (id != kSearch) {
             const std::vector<int> rows = selectedRows();
             if (rows.size() == 1) {
@@ -821,7 +822,7 @@ void DlgSpotCTable::RenameColor(int row) {
 bool DlgSpotCTable::SaveTable() {
     ColorBookList* list = bookList();
     std::string name = mode_ == kColorTableNew
-                           ? KVUITextPathCtrl::GetPath(m_textNewName, false)
+                           ? KVUITextPathCtrl::GetPath(m_textNewName, TextBuffer::Untouched)
                            : m_choiceTable->GetStringSelection().utf8_string();
     if (name.empty()) {
         saved = true;

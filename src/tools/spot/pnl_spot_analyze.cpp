@@ -265,9 +265,9 @@ void PnlSpotAnalyze::UpdatePage(int delta, bool isCurrent) {
 // --- the parts ---
 
 void PnlSpotAnalyze::ShowProfilePath(const std::string& path) {
-    KVUITextPathCtrl::SetFolder(m_txtProfile, path.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_txtProfile, path.c_str(), TextBuffer::Untouched);
     m_txtProfile->SetModified(false);
-    SetPathToolTip(m_txtProfile, path.c_str(), false);
+    SetPathToolTip(m_txtProfile, path.c_str(), TextBuffer::Untouched);
 }
 
 void PnlSpotAnalyze::ShowProfileAndInks() {
@@ -446,7 +446,7 @@ void PnlSpotAnalyze::ExportSelectedColours() {
 void PnlSpotAnalyze::ChoosePressProfiles() {
     if (!model_)
         return;
-    const std::string typed = KVUITextPathCtrl::GetPath(m_txtProfile, false);
+    const std::string typed = KVUITextPathCtrl::GetPath(m_txtProfile, TextBuffer::Untouched);
     std::string start = GetICCProfileFolder();
     if (!typed.empty())
         start = wxFileExists(wxString::FromUTF8(typed)) ? typed : start + typed;
@@ -569,7 +569,7 @@ void PnlSpotAnalyze::OnEntryKillFocus(wxFocusEvent& event) {
     if (source == m_txtProfile) {
         if (!m_txtProfile->IsModified())
             return;
-        const std::string typed = KVUITextPathCtrl::GetPath(m_txtProfile, false);
+        const std::string typed = KVUITextPathCtrl::GetPath(m_txtProfile, TextBuffer::Untouched);
         const std::string old = model_->GetSpotProfile();
         if (typed == old)
             return;

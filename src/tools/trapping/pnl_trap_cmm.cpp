@@ -55,8 +55,8 @@ void PnlTrapCMM::TransferToWindow() {
     m_chkCalGray->SetValue(p->ignoreGray);
     const char* rgb = p->profilePathOf(CmmPara::kRGBImage);
     const char* cmyk = p->profilePathOf(CmmPara::kOutput);
-    KVUITextPathCtrl::SetFolder(m_txtRGB, rgb ? rgb : "", false);
-    KVUITextPathCtrl::SetFolder(m_txtCMYK, cmyk ? cmyk : "", false);
+    KVUITextPathCtrl::SetFolder(m_txtRGB, rgb ? rgb : "", TextBuffer::Untouched);
+    KVUITextPathCtrl::SetFolder(m_txtCMYK, cmyk ? cmyk : "", TextBuffer::Untouched);
 }
 
 void PnlTrapCMM::TransferFromWindow() {
@@ -66,8 +66,8 @@ void PnlTrapCMM::TransferFromWindow() {
     // A name is one of the profile folder's (the user's, then the installation's), as the batch
     // command finds it; a path of either folder keeps its name.
     const FileLookup profiles = ProfileLookup();
-    const std::string rgb = KVUITextPathCtrl::GetPath(m_txtRGB, false);
-    const std::string cmyk = KVUITextPathCtrl::GetPath(m_txtCMYK, false);
+    const std::string rgb = KVUITextPathCtrl::GetPath(m_txtRGB, TextBuffer::Untouched);
+    const std::string cmyk = KVUITextPathCtrl::GetPath(m_txtCMYK, TextBuffer::Untouched);
     p->setRGBProfiles(rgb.c_str(), rgb.c_str(), profiles.userFolder().c_str());
     p->setOutputProfile(cmyk.c_str(), profiles.userFolder().c_str());
     p->findMissingProfilesIn(profiles);
@@ -92,7 +92,7 @@ void PnlTrapCMM::OnBrowse(wxCommandEvent& event) {
     KVUITextPathCtrl* entry = id == 3156 ? m_txtRGB : m_txtCMYK;
     // The browse starts beside the entry's profile, a name found as the run finds it.
     const FileLookup profiles = ProfileLookup();
-    const std::string path = profiles.find(KVUITextPathCtrl::GetPath(entry, false));
+    const std::string path = profiles.find(KVUITextPathCtrl::GetPath(entry, TextBuffer::Untouched));
     std::string folder = profiles.userFolder();
     std::string name;
     if (!path.empty() && ToolEnvironment::Access(path.c_str(), 0) == 0) {
@@ -105,6 +105,6 @@ void PnlTrapCMM::OnBrowse(wxCommandEvent& event) {
     if (file.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(name), &chosen,
                             id == 3156 ? "IDS_Pref_RGBTitle" : "IDS_Pref_TargetTitle", nullptr,
                             wxFD_OPEN) == wxID_OK)
-        KVUITextPathCtrl::SetFolder(entry, chosen.utf8_string().c_str(), false);
+        KVUITextPathCtrl::SetFolder(entry, chosen.utf8_string().c_str(), TextBuffer::Untouched);
     event.Skip();
 }

@@ -74,7 +74,7 @@ void PnlTrapGeneral::TransferToWindow() {
     m_chkWriteLog->SetValue(model_->logOn);
     m_intDays->SetValue(model_->logDays);
     m_chkAnnotation->SetValue(model_->annotations);
-    KVUITextPathCtrl::SetFolder(m_txtLogFolder, model_->logFolder.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_txtLogFolder, model_->logFolder.c_str(), TextBuffer::Untouched);
     m_choicePaper->SetSelection(model_->paperA4 ? 0 : 1);
     m_chkSoften->SetValue(model_->previewCoverage < 100);
     m_choiceTrapWidth->SetSelection(TrapWidthItem(model_->previewWidthScale));
@@ -100,7 +100,7 @@ void PnlTrapGeneral::TransferFromWindow() {
     model_->annotations = m_chkAnnotation->GetValue();
     model_->paperA4 = m_choicePaper->GetSelection() == 0;
     model_->logDays = m_intDays->GetValue();
-    model_->SetLogFolder(KVUITextPathCtrl::GetPath(m_txtLogFolder, false).c_str());
+    model_->SetLogFolder(KVUITextPathCtrl::GetPath(m_txtLogFolder, TextBuffer::Untouched).c_str());
     // A stored opacity or scale that no item shows (50, 250) stays unless the user chose anew.
     if (m_chkSoften->GetValue() != shownSoften_)
         model_->previewCoverage = static_cast<int16_t>(m_chkSoften->GetValue() ? 15 : 100);

@@ -186,7 +186,7 @@ void DlgVersion::InitWindow() {
 }
 
 void DlgVersion::SetFolderText(const std::string& path) {
-    KVUITextPathCtrl::SetPath(m_pathFolder, path.c_str(), false);
+    KVUITextPathCtrl::SetPath(m_pathFolder, path.c_str(), TextBuffer::Untouched);
     int w = 0, h = 0;
     const wxFont font = m_pathFolder->GetFont();
     m_pathFolder->GetTextExtent(versWide(path), &w, &h, nullptr, nullptr, &font);
@@ -523,9 +523,10 @@ void DlgVersion::ReadDetails() {
 void DlgVersion::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case 3701: {
-        wxDirDialog chooser(this, util_.GetText("IDS_VER_SEL_DIR"),
-                            versWide(KVUITextPathCtrl::GetPath(m_pathFolder, false)),
-                            wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
+        wxDirDialog chooser(
+            this, util_.GetText("IDS_VER_SEL_DIR"),
+            versWide(KVUITextPathCtrl::GetPath(m_pathFolder, TextBuffer::Untouched)),
+            wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
         AVWindow modal = AcrobatBeginModal(DialogWxBasic::GetWindowHandle(this));
         const int answer = chooser.ShowModal();
         AcrobatEndModal(modal);
@@ -621,7 +622,7 @@ void DlgVersion::OnTextEvent(wxFocusEvent& event) {
     event.Skip();
     if (event.GetEventObject() != m_pathFolder || !m_pathFolder->IsModified() || !data_)
         return;
-    std::string typed = KVUITextPathCtrl::GetPath(m_pathFolder, false);
+    std::string typed = KVUITextPathCtrl::GetPath(m_pathFolder, TextBuffer::Untouched);
     if (!typed.empty() && typed.back() != '/' && typed.back() != '\\')
         typed += '/';
     if (typed == data_->documentFolder)

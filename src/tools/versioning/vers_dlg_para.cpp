@@ -737,5 +737,5 @@ void VersDlgPara::ShowBaseFileName() {
     std::string name = model_->baseFileName;
     while (!name.empty() && (name.back() == '/' || name.back() == '\\'))
         name.pop_back();
-    KVUITextPathCtrl::SetFolder(m_baseName, name.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_baseName, name.c_str(), TextBuffer::Untouched);
 }

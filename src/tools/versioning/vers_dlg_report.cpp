@@ -67,8 +67,8 @@ void VersDlgReport::LoadSettings() {
     m_choiceLength->SetSelection(data_ ? std::clamp(data_->lengthUnit(), 0, 3) : 0);
     m_choiceResolutionUnit->SetSelection(data_ && data_->resolutionUnit() == 1 ? 1 : 0);
     m_choicePaper->SetSelection(IsVersionReportA4() ? 0 : 1);
-    KVUITextPathCtrl::SetFolder(m_pathFolder, folder_.c_str(), false);
-    KVUITextPathCtrl::SetPath(m_pathTemplate, template_.c_str(), false);
+    KVUITextPathCtrl::SetFolder(m_pathFolder, folder_.c_str(), TextBuffer::Untouched);
+    KVUITextPathCtrl::SetPath(m_pathTemplate, template_.c_str(), TextBuffer::Untouched);
 }
 
 void VersDlgReport::SaveSettings() {
@@ -93,14 +93,14 @@ void VersDlgReport::OnChoice(wxCommandEvent& event) {
 void VersDlgReport::OnTextEvent(wxFocusEvent& event) {
     auto* entry = dynamic_cast<KVUITextPathCtrl*>(event.GetEventObject());
     if (entry == m_pathFolder || entry == m_pathTemplate) {
-        const std::string typed = KVUITextPathCtrl::GetPath(entry, false);
+        const std::string typed = KVUITextPathCtrl::GetPath(entry, TextBuffer::Untouched);
         std::string& target = entry == m_pathFolder ? folder_ : template_;
         if (FilePath(typed.c_str()).exists())
             target = typed;
         else if (entry == m_pathFolder)
-            KVUITextPathCtrl::SetFolder(entry, target.c_str(), false);
+            KVUITextPathCtrl::SetFolder(entry, target.c_str(), TextBuffer::Untouched);
         else
-            KVUITextPathCtrl::SetPath(entry, target.c_str(), false);
+            KVUITextPathCtrl::SetPath(entry, target.c_str(), TextBuffer::Untouched);
     }
     event.Skip();
 }
