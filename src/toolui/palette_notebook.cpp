@@ -41,7 +41,9 @@ void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums) {
     }
 }
 
-void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, bool on, bool& bound) {
+void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, PageChange wanted,
+                           bool& bound) {
+    const bool on = wanted == PageChange::Bound;
     if (on == bound)
         return;
     if (on)

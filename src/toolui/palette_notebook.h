@@ -14,6 +14,10 @@ wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums = false);
 // Grows the notebook to that room and the palette window to what it then needs; never shrinks.
 void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums = false);
 
+// Whether the dialog's page-change handler is to hear the notebook.
+enum class PageChange : bool { Unbound, Bound };
+
 // Binds the dialog's page-change handler to the notebook, or unbinds it; bound keeps the state,
 // so a second call of the same kind does nothing.
-void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, bool on, bool& bound);
+void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, PageChange wanted,
+                           bool& bound);

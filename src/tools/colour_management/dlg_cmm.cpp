@@ -44,7 +44,7 @@ DlgCmm::DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container)
 }
 
 DlgCmm::~DlgCmm() {
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     if (model_ && model_->documentView())
         model_->DetachDocument();
 }
@@ -85,8 +85,8 @@ void DlgCmm::FitNotebook() {
     FitPaletteNotebook(m_notebook);
 }
 
-void DlgCmm::BindPageChange(bool on) {
-    BindPalettePageChange(m_notebook, this, on, bound_);
+void DlgCmm::BindPageChange(PageChange wanted) {
+    BindPalettePageChange(m_notebook, this, wanted, bound_);
 }
 
 bool DlgCmm::EnterPage() {
@@ -104,14 +104,14 @@ bool DlgCmm::EnterPage() {
     EnablePageViewInput(true);
     EnablePageViewDrawing(true);
     ShowPage(-1);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
     return true;
 }
 
 bool DlgCmm::LeavePage() {
     CmmData* model = GetData();
     AVDoc doc = model->documentView();
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     LeaveCurrentPage();
     UnregisterNotifications();
     EnablePageViewInput(false);
@@ -130,10 +130,10 @@ void DlgCmm::UpdateTitle() {
 
 void DlgCmm::OnDocActivated(AVDoc doc) {
     DialogCommon::OnDocActivated(doc);
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     SetSelection(kPagesPage);
     ShowPage(kPagesPage);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
 }
 
 void DlgCmm::OnDraw(AVPageView pageView, const AVDevRect*) {
@@ -159,10 +159,10 @@ bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
     if (shown == object_) {
         object_->Refresh(true);
     } else {
-        BindPageChange(false);
+        BindPageChange(PageChange::Unbound);
         SetSelection(kObjectPage);
         ShowPage(kObjectPage);
-        BindPageChange(true);
+        BindPageChange(PageChange::Bound);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "base/object.h"
 #include "tools/colour_management/rc_cmm_main.h"
 #include "toolui/dialog_common.h"
+#include "toolui/palette_notebook.h"
 
 class CmmData;
 class wxAuiNotebook;
@@ -50,7 +51,7 @@ private:
     void CreatePages();
     // The notebook's least size from its pages' (wxAuiNotebook asks none of them).
     void FitNotebook();
-    void BindPageChange(bool on);
+    void BindPageChange(PageChange wanted);
 
     ObjRef<CmmData> model_;
     PnlCmmPages* pages_ = nullptr;

@@ -89,7 +89,7 @@ DlgOptimize::DlgOptimize(ToolRunContext* context, wxWindow* parent, wxSizer* con
 
 DlgOptimize::~DlgOptimize() {
     PopTBEvtHandlers(this);
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     if (m_data && m_data->documentView())
         m_data->DetachDocument();
 }
@@ -167,8 +167,8 @@ void DlgOptimize::FitToPages() {
     }
 }
 
-void DlgOptimize::BindPageChange(bool on) {
-    BindPalettePageChange(m_notebook, this, on, m_pageChangeBound);
+void DlgOptimize::BindPageChange(PageChange wanted) {
+    BindPalettePageChange(m_notebook, this, wanted, m_pageChangeBound);
 }
 
 bool DlgOptimize::EnterPage() {
@@ -182,12 +182,12 @@ bool DlgOptimize::EnterPage() {
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
     return true;
 }
 
 bool DlgOptimize::LeavePage() {
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     UnregisterNotifications();
     EnablePageViewInput(false);
     LeaveCurrentPage();

@@ -12,6 +12,7 @@
 #include "pdf/doc/optimize_para.h"
 #include "tools/optimise/rc_opti_main.h"
 #include "toolui/dialog_common.h"
+#include "toolui/palette_notebook.h"
 
 class OptimizeData;
 class PnlOptiDoc;
@@ -71,7 +72,7 @@ private:
     void ShowPagesData();
     void TakeSavedPara();
     void RefreshPageRange(int mode);
-    void BindPageChange(bool on);
+    void BindPageChange(PageChange wanted);
 
     ObjRef<OptimizeData> m_data;
     std::unique_ptr<OptimizePara> m_savedPara;

@@ -49,7 +49,7 @@ DlgReport::DlgReport(ToolRunContext* context, wxWindow* parent, wxSizer* contain
 }
 
 DlgReport::~DlgReport() {
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     if (model_ && model_->documentView())
         model_->DetachDocument();
     // The pages go with the notebook; the model outlives them.
@@ -83,8 +83,8 @@ void DlgReport::FitNotebook() {
     FitPaletteNotebook(m_bookPages, true);
 }
 
-void DlgReport::BindPageChange(bool on) {
-    BindPalettePageChange(m_bookPages, this, on, bound_);
+void DlgReport::BindPageChange(PageChange wanted) {
+    BindPalettePageChange(m_bookPages, this, wanted, bound_);
 }
 
 void DlgReport::SelectPage() {
@@ -112,15 +112,15 @@ bool DlgReport::EnterPage() {
     RegisterNotifications();
     EnablePageViewInput(true);
     // The pages are left and entered by SelectPage itself here, not by the notebook's event.
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     SelectPage();
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
     return true;
 }
 
 bool DlgReport::LeavePage() {
     AVDoc doc = model_->documentView();
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     LeaveCurrentPage();
     UnregisterNotifications();
     EnablePageViewInput(false);
@@ -136,9 +136,9 @@ void DlgReport::UpdateTitle() {
 
 void DlgReport::OnDocActivated(AVDoc doc) {
     DialogCommon::OnDocActivated(doc);
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     SelectPage();
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
 }
 
 int DlgReport::GetInformerVersion(_t_AVDoc* doc) {

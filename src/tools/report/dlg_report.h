@@ -8,6 +8,7 @@
 #include "base/object.h"
 #include "tools/report/rc_rep_main.h"
 #include "toolui/dialog_common.h"
+#include "toolui/palette_notebook.h"
 
 class PnlRepGeneral;
 class PnlRepHistory;
@@ -41,7 +42,7 @@ private:
     void CreatePages();
     // The navigator for a document with a stored report, else the report page in its place.
     void SelectPage();
-    void BindPageChange(bool on);
+    void BindPageChange(PageChange wanted);
     // The notebook's least size from its pages' (wxAuiNotebook asks none of them).
     void FitNotebook();
 

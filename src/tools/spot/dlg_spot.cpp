@@ -44,7 +44,7 @@ DlgSpot::DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container)
 }
 
 DlgSpot::~DlgSpot() {
-    BindPalettePageChange(m_notebook, this, false, pageChangeBound_);
+    BindPalettePageChange(m_notebook, this, PageChange::Unbound, pageChangeBound_);
     if (model_ && model_->documentView())
         model_->DetachDocument();
 }
@@ -91,14 +91,14 @@ bool DlgSpot::EnterPage() {
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);
-    BindPalettePageChange(m_notebook, this, true, pageChangeBound_);
+    BindPalettePageChange(m_notebook, this, PageChange::Bound, pageChangeBound_);
     return true;
 }
 
 bool DlgSpot::LeavePage() {
     SpotData* model = GetData();
     AVDoc doc = model->documentView();
-    BindPalettePageChange(m_notebook, this, false, pageChangeBound_);
+    BindPalettePageChange(m_notebook, this, PageChange::Unbound, pageChangeBound_);
     UnregisterNotifications();
     EnablePageViewInput(false);
     LeaveCurrentPage();

@@ -45,7 +45,7 @@ DlgTrap::DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, 
 }
 
 DlgTrap::~DlgTrap() {
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     if (model_ && model_->documentView())
         model_->DetachDocument();
 }
@@ -86,14 +86,14 @@ void DlgTrap::FitNotebook() {
     FitPaletteNotebook(m_notebook);
 }
 
-void DlgTrap::BindPageChange(bool on) {
-    BindPalettePageChange(m_notebook, this, on, bound_);
+void DlgTrap::BindPageChange(PageChange wanted) {
+    BindPalettePageChange(m_notebook, this, wanted, bound_);
 }
 
 bool DlgTrap::EnterPage() {
     TrapData* model = GetData();
     if (!model->documentView()) {
-        BindPageChange(false);
+        BindPageChange(PageChange::Unbound);
         SetSelection(kAutomaticPage);
         ShowBusyCursor(true);
         if (CurrentDocument()) {
@@ -105,14 +105,14 @@ bool DlgTrap::EnterPage() {
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
     return true;
 }
 
 bool DlgTrap::LeavePage() {
     TrapData* model = GetData();
     AVDoc doc = model->documentView();
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     UnregisterNotifications();
     EnablePageViewInput(false);
     LeaveCurrentPage();
@@ -128,17 +128,17 @@ void DlgTrap::UpdateTitle() {
 
 void DlgTrap::OnDocActivated(AVDoc doc) {
     DialogCommon::OnDocActivated(doc);
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     SetSelection(kAutomaticPage);
     ShowPage(kAutomaticPage);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
 }
 
 void DlgTrap::OnDocDidClose(AVDoc doc) {
     DialogCommon::OnDocDidClose(doc);
-    BindPageChange(false);
+    BindPageChange(PageChange::Unbound);
     SetSelection(kAutomaticPage);
-    BindPageChange(true);
+    BindPageChange(PageChange::Bound);
 }
 
 void DlgTrap::LeaveEditPage() {

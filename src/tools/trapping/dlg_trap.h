@@ -6,6 +6,7 @@
 #include "base/object.h"
 #include "tools/trapping/rc_trap_main.h"
 #include "toolui/dialog_common.h"
+#include "toolui/palette_notebook.h"
 
 class PnlTrapAuto;
 class PnlTrapCMM;
@@ -56,7 +57,7 @@ public:
 private:
     void CreatePages();
     void FitNotebook();
-    void BindPageChange(bool on);
+    void BindPageChange(PageChange wanted);
     void LeaveEditPage();
 
     ObjRef<TrapData> model_;
