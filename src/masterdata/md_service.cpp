@@ -167,10 +167,13 @@ public:
                 return failed(soap_.createErrorInfo());
         }
     }
-    void logSucceeded(bool preparing) {
+    // What follows the successful call: nothing, or building the result from the answer.
+    enum class Next : bool { Done, PrepareResult };
+    void logSucceeded(Next next) {
         DBG_TRACE(DBG::LEVEL_DEBUG, name_,
-                  "remote call succeeded (" << (t1_ - t0_) << " ms)"
-                                            << (preparing ? ", preparing result" : ""));
+                  "remote call succeeded ("
+                      << (t1_ - t0_) << " ms)"
+                      << (next == Next::PrepareResult ? ", preparing result" : ""));
     }
     void logPrepared() {
         DBG_TRACE(DBG::LEVEL_DEBUG, name_, "result prepared in " << (ticks() - t1_) << " ms.");
@@ -260,7 +263,7 @@ MDS_SERVICE_ERROR MDService::logon(const std::string& userName, const std::strin
                   return MDS::soap_call_impl__logonMDS(s, address.c_str(), "", &infoBin,
                                                        text(userName), text(password), out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         if (!out.logonMDSReturn || !out.logonMDSReturn->__ptr)
             return MDS_SERVICE_ERROR(3, "The server answered the logon without a session ticket");
         m_sessionTicket.assign(reinterpret_cast<const char*>(out.logonMDSReturn->__ptr),
@@ -302,7 +305,7 @@ MDS_SERVICE_ERROR MDService::getVersion(int& version) {
               true, MDSRepeat::Always, [&](soap* s) {
                   return MDS::soap_call_impl__getVersion(s, address.c_str(), "", out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         version = out.getVersionReturn;
     }
     return f.result;
@@ -325,7 +328,7 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, MDDataPtr& it
                   return MDS::soap_call_impl__create(s, address.c_str(), "", text(dataTypeID),
                                                      text(version), &ticket, out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         item = out.createReturn ? MDDataFactory::getInstance()->createMDData(
                                       this, toXMLDataRecord(*out.createReturn))
                                 : MDDataPtr();
@@ -354,7 +357,7 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
                   return MDS::soap_call_impl__createMultiple(
                       s, address.c_str(), "", text(dataTypeID), text(version), count, &ticket, out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         appendItems(this, out.createMultipleReturn, items);
         f.logPrepared();
     }
@@ -381,7 +384,7 @@ MDS_SERVICE_ERROR MDService::copy(const MDDataPtr& source, MDDataPtr& copy) {
                   return MDS::soap_call_impl__copy(s, address.c_str(), "", &sourceXMLData, &ticket,
                                                    out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         copy =
             out.copyReturn
                 ? MDDataFactory::getInstance()->createMDData(this, toXMLDataRecord(*out.copyReturn))
@@ -408,7 +411,7 @@ MDS_SERVICE_ERROR MDService::update(MDData* data) {
                   return MDS::soap_call_impl__updateOne(s, address.c_str(), "", &xmlData, &ticket,
                                                         out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         if (out.updateOneReturn && data)
             data->setXMLData(toXMLDataRecord(*out.updateOneReturn));
         else if (!out.updateOneReturn)
@@ -438,7 +441,7 @@ MDS_SERVICE_ERROR MDService::update(const std::vector<MDDataPtr>& items) {
               true, MDSRepeat::Always, [&](soap* s) {
                   return MDS::soap_call_impl__update(s, address.c_str(), "", &array, &ticket, out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         if (out.updateReturn && out.updateReturn->__ptr) {
             const std::size_t n =
                 std::min(items.size(), static_cast<std::size_t>(out.updateReturn->__size));
@@ -467,7 +470,7 @@ MDS_SERVICE_ERROR MDService::remove(const std::vector<MDDataPtr>& items) {
               false, MDSRepeat::Always, [&](soap* s) {
                   return MDS::soap_call_impl__remove(s, address.c_str(), "", &array, &ticket, out);
               }))
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
     return f.result;
 }
 
@@ -489,7 +492,7 @@ MDS_SERVICE_ERROR MDService::remove(MDDataPtr& item) {
                   return MDS::soap_call_impl__removeOne(s, address.c_str(), "", &data, &ticket,
                                                         out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         item.reset();
     }
     return f.result;
@@ -525,7 +528,7 @@ MDS_SERVICE_ERROR runQuery(const char* name, const std::string& address,
                 return call(s, address.c_str(), text(dataTypeID), text(version), &q, &ticket, out);
             },
             false)) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         prepare(out);
         f.logPrepared();
     }
@@ -604,7 +607,7 @@ MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const st
                                                           text(version), text(idList), &ticket,
                                                           out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         appendItems(this, out.getByIDListReturn, results);
         f.logPrepared();
     }
@@ -628,7 +631,7 @@ MDS_SERVICE_ERROR MDService::getByID(const std::string& dataTypeID, const std::s
                   return MDS::soap_call_impl__getByID(s, address.c_str(), "", text(dataTypeID),
                                                       text(version), text(id), &ticket, out);
               })) {
-        f.logSucceeded(true);
+        f.logSucceeded(CallFrame::Next::PrepareResult);
         data = out.getByIDReturn ? MDDataFactory::getInstance()->createMDData(
                                        this, toXMLDataRecord(*out.getByIDReturn))
                                  : MDDataPtr();
@@ -731,7 +734,7 @@ MDS_SERVICE_ERROR MDService::shutdown(const std::string& comment, std::int64_t t
                   return MDS::soap_call_impl__shutdown(s, address.c_str(), "", &ticket,
                                                        text(comment), time, out);
               }))
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
     return f.result;
 }
 
@@ -749,7 +752,7 @@ MDS_SERVICE_ERROR MDService::getServiceStatus(std::string& status) {
                   return MDS::soap_call_impl__getServiceStatus(s, address.c_str(), "", &ticket,
                                                                out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         status = copyText(out.getServiceStatusReturn);
     }
     return f.result;
@@ -773,7 +776,7 @@ MDS_SERVICE_ERROR MDService::getChangeCount(const std::string& dataTypeID, const
                                                              text(dataTypeID), text(version),
                                                              text(id), &ticket, out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         count = out.getChangeCountReturn;
     }
     return f.result;
@@ -795,7 +798,7 @@ MDS_SERVICE_ERROR MDService::checkUser(const std::string& userName,
                   return MDS::soap_call_impl__checkUser(s, address.c_str(), "", text(userName),
                                                         text(clearTextPassword), &ticket, out);
               })) {
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
         valid = out.checkUserReturn;
     }
     return f.result;
@@ -818,7 +821,7 @@ MDS_SERVICE_ERROR MDService::changeUserPassword(const std::string& userName,
                       s, address.c_str(), "", text(userName), text(newClearTextPassword), &ticket,
                       out);
               }))
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
     return f.result;
 }
 
@@ -838,7 +841,7 @@ MDS_SERVICE_ERROR MDService::lockServer() {
                   return MDSManagement::soap_call_impl__lockServer(s, address.c_str(), "", &ticket,
                                                                    out);
               }))
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
     return f.result;
 }
 
@@ -858,7 +861,7 @@ MDS_SERVICE_ERROR MDService::unlockServer() {
                   return MDSManagement::soap_call_impl__unlockServer(s, address.c_str(), "",
                                                                      &ticket, out);
               }))
-        f.logSucceeded(false);
+        f.logSucceeded(CallFrame::Next::Done);
     return f.result;
 }
 
