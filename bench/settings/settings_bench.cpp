@@ -153,7 +153,7 @@ void BM_ColorTablesFirstLoad(benchmark::State& state) {
         colours = 0;
         for (int i = 0; list && i < list->count(); ++i)
             colours += list->at(i)->colorCount();
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         WriteSettings();
     }
     if (colours != kTables * kColours)

@@ -243,6 +243,6 @@ bool ImExData::Import(ToolRunContext* context) {
     const bool ok = CopySetFolders(source, ToolEnvironment::Get()->UserDataFolder(), context);
     lastCopy_.folder = source;
     if (ok && colourTables)
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
     return ok;
 }

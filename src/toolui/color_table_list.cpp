@@ -193,8 +193,8 @@ void WriteColorTableSettings() {
     out.Write(colorTableConfigPath().c_str());
 }
 
-void ReleaseColorTableList(bool write) {
-    if (write && g_colorTables) {
+void ReleaseColorTableList(ColorTableSettings kept) {
+    if (kept == ColorTableSettings::Written && g_colorTables) {
         // A pool changed since the list was read: its order says nothing about the new pool.
         const char* value = nullptr;
         ConfigFile* settings = GlobalSettings();

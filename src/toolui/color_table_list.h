@@ -24,9 +24,10 @@ bool IsMasterDataColorPool();
 ColorBookList* GetColorTableList();
 // Writes the order, use flags and list flags of the pool's list to "ColorTable21.prefs".
 void WriteColorTableSettings();
-// Deletes the list and forgets the pool; with write, first stores its settings unless the
+// Deletes the list and forgets the pool; with Written, first stores its settings unless the
 // settings now name another pool than the one it was read from.
-void ReleaseColorTableList(bool write);
+enum class ColorTableSettings : bool { Discarded, Written };
+void ReleaseColorTableList(ColorTableSettings kept);
 // An existing folder becomes the pool ("COL_POOL", removed for the default folder); the list is
 // read afresh from it at its next use.
 void SetColorPoolSetting(const char* path);

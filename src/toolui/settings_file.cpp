@@ -165,7 +165,7 @@ bool ReadSettings(const char* name) {
 
 void WriteSettings() {
     CloseMasterData();
-    ReleaseColorTableList(true);
+    ReleaseColorTableList(ColorTableSettings::Written);
     // The import settings of a fresh installation alone do not make a settings file.
     const bool keys = g_settingsFile && (g_settingsFile->Count() > 0 || !CFF2SettingsAreDefault());
     SaveCFF2Settings(g_settingsFile.get());

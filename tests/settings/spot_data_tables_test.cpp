@@ -74,7 +74,7 @@ int spotTablesIndex(const char* fileName) {
 TEST(SpotDataTables, DuplicatesRenamesAndMovesWorkOnThePoolFiles) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
     const fs::path pool = settings.user() / "ColorTables";
     spotTablesWrite(pool, "Brand", "Brand");
     spotTablesWrite(pool, "Brand_1", "Brand one");
@@ -119,13 +119,13 @@ TEST(SpotDataTables, DuplicatesRenamesAndMovesWorkOnThePoolFiles) {
     ASSERT_TRUE(model.DeleteTable(0));
     EXPECT_FALSE(fs::exists(pool / "Renamed"));
     EXPECT_EQ(spotTablesIndex("Renamed"), -1);
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
 }
 
 TEST(SpotDataTables, APoolBelowMasterDataIsNeverTouched) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
     const fs::path pool = settings.user() / "Master Data" / "Tables";
     spotTablesWrite(pool, "Brand", "Brand");
     SetColorPoolSetting(pool.c_str());
@@ -139,7 +139,7 @@ TEST(SpotDataTables, APoolBelowMasterDataIsNeverTouched) {
     for (const auto& e : fs::directory_iterator(pool))
         files.push_back(e.path().filename().string());
     EXPECT_EQ(files, (std::vector<std::string>{"Brand"}));
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
 }
 
 TEST(SpotDataTables, TheCFF2ExportWritesTheMarkedDieLines) {

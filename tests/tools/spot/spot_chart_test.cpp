@@ -96,11 +96,11 @@ public:
         fs::create_directories(user_.path() / "Config");
         ReadSettings("Folioprep21.prefs");
         spottest::installPressProfile();
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         const fs::path pool(GetColorPoolFolder());
         fs::create_directories(pool);
         fptest::writeFile(pool / "Chart", chartXml());
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         EXPECT_TRUE(settingstest::makeNumberedPages(job, 1));
         view = std::make_unique<settingstest::HostView>(job);
         attached = model.AttachDocument(&run, view->view());
@@ -118,7 +118,7 @@ public:
         PnlSpotTable::SetSeams(nullptr, nullptr);
         model.DetachDocument();
         view.reset();
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         WriteSettings();
     }
     // The chart of the table through the page's button and the chart dialog's Save As.

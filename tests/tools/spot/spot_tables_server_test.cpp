@@ -198,7 +198,7 @@ public:
         fs::create_directories(user_.path() / "Config");
         ReadSettings("Folioprep21.prefs");
         CloseMasterData();
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         GlobalSettings()->SetString("PRTSER", "127.0.0.1");
         GlobalSettings()->SetLong("MDSUSE", serverUsed ? 1 : 0);
         pool = fs::path(GetColorPoolFolder());
@@ -228,7 +228,7 @@ public:
         model.DetachDocument();
         view.reset();
         CloseMasterData();
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         GlobalSettings()->SetLong("MDSUSE", 0);
         WriteSettings();
     }

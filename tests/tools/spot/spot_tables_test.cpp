@@ -56,13 +56,13 @@ public:
         LoadStringTable("ENU");
         fs::create_directories(user_.path() / "Config");
         ReadSettings("Folioprep21.prefs");
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         pool = fs::path(GetColorPoolFolder());
         fs::create_directories(pool);
         int n = 1;
         for (const char* name : {"A", "B", "C", "D", "E"})
             tablesWrite(pool, name, name, n++);
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
     }
     ~TablesSetup() {
         if (dialog) {
@@ -71,7 +71,7 @@ public:
             fptest::pumpWindows();
         }
         PnlSpotTable::SetSeams(nullptr, nullptr);
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         WriteSettings();
     }
     PnlSpotTable* open() {
@@ -105,7 +105,7 @@ public:
     }
     // The order and use flags as the list reads them back from "ColorTable21.prefs".
     std::string stored() {
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         ColorBookList* list = GetColorTableList();
         std::string out;
         for (int i = 0; list && i < list->count(); ++i)
@@ -474,7 +474,7 @@ TEST(SpotTables, APoolBelowMasterDataIsNeverWritten) {
     tablesWrite(master, "Served", "Served", 2);
     tablesWrite(master, "Other", "Other", 1);
     SetColorPoolSetting(master.c_str());
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
     ASSERT_EQ(fs::path(GetColorPoolFolder()), master / "");
     auto files = [&] {
         std::string out;

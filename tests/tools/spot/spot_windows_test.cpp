@@ -174,13 +174,13 @@ int spotWinEntry(const char* fileName) {
 class SpotEditorSetup : public SpotWinSetup {
 public:
     SpotEditorSetup() : SpotWinSetup({}) {
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
         pool = fs::path(GetColorPoolFolder());
         spotWinTable(pool, "Brand", "Brand", {"Red 1", "Blue 2", "Green 3", "Grey 4", "Rose 12"});
         spotWinTable(pool, "Other", "Other", {"Gold"});
-        ReleaseColorTableList(false);
+        ReleaseColorTableList(ColorTableSettings::Discarded);
     }
-    ~SpotEditorSetup() { ReleaseColorTableList(false); }
+    ~SpotEditorSetup() { ReleaseColorTableList(ColorTableSettings::Discarded); }
     fs::path pool;
     SpotData model;
 };
@@ -494,7 +494,7 @@ TEST(SpotWindows, HostileTableNamesAndAnOccupiedInvalidTargetChangeNoFile) {
                       "<Color Name=\"Gold\" CMYK=\"0 0.2 0.8 0.1\"/>\n</ColorTable>\n");
     fptest::writeFile(s.pool / "Junk", "no colour table\n");
     fptest::writeFile(s.pool / "Junk.invalid", "set aside before\n");
-    ReleaseColorTableList(false);
+    ReleaseColorTableList(ColorTableSettings::Discarded);
     const fs::path root = s.pool.parent_path();
     const auto before = spotWinFiles(root);
     std::vector<std::string> messages;
