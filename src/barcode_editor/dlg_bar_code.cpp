@@ -533,11 +533,12 @@ void DlgBarCode::SetPickedColor(const MarkColor& color, int target) {
     int code = 0;
     switch (target) {
     case 0:
-        current_->SetBarColor(color, !color.IsEmpty());
+        current_->SetBarColor(color, color.IsEmpty() ? BarcodeData::Overprint::Off
+                                                     : BarcodeData::Overprint::On);
         code = 40;
         break;
     case 1:
-        current_->SetBackgroundColor(color, false);
+        current_->SetBackgroundColor(color, BarcodeData::Overprint::Off);
         code = 43;
         break;
     case 2:

@@ -298,14 +298,15 @@ void DlgColor::SetBarcode(BarcodeData* mark) {
     // What the validation changed goes back into the mark.
     const MarkColor bar = colorMarkOf(bar_, true);
     if (!colorSameAsShown(bar, mark->GetBarColor()))
-        mark->SetBarColor(bar, !bar.IsEmpty());
+        mark->SetBarColor(bar,
+                          bar.IsEmpty() ? BarcodeData::Overprint::Off : BarcodeData::Overprint::On);
     const MarkColor text = colorMarkOf(text_, true);
     if (!colorSameAsShown(text, mark->GetTextColor()))
         mark->SetTextColor(text);
     MarkColor background = colorMarkOf(background_, true);
     background.setTransparent(background_.markFlag);
     if (!colorSameAsShown(background, mark->GetBackgroundColor()))
-        mark->SetBackgroundColor(background, false);
+        mark->SetBackgroundColor(background, BarcodeData::Overprint::Off);
 
     const bool elementColors = mark->CountBarColors() != 0;
     const bool barEmpty = mark->GetBarColor().IsEmpty();
@@ -453,11 +454,11 @@ void DlgColor::OnBarChoice(const wxString& item) {
     const bool follows = TextFollowsBar();
     const bool device = colorDeviceMode();
     if (item == util_.GetText("IDS_DLG_COL_KNOCKOUT")) {
-        mark_->SetBarColor(colorKnockout(), false);
+        mark_->SetBarColor(colorKnockout(), BarcodeData::Overprint::Off);
         EnableTextControls(false);
     } else if (item == util_.GetText("IDS_DLG_USERDEFINED")) {
         bar_.name.clear();
-        mark_->SetBarColor(colorMarkOf(bar_, false), true);
+        mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
         if (follows) {
             SelectColor(bar_, m_choiceText);
             text_ = bar_;
@@ -466,7 +467,7 @@ void DlgColor::OnBarChoice(const wxString& item) {
     } else if (item == util_.GetText("IDS_BUTT_NEW_PT") || IsGlobalItem(item)) {
         const bool ok = IsGlobalItem(item) ? PickGlobalColor(bar_) : NewColor(bar_);
         if (ok) {
-            mark_->SetBarColor(colorMarkOf(bar_, false), true);
+            mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
             if (follows) {
                 m_choiceText->SetStringSelection(InkEntryText(bar_.name));
                 text_ = bar_;
@@ -477,7 +478,7 @@ void DlgColor::OnBarChoice(const wxString& item) {
             return;
     } else if (const ColorEntry* e = FindEntry(item)) {
         bar_ = *e;
-        mark_->SetBarColor(colorMarkOf(bar_, false), true);
+        mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
         if (!device)
             EnableTextControls(true);
         if (follows) {
@@ -554,7 +555,7 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
             background_ = *e;
             background = colorMarkOf(background_, false);
         }
-        mark_->SetBackgroundColor(background, false);
+        mark_->SetBackgroundColor(background, BarcodeData::Overprint::Off);
         send(L"BarcodeDataChanged", 0, 43);
         return;
     }
@@ -574,13 +575,13 @@ void DlgColor::OnDialogButton(int id) {
         const MarkColor c = colorMarkOf(entry, true);
         int code = 43;
         if (id == 1046) {
-            mark_->SetBarColor(c, true);
+            mark_->SetBarColor(c, BarcodeData::Overprint::On);
             code = 40;
         } else if (id == 1049) {
             mark_->SetTextColor(c);
             code = 41;
         } else {
-            mark_->SetBackgroundColor(c, false);
+            mark_->SetBackgroundColor(c, BarcodeData::Overprint::Off);
         }
         entry.name = ColorEntryName(c.GetName());
         SelectColor(entry, choice);

@@ -485,17 +485,17 @@ std::string BarcodeData::GetTypeName() const {
 
 // Colours ---------------------------------------------------------------------------------------
 
-void BarcodeData::SetBarColor(const MarkColor& color, bool overprint) {
+void BarcodeData::SetBarColor(const MarkColor& color, Overprint overprint) {
     if (textColor_.IsEqual(barColor_) || color.IsEmpty())
         textColor_ = color;
     barColor_ = color;
-    barOverprint_ = overprint;
+    barOverprint_ = overprint == Overprint::On;
     ResetBarColors();
 }
 
-void BarcodeData::SetBackgroundColor(const MarkColor& color, bool overprint) {
+void BarcodeData::SetBackgroundColor(const MarkColor& color, Overprint overprint) {
     backgroundColor_ = color;
-    backgroundOverprint_ = overprint;
+    backgroundOverprint_ = overprint == Overprint::On;
 }
 
 // Equality and variable data ----------------------------------------------------------------------

@@ -24,6 +24,9 @@ bool ContainsPlaceholderStart(const char* text);
 
 class BarcodeData : public Object {
 public:
+    // Whether the bars (or the ground) print over what lies below or knock it out.
+    enum class Overprint : bool { Off, On };
+
     // Texts of the shared UTF-16 buffers hold at most this many units plus the terminator.
     static constexpr int kWideBufferSize = 8192;
 
@@ -242,8 +245,8 @@ public:
     void SetMarginIndicator(bool on) { marginIndicator_ = on; }
     void SetRoundToResolution(bool on);
     void SetResolution(double dpi);
-    void SetBarColor(const MarkColor& color, bool overprint);
-    void SetBackgroundColor(const MarkColor& color, bool overprint);
+    void SetBarColor(const MarkColor& color, Overprint overprint);
+    void SetBackgroundColor(const MarkColor& color, Overprint overprint);
     void SetTextColor(const MarkColor& color) { textColor_ = color; }
     void SetBodyColor(const MarkColor& color) { bodyColor_ = color; }
     void CopyFont(const BarcodeData& other) { font_.Assign(other.font_); }
@@ -277,8 +280,8 @@ public:
     const MarkColor& GetBackgroundColor() const { return backgroundColor_; }
     const MarkColor& GetTextColor() const { return textColor_; }
     const MarkColor& GetBodyColor() const { return bodyColor_; }
-    bool GetBarOverprint() const { return barOverprint_; }
-    bool GetBackgroundOverprint() const { return backgroundOverprint_; }
+    Overprint GetBarOverprint() const { return Overprint{barOverprint_}; }
+    Overprint GetBackgroundOverprint() const { return Overprint{backgroundOverprint_}; }
     bool GetRoundToResolution() const { return roundToResolution_; }
     int GetResolution() const { return resolution_; }
     int GetHorizontalAlignment() const { return hAlign_; }

@@ -520,8 +520,9 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
     if (!buf.ensureRoom(128))
         return false;
     const char* name = front ? "fgs" : "bgs";
-    const bool overprint = front ? data_->GetBarOverprint() && data_->GetBodyColor().transparent()
-                                 : data_->GetBackgroundOverprint();
+    const bool overprint = front ? data_->GetBarOverprint() == BarcodeData::Overprint::On &&
+                                       data_->GetBodyColor().transparent()
+                                 : data_->GetBackgroundOverprint() == BarcodeData::Overprint::On;
     DURING
     CosDoc cos = tool.getCosDoc();
     // The ground always states its overprint (a white ground that overprinted would vanish).

@@ -807,10 +807,10 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
                 MarkColor none;
                 none.setTransparent(true);
                 symbol->SetBodyColor(none);
-                symbol->SetBarColor(bars, true);
+                symbol->SetBarColor(bars, BarcodeData::Overprint::On);
                 symbol->SetTextColor(bars);
                 if (k > 0)
-                    symbol->SetBackgroundColor(none, true);
+                    symbol->SetBackgroundColor(none, BarcodeData::Overprint::On);
             }
             std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(symbol.get()));
             if (!generator ||

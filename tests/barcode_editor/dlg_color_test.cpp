@@ -226,30 +226,40 @@ TEST_F(DlgColorTest, TheMarksColoursAreMirroredAndCorrectedAgainstTheList) {
     };
     const Case cases[] = {
         {"a bar ink not in the list becomes the list's default ink, in the mark too", 6,
-         [](BarcodeData& b) { b.SetBarColor(colorNamed("Gone Ink", 0.7), true); },
+         [](BarcodeData& b) {
+             b.SetBarColor(colorNamed("Gone Ink", 0.7), BarcodeData::Overprint::On);
+         },
          [](ColorPage& q) {
              EXPECT_STREQ(q.data->GetBarColor().GetName(), "Black");
              EXPECT_DOUBLE_EQ(q.data->GetBarColor().black(), 1);
              EXPECT_EQ(q.page->m_choiceBar->GetStringSelection(), "Black");
          }},
         {"a background ink not in the list becomes knockout", 6,
-         [](BarcodeData& b) { b.SetBackgroundColor(colorNamed("Gone Ink", 0.3), false); },
+         [](BarcodeData& b) {
+             b.SetBackgroundColor(colorNamed("Gone Ink", 0.3), BarcodeData::Overprint::Off);
+         },
          [](ColorPage& q) {
              EXPECT_TRUE(q.data->GetBackgroundColor().IsEmpty());
              EXPECT_EQ(q.page->m_choiceBackground->GetStringSelection(),
                        q.text("IDS_DLG_COL_KNOCKOUT"));
          }},
         {"the CMYK mix is never replaced", 6,
-         [](BarcodeData& b) { b.SetBarColor(colorNamed("CMYK mix", 0.4), true); },
+         [](BarcodeData& b) {
+             b.SetBarColor(colorNamed("CMYK mix", 0.4), BarcodeData::Overprint::On);
+         },
          [](ColorPage& q) { EXPECT_STREQ(q.data->GetBarColor().GetName(), "CMYK mix"); }},
         {"a tint below full strength shows the user-defined item", 6,
-         [](BarcodeData& b) { b.SetBarColor(colorNamed("PANTONE 185 C", 0, 0.5), true); },
+         [](BarcodeData& b) {
+             b.SetBarColor(colorNamed("PANTONE 185 C", 0, 0.5), BarcodeData::Overprint::On);
+         },
          [](ColorPage& q) {
              EXPECT_EQ(q.page->m_choiceBar->GetStringSelection(),
                        q.text("IDS_DLG_USERDEFINED"));
              EXPECT_DOUBLE_EQ(q.data->GetBarColor().tint(), 0.5);
          }},
-        {"a pure process bar colour stays unnamed in the mark", 6, {},
+        {"a pure process bar colour stays unnamed in the mark",
+         6,
+         {},
          [](ColorPage& q) {
              EXPECT_FALSE(q.data->GetBarColor().HasStoredName());
              EXPECT_EQ(q.page->m_choiceBar->GetStringSelection(), "Black");
@@ -268,20 +278,26 @@ TEST_F(DlgColorTest, TheMarksColoursAreMirroredAndCorrectedAgainstTheList) {
              EXPECT_EQ(q.page->m_choiceBody->GetStringSelection(),
                        q.text("IDS_DLG_COL_TRANSPARENT"));
          }},
-        {"a free text shows one colour row, labelled as the text colour", 70, {},
+        {"a free text shows one colour row, labelled as the text colour",
+         70,
+         {},
          [](ColorPage& q) {
              EXPECT_FALSE(q.page->m_labelText->IsShown());
              EXPECT_FALSE(q.page->m_choiceText->IsShown());
              EXPECT_FALSE(q.page->m_pipetteText->IsShown());
              EXPECT_EQ(q.page->m_labelBar->GetLabel(), q.text("IDS_DLG_COL_TXTCOLOR"));
          }},
-        {"a barcode after the free text has its text row back", 6, {},
+        {"a barcode after the free text has its text row back",
+         6,
+         {},
          [](ColorPage& q) {
              EXPECT_TRUE(q.page->m_labelText->IsShown());
              EXPECT_TRUE(q.page->m_choiceText->IsEnabled());
              EXPECT_EQ(q.page->m_labelBar->GetLabel(), q.text("IDS_DLG_COL_FRGCOLOR"));
          }},
-        {"Zentrik: no body or background choice", 33, {},
+        {"Zentrik: no body or background choice",
+         33,
+         {},
          [](ColorPage& q) {
              EXPECT_FALSE(q.page->m_choiceBody->IsEnabled());
              EXPECT_FALSE(q.page->m_choiceBackground->IsEnabled());
@@ -309,7 +325,7 @@ TEST_F(DlgColorTest, TheMarksColoursAreMirroredAndCorrectedAgainstTheList) {
     // With an empty list nothing changes on the page nor in the mark.
     ColorPage empty;
     empty.data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(6));
-    empty.data->SetBarColor(colorNamed("Gone Ink", 0.7), true);
+    empty.data->SetBarColor(colorNamed("Gone Ink", 0.7), BarcodeData::Overprint::On);
     const unsigned before = empty.page->m_choiceBar->GetCount();
     empty.page->SetBarcode(empty.data.get());
     EXPECT_STREQ(empty.data->GetBarColor().GetName(), "Gone Ink");
@@ -408,8 +424,8 @@ TEST_F(DlgColorTest, InkNamesShowAsTheirLettersAndKeepTheirBytes) {
         list.push_back(e);
     }
     p.bind(6, list, [&](BarcodeData& b) {
-        b.SetBarColor(colorNamed(utf8, 0), true);
-        b.SetBackgroundColor(colorNamed(latin1, 0), false);
+        b.SetBarColor(colorNamed(utf8, 0), BarcodeData::Overprint::On);
+        b.SetBackgroundColor(colorNamed(latin1, 0), BarcodeData::Overprint::Off);
     });
     for (wxChoice* c : {d->m_choiceBar, d->m_choiceText, d->m_choiceLine, d->m_choiceBackground}) {
         EXPECT_TRUE(colorOffers(c, L"Gr\u00fcn UTF-8"));
@@ -491,8 +507,9 @@ TEST_F(DlgColorTest, TheColourDialogsAnswerFromTheirModalLoops) {
     gColorTableInk = "PANTONE 185 C";
 
     // The colour dialog keeps the entry's own tint, where a choice sets full strength.
-    p.bind(6, colorPageList(),
-           [](BarcodeData& b) { b.SetBarColor(colorNamed("PANTONE 185 C", 0, 0.4), true); });
+    p.bind(6, colorPageList(), [](BarcodeData& b) {
+        b.SetBarColor(colorNamed("PANTONE 185 C", 0, 0.4), BarcodeData::Overprint::On);
+    });
     colorAnswerModal<DlgBkgColor>([](DlgBkgColor& dlg) { dlg.EndModal(wxID_OK); });
     fptest::clickButton(d->m_buttonBar);
     EXPECT_STREQ(p.data->GetBarColor().GetName(), "PANTONE 185 C");

@@ -41,7 +41,7 @@ TEST(BarcodeData, FreshObjectDefaults) {
     EXPECT_STREQ(d->GetBarColor().GetName(), "Black");
     EXPECT_TRUE(d->GetBackgroundColor().IsEmpty());
     EXPECT_TRUE(d->GetBodyColor().transparent());
-    EXPECT_TRUE(d->GetBarOverprint());
+    EXPECT_EQ(d->GetBarOverprint(), BarcodeData::Overprint::On);
     EXPECT_EQ(d->GetResolution(), 2540000);
     // The automatic bar height of the base rule: 1.02 inch at the nominal module width.
     auto t = make(70);
@@ -130,14 +130,14 @@ TEST(BarcodeData, ModuleWidthFixedSizeAndFrames) {
 TEST(BarcodeData, BarColourCarriesTheTextColour) {
     auto d = make(6);
     MarkColor spot("Pantone 300 C", nullptr, 1.0);
-    d->SetBarColor(spot, true);
+    d->SetBarColor(spot, BarcodeData::Overprint::On);
     EXPECT_TRUE(d->GetTextColor().IsEqual(spot));
     const double cyan[4] = {1, 0, 0, 0};
     d->SetTextColor(MarkColor(cyan));
     MarkColor other("Reflex Blue", nullptr, 1.0);
-    d->SetBarColor(other, true);
+    d->SetBarColor(other, BarcodeData::Overprint::On);
     EXPECT_TRUE(d->GetTextColor().IsEqual(MarkColor(cyan)));
-    d->SetBarColor(MarkColor(), false);
+    d->SetBarColor(MarkColor(), BarcodeData::Overprint::Off);
     EXPECT_TRUE(d->GetTextColor().IsEmpty());
 }
 
@@ -201,7 +201,7 @@ TEST(BarcodeData, EveryTypeRoundTripsItsSettings) {
         if (!d)
             continue;
         d->SetLeftMargin(1.25);
-        d->SetBackgroundColor(MarkColor("White", nullptr, 1.0), true);
+        d->SetBackgroundColor(MarkColor("White", nullptr, 1.0), BarcodeData::Overprint::On);
         MarkColor body("Varnish", nullptr, 0.5);
         d->SetBodyColor(body);
         d->SetHorizontalAlignment(2);
@@ -282,7 +282,10 @@ TEST(BarcodeData, VDPCompatibilityAndItsRepair) {
         {"margin indicator", [](BarcodeData& d) { d.SetMarginIndicator(true); }, false, false,
          false},
         {"text on the left", [](BarcodeData& d) { d.SetTextPosition(2); }, false, false, false},
-        {"spot bars", [](BarcodeData& d) { d.SetBarColor(MarkColor("Spot", nullptr, 1), false); },
+        {"spot bars",
+         [](BarcodeData& d) {
+             d.SetBarColor(MarkColor("Spot", nullptr, 1), BarcodeData::Overprint::Off);
+         },
          false, false, false},
         {"configured font", [](BarcodeData& d) { d.GetFont().SetName("Arial"); }, true, false,
          true},

@@ -375,12 +375,12 @@ TEST(BarcodeGenerator, ColoursStatesAndPlaceholders) {
     TestDoc doc(1);
     PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     ObjRef<BarcodeData> d = make(6, "Spot 1234");
-    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 0.8), true);
+    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 0.8), BarcodeData::Overprint::On);
     MarkColor body("Varnish", nullptr, 1.0);
     d->SetBodyColor(body);
     MarkColor none;
     none.setTransparent(true);
-    d->SetBackgroundColor(none, false);
+    d->SetBackgroundColor(none, BarcodeData::Overprint::Off);
     const Drawn drawn = draw(tool, d.get());
     ASSERT_TRUE(drawn.ok);
     const std::string text = contents(doc.page(drawn.page));
@@ -712,17 +712,17 @@ TEST(BarcodeGenerator, APlacingPagesOpacityAndOverprintReachEveryPart) {
     ObjRef<BarcodeData> bare = make(6, "FP-2026-0081");
     MarkColor none;
     none.setTransparent(true);
-    bare->SetBackgroundColor(none, false);
+    bare->SetBackgroundColor(none, BarcodeData::Overprint::Off);
     bare->SetShowText(false);
     bare->SetFrameSize(4);
     bare->SetCornerMarks(true);
     // Page 3: the same bars overprinting of themselves (the default); page 2's knock out of
     // themselves and leave overprint to the placing page.
     ObjRef<BarcodeData> own = make(6, "FP-2026-0081");
-    own->SetBackgroundColor(none, false);
+    own->SetBackgroundColor(none, BarcodeData::Overprint::Off);
     own->SetShowText(false);
-    ASSERT_TRUE(own->GetBarOverprint());
-    bare->SetBarColor(MarkColor(bare->GetBarColor()), false);
+    ASSERT_EQ(own->GetBarOverprint(), BarcodeData::Overprint::On);
+    bare->SetBarColor(MarkColor(bare->GetBarColor()), BarcodeData::Overprint::Off);
     ASSERT_TRUE(draw(tool, bare.get()).ok);
     ASSERT_TRUE(draw(tool, own.get()).ok);
     const fs::path pdf = dir / "barcodes.pdf";
@@ -772,7 +772,7 @@ TEST(BarcodeGenerator, SeparationsCarryTheMarkColours) {
     TestDoc doc(1);
     PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     ObjRef<BarcodeData> d = make(6, "Plates 42");
-    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 1.0), true);
+    d->SetBarColor(MarkColor("PANTONE 485 C", nullptr, 1.0), BarcodeData::Overprint::On);
     d->SetBodyColor(MarkColor("Varnish", nullptr, 1.0));
     d->SetShowText(false);
     ASSERT_TRUE(draw(tool, d.get()).ok);

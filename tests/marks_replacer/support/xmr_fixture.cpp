@@ -78,7 +78,7 @@ void placeBarcode(const std::filesystem::path& from, const std::filesystem::path
     qr->SetModuleWidth(module);
     if (barInk) {
         const double all[4] = {1, 1, 1, 1};
-        qr->SetBarColor(MarkColor(barInk, all, 1.0), false);
+        qr->SetBarColor(MarkColor(barInk, all, 1.0), BarcodeData::Overprint::Off);
     }
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
     ASSERT_TRUE(g && g->generate(tool, nullptr, BarcodeGenerator::SizeWarnings::Omitted));
