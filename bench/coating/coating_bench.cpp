@@ -119,7 +119,7 @@ void BM_CoatWithSpread(benchmark::State& state) {
         p.kinds = 1 | 4 | 32;
         p.width = 0.5;
         p.roundJoin = true;
-        if (h->createCoating(p, true, nullptr) < 1) {
+        if (h->createCoating(p, VarnishHandler::Existing::Removed, nullptr) < 1) {
             state.SkipWithError("no coating was made");
             break;
         }

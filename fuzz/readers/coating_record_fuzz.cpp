@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, inks.table.get()));
         VarnishHandler::CoatingParams params;
         params.ink = ink;
-        coated = h->createCoating(params, true, nullptr);
+        coated = h->createCoating(params, VarnishHandler::Existing::Removed, nullptr);
         h->releasePages();
         if (coated > 0)
             doc.tool->save(PDFTool::Save::Full);

@@ -639,22 +639,21 @@ int32_t VarnishHandler::runRange(const PageRange& range, AnyProgress* progress, 
 
 int32_t VarnishHandler::createCoatingRange(const PageRange& range, const CoatingParams& params,
                                            AnyProgress* progress, AnyAbort* abort,
-                                           bool removeFirst, double* cropBox) {
+                                           Existing existing, double* cropBox) {
     return runRange(range, progress, abort, [&](int32_t a, int32_t b, int32_t mode) {
-        return createCoatingPages(a, b, mode, params, progress, abort, removeFirst, cropBox);
+        return createCoatingPages(a, b, mode, params, progress, abort, existing, cropBox);
     });
 }
 
 int32_t VarnishHandler::createCoatingPages(int32_t first, int32_t last, int32_t mode,
                                            const CoatingParams& params, AnyProgress* progress,
-                                           AnyAbort* abort, bool removeFirst, double* cropBox) {
-    return runPages(first, last, mode, progress, abort, cropBox, false,
-                    [&](VarnishHandler& h, double* box) {
-                        return h.createCoating(params, removeFirst, box);
-                    });
+                                           AnyAbort* abort, Existing existing, double* cropBox) {
+    return runPages(
+        first, last, mode, progress, abort, cropBox, false,
+        [&](VarnishHandler& h, double* box) { return h.createCoating(params, existing, box); });
 }
 
-int32_t VarnishHandler::createCoating(const CoatingParams& params, bool removeFirst,
+int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing existing,
                                       double* cropBox) {
     SColor* ink = params.ink;
     if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
@@ -669,7 +668,7 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, bool removeFi
     VarnishPageImage before;
     CosSnapshot beforeRun;
     bool neededSave = true;
-    const bool replacing = removeFirst && inks_->contains(ink->getName());
+    const bool replacing = existing == Existing::Removed && inks_->contains(ink->getName());
     if (replacing && varnishPageImage(tool_->getPDDoc(), pageIndex_, before)) {
         pdfTry([&] { neededSave = (PDDocGetFlags(tool_->getPDDoc()) & PDDocNeedsSave) != 0; });
         pdfTry([&] {

@@ -63,13 +63,15 @@ public:
     };
 
     // --- generation over pages ---
+    // Removed: a coating the page already has in the same ink goes before the new one is made.
+    enum class Existing : bool { Kept, Removed };
     int32_t createCoatingRange(const PageRange& range, const CoatingParams& params,
-                               AnyProgress* progress, AnyAbort* abort, bool removeFirst,
+                               AnyProgress* progress, AnyAbort* abort, Existing existing,
                                double* cropBox);
     int32_t createCoatingPages(int32_t first, int32_t last, int32_t mode,
-                               const CoatingParams& params, AnyProgress* progress,
-                               AnyAbort* abort, bool removeFirst, double* cropBox);
-    int32_t createCoating(const CoatingParams& params, bool removeFirst, double* cropBox);
+                               const CoatingParams& params, AnyProgress* progress, AnyAbort* abort,
+                               Existing existing, double* cropBox);
+    int32_t createCoating(const CoatingParams& params, Existing existing, double* cropBox);
     int32_t createCoatingFromInkRange(const PageRange& range, SColor* ink, const char* boxName,
                                       const char* sourceInk, AnyProgress* progress,
                                       AnyAbort* abort, bool invert, double* cropBox);

@@ -113,7 +113,8 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
             p.upper = maximum / 10000.0;
             p.width = SpreadValue();
             p.roundJoin = roundJoins;
-            result = engine->createCoatingRange(range, p, progress, abort, false, changed);
+            result = engine->createCoatingRange(range, p, progress, abort,
+                                                VarnishHandler::Existing::Kept, changed);
         }
         if (snapshot)
             history_->push(result == 0, changed);

@@ -116,7 +116,8 @@ TEST(VarnishStorage, FullPageCoatingIsStoredAfterTheBracketedContentWithItsRecor
     auto ink = varnishInk();
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-    EXPECT_EQ(h->createCoating(fullPage(ink.get()), true, nullptr), 1) << doctest::messages(doc.info());
+    EXPECT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Removed, nullptr), 1)
+        << doctest::messages(doc.info());
     const fs::path out = doc.save("full.pdf");
     EXPECT_EQ(costest::qpdfCheck(out), "");
     const std::string s = doc.structure(out);
@@ -165,7 +166,7 @@ TEST(VarnishStorage, InkRecordsFollowTheTypeAndTheTrappingRecord) {
         SColor ink(c.name, c.type, 4, black, c.density);
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        ASSERT_EQ(h->createCoating(fullPage(&ink), false, nullptr), 1);
+        ASSERT_EQ(h->createCoating(fullPage(&ink), VarnishHandler::Existing::Kept, nullptr), 1);
         const std::string s = doc.structure(doc.save("ink.pdf"));
         EXPECT_NE(s.find(c.expected), std::string::npos) << c.name << ": " << s;
     }
@@ -184,7 +185,7 @@ TEST(VarnishStorage, InkRecordsFollowTheTypeAndTheTrappingRecord) {
     auto ink = varnishInk();
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1);
     const std::string s = doc.structure(doc.save("trap.pdf"));
     EXPECT_NE(s.find(R"("tools": {"/TrapInfo": {"/CD": {"/Varnish": {"/CMYK")"), std::string::npos)
         << s;
@@ -214,13 +215,13 @@ TEST(VarnishStorage, WritingTheSameInkTwiceAddsAStreamAndKeepsTheRecord) {
     auto ink = varnishInk();
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
-    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1);
     const std::string s = doc.structure(doc.save("twice.pdf"));
     EXPECT_EQ(countOf(s, R"("label": "/Varnish")"), 2u) << s;
     EXPECT_EQ(countOf(s, R"("/Inks": ["/Varnish"])"), 1u) << s;
     // Remove-first replaces it.
-    ASSERT_EQ(h->createCoating(fullPage(ink.get()), true, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Removed, nullptr), 1);
     EXPECT_EQ(countOf(doc.structure(doc.save("again.pdf")), R"("label": "/Varnish")"), 1u);
 }
 
@@ -236,7 +237,8 @@ fs::path coatObjects(CoatingDoc& doc, int32_t kinds, double width, bool round) {
     p.width = width;
     p.roundJoin = round;
     p.filter = "All";
-    EXPECT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
+    EXPECT_GT(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0)
+        << doctest::messages(doc.info());
     const fs::path out = doc.save("objects.pdf");
     EXPECT_EQ(costest::qpdfCheck(out), "");
     return out;
@@ -290,7 +292,8 @@ TEST(VarnishForms, ColourFilterSelectsTheSpotObjectAndKnocksOutTheOthers) {
     p.filter = "Gold";
     p.lower = 0.003;
     p.upper = 1;
-    EXPECT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
+    EXPECT_GT(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0)
+        << doctest::messages(doc.info());
     const auto before = plates(doc.source, doc.dir.path());
     const auto after = plates(doc.save("gold.pdf"), doc.dir.path());
     const double gold = before.at("1 Gold").inked;
@@ -302,7 +305,7 @@ TEST(VarnishForms, RemovalLeavesNoLabelledStreamAndNoPlate) {
     auto ink = varnishInk();
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1);
     EXPECT_EQ(h->removeCoatingPages(0, 0, ink.get(), nullptr, nullptr, 1, nullptr), 1);
     const fs::path out = doc.save("removed.pdf");
     EXPECT_EQ(costest::qpdfCheck(out), "");
@@ -350,8 +353,9 @@ TEST(VarnishLoops, PageModesAndSpansPickThePages) {
         auto ink = varnishInk();
         ObjRef<VarnishHandler> h = ObjRef<VarnishHandler>::adopt(
             new VarnishHandler(&doc.tool(), c.handlerPage, nullptr));
-        const int32_t n = h->createCoatingPages(c.first, c.last, c.mode, fullPage(ink.get()),
-                                                nullptr, nullptr, true, nullptr);
+        const int32_t n =
+            h->createCoatingPages(c.first, c.last, c.mode, fullPage(ink.get()), nullptr, nullptr,
+                                  VarnishHandler::Existing::Removed, nullptr);
         const auto after = plates(doc.save("loop.pdf"), doc.dir.path());
         std::string coated;
         for (int page = 1; page <= 5; ++page) {
@@ -369,7 +373,8 @@ TEST(VarnishLoops, PageModesAndSpansPickThePages) {
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
     PageRange range(5, 0);
     ASSERT_TRUE(range.parse("1,4-5"));
-    EXPECT_EQ(h->createCoatingRange(range, fullPage(ink.get()), nullptr, nullptr, true, nullptr),
+    EXPECT_EQ(h->createCoatingRange(range, fullPage(ink.get()), nullptr, nullptr,
+                                    VarnishHandler::Existing::Removed, nullptr),
               3);
 }
 
@@ -459,7 +464,7 @@ TEST(VarnishForms, ProtectedDocumentsAreLeftAlone) {
     EXPECT_TRUE(doctest::hasMessage(file.info, 224)) << doctest::messages(file.info);
     VarnishHandler::CoatingParams p = fullPage(ink.get());
     p.kinds = 1 | 4;
-    EXPECT_EQ(h->createCoating(p, false, nullptr), 0);
+    EXPECT_EQ(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0);
     EXPECT_EQ(h->removeCoating(ink.get(), true, nullptr), 0);
 }
 
@@ -579,7 +584,7 @@ TEST(VarnishStorage, OneInkCoatsADocumentAfterTheOneBeforeWasClosed) {
         doctest::ToolOnFile doc(dir / name);
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
-        EXPECT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1)
+        EXPECT_EQ(h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1)
             << doctest::messages(doc.info);
         EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
         const fs::path out = dir / (std::string("coated_") + name);
@@ -593,12 +598,12 @@ TEST(VarnishStorage, OneInkCoatsOneDocumentAfterAnother) {
     auto ink = varnishInk();
     ObjRef<VarnishHandler> a =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&first.tool(), 0, nullptr));
-    ASSERT_EQ(a->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    ASSERT_EQ(a->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1);
     // The ink now keeps a space of the first document; the second gets one of its own.
     doctest::ToolOnFile second(first.dir / "five.pdf");
     ObjRef<VarnishHandler> b =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(second.tool.get(), 0, nullptr));
-    EXPECT_EQ(b->createCoating(fullPage(ink.get()), false, nullptr), 1)
+    EXPECT_EQ(b->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Kept, nullptr), 1)
         << doctest::messages(second.info);
     const fs::path out = first.dir / "second.pdf";
     doctest::saveCopy(*second.tool, out);
@@ -667,7 +672,7 @@ fs::path coatProducerPage(const fs::path& dir, const char* page, const ProducerC
     p.width = c.width;
     p.roundJoin = c.round;
     p.upper = c.upper;
-    const int32_t made = h->createCoating(p, false, nullptr);
+    const int32_t made = h->createCoating(p, VarnishHandler::Existing::Kept, nullptr);
     EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
     if (made == 0)
         return {};
@@ -751,7 +756,8 @@ TEST(VarnishForms, FullPageIsTheMediaBoxCutToTheChosenBox) {
         VarnishHandler::CoatingParams p = fullPage(ink.get());
         p.boxName = c.box;
         p.width = c.width;
-        ASSERT_EQ(h->createCoating(p, false, nullptr), 1) << doctest::messages(doc.info);
+        ASSERT_EQ(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 1)
+            << doctest::messages(doc.info);
         const fs::path out = dir / "full.pdf";
         doctest::saveCopy(*doc.tool, out);
         EXPECT_EQ(costest::qpdfCheck(out), "");
@@ -773,7 +779,7 @@ TEST(VarnishForms, DamagedContentIsReportedAndLeavesThePageAsItWas) {
         VarnishHandler::CoatingParams p = fullPage(ink.get());
         p.kinds = kEveryKind;
         p.filter = "All";
-        EXPECT_EQ(h->createCoating(p, false, nullptr), 0);
+        EXPECT_EQ(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0);
         EXPECT_TRUE(doc.info.hasErrors());
         EXPECT_FALSE(doctest::messages(doc.info).empty());
         EXPECT_EQ(h->coatingPage(), nullptr);
@@ -820,7 +826,7 @@ TEST(VarnishForms, APageThatInheritsItsResourcesKeepsThemBesideTheCoating) {
         EXPECT_GT(c.sourceInk
                       ? h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox", c.sourceInk,
                                                      nullptr, nullptr, false, nullptr)
-                      : h->createCoating(p, false, nullptr),
+                      : h->createCoating(p, VarnishHandler::Existing::Kept, nullptr),
                   0)
             << doctest::messages(doc.info);
         EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);

@@ -282,8 +282,9 @@ bool PDFBatchVarnish::process(PDFTool& tool, AnyInfo& info, AVCommand) {
     p.upper = params_.maximum;
     p.width = params_.spread;
     p.roundJoin = params_.roundJoins;
-    const int32_t count = engine->createCoatingPages(0, pages - 1, 1, p, tool.getProgress(),
-                                                     tool.getAbort(), true, nullptr);
+    const int32_t count =
+        engine->createCoatingPages(0, pages - 1, 1, p, tool.getProgress(), tool.getAbort(),
+                                   VarnishHandler::Existing::Removed, nullptr);
     if (info.hasErrors())
         return false;
     char text[16];
