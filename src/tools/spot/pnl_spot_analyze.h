@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tools/spot/rc_spot_analyze.h"
+#include "tools/spot/row_click.h"
 #include "toolui/dialog_common.h"
 
 class DlgSpotCTable;
@@ -83,7 +84,7 @@ public:
     // The click on a column label (as the sort handler takes it): true when the order changed.
     bool SortByColumnLabel(int column);
     // A click on row r with the modifiers: the page's selection rules.
-    void ClickRow(int row, bool control, bool shift);
+    void ClickRow(int row, ControlKey control, ShiftKey shift);
     // The arrow keys' move (up or down); false when the grid is left to it.
     bool MoveSelection(bool down);
     // Ctrl+A: every row.

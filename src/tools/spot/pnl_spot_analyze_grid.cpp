@@ -308,7 +308,9 @@ void PnlSpotAnalyze::OnMenu(wxCommandEvent& event) {
     ShowLabColumn(headerMenu_->IsChecked(kLabMenuItem));
 }
 
-void PnlSpotAnalyze::ClickRow(int r, bool control, bool shift) {
+void PnlSpotAnalyze::ClickRow(int r, ControlKey controlKey, ShiftKey shiftKey) {
+    const bool control = controlKey == ControlKey::Held;
+    const bool shift = shiftKey == ShiftKey::Held;
     if (!control && !shift) {
         selected_.Clear();
         m_gridAnalysis->SelectRow(r, false);
@@ -362,7 +364,7 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         event.Skip();
         return;
     }
-    ClickRow(r, control, shift);
+    ClickRow(r, control ? ControlKey::Held : ControlKey::Up, shift ? ShiftKey::Held : ShiftKey::Up);
     event.Veto();
 }
 

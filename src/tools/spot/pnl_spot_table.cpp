@@ -346,8 +346,8 @@ bool PnlSpotTable::ApplyClick(int r, bool control, bool shift, bool selectInGrid
     return gridGoesOn;
 }
 
-bool PnlSpotTable::ClickRow(int r, bool control, bool shift) {
-    return ApplyClick(r, control, shift, true);
+bool PnlSpotTable::ClickRow(int r, ControlKey control, ShiftKey shift) {
+    return ApplyClick(r, control == ControlKey::Held, shift == ShiftKey::Held, true);
 }
 
 void PnlSpotTable::OnCellLeftClick(wxGridEvent& event) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tools/spot/rc_spot_table.h"
+#include "tools/spot/row_click.h"
 #include "toolui/dialog_wx_basic.h"
 
 class DlgSpotCTable;
@@ -54,7 +55,7 @@ public:
     void ApplyCellValue(int column, int row, const wxString& text);
     // A click on row r with the modifiers (the page's selection rules); false when the grid's
     // own range selection must not run.
-    bool ClickRow(int row, bool control, bool shift);
+    bool ClickRow(int row, ControlKey control, ShiftKey shift);
     // Arrow up or down; false when left to the grid.
     bool MoveSelection(bool down);
     // The context menu as a right click shows it (null with nothing selected).

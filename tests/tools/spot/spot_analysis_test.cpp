@@ -182,7 +182,7 @@ TEST(SpotAnalysis, ThePageAndTheExportDialogPassTheWindowCheck) {
             sizer->Add(page, 1, wxEXPAND);
             dialog->SetSizer(sizer);
             page->EnterPage();
-            page->ClickRow(0, false, false);
+            page->ClickRow(0, ControlKey::Up, ShiftKey::Up);
             dialog->Fit();
             // As the palette does on a page switch, the page is fitted once shown: GTK's entries
             // take their height only then.
@@ -414,11 +414,11 @@ TEST(SpotAnalysis, SelectionRulesAndEnabling) {
     EXPECT_TRUE(p->m_btnReport->IsEnabled());
     EXPECT_TRUE(p->m_btnProfile->IsEnabled());
     // Shift with an empty list selects from row 0.
-    p->ClickRow(2, false, true);
+    p->ClickRow(2, ControlKey::Up, ShiftKey::Held);
     EXPECT_EQ(s.selection(), "0,1,2");
-    p->ClickRow(3, false, false);
+    p->ClickRow(3, ControlKey::Up, ShiftKey::Up);
     EXPECT_EQ(s.selection(), "3");
-    p->ClickRow(1, true, false);
+    p->ClickRow(1, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(s.selection(), "3,1");
     EXPECT_EQ(p->currentRow(), 1);
     for (wxWindow* w : std::initializer_list<wxWindow*>{p->m_btnApply, p->m_btnMeasure, p->m_btnReset,
@@ -432,7 +432,7 @@ TEST(SpotAnalysis, SelectionRulesAndEnabling) {
     EXPECT_EQ(s.selection(), "1,3");
     EXPECT_EQ(p->currentRow(), 3);
     // Ctrl on a selected row takes it out.
-    p->ClickRow(3, true, false);
+    p->ClickRow(3, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(s.selection(), "1");
     // Arrow keys: down from 1, up twice (the second from row 0 is left to the grid).
     EXPECT_TRUE(p->MoveSelection(true));
@@ -441,7 +441,7 @@ TEST(SpotAnalysis, SelectionRulesAndEnabling) {
     EXPECT_TRUE(p->MoveSelection(false));
     EXPECT_EQ(s.selection(), "0");
     EXPECT_FALSE(p->MoveSelection(false));
-    p->ClickRow(3, false, false);
+    p->ClickRow(3, ControlKey::Up, ShiftKey::Up);
     EXPECT_FALSE(p->MoveSelection(true));
     p->SelectAllRows();
     EXPECT_EQ(s.selection(), "0,1,2,3");
@@ -469,9 +469,9 @@ TEST(SpotAnalysis, TheMeasuringExportTakesOneToEightColours) {
     ASSERT_EQ(s.grid()->GetNumberRows(), 12);
     for (int n : {1, 8, 9}) {
         SCOPED_TRACE(n);
-        p->ClickRow(0, false, false);
+        p->ClickRow(0, ControlKey::Up, ShiftKey::Up);
         for (int r = 1; r < n; ++r)
-            p->ClickRow(r, true, false);
+            p->ClickRow(r, ControlKey::Held, ShiftKey::Up);
         EXPECT_EQ(p->m_btnMeasure->IsEnabled(), n <= 8);
         EXPECT_TRUE(p->m_btnOptimize->IsEnabled());
         EXPECT_TRUE(p->m_btnExport->IsEnabled());
@@ -505,7 +505,7 @@ TEST(SpotAnalysis, OptimiseTypedValuesAndLeavingDropsThem) {
     }
     EXPECT_GT(closer, 0);
     // A typed value replaces ink 1 of the current row and its Lab is simulated again.
-    p->ClickRow(0, false, false);
+    p->ClickRow(0, ControlKey::Up, ShiftKey::Up);
     const std::string name = s.cell(0, 0);
     double labBefore[3];
     s.model.analysis().results()->at(0)->getLab(labBefore);
@@ -610,8 +610,8 @@ TEST(SpotAnalysis, TheExportDialogWritesTheChosenRecipes) {
     GlobalSettings()->Remove("MCTestform");
     GlobalSettings()->Remove("MCLabMeasure");
     PnlSpotAnalyze* p = s.open();
-    p->ClickRow(0, false, false);
-    p->ClickRow(2, true, false);
+    p->ClickRow(0, ControlKey::Up, ShiftKey::Up);
+    p->ClickRow(2, ControlKey::Held, ShiftKey::Up);
     std::vector<std::pair<std::wstring, std::wstring>> starts;
     fs::path target = s.dir.path() / "form.txt";
     DialogWxFile::SetAnswerSeam([&](wxDialog& d) {
@@ -686,8 +686,8 @@ TEST(SpotAnalysis, ExportCopiesTheRecipesIntoTheTableEditor) {
     AnalysisSetup s;
     ASSERT_TRUE(s.attached) << s.list.all();
     PnlSpotAnalyze* p = s.open();
-    p->ClickRow(1, false, false);
-    p->ClickRow(0, true, false);
+    p->ClickRow(1, ControlKey::Up, ShiftKey::Up);
+    p->ClickRow(0, ControlKey::Held, ShiftKey::Up);
     std::vector<std::string> handed;
     int mode = -1;
     PnlSpotAnalyze::SetTableSeam([&](DlgSpotCTable& d) {
@@ -718,7 +718,7 @@ TEST(SpotAnalysis, ApplyHandsTheRecipesToTheEngineAndRuns) {
         if (s.cell(r, 0) == "Gold")
             gold = r;
     ASSERT_GE(gold, 0);
-    p->ClickRow(gold, false, false);
+    p->ClickRow(gold, ControlKey::Up, ShiftKey::Up);
     const SColor* recipe = s.model.analysis().results()->at(gold);
     std::vector<double> values;
     for (int k = 0; k < recipe->getComponentCount(); ++k)

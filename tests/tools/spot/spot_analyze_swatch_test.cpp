@@ -221,7 +221,7 @@ TEST(SpotAnalyzeSwatch, SizeHalvesAndReuseOfTheBitmap) {
     EXPECT_EQ(pixel(image, 2, 2), pixel(image, 17, 2));
     EXPECT_EQ(s.list.GetRowCount(), 0);
 
-    p->ClickRow(gold, false, false);
+    p->ClickRow(gold, ControlKey::Up, ShiftKey::Up);
     struct Case {
         int w, h, bitmapW, bitmapH;
     };
@@ -265,23 +265,23 @@ TEST(SpotAnalyzeSwatch, TheOutOfRangeWarningStandsOnceAndOnlyItsOwnGoes) {
     ASSERT_FALSE(s.rowInside(violet));
     ASSERT_TRUE(s.rowInside(silver));
     s.list.Clear();
-    p->ClickRow(violet, false, false);
+    p->ClickRow(violet, ControlKey::Up, ShiftKey::Up);
     p->DrawCompareSwatch();
     p->DrawCompareSwatch();
     EXPECT_EQ(s.list.warnings(), 1);
     EXPECT_NE(s.list.last().find("Violet"), std::string::npos) << s.list.last();
     // Both colours inside: the warning goes, none is added.
-    p->ClickRow(silver, false, false);
+    p->ClickRow(silver, ControlKey::Up, ShiftKey::Up);
     EXPECT_EQ(s.list.warnings(), 0);
     // A warning another operation put last stays when the swatch is drawn again.
-    p->ClickRow(violet, false, false);
+    p->ClickRow(violet, ControlKey::Up, ShiftKey::Up);
     s.list.AddText(kReportWarning, L"another warning", ReportRepeat::Add);
-    p->ClickRow(silver, false, false);
+    p->ClickRow(silver, ControlKey::Up, ShiftKey::Up);
     EXPECT_EQ(s.list.last(), "another warning");
     EXPECT_EQ(s.list.warnings(), 2);
     // Without a message list the swatch is drawn and nothing is reported.
     s.run->reportList = nullptr;
-    p->ClickRow(violet, false, false);
+    p->ClickRow(violet, ControlKey::Up, ShiftKey::Up);
     EXPECT_TRUE(p->m_bmpPreview->GetBitmap().IsOk());
     s.run->reportList = &s.list;
 }
@@ -297,10 +297,10 @@ TEST(SpotAnalyzeSwatch, ExportWithoutASelectionOpensTheEditorOnAnEmptyTable) {
         SCOPED_TRACE(rows.size());
         p->SelectAllRows();
         for (size_t i = 0; i < rows.size(); ++i)
-            p->ClickRow(rows[i], i > 0, false);
+            p->ClickRow(rows[i], i > 0 ? ControlKey::Held : ControlKey::Up, ShiftKey::Up);
         if (rows.empty())
             for (int r : std::vector<int>(p->selectedRows().begin(), p->selectedRows().end()))
-                p->ClickRow(r, true, false);
+                p->ClickRow(r, ControlKey::Held, ShiftKey::Up);
         ASSERT_EQ(p->selectedRows().size(), rows.size());
         std::vector<std::string> handed;
         int mode = -1;

@@ -129,7 +129,7 @@ public:
         sizer->Add(page, 1, wxEXPAND);
         dialog->SetSizerAndFit(sizer);
         page->EnterPage();
-        page->ClickRow(0, false, false);
+        page->ClickRow(0, ControlKey::Up, ShiftKey::Up);
         PnlSpotTable::SetSeams(nullptr, [&](DlgSpotTestchart& d) {
             DialogWxFile::SetAnswerSeam([&](wxDialog&) {
                 DialogWxFile::Answer a;

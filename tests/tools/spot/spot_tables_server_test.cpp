@@ -256,7 +256,7 @@ public:
     }
     void select(int row) {
         tables->m_gridTables->ClearSelection();
-        tables->ClickRow(row, false, false);
+        tables->ClickRow(row, ControlKey::Up, ShiftKey::Up);
     }
     std::string lastLine() const { return lines.lines.empty() ? "" : lines.lines.back(); }
 
@@ -400,7 +400,7 @@ TEST(SpotTablesServer, NewAndEditedTablesAreStoredOnTheServer) {
         },
         nullptr);
     p->m_gridTables->ClearSelection();
-    p->ClickRow(0, true, false);
+    p->ClickRow(0, ControlKey::Held, ShiftKey::Up);
     fptest::clickButton(p->m_btnNew);
     EXPECT_EQ(s.names(), "Pantone Solid,HKS Selection,House Colours,Press Greens") << s.lastLine();
     EXPECT_EQ(server.colors("Press Greens"), "NewColor,NewColor1") << server.log();

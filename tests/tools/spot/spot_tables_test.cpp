@@ -99,7 +99,7 @@ public:
     void select(std::initializer_list<int> rows) {
         bool first = true;
         for (int r : rows) {
-            page->ClickRow(r, !first, false);
+            page->ClickRow(r, first ? ControlKey::Up : ControlKey::Held, ShiftKey::Up);
             first = false;
         }
     }
@@ -138,7 +138,7 @@ TEST(SpotTables, ThePageAndTheChartDialogPassTheWindowCheck) {
             sizer->Add(page, 1, wxEXPAND);
             dialog->SetSizerAndFit(sizer);
             page->EnterPage();
-            page->ClickRow(1, false, false);
+            page->ClickRow(1, ControlKey::Up, ShiftKey::Up);
             return dialog;
         },
         check);
@@ -180,12 +180,12 @@ TEST(SpotTables, RowsEnablingAndSelection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.rows.empty()) {
-            p->ClickRow(0, false, false);
-            p->ClickRow(0, true, false);
+            p->ClickRow(0, ControlKey::Up, ShiftKey::Up);
+            p->ClickRow(0, ControlKey::Held, ShiftKey::Up);
         }
         bool first = true;
         for (int r : c.rows) {
-            p->ClickRow(r, !first, false);
+            p->ClickRow(r, first ? ControlKey::Up : ControlKey::Held, ShiftKey::Up);
             first = false;
         }
         ASSERT_EQ(p->selectedRows().size(), c.rows.size());
@@ -202,10 +202,10 @@ TEST(SpotTables, RowsEnablingAndSelection) {
     }
     // Shift after a click on row 4 selects 1..4 from row 1; Ctrl on a selected row takes it out.
     grid->ClearSelection();
-    p->ClickRow(4, false, false);
-    p->ClickRow(1, false, true);
+    p->ClickRow(4, ControlKey::Up, ShiftKey::Up);
+    p->ClickRow(1, ControlKey::Up, ShiftKey::Held);
     EXPECT_EQ(s.selection(), "1,2,3,4");
-    p->ClickRow(2, true, false);
+    p->ClickRow(2, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(s.selection(), "1,3,4");
     EXPECT_FALSE(grid->IsInSelection(2, 0));
     // Arrow keys from the first selected row.
@@ -213,7 +213,7 @@ TEST(SpotTables, RowsEnablingAndSelection) {
     EXPECT_EQ(s.selection(), "0");
     EXPECT_FALSE(p->MoveSelection(false));
     // The context menu: none without a selection, Rename only for one row.
-    p->ClickRow(0, true, false);
+    p->ClickRow(0, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(p->PrepareMenu(), nullptr);
     s.select({1, 2});
     ASSERT_NE(p->PrepareMenu(), nullptr);
@@ -245,7 +245,7 @@ TEST(SpotTables, MovesAndUseFlagsPersist) {
         p->m_gridTables->ClearSelection();
         bool first = true;
         for (int r : c.rows) {
-            p->ClickRow(r, !first, false);
+            p->ClickRow(r, first ? ControlKey::Up : ControlKey::Held, ShiftKey::Up);
             first = false;
         }
         fptest::clickButton(p->FindWindow(c.button));

@@ -1,0 +1,6 @@
+// The modifier keys held at a click on a grid row of the spot-colour pages, as their selection
+// rules read them.
+#pragma once
+
+enum class ControlKey : bool { Up, Held };
+enum class ShiftKey : bool { Up, Held };
