@@ -359,7 +359,7 @@ PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const do
                                           int32_t sourcePage, double opacity, bool trap,
                                           int32_t markId, int blendMode) {
     if (trap) {
-        source.saveContentsAndResources(sourcePage, true);
+        source.saveContentsAndResources(sourcePage, PDFTool::PageResources::Saved);
         source.stripTrapLayers(sourcePage);
     }
     PDFXObject* form = nullptr;

@@ -320,7 +320,7 @@ bool PDFSheet::prepareMarkPages(std::vector<std::pair<PDFTool*, int32_t>>& prepa
         const std::pair<PDFTool*, int32_t> key(p->document, p->page);
         if (std::find(prepared.begin(), prepared.end(), key) != prepared.end())
             continue;
-        if (!p->document->saveContentsAndResources(p->page, true))
+        if (!p->document->saveContentsAndResources(p->page, PDFTool::PageResources::Saved))
             return false;
         prepared.push_back(key);
     }

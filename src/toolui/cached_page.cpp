@@ -98,7 +98,7 @@ private:
 class CachedPageContentsBackup {
 public:
     CachedPageContentsBackup(PDFTool& tool, int32_t page) : tool_(tool), page_(page) {
-        made_ = tool_.saveContentsAndResources(page_, true);
+        made_ = tool_.saveContentsAndResources(page_, PDFTool::PageResources::Saved);
     }
     ~CachedPageContentsBackup() {
         if (made_)

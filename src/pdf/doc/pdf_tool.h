@@ -635,7 +635,9 @@ public:
     // Temporary page changes. Contents (and resources) are pushed on the page's "KRVSCR"
     // stack and popped again; restoring answers false when nothing was saved. Categories are
     // parked as copies under HX, HS, HF, HE, HC, HP. The needs-save flag stays as it was.
-    bool saveContentsAndResources(int32_t n, bool withResources);
+    // Saved: the resources are pushed too and the page goes on with a copy of them.
+    enum class PageResources : bool { Left, Saved };
+    bool saveContentsAndResources(int32_t n, PageResources withResources);
     bool restoreContentsAndResources(int32_t n, PageViews views);
     bool parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject, bool shading,
                                 bool font, bool extGState, bool colorSpace, bool pattern);

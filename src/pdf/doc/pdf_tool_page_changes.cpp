@@ -73,7 +73,7 @@ void pdfRestoreResourceCategories(CosObj resources) {
     }
 }
 
-bool PDFTool::saveContentsAndResources(int32_t n, bool withResources) {
+bool PDFTool::saveContentsAndResources(int32_t n, PageResources withResources) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
@@ -87,7 +87,7 @@ bool PDFTool::saveContentsAndResources(int32_t n, bool withResources) {
     if (CosObjGetType(contents) == CosArray)
         contents = pdfCopyArray(cos, contents);
     CosArrayPut(stack, k, contents);
-    if (withResources) {
+    if (withResources == PageResources::Saved) {
         CosObj resources = PDPageGetCosResources(page.get());
         pdfDictRemove(pageObj, "Resources");
         CosArrayPut(stack, k + 1, resources);

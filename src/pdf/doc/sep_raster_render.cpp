@@ -89,7 +89,7 @@ public:
     PageBackups(const PageBackups&) = delete;
     PageBackups& operator=(const PageBackups&) = delete;
     bool push() {
-        if (!tool_.saveContentsAndResources(page_, true))
+        if (!tool_.saveContentsAndResources(page_, PDFTool::PageResources::Saved))
             return false;
         ++pushed_;
         // The originals are known before any is replaced, so a pop puts back all of them.

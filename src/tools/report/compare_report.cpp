@@ -97,7 +97,7 @@ public:
     CompareRenderChanges(const CompareRenderChanges&) = delete;
     CompareRenderChanges& operator=(const CompareRenderChanges&) = delete;
     void hide() { hidden_ = doc_.hidePDFXInfo(); }
-    void save() { saved_ = doc_.saveContentsAndResources(page_, true); }
+    void save() { saved_ = doc_.saveContentsAndResources(page_, PDFTool::PageResources::Saved); }
     bool saved() const { return saved_; }
 
 private:

@@ -39,7 +39,7 @@ private:
 class View3DContentsKept {
 public:
     View3DContentsKept(PDFTool& tool, int32_t page) : tool_(tool), page_(page) {
-        saved_ = tool_.saveContentsAndResources(page_, true);
+        saved_ = tool_.saveContentsAndResources(page_, PDFTool::PageResources::Saved);
     }
     ~View3DContentsKept() {
         if (saved_)

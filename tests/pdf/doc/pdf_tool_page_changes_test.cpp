@@ -40,13 +40,13 @@ TEST(PDFToolPageChanges, SavedContentsAndResourcesComeBackInOrder) {
     CosObj firstContents = CosDictGetKeyString(page, "Contents");
     CosObj firstRes = resourcesWithXObject(c, "Im0", stream(c, "a", dict(c)));
     CosDictPutKeyString(page, "Resources", firstRes);
-    ASSERT_TRUE(f.tool.saveContentsAndResources(0, true));
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, PDFTool::PageResources::Saved));
     // The page goes on with a copy of its resources; the stack holds the original.
     CosObj working = CosDictGetKeyString(page, "Resources");
     EXPECT_FALSE(CosObjEqual(working, firstRes));
     EXPECT_EQ(CosArrayLength(CosDictGetKeyString(page, "KRVSCR")), 2);
     setContents(f.doc, 0, "second\n");
-    ASSERT_TRUE(f.tool.saveContentsAndResources(0, true));
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, PDFTool::PageResources::Saved));
     setContents(f.doc, 0, "third\n");
     EXPECT_EQ(CosArrayLength(CosDictGetKeyString(page, "KRVSCR")), 4);
     ASSERT_TRUE(f.tool.restoreContentsAndResources(0, PageViews::Kept));
@@ -72,7 +72,7 @@ TEST(PDFToolPageChanges, ContentsArraysAndMissingContents) {
     CosArrayPut(array, 0, a);
     CosArrayPut(array, 1, b);
     CosDictPutKeyString(page, "Contents", array);
-    ASSERT_TRUE(f.tool.saveContentsAndResources(0, false));
+    ASSERT_TRUE(f.tool.saveContentsAndResources(0, PDFTool::PageResources::Left));
     // The page's array may change; the saved one holds the same streams.
     CosArrayRemoveNth(array, 1);
     ASSERT_TRUE(f.tool.restoreContentsAndResources(0, PageViews::Kept));
@@ -80,7 +80,7 @@ TEST(PDFToolPageChanges, ContentsArraysAndMissingContents) {
     // A page without Contents stays without.
     CosObj other = f.doc.page(1);
     CosDictRemoveKeyString(other, "Contents");
-    ASSERT_TRUE(f.tool.saveContentsAndResources(1, false));
+    ASSERT_TRUE(f.tool.saveContentsAndResources(1, PDFTool::PageResources::Left));
     setContents(f.doc, 1, "added\n");
     ASSERT_TRUE(f.tool.restoreContentsAndResources(1, PageViews::Kept));
     EXPECT_FALSE(CosDictKnownKeyString(other, "Contents"));
@@ -137,12 +137,12 @@ TEST(PDFToolPageChanges, SavingLeavesACleanDocumentClean) {
     makePdf(source, 1);
     ToolOnFile t(source);
     ASSERT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
-    ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));
+    ASSERT_TRUE(t.tool->saveContentsAndResources(0, PDFTool::PageResources::Saved));
     EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
     ASSERT_TRUE(t.tool->restoreContentsAndResources(0, PageViews::Kept));
     EXPECT_EQ(PDDocGetFlags(t.tool->getPDDoc()) & PDDocNeedsSave, 0);
     // A document saved with its backup on the stack is sound.
-    ASSERT_TRUE(t.tool->saveContentsAndResources(0, true));
+    ASSERT_TRUE(t.tool->saveContentsAndResources(0, PDFTool::PageResources::Saved));
     const fs::path out = dir / "out.pdf";
     saveCopy(*t.tool, out);
     EXPECT_EQ(checkAll(out), "");
