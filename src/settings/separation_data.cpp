@@ -165,7 +165,8 @@ bool SeparationData::Scan() {
         if (tool_->isSeparatedPage(h)) {
             e.kind = SepPageEntry::kSeparation;
             if (e.group < 0) {
-                const int count = tool_->getSeparationPages(h, set.data(), false);
+                const int count =
+                    tool_->getSeparationPages(h, set.data(), PDFTool::PlateSet::Declared);
                 for (int i = 0; i < count; ++i)
                     if (set[static_cast<size_t>(i)] >= 0 && set[static_cast<size_t>(i)] < n)
                         entries_[static_cast<size_t>(set[static_cast<size_t>(i)])].group = group;
@@ -236,7 +237,7 @@ int SeparationData::MakeComposite() {
     if (!tool_)
         return 0;
     int32_t count = 0;
-    tool_->SepsToComp(&count, nullptr, false);
+    tool_->SepsToComp(&count, nullptr, PDFTool::PlateSet::Declared);
     Scan();
     ShowMessages({.clearList = true});
     return count;
@@ -284,7 +285,8 @@ bool SeparationData::GroupAutomatically() {
             ++following;
         }
         if (following == 0 && e.page >= 0) {
-            const int count = tool_->getSeparationPages(e.page, set.data(), true);
+            const int count =
+                tool_->getSeparationPages(e.page, set.data(), PDFTool::PlateSet::MayGuess);
             if (count > 1 && tool_->regroupSeparationPages(count, set.data())) {
                 changed = true;
                 for (int i = 0; i < count; ++i)

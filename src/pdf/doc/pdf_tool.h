@@ -365,9 +365,12 @@ public:
     // Pre-separated pages. Ink names: at least 128 bytes; cmyk: 4 doubles or null.
     bool isSeparatedPage(int32_t n);
     bool getPageSeparation(int32_t n, char* name, double* cmyk);
-    // out: room for the page count (null only without guessing); answers the set's size.
-    int getSeparationPages(int32_t n, int32_t* out, bool guess);
-    int countSeparatedDocPages(bool guess);
+    // Declared: the pages the page's separation info names; MayGuess: without such a list, also
+    // the following pages that look like the other plates of one set (warning 222).
+    enum class PlateSet : bool { Declared, MayGuess };
+    // out: room for the page count (null only when Declared); answers the set's size.
+    int getSeparationPages(int32_t n, int32_t* out, PlateSet plates);
+    int countSeparatedDocPages(PlateSet plates);
     bool setPageSeparation(int32_t n, const char* name, const double* cmyk);
     bool setPagesSeparations(int count, const int32_t* pages, const char* const* names,
                              const double* cmyks);
@@ -615,9 +618,9 @@ public:
 
     // Separations to composite. The lookup gives a new ink for a separation name whose colour
     // the page does not tell (null: none). Each set of separated pages becomes one page; count
-    // receives the composite pages made. guess: as getSeparationPages.
+    // receives the composite pages made. plates: as getSeparationPages.
     using InkLookup = std::function<std::unique_ptr<SColor>(const char* name)>;
-    bool SepsToComp(int32_t* count, const InkLookup& lookup, bool guess);
+    bool SepsToComp(int32_t* count, const InkLookup& lookup, PlateSet plates);
 
     // Low-resolution view and view alternates; count receives the images changed. The view
     // shows images' view alternates and keeps the full images as printing alternates. views says

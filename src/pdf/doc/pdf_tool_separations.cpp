@@ -129,7 +129,8 @@ bool PDFTool::getPageSeparation(int32_t n, char* name, double* cmyk) {
     return found;
 }
 
-int PDFTool::getSeparationPages(int32_t n, int32_t* out, bool guess) {
+int PDFTool::getSeparationPages(int32_t n, int32_t* out, PlateSet plates) {
+    const bool guess = plates == PlateSet::MayGuess;
     if (out)
         out[0] = n;
     if (!doc_)
@@ -215,7 +216,7 @@ int PDFTool::getSeparationPages(int32_t n, int32_t* out, bool guess) {
     return count;
 }
 
-int PDFTool::countSeparatedDocPages(bool guess) {
+int PDFTool::countSeparatedDocPages(PlateSet plates) {
     const int32_t total = numPages();
     if (total < 2)
         return total;
@@ -228,7 +229,7 @@ int PDFTool::countSeparatedDocPages(bool guess) {
         ++logical;
         if (!isSeparatedPage(p))
             continue;
-        const int n = getSeparationPages(p, set.data(), guess);
+        const int n = getSeparationPages(p, set.data(), plates);
         for (int i = 0; i < n; ++i)
             if (set[static_cast<size_t>(i)] >= 0 && set[static_cast<size_t>(i)] < total)
                 seen[static_cast<size_t>(set[static_cast<size_t>(i)])] = 1;

@@ -25,7 +25,7 @@ std::string numbered(const char* prefix, int32_t n) {
 
 } // namespace
 
-bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
+bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, PlateSet plates) {
     if (count)
         *count = 0;
     if (!doc_)
@@ -46,7 +46,7 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
         for (int32_t p = 0; p < n && ok; ++p) {
             if (!isSeparatedPage(p))
                 continue;
-            const int k = getSeparationPages(p, list.data(), guess);
+            const int k = getSeparationPages(p, list.data(), plates);
             found = true;
             std::string content;
             std::vector<std::unique_ptr<PDFViewImage>> views(k);

@@ -167,7 +167,8 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepCom
         int32_t g = 1;
         for (int32_t j = 0; j < count;) {
             if (isSeparatedPage(j)) {
-                const int m = std::max(1, getSeparationPages(j, set.data(), true));
+                const int m =
+                    std::max(1, getSeparationPages(j, set.data(), PDFTool::PlateSet::MayGuess));
                 for (int32_t k = j; k < j + m && k < count; ++k) {
                     char plate[256] = "";
                     getPageSeparation(k, plate, nullptr);

@@ -243,7 +243,8 @@ bool PDFReport::writeSeparatedDocuments(PDFTool& doc, int pageCount, int& total,
             headed = true;
         }
         ++composite;
-        const int n = std::min(doc.getSeparationPages(p, set.data(), false), pageCount);
+        const int n =
+            std::min(doc.getSeparationPages(p, set.data(), PDFTool::PlateSet::Declared), pageCount);
         ok = ok && writeLine(format("IDS_PDFR_COMPPAGE", {composite}), 0, nullptr, -1, 90, nullptr);
         if (ok && n >= linesLeft())
             ok = beginPage();

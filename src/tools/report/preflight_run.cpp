@@ -317,7 +317,7 @@ void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupDa
     if (run.records && (run.recordLimit < 1 || run.recordLimit > run.recordCount))
         run.recordLimit = run.recordCount;
     if (!pdfvt)
-        countedPages = checked.countSeparatedDocPages(false);
+        countedPages = checked.countSeparatedDocPages(PDFTool::PlateSet::Declared);
 
     // 8. Per-page state and the document ink table.
     allocPageState(pages, run.contentWalk ? kPDFXAll : 0);
@@ -791,7 +791,7 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
                 continue;
             readPage(p);
             if (doc.isSeparatedPage(p)) {
-                const int n = doc.getSeparationPages(p, set.data(), false);
+                const int n = doc.getSeparationPages(p, set.data(), PDFTool::PlateSet::Declared);
                 for (int i = 0; i < n; ++i)
                     if (set[static_cast<size_t>(i)] >= 0 &&
                         set[static_cast<size_t>(i)] < static_cast<int32_t>(seen.size()))

@@ -78,7 +78,7 @@ bool separate(PDFTool& tool) {
 
 bool composite(PDFTool& tool) {
     int32_t count = 0;
-    return tool.SepsToComp(&count, nullptr, false) && count > 0;
+    return tool.SepsToComp(&count, nullptr, PDFTool::PlateSet::Declared) && count > 0;
 }
 
 const Engine kEngines[] = {

@@ -57,14 +57,14 @@ TEST(PDFToolSeparations, SetsAreGuessedFromPlateColors) {
     for (int i = 0; i < 4; ++i)
         CosDictPutKeyString(f.doc.page(i), "PlateColor", name(c, plates[i]));
     std::vector<int32_t> pages(5, -1);
-    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), false), 1);
+    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), PDFTool::PlateSet::Declared), 1);
     EXPECT_TRUE(f.info.count() == 0);
-    ASSERT_EQ(f.tool.getSeparationPages(0, pages.data(), true), 4);
+    ASSERT_EQ(f.tool.getSeparationPages(0, pages.data(), PDFTool::PlateSet::MayGuess), 4);
     EXPECT_EQ(std::vector<int32_t>(pages.begin(), pages.begin() + 4),
               (std::vector<int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(codes(f.info), std::vector<int>{222});
-    EXPECT_EQ(f.tool.countSeparatedDocPages(true), 2);
-    EXPECT_EQ(f.tool.countSeparatedDocPages(false), 5);
+    EXPECT_EQ(f.tool.countSeparatedDocPages(PDFTool::PlateSet::MayGuess), 2);
+    EXPECT_EQ(f.tool.countSeparatedDocPages(PDFTool::PlateSet::Declared), 5);
 }
 
 TEST(PDFToolSeparations, GroupingByInksAndRegrouping) {
@@ -76,7 +76,7 @@ TEST(PDFToolSeparations, GroupingByInksAndRegrouping) {
     inks.add(std::make_unique<SColor>("Orange", 0, 4, s, -1));
     ASSERT_TRUE(f.tool.separatePagesByInks(inks));
     std::vector<int32_t> pages(6, -1);
-    EXPECT_EQ(f.tool.getSeparationPages(3, pages.data(), false), 3);
+    EXPECT_EQ(f.tool.getSeparationPages(3, pages.data(), PDFTool::PlateSet::Declared), 3);
     EXPECT_EQ(std::vector<int32_t>(pages.begin(), pages.begin() + 3),
               (std::vector<int32_t>{3, 4, 5}));
     char ink[128];
@@ -84,22 +84,22 @@ TEST(PDFToolSeparations, GroupingByInksAndRegrouping) {
     ASSERT_TRUE(f.tool.getPageSeparation(5, ink, cmyk));
     EXPECT_STREQ(ink, "Orange");
     EXPECT_NEAR(cmyk[1], 0.5, 1e-4);
-    EXPECT_EQ(f.tool.countSeparatedDocPages(false), 2);
+    EXPECT_EQ(f.tool.countSeparatedDocPages(PDFTool::PlateSet::Declared), 2);
     // An empty ink table groups nothing.
     SColTable none;
     EXPECT_FALSE(f.tool.separatePagesByInks(none));
     const int32_t two[2] = {2, 3};
     ASSERT_TRUE(f.tool.regroupSeparationPages(2, two));
-    EXPECT_EQ(f.tool.getSeparationPages(2, pages.data(), false), 2);
+    EXPECT_EQ(f.tool.getSeparationPages(2, pages.data(), PDFTool::PlateSet::Declared), 2);
     EXPECT_EQ(pages[1], 3);
-    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), false), 2);
-    EXPECT_EQ(f.tool.countSeparatedDocPages(false), 3);
+    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), PDFTool::PlateSet::Declared), 2);
+    EXPECT_EQ(f.tool.countSeparatedDocPages(PDFTool::PlateSet::Declared), 3);
     EXPECT_EQ(f.info.count(), 0) << messages(f.info);
     // A page list naming a page of no document is skipped with a warning.
     CosObj list =
         CosDictGetKeyString(CosDictGetKeyString(f.doc.page(0), "SeparationInfo"), "Pages");
     CosArrayPut(list, CosArrayLength(list), CosNewDict(f.doc.cos(), true, 1));
-    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), false), 2);
+    EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), PDFTool::PlateSet::Declared), 2);
     EXPECT_EQ(codes(f.info), std::vector<int>{222});
 }
 

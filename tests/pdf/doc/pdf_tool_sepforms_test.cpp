@@ -74,7 +74,7 @@ TEST(PDFToolSeparations, SeparationFormsBecomeGrayPages) {
     };
     const Expect pages[] = {{"Cyan", {1, 0, 0, 0}, 100, 0}, {"Gold", {0, 0.2, 0.8, 0.1}, 300, 128}};
     int32_t set[3] = {};
-    EXPECT_EQ(tool.getSeparationPages(0, set, false), 2);
+    EXPECT_EQ(tool.getSeparationPages(0, set, PDFTool::PlateSet::Declared), 2);
     EXPECT_EQ(std::vector<int32_t>(set, set + 2), (std::vector<int32_t>{0, 1}));
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(pages[i].ink);

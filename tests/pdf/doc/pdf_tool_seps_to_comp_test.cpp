@@ -139,7 +139,8 @@ TEST(PDFToolSepsToComp, TiffsepPlatesSurviveTheRoundTrip) {
     }
     ToolOnFile t(separated);
     int32_t count = 0;
-    ASSERT_TRUE(t.tool->SepsToComp(&count, nullptr, false)) << messages(t.info);
+    ASSERT_TRUE(t.tool->SepsToComp(&count, nullptr, PDFTool::PlateSet::Declared))
+        << messages(t.info);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(t.tool->numPages(), 1);
     EXPECT_EQ(t.info.count(), 0) << messages(t.info);
@@ -202,7 +203,8 @@ TEST(PDFToolSepsToComp, SetsAreFoundAndTheirPagesDeleted) {
                                                  names.data(), cmyks.data()));
         }
         int32_t count = -1;
-        ASSERT_TRUE(tool.SepsToComp(&count, nullptr, false)) << messages(info);
+        ASSERT_TRUE(tool.SepsToComp(&count, nullptr, PDFTool::PlateSet::Declared))
+            << messages(info);
         EXPECT_EQ(count, k.composites);
         ASSERT_EQ(tool.numPages(), static_cast<int32_t>(k.result.size()));
         for (size_t p = 0; p < k.result.size(); ++p) {
@@ -241,7 +243,7 @@ TEST(PDFToolSepsToComp, UnknownColoursAskTheLookup) {
                 return nullptr;
             return std::make_unique<SColor>(name, 0, 7, cmykogb, -1.0);
         },
-        false))
+        PDFTool::PlateSet::Declared))
         << messages(info);
     EXPECT_EQ(asked, (std::vector<std::string>{"Orange", "Violet"}));
     // Only the ink the lookup did not know is reported.
