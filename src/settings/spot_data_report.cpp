@@ -154,12 +154,14 @@ private:
         if (writer_.currentPage() >= 0)
             ok = writer_.finishPage();
         ok = ok && writer_.newPage(12) && writer_.setFont(f_.font, 14, f_.encoding);
-        ok = ok && writer_.writeColumns(document_.c_str(), nullptr, nullptr, true, 0.25) &&
+        ok = ok &&
+             writer_.writeColumns(document_.c_str(), nullptr, nullptr, PDFPageWriter::Margin::Top,
+                                  0.25) &&
              writer_.setFont(f_.font, 10, f_.encoding);
         char left[64], middle[32];
         std::snprintf(left, sizeof left, "Tovanex Multicolor Report %s", kSpotReportVersion);
         std::snprintf(middle, sizeof middle, "- %d -", writer_.currentPage() + 1);
-        ok = ok && writer_.writeColumns(left, middle, f_.date, false, 0.25);
+        ok = ok && writer_.writeColumns(left, middle, f_.date, PDFPageWriter::Margin::Bottom, 0.25);
         if (ok && writer_.currentPage() == 0)
             ok = markFirstPage();
         return ok;

@@ -181,9 +181,13 @@ bool PDFLog::startPage() {
     const std::string date = language_ == 1 ? formatted("%02d.%02d.%04d", day_, month_, year_)
                                             : formatted("%02d/%02d/%04d", month_, day_, year_);
     const char* company = alternativeHeader_ ? "Quorvel GmbH" : "Korvantis";
-    ok = writer_->writeColumns(left.c_str(), date.c_str(), company, true, 0.25) && ok;
+    ok = writer_->writeColumns(left.c_str(), date.c_str(), company, PDFPageWriter::Margin::Top,
+                               0.25) &&
+         ok;
     const std::string footer = formatted("- %d -", writer_->currentPage() + 1);
-    ok = writer_->writeColumns(nullptr, footer.c_str(), nullptr, false, 0) && ok;
+    ok =
+        writer_->writeColumns(nullptr, footer.c_str(), nullptr, PDFPageWriter::Margin::Bottom, 0) &&
+        ok;
     return ok;
 }
 

@@ -588,7 +588,8 @@ double PDFPageWriter::textWidth(const char* text, int length) {
 }
 
 bool PDFPageWriter::writeColumns(const char* left, const char* centre, const char* right,
-                                 bool atTop, double ruleWidth) {
+                                 Margin margin, double ruleWidth) {
+    const bool atTop = margin == Margin::Top;
     const double savedX = x_, savedY = y_;
     const double usable = right_ - left_;
     x_ = left_;

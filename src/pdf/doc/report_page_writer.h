@@ -70,7 +70,10 @@ public:
     bool tabTo(int n);
     bool moveTo(double x, double y);
     double textWidth(const char* text, int length);
-    bool writeColumns(const char* left, const char* centre, const char* right, bool atTop,
+    // The header line below the top margin or the footer line above the bottom one, with a rule
+    // between it and the page's text (none for a rule width 0).
+    enum class Margin : bool { Bottom, Top };
+    bool writeColumns(const char* left, const char* centre, const char* right, Margin margin,
                       double ruleWidth);
 
     // Graphics (each closes an open text object first).

@@ -301,8 +301,10 @@ bool reportStartPage(PDFPageWriter& w, const char* font, const char* encoding, c
         return false;
     char centre[32];
     formatC(centre, sizeof centre, "- %d -", w.currentPage() + 1);
-    return w.setFont(font, 11, encoding) && w.writeColumns(nullptr, nullptr, nullptr, true, 0.25) &&
-           w.setFont(font, 10, encoding) && w.writeColumns(title, centre, date, false, 0.25);
+    return w.setFont(font, 11, encoding) &&
+           w.writeColumns(nullptr, nullptr, nullptr, PDFPageWriter::Margin::Top, 0.25) &&
+           w.setFont(font, 10, encoding) &&
+           w.writeColumns(title, centre, date, PDFPageWriter::Margin::Bottom, 0.25);
 }
 
 std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number) {

@@ -486,11 +486,13 @@ bool PDFReport::beginPage() {
         return false;
     if (!writer_->newPage(fontSize))
         return false;
-    bool ok = setBodyFont(10) && writer_->writeColumns(nullptr, nullptr, nullptr, true, 0.25);
+    bool ok = setBodyFont(10) &&
+              writer_->writeColumns(nullptr, nullptr, nullptr, PDFPageWriter::Margin::Top, 0.25);
     char left[64], centre[32];
     formatC(left, sizeof left, "Tovanex PDF Report %s", kVersion);
     formatC(centre, sizeof centre, "- %d -", writer_->currentPage() + 1);
-    ok = ok && writer_->writeColumns(left, centre, reportDate_, false, 0.25);
+    ok =
+        ok && writer_->writeColumns(left, centre, reportDate_, PDFPageWriter::Margin::Bottom, 0.25);
     if (fontSize != 10)
         ok = ok && setBodyFont(fontSize);
     if (ok && writer_->currentPage() == 0 && reportTool_)

@@ -86,8 +86,9 @@ TEST(PDFPageWriter, WritesTextPagesThatOutsideToolsRead) {
     ASSERT_TRUE(writer.newPage(10));
     EXPECT_EQ(writer.currentPage(), 0);
     EXPECT_DOUBLE_EQ(writer.cursorY(), 841.89 - 72 - 10);
-    ASSERT_TRUE(writer.writeColumns("Left text", "Centre text", "Korvantis", true, 0.25));
-    ASSERT_TRUE(writer.writeColumns(nullptr, "Page 1", nullptr, false, 0));
+    ASSERT_TRUE(writer.writeColumns("Left text", "Centre text", "Korvantis",
+                                    PDFPageWriter::Margin::Top, 0.25));
+    ASSERT_TRUE(writer.writeColumns(nullptr, "Page 1", nullptr, PDFPageWriter::Margin::Bottom, 0));
     ASSERT_TRUE(writer.showText("First line (with parentheses) \\ and Gr\xfc\xdf"
                                 "e",
                                 1, 0));
@@ -273,8 +274,8 @@ TEST(PDFPageWriter, ColumnsAlignAndLongTextsAreWrittenWhole) {
     const double centre = writer.textWidth("centre", 0);
     const double right = writer.textWidth("right", 0);
     EXPECT_GT(centre, 20);
-    EXPECT_TRUE(writer.writeColumns(nullptr, "centre", nullptr, true, 0));
-    EXPECT_TRUE(writer.writeColumns(nullptr, nullptr, "right", false, 0));
+    EXPECT_TRUE(writer.writeColumns(nullptr, "centre", nullptr, PDFPageWriter::Margin::Top, 0));
+    EXPECT_TRUE(writer.writeColumns(nullptr, nullptr, "right", PDFPageWriter::Margin::Bottom, 0));
     // A line of 2,000 bytes that all need octal escapes, and one of 40,000.
     std::string high;
     for (int i = 0; i < 2000; ++i)
