@@ -138,7 +138,7 @@ int BaseRepPara::CheckIndexOf(const wxWindow* control) const {
     return position < 0 || checks_.empty() ? -1 : checks_[static_cast<size_t>(position)];
 }
 
-void BaseRepPara::OnSeverityChoice(wxBitmapComboBox* choice, bool allowAll) {
+void BaseRepPara::OnSeverityChoice(wxBitmapComboBox* choice, Propagation propagation) {
     const int index = CheckIndexOf(choice);
     if (index < 0 || !model_)
         return;
@@ -149,7 +149,7 @@ void BaseRepPara::OnSeverityChoice(wxBitmapComboBox* choice, bool allowAll) {
     const int entry = choice->GetSelection();
     const int severity = SeverityOfEntry(entry);
     paraShowChoiceTip(choice);
-    const bool all = allowAll && IsShiftKeyDown();
+    const bool all = propagation == Propagation::WithShift && IsShiftKeyDown();
     if (severity == item->severity && !all)
         return;
     item->severity = severity;

@@ -35,9 +35,10 @@ public:
     void FillSeverityChoices();
     // Shows the item's severity in the choice at that table position (no item: nothing).
     void ShowSeverity(int position, CheckItem* item);
-    // Takes the choice's entry into its check; allowAll with Shift held: into every choice of
-    // the same number of entries.
-    void OnSeverityChoice(wxBitmapComboBox* choice, bool allowAll);
+    // Takes the choice's entry into its check; with WithShift and Shift held, into every choice
+    // of the same number of entries as well.
+    enum class Propagation : bool { None, WithShift };
+    void OnSeverityChoice(wxBitmapComboBox* choice, Propagation propagation);
     int FindChoice(const wxWindow* control) const;
     int CheckIndexOf(const wxWindow* control) const;
     // The check of the panel's group at that index, or null.

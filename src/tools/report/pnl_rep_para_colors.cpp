@@ -39,7 +39,7 @@ void colorsBox(wxCheckBox* box, const char* key, const char* tip) {
 
 void colorsOnCombo(BaseRepPara& panel, wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        panel.OnSeverityChoice(choice, true);
+        panel.OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 

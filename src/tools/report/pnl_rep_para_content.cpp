@@ -169,7 +169,7 @@ void PnlRepParaContent1::SeverityChanged(wxBitmapComboBox* choice, CheckItem* it
 
 void PnlRepParaContent1::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -391,7 +391,7 @@ void PnlRepParaContent2::UnitsChanged() {
 
 void PnlRepParaContent2::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -555,7 +555,7 @@ void PnlRepParaContent3::SeverityChanged(wxBitmapComboBox* choice, CheckItem* it
 
 void PnlRepParaContent3::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 

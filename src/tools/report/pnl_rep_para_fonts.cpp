@@ -177,7 +177,7 @@ void PnlRepParaFonts1::UnitsChanged() {
 
 void PnlRepParaFonts1::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -282,7 +282,7 @@ bool PnlRepParaFontChar::LeavePage() {
 
 void PnlRepParaFontChar::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -359,7 +359,7 @@ void PnlRepParaFonts2::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item
 
 void PnlRepParaFonts2::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 

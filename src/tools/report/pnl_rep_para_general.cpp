@@ -187,7 +187,7 @@ void PnlRepParaDoc::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) {
 void PnlRepParaDoc::OnCombo(wxCommandEvent& event) {
     // Four choices share one id: the event's object tells them apart.
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -344,7 +344,7 @@ void PnlRepParaPDFX::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) 
 
 void PnlRepParaPDFX::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 

@@ -215,7 +215,8 @@ void PnlRepParaImages1::OnCombo(wxCommandEvent& event) {
     }
     if (imagesIsW(row) && (entry == 0 || entry == 3))
         ResetErrorRow(row / 3);
-    OnSeverityChoice(choice, entry == 0);
+    OnSeverityChoice(choice, entry == 0 ? BaseRepPara::Propagation::WithShift
+                                        : BaseRepPara::Propagation::None);
     if (entry == 0 && IsShiftKeyDown())
         for (int family = 0; family < 3; ++family)
             ResetErrorRow(family);
@@ -350,7 +351,7 @@ void PnlRepParaImages2::SeverityChanged(wxBitmapComboBox* choice, CheckItem* ite
 
 void PnlRepParaImages2::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 

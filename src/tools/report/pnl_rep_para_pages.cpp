@@ -236,7 +236,7 @@ void PnlRepParaPages1::UnitsChanged() {
 
 void PnlRepParaPages1::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
@@ -459,7 +459,7 @@ void PnlRepParaPages2::ToggleDependents(wxWindow* control, bool on) {
 
 void PnlRepParaPages2::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
-        OnSeverityChoice(choice, true);
+        OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
     event.Skip();
 }
 
