@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         VersEngine engine(&info, FilePath((folder.dir / "temp").c_str()));
         if (engine.readDescription(FilePath(file.c_str())) &&
-            engine.openDocuments(true, nullptr, nullptr)) {
+            engine.openDocuments(VersEngine::Entries::All, nullptr, nullptr)) {
             engine.checkPageCounts();
             engine.checkPageFormats();
             SColTable inks;

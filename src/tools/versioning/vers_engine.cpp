@@ -165,7 +165,8 @@ void VersEngine::selectSiblings(const std::string& name) {
     }
 }
 
-bool VersEngine::openDocuments(bool all, AnyProgress* progress, AnyAbort* abort) {
+bool VersEngine::openDocuments(Entries which, AnyProgress* progress, AnyAbort* abort) {
+    const bool all = which == Entries::All;
     const int begin = progress ? progress->spanBegin : 0;
     const int end = progress ? progress->spanEnd : 100;
     const int n = count();
@@ -244,7 +245,7 @@ bool VersEngine::collectInks(SColTable* table) {
     if (!table)
         return false;
     table->clear();
-    const bool opened = openDocuments(false, nullptr, nullptr);
+    const bool opened = openDocuments(VersEngine::Entries::Selected, nullptr, nullptr);
     for (const Entry& e : entries_)
         if (e.selected && e.document && e.inks)
             table->merge(*e.inks, false);
@@ -268,7 +269,7 @@ bool VersEngine::collectInks(SColTable* table) {
 }
 
 bool VersEngine::checkPageCounts() {
-    if (!openDocuments(false, nullptr, nullptr))
+    if (!openDocuments(VersEngine::Entries::Selected, nullptr, nullptr))
         return false;
     int first = -1;
     for (const Entry& e : entries_) {
@@ -291,7 +292,7 @@ bool VersEngine::checkPageCounts() {
 }
 
 bool VersEngine::checkPageFormats() {
-    if (!openDocuments(false, nullptr, nullptr))
+    if (!openDocuments(VersEngine::Entries::Selected, nullptr, nullptr))
         return false;
     PDFTool* first = nullptr;
     for (const Entry& e : entries_) {
@@ -348,7 +349,7 @@ int VersEngine::firstSelectedOtherThan(int a, int b) const {
 }
 
 int VersEngine::assignRoles() {
-    openDocuments(false, nullptr, nullptr);
+    openDocuments(VersEngine::Entries::Selected, nullptr, nullptr);
     if (!isSelected(baseIndex_))
         baseIndex_ = -1;
     if (!isSelected(masterIndex_))

@@ -40,8 +40,9 @@ public:
     // key at fault) when a listed file is missing or a key is out of bounds.
     bool readDescription(const FilePath& path);
 
-    // Opening and checks.
-    bool openDocuments(bool all, AnyProgress* progress, AnyAbort* abort);
+    // Opening and checks: the documents of the selected entries, or of all.
+    enum class Entries : bool { Selected, All };
+    bool openDocuments(Entries which, AnyProgress* progress, AnyAbort* abort);
     void closeDocuments();
     void dropUnselected();
     void reset();

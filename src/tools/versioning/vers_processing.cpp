@@ -215,7 +215,7 @@ bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks
     bool ok = false;
     {
         VersSpan span(progress, begin, opened);
-        ok = openDocuments(false, progress, abort);
+        ok = openDocuments(VersEngine::Entries::Selected, progress, abort);
     }
     if (lastInks_ && lastOptions_ && (options != *lastOptions_ || !inks->isEqual(*lastInks_)))
         freeParts(kAllParts);

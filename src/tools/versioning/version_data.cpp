@@ -667,7 +667,7 @@ bool VersionData::PrepareDocuments() {
     std::unique_ptr<AnyAbort> abort(context_ ? context_->CreateAbort() : nullptr);
     std::unique_ptr<AnyProgress> progress(context_ ? context_->CreateProgress() : nullptr);
     engine_->setMultiply(multiply && HasBaseFile());
-    bool ok = engine_->openDocuments(false, progress.get(), abort.get());
+    bool ok = engine_->openDocuments(VersEngine::Entries::Selected, progress.get(), abort.get());
     if (ok) {
         const char* mismatch = !engine_->checkPageCounts()    ? "IDS_VER_MSG_PAGE_COUNT"
                                : !engine_->checkPageFormats() ? "IDS_VER_MSG_PAGE_FORMAT"
@@ -707,7 +707,7 @@ bool VersionData::PrepareDocuments() {
 bool VersionData::OpenAllDocuments() {
     if (!engine_)
         return false;
-    const bool ok = engine_->openDocuments(true, nullptr, nullptr);
+    const bool ok = engine_->openDocuments(VersEngine::Entries::All, nullptr, nullptr);
     if (ok)
         CheckColourWarnings(false);
     ShowMessages({});

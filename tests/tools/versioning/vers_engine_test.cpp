@@ -239,7 +239,7 @@ TEST(VersEngine, AFileThatDoesNotOpenClosesTheSet) {
     ASSERT_TRUE(verstest::makeLeaflets(folder, {{"L_EN.pdf", "EN"}}));
     fptest::writeFile(folder / "L_DE.pdf", "%PDF-1.4 not a document");
     ASSERT_TRUE(s.engine.scanFolder(folder.string(), "L_EN.pdf"));
-    EXPECT_FALSE(s.engine.openDocuments(false, nullptr, nullptr));
+    EXPECT_FALSE(s.engine.openDocuments(VersEngine::Entries::Selected, nullptr, nullptr));
     EXPECT_GT(s.info.errors(), 0);
     for (int j = 0; j < s.engine.count(); ++j)
         EXPECT_EQ(s.engine.document(j), nullptr);
@@ -299,7 +299,8 @@ TEST(VersDescription, AJobNamesItsVersionsAndABaseTakenPageByPage) {
     EXPECT_EQ(base->sourcePageOf(1), 1);
     EXPECT_FALSE(s.engine.fileOf(0)->isComposite());
     // Opened, the base is assembled from its two files: page 1 of base_a, page 2 of base_b.
-    ASSERT_TRUE(s.engine.openDocuments(false, nullptr, nullptr)) << messageTexts(s.info);
+    ASSERT_TRUE(s.engine.openDocuments(VersEngine::Entries::Selected, nullptr, nullptr))
+        << messageTexts(s.info);
     PDFTool* assembled = s.engine.document(2);
     ASSERT_NE(assembled, nullptr);
     EXPECT_EQ(assembled->numPages(), 2);
@@ -361,7 +362,8 @@ TEST(VersDescription, KeysAsATable) {
             EXPECT_EQ(s.engine.mode(), c.mode);
             EXPECT_EQ(s.engine.name(0), c.first);
             EXPECT_EQ(s.engine.fileOf(c.count - 1)->isComposite(), c.lastComposite);
-            EXPECT_TRUE(s.engine.openDocuments(false, nullptr, nullptr)) << messageTexts(s.info);
+            EXPECT_TRUE(s.engine.openDocuments(VersEngine::Entries::Selected, nullptr, nullptr))
+                << messageTexts(s.info);
             EXPECT_EQ(s.engine.document(c.count - 1)->numPages(), 2);
         }
         if (*c.refused) {
@@ -388,7 +390,8 @@ TEST(VersDescription, MissingFilesAndNamesBeyondAscii) {
                                "\nNameV1=Fran\xc3\xa7" "ais\nV1=1\n");
     ASSERT_TRUE(s.engine.readDescription(FilePath(ptv.c_str()))) << messageTexts(s.info);
     EXPECT_EQ(s.engine.name(0), "Fran\xc3\xa7" "ais");
-    ASSERT_TRUE(s.engine.openDocuments(false, nullptr, nullptr)) << messageTexts(s.info);
+    ASSERT_TRUE(s.engine.openDocuments(VersEngine::Entries::Selected, nullptr, nullptr))
+        << messageTexts(s.info);
     EXPECT_EQ(s.engine.document(0)->numPages(), 2);
     // Not a file at all.
     EXPECT_FALSE(s.engine.readDescription(FilePath((s.dir / "none.ptv").c_str())));

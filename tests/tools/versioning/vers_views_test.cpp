@@ -426,7 +426,8 @@ pdf.save(out)
     model.InitSettings();
     model.documentFolder = folder.string();
     ASSERT_TRUE(model.AttachDocument(&run, nullptr));
-    ASSERT_TRUE(model.engine()->openDocuments(true, nullptr, nullptr)) << doctest::messages(*run.info());
+    ASSERT_TRUE(model.engine()->openDocuments(VersEngine::Entries::All, nullptr, nullptr))
+        << doctest::messages(*run.info());
     run.info()->clear();
     model.CheckColourWarnings(false);
     EXPECT_EQ(doctest::codes(*run.info()), std::vector<int>{229});
