@@ -122,7 +122,7 @@ bool ready(benchmark::State& state) {
         state.SkipWithError("no display");
         return false;
     }
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(true);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::MadeIfNone);
     if (manager->MaxTextureEdge() <= 0) {
         state.SkipWithError("no EGL rendering context");
         return false;

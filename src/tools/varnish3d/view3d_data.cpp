@@ -45,8 +45,8 @@ Folioprep3D::IDocMgr* gView3DManager = nullptr;
 
 } // namespace
 
-Folioprep3D::IDocMgr* View3DDocMgr(bool create) {
-    if (!gView3DManager && create)
+Folioprep3D::IDocMgr* View3DDocMgr(View3DMgr want) {
+    if (!gView3DManager && want == View3DMgr::MadeIfNone)
         gView3DManager = CreateDocMgr();
     return gView3DManager;
 }
@@ -73,12 +73,12 @@ View3DData::View3DData(AVDoc documentView, const FilePath& tempFolder,
     document_ = std::make_unique<PDFTool>(pdDoc_, tempFolder, info_.get(), nullptr, nullptr,
                                           FilePath());
     OpenProtocol();
-    View3DDocMgr(true);
+    View3DDocMgr(View3DMgr::MadeIfNone);
     LoadSettings();
     FilePath resources = toolSet_;
     resources.append("Coating/");
     if (resources.exists())
-        View3DDocMgr(false)->SetResourceFolder(resources.getUtf8(), "");
+        View3DDocMgr(View3DMgr::Existing)->SetResourceFolder(resources.getUtf8(), "");
     LoadLibraryLists();
     LoadTemplates();
     LoadMaterials();
@@ -93,8 +93,8 @@ View3DData::~View3DData() {
     settings_.reset();
     if (library())
         library()->Close();
-    if (scene_ && View3DDocMgr(false))
-        View3DDocMgr(false)->ReleaseScene(scene_);
+    if (scene_ && View3DDocMgr(View3DMgr::Existing))
+        View3DDocMgr(View3DMgr::Existing)->ReleaseScene(scene_);
     scene_ = nullptr;
     renderer_.reset();
     if (protocol_) {
@@ -110,7 +110,7 @@ View3DData::~View3DData() {
 }
 
 void View3DData::reportContextProblem() {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     if (contextReported_ || !manager || manager->MaxTextureEdge() > 0)
         return;
     const std::string why = manager->ContextProblem();
@@ -122,12 +122,12 @@ void View3DData::reportContextProblem() {
 }
 
 Folioprep3D::IMaterialTypes* View3DData::types() const {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     return manager ? manager->MaterialTypes() : nullptr;
 }
 
 Folioprep3D::IMaterialLibrary* View3DData::library() const {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     return manager ? manager->MaterialLibrary() : nullptr;
 }
 
@@ -231,7 +231,7 @@ void View3DData::LoadMaterials() {
 }
 
 void View3DData::LoadLibraryLists() {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     if (!manager)
         return;
     manager->FillSubstrateGroups(substrateGroups_);
@@ -241,12 +241,12 @@ void View3DData::LoadLibraryLists() {
 }
 
 void View3DData::LoadTemplates() {
-    if (Folioprep3D::IDocMgr* manager = View3DDocMgr(false))
+    if (Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing))
         manager->FillTemplates(templates_);
 }
 
 int View3DData::GetMaxTextureSize() const {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     if (!manager)
         return 2048;
     const int edge = manager->MaxTextureEdge();

@@ -236,5 +236,7 @@ private:
 };
 
 // The one document manager of the process: made by the first viewer, released at unload.
-Folioprep3D::IDocMgr* View3DDocMgr(bool create);
+// Existing answers null while none was made; MadeIfNone makes it then.
+enum class View3DMgr : bool { Existing, MadeIfNone };
+Folioprep3D::IDocMgr* View3DDocMgr(View3DMgr want);
 void ReleaseView3DLibrary();

@@ -52,7 +52,7 @@ bool View3DData::GetUprightPageBox(double box[4], int32_t* rotate) const {
 }
 
 void View3DData::CreateScene() {
-    Folioprep3D::IDocMgr* manager = View3DDocMgr(false);
+    Folioprep3D::IDocMgr* manager = View3DDocMgr(View3DMgr::Existing);
     if (!manager)
         return;
     if (scene_)

@@ -73,14 +73,15 @@ for n in range(3):
 )";
 
 bool varnHaveContext() {
-    Folioprep3D::IDocMgr* m = View3DDocMgr(true);
+    Folioprep3D::IDocMgr* m = View3DDocMgr(View3DMgr::MadeIfNone);
     return m && m->MaxTextureEdge() > 0;
 }
 
 #define VARNFRAME_NEED_CONTEXT()                                                                   \
     do {                                                                                           \
         if (!varnHaveContext())                                                                    \
-            GTEST_SKIP() << "no EGL rendering context: " << View3DDocMgr(true)->ContextProblem();  \
+            GTEST_SKIP() << "no EGL rendering context: "                                           \
+                         << View3DDocMgr(View3DMgr::MadeIfNone)->ContextProblem();                 \
     } while (false)
 
 std::wstring varnWide(const std::string& s) {

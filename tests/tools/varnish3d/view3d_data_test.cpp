@@ -51,7 +51,7 @@ for i, name in enumerate(['GLOSSVARNISH', 'Varnishing', 'OverVARNISh']):
 )";
 
 bool haveContext() {
-    Folioprep3D::IDocMgr* m = View3DDocMgr(true);
+    Folioprep3D::IDocMgr* m = View3DDocMgr(View3DMgr::MadeIfNone);
     return m && m->MaxTextureEdge() > 0;
 }
 
@@ -59,7 +59,7 @@ bool haveContext() {
     do {                                                                                           \
         if (!haveContext())                                                                        \
             GTEST_SKIP() << "no EGL rendering context: "                                           \
-                         << View3DDocMgr(true)->ContextProblem();                                  \
+                         << View3DDocMgr(View3DMgr::MadeIfNone)->ContextProblem();                 \
     } while (false)
 
 class VarnishModel : public ::testing::Test {
