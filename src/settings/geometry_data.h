@@ -72,7 +72,7 @@ public:
     const char* GetSetFolderName() const override { return "PageBoxSets"; }
     bool IsFactorySet(const char* name) const override;
     PDFTool* GetPDFTool() const override { return tool_.get(); }
-    void UpdateView(bool redraw) override;
+    void UpdateView(ViewRedraw redraw) override;
     bool SetCurrentPage(int n) override;
     void OnPagesChanged(int from, int to, int operation) override;
     void SetLengthUnit(int code) override;

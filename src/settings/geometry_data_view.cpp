@@ -206,8 +206,8 @@ void GeometryData::InvalidateOverlay(OverlayParts parts) {
     }
 }
 
-void GeometryData::UpdateView(bool redraw) {
-    InvalidateOverlay({.boxes = true, .items = true, .update = redraw});
+void GeometryData::UpdateView(ViewRedraw redraw) {
+    InvalidateOverlay({.boxes = true, .items = true, .update = redraw == ViewRedraw::Now});
 }
 
 int GeometryData::grabbedEdges(int x, int y) {

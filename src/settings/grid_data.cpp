@@ -122,10 +122,10 @@ void GridData::ShowGrid() {
     DrawGrid(blue);
 }
 
-void GridData::InvalidateGrid(bool now) {
+void GridData::InvalidateGrid(ViewRedraw redraw) {
     DrawGrid(nullptr);
     auto* geometry = dynamic_cast<GeometryData*>(owner);
-    if (!now || !geometry || !geometry->pageView())
+    if (redraw == ViewRedraw::Later || !geometry || !geometry->pageView())
         return;
     DURING
     AVPageViewDrawNow(geometry->pageView());

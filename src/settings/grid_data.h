@@ -35,7 +35,7 @@ public:
     const char* GetSetFolderName() const override { return "GridSets"; }
     void SetLengthUnit(int code) override;
     // The grid's lines in the owner's page view are invalidated (drawn anew with redraw).
-    void UpdateView(bool redraw) override { InvalidateGrid(redraw); }
+    void UpdateView(ViewRedraw redraw) override { InvalidateGrid(redraw); }
 
     // The common settings and the grid of another grid model.
     void CopyFrom(const GridData& other);
@@ -45,7 +45,7 @@ public:
     void DrawGrid(const double* rgb);
     void ShowGrid();
     // The lines' areas invalidated; with now the host redraws the page view at once.
-    void InvalidateGrid(bool now);
+    void InvalidateGrid(ViewRedraw redraw);
 
     void ResetGrid();
     void ClearDistances();

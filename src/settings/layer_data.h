@@ -178,10 +178,10 @@ public:
     };
     bool RedrawSelection(const double* rect, SelectionRedraw how);
     void DrawSelectionFrame();
-    void InvalidateSelectionFrame(bool redrawNow);
+    void InvalidateSelectionFrame(ViewRedraw redraw);
     // The panel's page-view interaction ended: the frame is invalidated (drawn anew at once
-    // when redrawNow is set), so no outline of a drag stays behind.
-    void EndInteraction(bool redrawNow) { InvalidateSelectionFrame(redrawNow); }
+    // with ViewRedraw::Now), so no outline of a drag stays behind.
+    void EndInteraction(ViewRedraw redraw) { InvalidateSelectionFrame(redraw); }
     int HitTestFrame(int x, int y);
     bool GetSelectionDeviceRect(AVDevRect& out);
     bool Undo();

@@ -175,7 +175,7 @@ bool LayerData::PasteSelection() {
         layers->transformOwnParts(m, crop);
     }
     if (selected_ > 0) {
-        InvalidateSelectionFrame(false);
+        InvalidateSelectionFrame(ViewRedraw::Later);
         list->deselectAll();
     }
     first_ = nullptr;
@@ -265,7 +265,7 @@ bool LayerData::EmbedFonts(bool embed) {
     const std::vector<PDFFont*> fonts = selectedFonts();
     if (context_)
         context_->ClearMessageList();
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     bool changed = false;
     // The results go below the status line: it clears the list when it is written.
     std::vector<std::pair<bool, std::string>> results;

@@ -312,7 +312,7 @@ bool LayerData::DuplicateSelection() {
 bool LayerData::DeleteSelection() {
     if (!ready() || selected_ <= 0)
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     if (!beginChange())
         return false;
     PDFLayerList* list = layerList();
@@ -339,7 +339,7 @@ ASInt32 LayerData::newShapePaint() {
 bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     if (!ready() || !DialogData::pageView())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     // The corners are the view's: read in the page's space once it is upright.
     if (!beginChange())
         return false;

@@ -304,7 +304,7 @@ double LayerData::pickTolerance() const {
 bool LayerData::SelectAtPoint(int x, int y) {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     PDFLayerList* list = layerList();
     double px, py;
     deviceToPoints(x, y, px, py);
@@ -399,7 +399,7 @@ PDFLayer* LayerData::colourAtPoint(int x, int y, PDFCSpace& space, ASFixed* valu
 bool LayerData::SelectInRect(const AVDevRect& rect) {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     double r[4];
     deviceRectToPoints(rect, r);
     ASFixed fr[4];
@@ -423,7 +423,7 @@ bool LayerData::SelectInRect(const AVDevRect& rect) {
 bool LayerData::SelectAll() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     layerList()->selectIf(layerDataAcceptAll, nullptr, false);
     UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
@@ -432,7 +432,7 @@ bool LayerData::SelectAll() {
 bool LayerData::InvertSelection() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     layerList()->invertSelection(false);
     first_ = nullptr;
     UpdateSelection({.drawFrame = true, .statusText = true});
@@ -442,7 +442,7 @@ bool LayerData::InvertSelection() {
 bool LayerData::DeselectAll() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     clearSelectionState();
     layerList()->deselectAll();
     std::copy(kLayerIdentity, kLayerIdentity + 6, summary_.matrix);
@@ -455,7 +455,7 @@ bool LayerData::DeselectAll() {
 bool LayerData::SelectSimilar(bool sameColors, bool sameKind) {
     if (!ready() || !first_ || (!sameColors && !sameKind))
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     LayerSimilarPattern pattern;
     pattern.kind = first_->getKind();
     pattern.sameKind = sameKind;
@@ -482,7 +482,7 @@ bool LayerData::SelectSameFont(bool sameFont, bool sameSize) {
         return false;
     pattern.font = summary_.text.font;
     pattern.size = firstSize_;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     layerList()->selectIf(layerDataSameFont, &pattern, false);
     UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
@@ -491,7 +491,7 @@ bool LayerData::SelectSameFont(bool sameFont, bool sameSize) {
 bool LayerData::SelectTextBlock() {
     if (!ready() || !first_ || selected_ == 0)
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     double b[4];
     std::copy(box_, box_ + 4, b);
     const double m = std::min(b[2] - b[0], b[3] - b[1]);
@@ -522,7 +522,7 @@ bool LayerData::SelectTextBlock() {
 bool LayerData::SelectTextLine() {
     if (!ready() || !first_ || selected_ == 0)
         return false;
-    InvalidateSelectionFrame(false);
+    InvalidateSelectionFrame(ViewRedraw::Later);
     // The edges a text must share are the selection's; the reach grows with every text
     // taken, so that a line of words shown one by one is taken whole, not only the
     // neighbours of the first word.
@@ -722,7 +722,7 @@ void LayerData::DrawSelectionFrame() {
     END_HANDLER
 }
 
-void LayerData::InvalidateSelectionFrame(bool redrawNow) {
+void LayerData::InvalidateSelectionFrame(ViewRedraw redraw) {
     AVPageView view = DialogData::pageView();
     AVDevRect r;
     if (!view || !GetSelectionDeviceRect(r))
@@ -733,7 +733,7 @@ void LayerData::InvalidateSelectionFrame(bool redrawNow) {
     r.bottom += 5;
     DURING
     AVPageViewInvalidateRect(view, &r);
-    if (redrawNow)
+    if (redraw == ViewRedraw::Now)
         AVPageViewDrawNow(view);
     HANDLER
     END_HANDLER

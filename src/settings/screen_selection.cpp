@@ -354,7 +354,7 @@ void ScreenSelection::selectAt(int x, int y, bool replace, bool cycle) {
     if (!page_)
         return;
     if (replace && !cycle) {
-        invalidateSelection(false);
+        invalidateSelection(ViewRedraw::Later);
         page_->layers()->deselectAll();
     }
     const std::vector<std::vector<PDFLayer*>> under = layersAt(x, y);
@@ -367,7 +367,7 @@ void ScreenSelection::selectAt(int x, int y, bool replace, bool cycle) {
                     take = (i + 1) % under.size();
                     break;
                 }
-            invalidateSelection(false);
+            invalidateSelection(ViewRedraw::Later);
             for (const auto& chain : under)
                 screenSelectChain(chain, false);
         }
@@ -379,7 +379,7 @@ void ScreenSelection::selectAt(int x, int y, bool replace, bool cycle) {
 void ScreenSelection::deselectAt(int x, int y) {
     if (!page_)
         return;
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     for (const auto& chain : layersAt(x, y))
         if (chain.back()->selected) {
             screenSelectChain(chain, false);
@@ -393,7 +393,7 @@ void ScreenSelection::selectInRect(const AVDevRect& rect, bool replace) {
     if (!page_ || !deviceRect(rect, box))
         return;
     if (replace) {
-        invalidateSelection(false);
+        invalidateSelection(ViewRedraw::Later);
         page_->layers()->deselectAll();
     }
     page_->layers()->selectInRect(box, false);
@@ -404,7 +404,7 @@ void ScreenSelection::deselectInRect(const AVDevRect& rect) {
     ASFixed box[4];
     if (!page_ || !deviceRect(rect, box))
         return;
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     page_->layers()->deselectInRect(box, false);
     drawSelection();
 }
@@ -412,14 +412,14 @@ void ScreenSelection::deselectInRect(const AVDevRect& rect) {
 void ScreenSelection::deselectAll() {
     if (!page_)
         return;
-    invalidateSelection(true);
+    invalidateSelection(ViewRedraw::Now);
     page_->layers()->deselectAll();
 }
 
 void ScreenSelection::invertSelection() {
     if (!page_)
         return;
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     page_->layers()->invertSelection(false);
     drawSelection();
 }
@@ -452,7 +452,7 @@ void ScreenSelection::selectSameColour() {
     }
     if (!match.set[0] && !match.set[1])
         return;
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     page_->layers()->selectIf(screenSharesColour, &match, false);
     drawSelection();
 }
@@ -479,7 +479,7 @@ void ScreenSelection::selectSameKind() {
         &kinds);
     if (kinds.empty())
         return;
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     page_->layers()->selectIf(screenKindIn, &kinds, false);
     drawSelection();
 }
@@ -491,7 +491,7 @@ void ScreenSelection::selectByParameterSet(int index) {
     if (!halftone)
         return;
     ScreenSameHalftone same{halftone->object()};
-    invalidateSelection(false);
+    invalidateSelection(ViewRedraw::Later);
     page_->layers()->selectIf(screenHasHalftone, &same, false);
     drawSelection();
 }
@@ -524,7 +524,7 @@ void ScreenSelection::drawSelection() {
     END_HANDLER
 }
 
-void ScreenSelection::invalidateSelection(bool drawNow) {
+void ScreenSelection::invalidateSelection(ViewRedraw redraw) {
     if (!page_ || !pageView_)
         return;
     double box[4];
@@ -537,7 +537,7 @@ void ScreenSelection::invalidateSelection(bool drawNow) {
     r.right += kScreenInvalidateMargin;
     r.bottom += kScreenInvalidateMargin;
     AVPageViewInvalidateRect(pageView_, &r);
-    if (drawNow)
+    if (redraw == ViewRedraw::Now)
         AVPageViewDrawNow(pageView_);
     HANDLER
     END_HANDLER

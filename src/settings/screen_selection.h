@@ -10,6 +10,7 @@
 
 #include "fpsdk/calls.h"
 #include "pdf/doc/screening_params.h"
+#include "pdf/doc/view_refresh.h"
 
 class PDFHalftone;
 class PDFLayer;
@@ -66,7 +67,7 @@ public:
     // Outlines the selected objects' boxes in green.
     void drawSelection();
     // The selected objects' box grown by 2 pixels; drawNow has the view draw at once.
-    void invalidateSelection(bool drawNow);
+    void invalidateSelection(ViewRedraw redraw);
 
     // The counts of the selected objects and the index of the set whose halftone they all
     // carry: -2 when they carry different ones, -1 when none is selected or carries one.

@@ -206,7 +206,7 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
             ClampSetIndices();
             if (context_ && context_->reportList)
                 context_->reportList->RemoveLastIfLevel(kReportStatus);
-            UpdateView(true);
+            UpdateView(ViewRedraw::Now);
         }
     }
     if (tool_)
@@ -338,7 +338,7 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
         ClampSetIndices();
         if (context_->reportList)
             context_->reportList->RemoveLastIfLevel(kReportStatus);
-        UpdateView(true);
+        UpdateView(ViewRedraw::Now);
     }
     ShowMessages({.clearList = !onFile});
     if (count > 0 && context_->reportList)
@@ -373,7 +373,7 @@ int ScreeningData::RemoveAllScreening() {
     if (handler_) {
         removed = handler_->removeScreeningRange(range_, false);
         ClampSetIndices();
-        UpdateView(true);
+        UpdateView(ViewRedraw::Now);
     }
     ShowMessages({});
     return removed;

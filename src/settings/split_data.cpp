@@ -232,7 +232,7 @@ void SplitData::DetachDocument() {
     DialogData::DetachDocument();
 }
 
-void SplitData::UpdateView(bool redraw) {
+void SplitData::UpdateView(ViewRedraw redraw) {
     if (owner_)
         owner_->UpdateView(redraw);
 }

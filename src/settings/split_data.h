@@ -32,7 +32,7 @@ public:
     bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
     void DetachDocument() override;
     const char* GetSetFolderName() const override { return "SplitSets"; }
-    void UpdateView(bool redraw) override;
+    void UpdateView(ViewRedraw redraw) override;
     void SetLengthUnit(int code) override;
 
     // Size of part k as page `page` shows it (reversed on a mirrored page); 0 outside the parts.

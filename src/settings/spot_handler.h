@@ -18,6 +18,7 @@
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/view_refresh.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -114,7 +115,7 @@ public:
     LayerColor* mapColor(LayerColor* color, bool* overprint);
     // The picked object's outline or box in the page view (green).
     void drawSelection(AVPageView view, double lineWidth, bool asRectangle);
-    void invalidateSelection(AVPageView view, bool redrawNow);
+    void invalidateSelection(AVPageView view, ViewRedraw redraw);
     void releasePage();
     bool convertToProfile(const char* sourceProfile, const char* targetProfile, int kind,
                           const SColTable* processTable);

@@ -322,7 +322,7 @@ void SpotHandler::drawSelection(AVPageView view, double lineWidth, bool asRectan
     PageViewDrawRect(rect, view, lineWidth < 1 ? 0 : int(std::lround(lineWidth)));
 }
 
-void SpotHandler::invalidateSelection(AVPageView view, bool redrawNow) {
+void SpotHandler::invalidateSelection(AVPageView view, ViewRedraw redraw) {
     if (!pickedLayer_ || !view)
         return;
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pickedLayer_->getBBox());
@@ -331,7 +331,7 @@ void SpotHandler::invalidateSelection(AVPageView view, bool redrawNow) {
     const double k = 1.0 / Page::kMicrometresPerPoint;
     const double rect[4] = {box->x0 * k, box->y0 * k, box->x1 * k, box->y1 * k};
     PageViewInvalidateRect(view, rect);
-    if (redrawNow)
+    if (redraw == ViewRedraw::Now)
         PageViewDrawNow(view);
 }
 

@@ -14,6 +14,7 @@
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/view_refresh.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -70,7 +71,7 @@ public:
     virtual PDFImageInfo* GetSelectedImageInfo() const { return nullptr; }
     virtual bool SetImageCompression(int /*kind*/, int /*quality*/) { return false; }
     // Tools with a page-view overlay refresh it (and with redraw have the host draw the view).
-    virtual void UpdateView(bool /*redraw*/) {}
+    virtual void UpdateView(ViewRedraw /*redraw*/) {}
     // A page list such as 1,3-5 (1-based); true when it parsed and the selection changed.
     virtual bool SetPageRangeText(const char* text);
     // 0 current page, 1 page list, 2 even pages, 3 odd pages; true when the selection changed.

@@ -49,7 +49,7 @@ int DialogWxBasic::DeleteParameterSet(wxChoice* choice, DialogData* model, int e
         kResultYes)
         return 0;
     int result = 0;
-    model->UpdateView(false);
+    model->UpdateView(ViewRedraw::Later);
     if (model->DeleteCurrentSet()) {
         if (entry >= 0 && entry < static_cast<int>(choice->GetCount()))
             choice->Delete(static_cast<unsigned>(entry));
@@ -61,7 +61,7 @@ int DialogWxBasic::DeleteParameterSet(wxChoice* choice, DialogData* model, int e
         if (context->reportList)
             context->reportList->AddNarrowText(kReportError, "IDS_ERR_DEL_SET", ReportRepeat::Add);
     }
-    model->UpdateView(true);
+    model->UpdateView(ViewRedraw::Now);
     return result;
 }
 

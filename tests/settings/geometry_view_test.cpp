@@ -106,7 +106,7 @@ TEST_F(GeometryViewTest, TheBoxesOverlayShowsTheEditedBoxInGreenAndGoesAgain) {
     EXPECT_EQ(pixel(lx - 1, ly), 0x00FF00u);
     const auto [mx, my] = device(150, 100);
     EXPECT_EQ(pixel(mx, my), pagePixel(mx, my));
-    model->UpdateView(true);
+    model->UpdateView(ViewRedraw::Now);
     EXPECT_EQ(difference(shown(), before), "");
 }
 

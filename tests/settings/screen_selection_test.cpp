@@ -184,7 +184,7 @@ TEST(ScreenSelection, ClicksBesideAHairlineAndOnStackedObjects) {
     EXPECT_EQ(doc.counts().images, 2);
     EXPECT_EQ(doc.counts().shadings, 1);
     doc.selection->drawSelection();
-    doc.selection->invalidateSelection(true);
+    doc.selection->invalidateSelection(ViewRedraw::Now);
 }
 
 TEST(ScreenSelection, SameColourAndSameKind) {

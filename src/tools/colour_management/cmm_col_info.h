@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "colormatch/cmm_page.h"
+#include "pdf/doc/view_refresh.h"
 #include "tools/colour_management/count_as.h"
 
 class Layer;
@@ -137,7 +138,7 @@ public:
     }
     bool selectedBox(double rect[4]) const;
     void drawSelection(AVPageView pageView, int32_t drawingMode, bool boxOnly);
-    void invalidateSelection(AVPageView pageView, bool redrawNow);
+    void invalidateSelection(AVPageView pageView, ViewRedraw redraw);
 
     Page* pageModel() const { return pageModel_.get(); }
     int32_t pageModelNumber() const { return pageModelNumber_; }

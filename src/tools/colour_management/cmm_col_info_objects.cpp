@@ -632,13 +632,13 @@ void CMMColInfo::drawSelection(AVPageView pageView, int32_t, bool boxOnly) {
     Object::Release(clip);
 }
 
-void CMMColInfo::invalidateSelection(AVPageView pageView, bool redrawNow) {
+void CMMColInfo::invalidateSelection(AVPageView pageView, ViewRedraw redraw) {
     if (!selected_ || !pageView)
         return;
     double rect[4];
     if (!layerBoxInPoints(*selected_, rect))
         return;
     PageViewInvalidateRect(pageView, rect);
-    if (redrawNow)
+    if (redraw == ViewRedraw::Now)
         PageViewDrawNow(pageView);
 }

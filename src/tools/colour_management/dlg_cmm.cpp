@@ -117,7 +117,7 @@ bool DlgCmm::LeavePage() {
     EnablePageViewInput(false);
     EnablePageViewDrawing(false);
     if (CMMColInfo* info = model->colorInfo())
-        info->invalidateSelection(model->pageView(), true);
+        info->invalidateSelection(model->pageView(), ViewRedraw::Now);
     model->DetachDocument();
     if (doc)
         ReleaseToolDoc(doc);
@@ -151,10 +151,10 @@ bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
     CmmData* model = GetData();
     ShowBusyCursor(true);
     if (CMMColInfo* info = model->colorInfo())
-        info->invalidateSelection(pageView, false);
+        info->invalidateSelection(pageView, ViewRedraw::Later);
     model->PickAt(x, y, flags);
     if (CMMColInfo* info = model->colorInfo())
-        info->invalidateSelection(pageView, true);
+        info->invalidateSelection(pageView, ViewRedraw::Now);
     ShowBusyCursor(false);
     if (shown == object_) {
         object_->Refresh(true);

@@ -157,9 +157,9 @@ void DlgGeomAuxLine::UpdateControls(ControlsUpdate) {
 }
 
 template <typename Change> void DlgGeomAuxLine::ChangeGrid(Change change) {
-    grid_->InvalidateGrid(false);
+    grid_->InvalidateGrid(ViewRedraw::Later);
     change();
-    grid_->InvalidateGrid(true);
+    grid_->InvalidateGrid(ViewRedraw::Now);
 }
 
 void DlgGeomAuxLine::OnKillFocus(wxFocusEvent& event) {

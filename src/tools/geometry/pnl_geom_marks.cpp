@@ -143,9 +143,9 @@ void PnlGeomMarks::FillGridChoice() {
         FillParameterSetChoice(m_auxLineSetChoice, grid, {.clearFirst = true});
 }
 
-void PnlGeomMarks::InvalidateGrid(bool redraw) {
+void PnlGeomMarks::InvalidateGrid(ViewRedraw redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay({.items = true, .update = redraw});
+        model->InvalidateOverlay({.items = true, .update = redraw == ViewRedraw::Now});
 }
 
 void PnlGeomMarks::EnableGroup(int id, bool enable) {
@@ -156,7 +156,7 @@ void PnlGeomMarks::EnableGroup(int id, bool enable) {
                  m_auxLinesCheck, m_auxLineSetChoice})
             w->Enable(enable);
         if (model && model->useGrid)
-            InvalidateGrid(enable);
+            InvalidateGrid(enable ? ViewRedraw::Now : ViewRedraw::Later);
         if (enable) {
             m_trimOffsetCtrl->SetFocus();
             m_trimOffsetCtrl->SelectAll();
@@ -210,17 +210,17 @@ void PnlGeomMarks::OnCheck(wxCommandEvent& event) {
     switch (id) {
     case 2381:
         if (model->useGrid)
-            InvalidateGrid(false);
+            InvalidateGrid(ViewRedraw::Later);
         model->useTrimMarks = on;
         if (model->useGrid)
-            InvalidateGrid(true);
+            InvalidateGrid(ViewRedraw::Now);
         break;
     case 2382:
         if (model->useGrid)
-            InvalidateGrid(false);
+            InvalidateGrid(ViewRedraw::Later);
         model->useGrid = on;
         if (on)
-            InvalidateGrid(true);
+            InvalidateGrid(ViewRedraw::Now);
         break;
     case 2388:
         model->useRegMarks = on;
@@ -263,10 +263,10 @@ void PnlGeomMarks::OnChoiceEvent(wxCommandEvent& event) {
     case 2383:
         if (GridData* grid = model->grid()) {
             if (model->useGrid)
-                InvalidateGrid(false);
+                InvalidateGrid(ViewRedraw::Later);
             grid->SelectSet(event.GetSelection());
             if (model->useGrid)
-                InvalidateGrid(true);
+                InvalidateGrid(ViewRedraw::Now);
         }
         break;
     default:

@@ -4,6 +4,7 @@
 // grown for the marks, earlier "All" graphics removed). Apply writes the marks.
 #pragma once
 
+#include "pdf/doc/view_refresh.h"
 #include "tools/geometry/pnl_geom_common.h"
 #include "tools/geometry/rc_geom_marks.h"
 
@@ -31,5 +32,5 @@ public:
 private:
     void OnCheck(wxCommandEvent& event);
     void OnChoiceEvent(wxCommandEvent& event);
-    void InvalidateGrid(bool redraw);
+    void InvalidateGrid(ViewRedraw redraw);
 };

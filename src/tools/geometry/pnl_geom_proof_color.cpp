@@ -185,14 +185,14 @@ bool PnlGeomProofColor::CanApply() {
            m_mediaBoxCheck->GetValue() || m_auxLinesCheck->GetValue();
 }
 
-void PnlGeomProofColor::InvalidateGrid(bool redraw) {
+void PnlGeomProofColor::InvalidateGrid(ViewRedraw redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay({.items = true, .update = redraw});
+        model->InvalidateOverlay({.items = true, .update = redraw == ViewRedraw::Now});
 }
 
-void PnlGeomProofColor::InvalidateBoxes(bool redraw) {
+void PnlGeomProofColor::InvalidateBoxes(ViewRedraw redraw) {
     if (GeometryData* model = Data())
-        model->InvalidateOverlay({.boxes = true, .update = redraw});
+        model->InvalidateOverlay({.boxes = true, .update = redraw == ViewRedraw::Now});
 }
 
 int PnlGeomProofColor::EditGrid() {
@@ -202,9 +202,9 @@ int PnlGeomProofColor::EditGrid() {
         return wxID_CANCEL;
     GridData copy(*grid);
     if (GetModifierKeys() == 4) {
-        InvalidateGrid(false);
+        InvalidateGrid(ViewRedraw::Later);
         grid->ClearDistances();
-        InvalidateGrid(true);
+        InvalidateGrid(ViewRedraw::Now);
     }
     int result = wxID_CANCEL;
     {
@@ -214,9 +214,9 @@ int PnlGeomProofColor::EditGrid() {
         AcrobatEndModal(host);
     }
     if (result == wxID_CANCEL) {
-        InvalidateGrid(false);
+        InvalidateGrid(ViewRedraw::Later);
         grid->CopyFrom(copy);
-        InvalidateGrid(true);
+        InvalidateGrid(ViewRedraw::Now);
     } else if (result == DlgGeomAuxLine::kSaveAsId) {
         FillGridChoice();
     }
@@ -235,30 +235,30 @@ void PnlGeomProofColor::OnCommand(wxCommandEvent& event) {
         const int box = event.GetId() == 2325 ? kProofTrim
                         : event.GetId() == 2326 ? kProofBleed
                                                 : kProofMedia;
-        InvalidateBoxes(false);
+        InvalidateBoxes(ViewRedraw::Later);
         model->proofDraw[box] = event.IsChecked();
-        InvalidateBoxes(true);
+        InvalidateBoxes(ViewRedraw::Now);
         break;
     }
     case 2328: {
         const bool on = m_auxLinesCheck->GetValue();
         if (on && grid->setNames().empty())
             EditGrid();
-        InvalidateGrid(false);
+        InvalidateGrid(ViewRedraw::Later);
         model->useGrid = on;
-        InvalidateGrid(true);
+        InvalidateGrid(ViewRedraw::Now);
         break;
     }
     case 2329:
     case 2332:
         if (model->useGrid)
-            InvalidateGrid(false);
+            InvalidateGrid(ViewRedraw::Later);
         if (event.GetId() == 2329)
             grid->SelectSet(m_auxLineSetChoice->GetSelection());
         else
             model->gridBox = std::clamp(m_referenceBoxChoice->GetSelection(), 0, 4);
         if (model->useGrid)
-            InvalidateGrid(true);
+            InvalidateGrid(ViewRedraw::Now);
         break;
     case 2330:
         if (DeleteParameterSet(m_auxLineSetChoice, grid, m_auxLineSetChoice->GetSelection(), 0))

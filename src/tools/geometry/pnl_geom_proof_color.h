@@ -5,6 +5,7 @@
 // the tool drew in it.
 #pragma once
 
+#include "pdf/doc/view_refresh.h"
 #include "tools/geometry/pnl_geom_common.h"
 #include "tools/geometry/rc_geom_proof_color.h"
 
@@ -37,6 +38,6 @@ private:
     void InitValues();
     void OnCommand(wxCommandEvent& event);
     void OnNameKeyUp(wxKeyEvent& event);
-    void InvalidateGrid(bool redraw);
-    void InvalidateBoxes(bool redraw);
+    void InvalidateGrid(ViewRedraw redraw);
+    void InvalidateBoxes(ViewRedraw redraw);
 };

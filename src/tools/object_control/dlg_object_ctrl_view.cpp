@@ -284,5 +284,6 @@ void DlgObjectCtrl::OnPageViewDraw(AVPageView, const AVDevRect*) {
 }
 
 void DlgObjectCtrl::OnEndInteraction(AVPageView, PageViewEnd redraw) {
-    GetLayerData()->EndInteraction(SelectionRedraw::now(redraw));
+    GetLayerData()->EndInteraction(SelectionRedraw::now(redraw) ? ViewRedraw::Now
+                                                                : ViewRedraw::Later);
 }

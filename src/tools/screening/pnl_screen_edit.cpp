@@ -387,7 +387,7 @@ void PnlScreenEdit::OnDraw(AVPageView, const AVDevRect*) {
 
 int PnlScreenEdit::EndPageViewInteraction(AVPageView, PageViewEnd) {
     if (model_ && model_->IsObjectEditOpen())
-        model_->selection()->invalidateSelection(true);
+        model_->selection()->invalidateSelection(ViewRedraw::Now);
     return 0;
 }
 

@@ -694,7 +694,8 @@ void PnlSpotColor::OnDraw(AVPageView pageView, const AVDevRect*) {
 
 int PnlSpotColor::EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) {
     if (SpotHandler* e = engine())
-        e->invalidateSelection(pageView, SelectionRedraw::now(redraw));
+        e->invalidateSelection(pageView,
+                               SelectionRedraw::now(redraw) ? ViewRedraw::Now : ViewRedraw::Later);
     return 0;
 }
 

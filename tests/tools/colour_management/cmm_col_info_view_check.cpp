@@ -68,7 +68,7 @@ TEST_F(SelectionInAView, TheSelectionShowsInGreenAndInvalidatingRedrawsIt) {
         colInfo.drawSelection(pv_, 0, c.boxOnly);
         EXPECT_TRUE(greenNear(edge)) << c.boxOnly << " " << c.x << "," << c.y;
         EXPECT_EQ(pixel(inside.h, inside.v), pagePixel(inside.h, inside.v)) << "an outline";
-        colInfo.invalidateSelection(pv_, true);
+        colInfo.invalidateSelection(pv_, ViewRedraw::Now);
         EXPECT_EQ(difference(shown(), pageImage()), "") << c.boxOnly;
         restore();
     }
