@@ -19,9 +19,12 @@
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
 #include "geometry/thread_scratch.h"
+#include "geometry/lc_bpath.h"
 #include "graphics/obj_bitmap.h"
+#include "graphics/obj_box.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_path.h"
 #include "graphics/obj_stroke.h"
 #include "graphics/obj_text.h"
 #include "trapping/cont_mod.h"
@@ -377,6 +380,110 @@ bool cutHolds(ObjGraphic& cut, const ObjRect& r,
     return holds;
 }
 
+// The shape stays clear of the rectangle grown by the margin: no edge of it enters, and the
+// middle lies outside its area (even-odd over its items). A curve is halved until its
+// control points' box, which holds it, lies clear; a curve still near after kHalvings steps
+// answers false, as does an open item. Asked by the cover test for the cells of the search's
+// area that no cut holds: a crowded page's discs and strokes fill little of their boxes.
+class ClearOfShape {
+  public:
+    ClearOfShape(const ObjRect& r, double m)
+        : x0(r.x0 - m), y0(r.y0 - m), x1(r.x1 + m), y1(r.y1 + m) {}
+
+    bool of(ObjGraphic& shape) {
+        int inside = 0;
+        for (int32_t k = 0; k < shape.itemCount(); ++k) {
+            ObjGeom* item = shape.itemAt(k);
+            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(false));
+            if (box) {
+                const double bx0 = box->xMin(), bx1 = box->xMax();
+                const double by0 = std::min(box->y, box->y + box->h);
+                const double by1 = std::max(box->y, box->y + box->h);
+                if (bx1 < x0 || bx0 > x1 || by1 < y0 || by0 > y1)
+                    continue;
+                if (!(bx0 < x0 && bx1 > x1 && by0 < y0 && by1 > y1))
+                    return false;
+                ++inside;
+                continue;
+            }
+            ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
+            if (!path || !path->valid() || !path->isClosed())
+                return false;
+            LC_BPath& p = *path->path();
+            const GeoBox& b = p._encl_area;
+            if (p._number == 0 || b.xmax < x0 || b.xmin > x1 || b.ymax < y0 || b.ymin > y1)
+                continue;
+            if (!edgesClear(p))
+                return false;
+            const int at = p.locatePoint(int32_t(std::lround((x0 + x1) / 2)),
+                                         int32_t(std::lround((y0 + y1) / 2)));
+            if (at == 2)
+                return false;
+            inside += at == 0 ? 1 : 0;
+        }
+        return inside % 2 == 0;
+    }
+
+  private:
+    static constexpr int kHalvings = 10;
+    const double x0, y0, x1, y1;
+
+    bool boxClear(double ax0, double ay0, double ax1, double ay1) const {
+        return ax1 < x0 || ax0 > x1 || ay1 < y0 || ay0 > y1;
+    }
+    // The segment's line leaves all four corners strictly on one side.
+    bool lineClear(double ax, double ay, double bx, double by) const {
+        if (boxClear(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)))
+            return true;
+        const double dx = bx - ax, dy = by - ay;
+        const double cx[4] = {x0, x1, x1, x0}, cy[4] = {y0, y0, y1, y1};
+        int above = 0, below = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double cr = dx * (cy[k] - ay) - dy * (cx[k] - ax);
+            above += cr > 0;
+            below += cr < 0;
+        }
+        return above == 4 || below == 4;
+    }
+    bool curveClear(const double* px, const double* py, int depth) const {
+        const auto [lx, hx] = std::minmax({px[0], px[1], px[2], px[3]});
+        const auto [ly, hy] = std::minmax({py[0], py[1], py[2], py[3]});
+        if (boxClear(lx, ly, hx, hy))
+            return true;
+        if (depth == 0)
+            return false;
+        double l[2][4], r[2][4];
+        for (int c = 0; c < 2; ++c) {
+            const double* v = c == 0 ? px : py;
+            const double a = (v[0] + v[1]) / 2, m = (v[1] + v[2]) / 2, d = (v[2] + v[3]) / 2;
+            const double b = (a + m) / 2, e = (m + d) / 2, mid = (b + e) / 2;
+            l[c][0] = v[0], l[c][1] = a, l[c][2] = b, l[c][3] = mid;
+            r[c][0] = mid, r[c][1] = e, r[c][2] = d, r[c][3] = v[3];
+        }
+        return curveClear(l[0], l[1], depth - 1) && curveClear(r[0], r[1], depth - 1);
+    }
+    bool edgesClear(LC_BPath& p) const {
+        const int32_t n = p._number;
+        for (int32_t i = 1; i < n;) {
+            if (p.kindAt(i) == PT_CURVE && i + 2 < n) {
+                const double cx[4] = {double(p.x[i - 1]), double(p.x[i]), double(p.x[i + 1]),
+                                      double(p.x[i + 2])};
+                const double cy[4] = {double(p.y[i - 1]), double(p.y[i]), double(p.y[i + 1]),
+                                      double(p.y[i + 2])};
+                if (!curveClear(cx, cy, kHalvings))
+                    return false;
+                i += 3;
+            } else {
+                if (!lineClear(p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]))
+                    return false;
+                ++i;
+            }
+        }
+        // The closing edge, where the last point is not the first again.
+        return lineClear(p.x[n - 1], p.y[n - 1], p.x[0], p.y[0]);
+    }
+};
+
 // The working lists of one cover test. Asked for most pairs of a crowded page: the lists are
 // the thread's own, kept.
 struct CoverScratch {
@@ -581,7 +688,7 @@ bool eachOpenCell(const CoverScratch& scratch, size_t columns, size_t rows, size
 // they may not cover answers false, and the shape is cut for real.
 bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
                const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers,
-               std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
+               std::vector<TrapInfo::OverWalk::HoldAnswer>* kept, ObjGraphic* shape) {
     if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
         return false;
     // Reached once: the plug-in is a module loaded at run time, where each access to thread
@@ -608,11 +715,21 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     const ObjRect corners[4] = {
         rectOf(area.x0, area.y0, cx1, cy1), rectOf(cx0, cy0, area.x1, area.y1),
         rectOf(area.x0, cy0, cx1, area.y1), rectOf(cx0, area.y0, area.x1, cy1)};
-    bool cornerByBox[4];
+    // A cell that no cut holds leaves nothing either where the shape stays clear of it (the
+    // kernel's results keep to the shape within its rounding, well inside the margin).
+    auto clearOfShape = [shape](const ObjRect& cell) {
+        constexpr double kMargin = 2.5;
+        return shape && ClearOfShape(cell, kMargin).of(*shape);
+    };
+    bool cornerByBox[4], cornerClear[4];
     for (int q = 0; q < 4; ++q) {
         cornerByBox[q] = heldByBox(scratch, corners[q]);
-        if (!cornerByBox[q] && !mayBeHeld(scratch, corners[q]))
-            return false;
+        cornerClear[q] = false;
+        if (!cornerByBox[q] && !mayBeHeld(scratch, corners[q])) {
+            if (!clearOfShape(corners[q]))
+                return false;
+            cornerClear[q] = true;
+        }
     }
     const bool ranked = xs.size() - 2 <= RankedLines::kMost && ys.size() - 2 <= RankedLines::kMost;
     if (ranked) {
@@ -631,17 +748,23 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     // some such cut's box holds every one (most areas left open are told here, without an
     // outline), then the outlines of the corner cells the boxes left, then those of the other
     // open cells.
+    // A cell no curved cut's box holds must lie clear of the shape; the second pass takes
+    // those as found.
     if (!eachOpenCell(scratch, columns, rows, words, [&](size_t i, size_t j) {
-            return mayBeHeld(scratch, rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
+            const ObjRect cell = rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+            return mayBeHeld(scratch, cell) || clearOfShape(cell);
         }))
         return false;
     for (int q = 0; q < 4; ++q)
-        if (!cornerByBox[q] && !heldByOutline(scratch, corners[q], kept))
+        if (!cornerByBox[q] && !cornerClear[q] && !heldByOutline(scratch, corners[q], kept) &&
+            !clearOfShape(corners[q]))
             return false;
     return eachOpenCell(scratch, columns, rows, words, [&](size_t i, size_t j) {
         if ((i == 0 || i + 1 == columns) && (j == 0 || j + 1 == rows))
             return true;
-        return heldByOutline(scratch, rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]), kept);
+        const ObjRect cell = rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+        return !mayBeHeld(scratch, cell) || heldByOutline(scratch, cell, kept) ||
+               clearOfShape(cell);
     });
 }
 
@@ -867,7 +990,7 @@ struct VisibleSearch {
         if (!info)
             return true;
         if (covered < 0)
-            covered = cutsCover(area, cuts, cutBoxes, cutLayers, kept) ? 1 : 0;
+            covered = cutsCover(area, cuts, cutBoxes, cutLayers, kept, shape.get()) ? 1 : 0;
         return covered == 1;
     }
     // Nothing shows where neither the cuts nor the other shape cover the area: the cover test
@@ -889,7 +1012,7 @@ struct VisibleSearch {
         with.cuts.push_back(&other);
         with.boxes.emplace_back(other);
         with.layers.push_back(otherLayer);
-        return cutsCover(area, with.cuts, with.boxes, with.layers, kept);
+        return cutsCover(area, with.cuts, with.boxes, with.layers, kept, shape.get());
     }
     // What shows (a new reference or null); the layer's visible flag learns the answer.
     ObjGraphic* cut() {
@@ -1233,7 +1356,7 @@ void VisibleSearch::keepHiddenArea() const {
                   own.y1 <= area.y1) &&
                 cornersInCutBoxes(own)) {
                 ++o.wholeAsked;
-                if (cutsCover(own, cuts, cutBoxes, cutLayers, nullptr))
+                if (cutsCover(own, cuts, cutBoxes, cutLayers, nullptr, shape.get()))
                     hides = own;
             }
         }
