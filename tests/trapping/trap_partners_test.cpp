@@ -192,3 +192,82 @@ TEST(TrapPartners, ASquareUnderAMosaicShowsOnlyInItsGaps) {
         EXPECT_LE(box->y1 - box->y0, points(0, 0, 0, 0.6).y1);
     }
 }
+
+// A magenta disc (r 20 pt about 100, 50) and a ring cut from it (inner r 8, even-odd) on a
+// cyan tint, under boxes sharing their inks. The boxes cover every part of the disc but not
+// the corners of its box, and the ring everywhere but its hole: nothing shows, though no cut
+// holds those corners or the hole. With one box at the disc's edge moved inwards, and the
+// frame's hole wider than the ring's, the outline shows in that gap, and only there; the disc
+// under the ring's frame shows in the frame's hole.
+TEST(TrapPartners, ADiscUnderBoxesShowsOnlyWhereItsOutlineMeetsAGap) {
+    const char* disc = "120 50 m 120 61.05 111.05 70 100 70 c 88.95 70 80 61.05 80 50 c "
+                       "80 38.95 88.95 30 100 30 c 111.05 30 120 38.95 120 50 c h ";
+    const char* hole = "108 50 m 108 54.42 104.42 58 100 58 c 95.58 58 92 54.42 92 50 c "
+                       "92 45.58 95.58 42 100 42 c 104.42 42 108 45.58 108 50 c h ";
+    auto points = [](double x0, double y0, double x1, double y1) {
+        const double k = 25400 / 72.0;
+        return ObjRect(x0 * k, y0 * k, x1 * k, y1 * k);
+    };
+    // The boxes over the disc: two bars through it and two steps at each of its corners
+    // (the lower left one's lower step given by the case).
+    auto discBoxes = [](const char* lowerLeftStep) {
+        return std::string("82.5 36 7.5 4 re 82.5 60 7.5 4 re 110 36 7.5 4 re 110 60 7.5 4 re ") +
+               lowerLeftStep + "85 64 5 3.5 re 110 32.5 5 3.5 re 110 64 5 3.5 re ";
+    };
+    struct Case {
+        const char* name;
+        std::string outline;
+        const char* fill;
+        // Boxes after the two bars (disc) or the whole frame (ring), one layer each.
+        std::string boxes;
+        bool shows;
+        // Where it shows, and a part that stays hidden.
+        ObjRect gap, hidden;
+    };
+    const std::string frame =
+        "78 28 16.5 44 re 105.5 28 16.5 44 re 94.5 28 11 16.5 re 94.5 55.5 11 16.5 re ";
+    const Case cases[] = {
+        {"disc covered", disc, "f", "90 28 20 44 re 78 40 44 20 re " + discBoxes("85 32.5 5 3.5 re "),
+         false, ObjRect(), ObjRect()},
+        {"disc with a gap", disc, "f",
+         "90 28 20 44 re 78 40 44 20 re " + discBoxes("87.5 32.5 2.5 3.5 re "), true,
+         points(86.8, 35.3, 87.3, 35.9), points(95, 45, 105, 55)},
+        {"ring covered", std::string(disc) + hole, "f*", frame, false, ObjRect(), ObjRect()},
+        {"ring with a wide hole", std::string(disc) + hole, "f*",
+         "78 28 15 44 re 107 28 15 44 re 93 28 14 15 re 93 57 14 15 re ", true,
+         points(93.2, 43.2, 93.8, 43.8), points(110, 60, 117, 67)},
+        {"disc under the frame", disc, "f", frame, true, points(96, 46, 104, 54),
+         points(110, 60, 117, 67)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each box a layer of its own, in a cyan and magenta of its own (sharing both inks).
+        std::string content = "0.5 0 0 0 k 10 10 180 80 re f 0 1 0 0 k " + c.outline + c.fill + "\n";
+        size_t boxes = 0;
+        for (size_t at = 0; (at = c.boxes.find(" re ", at)) != std::string::npos; at += 4)
+            ++boxes;
+        size_t from = 0;
+        for (size_t i = 0; i < boxes; ++i) {
+            const size_t end = c.boxes.find(" re ", from) + 4;
+            content += std::to_string(0.40 + 0.02 * double(i)) + " 1 0 0 k " +
+                       c.boxes.substr(from, end - from) + "f\n";
+            from = end;
+        }
+        PartnerPage p(content);
+        ASSERT_EQ(p.layers.size(), 2 + boxes);
+        Layer* tint = p.layers[0];
+        Layer* shape = p.layers[1];
+        shape->markPartners(tint, p.table, p.params, nullptr, true);
+        for (size_t i = 2; i < p.layers.size(); ++i)
+            EXPECT_TRUE(p.layers[i]->trapInfo()->isMarked()) << i;
+        shape->trapInfo()->visible = true;
+        ObjRef<ObjGraphic> shown = ObjRef<ObjGraphic>::adopt(
+            shape->visibleShapeNear(tint, p.params.WidthX, p.params.WidthY, nullptr));
+        EXPECT_EQ(bool(shown), c.shows);
+        EXPECT_EQ(shape->trapInfo()->visible, c.shows);
+        if (!shown)
+            continue;
+        EXPECT_NEAR(shown->coverage(c.gap), 1, 0.01);
+        EXPECT_NEAR(shown->coverage(c.hidden), 0, 0.01);
+    }
+}
