@@ -176,7 +176,8 @@ TEST_F(PDFLogTest, RunsOverSeveralDaysSavedIncrementallyAndInFull) {
     EXPECT_EQ(text.find("a b"), std::string::npos);
     EXPECT_NE(text.find(std::string(80, 'c') + "\n"), std::string::npos);
     EXPECT_NE(text.find(std::string(80, 'd') + "\n"), std::string::npos);
-    EXPECT_EQ(text.find("cd"), std::string::npos);
+    // The cut itself, not a bare "cd": the text also holds the input's random temporary path.
+    EXPECT_EQ(text.find(std::string(80, 'c') + "d"), std::string::npos);
     // The escaped line comes back whole, in pieces cut at its blanks: every letter as often as
     // it was written.
     for (int letter = 0xE0; letter < 0xE0 + 26; ++letter) {
