@@ -272,7 +272,7 @@ void BlendLayer::releaseCaches() {
 bool BlendLayer::overprint() {
     if (!gstate() || steps_.empty())
         return false;
-    return gstate()->overprint(steps_[0]->isStroke());
+    return gstate()->overprint(paintSideOf(steps_[0]->isStroke()));
 }
 
 bool BlendLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,

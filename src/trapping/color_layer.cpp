@@ -453,7 +453,7 @@ bool ColorLayer::isSmallShape(double wx, double wy) {
 
 bool ColorLayer::isOpaque() {
     if (gstate()) {
-        if (gstate()->overprint(isStroke()) ||
+        if (gstate()->overprint(paintSideOf(isStroke())) ||
             gstate()->extGState.isTransparent(BlendModes::Counted))
             return false;
     }
@@ -537,7 +537,7 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
             for (int16_t t : trapInfo()->tints.tints)
                 present += t >= 0;
         unsetInks = trapInfo() && present < context.inkCount();
-        op = unsetInks || gstate()->overprint(stroke);
+        op = unsetInks || gstate()->overprint(paintSideOf(stroke));
     } else {
         op = stroke ? context.state().strokeOverprint : context.state().fillOverprint;
     }

@@ -135,9 +135,9 @@ ColorLayer::ColorLayer(ObjList& run) : Layer(nullptr, nullptr) {
     replaceRef(color_, first->getLayerColor());
     setClipList(first->clipList());
     if (LayGState* g = first->gstate()) {
-        if (first->isStroke() && g->overprint(false) != g->overprint(true)) {
-            ObjRef<LayGState> copy = ObjRef<LayGState>::adopt(
-                new LayGState(*g, g->overprint(true), g->overprint(true)));
+        if (first->isStroke() && g->overprint(PaintSide::Fill) != g->overprint(PaintSide::Stroke)) {
+            ObjRef<LayGState> copy = ObjRef<LayGState>::adopt(new LayGState(
+                *g, g->overprint(PaintSide::Stroke), g->overprint(PaintSide::Stroke)));
             setGState(copy.get());
         } else {
             setGState(g);
@@ -191,7 +191,7 @@ bool ColorLayer::mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, C
     if (v >= 58 && (hasTransparency() || n->hasTransparency()))
         return false;
     const bool sL = mask_->isStroke(), sN = n->mask_->isStroke();
-    const bool opL = gstate() && gstate()->overprint(sL);
+    const bool opL = gstate() && gstate()->overprint(paintSideOf(sL));
     const bool opN = overprintOf(state, sN);
     LayerColor& cN = *n->color_;
     const bool shapeMerge = mergeShapesFlag && v >= 20 && color_->isSameColor(cN, {}) &&
@@ -307,7 +307,8 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
             return false;
     }
     united->updateBounds();
-    if (kL == kStrokeKind && gstate() && gstate()->overprint(true) != gstate()->overprint(false)) {
+    if (kL == kStrokeKind && gstate() &&
+        gstate()->overprint(PaintSide::Stroke) != gstate()->overprint(PaintSide::Fill)) {
         ObjRef<LayGState> g = ObjRef<LayGState>::adopt(new LayGState(state));
         setGState(g.get());
     }
@@ -353,7 +354,7 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
             if (!doc)
                 return false;
             PDFCSpace ea(a), eb(b);
-            const bool opL = gstate() && gstate()->overprint(sL);
+            const bool opL = gstate() && gstate()->overprint(paintSideOf(sL));
             if (cmykA && opL && gstate()->overprintModeOne()) {
                 LayerColor probe(*color_);
                 const int32_t mask = probe.cmykPresenceMask();
@@ -383,7 +384,7 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
             }
         }
         ObjRef<LayerColor> merged = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
-        const bool opL = gstate() && gstate()->overprint(sL);
+        const bool opL = gstate() && gstate()->overprint(paintSideOf(sL));
         merged->mergeInto(combined, cN, opL, state.ext.overprintMode == 1);
         replaceRef(color_, merged.get());
         return true;
@@ -429,7 +430,8 @@ bool ColorLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
     if (*sameColour)
         *sameColour = color_->isSameColor(*n->color_, {});
     if (*sameOverprint && gstate() && n->gstate())
-        *sameOverprint = gstate()->overprint(isStroke()) == n->gstate()->overprint(n->isStroke());
+        *sameOverprint = gstate()->overprint(paintSideOf(isStroke())) ==
+                         n->gstate()->overprint(paintSideOf(n->isStroke()));
     if (v >= 67 && *sameColour && mask_->isStroke() && n->mask_->isStroke())
         return false;
     // A run of one colour becomes one outline, which a hairline must not.
@@ -470,7 +472,7 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
         return false;
     }
     const bool stroke = isStroke();
-    bool overprint = gstate() && gstate()->overprint(stroke);
+    bool overprint = gstate() && gstate()->overprint(paintSideOf(stroke));
     R.kind = 0;
     R.inkClass = 0;
     const int32_t v = engineVersion();
@@ -606,7 +608,7 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
     if (convertGray && c->kind() == PDFCSpace::kDeviceGray)
         c->convertToCMYK();
-    if (side && enable && gstate() && !gstate()->overprint(stroke) && state &&
+    if (side && enable && gstate() && !gstate()->overprint(paintSideOf(stroke)) && state &&
         c->kind() == PDFCSpace::kDeviceCMYK) {
         PDFGState s(*state);
         PDFCSpace& space = stroke ? s.color.strokeSpace : s.color.fillSpace;
@@ -622,11 +624,11 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     // The colour itself took the change (zero process inks left unpainted): the graphics
     // state must say overprint too, or the written layer would knock those inks out.
     if (!trapInfo() || !gstate() || trapInfo()->tints.tints == before ||
-        gstate()->overprint(stroke) == side)
+        gstate()->overprint(paintSideOf(stroke)) == side)
         return false;
     ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
-        new LayGState(*gstate(), stroke ? gstate()->overprint(false) : side,
-                      stroke ? side : gstate()->overprint(true)));
+        new LayGState(*gstate(), stroke ? gstate()->overprint(PaintSide::Fill) : side,
+                      stroke ? side : gstate()->overprint(PaintSide::Stroke)));
     setGState(g.get());
     trapInfo()->findSeeThrough(T, this);
     return true;
@@ -697,7 +699,7 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
     if (s.usesColorant(ink)) {
         colour = color_->isCoverageInRange(ink, minimum, maximum) && (flags & kindBit) ? A : B;
     } else {
-        if (gstate() && gstate()->overprint(isStroke()))
+        if (gstate() && gstate()->overprint(paintSideOf(isStroke())))
             return nullptr;
         colour = B;
     }

@@ -337,7 +337,7 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         paintTints(tints);
         ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
         LayerColor* colour = upper->getLayerColor();
-        const bool op = upper->gstate() && upper->gstate()->overprint(false);
+        const bool op = upper->gstate() && upper->gstate()->overprint(PaintSide::Fill);
         const bool opm = upper->gstate() && upper->gstate()->overprintModeOne();
         ok = own && colour && int32_t(tints.size()) >= context.inkCount() &&
              own->writeTrap(buffer, context, tints.data(), {.fill = true}) &&

@@ -477,8 +477,8 @@ bool FormLayer::canTrapWith(Layer* other) {
 bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions) {
     if (!buffer.ensureRoom(2048))
         return false;
-    const bool op = gstate() && gstate()->overprint(false);
-    const bool OP = gstate() && gstate()->overprint(true);
+    const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
+    const bool OP = gstate() && gstate()->overprint(PaintSide::Stroke);
     const bool opm = gstate() && gstate()->overprintModeOne();
     if (fillColor_ && fillColor_->space().kind() != PDFCSpace::kUnset &&
         !fillColor_->writeColor(buffer, context, true, op, opm))

@@ -711,8 +711,8 @@ bool ImageLayer::isSmallShape(double wx, double wy) {
 bool ImageLayer::isOpaque() {
     if (attrs_.imageMask)
         return false;
-    if (gstate() &&
-        (gstate()->overprint(false) || gstate()->extGState.isTransparent(BlendModes::Counted)))
+    if (gstate() && (gstate()->overprint(PaintSide::Fill) ||
+                     gstate()->extGState.isTransparent(BlendModes::Counted)))
         return false;
     if (CosObjGetType(softMask()) == CosStream || hasMaskEntry())
         return false;
@@ -776,7 +776,7 @@ bool ImageLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjR
             if (s->isCMYK() || s->IsSeparationOrDeviceN())
                 for (int i = 0; i < s->components() && i < 32; ++i)
                     values[i] = std::clamp(values[i], 0.001, 0.999);
-            const bool op = gstate() && gstate()->overprint(false);
+            const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
             if (computeTrapTints(table, *s, values, op, tints))
                 tints.kind = isVignetteLike() ? 2 : 1;
         }
@@ -799,7 +799,7 @@ bool ImageLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
             for (int i = 0; i < s->components() && i < 32; ++i)
                 values[i] = std::clamp(values[i], 0.001, 0.999);
         bool chromatic = false;
-        const bool op = gstate() && gstate()->overprint(false);
+        const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
         if (computeTrapTints(T, *s, values, op, R, &chromatic))
             R.kind = isVignetteLike() ? 2 : 1;
         else
@@ -808,7 +808,7 @@ bool ImageLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     }
     if (!maskColour_)
         return false;
-    bool overprint = gstate() && gstate()->overprint(false);
+    bool overprint = gstate() && gstate()->overprint(PaintSide::Fill);
     const int32_t v = engineVersion();
     ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*maskColour_));
     if (v <= 40 && c->kind() == PDFCSpace::kDeviceGray && c->component(0) < 10000)
@@ -882,7 +882,7 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
         return false;
     bool ok = true;
     if (attrs_.imageMask && maskColour_) {
-        const bool op = gstate() && gstate()->overprint(false);
+        const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
         const bool opm = gstate() && gstate()->overprintModeOne();
         ok = maskColour_->writeColor(buffer, context, true, op, opm);
     }

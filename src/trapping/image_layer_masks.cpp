@@ -33,7 +33,7 @@ bool ImageLayer::shouldTraceMask(int32_t v) {
         return false;
     if (v <= 1)
         return true;
-    const bool op = gstate() && gstate()->overprint(false);
+    const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
     const bool modeRule = !gstate() || page < 68 || gstate()->overprintModeOne();
     LayerColor& C = *maskColour_;
     const bool cmyk = C.kind() == PDFCSpace::kDeviceCMYK;
@@ -57,7 +57,7 @@ bool ImageLayer::shouldTraceMask(int32_t v) {
         if (v < 5 || (v >= 24 && single))
             return false;
         for (Layer* n : {prev(), next()})
-            if (n && n->isImageMask() && n->gstate() && n->gstate()->overprint(false))
+            if (n && n->isImageMask() && n->gstate() && n->gstate()->overprint(PaintSide::Fill))
                 return false;
     }
     if (rich && v < 22)

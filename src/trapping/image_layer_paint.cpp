@@ -274,7 +274,8 @@ bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         ok = buffer.Write("q\n");
     }
     if (ok && attrs_.imageMask && maskColour_)
-        ok = maskColour_->writeColor(buffer, context, true, gstate() && gstate()->overprint(false),
+        ok = maskColour_->writeColor(buffer, context, true,
+                                     gstate() && gstate()->overprint(PaintSide::Fill),
                                      gstate() && gstate()->overprintModeOne());
     if (ok)
         ok = image_ ? writeImageXObject(buffer, context, w, p)

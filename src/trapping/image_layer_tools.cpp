@@ -127,7 +127,7 @@ ImageLayer* ImageLayer::fromMask(CosObj image, ASAtom name, LayerColor& colour, 
 
 Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double distance,
                         int32_t mode, const char* ink, double minimum, double maximum) {
-    const bool fillOverprint = gstate() && gstate()->overprint(false);
+    const bool fillOverprint = gstate() && gstate()->overprint(PaintSide::Fill);
     if (attrs_.imageMask) {
         if (!maskColour_)
             return nullptr;
@@ -569,7 +569,7 @@ bool ImageLayer::isSameImagePlacement(Layer* other) {
     if (!other || !other->isImageLayer() || !other->isXImage() || other->isImageMask())
         return false;
     auto* o = static_cast<ImageLayer*>(other);
-    if (!sameTransform(*o) || !o->gstate() || !o->gstate()->overprint(false) || !image_ ||
+    if (!sameTransform(*o) || !o->gstate() || !o->gstate()->overprint(PaintSide::Fill) || !image_ ||
         !o->image_ || image_->attrs().width != o->image_->attrs().width ||
         image_->attrs().height != o->image_->attrs().height)
         return false;

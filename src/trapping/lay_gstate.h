@@ -43,8 +43,8 @@ public:
     // states, and writing them here added operators that changed nothing).
     bool writeForTraps(PDFContentBuf& buffer, TrapEnter& context);
 
-    bool overprint(bool stroke) const {
-        return stroke ? extGState.strokeOverprint : extGState.fillOverprint;
+    bool overprint(PaintSide side) const {
+        return side == PaintSide::Stroke ? extGState.strokeOverprint : extGState.fillOverprint;
     }
     bool overprintModeOne() const { return extGState.overprintMode == 1; }
 

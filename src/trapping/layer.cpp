@@ -171,7 +171,7 @@ Layer* Layer::root() {
 }
 
 bool Layer::overprintsOwnSide() const {
-    return gstate_ && gstate_->overprint(isStroke());
+    return gstate_ && gstate_->overprint(paintSideOf(isStroke()));
 }
 
 Layer* Layer::nextLeaf() {
@@ -558,7 +558,7 @@ bool Layer::hasSoftMask(bool upwards) {
 
 bool Layer::isOpaque() {
     if (gstate_) {
-        if (gstate_->overprint(isStroke()))
+        if (gstate_->overprint(paintSideOf(isStroke())))
             return false;
         if (gstate_->extGState.isTransparent(BlendModes::Counted))
             return false;
@@ -569,7 +569,7 @@ bool Layer::isOpaque() {
 }
 
 bool Layer::isOverprint() {
-    return gstate_ && gstate_->overprint(isStroke());
+    return gstate_ && gstate_->overprint(paintSideOf(isStroke()));
 }
 
 bool Layer::isValid() {
@@ -650,7 +650,7 @@ bool Layer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverpr
         return false;
     const bool stroke = isStroke();
     const bool requested = stroke ? strokeOverprint : fillOverprint;
-    const bool current = gstate_->overprint(stroke);
+    const bool current = gstate_->overprint(paintSideOf(stroke));
     PDFCSpace* space = getColorSpace();
     const bool forced = forceProcess && space && space->kind() == PDFCSpace::kDeviceCMYK;
     if (requested == current && !(forced && requested))
@@ -675,8 +675,8 @@ bool Layer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverpr
     if (!changed)
         return false;
     ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
-        new LayGState(*gstate_, stroke ? gstate_->overprint(false) : requested,
-                      stroke ? requested : gstate_->overprint(true)));
+        new LayGState(*gstate_, stroke ? gstate_->overprint(PaintSide::Fill) : requested,
+                      stroke ? requested : gstate_->overprint(PaintSide::Stroke)));
     setGState(g.get());
     int32_t& flag = trapInfo_->tints.inkClass;
     if ((flag == 0 && requested) || (flag == 1 && !requested)) {

@@ -163,7 +163,7 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
     } else {
         if (!gstate_)
             return true;
-        const bool g = gstate_->overprint(!fill);
+        const bool g = gstate_->overprint(fill ? PaintSide::Fill : PaintSide::Stroke);
         if (g == cur)
             return true;
     }
@@ -301,7 +301,7 @@ bool ColorLayer::layerOverprint(TrapEnter& context) const {
             if (present < context.inkCount())
                 return true;
         }
-        return gstate()->overprint(stroke);
+        return gstate()->overprint(paintSideOf(stroke));
     }
     return stroke ? context.state().strokeOverprint : context.state().fillOverprint;
 }

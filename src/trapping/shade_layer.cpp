@@ -315,7 +315,7 @@ bool ShadeLayer::overprint() {
     const bool stroke = isStroke();
     if (pattern_)
         return pattern_->getOverprint(stroke ? PaintSide::Stroke : PaintSide::Fill);
-    return gstate() && gstate()->overprint(stroke);
+    return gstate() && gstate()->overprint(paintSideOf(stroke));
 }
 
 ObjGraphic* ShadeLayer::functionOutline() {
@@ -690,8 +690,8 @@ bool ShadeLayer::isSmallShape(double wx, double wy) {
 bool ShadeLayer::isOpaque() {
     if (engineVersion() > 44 && shape_)
         return false;
-    if (gstate() &&
-        (gstate()->overprint(false) || gstate()->extGState.isTransparent(BlendModes::Counted)))
+    if (gstate() && (gstate()->overprint(PaintSide::Fill) ||
+                     gstate()->extGState.isTransparent(BlendModes::Counted)))
         return false;
     if (isMeshShading())
         return false;
@@ -809,9 +809,9 @@ bool ShadeLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
             for (int16_t t : trapInfo()->tints.tints)
                 present += t >= 0;
             op = present < int32_t(trapInfo()->tints.tints.size()) ||
-                 gstate()->overprint(stroke);
+                 gstate()->overprint(paintSideOf(stroke));
         } else if (gstate()) {
-            op = gstate()->overprint(stroke);
+            op = gstate()->overprint(paintSideOf(stroke));
         } else {
             op = stroke ? context.state().strokeOverprint : context.state().fillOverprint;
         }

@@ -178,7 +178,7 @@ TEST(ImageTools, SplitSeparationsOverprintsAllButTheFirst) {
     for (int i = 0; i < parts.count(); ++i) {
         auto* l = static_cast<ImageLayer*>(parts.at(i));
         inks.push_back(colorantsOf(l->getCosObject()).at(0));
-        overprint.push_back(l->gstate() && l->gstate()->overprint(false));
+        overprint.push_back(l->gstate() && l->gstate()->overprint(PaintSide::Fill));
     }
     EXPECT_EQ(inks, (std::vector<std::string>{"Cyan", "Spot1"}));
     EXPECT_EQ(overprint, (std::vector<bool>{false, true}));

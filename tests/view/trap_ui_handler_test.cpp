@@ -246,12 +246,12 @@ TEST(TrapUIHandler, ChangesUndoAndRedo) {
     EXPECT_FALSE(h.PageHasTraps());
 
     // Overprint on layers without traps; undo takes it back.
-    EXPECT_FALSE(yellow->gstate()->overprint(false));
+    EXPECT_FALSE(yellow->gstate()->overprint(PaintSide::Fill));
     EXPECT_TRUE(h.SetOverprint(true));
-    EXPECT_TRUE(yellow->gstate()->overprint(false));
+    EXPECT_TRUE(yellow->gstate()->overprint(PaintSide::Fill));
     ASSERT_TRUE(h.CanUndo());
     ASSERT_TRUE(h.Undo());
-    EXPECT_FALSE(yellow->gstate()->overprint(false));
+    EXPECT_FALSE(yellow->gstate()->overprint(PaintSide::Fill));
     EXPECT_EQ(h.CountTraps(2), 0) << "only the last change is undone";
     // With traps on a selected layer the walk stops.
     AnyInfo info;

@@ -2,3 +2,8 @@
 #pragma once
 
 enum class PaintSide { Stroke, Fill };
+
+// For callers that carry the side as a stroke flag of their own (a layer's isStroke()).
+inline PaintSide paintSideOf(bool stroke) {
+    return stroke ? PaintSide::Stroke : PaintSide::Fill;
+}
