@@ -87,7 +87,7 @@ bool screenLayerHit(PDFLayer* layer, const ASFixed point[2], const ScreenHitPoin
         return layer->hitTest(point, nullptr, nullptr, kScreenHitTolerance, false) != nullptr;
     auto* path = static_cast<PDFPathLayer*>(layer);
     ASFixed box[4]; // left, top, right, bottom
-    if (!layer->getFixedBBox(box, true))
+    if (!layer->getFixedBBox(box, PDFLayer::LineWidth::Included))
         return false;
     const ASFixed reach = kScreenHitTolerance + static_cast<ASFixed>(65536.0 * 72.0 / 25.4);
     if (point[0] < box[0] - reach || point[0] > box[2] + reach || point[1] > box[1] + reach ||
@@ -133,7 +133,7 @@ void screenSelectChain(const std::vector<PDFLayer*>& chain, bool on) {
 // nothing is left. Fixed boxes are left, top, right, bottom.
 bool screenLayerBox(PDFLayer* layer, double out[4]) {
     ASFixed box[4];
-    if (!layer->getFixedBBox(box, true))
+    if (!layer->getFixedBBox(box, PDFLayer::LineWidth::Included))
         return false;
     if (const ASFixed* clip = layer->clipBox()) {
         box[0] = std::max(box[0], clip[0]);

@@ -64,7 +64,7 @@ bool PDFFormLayer::formBBox(double out[4]) const {
     return true;
 }
 
-bool PDFFormLayer::getFixedBBox(ASFixed out[4], bool) {
+bool PDFFormLayer::getFixedBBox(ASFixed out[4], LineWidth) {
     double b[4];
     if (!formBBox(b))
         return false;
@@ -166,7 +166,7 @@ CosObj PDFFormLayer::writeContentStream(CosObj outerResources, const char* folde
     // A cell's BBox is its tile: what the content covers does not change it.
     if (!isPatternCell()) {
         ASFixed united[4];
-        if (bboxStale_ && list_.getFixedBBox(united, false)) {
+        if (bboxStale_ && list_.getFixedBBox(united, PDFLayerList::ClipBoxes::Ignored)) {
             // The layers' union box, back in the form's space.
             double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
                              united[1] / 65536.0};

@@ -56,7 +56,7 @@ public:
     int reorderSelected(bool toFront, bool stepwise) override;
     bool isPainted() override;
     bool isRectangular() override { return false; }
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     int dropRedundantClipBox(const ASFixed* pageBox) override;
     // The BBox reaches out to the bleed edge where the form meets a trim edge, then the inner
     // layers extend themselves (addBleed: over the border space's missing stretches).

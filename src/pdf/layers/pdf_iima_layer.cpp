@@ -97,7 +97,7 @@ bool PDFIImaLayer::writeShape(WriteContext& ctx) {
     return writeInline(ctx, 1, inlinePaddedSamples(data_, attrs_.length));
 }
 
-bool PDFIImaLayer::getFixedBBox(ASFixed out[4], bool) {
+bool PDFIImaLayer::getFixedBBox(ASFixed out[4], LineWidth) {
     return unitSquareBox(*this, out);
 }
 

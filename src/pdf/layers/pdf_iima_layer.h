@@ -23,7 +23,7 @@ public:
     // A mask written inline in full (its shape in the caller's colour); other images fill the
     // unit square.
     bool writeShape(WriteContext& ctx) override;
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isFilled() override { return true; }

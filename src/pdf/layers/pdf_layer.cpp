@@ -297,7 +297,7 @@ void PDFLayer::dropStateParts(bool withText) {
 
 bool PDFLayer::getBBox(double out[4], BBoxOptions which) {
     ASFixed box[4];
-    if (!getFixedBBox(box, which.withLineWidth)) {
+    if (!getFixedBBox(box, which.withLineWidth ? LineWidth::Included : LineWidth::Ignored)) {
         out[0] = out[1] = 0;
         out[2] = out[3] = -1;
         return false;
@@ -333,7 +333,7 @@ bool PDFLayer::intersectsBox(const ASFixed box[4], bool) {
     if (isOperatorLayer() || isClip())
         return true;
     ASFixed b[4];
-    if (!getFixedBBox(b, true))
+    if (!getFixedBBox(b, LineWidth::Included))
         return true; // no box known: keep it
     if (clip_)
         intersectFixedRect(b, clip_->data());

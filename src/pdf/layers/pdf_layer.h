@@ -230,7 +230,9 @@ public:
     virtual bool knocksOut();
     // Painted opaque by its ExtGState part: not transparent, no fill overprint.
     bool knocksOutWithoutOverprint();
-    virtual bool getFixedBBox(ASFixed out[4], bool withLineWidth) { return false; }
+    // Whether a box takes in the stroke outline from the current line state.
+    enum class LineWidth : bool { Ignored, Included };
+    virtual bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) { return false; }
     // Box analyses (paths; false in the base). Every shape fits w x h (points, +0.05).
     virtual bool isSmallerThan(double w, double h) { return false; }
     // A rectangular shape cut to a box in points, or to a fixed box (then also forgetting a

@@ -499,7 +499,7 @@ void PDFPathLayer::registerBorderContacts(BorderSpace& space, const double trim[
 
 bool PDFPathLayer::extendToBleed(const double trim[4], double w, const double* limit) {
     ASFixed fb[4];
-    if (!isRectangular() || !getFixedBBox(fb, true))
+    if (!isRectangular() || !getFixedBBox(fb, LineWidth::Included))
         return false;
     double o[4] = {fb[0] / 65536.0, fb[3] / 65536.0, fb[2] / 65536.0, fb[1] / 65536.0};
     const BleedZone z(trim, w, limit);
@@ -664,7 +664,7 @@ bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double*
                                    bool fullDistance) {
     ASFixed fb[4];
     const double* mp = findMatrix();
-    if (!needsBleed(trim, w, limit) || !isRectangular() || !getFixedBBox(fb, false))
+    if (!needsBleed(trim, w, limit) || !isRectangular() || !getFixedBBox(fb, LineWidth::Ignored))
         return false;
     const BleedZone z(trim, w, limit);
     double o[4] = {fb[0] / 65536.0, fb[3] / 65536.0, fb[2] / 65536.0, fb[1] / 65536.0};

@@ -380,7 +380,7 @@ int PDFLayerList::removeCovered(RectangleSet& set, bool deep) {
             // No box known (PostScript, plain XObjects) or nothing left inside its clip: a
             // layer whose box is unknown stays.
             ASFixed probe[4];
-            if (l->getFixedBBox(probe, true)) {
+            if (l->getFixedBBox(probe, PDFLayer::LineWidth::Included)) {
                 remove(l);
                 ++n;
             }
@@ -430,7 +430,7 @@ int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int coun
         const bool isCandidate = l->isPainted() && candidate(l);
         if (l->isPainted() && (isCandidate || l->canMaskWhite())) {
             ASFixed box[4];
-            if (l->getFixedBBox(box, true)) {
+            if (l->getFixedBBox(box, PDFLayer::LineWidth::Included)) {
                 if (const ASFixed* clip = l->clipBox()) {
                     box[0] = std::max(box[0], clip[0]);
                     box[1] = std::min(box[1], clip[1]);
@@ -479,15 +479,15 @@ void PDFLayerList::prependClipRect(const ASFixed box[4]) {
         l->setClipBox(box);
 }
 
-bool PDFLayerList::getFixedBBox(ASFixed out[4], bool clipped) {
+bool PDFLayerList::getFixedBBox(ASFixed out[4], ClipBoxes clipBoxes) {
     bool any = false;
     for (PDFLayer* l = first; l; l = l->next) {
         if (!l->isPainted())
             continue;
         ASFixed b[4];
-        if (!l->getFixedBBox(b, true))
+        if (!l->getFixedBBox(b, PDFLayer::LineWidth::Included))
             continue;
-        if (clipped && l->clipBox())
+        if (clipBoxes == ClipBoxes::Applied && l->clipBox())
             intersectFixedRect(b, l->clipBox());
         if (isEmptyFixedRect(b))
             continue;

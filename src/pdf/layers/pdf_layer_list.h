@@ -63,7 +63,9 @@ public:
     int removeUnprinted(CosObj resources, const ASAtom* inks, int count, bool text);
     // A clip rectangle in front of every layer.
     void prependClipRect(const ASFixed box[4]);
-    bool getFixedBBox(ASFixed out[4], bool clipped);
+    // The union box of the painting layers, each cut by its clip box when asked.
+    enum class ClipBoxes : bool { Ignored, Applied };
+    bool getFixedBBox(ASFixed out[4], ClipBoxes clipBoxes);
     // The union box in points of the drawing layers (false and out untouched when none has
     // one) and of the layers using one of the colorants.
     bool getBBox(double out[4], PDFLayer::BBoxOptions which);

@@ -101,7 +101,7 @@ void PDFLayer::recomputeClipBox() {
         if (l->isClip()) {
             clipExact_ = clipExact_ && l->isRectangular();
             ASFixed box[4];
-            if (l->getFixedBBox(box, false))
+            if (l->getFixedBBox(box, LineWidth::Ignored))
                 setClipBox(box);
         }
         return true;
@@ -130,7 +130,7 @@ void PDFLayer::encloseInSaveRestore(PDFLayerList& list, PDFLayer* last, PDFLayer
     list.insert(clip, this);
     clipExact_ = clipExact_ && clip->isRectangular();
     ASFixed box[4];
-    if (clip->getFixedBBox(box, true))
+    if (clip->getFixedBBox(box, LineWidth::Included))
         setClipBox(box);
 }
 
@@ -469,7 +469,8 @@ bool isCandidate(PDFLayer* l, bool includeClips) {
 PDFLayer* PDFLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
                             bool includeClips) {
     ASFixed box[4];
-    if (!isCandidate(this, includeClips) || !getFixedBBox(box, true) || !hits(box, point, t))
+    if (!isCandidate(this, includeClips) || !getFixedBBox(box, LineWidth::Included) ||
+        !hits(box, point, t))
         return nullptr;
     if (!includeClips && clip_ && !hits(clip_->data(), point, t))
         return nullptr;
@@ -490,7 +491,7 @@ PDFLayer* PDFLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* 
 
 PDFLayer* PDFLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
     ASFixed box[4];
-    if (!isCandidate(this, includeClips) || !getFixedBBox(box, true))
+    if (!isCandidate(this, includeClips) || !getFixedBBox(box, LineWidth::Included))
         return nullptr;
     if (!includeClips && clip_)
         intersectFixedRect(box, clip_->data());
@@ -501,7 +502,7 @@ PDFLayer* PDFLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
 
 bool PDFLayer::toggleSelection(bool includeClips) {
     ASFixed box[4];
-    if (isCandidate(this, includeClips) && getFixedBBox(box, true))
+    if (isCandidate(this, includeClips) && getFixedBBox(box, LineWidth::Included))
         selected = !selected;
     return selected;
 }

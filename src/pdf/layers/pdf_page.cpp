@@ -238,7 +238,7 @@ bool PDFPage::endPath(ASInt32 flags) {
     addLayer(layer, false);
     if (layer->isClip() && !clips_.empty()) {
         ASFixed box[4];
-        layer->getFixedBBox(box, true);
+        layer->getFixedBBox(box, PDFLayer::LineWidth::Included);
         intersectFixedRect(clips_[0].data(), box);
         clipRect_[0] = clipRect_[0] && layer->isRectangular();
     }
@@ -275,7 +275,7 @@ bool PDFPage::show(const unsigned char* bytes, int length) {
     addLayer(layer, false);
     if (layer->isClip()) {
         ASFixed box[4];
-        if (layer->getFixedBBox(box, true)) {
+        if (layer->getFixedBBox(box, PDFLayer::LineWidth::Included)) {
             if (!textClip_)
                 textClip_ = std::make_unique<std::array<ASFixed, 4>>(
                     std::array<ASFixed, 4>{box[0], box[1], box[2], box[3]});
@@ -364,7 +364,7 @@ bool PDFPage::beginForm(const char* name, CosObj form, bool) {
     layer->setStartMatrix(state().matrix);
     if (!clips_.empty()) {
         ASFixed box[4];
-        if (layer->getFixedBBox(box, true))
+        if (layer->getFixedBBox(box, PDFLayer::LineWidth::Included))
             intersectFixedRect(clips_[0].data(), box);
         const double* m = state().matrix;
         const bool axis = (std::abs(m[0]) < 1e-5 && std::abs(m[3]) < 1e-5) ||

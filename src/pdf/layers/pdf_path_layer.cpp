@@ -76,12 +76,13 @@ bool PDFPathLayer::writePaint(PDFContentBuf& buf) const {
     return buf.Write(clip) && buf.Write(paint);
 }
 
-bool PDFPathLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
+bool PDFPathLayer::getFixedBBox(ASFixed out[4], LineWidth lineWidth) {
     const double* m = findMatrix();
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     getPathFixedBBox(m ? m : identity, findLineState(), path_.kinds().data(),
                      static_cast<int>(path_.kinds().size()), path_.coords().data(),
-                     static_cast<int>(path_.coords().size()), flags_, out, withLineWidth);
+                     static_cast<int>(path_.coords().size()), flags_, out,
+                     lineWidth == LineWidth::Included);
     return !isEmptyFixedRect(out);
 }
 

@@ -67,7 +67,7 @@ public:
     void removeClip() override { flags_ &= ~48; }
     bool isClip() override { return (flags_ & 48) != 0; }
     bool isRectangular() override;
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     void addBBoxTo(RectangleSet& set) override;
     bool isCoveredBy(RectangleSet& set) override;
     bool isSmallerThan(double w, double h) override;

@@ -185,7 +185,7 @@ bool PDFPathLayer::isRedundantClip(const ASFixed pageBox[4]) {
     if (flags_ != 16 && flags_ != 32)
         return false;
     ASFixed c[4];
-    if (!isRectangular() || !getFixedBBox(c, false))
+    if (!isRectangular() || !getFixedBBox(c, LineWidth::Ignored))
         return false;
     if (!next)
         return true;
@@ -214,7 +214,7 @@ bool PDFPathLayer::isRedundantClip(const ASFixed pageBox[4]) {
             // A shading's box is its clip's: only its unclipped area tells whether the clip
             // cuts it.
             std::memcpy(b, static_cast<PDFShadeLayer*>(l)->area(), sizeof b);
-        } else if (!l->getFixedBBox(b, true)) {
+        } else if (!l->getFixedBBox(b, LineWidth::Included)) {
             continue;
         }
         if (!fixedBoxContains(c, b, kThreeHundredths))
@@ -283,7 +283,7 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
 
 int PDFLayer::dropRedundantClipBox(const ASFixed*) {
     ASFixed b[4];
-    if (!clip_ || isOperatorLayer() || !getFixedBBox(b, true) ||
+    if (!clip_ || isOperatorLayer() || !getFixedBBox(b, LineWidth::Included) ||
         !fixedBoxContains(clip_->data(), b, kThreeHundredths))
         return 0;
     clip_.reset();

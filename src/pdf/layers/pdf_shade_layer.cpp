@@ -117,7 +117,7 @@ bool PDFShadeLayer::usedComponentsOf(ASAtom name, CosObj shading, ASUns8* flags)
     return true;
 }
 
-bool PDFShadeLayer::getFixedBBox(ASFixed out[4], bool) {
+bool PDFShadeLayer::getFixedBBox(ASFixed out[4], LineWidth) {
     // A shading fills the clip; its own extent is the area unless the clip narrows it.
     std::memcpy(out, area_, sizeof area_);
     if (const ASFixed* clip = clipBox())

@@ -28,7 +28,7 @@ public:
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isFilled() override { return true; }
     bool hasOwnColors() override { return true; }
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     bool getImageColorSpace(PDFCSpace& out) override;
     bool isWhiteImage() override;
     bool knocksOut() override { return knocksOutWithoutOverprint(); }

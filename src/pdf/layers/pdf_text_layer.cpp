@@ -70,14 +70,14 @@ bool PDFTextLayer::isClip() {
     return t && t->renderMode >= 4;
 }
 
-bool PDFTextLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
+bool PDFTextLayer::getFixedBBox(ASFixed out[4], LineWidth lineWidth) {
     PDFGState state;
     getGraphicsState(state);
     textPosition(state.text);
     const PDFToken& t = string_;
     return getTextFixedBBox(state, &state.line, state.text,
                             reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength(),
-                            out, withLineWidth);
+                            out, lineWidth == LineWidth::Included);
 }
 
 bool PDFTextLayer::glyphsNearPoint(double x, double y, double tolerance) {

@@ -77,7 +77,7 @@ public:
     bool usesColorState() override { return isPainted(); }
     bool isClip() override;
     bool isRectangular() override { return false; }
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     // Whether a page point lies on one of the string's glyph cells or within tolerance of one
     // (points): the box above is the font box around every glyph and reaches into the
     // neighbouring words and lines.

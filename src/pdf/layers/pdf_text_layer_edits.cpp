@@ -316,7 +316,7 @@ bool PDFTextLayer::touchesBoxEdge(const double box[4], double d) {
     if (!isPainted() || !paintsColorant(ASAtomNull, true, CosNewNull()))
         return false;
     ASFixed f[4];
-    if (!getFixedBBox(f, true))
+    if (!getFixedBBox(f, LineWidth::Included))
         return false;
     if (const ASFixed* clip = clipBox()) {
         f[0] = std::max(f[0], clip[0]);

@@ -97,7 +97,7 @@ PDFLayer* PDFXImaLayer::clone() {
     return copy;
 }
 
-bool PDFXImaLayer::getFixedBBox(ASFixed out[4], bool) {
+bool PDFXImaLayer::getFixedBBox(ASFixed out[4], LineWidth) {
     return unitSquareBox(*this, out);
 }
 

@@ -49,7 +49,7 @@ public:
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
     bool isRectangular() override;
-    bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;
