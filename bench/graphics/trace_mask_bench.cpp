@@ -93,7 +93,7 @@ void BM_Trace(benchmark::State& state) {
     int64_t contours = 0, points = 0;
     for (auto _ : state) {
         ScanlineList* list = nullptr;
-        createSC(&list, 0, 0, kSide - 1, kSide - 1, 21, true);
+        createSC(&list, 0, 0, kSide - 1, kSide - 1, 21, ScanRows::Packed);
         for (int32_t y = 0; y < kSide && list; ++y)
             lineFromBits(list, y, kSide,
                          reinterpret_cast<const uint8_t*>(s.bits.data()) + size_t(y) * row, false);
@@ -181,7 +181,7 @@ void BM_TraceComb(benchmark::State& state) {
     int64_t points = 0;
     for (auto _ : state) {
         ScanlineList* list = nullptr;
-        createSC(&list, 0, 0, c.width - 1, c.height - 1, 21, true);
+        createSC(&list, 0, 0, c.width - 1, c.height - 1, 21, ScanRows::Packed);
         for (int32_t y = 0; y < c.height && list; ++y)
             lineFromBits(list, y, c.width,
                          reinterpret_cast<const uint8_t*>(c.bits.data()) + size_t(y) * row, false);

@@ -44,7 +44,7 @@ Mask_2D::Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t
     *ok = false;
     if (width <= 0 || height <= 0 || !rows)
         return;
-    createSC(&_list, 0, 0, width - 1, height - 1, 21, true);
+    createSC(&_list, 0, 0, width - 1, height - 1, 21, ScanRows::Packed);
     if (!_list)
         return;
     const int32_t bytes = (width + 7) / 8;
@@ -72,7 +72,7 @@ Mask_2D::Mask_2D(double resolution, ObjMask& object, const ObjRect& window, cons
     const double minArea = 50 / (resolution * resolution);
     ScanShapeList* shapes = object.createScanlines(resolution, window, t, minArea);
     if (!shapes) {
-        createSC(&_list, 0, 0, 0, 0, 1, true);
+        createSC(&_list, 0, 0, 0, 0, 1, ScanRows::Packed);
         return;
     }
     const double s = resolution / 10000;
@@ -82,7 +82,7 @@ Mask_2D::Mask_2D(double resolution, ObjMask& object, const ObjRect& window, cons
     shapes->y0 = y0 * 8;
     shapes->x1 = x1 * 8;
     shapes->y1 = y1 * 8;
-    createSC(&_list, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 7, true);
+    createSC(&_list, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 7, ScanRows::Packed);
     if (_list)
         rasterise(*shapes, nonzero);
     freeScanShapes(shapes);
@@ -101,7 +101,7 @@ void Mask_2D::rasterise(ScanShapeList& shapes, bool nonzero) {
     // The rasteriser names the working memory it needs: get it and run again on fresh rows.
     if (code > 0 && reserveContentBuffer(code) >= code) {
         ScanlineList* fresh = nullptr;
-        createSC(&fresh, _list->xmin, _list->ymin, _list->xmax, _list->ymax, 7, true);
+        createSC(&fresh, _list->xmin, _list->ymin, _list->xmax, _list->ymax, 7, ScanRows::Packed);
         freeSC(_list);
         _list = fresh;
         if (!_list)
@@ -153,7 +153,8 @@ Mask_2D::Mask_2D(const Mask_2D& m, double sx, double sy) : _resolution(m._resolu
     const int32_t ny1 = std::max(ny0, nint((src.ymax + 1) * sy) - 1);
     const int64_t rows = int64_t(ny1) - ny0 + 1;
     const int64_t perRow = int64_t(std::floor(sy + 0.99)) * src.isclen / rows + 3;
-    createSC(&_list, nx0, ny0, nx1, ny1, int32_t(std::min<int64_t>(perRow, 1 << 20)), true);
+    createSC(&_list, nx0, ny0, nx1, ny1, int32_t(std::min<int64_t>(perRow, 1 << 20)),
+             ScanRows::Packed);
     if (!_list)
         return;
     std::vector<int32_t> xs;

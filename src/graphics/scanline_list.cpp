@@ -34,7 +34,8 @@ void freeScanShapes(ScanShapeList* list) {
 }
 
 void createSC(ScanlineList** out, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
-              int32_t perRow, bool packed) {
+              int32_t perRow, ScanRows layout) {
+    const bool packed = layout == ScanRows::Packed;
     const int64_t rows = int64_t(ymax) - ymin + 1;
     auto* sc = static_cast<ScanlineList*>(std::calloc(1, sizeof(ScanlineList)));
     if (sc && rows > 0 && perRow > 0) {
@@ -562,7 +563,7 @@ void combineSCBoth(const ScanlineList* a, const ScanlineList* b, int32_t kind, S
         x1 = std::min(a->xmax, b->xmax);
         y1 = std::min(a->ymax, b->ymax);
         if (x0 > x1 || y0 > y1) {
-            createSC(out, 0, 0, 0, 0, 2, true);
+            createSC(out, 0, 0, 0, 0, 2, ScanRows::Packed);
             if (*out) {
                 (*out)->isclen = 1;
                 (*out)->isczei[1] = 1;
@@ -588,7 +589,7 @@ void combineSCBoth(const ScanlineList* a, const ScanlineList* b, int32_t kind, S
     }
     const int32_t perRow = std::max(rowCapacity(a), rowCapacity(b));
     ScanlineList* res = nullptr;
-    createSC(&res, x0, y0, x1, y1, std::max(perRow, 2), true);
+    createSC(&res, x0, y0, x1, y1, std::max(perRow, 2), ScanRows::Packed);
     if (!res)
         return;
     int32_t pos = 0;

@@ -71,9 +71,13 @@ struct ScanShapeList {
 // Frees the vertex arrays, the shape array and the list (null is ignored).
 void freeScanShapes(ScanShapeList* list);
 
+// How a list keeps its rows: each as long as its runs (Packed), or at a stride of perRow
+// values (FixedStride).
+enum class ScanRows : bool { FixedStride, Packed };
+
 // A list over rows ymin..ymax with room for perRow values a row; *out untouched on failure.
 void createSC(ScanlineList** out, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
-              int32_t perRow, bool packed);
+              int32_t perRow, ScanRows layout);
 void copySC(const ScanlineList* list, ScanlineList** out);
 // Rewrites the header for the tracer and gives it its per-row count buffer.
 void convertSC(ScanlineList* list);

@@ -25,7 +25,7 @@ using Inside = std::function<bool(double x, double y)>;
 // The mask of w x h pixels whose centres lie inside the shape.
 ScanlineList* maskOf(int w, int h, const Inside& inside) {
     ScanlineList* sc = nullptr;
-    createSC(&sc, 0, 0, w - 1, h - 1, 4, true);
+    createSC(&sc, 0, 0, w - 1, h - 1, 4, ScanRows::Packed);
     for (int r = 0; r < h; ++r) {
         std::vector<int32_t> xs;
         bool before = false;

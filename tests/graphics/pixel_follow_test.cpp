@@ -26,7 +26,7 @@ using Pixel = std::pair<int, int>;       // row, column
 ScanlineList* listOf(const Bitmap& rows) {
     const int32_t w = rows.empty() ? 1 : int32_t(rows[0].size());
     ScanlineList* sc = nullptr;
-    createSC(&sc, 0, 0, w - 1, int32_t(rows.size()) - 1, 4, true);
+    createSC(&sc, 0, 0, w - 1, int32_t(rows.size()) - 1, 4, ScanRows::Packed);
     EXPECT_NE(sc, nullptr);
     for (size_t r = 0; r < rows.size(); ++r) {
         std::vector<int32_t> xs;

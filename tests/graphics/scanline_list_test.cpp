@@ -37,7 +37,7 @@ struct ListHolder {
 // A packed list over the window with random runs on every row.
 ScanlineList* randomList(std::mt19937& rng, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     ScanlineList* sc = nullptr;
-    createSC(&sc, x0, y0, x1, y1, 4, true);
+    createSC(&sc, x0, y0, x1, y1, 4, ScanRows::Packed);
     for (int32_t y = y0; y <= y1; ++y) {
         std::vector<int32_t> xs;
         int32_t x = x0 + int32_t(rng() % 4);
@@ -57,7 +57,7 @@ ScanlineList* randomList(std::mt19937& rng, int32_t x0, int32_t y0, int32_t x1, 
 
 TEST(ScanlineList, NewPackedListHoldsOnlySeparators) {
     ListHolder h;
-    createSC(&h.p, 0, 0, 9, 2, 4, true);
+    createSC(&h.p, 0, 0, 9, 2, 4, ScanRows::Packed);
     ASSERT_NE(h.p, nullptr);
     EXPECT_EQ(h.p->isc[0], SC_ROW_END);
     EXPECT_EQ(h.p->isc[1], SC_ROW_END);
@@ -71,7 +71,7 @@ TEST(ScanlineList, NewPackedListHoldsOnlySeparators) {
 
 TEST(ScanlineList, SetLineRunsJoinsTouchingPairsAndRejectsOutsideRows) {
     ListHolder h;
-    createSC(&h.p, 1, 0, 20, 3, 2, true);
+    createSC(&h.p, 1, 0, 20, 3, 2, ScanRows::Packed);
     const int32_t xs[] = {5, 9, 9, 12};
     EXPECT_EQ(setLineRuns(h.p, 0, 4, xs, 1), 0);
     EXPECT_EQ(rowValues(h.p, 0), (std::vector<int32_t>{5, 12}));
@@ -87,7 +87,7 @@ TEST(ScanlineList, SetLineRunsJoinsTouchingPairsAndRejectsOutsideRows) {
 
 TEST(ScanlineList, BitRowsRoundTrip) {
     ListHolder h;
-    createSC(&h.p, 0, 0, 99, 0, 2, true);
+    createSC(&h.p, 0, 0, 99, 0, 2, ScanRows::Packed);
     const uint8_t byte = 0x0F;
     EXPECT_EQ(lineFromBits(h.p, 0, 8, &byte, false), 0);
     EXPECT_EQ(rowValues(h.p, 0), (std::vector<int32_t>{5, 9}));
@@ -105,7 +105,7 @@ TEST(ScanlineList, BitRowsRoundTrip) {
         }
         const int32_t xmin = int32_t(rng() % 3);
         ListHolder l;
-        createSC(&l.p, xmin, 5, xmin + width, 5, 2, true);
+        createSC(&l.p, xmin, 5, xmin + width, 5, 2, ScanRows::Packed);
         ASSERT_EQ(lineFromBits(l.p, 5, width, bits.data(), inverted), 0);
         std::vector<uint8_t> back(bits.size());
         lineToBits(l.p, 5, width, back.data(), inverted);
@@ -132,7 +132,7 @@ TEST(ScanlineList, CopyGrowAndConvert) {
 
     // A fixed layout moves its rows to the new stride.
     ListHolder f;
-    createSC(&f.p, 0, 0, 40, 2, 4, false);
+    createSC(&f.p, 0, 0, 40, 2, 4, ScanRows::FixedStride);
     const int32_t xs[] = {3, 5};
     for (int32_t y = 0; y <= 2; ++y)
         ASSERT_EQ(setLineRuns(f.p, y, 2, xs, 1), 0);
@@ -262,7 +262,7 @@ sys.exit(1 if bad else 0)
 
 TEST(ScanlineList, DumpPrintsHeaderRowsAndIndex) {
     ListHolder h;
-    createSC(&h.p, 0, 0, 9, 1, 2, true);
+    createSC(&h.p, 0, 0, 9, 1, 2, ScanRows::Packed);
     const int32_t xs[] = {2, 4};
     setLineRuns(h.p, 0, 2, xs, 2);
     testing::internal::CaptureStdout();

@@ -289,7 +289,7 @@ TEST(ScanlineRasteriser, WritesIntoAScanlineList) {
     r.x = 8, r.y = 8, r.w = 32, r.h = 16;
     const int32_t box[4] = {0, 0, 63, 63};
     ScanlineList* sc = nullptr;
-    createSC(&sc, 0, 0, 7, 7, 2, true);
+    createSC(&sc, 0, 0, 7, 7, 2, ScanRows::Packed);
     std::vector<uint8_t> mem(1 << 16);
     ASSERT_EQ(rasteriseShapes(scanlineListWriter, sc, &r, 1, box, mem.data(), int64_t(mem.size()),
                               true, 1, true, true),

@@ -23,7 +23,7 @@ using Bitmap = std::vector<std::vector<uint8_t>>;
 ScanlineList* listOf(const Bitmap& rows) {
     const int32_t w = int32_t(rows[0].size());
     ScanlineList* sc = nullptr;
-    createSC(&sc, 0, 0, w - 1, int32_t(rows.size()) - 1, 4, true);
+    createSC(&sc, 0, 0, w - 1, int32_t(rows.size()) - 1, 4, ScanRows::Packed);
     for (size_t r = 0; r < rows.size(); ++r) {
         std::vector<int32_t> xs;
         for (int32_t c = 0; c <= w; ++c) {

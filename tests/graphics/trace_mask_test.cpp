@@ -28,7 +28,7 @@ using Bitmap = std::vector<std::string>; // '#' covered
 ScanlineList* listOf(const Bitmap& rows, int32_t x0 = 0, int32_t y0 = 0) {
     const int32_t w = rows.empty() ? 1 : int32_t(rows[0].size());
     ScanlineList* sc = nullptr;
-    createSC(&sc, x0, y0, x0 + w - 1, y0 + int32_t(rows.size()) - 1, 4, true);
+    createSC(&sc, x0, y0, x0 + w - 1, y0 + int32_t(rows.size()) - 1, 4, ScanRows::Packed);
     EXPECT_NE(sc, nullptr);
     for (size_t r = 0; r < rows.size(); ++r) {
         std::vector<int32_t> xs;
@@ -408,7 +408,7 @@ TEST(TraceMaskTest, LongCombsKeepEveryCorner) {
         const int32_t tooth = 20, gap = 20, length = 400, bar = 40;
         const int32_t width = teeth * (tooth + gap) + gap, height = bar + length + 2;
         ScanlineList* sc = nullptr;
-        createSC(&sc, 0, 0, width + 1, height - 1, 4, true);
+        createSC(&sc, 0, 0, width + 1, height - 1, 4, ScanRows::Packed);
         ASSERT_NE(sc, nullptr);
         for (int32_t r = 0; r < height; ++r) {
             std::vector<int32_t> xs;
@@ -483,7 +483,7 @@ ScanlineList* digitised(const FitShape& s) {
         return in;
     };
     ScanlineList* sc = nullptr;
-    createSC(&sc, 0, 0, 200, 199, 4, true);
+    createSC(&sc, 0, 0, 200, 199, 4, ScanRows::Packed);
     for (int32_t r = 0; r < 200; ++r) {
         std::vector<int32_t> xs;
         bool before = false;
