@@ -30,7 +30,7 @@ LC_PathSet* circles(MemPool* pool, bool curves) {
             continue;
         }
         void* m = pool->take(sizeof(LC_Path));
-        LC_Path* p = new (m) LC_Path(false, &ok, 258, pool);
+        LC_Path* p = new (m) LC_Path(LC_Path::Arcs::Without, &ok, 258, pool);
         for (int i = 0; i <= 256; ++i) {
             const double a = 2 * M_PI * (i % 256) / 256;
             p->appendPoint(int32_t(std::lround(cx + 10000 * std::cos(a))),

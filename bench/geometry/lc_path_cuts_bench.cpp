@@ -35,7 +35,7 @@ std::unique_ptr<LC_Path> contour(bool bezier) {
     if (bezier)
         p = std::make_unique<LC_BPath>(&ok, int32_t(pts.size()), nullptr);
     else
-        p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()), nullptr);
+        p = std::make_unique<LC_Path>(LC_Path::Arcs::Without, &ok, int32_t(pts.size()), nullptr);
     for (size_t i = 0; i < pts.size(); ++i)
         p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
     p->computeEnclosing();

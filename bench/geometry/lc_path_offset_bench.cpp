@@ -39,7 +39,7 @@ std::vector<std::unique_ptr<LC_Path>> contours(const std::vector<Poly>& polys) {
     std::vector<std::unique_ptr<LC_Path>> out;
     for (const Poly& p : polys) {
         bool ok = false;
-        auto c = std::make_unique<LC_Path>(true, &ok, kVertices + 1, nullptr);
+        auto c = std::make_unique<LC_Path>(LC_Path::Arcs::With, &ok, kVertices + 1, nullptr);
         for (size_t i = 0; i < p.size(); ++i)
             c->appendArcPoint(p[i].first, p[i].second, i == 0 ? PT_START : PT_CORNER, 0, 0, 0);
         c->appendArcPoint(p[0].first, p[0].second, PT_CORNER, 0, 0, 0);

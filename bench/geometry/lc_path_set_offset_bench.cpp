@@ -120,7 +120,7 @@ LC_PathSet* arcSet(MemPool* pool, const std::vector<ArcContour>& contours) {
         void* mem = pool->take(sizeof(LC_Path));
         if (!mem)
             std::abort();
-        LC_Path* p = new (mem) LC_Path(true, &ok, int32_t(c.size()) + 2, pool);
+        LC_Path* p = new (mem) LC_Path(LC_Path::Arcs::With, &ok, int32_t(c.size()) + 2, pool);
         for (const ArcPt& q : c)
             p->appendArcPoint(q.x, q.y, q.kind, q.xc, q.yc, q.r);
         p->computeEnclosing();

@@ -54,7 +54,8 @@ LC_PathSet* readSet(Reader& in, MemPool* pool, bool arcClass, int32_t scale, Box
     for (int c = 0; c < contours && !in.done(); ++c) {
         const int n = 3 + in.next() % 62;
         bool ok = false;
-        LC_Path* p = arcClass ? new (pool->take(sizeof(LC_Path))) LC_Path(true, &ok, n + 2, pool)
+        LC_Path* p = arcClass ? new (pool->take(sizeof(LC_Path)))
+                                    LC_Path(LC_Path::Arcs::With, &ok, n + 2, pool)
                               : static_cast<LC_Path*>(new (pool->take(sizeof(LC_BPath)))
                                                           LC_BPath(&ok, n + 2, pool));
         if (!ok)

@@ -9,7 +9,7 @@
 #include "geometry/geo_predicates.h"
 
 LC_BPath::LC_BPath(double cx, double cy, double width, double height, bool* ok, MemPool* pool)
-    : LC_Path(false, ok, 13, pool) {
+    : LC_Path(Arcs::Without, ok, 13, pool) {
     if (!*ok)
         return;
     const double a = width / 2, b = height / 2, k = 0.5485837;
@@ -68,7 +68,7 @@ bool LC_BPath::giveCornerKinds() {
 }
 
 LC_BPath::LC_BPath(bool* ok, int32_t capacity, MemPool* pool)
-    : LC_Path(false, ok, capacity, pool) {}
+    : LC_Path(Arcs::Without, ok, capacity, pool) {}
 
 LC_BPath::LC_BPath(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool)
     : LC_Path(src, from, to, ok, pool) {
@@ -84,7 +84,7 @@ LC_BPath::LC_BPath(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPo
 }
 
 LC_BPath::LC_BPath(const LC_Path& src, bool* ok, MemPool* pool, int32_t extra)
-    : LC_Path(src, false, ok, pool, extra) {}
+    : LC_Path(src, Arcs::Without, ok, pool, extra) {}
 
 bool LC_BPath::isPolygonal() const {
     for (int32_t i = 1; i < _number; ++i)

@@ -134,10 +134,10 @@ LC_Path::LC_Path(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool
     *ok = true;
 }
 
-LC_Path::LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int32_t extra)
+LC_Path::LC_Path(const LC_Path& src, Arcs withArcs, bool* ok, MemPool* pool, int32_t extra)
     : _own_mem(true), _mem(pool) {
     *ok = false;
-    const bool arcs = withArcs && src.hasArcs();
+    const bool arcs = withArcs == Arcs::With && src.hasArcs();
     const bool dropJoins = src.hasArcs() && !arcs;
     const int64_t cap = int64_t(src._number) + std::max(extra, 0);
     if (cap > INT32_MAX || !allocArrays(static_cast<int32_t>(cap), true, arcs))
@@ -183,9 +183,9 @@ LC_Path::LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int
     *ok = true;
 }
 
-LC_Path::LC_Path(bool withArcs, bool* ok, int32_t capacity, MemPool* pool)
+LC_Path::LC_Path(Arcs arcs, bool* ok, int32_t capacity, MemPool* pool)
     : _own_mem(true), _mem(pool) {
-    *ok = allocArrays(capacity, true, withArcs);
+    *ok = allocArrays(capacity, true, arcs == Arcs::With);
 }
 
 LC_Path::~LC_Path() {

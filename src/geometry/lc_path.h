@@ -51,6 +51,9 @@ using JunctionCallback = int (*)(bool straight, bool foreignJunction, int32_t* x
 
 class LC_Path {
 public:
+    // Whether a contour holds arc data (centres and radii beside its points).
+    enum class Arcs : bool { Without, With };
+
     // Takes the arrays over as they are (kinds and arc arrays may be null); computes the
     // rectangle when it is unset (xmax < xmin or ymax < ymin) and the area when it is 0.
     LC_Path(int16_t* typ, int32_t* x, int32_t* y, int32_t* xc, int32_t* yc, int32_t* r,
@@ -60,11 +63,11 @@ public:
     // then 1..to). Point 0 of the copy gets PT_START. ok is false on a failed allocation or
     // indices outside the source.
     LC_Path(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool* pool);
-    // Whole copy with `extra` spare slots; arc data only when withArcs and the source has it
+    // Whole copy with `extra` spare slots; arc data only when asked and the source has it
     // (otherwise the source's arc-join points are left out).
-    LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int32_t extra);
+    LC_Path(const LC_Path& src, Arcs withArcs, bool* ok, MemPool* pool, int32_t extra);
     // Empty contour of the given capacity.
-    LC_Path(bool withArcs, bool* ok, int32_t capacity, MemPool* pool);
+    LC_Path(Arcs arcs, bool* ok, int32_t capacity, MemPool* pool);
     virtual ~LC_Path();
     LC_Path(const LC_Path&) = delete;
     LC_Path& operator=(const LC_Path&) = delete;

@@ -266,7 +266,7 @@ LC_PathSet* scaledCopy(const LC_PathSet& s, int32_t factor, MemPool* pool) {
         bool ok = false;
         LC_Path* c = p->isBezierPath()
                          ? static_cast<LC_Path*>(poolNew<LC_BPath>(pool, *p, &ok, pool, 0))
-                         : poolNew<LC_Path>(pool, *p, true, &ok, pool, 0);
+                         : poolNew<LC_Path>(pool, *p, LC_Path::Arcs::With, &ok, pool, 0);
         failed = !c || !ok || !copy->append(c);
         if (!failed && factor != 1)
             c->scale(double(factor));

@@ -426,7 +426,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
     OffsetWorkArea area;
     LC_Path* W = makeOffsetWorkPath<LC_Path>(
         pool, N, &area, ok, [](void* mem, int32_t capacity, MemPool* work, bool* made) {
-            return new (mem) LC_Path(false, made, capacity, work);
+            return new (mem) LC_Path(LC_Path::Arcs::Without, made, capacity, work);
         });
     if (!W)
         return nullptr;
@@ -486,6 +486,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
     }
     // Arc data only for a whole closed contour; no room for the object is no failure here.
     return copyOffsetResult<LC_Path>(pool, area, false, ok, [&](void* mem, bool* copied) {
-        return new (mem) LC_Path(*W, !partial, copied, pool, 0);
+        return new (mem)
+            LC_Path(*W, partial ? LC_Path::Arcs::Without : LC_Path::Arcs::With, copied, pool, 0);
     });
 }

@@ -57,7 +57,7 @@ LC_Path* copyContour(const LC_Path& p, MemPool* pool) {
     bool made = false;
     LC_Path* c = p.isBezierPath()
                      ? static_cast<LC_Path*>(poolOrHeapNew<LC_BPath>(pool, p, &made, pool, 0))
-                     : poolOrHeapNew<LC_Path>(pool, p, true, &made, pool, 0);
+                     : poolOrHeapNew<LC_Path>(pool, p, LC_Path::Arcs::With, &made, pool, 0);
     return made ? c : nullptr;
 }
 

@@ -151,7 +151,7 @@ LC_Path* newSpikePiece(LC_PathSet* collector) {
         return nullptr;
     bool ok = false;
     MemPool* pool = collector->pool;
-    LC_Path* piece = poolOrHeapNew<LC_Path>(pool, false, &ok, 2, pool);
+    LC_Path* piece = poolOrHeapNew<LC_Path>(pool, LC_Path::Arcs::Without, &ok, 2, pool);
     if (piece && !ok) {
         if (!pool)
             delete piece;
@@ -267,7 +267,7 @@ bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
         return false;
     MemPool& work = scratch.pool;
     bool ok = false;
-    LC_Path* T = new (work.take(sizeof(LC_Path))) LC_Path(false, &ok, cap, &work);
+    LC_Path* T = new (work.take(sizeof(LC_Path))) LC_Path(LC_Path::Arcs::Without, &ok, cap, &work);
     bool result = false;
     int32_t skipped = 0;
     const bool closed = isClosed();

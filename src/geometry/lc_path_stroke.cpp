@@ -138,7 +138,7 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide rig
         int32_t wFrom = from, wTo = to;
         if (both && wide && (joinStart || joinEnd)) {
             bool made = false;
-            work = poolNew<LC_Path>(sp, *this, true, &made, sp, 0);
+            work = poolNew<LC_Path>(sp, *this, LC_Path::Arcs::With, &made, sp, 0);
             if (!work || !made)
                 return 1;
             work->trimEnds((w2 - 300) / 2.0, joinStart, joinEnd);
@@ -171,10 +171,10 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide rig
             // Kinds and arc arrays per point.
             5 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)), 6 * 8,
             [](void* mem, int32_t capacity, MemPool* where, bool* made) {
-                return new (mem) LC_Path(true, made, capacity, where);
+                return new (mem) LC_Path(LC_Path::Arcs::With, made, capacity, where);
             },
             [](void* mem, const LC_Path& O, MemPool* where, bool* made) {
-                return new (mem) LC_Path(O, true, made, where, 0);
+                return new (mem) LC_Path(O, LC_Path::Arcs::With, made, where, 0);
             },
             [](LC_Path& O, const LC_Path& raw, int32_t i, int kind) {
                 // The first point starts without an arc.

@@ -324,7 +324,7 @@ int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool wi
     if (w->isBezierPath())
         copy = poolOrHeapNew<LC_BPath>(pool, *w, &ok, pool, extra);
     else
-        copy = poolOrHeapNew<LC_Path>(pool, *w, true, &ok, pool, 0);
+        copy = poolOrHeapNew<LC_Path>(pool, *w, LC_Path::Arcs::With, &ok, pool, 0);
     drop();
     if (!copy)
         return 1;

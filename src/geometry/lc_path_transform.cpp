@@ -39,7 +39,7 @@ void LC_Path::dropArcs() {
 
 LC_Path* LC_Path::newPiece(int32_t capacity, MemPool* pool) const {
     bool ok = false;
-    LC_Path* p = poolOrHeapNew<LC_Path>(pool, false, &ok, capacity, pool);
+    LC_Path* p = poolOrHeapNew<LC_Path>(pool, LC_Path::Arcs::Without, &ok, capacity, pool);
     if (!p || !ok)
         return p ? discardMade(p, pool) : nullptr;
     return p;

@@ -39,7 +39,7 @@ KindPts seamSpikeSquare() {
             {5000, 0, PT_CORNER},      {5000, -3000, PT_CORNER}};
 }
 
-std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare, bool arcs) {
+std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare, LC_Path::Arcs arcs) {
     bool ok = false;
     auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + spare, nullptr);
     for (size_t i = 0; i < pts.size(); ++i)
@@ -49,7 +49,7 @@ std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare, bool arcs
     return p;
 }
 
-std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare, bool arcs) {
+std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare, LC_Path::Arcs arcs) {
     bool ok = false;
     auto p = std::make_unique<LC_Path>(arcs, &ok, int32_t(pts.size()) + spare, nullptr);
     for (const KindPt& q : pts)
@@ -69,7 +69,7 @@ LC_Path* openLine(PoolHolder& ph, const IntPts& pts) {
     bool ok = false;
     MemPool* pool = ph.get();
     void* mem = pool->take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
+    LC_Path* p = new (mem) LC_Path(LC_Path::Arcs::Without, &ok, int32_t(pts.size()) + 2, pool);
     for (size_t i = 0; i < pts.size(); ++i)
         p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
     p->computeEnclosing();

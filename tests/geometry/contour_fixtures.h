@@ -58,9 +58,11 @@ std::unique_ptr<LC_BPath> heapBezier(const KindPts& pts, int32_t spare, Fill fil
 KindPts seamSpikeSquare();
 // A straight contour on the heap through appendPoint, first point the start, the others
 // corners (nothing closes it); room for `spare` more points.
-std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare = 0, bool arcs = false);
+std::unique_ptr<LC_Path> heapPolygon(const IntPts& pts, int32_t spare = 0,
+                                     LC_Path::Arcs arcs = LC_Path::Arcs::Without);
 // A contour on the heap through appendArcPoint with the kinds given and no centres.
-std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare = 0, bool arcs = false);
+std::unique_ptr<LC_Path> heapContour(const KindPts& pts, int32_t spare = 0,
+                                     LC_Path::Arcs arcs = LC_Path::Arcs::Without);
 // A set in the pool holding one rectangle (see PoolHolder::rect).
 LC_PathSet* rectSet(PoolHolder& ph, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     bool ccw = true);

@@ -339,7 +339,7 @@ TEST(LC_BPath, SegmentStepping) {
 
 TEST(LC_BPath, CopiesAndSubPaths) {
     bool ok = false;
-    LC_Path arcs(true, &ok, 8, nullptr);
+    LC_Path arcs(LC_Path::Arcs::With, &ok, 8, nullptr);
     arcs.appendArcPoint(0, 0, PT_START, 0, 0, 0);
     arcs.appendArcPoint(100, 0, PT_CURVE, 50, -50, 70);
     arcs.appendArcPoint(200, 10, PT_ARC_JOIN, 150, -40, 71);

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::unique_ptr<LC_Path> polygon(const geo_fixture::IntPts& pts, bool arcs = false) {
+std::unique_ptr<LC_Path> polygon(const geo_fixture::IntPts& pts,
+                                 LC_Path::Arcs arcs = LC_Path::Arcs::Without) {
     return geo_fixture::heapPolygon(pts, 0, arcs);
 }
 
@@ -33,7 +34,7 @@ TEST(LC_CutContacts, ArcBulgingPastItsNeighbourMeetsItASecondTime) {
     // An arc from (0,0) over the top to (100,0) about (50,30) (more than a half circle), then a
     // segment from (100,0) steeply back up through the arc to (0,200).
     bool ok = false;
-    LC_Path p(true, &ok, 4, nullptr);
+    LC_Path p(LC_Path::Arcs::With, &ok, 4, nullptr);
     p.appendArcPoint(0, 0, PT_START, 0, 0, 0);
     p.appendArcPoint(100, 0, PT_CURVE, 50, 30, 58);
     p.appendArcPoint(0, 200, PT_CORNER, 0, 0, 0);
@@ -129,7 +130,7 @@ TEST(LC_CutContacts, SwallowTailAtAMarkedCornerIsCutOff) {
     // An outline with a small loop at a marked corner: the edges into and out of the corner
     // cross each other just before it.
     bool ok = false;
-    LC_Path p(false, &ok, 8, nullptr);
+    LC_Path p(LC_Path::Arcs::Without, &ok, 8, nullptr);
     p.appendPoint(0, 0, PT_START);
     p.appendPoint(1000, 0, PT_CORNER);
     p.appendPoint(990, -20, PT_MARKED); // the corner, just past the bottom edge
@@ -188,7 +189,7 @@ TEST(LC_CutContacts, RandomContoursAlwaysEndWithAStatus) {
 TEST(LC_CutContacts, ArcContainsPointsUpToTheTolerance) {
     // A quarter arc of radius 1000 about the origin from (1000, 0) to (0, 1000).
     bool ok = false;
-    LC_Path p(true, &ok, 3, nullptr);
+    LC_Path p(LC_Path::Arcs::With, &ok, 3, nullptr);
     p.appendArcPoint(1000, 0, PT_START, 0, 0, 0);
     p.appendArcPoint(0, 1000, PT_CORNER, 0, 0, -1000);
     LC_Segment s(&p, 0);
@@ -216,7 +217,7 @@ TEST(LC_CutContacts, SingleMarkedCornerOfAWideOutlineCutsWithinTenTimesTheWidth)
     for (const int32_t b : {900, 1100}) {
         SCOPED_TRACE(b);
         bool ok = false;
-        LC_Path p(false, &ok, 8, nullptr);
+        LC_Path p(LC_Path::Arcs::Without, &ok, 8, nullptr);
         p.appendPoint(0, 0, PT_START);
         p.appendPoint(10000, 0, PT_CORNER);
         p.appendPoint(9980, -b, PT_MARKED);

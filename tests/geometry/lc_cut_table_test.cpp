@@ -302,10 +302,10 @@ TEST(LC_CutTable, ClassifyingAHundredThousandCutsOfOneSegmentDoesNotRecurse) {
     // far end so that each goes to the head of the list.
     const int n = 100000;
     bool ok = false;
-    LC_Path a(false, &ok, 2, nullptr);
+    LC_Path a(LC_Path::Arcs::Without, &ok, 2, nullptr);
     a.appendPoint(0, 0, PT_START);
     a.appendPoint(10 * n + 10, 0, PT_CORNER);
-    LC_Path comb(false, &ok, 2 * n + 2, nullptr);
+    LC_Path comb(LC_Path::Arcs::Without, &ok, 2 * n + 2, nullptr);
     for (int k = 0; k < n; ++k) {
         comb.appendPoint(10 * k + 5, k % 2 ? 100 : -100, k ? PT_CORNER : PT_START);
         comb.appendPoint(10 * k + 5, k % 2 ? -100 : 100, PT_CORNER);
@@ -332,10 +332,10 @@ TEST(LC_CutTable, PoolTablesFailCleanlyWhenThePoolRunsOut) {
     pool.buffer = bytes.data();
     pool.capacity = int32_t(bytes.size());
     bool ok = false;
-    LC_Path* a = new (pool.take(sizeof(LC_Path))) LC_Path(false, &ok, 5, &pool);
+    LC_Path* a = new (pool.take(sizeof(LC_Path))) LC_Path(LC_Path::Arcs::Without, &ok, 5, &pool);
     for (auto [x, y] : {std::pair{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}})
         a->appendPoint(x, y, x == 0 && y == 0 && a->_number == 0 ? PT_START : PT_CORNER);
-    LC_Path* b = new (pool.take(sizeof(LC_Path))) LC_Path(false, &ok, 5, &pool);
+    LC_Path* b = new (pool.take(sizeof(LC_Path))) LC_Path(LC_Path::Arcs::Without, &ok, 5, &pool);
     for (auto [x, y] : {std::pair{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}})
         b->appendPoint(x, y, b->_number == 0 ? PT_START : PT_CORNER);
     while (pool.take(8)) {

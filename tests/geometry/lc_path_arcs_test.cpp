@@ -14,7 +14,8 @@ namespace {
 
 using Pt = geo_fixture::KindPt;
 
-std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
+std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts,
+                                 LC_Path::Arcs arcs = LC_Path::Arcs::Without) {
     return geo_fixture::heapContour(pts, 0, arcs);
 }
 
@@ -153,7 +154,7 @@ TEST(FitArcs, CircleOfCurvePointsBecomesBiarcs) {
     // Samples rounded to integers turn the tangents by a tenth of a degree on a radius of
     // 1000, a few percent of the arcs' radii; on a larger circle the fit is tighter.
     for (const double radius : {1000.0, 100000.0}) {
-        auto p = contour(circlePoints(5000, 5000, radius, 10), true);
+        auto p = contour(circlePoints(5000, 5000, radius, 10), LC_Path::Arcs::With);
         const int32_t before = p->_number;
         EXPECT_EQ(p->arcPointsNeeded(), before - 1);
         ASSERT_TRUE(p->fitArcs());
@@ -168,7 +169,7 @@ TEST(FitArcs, CircleOfCurvePointsBecomesBiarcs) {
         }
     }
     // The clockwise circle turns the other way.
-    auto q = contour(circlePoints(0, 0, 1000, 10), true);
+    auto q = contour(circlePoints(0, 0, 1000, 10), LC_Path::Arcs::With);
     q->reverse();
     q->typ[0] = PT_START;
     q->typ[q->_number - 1] = PT_CURVE;
@@ -222,7 +223,7 @@ TEST(FitArcs, PoolPathTakesArraysAndScratchFromThePool) {
     pool.buffer = block.data();
     pool.capacity = int32_t(block.size());
     bool ok = false;
-    auto* p = new (pool.take(sizeof(LC_Path))) LC_Path(false, &ok, 40, &pool);
+    auto* p = new (pool.take(sizeof(LC_Path))) LC_Path(LC_Path::Arcs::Without, &ok, 40, &pool);
     ASSERT_TRUE(ok);
     for (const Pt& q : circlePoints(0, 0, 2000, 20))
         p->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
@@ -235,7 +236,7 @@ TEST(FitArcs, PoolPathTakesArraysAndScratchFromThePool) {
     std::vector<uint8_t> small(2048);
     tiny.buffer = small.data();
     tiny.capacity = int32_t(small.size());
-    auto* t = new (tiny.take(sizeof(LC_Path))) LC_Path(false, &ok, 40, &tiny);
+    auto* t = new (tiny.take(sizeof(LC_Path))) LC_Path(LC_Path::Arcs::Without, &ok, 40, &tiny);
     ASSERT_TRUE(ok);
     for (const Pt& q : circlePoints(0, 0, 2000, 20))
         t->appendArcPoint(q.x, q.y, q.kind, 0, 0, 0);
@@ -257,7 +258,7 @@ TEST(FitArcs, BezierContoursHaveNoArcs) {
 }
 
 TEST(AddCap, RoundSquareAndButt) {
-    auto p = contour({{0, 0, PT_START}}, true);
+    auto p = contour({{0, 0, PT_START}}, LC_Path::Arcs::With);
     // Direction of travel before the cap: straight down the left side, so d = (0, -1) is to
     // the left of A->B = (0, 1) reversed; any d not strictly right bulges left.
     ASSERT_TRUE(p->addCap(0, 0, 0, 100, 0, -1, 0));
@@ -280,11 +281,11 @@ TEST(AddCap, RoundSquareAndButt) {
     EXPECT_EQ(p->x[12], 0);
     EXPECT_EQ(p->y[12], 100);
     // d strictly to the right of A->B: the cap bulges right with a negative radius.
-    auto q = contour({{0, 0, PT_START}}, true);
+    auto q = contour({{0, 0, PT_START}}, LC_Path::Arcs::With);
     ASSERT_TRUE(q->addCap(0, 0, 0, 100, 1, 0, 0));
     EXPECT_EQ(q->r[5], -50);
     EXPECT_GT(q->x[5], 0);
-    auto sq = contour({{0, 0, PT_START}}, true);
+    auto sq = contour({{0, 0, PT_START}}, LC_Path::Arcs::With);
     ASSERT_TRUE(sq->addCap(0, 0, 0, 100, 0, -1, 1));
     ASSERT_EQ(sq->_number, 4);
     EXPECT_EQ(sq->x[1], -50);
@@ -293,13 +294,13 @@ TEST(AddCap, RoundSquareAndButt) {
     EXPECT_EQ(sq->y[2], 100);
     EXPECT_EQ(sq->x[3], 0);
     EXPECT_EQ(sq->y[3], 100);
-    auto butt = contour({{0, 0, PT_START}}, true);
+    auto butt = contour({{0, 0, PT_START}}, LC_Path::Arcs::With);
     ASSERT_TRUE(butt->addCap(0, 0, 0, 100, 0, -1, 7));
     ASSERT_EQ(butt->_number, 2);
     EXPECT_EQ(butt->y[1], 100);
     // A full path cannot take the cap.
     bool ok = false;
-    LC_Path full(true, &ok, 1, nullptr);
+    LC_Path full(LC_Path::Arcs::With, &ok, 1, nullptr);
     full._own_mem = false;
     full.appendArcPoint(0, 0, PT_START, 0, 0, 0);
     EXPECT_FALSE(full.addCap(0, 0, 0, 100, 0, -1, 0));
@@ -325,7 +326,7 @@ TEST(TangentSpline, ShortAndZeroChordsStayFinite) {
                       {1001, 200, PT_CURVE},
                       {2000, 0, PT_CURVE},
                       {3000, 300, PT_CORNER}},
-                     true);
+                     LC_Path::Arcs::With);
     ASSERT_TRUE(p->fitArcs());
     for (int32_t i = 0; i < p->_number; ++i) {
         EXPECT_GE(p->x[i], -10);

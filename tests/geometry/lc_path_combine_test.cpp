@@ -44,7 +44,8 @@ LC_PathSet* copySet(PoolHolder& ph, const LC_PathSet& s) {
         if (p->isBezierPath())
             q = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(*p, &ok, ph.get(), 0);
         else
-            q = new (ph.get()->take(sizeof(LC_Path))) LC_Path(*p, true, &ok, ph.get(), 0);
+            q = new (ph.get()->take(sizeof(LC_Path)))
+                LC_Path(*p, LC_Path::Arcs::With, &ok, ph.get(), 0);
         q->_rank = 0;
         q->_enclosing = nullptr;
         c->append(q);

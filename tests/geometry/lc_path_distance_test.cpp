@@ -13,7 +13,8 @@ namespace {
 
 using Pt = geo_fixture::KindPt;
 
-std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
+std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts,
+                                 LC_Path::Arcs arcs = LC_Path::Arcs::Without) {
     return geo_fixture::heapContour(pts, 4, arcs);
 }
 
@@ -75,7 +76,7 @@ TEST(DistanceAlong, WindowEndsAtTheRadius) {
 
 TEST(DistanceAlong, ArcSegments) {
     bool ok = false;
-    auto c = std::make_unique<LC_Path>(false, &ok, 40, nullptr);
+    auto c = std::make_unique<LC_Path>(LC_Path::Arcs::Without, &ok, 40, nullptr);
     for (int a = 0; a < 360; a += 30) {
         const double t = a * M_PI / 180;
         c->appendArcPoint(int32_t(std::lround(5000 * std::cos(t))),
@@ -151,7 +152,7 @@ TEST(DropMarkedCorners, Table) {
                              {3000, 700, PT_CURVE},
                              {4000, 500, PT_CURVE},
                              {5000, 0, PT_CORNER}},
-                            true);
+                            LC_Path::Arcs::With);
     ASSERT_TRUE(withArcs->dropMarkedCorners());
     int joins = 0;
     for (int32_t i = 0; i < withArcs->_number; ++i)
@@ -169,7 +170,7 @@ TEST(TrimArcCornerLoops, SwallowTailAtAMarkedCorner) {
                           {970, 1000, PT_CORNER},
                           {0, 1000, PT_CORNER},
                           {0, 0, PT_CORNER}},
-                         true);
+                         LC_Path::Arcs::With);
         selfCrossings(*p);
         ASSERT_NE(p->_table, nullptr);
         EXPECT_EQ(p->trimArcCornerLoops(0, p->_number - 1, width), 0);
@@ -183,7 +184,8 @@ TEST(TrimArcCornerLoops, StrokeOutlineOfAnInnerCorner) {
     // The inner side of a stroke around a right angle: offsetStretch marks the two points of
     // the inner join, whose offset lines cross; the loop closes near them.
     bool ok = false;
-    auto src = contour({{0, 0, PT_START}, {10000, 0, PT_CORNER}, {10000, 10000, PT_CORNER}}, true);
+    auto src = contour({{0, 0, PT_START}, {10000, 0, PT_CORNER}, {10000, 10000, PT_CORNER}},
+                       LC_Path::Arcs::With);
     std::vector<uint8_t> block(1 << 20);
     MemPool pool;
     pool.buffer = block.data();
@@ -226,8 +228,8 @@ TEST(DistanceQueries, SeededRandomRunsStayInRange) {
         pa.push_back({pa[0].x, pa[0].y, PT_CURVE});
         for (int k = 0; k < nb; ++k)
             pb.push_back({c(), c(), k == 0 ? PT_START : PT_MARKED});
-        auto a = contour(pa, true);
-        auto b = contour(pb, true);
+        auto a = contour(pa, LC_Path::Arcs::With);
+        auto b = contour(pb, LC_Path::Arcs::With);
         a->fitArcs();
         const double r2 = trial % 2 ? kHuge : 1e6;
         const double tol = trial % 20;
@@ -258,7 +260,7 @@ TEST(NearestSegment, FarPointsGetTheirOwnDistance) {
         {-300000, -400000, 2.5e11},                 // beyond the corner at the origin
         {1000 + 1500000000.0, 1000, 1.5e9 * 1.5e9}, // at the far end of the coordinate range
     };
-    for (bool arcs : {false, true}) {
+    for (LC_Path::Arcs arcs : {LC_Path::Arcs::Without, LC_Path::Arcs::With}) {
         auto sq = contour({{0, 0, PT_START},
                            {1000, 0, PT_CORNER},
                            {1000, 1000, PT_CORNER},
@@ -266,7 +268,8 @@ TEST(NearestSegment, FarPointsGetTheirOwnDistance) {
                            {0, 0, PT_CORNER}},
                           arcs);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "arcs " << arcs << " at " << c.px << "," << c.py);
+            SCOPED_TRACE(testing::Message() << "arcs " << (arcs == LC_Path::Arcs::With) << " at "
+                                            << c.px << "," << c.py);
             int32_t index = -1;
             EXPECT_DOUBLE_EQ(sq->nearestSegment(c.px, c.py, &index), c.expected);
         }

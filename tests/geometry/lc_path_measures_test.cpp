@@ -102,7 +102,7 @@ TEST(LC_PathMeasures, LocatePointOnArcContours) {
     // A disc of radius 1000 from two half-circle arcs (arcs of the kernel span under a half
     // circle, so four quarter arcs), clockwise with y up: r > 0.
     bool ok = false;
-    LC_Path c(true, &ok, 8, nullptr);
+    LC_Path c(LC_Path::Arcs::With, &ok, 8, nullptr);
     c.appendArcPoint(0, 1000, PT_START, 0, 0, 0);
     c.appendArcPoint(1000, 0, PT_CURVE, 0, 0, 1000);
     c.appendArcPoint(0, -1000, PT_CURVE, 0, 0, 1000);
@@ -168,7 +168,7 @@ TEST(LC_PathMeasures, TangentsOfStraightAndArcSegments) {
     EXPECT_DOUBLE_EQ(a[0], 1);
     EXPECT_DOUBLE_EQ(a[4], 1); // segment 1 runs up
     bool ok = false;
-    LC_Path c(true, &ok, 4, nullptr);
+    LC_Path c(LC_Path::Arcs::With, &ok, 4, nullptr);
     c.appendArcPoint(0, 1000, PT_START, 0, 0, 0);
     c.appendArcPoint(1000, 0, PT_CURVE, 0, 0, 1000); // clockwise quarter
     c.tangentsAt(0, 0, 1000, 2, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]);
@@ -201,7 +201,7 @@ TEST(LC_PathMeasures, ShapePredicates) {
 
 TEST(LC_PathMeasures, SegmentBoxesCoverArcsAndAreClipped) {
     bool ok = false;
-    LC_Path c(true, &ok, 8, nullptr);
+    LC_Path c(LC_Path::Arcs::With, &ok, 8, nullptr);
     c.appendArcPoint(0, 1000, PT_START, 0, 0, 0);
     c.appendArcPoint(1000, 0, PT_CURVE, 0, 0, 1000);
     c.appendArcPoint(1000, -5000, PT_CORNER, 0, 0, 0);
@@ -228,7 +228,7 @@ TEST(LC_PathMeasures, SegmentBoxesCoverArcsAndAreClipped) {
 
 TEST(LC_PathMeasures, OnSegmentTestsOfLinesAndArcs) {
     bool ok = false;
-    LC_Path c(true, &ok, 8, nullptr);
+    LC_Path c(LC_Path::Arcs::With, &ok, 8, nullptr);
     c.appendArcPoint(0, 1000, PT_START, 0, 0, 0);
     c.appendArcPoint(1000, 0, PT_CURVE, 0, 0, 1000);
     c.appendArcPoint(1000, -5000, PT_CORNER, 0, 0, 0);

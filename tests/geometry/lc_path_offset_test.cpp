@@ -23,7 +23,8 @@ using geo_fixture::Pool;
 std::unique_ptr<LC_Path> polygon(const std::vector<std::pair<int32_t, int32_t>>& pts,
                                  bool close = true) {
     bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, int32_t(pts.size()) + 1, nullptr);
+    auto p =
+        std::make_unique<LC_Path>(LC_Path::Arcs::Without, &ok, int32_t(pts.size()) + 1, nullptr);
     for (size_t i = 0; i < pts.size(); ++i)
         p->appendArcPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER, 0, 0, 0);
     if (close)
@@ -534,7 +535,7 @@ TEST(OffsetStretch, RandomStarsMatchShapelyBuffer) {
 TEST(OffsetStretch, ArcContourMatchesShapelyBuffer) {
     // A rounded slot: two half circles of curve points joined by straight sides.
     bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, 64, nullptr);
+    auto p = std::make_unique<LC_Path>(LC_Path::Arcs::Without, &ok, 64, nullptr);
     p->appendArcPoint(0, -10000, PT_START, 0, 0, 0);
     p->appendArcPoint(30000, -10000, PT_CORNER, 0, 0, 0);
     for (int a = -80; a <= 80; a += 20) {
@@ -620,7 +621,7 @@ TEST(OffsetStretch, SeededRandomRunsEndWithACode) {
         const bool big = trial % 4 == 0;
         const int n = 2 + trial % 30;
         bool ok = false;
-        LC_Path p(false, &ok, n + 2, nullptr);
+        LC_Path p(LC_Path::Arcs::Without, &ok, n + 2, nullptr);
         for (int k = 0; k < n; ++k) {
             const int kind = k == 0 ? PT_START : (pick(rng) < 3 ? PT_CURVE : PT_CORNER);
             p.appendArcPoint(big ? huge(rng) : local(rng), big ? huge(rng) : local(rng), kind, 0, 0,

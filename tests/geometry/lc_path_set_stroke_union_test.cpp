@@ -48,8 +48,8 @@ LC_Path* build(PoolHolder& ph, const Skeleton& s, Kind kind) {
     }
     bool ok = false;
     MemPool* pool = ph.get();
-    LC_Path* p =
-        new (pool->take(sizeof(LC_Path))) LC_Path(true, &ok, 4 * int32_t(s.steps.size()) + 3, pool);
+    LC_Path* p = new (pool->take(sizeof(LC_Path)))
+        LC_Path(LC_Path::Arcs::With, &ok, 4 * int32_t(s.steps.size()) + 3, pool);
     double x = s.x, y = s.y;
     p->appendArcPoint(s.x, s.y, PT_START, 0, 0, 0);
     int i = 0;

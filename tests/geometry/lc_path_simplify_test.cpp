@@ -13,7 +13,8 @@ namespace {
 
 using Pt = geo_fixture::KindPt;
 
-std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts, bool arcs = false) {
+std::unique_ptr<LC_Path> contour(const std::vector<Pt>& pts,
+                                 LC_Path::Arcs arcs = LC_Path::Arcs::Without) {
     return geo_fixture::heapContour(pts, 4, arcs);
 }
 
@@ -144,7 +145,7 @@ TEST(Simplify, MarkedCornersBesideASpike) {
 
 TEST(Simplify, ArcContourDropsJunctionsAndRefits) {
     bool ok = false;
-    auto p = std::make_unique<LC_Path>(false, &ok, 64, nullptr);
+    auto p = std::make_unique<LC_Path>(LC_Path::Arcs::Without, &ok, 64, nullptr);
     for (int a = 0; a < 360; a += 15) {
         const double t = a * M_PI / 180;
         p->appendArcPoint(int32_t(std::lround(20000 * std::cos(t))),
@@ -190,7 +191,7 @@ TEST(Simplify, SeededRandomContoursEndCleanly) {
             pts.push_back({tiny ? small(rng) : coord(rng), tiny ? small(rng) : coord(rng),
                            k == 0 ? PT_START : kinds[kind(rng)]});
         pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
-        auto p = contour(pts, trial % 2 == 0);
+        auto p = contour(pts, trial % 2 == 0 ? LC_Path::Arcs::With : LC_Path::Arcs::Without);
         LC_PathSet set;
         p->simplify(trial % 5 * 100, &set, false);
         EXPECT_GE(p->_number, 0);

@@ -59,7 +59,8 @@ std::unique_ptr<LC_Path> rawContour(Shape shape, const std::vector<RawPoint>& pt
     if (shape == Shape::Curves)
         p = std::make_unique<LC_BPath>(&ok, cap, nullptr);
     else
-        p = std::make_unique<LC_Path>(shape == Shape::Arcs, &ok, cap, nullptr);
+        p = std::make_unique<LC_Path>(
+            shape == Shape::Arcs ? LC_Path::Arcs::With : LC_Path::Arcs::Without, &ok, cap, nullptr);
     for (const RawPoint& q : pts) {
         const int32_t i = p->_number++;
         p->x[i] = q.x;

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<LC_Path> emptyPath(int32_t capacity, bool arcs = false) {
+std::unique_ptr<LC_Path> emptyPath(int32_t capacity, LC_Path::Arcs arcs = LC_Path::Arcs::Without) {
     bool ok = false;
     auto p = std::make_unique<LC_Path>(arcs, &ok, capacity, nullptr);
     EXPECT_TRUE(ok);
@@ -166,7 +166,7 @@ TEST(LC_Path, CloseMergeAndCollinearReduction) {
 }
 
 TEST(LC_Path, ArcAppendMergesExactDuplicatesButKeepsNearCorners) {
-    auto p = emptyPath(8, true);
+    auto p = emptyPath(8, LC_Path::Arcs::With);
     p->appendArcPoint(0, 0, PT_START, 0, 0, 0);
     p->appendArcPoint(100, 0, PT_CORNER, 0, 0, 0);
     p->appendArcPoint(102, 1, PT_CORNER, 0, 0, 0);
@@ -198,18 +198,18 @@ TEST(LC_Path, RangeCopyWrapsThroughTheClosingPoint) {
 }
 
 TEST(LC_Path, FullCopyWithoutArcsDropsArcJoins) {
-    auto p = emptyPath(8, true);
+    auto p = emptyPath(8, LC_Path::Arcs::With);
     p->appendArcPoint(0, 0, PT_START, 0, 0, 0);
     p->appendArcPoint(100, 0, PT_CURVE, 50, -50, 70);
     p->appendArcPoint(200, 10, PT_ARC_JOIN, 150, -40, 71);
     p->appendArcPoint(300, 0, PT_CURVE, 250, -50, 70);
     bool ok = false;
-    LC_Path c(*p, false, &ok, nullptr, 2);
+    LC_Path c(*p, LC_Path::Arcs::Without, &ok, nullptr, 2);
     ASSERT_TRUE(ok);
     EXPECT_EQ(c._number, 3);
     EXPECT_FALSE(c.hasArcs());
     EXPECT_EQ(c._max, 6);
-    LC_Path d(*p, true, &ok, nullptr, 0);
+    LC_Path d(*p, LC_Path::Arcs::With, &ok, nullptr, 0);
     ASSERT_TRUE(ok);
     EXPECT_EQ(d._number, 4);
     EXPECT_EQ(d.r[2], 71);
@@ -220,7 +220,7 @@ TEST(LC_Path, FullCopyCopiesPointInfoRecords) {
     ASSERT_TRUE(p->createPointInfoList());
     p->_ptinfo->append(new LC_PtInfo(100, 0, p.get(), p.get(), 0, 1, 1));
     bool ok = false;
-    LC_Path c(*p, false, &ok, nullptr, 0);
+    LC_Path c(*p, LC_Path::Arcs::Without, &ok, nullptr, 0);
     ASSERT_TRUE(ok);
     ASSERT_NE(c._ptinfo, nullptr);
     ASSERT_EQ(c._ptinfo->count, 1);
@@ -242,14 +242,14 @@ TEST(LC_Path, RemovingLeadingPointsKeepsTheStartKind) {
 }
 
 TEST(LC_Path, EnclosingRectangleTakesArcBulgesOnBothSides) {
-    auto p = emptyPath(4, true);
+    auto p = emptyPath(4, LC_Path::Arcs::With);
     p->appendArcPoint(-100, 0, PT_START, 0, 0, 0);
     // half-circle-ish arc from (-100, 0) to (100, 0) about (0, -10), clockwise (r > 0) bulges up
     p->appendArcPoint(100, 0, PT_CURVE, 0, -10, 101);
     p->computeEnclosing();
     EXPECT_EQ(p->_encl_area.ymax, 91);
     EXPECT_EQ(p->_encl_area.xmin, -100);
-    auto q = emptyPath(4, true);
+    auto q = emptyPath(4, LC_Path::Arcs::With);
     q->appendArcPoint(0, -100, PT_START, 0, 0, 0);
     q->appendArcPoint(0, 100, PT_CURVE, 10, 0, 101); // moving +y, r > 0: xmin = xc - r
     q->computeEnclosing();
@@ -303,7 +303,7 @@ TEST(LC_Path, PoolPathsTakeEverythingFromThePoolAndFailCleanly) {
     MemPool* pool = &block.pool;
     bool ok = false;
     void* mem = pool->take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, 4, pool);
+    LC_Path* p = new (mem) LC_Path(LC_Path::Arcs::Without, &ok, 4, pool);
     ASSERT_TRUE(ok);
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(p->addPoint(i * 10, i % 3, i ? PT_CORNER : PT_START, {}));
@@ -320,7 +320,7 @@ TEST(LC_Path, PoolPathsTakeEverythingFromThePoolAndFailCleanly) {
     EXPECT_EQ(p->_number, before + added);
     EXPECT_EQ(p->subPath(0, 3, pool), nullptr);
     bool ok2 = true;
-    LC_Path tooBig(false, &ok2, 100, pool);
+    LC_Path tooBig(LC_Path::Arcs::Without, &ok2, 100, pool);
     EXPECT_FALSE(ok2);
 }
 
@@ -344,7 +344,7 @@ TEST(LC_Path, IndexWalksTreatTheClosingPointAsPointZero) {
 }
 
 TEST(LC_Path, ReverseTwiceAndTranslateThereAndBackRestoreTheContour) {
-    auto p = emptyPath(8, true);
+    auto p = emptyPath(8, LC_Path::Arcs::With);
     p->appendArcPoint(0, 0, PT_START, 0, 0, 0);
     p->appendArcPoint(100, 0, PT_CURVE, 50, -50, 71);
     p->appendArcPoint(200, 50, PT_CURVE, 150, 0, -70);
@@ -353,7 +353,7 @@ TEST(LC_Path, ReverseTwiceAndTranslateThereAndBackRestoreTheContour) {
     p->computeEnclosing();
     p->computeArea();
     bool ok = false;
-    LC_Path orig(*p, true, &ok, nullptr, 0);
+    LC_Path orig(*p, LC_Path::Arcs::With, &ok, nullptr, 0);
     p->reverse();
     EXPECT_EQ(p->x[1], 0);
     EXPECT_EQ(p->y[1], 100);

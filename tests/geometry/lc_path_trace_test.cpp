@@ -238,7 +238,7 @@ TEST(LC_PathTrace, LongArcStretchesGetPointsAlongTheArc) {
     // A half circle of radius 8,500 from (-8500, 0) over the top to (8500, 0), closed by the
     // diameter; a cut point sits on the arc near its end.
     bool ok = false;
-    LC_Path arc(true, &ok, 4, nullptr);
+    LC_Path arc(LC_Path::Arcs::With, &ok, 4, nullptr);
     arc.appendArcPoint(-8500, 0, PT_START, 0, 0, 0);
     arc.appendArcPoint(8500, 0, PT_CORNER, 0, 0, 8500);
     arc.appendArcPoint(-8500, 0, PT_CORNER, 0, 0, 0);
@@ -258,7 +258,7 @@ TEST(LC_PathTrace, LongArcStretchesGetPointsAlongTheArc) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LC_CutPt p(&arc, 0, other.get(), 0, c.cx, c.cy, CUT_TOUCH); // leaves on the arc
-        LC_Path w(false, &ok, 64, nullptr);
+        LC_Path w(LC_Path::Arcs::Without, &ok, 64, nullptr);
         w.appendPoint(c.sx, c.sy, PT_START);
         ASSERT_TRUE(w.appendCutPoint(&p, 0, false, true));
         // extra points, the cut point, then the leaving stretch's points
@@ -307,7 +307,7 @@ TEST(LC_PathTrace, WalksIntoTheSameWorkingContourPassTheSameCrossing) {
     ASSERT_NE(p, nullptr);
     const int side = p->sideOf(a.get(), i);
     bool ok = false;
-    LC_Path w(false, &ok, 64, nullptr);
+    LC_Path w(LC_Path::Arcs::Without, &ok, 64, nullptr);
     std::vector<double> areas;
     for (int s : {side, 1 - side}) {
         SCOPED_TRACE(s);
@@ -332,7 +332,7 @@ TEST(LC_PathTrace, WalkBackOnTheOtherSideGivesTwo) {
     LC_CutPt* x = eight->_table->nextListHead(&i);
     ASSERT_NE(x, nullptr);
     x->kind = CUT_TOUCH; // stays on its contour: back at x on the other listing
-    LC_Path w(false, &ok, 64, nullptr);
+    LC_Path w(LC_Path::Arcs::Without, &ok, 64, nullptr);
     EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
 }
 
@@ -398,7 +398,7 @@ TEST(LC_PathTrace, CrossingArcCirclesTraceToRoundResults) {
     // exact union and intersection.
     auto circle = [](int32_t cx, int32_t cy, int32_t r) {
         bool ok = false;
-        auto p = std::make_unique<LC_Path>(true, &ok, 8, nullptr);
+        auto p = std::make_unique<LC_Path>(LC_Path::Arcs::With, &ok, 8, nullptr);
         p->appendArcPoint(cx + r, cy, PT_START, 0, 0, 0);
         p->appendArcPoint(cx, cy + r, PT_CURVE, cx, cy, -r);
         p->appendArcPoint(cx - r, cy, PT_CURVE, cx, cy, -r);

@@ -28,8 +28,8 @@ using geo_oracle::Ring;
 LC_Path* openPath(PoolHolder& ph, const IntPts& pts, const std::vector<int>& kinds = {}) {
     bool ok = false;
     MemPool* pool = ph.get();
-    LC_Path* p =
-        new (pool->take(sizeof(LC_Path))) LC_Path(false, &ok, int32_t(pts.size()) + 2, pool);
+    LC_Path* p = new (pool->take(sizeof(LC_Path)))
+        LC_Path(LC_Path::Arcs::Without, &ok, int32_t(pts.size()) + 2, pool);
     for (size_t i = 0; i < pts.size(); ++i)
         p->appendArcPoint(pts[i].first, pts[i].second,
                           kinds.empty() ? (i == 0 ? PT_START : PT_CORNER) : kinds[i], 0, 0, 0);

@@ -20,7 +20,7 @@ LC_PathSet* PoolHolder::newSet() {
 LC_Path* PoolHolder::polygon(const IntPts& pts) {
     bool ok = false;
     void* mem = pool_.take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, int32_t(pts.size()) + 2, &pool_);
+    LC_Path* p = new (mem) LC_Path(LC_Path::Arcs::Without, &ok, int32_t(pts.size()) + 2, &pool_);
     for (size_t i = 0; i < pts.size(); ++i)
         p->appendPoint(pts[i].first, pts[i].second, i == 0 ? PT_START : PT_CORNER);
     if (pts.front() != pts.back())
@@ -61,7 +61,7 @@ LC_BPath* PoolHolder::ellipse(double cx, double cy, double w, double h, bool ccw
 LC_Path* PoolHolder::arcCircle(double cx, double cy, double radius, int n, bool ccw) {
     bool ok = false;
     void* mem = pool_.take(sizeof(LC_Path));
-    LC_Path* p = new (mem) LC_Path(false, &ok, n + 2, &pool_);
+    LC_Path* p = new (mem) LC_Path(LC_Path::Arcs::Without, &ok, n + 2, &pool_);
     for (int i = 0; i <= n; ++i) {
         const double a = (ccw ? 1 : -1) * 2 * M_PI * (i % n) / n;
         p->appendArcPoint(int32_t(std::lround(cx + radius * std::cos(a))),
