@@ -432,7 +432,8 @@ void BM_RasterisePage(benchmark::State& state) {
     const ObjRect window(0, 0, kPageW, kPageH);
     int64_t pixels = 0;
     for (auto _ : state) {
-        auto mask = ObjRef<Mask_2D>::adopt(new Mask_2D(kPerCm, *g, window, nullptr, true));
+        auto mask = ObjRef<Mask_2D>::adopt(
+            new Mask_2D(kPerCm, *g, window, nullptr, Mask_2D::FillRule::NonZero));
         state.PauseTiming();
         pixels = mask->complete() ? mask->coveredPixels() : -1;
         mask = {};

@@ -39,8 +39,9 @@ ScanlineList shifted(const ScanlineList& list, int32_t shift) {
 } // namespace
 
 Mask_2D::Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t* rows,
-                 bool inverted, bool* ok, int32_t maxLength)
+                 Covered covered, bool* ok, int32_t maxLength)
     : _resolution(resolution) {
+    const bool inverted = covered == Covered::ClearBits;
     *ok = false;
     if (width <= 0 || height <= 0 || !rows)
         return;
@@ -67,7 +68,7 @@ Mask_2D::Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t
 }
 
 Mask_2D::Mask_2D(double resolution, ObjMask& object, const ObjRect& window, const ObjTrfm* t,
-                 bool nonzero)
+                 FillRule rule)
     : _resolution(resolution) {
     const double minArea = 50 / (resolution * resolution);
     ScanShapeList* shapes = object.createScanlines(resolution, window, t, minArea);
@@ -84,7 +85,7 @@ Mask_2D::Mask_2D(double resolution, ObjMask& object, const ObjRect& window, cons
     shapes->y1 = y1 * 8;
     createSC(&_list, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 7, ScanRows::Packed);
     if (_list)
-        rasterise(*shapes, nonzero);
+        rasterise(*shapes, rule == FillRule::NonZero);
     freeScanShapes(shapes);
 }
 

@@ -19,14 +19,19 @@ struct TraceResult;
 
 class Mask_2D : public Object {
 public:
-    // From height rows of (width + 7) / 8 bytes, most significant bit first; runs cover the set
-    // bits (the clear ones when inverted). ok tells whether every row was converted; maxLength
-    // (0 for none) bounds the number of values.
-    Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t* rows, bool inverted,
+    // Which bits of a 1-bit image the runs cover: the set ones, or the clear ones (an inverted
+    // mask).
+    enum class Covered : bool { SetBits, ClearBits };
+    // How an object's overlapping shapes fill: by the parity rule or the nonzero winding rule.
+    enum class FillRule : bool { EvenOdd, NonZero };
+
+    // From height rows of (width + 7) / 8 bytes, most significant bit first. ok tells whether
+    // every row was converted; maxLength (0 for none) bounds the number of values.
+    Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t* rows, Covered covered,
             bool* ok, int32_t maxLength);
     // The object's pixels within the window (micrometres), under the transform when given.
     Mask_2D(double resolution, ObjMask& object, const ObjRect& window, const ObjTrfm* t,
-            bool nonzero);
+            FillRule rule);
     // a combined with b (4 union, 0 intersection, 2 difference) at the finer resolution.
     Mask_2D(const Mask_2D& a, const Mask_2D& b, int32_t code);
     // A copy scaled by the factors (the resolution scaled alike).

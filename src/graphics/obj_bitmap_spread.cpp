@@ -59,8 +59,8 @@ bool readMaskRows(int32_t k, uint8_t* buffer, void* data) {
         // Pixels outside the clip take the unpainted value before the edges move.
         const double p = 10000 / r.resolution;
         const ObjRect window(0, (r.rowsRead + 1) * p, (r.width + 1) * p, (r.rowsRead + k + 1) * p);
-        ObjRef<Mask_2D> m =
-            ObjRef<Mask_2D>::adopt(new Mask_2D(r.resolution, *r.clip, window, nullptr, true));
+        ObjRef<Mask_2D> m = ObjRef<Mask_2D>::adopt(
+            new Mask_2D(r.resolution, *r.clip, window, nullptr, Mask_2D::FillRule::NonZero));
         if (m->complete())
             m->combineIntoBits(0, buffer, r.inverted, r.width, r.rowsRead + 1, r.rowsRead + k, 0);
         else // without a mask nothing of the clip is known to be covered

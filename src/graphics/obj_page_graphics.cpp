@@ -281,7 +281,8 @@ int ObjPageGraphics::rasterize(const PageArea& a, double resolution, PageMaskBit
     const ObjRect window(b->x0 - 2 * pixel, b->y0 - 2 * pixel, b->x1 + 2 * pixel,
                          b->y1 + 2 * pixel);
     // Normalised areas do not overlap themselves: the even-odd rule is exact.
-    ObjRef<Mask_2D> mask = ObjRef<Mask_2D>::adopt(new Mask_2D(perCm, *g, window, nullptr, false));
+    ObjRef<Mask_2D> mask =
+        ObjRef<Mask_2D>::adopt(new Mask_2D(perCm, *g, window, nullptr, Mask_2D::FillRule::EvenOdd));
     if (!mask->complete())
         return 1;
     int32_t x0, x1, y0, y1;

@@ -27,6 +27,8 @@ GeometryTestHooks& geometryTestHooks() {
 
 int rasterCombine(ObjGraphic& a, ObjGraphic* b, int maskCode, double resolution, ObjGraphic** out,
                   bool nonzero, const ObjRect* window) {
+    const Mask_2D::FillRule rule =
+        nonzero ? Mask_2D::FillRule::NonZero : Mask_2D::FillRule::EvenOdd;
     *out = nullptr;
     if (!g_tracer || !(resolution > 0) || !std::isfinite(resolution))
         return 2;
@@ -37,13 +39,13 @@ int rasterCombine(ObjGraphic& a, ObjGraphic* b, int maskCode, double resolution,
     if (!a.bounds())
         return 2;
     ObjRef<Mask_2D> ma = ObjRef<Mask_2D>::adopt(
-        new Mask_2D(resolution, a, window ? *window : *a.bounds(), nullptr, nonzero));
+        new Mask_2D(resolution, a, window ? *window : *a.bounds(), nullptr, rule));
     if (!ma->complete())
         return 2;
     ObjRef<Mask_2D> combined;
     if (b && b->bounds()) {
         ObjRef<Mask_2D> mb =
-            ObjRef<Mask_2D>::adopt(new Mask_2D(resolution, *b, *b->bounds(), nullptr, nonzero));
+            ObjRef<Mask_2D>::adopt(new Mask_2D(resolution, *b, *b->bounds(), nullptr, rule));
         if (!mb->complete())
             return 2;
         combined = ObjRef<Mask_2D>::adopt(new Mask_2D(*ma, *mb, maskCode));

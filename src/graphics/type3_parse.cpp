@@ -189,8 +189,9 @@ bool Type3Parse::inlineImage() {
         // Samples of 0 paint unless Decode turns the mask round.
         const bool zeroPaints = !(a.hasDecode && a.decode[0] >= a.decode[1]);
         bool converted = false;
-        ObjRef<Mask_2D> mask = ObjRef<Mask_2D>::adopt(
-            new Mask_2D(100, a.width, a.height, inlineData().data(), zeroPaints, &converted, 0));
+        ObjRef<Mask_2D> mask = ObjRef<Mask_2D>::adopt(new Mask_2D(
+            100, a.width, a.height, inlineData().data(),
+            zeroPaints ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &converted, 0));
         MemPool pool = scratchPool();
         LC_PathSet* traced =
             converted && pool.buffer ? mask->trace(&pool, 20, false, false) : nullptr;

@@ -51,8 +51,9 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
     if (need > available)
         return nullptr;
     bool ok = false;
-    ObjRef<Mask_2D> mask =
-        ObjRef<Mask_2D>::adopt(new Mask_2D(100, W, H, rows, invert, &ok, 500000));
+    ObjRef<Mask_2D> mask = ObjRef<Mask_2D>::adopt(
+        new Mask_2D(100, W, H, rows,
+                    invert ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &ok, 500000));
     if (!ok)
         return nullptr;
     const int32_t v = engineVersion();

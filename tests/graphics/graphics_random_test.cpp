@@ -110,7 +110,8 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         if (a->bounds()) {
             const ObjRect& r = *a->bounds();
             const double res = 10000 * 200 / std::max(1.0, std::max(r.x1 - r.x0, r.y1 - r.y0));
-            ObjRef<Mask_2D> m = ObjRef<Mask_2D>::adopt(new Mask_2D(res, *a, r, nullptr, true));
+            ObjRef<Mask_2D> m = ObjRef<Mask_2D>::adopt(
+                new Mask_2D(res, *a, r, nullptr, Mask_2D::FillRule::NonZero));
             std::vector<uint8_t> block(size_t(8) << 20);
             MemPool pool;
             pool.buffer = block.data();

@@ -88,7 +88,9 @@ TEST_F(Mask2DTest, BitmapsComeBackAsTheyWere) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const Bits src = randomBits(c.width, c.height, seed++, c.density);
         bool ok = false;
-        auto m = own(new Mask_2D(300, c.width, c.height, src.data(), c.inverted, &ok, 0));
+        auto m = own(new Mask_2D(
+            300, c.width, c.height, src.data(),
+            c.inverted ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &ok, 0));
         ASSERT_TRUE(ok);
         Bits back(src.size());
         m->renderRows(back.data(), c.inverted, c.width, 0, c.height - 1, false, 0);
@@ -111,10 +113,11 @@ TEST_F(Mask2DTest, BitmapsComeBackAsTheyWere) {
     // A length limit stops the conversion.
     const Bits busy = randomBits(400, 100, 9, 50);
     bool ok = true;
-    auto limited = own(new Mask_2D(300, 400, 100, busy.data(), false, &ok, 1000));
+    auto limited =
+        own(new Mask_2D(300, 400, 100, busy.data(), Mask_2D::Covered::SetBits, &ok, 1000));
     EXPECT_FALSE(ok);
     bool bad = true;
-    auto none = own(new Mask_2D(300, 0, 10, busy.data(), false, &bad, 0));
+    auto none = own(new Mask_2D(300, 0, 10, busy.data(), Mask_2D::Covered::SetBits, &bad, 0));
     EXPECT_FALSE(bad);
     EXPECT_TRUE(none->isEmpty());
 }
@@ -124,7 +127,8 @@ TEST_F(Mask2DTest, ObjectsCoverTheirPixelCentres) {
     // centre lies inside.
     const double res = 100;
     auto rect = own(new ObjGraphic(ObjRect(1020, 2040, 5980, 4010)));
-    auto m = own(new Mask_2D(res, *rect, ObjRect(0, 0, 8000, 6000), nullptr, true));
+    auto m = own(
+        new Mask_2D(res, *rect, ObjRect(0, 0, 8000, 6000), nullptr, Mask_2D::FillRule::NonZero));
     int32_t x0, x1, y0, y1;
     ASSERT_TRUE(m->occupiedBounds(&x0, &x1, &y0, &y1));
     EXPECT_EQ(x0, 10);
@@ -135,7 +139,8 @@ TEST_F(Mask2DTest, ObjectsCoverTheirPixelCentres) {
 
     Ring tri = {{500, 500}, {7500, 1200}, {3000, 5500}, {500, 500}};
     auto t = graphicOf({tri});
-    auto mt = own(new Mask_2D(res, *t, ObjRect(0, 0, 8000, 6000), nullptr, false));
+    auto mt =
+        own(new Mask_2D(res, *t, ObjRect(0, 0, 8000, 6000), nullptr, Mask_2D::FillRule::EvenOdd));
     const ScanlineList* l = mt->list();
     ASSERT_TRUE(l);
     // Pixels whose centre lies within an eighth of a pixel of an edge may go either way.
@@ -172,7 +177,8 @@ TEST_F(Mask2DTest, ObjectsCoverTheirPixelCentres) {
 
     // Nothing to rasterise: a one-pixel empty list, traced into nothing.
     auto empty = own(new ObjGraphic());
-    auto me = own(new Mask_2D(res, *empty, ObjRect(0, 0, 8000, 6000), nullptr, true));
+    auto me = own(
+        new Mask_2D(res, *empty, ObjRect(0, 0, 8000, 6000), nullptr, Mask_2D::FillRule::NonZero));
     ASSERT_TRUE(me->list());
     EXPECT_EQ(me->list()->sclnanz, 1);
     EXPECT_TRUE(me->isEmpty());
@@ -185,8 +191,8 @@ TEST_F(Mask2DTest, CombinesAndScales) {
     const int32_t w = 97, h = 61;
     const Bits a = randomBits(w, h, 5, 40), b = randomBits(w, h, 6, 60);
     bool ok = false;
-    auto ma = own(new Mask_2D(240, w, h, a.data(), false, &ok, 0));
-    auto mb = own(new Mask_2D(240, w, h, b.data(), false, &ok, 0));
+    auto ma = own(new Mask_2D(240, w, h, a.data(), Mask_2D::Covered::SetBits, &ok, 0));
+    auto mb = own(new Mask_2D(240, w, h, b.data(), Mask_2D::Covered::SetBits, &ok, 0));
     struct Case {
         int32_t code;
         bool (*op)(bool, bool);
@@ -206,7 +212,7 @@ TEST_F(Mask2DTest, CombinesAndScales) {
     // Different resolutions meet at the finer: columns double exactly, row i of the copy is
     // coarse row nint(i / 2).
     const Bits fine = randomBits(2 * w, 2 * h, 7, 50);
-    auto mf = own(new Mask_2D(480, 2 * w, 2 * h, fine.data(), false, &ok, 0));
+    auto mf = own(new Mask_2D(480, 2 * w, 2 * h, fine.data(), Mask_2D::Covered::SetBits, &ok, 0));
     auto mu = own(new Mask_2D(*ma, *mf, 4));
     EXPECT_EQ(mu->resolution(), 480);
     Bits u = render(*mu, 2 * w, 0, 2 * h - 1);
@@ -218,7 +224,7 @@ TEST_F(Mask2DTest, CombinesAndScales) {
 
     // Halving joins runs that come to touch: columns [1, 3) and [4, 6) become one run.
     const uint8_t row[1] = {0b01101100};
-    auto m1 = own(new Mask_2D(300, 8, 1, row, false, &ok, 0));
+    auto m1 = own(new Mask_2D(300, 8, 1, row, Mask_2D::Covered::SetBits, &ok, 0));
     auto half = own(new Mask_2D(*m1, 0.5, 1));
     const int32_t* v = scanRow(half->list(), 0);
     EXPECT_EQ(v[2], SC_ROW_END);
@@ -232,7 +238,7 @@ TEST_F(Mask2DTest, BitsCombineIntoBitmaps) {
     const int32_t w = 50, h = 20;
     const Bits m = randomBits(w, h, 11, 50), page = randomBits(w, h, 12, 50);
     bool ok = false;
-    auto mask = own(new Mask_2D(300, w, h, m.data(), false, &ok, 0));
+    auto mask = own(new Mask_2D(300, w, h, m.data(), Mask_2D::Covered::SetBits, &ok, 0));
     struct Case {
         int32_t code;
         bool onePaints;
@@ -271,7 +277,7 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
     Pool p;
     for (bool rects : {true, false}) {
         SCOPED_TRACE(rects ? "rectangles" : "outlines");
-        auto m = own(new Mask_2D(200, *g, window, nullptr, true));
+        auto m = own(new Mask_2D(200, *g, window, nullptr, Mask_2D::FillRule::NonZero));
         const double covered = double(m->coveredPixels()) * pixelArea;
         p.pool.used = 0;
         LC_PathSet* set = m->trace(&p.pool, 100000, rects, true);
@@ -285,7 +291,7 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
     }
 
     // A traced mask has given its rows away.
-    auto m = own(new Mask_2D(200, *g, window, nullptr, true));
+    auto m = own(new Mask_2D(200, *g, window, nullptr, Mask_2D::FillRule::NonZero));
     p.pool.used = 0;
     ASSERT_TRUE(m->traceOutlines(&p.pool, TRACE_PRESET_POLYGON, 0));
     EXPECT_FALSE(m->list());
@@ -302,7 +308,8 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
         for (int32_t x = 0; x < 2048; x += 2)
             checker[size_t(y * 256 + (x + y % 2) / 8)] |= uint8_t(0x80 >> ((x + y % 2) % 8));
     bool ok = false;
-    auto busy = own(new Mask_2D(600, 2048, 1000, checker.data(), false, &ok, 0));
+    auto busy =
+        own(new Mask_2D(600, 2048, 1000, checker.data(), Mask_2D::Covered::SetBits, &ok, 0));
     ASSERT_TRUE(ok);
     p.pool.used = 0;
     EXPECT_EQ(busy->trace(&p.pool, 100000, false, false), nullptr);
@@ -323,7 +330,7 @@ TEST_F(Mask2DTest, TwoPointHairlinesBecomeBars) {
     LC_PathSet* set = newPoolSet(&p.pool);
     bool ok = false;
     const uint8_t row[1] = {0x80};
-    auto m = own(new Mask_2D(300, 1, 1, row, false, &ok, 0));
+    auto m = own(new Mask_2D(300, 1, 1, row, Mask_2D::Covered::SetBits, &ok, 0));
     EXPECT_EQ(m->pathsFromTrace(*set, TRACE_PRESET_POLYGON, result, &p.pool), 1);
     ASSERT_EQ(set->count, 1);
     auto* bar = static_cast<LC_Path*>(set->at(0));
@@ -334,7 +341,7 @@ TEST_F(Mask2DTest, DumpPrintsTheBannerTheRowsTheResolutionAndTheObject) {
     // Two rows of 10 pixels: columns 2-4 set in the first, none in the second.
     const Bits rows = {0x38, 0x00, 0x00, 0x00};
     bool ok = false;
-    ObjRef<Mask_2D> m = own(new Mask_2D(40, 10, 2, rows.data(), false, &ok, 0));
+    ObjRef<Mask_2D> m = own(new Mask_2D(40, 10, 2, rows.data(), Mask_2D::Covered::SetBits, &ok, 0));
     ASSERT_TRUE(ok);
     testing::internal::CaptureStdout();
     m->dump();
@@ -359,7 +366,7 @@ TEST_F(Mask2DTest, DumpPrintsTheBannerTheRowsTheResolutionAndTheObject) {
     EXPECT_LT(res, obj);
 
     // A mask that never got rows (no pixels to convert) prints the rest without a list.
-    ObjRef<Mask_2D> none = own(new Mask_2D(40, 0, 0, nullptr, false, &ok, 0));
+    ObjRef<Mask_2D> none = own(new Mask_2D(40, 0, 0, nullptr, Mask_2D::Covered::SetBits, &ok, 0));
     EXPECT_FALSE(ok);
     testing::internal::CaptureStdout();
     none->dump();
