@@ -357,8 +357,8 @@ void spikeCollectPiece(const LC_BPath& c, LC_PathSet* collector, int32_t from, i
         if (int64_t(b.xmax) - b.xmin > 20 || int64_t(b.ymax) - b.ymin > 20) {
             bool dup = false;
             collector->forEach([&](LC_Path* other) {
-                dup = dup || other->equalsWithin(*piece, 10, false) ||
-                      other->equalsReversedWithin(*piece, 10, false);
+                dup = dup || other->equalsWithin(*piece, 10, LC_Path::StartPoint::Fixed) ||
+                      other->equalsReversedWithin(*piece, 10, LC_Path::StartPoint::Fixed);
             });
             kept = !dup && collector->append(piece);
         }

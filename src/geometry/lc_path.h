@@ -163,8 +163,11 @@ public:
     bool segmentsAdjacent(int32_t i, int32_t j, bool closed) const;
 
     // --- comparison ---
-    bool equalsWithin(const LC_Path& other, int32_t tol, bool cyclic) const;
-    bool equalsReversedWithin(const LC_Path& other, int32_t tol, bool cyclic) const;
+    // Where the point-by-point match starts: at point 0 of both, or at any point of a closed
+    // contour (the same contour started at another corner is equal).
+    enum class StartPoint : bool { Fixed, Any };
+    bool equalsWithin(const LC_Path& other, int32_t tol, StartPoint start) const;
+    bool equalsReversedWithin(const LC_Path& other, int32_t tol, StartPoint start) const;
     bool isCongruentWith(LC_Path& other, double tol);
     // totalLength when the contours are equal, reversed or congruent within tol, else 0.
     virtual double sharedLength(LC_Path& other, int32_t tol, int unused);

@@ -46,7 +46,8 @@ void tangentsOf(LC_Path& p, int32_t i, double px, double py, int which, TangentP
 
 } // namespace
 
-bool LC_Path::equalsWithin(const LC_Path& other, int32_t tol, bool cyclic) const {
+bool LC_Path::equalsWithin(const LC_Path& other, int32_t tol, StartPoint start) const {
+    const bool cyclic = start == StartPoint::Any;
     if (_number != other._number)
         return false;
     if (&other == this)
@@ -73,7 +74,8 @@ bool LC_Path::equalsWithin(const LC_Path& other, int32_t tol, bool cyclic) const
     return true;
 }
 
-bool LC_Path::equalsReversedWithin(const LC_Path& other, int32_t tol, bool cyclic) const {
+bool LC_Path::equalsReversedWithin(const LC_Path& other, int32_t tol, StartPoint start) const {
+    const bool cyclic = start == StartPoint::Any;
     if (_number != other._number)
         return false;
     const int32_t n = _number;
@@ -120,8 +122,8 @@ bool LC_Path::isCongruentWith(LC_Path& other, double tol) {
 }
 
 double LC_Path::sharedLength(LC_Path& other, int32_t tol, int) {
-    if (equalsWithin(other, tol, false) || equalsReversedWithin(other, tol, false) ||
-        isCongruentWith(other, tol))
+    if (equalsWithin(other, tol, StartPoint::Fixed) ||
+        equalsReversedWithin(other, tol, StartPoint::Fixed) || isCongruentWith(other, tol))
         return totalLength();
     return 0;
 }

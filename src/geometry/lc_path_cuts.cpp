@@ -733,8 +733,8 @@ int32_t LC_Path::findCuts(CutSearch search, bool* ok, LC_Path* other, int32_t li
     if (other) {
         if (_number <= 1 || other->_number <= 1)
             return 0;
-        if (equalsWithin(*other, 10, false) || equalsReversedWithin(*other, 10, false) ||
-            isCongruentWith(*other, 10))
+        if (equalsWithin(*other, 10, StartPoint::Fixed) ||
+            equalsReversedWithin(*other, 10, StartPoint::Fixed) || isCongruentWith(*other, 10))
             return 0;
         return findCutsWith(search, *other, ok, limit);
     }
@@ -1002,8 +1002,8 @@ double LC_BPath::sharedLength(LC_Path& other, int32_t tol, int) {
     const int64_t wy1 = std::min<int64_t>(_encl_area.ymax + t, other._encl_area.ymax);
     if (wx1 < wx0 || wy1 < wy0)
         return 0;
-    if (equalsWithin(other, tol, false) || equalsReversedWithin(other, tol, false) ||
-        isCongruentWith(other, tol))
+    if (equalsWithin(other, tol, StartPoint::Fixed) ||
+        equalsReversedWithin(other, tol, StartPoint::Fixed) || isCongruentWith(other, tol))
         return length(0, _number - 1);
     const GeoBox w{int32_t(wx0), int32_t(wy0), int32_t(wx1), int32_t(wy1)};
     Sweep<LC_BSegment> sw;

@@ -20,8 +20,8 @@
 namespace {
 
 bool sameContour(LC_Path& a, LC_Path& b) {
-    return a.equalsWithin(b, 10, false) || a.equalsReversedWithin(b, 10, false) ||
-           a.isCongruentWith(b, 10.0);
+    return a.equalsWithin(b, 10, LC_Path::StartPoint::Fixed) ||
+           a.equalsReversedWithin(b, 10, LC_Path::StartPoint::Fixed) || a.isCongruentWith(b, 10.0);
 }
 
 // Q lies directly inside P, unless that would make the two enclose each other.
@@ -692,7 +692,8 @@ int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windi
                 if (c != 0 && c + w != 0)
                     ok = removal.append(p);
             } else if (LC_Path* e = p->_enclosing; e && (p->_rank % 2) == 1) {
-                if (p->equalsReversedWithin(*e, 10, false) || p->equalsWithin(*e, 10, false) ||
+                if (p->equalsReversedWithin(*e, 10, LC_Path::StartPoint::Fixed) ||
+                    p->equalsWithin(*e, 10, LC_Path::StartPoint::Fixed) ||
                     p->isCongruentWith(*e, 10.0)) {
                     if (!listed(p) && !listed(e)) {
                         ok = removal.append(p);

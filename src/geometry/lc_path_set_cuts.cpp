@@ -469,7 +469,8 @@ bool separateCoincidentNeighbours(LC_PathSet& set) {
         LC_Path* p = pathOf(n);
         LC_Path* q = pathOf(n->next);
         if (p->_table && q->_table &&
-            (p->equalsWithin(*q, 10, false) || p->equalsReversedWithin(*q, 10, false)) &&
+            (p->equalsWithin(*q, 10, LC_Path::StartPoint::Fixed) ||
+             p->equalsReversedWithin(*q, 10, LC_Path::StartPoint::Fixed)) &&
             p->_table->hasForeignHead()) {
             p->translate(-2, -2);
             q->translate(2, 2);

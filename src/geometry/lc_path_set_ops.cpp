@@ -177,9 +177,9 @@ bool LC_PathSet::takeIdentical(LC_PathSet& other, PtrList* sameList, PtrList* op
             LC_Path* pb = rb[j].path;
             PtrList* list = nullptr;
             bool found = true;
-            if (pa->equalsWithin(*pb, 10, false))
+            if (pa->equalsWithin(*pb, 10, LC_Path::StartPoint::Fixed))
                 list = sameList;
-            else if (pa->equalsReversedWithin(*pb, 10, false))
+            else if (pa->equalsReversedWithin(*pb, 10, LC_Path::StartPoint::Fixed))
                 list = oppositeList;
             else if (pa->isCongruentWith(*pb, 10.0))
                 list = ((pa->_area > 0) == (pb->_area > 0)) ? sameList : oppositeList;

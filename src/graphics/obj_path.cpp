@@ -354,7 +354,8 @@ bool ObjPath::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance)
         return false;
     if (t)
         o->transform(*t, ItemCleanUp::Skipped);
-    return _path->equalsWithin(*o->_path, int32_t(roundAway(tolerance)), false);
+    return _path->equalsWithin(*o->_path, int32_t(roundAway(tolerance)),
+                               LC_Path::StartPoint::Fixed);
 }
 
 bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
@@ -388,8 +389,8 @@ bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
     }
     const bool sameSign = (_path->_area >= 0) == (o->_path->_area >= 0);
     if (_path->_number == o->_path->_number &&
-        (sameSign ? _path->equalsWithin(*o->_path, b, true)
-                  : _path->equalsReversedWithin(*o->_path, b, true)))
+        (sameSign ? _path->equalsWithin(*o->_path, b, LC_Path::StartPoint::Any)
+                  : _path->equalsReversedWithin(*o->_path, b, LC_Path::StartPoint::Any)))
         return true;
     return _path->isCongruentWith(*o->_path, tolerance);
 }

@@ -650,13 +650,13 @@ TEST(KernelServices, RanksAndNesting) {
     bool ok = false;
     LC_BPath copy(*one.paths[0], &ok, nullptr);
     ASSERT_TRUE(ok);
-    EXPECT_TRUE(copy.equalsWithin(*one.paths[0], 0, false));
+    EXPECT_TRUE(copy.equalsWithin(*one.paths[0], 0, LC_Path::StartPoint::Fixed));
     Pool pool(4096);
     LC_BPath pooled(*one.paths[0], &ok, &pool.pool);
     ASSERT_TRUE(ok);
     EXPECT_EQ(pooled._mem, &pool.pool);
-    EXPECT_TRUE(pooled.equalsReversedWithin(*one.paths[0], 0, false) == false);
-    EXPECT_TRUE(pooled.equalsWithin(*one.paths[0], 0, true));
+    EXPECT_TRUE(pooled.equalsReversedWithin(*one.paths[0], 0, LC_Path::StartPoint::Fixed) == false);
+    EXPECT_TRUE(pooled.equalsWithin(*one.paths[0], 0, LC_Path::StartPoint::Any));
     Set three;
     three.add(rect(0, 0, 10000, 10000));
     three.add(rect(2000, 2000, 8000, 8000, true));

@@ -22,15 +22,16 @@ TEST(LC_PathCompare, EqualityInOrderReversedAndCyclic) {
     auto shifted = heapPolygon({{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}});
     auto reversed = heapPolygon({{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}});
     auto jittered = heapPolygon({{2, 0}, {1000, -2}, {1001, 1000}, {0, 1002}, {2, 0}});
-    EXPECT_TRUE(a->equalsWithin(*a, 0, false));
-    EXPECT_FALSE(a->equalsWithin(*shifted, 0, false));
-    EXPECT_TRUE(a->equalsWithin(*shifted, 0, true));
-    EXPECT_TRUE(a->equalsReversedWithin(*reversed, 0, false));
-    EXPECT_FALSE(a->equalsReversedWithin(*a, 0, false)); // compared against its reversal
-    EXPECT_TRUE(a->equalsWithin(*jittered, 2, false));
-    EXPECT_FALSE(a->equalsWithin(*jittered, 1, false));
+    EXPECT_TRUE(a->equalsWithin(*a, 0, LC_Path::StartPoint::Fixed));
+    EXPECT_FALSE(a->equalsWithin(*shifted, 0, LC_Path::StartPoint::Fixed));
+    EXPECT_TRUE(a->equalsWithin(*shifted, 0, LC_Path::StartPoint::Any));
+    EXPECT_TRUE(a->equalsReversedWithin(*reversed, 0, LC_Path::StartPoint::Fixed));
+    EXPECT_FALSE(a->equalsReversedWithin(
+        *a, 0, LC_Path::StartPoint::Fixed)); // compared against its reversal
+    EXPECT_TRUE(a->equalsWithin(*jittered, 2, LC_Path::StartPoint::Fixed));
+    EXPECT_FALSE(a->equalsWithin(*jittered, 1, LC_Path::StartPoint::Fixed));
     auto triangle = heapPolygon({{0, 0}, {10, 0}, {0, 10}, {0, 0}});
-    EXPECT_FALSE(a->equalsWithin(*triangle, 100, true));
+    EXPECT_FALSE(a->equalsWithin(*triangle, 100, LC_Path::StartPoint::Any));
 }
 
 TEST(LC_PathCompare, CongruentContoursMayStartElsewhereAndRunTheOtherWay) {

@@ -457,7 +457,8 @@ TEST(CrossingSearch, SharedLengthMatchesTheReferenceSweep) {
         auto& ab = static_cast<LC_BPath&>(*a);
         for (int32_t tol : {0, 1, 3}) {
             const double found = ab.sharedLength(*b, tol, 0);
-            if (ab.equalsWithin(*b, tol, false) || ab.equalsReversedWithin(*b, tol, false) ||
+            if (ab.equalsWithin(*b, tol, LC_Path::StartPoint::Fixed) ||
+                ab.equalsReversedWithin(*b, tol, LC_Path::StartPoint::Fixed) ||
                 ab.isCongruentWith(*b, tol))
                 continue;
             EXPECT_EQ(found, referenceShared(ab, *b, tol)) << "round " << round << " tol " << tol;
