@@ -20,9 +20,9 @@ void ObjTrfm::updateShift() {
 }
 
 void ObjTrfm::concat(double g00, double g01, double gtx, double g10, double g11, double gty,
-                     bool after) {
+                     Applied applied) {
     double r00, r01, rtx, r10, r11, rty;
-    if (after) { // G * M
+    if (applied == Applied::After) { // G * M
         r00 = g00 * m00 + g01 * m10;
         r01 = g00 * m01 + g01 * m11;
         rtx = g00 * tx + g01 * ty + gtx;
@@ -41,40 +41,40 @@ void ObjTrfm::concat(double g00, double g01, double gtx, double g10, double g11,
     updateShift();
 }
 
-void ObjTrfm::concat(const ObjTrfm& g, bool after) {
-    concat(g.m00, g.m01, g.tx, g.m10, g.m11, g.ty, after);
+void ObjTrfm::concat(const ObjTrfm& g, Applied applied) {
+    concat(g.m00, g.m01, g.tx, g.m10, g.m11, g.ty, applied);
 }
 
-void ObjTrfm::translate(double dx, double dy, bool after) {
+void ObjTrfm::translate(double dx, double dy, Applied applied) {
     if (_shift) {
         tx += dx;
         ty += dy;
     } else {
-        concat(1, 0, dx, 0, 1, dy, after);
+        concat(1, 0, dx, 0, 1, dy, applied);
     }
 }
 
-void ObjTrfm::rotate(double cx, double cy, double angle, bool after) {
+void ObjTrfm::rotate(double cx, double cy, double angle, Applied applied) {
     const double c = std::cos(angle), s = std::sin(angle);
     if (cx == 0 && cy == 0) {
-        concat(c, -s, 0, s, c, 0, after);
+        concat(c, -s, 0, s, c, 0, applied);
         return;
     }
-    translate(-cx, -cy, after);
-    concat(c, -s, 0, s, c, 0, after);
-    translate(cx, cy, after);
+    translate(-cx, -cy, applied);
+    concat(c, -s, 0, s, c, 0, applied);
+    translate(cx, cy, applied);
 }
 
-void ObjTrfm::scale(double cx, double cy, double sx, double sy, bool after) {
+void ObjTrfm::scale(double cx, double cy, double sx, double sy, Applied applied) {
     if ((sx >= -1e-6 && sx <= 1e-6) || (sy >= -1e-6 && sy <= 1e-6))
         return;
     if (cx == 0 && cy == 0) {
-        concat(sx, 0, 0, 0, sy, 0, after);
+        concat(sx, 0, 0, 0, sy, 0, applied);
         return;
     }
-    translate(-cx, -cy, after);
-    concat(sx, 0, 0, 0, sy, 0, after);
-    translate(cx, cy, after);
+    translate(-cx, -cy, applied);
+    concat(sx, 0, 0, 0, sy, 0, applied);
+    translate(cx, cy, applied);
 }
 
 void ObjTrfm::invert() {
@@ -141,16 +141,16 @@ void ObjTrfm::pointsToMicrons() {
     const double k = MICRONS_PER_POINT;
     ObjTrfm t(*this);
     *this = ObjTrfm(1 / k, 0, 0, 0, 1 / k, 0);
-    concat(t, true);
-    concat(k, 0, 0, 0, k, 0, true);
+    concat(t, Applied::After);
+    concat(k, 0, 0, 0, k, 0, Applied::After);
 }
 
 void ObjTrfm::micronsToPoints() {
     const double k = MICRONS_PER_POINT;
     ObjTrfm t(*this);
     *this = ObjTrfm(k, 0, 0, 0, k, 0);
-    concat(t, true);
-    concat(1 / k, 0, 0, 0, 1 / k, 0, true);
+    concat(t, Applied::After);
+    concat(1 / k, 0, 0, 0, 1 / k, 0, Applied::After);
 }
 
 void ObjTrfm::dump(std::ostream& out) const {

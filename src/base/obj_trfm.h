@@ -23,14 +23,17 @@ public:
     ObjTrfm(const ObjTrfm& o) = default;
     ObjTrfm& operator=(const ObjTrfm& o) = default;
 
-    // With `after`, this transform is applied first and the given one second.
-    void concat(double m00, double m01, double tx, double m10, double m11, double ty, bool after);
-    void concat(const ObjTrfm& g, bool after);
-    void translate(double dx, double dy, bool after);
+    // Where a combined transform goes: applied after this one (this one first, the given one
+    // second) or before it.
+    enum class Applied : bool { Before, After };
+    void concat(double m00, double m01, double tx, double m10, double m11, double ty,
+                Applied applied);
+    void concat(const ObjTrfm& g, Applied applied);
+    void translate(double dx, double dy, Applied applied);
     // Angle in radians about (cx, cy).
-    void rotate(double cx, double cy, double angle, bool after);
+    void rotate(double cx, double cy, double angle, Applied applied);
     // Ignored when sx or sy is within 1e-6 of 0.
-    void scale(double cx, double cy, double sx, double sy, bool after);
+    void scale(double cx, double cy, double sx, double sy, Applied applied);
     // A singular transform becomes the identity.
     void invert();
 

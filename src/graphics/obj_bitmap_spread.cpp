@@ -152,8 +152,9 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
                 m = *_transform;
                 m.invert();
             }
-            m.scale(0, kUnit / 2, 1, -1, true);
-            m.scale(0, 0, width * 10000 / g / kUnit, height * 10000 / g / kUnit, true);
+            m.scale(0, kUnit / 2, 1, -1, ObjTrfm::Applied::After);
+            m.scale(0, 0, width * 10000 / g / kUnit, height * 10000 / g / kUnit,
+                    ObjTrfm::Applied::After);
             clip->dropBounds();
             clip->transform(m, EmptyItems::Kept);
             clip->updateBounds();
@@ -224,11 +225,13 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
                 CosDictPut(_resources, key, stream);
                 // The new pixels lie on the old grid, the added margin evenly around them.
                 ObjTrfm t;
-                t.scale(0, 0, double(outWidth) / width, double(outHeight) / height, true);
+                t.scale(0, 0, double(outWidth) / width, double(outHeight) / height,
+                        ObjTrfm::Applied::After);
                 t.translate(-(kUnit / width) * (outWidth - width) * 0.5,
-                            -(kUnit / height) * (outHeight - height) * 0.5, true);
+                            -(kUnit / height) * (outHeight - height) * 0.5,
+                            ObjTrfm::Applied::After);
                 if (_transform)
-                    t.concat(*_transform, true);
+                    t.concat(*_transform, ObjTrfm::Applied::After);
                 answer =
                     new ObjBitmap(attrs, stream, ASAtomGetString(key), _resources, &t, nullptr);
                 *distance = applied;

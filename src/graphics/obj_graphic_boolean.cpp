@@ -90,7 +90,7 @@ bool wholeInWindow(ObjGraphic& g, const ObjRect& w) {
 
 void scaleGraphic(ObjGraphic& g, double f, EmptyItems empties) {
     ObjTrfm t;
-    t.scale(0, 0, f, f, true);
+    t.scale(0, 0, f, f, ObjTrfm::Applied::After);
     g.dropBounds();
     g.transform(t, empties);
     g.updateBounds();

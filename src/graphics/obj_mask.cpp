@@ -51,7 +51,7 @@ void ObjMask::transform(const ObjTrfm& t, EmptyItems empties) {
         return m._shift && std::abs(m.tx) <= 0.01 && std::abs(m.ty) <= 0.01;
     };
     if (_transform) {
-        _transform->concat(t, true);
+        _transform->concat(t, ObjTrfm::Applied::After);
         if (negligibleShift(*_transform)) {
             Object::Release(_transform);
             _transform = nullptr;

@@ -157,7 +157,7 @@ void ObjStroke::buildOutline() {
         _transform->getScale() >= 2) {
         factor = _transform->getScale();
         ObjTrfm s;
-        s.scale(0, 0, factor, factor, true);
+        s.scale(0, 0, factor, factor, ObjTrfm::Applied::After);
         _stroked->transform(s, EmptyItems::Kept);
         scaleStroke(factor);
     }
@@ -229,8 +229,8 @@ void ObjStroke::buildOutline() {
     if (_outline && _transform) {
         ObjTrfm t;
         if (factor != 1)
-            t.scale(0, 0, 1 / factor, 1 / factor, true);
-        t.concat(*_transform, true);
+            t.scale(0, 0, 1 / factor, 1 / factor, ObjTrfm::Applied::After);
+        t.concat(*_transform, ObjTrfm::Applied::After);
         _outline->dropBounds();
         _outline->transform(t, EmptyItems::Kept);
         _outline->updateBounds();
@@ -254,7 +254,7 @@ void ObjStroke::buildOutline() {
     }
     if (factor != 1) {
         ObjTrfm s;
-        s.scale(0, 0, 1 / factor, 1 / factor, true);
+        s.scale(0, 0, 1 / factor, 1 / factor, ObjTrfm::Applied::After);
         _stroked->transform(s, EmptyItems::Kept);
         scaleStroke(1 / factor);
     }
@@ -329,7 +329,7 @@ void ObjStroke::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const O
     }
     if (_transform && t) {
         ObjTrfm c(*_transform);
-        c.concat(*t, true);
+        c.concat(*t, ObjTrfm::Applied::After);
         _stroked->walkPath(line, curve, data, &c);
     } else {
         _stroked->walkPath(line, curve, data, t ? t : _transform);
@@ -500,7 +500,7 @@ bool ObjStroke::isSameGeometry(ObjMask& other, const ObjTrfm* T, double tol) {
     bool ok;
     if (Q && T) {
         ObjTrfm c(*Q);
-        c.concat(*T, true);
+        c.concat(*T, ObjTrfm::Applied::After);
         ok = P ? P->equalsWithin(c, 0.5) : nearShift(c);
     } else if (P) {
         const ObjTrfm* q = Q ? Q : T;

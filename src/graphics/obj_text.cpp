@@ -184,7 +184,7 @@ void ObjText::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const Obj
     }
     ObjTrfm full = _transform ? *_transform : ObjTrfm();
     if (t)
-        full.concat(*t, true);
+        full.concat(*t, ObjTrfm::Applied::After);
     GlyphWalk w = startWalk();
     for (int32_t i = 0; i < _strings.count(); ++i)
         stringAt(i)->walkPath(line, curve, data, w, &full);
@@ -389,7 +389,7 @@ bool ObjText::isSameGeometry(ObjMask& other, const ObjTrfm* t, double) {
     if (p || o._transform || t) {
         ObjTrfm q = o._transform ? *o._transform : ObjTrfm();
         if (t)
-            q.concat(*t, true);
+            q.concat(*t, ObjTrfm::Applied::After);
         if (p) {
             if (!q.equalsWithin(*p, 0.5))
                 return false;

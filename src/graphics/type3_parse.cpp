@@ -24,7 +24,7 @@ ObjTrfm matrixOf(const double m[6]) {
 ObjTrfm glyphUnits(const double m[6]) {
     ObjTrfm t = matrixOf(m);
     t.pointsToMicrons();
-    t.scale(0, 0, 72.0 / 254.0, 72.0 / 254.0, true);
+    t.scale(0, 0, 72.0 / 254.0, 72.0 / 254.0, ObjTrfm::Applied::After);
     return t;
 }
 
@@ -107,7 +107,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
     const bool clip = flags & (kClipNonZero | kClipEvenOdd);
     const bool nonZero = flags & (kFillNonZero | kClipNonZero);
     ObjTrfm m = glyphUnits(state().matrix);
-    m.scale(0, 0, 1 / s, 1 / s, false);
+    m.scale(0, 0, 1 / s, 1 / s, ObjTrfm::Applied::Before);
     bool failed = false;
     if (fill || stroke) {
         bool allClosed = true;
@@ -197,9 +197,9 @@ bool Type3Parse::inlineImage() {
             converted && pool.buffer ? mask->trace(&pool, 20, false, false) : nullptr;
         if (traced && traced->count > 0) {
             ObjTrfm t;
-            t.scale(0, 50.0 * a.height, 1, -1, true);
-            t.scale(0, 0, 254.0 / 72.0 / a.width, 254.0 / 72.0 / a.height, true);
-            t.concat(glyphUnits(state().matrix), true);
+            t.scale(0, 50.0 * a.height, 1, -1, ObjTrfm::Applied::After);
+            t.scale(0, 0, 254.0 / 72.0 / a.width, 254.0 / 72.0 / a.height, ObjTrfm::Applied::After);
+            t.concat(glyphUnits(state().matrix), ObjTrfm::Applied::After);
             auto* shape = new ObjGraphic(*traced, ObjGraphic::Ranks::None);
             shape->dropBounds();
             shape->transform(t, EmptyItems::Kept);

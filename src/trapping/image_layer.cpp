@@ -74,9 +74,9 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
     // The tracer's outline has 100 units a cell (of the scaled mask), rows downward: reflect it
     // upward, scale it onto the unit square and place it.
     ObjTrfm place;
-    place.scale(0, H * 5000.0 / D, 1, -1, true);
-    place.scale(0, 0, E / W, E / H, true);
-    place.concat(M, true);
+    place.scale(0, H * 5000.0 / D, 1, -1, ObjTrfm::Applied::After);
+    place.scale(0, 0, E / W, E / H, ObjTrfm::Applied::After);
+    place.concat(M, ObjTrfm::Applied::After);
     ObjGraphic* result = nullptr;
     try {
         MemPool pool = scratchPool();

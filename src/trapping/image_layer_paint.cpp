@@ -261,9 +261,10 @@ bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                 const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
                 if (bw > 0.001 && bh > 0.001) {
                     const double pw = bw / attrs_.width, ph = bh / attrs_.height;
-                    placed.translate(-box.x0, -box.y0, true);
-                    placed.scale(0, 0, (u.x1 - u.x0 + pw) / bw, (u.y1 - u.y0 + ph) / bh, true);
-                    placed.translate(u.x0 - pw / 2, u.y0 - ph / 2, true);
+                    placed.translate(-box.x0, -box.y0, ObjTrfm::Applied::After);
+                    placed.scale(0, 0, (u.x1 - u.x0 + pw) / bw, (u.y1 - u.y0 + ph) / bh,
+                                 ObjTrfm::Applied::After);
+                    placed.translate(u.x0 - pw / 2, u.y0 - ph / 2, ObjTrfm::Applied::After);
                 }
             }
         }

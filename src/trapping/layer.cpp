@@ -384,7 +384,7 @@ int32_t Layer::writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFo
 
 void Layer::transform(const ObjTrfm& t) {
     if (transform_)
-        transform_->concat(t, true);
+        transform_->concat(t, ObjTrfm::Applied::After);
     else
         transform_ = new ObjTrfm(t);
     transformCacheAndClips(t);

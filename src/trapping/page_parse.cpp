@@ -312,14 +312,14 @@ StrokeOutline strokeOutlineOf(PDFParse& path, const ObjTrfm& t) {
     }
     if (ox != 0 || oy != 0 || shrink != 1) {
         ObjTrfm move(1, 0, -ox, 0, 1, -oy);
-        move.scale(0, 0, shrink, shrink, true);
+        move.scale(0, 0, shrink, shrink, ObjTrfm::Applied::After);
         o.outline->transform(move, EmptyItems::Kept);
         s *= shrink;
     }
     // Back: undo the move, then 1/s, then the content's matrix.
     o.back = ObjTrfm(1, 0, ox * shrink, 0, 1, oy * shrink);
-    o.back.scale(0, 0, 1 / s, 1 / s, true);
-    o.back.concat(t, true);
+    o.back.scale(0, 0, 1 / s, 1 / s, ObjTrfm::Applied::After);
+    o.back.concat(t, ObjTrfm::Applied::After);
     o.scale = s;
     return o;
 }

@@ -328,7 +328,7 @@ ObjGraphic* ShadeLayer::functionOutline() {
     ObjTrfm t(s->matrix[0], s->matrix[2], s->matrix[4], s->matrix[1], s->matrix[3], s->matrix[5]);
     t.pointsToMicrons();
     if (layerTransform())
-        t.concat(*layerTransform(), true);
+        t.concat(*layerTransform(), ObjTrfm::Applied::After);
     ObjGraphic* g = rectGraphic(r);
     if (!(t._shift && std::fabs(t.tx) <= 0.01 && std::fabs(t.ty) <= 0.01))
         applyTransform(g, &t);

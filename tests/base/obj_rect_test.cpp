@@ -39,7 +39,7 @@ TEST(ObjRect, BoundsAList) {
 TEST(ObjRect, TransformsToBoundingBox) {
     ObjRect r(0, 0, 2, 2);
     ObjTrfm t;
-    t.rotate(0, 0, std::numbers::pi / 4, true);
+    t.rotate(0, 0, std::numbers::pi / 4, ObjTrfm::Applied::After);
     r.transform(t);
     const double h = std::sqrt(2.0);
     EXPECT_TRUE(r.EqualsWithin(ObjRect(-h, 0, h, 2 * h), 1e-12));

@@ -15,11 +15,11 @@ using std::numbers::pi;
 TEST(ObjTrfm, ShiftFlagFollowsLinearPart) {
     ObjTrfm t(5, 7);
     EXPECT_TRUE(t._shift);
-    t.rotate(0, 0, 0, true);
+    t.rotate(0, 0, 0, ObjTrfm::Applied::After);
     EXPECT_TRUE(t._shift);
-    t.rotate(0, 0, pi / 2, true);
+    t.rotate(0, 0, pi / 2, ObjTrfm::Applied::After);
     EXPECT_FALSE(t._shift);
-    t.rotate(0, 0, -pi / 2, true);
+    t.rotate(0, 0, -pi / 2, ObjTrfm::Applied::After);
     EXPECT_TRUE(t._shift);
     EXPECT_NEAR(t.tx, 5, 1e-12);
     EXPECT_NEAR(t.ty, 7, 1e-12);
@@ -28,21 +28,21 @@ TEST(ObjTrfm, ShiftFlagFollowsLinearPart) {
 TEST(ObjTrfm, ConcatOrder) {
     // after: this first, then G; before: G first.
     ObjTrfm a(0, 0);
-    a.scale(0, 0, 2, 2, true);
-    a.translate(10, 0, true); // scale then move
+    a.scale(0, 0, 2, 2, ObjTrfm::Applied::After);
+    a.translate(10, 0, ObjTrfm::Applied::After); // scale then move
     double x, y;
     a.apply(1, 1, x, y);
     EXPECT_DOUBLE_EQ(x, 12);
     ObjTrfm b(0, 0);
-    b.scale(0, 0, 2, 2, true);
-    b.translate(10, 0, false); // move then scale
+    b.scale(0, 0, 2, 2, ObjTrfm::Applied::After);
+    b.translate(10, 0, ObjTrfm::Applied::Before); // move then scale
     b.apply(1, 1, x, y);
     EXPECT_DOUBLE_EQ(x, 22);
 }
 
 TEST(ObjTrfm, RotatesAboutCentre) {
     ObjTrfm t;
-    t.rotate(1, 1, pi / 2, true);
+    t.rotate(1, 1, pi / 2, ObjTrfm::Applied::After);
     double x, y;
     t.apply(2, 1, x, y);
     EXPECT_NEAR(x, 1, 1e-12);
@@ -51,11 +51,11 @@ TEST(ObjTrfm, RotatesAboutCentre) {
 
 TEST(ObjTrfm, ScaleNearZeroIsIgnoredAndMirrorIsSeen) {
     ObjTrfm t(3, 4);
-    t.scale(0, 0, 1e-7, 2, true);
+    t.scale(0, 0, 1e-7, 2, ObjTrfm::Applied::After);
     EXPECT_TRUE(t._shift);
     EXPECT_EQ(t.m11, 1);
     EXPECT_FALSE(t.isMirrored());
-    t.scale(0, 0, -1, 1, true);
+    t.scale(0, 0, -1, 1, ObjTrfm::Applied::After);
     EXPECT_TRUE(t.isMirrored());
 }
 
@@ -81,12 +81,12 @@ TEST(ObjTrfm, InvertsAndHandlesSingular) {
 
 TEST(ObjTrfm, RotationScaleAndUnscaled) {
     ObjTrfm t;
-    t.rotate(0, 0, -pi / 2, true);
+    t.rotate(0, 0, -pi / 2, ObjTrfm::Applied::After);
     EXPECT_NEAR(t.getRotation(), 3 * pi / 2, 1e-12);
     EXPECT_TRUE(t.isUnscaled());
-    t.rotate(0, 0, pi / 3, true);
+    t.rotate(0, 0, pi / 3, ObjTrfm::Applied::After);
     EXPECT_TRUE(t.isUnscaled());
-    t.scale(0, 0, 3, 3, true);
+    t.scale(0, 0, 3, 3, ObjTrfm::Applied::After);
     EXPECT_NEAR(t.getScale(), 3 * std::cos(pi / 6), 1e-9);
     EXPECT_FALSE(t.isUnscaled());
     EXPECT_EQ(ObjTrfm(1, 1).getScale(), 1);

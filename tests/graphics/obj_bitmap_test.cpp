@@ -184,7 +184,7 @@ TEST_F(ObjBitmapTest, PlacementBoundsAndOutline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         ObjTrfm t = img.placement(100, 100);
-        t.rotate(100 * S, 100 * S, c.angle, true);
+        t.rotate(100 * S, 100 * S, c.angle, ObjTrfm::Applied::After);
         auto r = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, nullptr));
         ObjRef<ObjGraphic> g = own(r->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(g);

@@ -560,8 +560,8 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
         auto s = own(new ObjStroke(*g, c.state, c.closure, 0, c.subpaths));
         ObjTrfm t;
         if (c.rotate)
-            t.rotate(95 * kUm, 45 * kUm, 0.3, true);
-        t.translate(10 * kUm, oy * kUm, true);
+            t.rotate(95 * kUm, 45 * kUm, 0.3, ObjTrfm::Applied::After);
+        t.translate(10 * kUm, oy * kUm, ObjTrfm::Applied::After);
         s->transform(t, EmptyItems::Kept);
         s->updateBounds();
         PDFContentBuf nb(nullptr, 1 << 20);

@@ -202,9 +202,9 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
 
     // Pages 5 to 7: the same under a pending transform (rotated, scaled and moved).
     ObjTrfm r;
-    r.rotate(0, 0, 0.3, true);
-    r.scale(0, 0, 0.8, 0.8, true);
-    r.translate(40000, -20000, true);
+    r.rotate(0, 0, 0.3, ObjTrfm::Applied::After);
+    r.scale(0, 0, 0.8, 0.8, ObjTrfm::Applied::After);
+    r.translate(40000, -20000, ObjTrfm::Applied::After);
     ObjTrfm points = r;
     points.micronsToPoints();
     char cm[200];
@@ -331,7 +331,7 @@ TEST_F(TextEdges, ClipsWithTransformsEndWithTheInverseAndSingularOnesAreEmpty) {
     PDFTextState s = e->state(20, 10, 10);
     ObjRef<ObjText> t = e->text("AB", s);
     ObjTrfm r;
-    r.scale(0, 0, 2, 3, true);
+    r.scale(0, 0, 2, 3, ObjTrfm::Applied::After);
     t->transform(r, EmptyItems::Kept);
     const std::string out = runs(*t, true);
     EXPECT_NE(out.find("7 Tr\n"), std::string::npos) << out;
