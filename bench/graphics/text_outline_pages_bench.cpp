@@ -38,9 +38,9 @@ const fs::path& textFile() {
     AnyInfo info;
     if (!font.embedFontFile(kFont))
         return file;
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-    ObjFont* of = set->addFont(&font, &info, true, true);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+    ObjFont* of = set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
     if (!of || !of->updateWidths(32, 126))
         return file;
     std::string content = "BT /F1 10 Tf 12 TL 40 760 Td\n";

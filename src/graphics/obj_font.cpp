@@ -161,8 +161,10 @@ bool ObjFont::isSimpleFont() const {
     return _font && !_font->isType0();
 }
 
-bool ObjFont::loadOutlines(ObjFontSet* set, AnyInfo* info, bool reportMissing,
-                           bool reportUnusable) {
+bool ObjFont::loadOutlines(ObjFontSet* set, AnyInfo* info, MissingFonts missing,
+                           UnusableFonts unusable) {
+    const bool reportMissing = missing == MissingFonts::Reported;
+    const bool reportUnusable = unusable == UnusableFonts::Reported;
     if (!_font)
         return _outlinesOk = false;
     _outlinesOk = _font->valid;
@@ -344,8 +346,8 @@ int32_t ObjFont::cffUniqueId() const {
 
 // --- ObjFontSet ---
 
-ObjFontSet::ObjFontSet(PDFFontSet* fonts, AnyInfo* info, const char* baseFolder, bool reportMissing,
-                       bool reportUnusable) {
+ObjFontSet::ObjFontSet(PDFFontSet* fonts, AnyInfo* info, const char* baseFolder,
+                       MissingFonts missing, UnusableFonts unusable) {
     if (baseFolder && *baseFolder)
         findFontResourceFolders(baseFolder, _fontFolder, _cmapFolder);
     if (!fonts)
@@ -358,27 +360,27 @@ ObjFontSet::ObjFontSet(PDFFontSet* fonts, AnyInfo* info, const char* baseFolder,
         _fonts.Add(f.get());
     }
     for (int32_t i = 0; i < _fonts.count(); ++i)
-        at(i)->loadOutlines(this, info, reportMissing, reportUnusable);
+        at(i)->loadOutlines(this, info, missing, unusable);
 }
 
 ObjFontSet::~ObjFontSet() = default;
 
-ObjFont* ObjFontSet::addFont(PDFFont* font, AnyInfo* info, bool reportMissing,
-                             bool reportUnusable) {
+ObjFont* ObjFontSet::addFont(PDFFont* font, AnyInfo* info, MissingFonts missing,
+                             UnusableFonts unusable) {
     if (!font)
         return nullptr;
     if (ObjFont* found = find(font))
         return found;
     ObjRef<ObjFont> f = ObjRef<ObjFont>::adopt(new ObjFont(font));
     _fonts.Add(f.get());
-    f->loadOutlines(this, info, reportMissing, reportUnusable);
+    f->loadOutlines(this, info, missing, unusable);
     return f.get();
 }
 
-void ObjFontSet::addFonts(PDFFontSet& fonts, AnyInfo* info, bool reportMissing,
-                          bool reportUnusable) {
+void ObjFontSet::addFonts(PDFFontSet& fonts, AnyInfo* info, MissingFonts missing,
+                          UnusableFonts unusable) {
     for (int i = 0; i < fonts.count(); ++i)
-        addFont(fonts.font(i), info, reportMissing, reportUnusable);
+        addFont(fonts.font(i), info, missing, unusable);
 }
 
 ObjFont* ObjFontSet::find(const PDFFont* font) const {

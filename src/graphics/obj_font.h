@@ -27,6 +27,11 @@ class PDFFontSet;
 class TrueTypeReader;
 class ObjFontSet;
 
+// Whether loading a font's outlines reports a font whose program is missing (not embedded, no
+// file found) and one whose program is there but cannot be used.
+enum class MissingFonts : bool { Silent, Reported };
+enum class UnusableFonts : bool { Silent, Reported };
+
 class ObjFont : public Object {
 public:
     explicit ObjFont(PDFFont* font);
@@ -35,7 +40,7 @@ public:
     ObjFont& operator=(const ObjFont&) = delete;
 
     // Loads the program and reports (Messages of the font model); answers outlinesOk.
-    bool loadOutlines(ObjFontSet* set, AnyInfo* info, bool reportMissing, bool reportUnusable);
+    bool loadOutlines(ObjFontSet* set, AnyInfo* info, MissingFonts missing, UnusableFonts unusable);
     // The Type 1 file of a font without an embedded program, or null.
     FILE* openType1File(ObjFontSet* set);
 
@@ -111,12 +116,12 @@ private:
 
 class ObjFontSet : public Object {
 public:
-    ObjFontSet(PDFFontSet* fonts, AnyInfo* info, const char* baseFolder, bool reportMissing,
-               bool reportUnusable);
+    ObjFontSet(PDFFontSet* fonts, AnyInfo* info, const char* baseFolder, MissingFonts missing,
+               UnusableFonts unusable);
     ~ObjFontSet() override;
 
-    ObjFont* addFont(PDFFont* font, AnyInfo* info, bool reportMissing, bool reportUnusable);
-    void addFonts(PDFFontSet& fonts, AnyInfo* info, bool reportMissing, bool reportUnusable);
+    ObjFont* addFont(PDFFont* font, AnyInfo* info, MissingFonts missing, UnusableFonts unusable);
+    void addFonts(PDFFontSet& fonts, AnyInfo* info, MissingFonts missing, UnusableFonts unusable);
     ObjFont* find(const PDFFont* font) const;
     void clear();
 

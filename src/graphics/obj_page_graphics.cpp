@@ -128,7 +128,8 @@ bool ObjPageArea::toPath(PagePath& out, AnyInfo* info) const {
 class ObjTextOutliner : public TextOutliner {
 public:
     ObjTextOutliner(AnyInfo* info, const char* fontFolder, const char* cmapFolder) : info_(info) {
-        fonts_ = ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, info, nullptr, false, false));
+        fonts_ = ObjRef<ObjFontSet>::adopt(
+            new ObjFontSet(nullptr, info, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
         if (fontFolder && *fontFolder)
             fonts_->setFontFolder(fontFolder);
         if (cmapFolder && *cmapFolder)
@@ -166,7 +167,9 @@ public:
 
 private:
     bool usable(PDFFont* font) {
-        ObjFont* f = font ? fonts_->addFont(font, info_, false, false) : nullptr;
+        ObjFont* f = font
+                         ? fonts_->addFont(font, info_, MissingFonts::Silent, UnusableFonts::Silent)
+                         : nullptr;
         return f && f->outlinesOk();
     }
 

@@ -14,7 +14,7 @@ bool prepareReportFont(PDFFont& font) {
         return false;
     ObjRef<ObjFont> glyphs = ObjRef<ObjFont>::adopt(new ObjFont(&font));
     // No font folder: a system font brings its program with it or has none.
-    if (!glyphs->loadOutlines(nullptr, nullptr, false, false))
+    if (!glyphs->loadOutlines(nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent))
         return false;
     if ((!glyphs->trueType() && !glyphs->store()) || font.isType0())
         return true;

@@ -220,7 +220,8 @@ bool BarcodeFont::LoadSystemFont(CosDoc cos, const char* name, int c) {
         // The upper half of a code page takes its widths from the glyphs the font draws there.
         if (c > 6 && last_ >= 128) {
             ObjRef<ObjFont> outlines = ObjRef<ObjFont>::adopt(new ObjFont(f.get()));
-            if (outlines->loadOutlines(nullptr, nullptr, true, true))
+            if (outlines->loadOutlines(nullptr, nullptr, MissingFonts::Reported,
+                                       UnusableFonts::Reported))
                 outlines->updateWidths(128, 255);
         }
         pdfFont_ = f;

@@ -503,7 +503,9 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
                                                           embedFonts))
                 return false;
         }
-        fontSet_ = new ObjFontSet(parser_->fonts(), info_, fontFolder, version_ < 200, true);
+        fontSet_ = new ObjFontSet(parser_->fonts(), info_, fontFolder,
+                                  version_ < 200 ? MissingFonts::Reported : MissingFonts::Silent,
+                                  UnusableFonts::Reported);
         result = parser_->parseContents(contents);
         if (transparency)
             resolveSoftMasks(root_);

@@ -867,7 +867,7 @@ LayerGroup* PageParse::parseForm(CosObj form, int32_t mode, bool loadGlyphs, boo
     fonts()->scanResources(dictGet(form, "Resources"));
     shadings()->scanResources(dictGet(form, "Resources"));
     if (page_->fontSet())
-        page_->fontSet()->addFonts(*fonts(), nullptr, false, false);
+        page_->fontSet()->addFonts(*fonts(), nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     page_->setMediaBox(ObjRect(-1000000000, -1000000000, 1000000000, 1000000000));
     bool ok = beginForm("/Form", form, false);
     if (ok)

@@ -101,9 +101,9 @@ TEST_F(ObjFontLoading, StandardAndFolderFilesByListing) {
         PDFFont font(ASAtomFromString("F1"), f.dict);
         ASSERT_TRUE(font.valid);
         AnyInfo info;
-        ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
-            new ObjFontSet(nullptr, &info, dir.path().c_str(), true, true));
-        ObjFont* of = set->addFont(&font, &info, true, true);
+        ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(new ObjFontSet(
+            nullptr, &info, dir.path().c_str(), MissingFonts::Reported, UnusableFonts::Reported));
+        ObjFont* of = set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
         ASSERT_NE(of, nullptr);
         EXPECT_TRUE(of->outlinesOk()); // a missing program keeps the font usable, without glyphs
         EXPECT_EQ(codes(info), c.codes);
@@ -113,7 +113,7 @@ TEST_F(ObjFontLoading, StandardAndFolderFilesByListing) {
         // Without missing-font reports nothing is said.
         AnyInfo quiet;
         ObjRef<ObjFont> again = ObjRef<ObjFont>::adopt(new ObjFont(&font));
-        again->loadOutlines(set.get(), &quiet, false, true);
+        again->loadOutlines(set.get(), &quiet, MissingFonts::Silent, UnusableFonts::Reported);
         EXPECT_EQ(quiet.count(), 0);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(ObjFontLoading, BrokenProgramsAndUnsupportedKinds) {
     PDFFont broken(ASAtomFromString("F2"), f.dict);
     AnyInfo info;
     ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&broken));
-    EXPECT_FALSE(of->loadOutlines(nullptr, &info, true, true));
+    EXPECT_FALSE(of->loadOutlines(nullptr, &info, MissingFonts::Reported, UnusableFonts::Reported));
     EXPECT_EQ(codes(info), "304/1 ");
 
     // MMType1 warns only with missing-font reports; other kinds are errors.
@@ -140,10 +140,11 @@ TEST_F(ObjFontLoading, BrokenProgramsAndUnsupportedKinds) {
     PDFFont multi(ASAtomFromString("F3"), mm.dict);
     AnyInfo mmInfo, mmQuiet;
     ObjRef<ObjFont> m1 = ObjRef<ObjFont>::adopt(new ObjFont(&multi));
-    EXPECT_TRUE(m1->loadOutlines(nullptr, &mmInfo, true, true));
+    EXPECT_TRUE(
+        m1->loadOutlines(nullptr, &mmInfo, MissingFonts::Reported, UnusableFonts::Reported));
     EXPECT_EQ(codes(mmInfo), "305/1 ");
     ObjRef<ObjFont> m2 = ObjRef<ObjFont>::adopt(new ObjFont(&multi));
-    m2->loadOutlines(nullptr, &mmQuiet, false, true);
+    m2->loadOutlines(nullptr, &mmQuiet, MissingFonts::Silent, UnusableFonts::Reported);
     EXPECT_EQ(mmQuiet.count(), 0);
     // updateWidths of a font that is neither Type1 nor TrueType does nothing.
     EXPECT_FALSE(m1->updateWidths(128, 255));
@@ -161,13 +162,14 @@ TEST_F(ObjFontLoading, SetsShareFontObjectsOnlyForTheSameProgram) {
     CosObj a = embedded(kNimbus);
     CosObj b = embedded("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1");
     PDFFont fa(ASAtomFromString("F1"), a), fb(ASAtomFromString("F1"), b);
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
-    ObjFont* oa = set->addFont(&fa, nullptr, false, false);
-    ObjFont* ob = set->addFont(&fb, nullptr, false, false);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ObjFont* oa = set->addFont(&fa, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
+    ObjFont* ob = set->addFont(&fb, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     EXPECT_NE(oa, ob); // equal names, different programs: two font objects
     PDFFont fa2(ASAtomFromString("F1"), a);
-    EXPECT_EQ(set->addFont(&fa2, nullptr, false, false), oa); // one program: shared
+    EXPECT_EQ(set->addFont(&fa2, nullptr, MissingFonts::Silent, UnusableFonts::Silent),
+              oa); // one program: shared
     EXPECT_EQ(set->count(), 2);
 }
 
@@ -221,7 +223,9 @@ TEST_F(ObjFontLoading, TrueTypeCharacterMapDecisions) {
         ASSERT_TRUE(font.embedFontFile((dir / c.file).c_str()));
         AnyInfo info;
         ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&font));
-        ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << info.count();
+        ASSERT_TRUE(
+            of->loadOutlines(nullptr, &info, MissingFonts::Reported, UnusableFonts::Reported))
+            << info.count();
         EXPECT_EQ(of->trueTypeGlyph(c.code), c.expected);
     }
 }
@@ -285,7 +289,9 @@ TEST_F(ObjFontLoading, TrueTypeCharacterMapMatrix) {
                 ASSERT_TRUE(font.embedFontFile((dir / c.file).c_str()));
                 AnyInfo info;
                 ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&font));
-                ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << codes(info);
+                ASSERT_TRUE(of->loadOutlines(nullptr, &info, MissingFonts::Reported,
+                                             UnusableFonts::Reported))
+                    << codes(info);
                 EXPECT_EQ(of->trueTypeGlyph(128), symbolic ? c.symbolic[e] : c.plain[e]);
             }
         }
@@ -300,9 +306,9 @@ TEST_F(ObjFontLoading, BarcodeRuns) {
     FontDict f(d.cos(), "Type1", "IDAutomationI25");
     complete(f);
     PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
-    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
     PDFTextState s;
     s.setFont(12, &font);
     // Interleaved 2 of 5 with a letter: not encoded, the message appended.
@@ -333,9 +339,9 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
     FontDict f(d.cos(), "Type1", "Helvetica");
     complete(f);
     PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
-    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
     PDFTextState s;
     s.setFont(10, &font);
     auto sheetCode = [](const char* value, int a, int sheet, int addend, bool flag) {
@@ -408,9 +414,9 @@ TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
     FontDict f(d.cos(), "Type1", "Helvetica");
     complete(f); // every width 600: 6 units per character at size 10
     PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
-    ASSERT_NE(set->addFont(&font, nullptr, false, false), nullptr);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
     PDFTextState s;
     s.setFont(10, &font);
     const double m[6] = {1, 0, 0, 1, 100, 50};
@@ -478,11 +484,13 @@ TEST_F(ObjFontLoading, StringChecksFindTheGlyphsThatFail) {
                                 "/BPC 1 ID " +
                                     rows + "\nEI"},
                        {"coloured", "600 0 0 0 500 500 d0 1 0 0 rg 0 0 500 500 re f"}}));
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, false, false));
-    ObjFont* f1 = set->addFont(&type1, nullptr, false, false);
-    ObjFont* f2 = haveTrueType ? set->addFont(&trueType, nullptr, false, false) : nullptr;
-    ObjFont* f3 = set->addFont(&type3, nullptr, false, false);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ObjFont* f1 = set->addFont(&type1, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
+    ObjFont* f2 =
+        haveTrueType ? set->addFont(&trueType, nullptr, MissingFonts::Silent, UnusableFonts::Silent)
+                     : nullptr;
+    ObjFont* f3 = set->addFont(&type3, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     ASSERT_TRUE(f1 && f1->outlinesOk() && f3 && f3->outlinesOk());
     enum Check { kMissing, kEmpty, kBad, kMultiple, kBitmap };
     struct Case {
@@ -593,7 +601,9 @@ TEST_F(ObjFontLoading, CffCharsetsAndEncodingsNameTheGlyphs) {
         pdfFonts.push_back(std::make_unique<PDFFont>(ASAtomFromString("F1"), f.dict));
         AnyInfo info;
         ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(pdfFonts.back().get()));
-        ASSERT_TRUE(of->loadOutlines(nullptr, &info, true, true)) << file << codes(info);
+        ASSERT_TRUE(
+            of->loadOutlines(nullptr, &info, MissingFonts::Reported, UnusableFonts::Reported))
+            << file << codes(info);
         fonts[file] = of;
     }
     for (const Case& k : cases) {

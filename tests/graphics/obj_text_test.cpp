@@ -99,8 +99,9 @@ struct EmbeddedFont {
         font = std::make_unique<PDFFont>(ASAtomFromString("F1"), f.dict);
         if (!font->embedFontFile(file))
             return;
-        set = ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-        of = set->addFont(font.get(), &info, true, true);
+        set = ObjRef<ObjFontSet>::adopt(new ObjFontSet(
+            nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+        of = set->addFont(font.get(), &info, MissingFonts::Reported, UnusableFonts::Reported);
         if (of && of->outlinesOk() && of->updateWidths(32, 126))
             font->readWidths();
     }
@@ -513,9 +514,10 @@ TEST_P(CmapBranches, OutlineOfEachBranchRendersLikeThePage) {
             PDFFont font(ASAtomFromString("F1"), dict);
             ASSERT_TRUE(font.embedFontFile((dir / k.file).c_str()));
             AnyInfo info;
-            ObjRef<ObjFontSet> set =
-                ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-            ObjFont* of = set->addFont(&font, &info, true, true);
+            ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(new ObjFontSet(
+                nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+            ObjFont* of =
+                set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
             ASSERT_NE(of, nullptr);
             ASSERT_TRUE(of->outlinesOk());
             PDFTextState s;

@@ -44,9 +44,9 @@ CosObj embeddedFont(TestDoc& d, const char* file, const char* subtype) {
     if (!font.embedFontFile(file))
         return CosNewNull();
     AnyInfo info;
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-    ObjFont* of = set->addFont(&font, &info, true, true);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+    ObjFont* of = set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
     if (!of || !of->outlinesOk() || !of->updateWidths(32, 126))
         return CosNewNull();
     return f.dict;
@@ -468,9 +468,9 @@ TEST_F(PageOptimize, BareType1CProgramsAreOutlinedAsFontFile3) {
         PDFFont font(ASAtomFromString("F1"), f.dict);
         ASSERT_TRUE(font.embedded);
         AnyInfo info;
-        ObjRef<ObjFontSet> set =
-            ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-        ObjFont* of = set->addFont(&font, &info, true, true);
+        ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(new ObjFontSet(
+            nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+        ObjFont* of = set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
         ASSERT_TRUE(of && of->outlinesOk()) << info.count();
         ASSERT_TRUE(of->updateWidths(32, 126));
     }

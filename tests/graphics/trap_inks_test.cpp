@@ -156,9 +156,9 @@ TEST(TrapInks, SeparationsCarryTheTrapsInkValues) {
     PDFFont font(ASAtomFromString("F1"), f.dict);
     ASSERT_TRUE(font.embedFontFile(kNimbus));
     AnyInfo info;
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, &info, nullptr, true, true));
-    ObjFont* of = set->addFont(&font, &info, true, true);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, &info, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+    ObjFont* of = set->addFont(&font, &info, MissingFonts::Reported, UnusableFonts::Reported);
     ASSERT_TRUE(of && of->outlinesOk());
 
     struct Case {

@@ -230,7 +230,7 @@ TEST(Type3Parse, TheFontObjectRunsTheProcedureOfACode) {
         type3Font(c, 600, {{"square", "600 0 0 0 500 500 d1 0 0 500 500 re f"}, {"nothing", ""}});
     PDFFont pdf(ASAtomFromString("T3"), font);
     ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&pdf));
-    of->loadOutlines(nullptr, nullptr, false, false);
+    of->loadOutlines(nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     const uint8_t square = 65, missing = 66;
     ObjChar* g = of->getChar(&square, 1, true);
     ASSERT_NE(g, nullptr);
@@ -274,9 +274,9 @@ TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
     setPage(0, "BT /F1 96 Tf 1 0 0 1 60 500 Tm (ABC) Tj ET");
 
     PDFFont pdf(ASAtomFromString("F1"), font);
-    ObjRef<ObjFontSet> set =
-        ObjRef<ObjFontSet>::adopt(new ObjFontSet(nullptr, nullptr, nullptr, true, true));
-    ASSERT_NE(set->addFont(&pdf, nullptr, false, false), nullptr);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Reported, UnusableFonts::Reported));
+    ASSERT_NE(set->addFont(&pdf, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
     PDFTextState s;
     s.setFont(96, &pdf);
     const double m[6] = {1, 0, 0, 1, 60, 500};

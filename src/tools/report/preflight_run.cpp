@@ -810,8 +810,9 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
     // What the programs' loading says is not the report's business.
     AnyInfo discarded;
     DURING
-    glyphFonts_ = new ObjFontSet(documentFonts_.get(), &discarded,
-                                 doc.getResourceFolder().osPath().c_str(), false, false);
+    glyphFonts_ =
+        new ObjFontSet(documentFonts_.get(), &discarded, doc.getResourceFolder().osPath().c_str(),
+                       MissingFonts::Silent, UnusableFonts::Silent);
     HANDLER
     doc.reportPDFLibError(ERRORCODE);
     END_HANDLER
