@@ -111,7 +111,7 @@ public:
     // parts appended as curves. Results as the arc-contour versions; no arcs are fitted.
     int collectCutContours(LC_PathSet& set, CutTables useCuts, PointInfo withPointInfo,
                            OpenContours keepOpen) override;
-    int traceCutContour(LC_CutPt* cut, int side, bool keepPoints) override;
+    int traceCutContour(LC_CutPt* cut, int side, TracedPoints points) override;
     bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints) override;
     int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
                         bool keepPoints) override;
@@ -121,7 +121,7 @@ public:
     bool addCap(double ax, double ay, double bx, double by, double dx, double dy,
                 int style) override;
     // Shortens an open contour at its ends, measured along its curves; at least 20 remain.
-    void trimEnds(double distance, bool atStart, bool atEnd) override;
+    void trimEnds(double distance, StartTrim atStart, EndTrim atEnd) override;
     // Cuts the first `length` units, measured along the curves, off the start; with keep the
     // piece goes to the set (from its pool, or the heap when it has none). 0 ok, 1 failure,
     // which leaves the contour as it was.
@@ -175,8 +175,8 @@ public:
                            bool* cleanClosed, bool* ok, MemPool* pool) override;
     // Counts anchors only.
     bool isDenseFor(int32_t a, int32_t b) const override;
-    bool offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
-                        bool closed, LC_Path* out);
+    bool offsetEndPoint(int32_t a, int32_t b, OffsetSide side, StretchEnd end, int32_t index,
+                        int kind, bool closed, LC_Path* out);
     bool joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
                          double ox, double oy, double vx, double vy, int32_t a, int32_t b,
                          double d1, double d2, bool incomingIsLine, bool outgoingIsLine, bool side,

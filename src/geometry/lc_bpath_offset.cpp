@@ -280,8 +280,10 @@ bool LC_BPath::offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_
     return true;
 }
 
-bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
-                              bool closed, LC_Path* out) {
+bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd end,
+                              int32_t index, int kind, bool closed, LC_Path* out) {
+    const bool side = toSide == OffsetSide::Right;
+    const bool joined = end == StretchEnd::Joined;
     const int32_t N = _number;
     if (index < 0 || index >= N || N < 2)
         return false;
@@ -467,7 +469,6 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
                                  StretchEnd startEnd, StretchEnd endEnd, int32_t from, int32_t to,
                                  bool* cleanClosed, bool* ok, MemPool* pool) {
     const bool side = toSide == OffsetSide::Right;
-    const bool joinStart = startEnd == StretchEnd::Joined, joinEnd = endEnd == StretchEnd::Joined;
     *cleanClosed = true;
     *ok = true;
     const int32_t N = _number;
@@ -496,7 +497,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
     };
     bool good = true;
     if (partial) {
-        good = offsetEndPoint(a, b, side, joinStart, from, PT_START, closed, W);
+        good = offsetEndPoint(a, b, toSide, startEnd, from, PT_START, closed, W);
         from = advance(from);
     }
     for (int32_t guard = 0; good && from != to && guard <= N; ++guard) {
@@ -579,7 +580,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         return nullptr;
     }
     if (partial) {
-        if (!offsetEndPoint(a, b, side, joinEnd, to, kindAt(to), closed, W)) {
+        if (!offsetEndPoint(a, b, toSide, endEnd, to, kindAt(to), closed, W)) {
             *ok = false;
             return nullptr;
         }

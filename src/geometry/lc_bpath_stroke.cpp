@@ -201,7 +201,8 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide ri
                     work = poolNew<LC_BPath>(sp, *this, &made, sp, 0);
                     if (!work || !made)
                         return 1;
-                    work->trimEnds((w2 - capSize) / 2.0, joinStart, joinEnd);
+                    work->trimEnds((w2 - capSize) / 2.0, joinStart ? StartTrim::On : StartTrim::Off,
+                                   joinEnd ? EndTrim::On : EndTrim::Off);
                     wTo = work->_number - 1;
                     if (wTo <= wFrom)
                         return 1;

@@ -188,7 +188,8 @@ int LC_BPath::followToNextCut(const LC_CutPt&, LC_Path& c, int32_t* seg, LC_CutP
     return q ? 0 : 2;
 }
 
-int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
+int LC_BPath::traceCutContour(LC_CutPt* start, int side, TracedPoints points) {
+    const bool keepPoints = points == TracedPoints::Kept;
     int s = side;
     const int result = walkCutPoints(start, side, keepPoints, &s);
     if (_number > 0)
@@ -212,10 +213,9 @@ int LC_BPath::traceCutContour(LC_CutPt* start, int side, bool keepPoints) {
 int LC_BPath::collectCutContours(LC_PathSet& set, CutTables cutTables, PointInfo pointInfo,
                                  OpenContours openContours) {
     const bool useCuts = cutTables == CutTables::Followed;
-    const bool withPointInfo = pointInfo == PointInfo::Recorded;
     const bool keepOpen = openContours == OpenContours::Kept;
     if (_table && useCuts && !_table->isEmpty())
-        return extractAllCutContours(set, withPointInfo, keepOpen);
+        return extractAllCutContours(set, pointInfo, openContours);
     const bool closed = _number > 3 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
     if (!closed && !keepOpen)
         return 0;
@@ -259,7 +259,8 @@ bool LC_BPath::addCap(double ax, double ay, double bx, double by, double dx, dou
     return appendPoint(roundToInt(bx), roundToInt(by), PT_CORNER);
 }
 
-void LC_BPath::trimEnds(double d, bool atStart, bool atEnd) {
+void LC_BPath::trimEnds(double d, StartTrim startTrim, EndTrim endTrim) {
+    const bool atStart = startTrim == StartTrim::On, atEnd = endTrim == EndTrim::On;
     if (_number < 2 || isClosed() || (!atStart && !atEnd))
         return;
     const double total = length(0, _number - 1);

@@ -225,6 +225,12 @@ public:
     enum class PointInfo : bool { Omitted, Recorded };
     // Whether open contours and walks that stay open go into the result.
     enum class OpenContours : bool { Dropped, Kept };
+    // Whether the walk over the cut points keeps every point it meets (open results) or tidies
+    // the closing of the contour it traces.
+    enum class TracedPoints : bool { Tidied, Kept };
+    // Which ends of an open contour are shortened.
+    enum class StartTrim : bool { Off, On };
+    enum class EndTrim : bool { Off, On };
 
     // --- crossing search (sweep over segment boxes; crossings go into the cut tables) ---
     // How far a crossing search goes: with findAll up to its limit, else to the first crossing
@@ -251,11 +257,11 @@ public:
                                    OpenContours keepOpen);
     // One result contour from the cut point, walked from the given side; called on the
     // contour owning the table. 0, 1 or 2 as above; dropped contours (too small, open) give 0.
-    virtual int extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool withPointInfo,
-                                  bool keepOpen);
+    virtual int extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, PointInfo pointInfo,
+                                  OpenContours openContours);
     // The walk itself, on an empty working path: 0 closed contour traced, 1 a point did not
     // fit, 2 a cut point was met again or on a used side.
-    virtual int traceCutContour(LC_CutPt* cut, int side, bool keepPoints);
+    virtual int traceCutContour(LC_CutPt* cut, int side, TracedPoints points);
     // Appends the cut point (arriving on side) and the points that keep the stretches on
     // either side of it curved.
     virtual bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints);
@@ -301,8 +307,8 @@ public:
                                    int32_t to, bool* cleanClosed, bool* ok, MemPool* pool);
     // Dense enough (mean spacing at most (a + b)/20) to be offset point by point.
     virtual bool isDenseFor(int32_t a, int32_t b) const;
-    bool offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
-                        bool closed, LC_Path* out);
+    bool offsetEndPoint(int32_t a, int32_t b, OffsetSide side, StretchEnd end, int32_t index,
+                        int kind, bool closed, LC_Path* out);
     bool joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
                          double ox, double oy, double vx, double vy, int32_t a, int32_t b,
                          double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
@@ -370,7 +376,7 @@ public:
     // Replaces a closed contour of more than 5 points by its convex hull.
     virtual bool toConvexHull();
     // Shortens an open contour at its ends.
-    virtual void trimEnds(double distance, bool atStart, bool atEnd);
+    virtual void trimEnds(double distance, StartTrim atStart, EndTrim atEnd);
     // Cuts a piece of the given length off the start (kept in the set when keep); 0 ok, 1
     // failure.
     virtual int cutLeadingPiece(double length, bool keep, LC_PathSet& set);
@@ -453,7 +459,7 @@ protected:
     virtual int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
                                 bool keepPoints);
     // Every result contour that starts at a side of a cut point of the table not walked yet.
-    int extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool keepOpen);
+    int extractAllCutContours(LC_PathSet& set, PointInfo pointInfo, OpenContours openContours);
     bool addPointInfo(int32_t px, int32_t py, LC_Path* arriving, LC_Path* leaving,
                       int32_t arrivingSeg, int32_t leavingSeg, int32_t index);
     void dropArcs();

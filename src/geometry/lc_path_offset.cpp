@@ -52,8 +52,10 @@ bool LC_Path::isDenseFor(int32_t a, int32_t b) const {
     return mean <= (int64_t(a) + b) / 20;
 }
 
-bool LC_Path::offsetEndPoint(int32_t a, int32_t b, bool side, bool joined, int32_t index, int kind,
-                             bool closed, LC_Path* out) {
+bool LC_Path::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd end, int32_t index,
+                             int kind, bool closed, LC_Path* out) {
+    const bool side = toSide == OffsetSide::Right;
+    const bool joined = end == StretchEnd::Joined;
     const int32_t N = _number;
     int32_t prv = index == 0 ? N - 2 : index - 1;
     if (prv == 0 && closed)
@@ -409,7 +411,6 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
                                 StretchEnd startEnd, StretchEnd endEnd, int32_t from, int32_t to,
                                 bool* cleanClosed, bool* ok, MemPool* pool) {
     const bool side = toSide == OffsetSide::Right;
-    const bool joinStart = startEnd == StretchEnd::Joined, joinEnd = endEnd == StretchEnd::Joined;
     *cleanClosed = true;
     *ok = true;
     const int32_t N = _number;
@@ -435,7 +436,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
     StretchOffset s{*this, a, b, side, join, limit, closed, partial, W, e, cleanClosed};
     bool good = true;
     if (partial) {
-        good = offsetEndPoint(a, b, side, joinStart, from, PT_START, closed, W);
+        good = offsetEndPoint(a, b, toSide, startEnd, from, PT_START, closed, W);
         ++from;
         if (closed && from == N)
             from = 1;
@@ -463,7 +464,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         return nullptr;
     }
     if (partial) {
-        if (!offsetEndPoint(a, b, side, joinEnd, to, kindAt(to), closed, W)) {
+        if (!offsetEndPoint(a, b, toSide, endEnd, to, kindAt(to), closed, W)) {
             *ok = false;
             return nullptr;
         }

@@ -141,7 +141,8 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide rig
             work = poolNew<LC_Path>(sp, *this, LC_Path::Arcs::With, &made, sp, 0);
             if (!work || !made)
                 return 1;
-            work->trimEnds((w2 - 300) / 2.0, joinStart, joinEnd);
+            work->trimEnds((w2 - 300) / 2.0, joinStart ? StartTrim::On : StartTrim::Off,
+                           joinEnd ? EndTrim::On : EndTrim::Off);
             wTo = work->_number - 1;
             if (wTo <= wFrom)
                 return 1;

@@ -254,7 +254,8 @@ int LC_Path::followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_Cut
     return q ? 0 : 2;
 }
 
-int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
+int LC_Path::traceCutContour(LC_CutPt* p0, int s0, TracedPoints points) {
+    const bool keepPoints = points == TracedPoints::Kept;
     int s = s0;
     const int result = walkCutPoints(p0, s0, keepPoints, &s);
     if (_number > 0 && typ)
@@ -278,8 +279,10 @@ int LC_Path::traceCutContour(LC_CutPt* p0, int s0, bool keepPoints) {
     return 0;
 }
 
-int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool withPointInfo,
-                               bool keepOpen) {
+int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, PointInfo pointInfo,
+                               OpenContours openContours) {
+    const bool withPointInfo = pointInfo == PointInfo::Recorded;
+    const bool keepOpen = openContours == OpenContours::Kept;
     MemPool* pool = set.pool;
     MemPool scratch;
     LC_Path* w = nullptr;
@@ -307,7 +310,8 @@ int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool wi
         drop();
         return 1;
     }
-    const int r = w->traceCutContour(cut, side, keepOpen);
+    const int r =
+        w->traceCutContour(cut, side, keepOpen ? TracedPoints::Kept : TracedPoints::Tidied);
     if (r != 0) {
         drop();
         return r;
@@ -336,7 +340,8 @@ int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool wi
     return 0;
 }
 
-int LC_Path::extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool keepOpen) {
+int LC_Path::extractAllCutContours(LC_PathSet& set, PointInfo pointInfo,
+                                   OpenContours openContours) {
     int32_t i = -1;
     // Lists are acyclic; the bound only guards against a damaged table.
     int64_t guard = 2 * int64_t(_table->size()) + 8;
@@ -346,7 +351,7 @@ int LC_Path::extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool kee
             if (side < 0)
                 break;
             if (!p->usedOn(side)) {
-                const int r = extractCutContour(p, side, set, withPointInfo, keepOpen);
+                const int r = extractCutContour(p, side, set, pointInfo, openContours);
                 if (r != 0)
                     return r;
             }
@@ -359,10 +364,9 @@ int LC_Path::extractAllCutContours(LC_PathSet& set, bool withPointInfo, bool kee
 int LC_Path::collectCutContours(LC_PathSet& set, CutTables cutTables, PointInfo pointInfo,
                                 OpenContours openContours) {
     const bool useCuts = cutTables == CutTables::Followed;
-    const bool withPointInfo = pointInfo == PointInfo::Recorded;
     const bool keepOpen = openContours == OpenContours::Kept;
     if (_table && useCuts && !_table->isEmpty())
-        return extractAllCutContours(set, withPointInfo, keepOpen);
+        return extractAllCutContours(set, pointInfo, openContours);
     if (!(isClosed() && _number > 3) && !keepOpen)
         return 0;
     const bool fitted = xc || fitArcs();

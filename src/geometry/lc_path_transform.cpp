@@ -211,7 +211,8 @@ bool LC_Path::toConvexHull() {
     return true;
 }
 
-void LC_Path::trimEnds(double d, bool atStart, bool atEnd) {
+void LC_Path::trimEnds(double d, StartTrim startTrim, EndTrim endTrim) {
+    const bool atStart = startTrim == StartTrim::On, atEnd = endTrim == EndTrim::On;
     if (_number < 2 || isClosed() || (!atStart && !atEnd))
         return;
     const double total = totalLength();

@@ -134,7 +134,8 @@ TEST(LC_BPathTrace, TrimEndsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = bpath(c.pts);
-        p->trimEnds(c.distance, c.atStart, c.atEnd);
+        p->trimEnds(c.distance, c.atStart ? LC_Path::StartTrim::On : LC_Path::StartTrim::Off,
+                    c.atEnd ? LC_Path::EndTrim::On : LC_Path::EndTrim::Off);
         EXPECT_EQ(p->x[0], c.firstX);
         EXPECT_EQ(p->x[p->_number - 1], c.lastX);
         EXPECT_EQ(p->kindAt(0), PT_START);
@@ -150,14 +151,14 @@ TEST(LC_BPathTrace, TrimEndsAlongACurve) {
                     {0, 10000, PT_CURVE_END},
                     {-3000, 10000, PT_CORNER}});
     const double before = p->length(0, p->_number - 1);
-    p->trimEnds(5000, true, false);
+    p->trimEnds(5000, LC_Path::StartTrim::On, LC_Path::EndTrim::Off);
     EXPECT_NEAR(p->length(0, p->_number - 1), before - 5000, 8);
     // the new start lies on the circle, 0.5 rad along it
     EXPECT_NEAR(p->x[0], 10000 * std::cos(0.5), 8);
     EXPECT_NEAR(p->y[0], 10000 * std::sin(0.5), 8);
     EXPECT_EQ(p->kindAt(1), PT_CURVE);
     // from the end: the straight run goes whole, then 1,000 along the curve
-    p->trimEnds(4000, false, true);
+    p->trimEnds(4000, LC_Path::StartTrim::Off, LC_Path::EndTrim::On);
     const double a = std::atan2(p->y[p->_number - 1], p->x[p->_number - 1]);
     EXPECT_NEAR(a, M_PI / 2 - 0.1, 0.002);
     EXPECT_EQ(p->kindAt(p->_number - 1), PT_CURVE_END);
@@ -197,7 +198,8 @@ TEST(LC_BPathTrace, TrimEndsOfAOneCurveLoop) {
                         {5, 0, PT_CURVE_END}});
         const double before = p->length(0, p->_number - 1);
         ASSERT_GT(before, 10000);
-        p->trimEnds(1500, k.atStart, k.atEnd);
+        p->trimEnds(1500, k.atStart ? LC_Path::StartTrim::On : LC_Path::StartTrim::Off,
+                    k.atEnd ? LC_Path::EndTrim::On : LC_Path::EndTrim::Off);
         const int trimmed = (k.atStart ? 1 : 0) + (k.atEnd ? 1 : 0);
         EXPECT_NEAR(p->length(0, p->_number - 1), before - 1500 * trimmed, 10 * trimmed);
         const auto s = k.atStart ? pointAtLength(1500, false) : std::make_pair(0.0, 0.0);
@@ -361,7 +363,7 @@ TEST(LC_BPathTrace, ContourWithoutCutsAndTheWalkBackOnTheOtherSide) {
     ASSERT_NE(x, nullptr);
     x->kind = CUT_TOUCH;
     LC_BPath w(&ok, 64, nullptr);
-    EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
+    EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), LC_Path::TracedPoints::Kept), 2);
 }
 
 TEST(LC_BPathTrace, RandomCurvedOperandsEndWithACode) {

@@ -312,7 +312,7 @@ TEST(LC_PathTrace, WalksIntoTheSameWorkingContourPassTheSameCrossing) {
     for (int s : {side, 1 - side}) {
         SCOPED_TRACE(s);
         w._number = 0;
-        ASSERT_EQ(w.traceCutContour(p, s, true), 0);
+        ASSERT_EQ(w.traceCutContour(p, s, LC_Path::TracedPoints::Kept), 0);
         EXPECT_TRUE(w.isClosed());
         areas.push_back(std::fabs(shoelace(w)));
     }
@@ -333,7 +333,7 @@ TEST(LC_PathTrace, WalkBackOnTheOtherSideGivesTwo) {
     ASSERT_NE(x, nullptr);
     x->kind = CUT_TOUCH; // stays on its contour: back at x on the other listing
     LC_Path w(LC_Path::Arcs::Without, &ok, 64, nullptr);
-    EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), true), 2);
+    EXPECT_EQ(w.traceCutContour(x, x->sideOf(eight.get(), i), LC_Path::TracedPoints::Kept), 2);
 }
 
 TEST(LC_PathTrace, RandomOperandsEndWithACode) {

@@ -127,12 +127,12 @@ TEST(LC_PathTransform, ConvexHull) {
 
 TEST(LC_PathTransform, TrimEndsLimitsTheDistance) {
     auto seg = heapPolygon({{0, 0}, {100, 0}});
-    seg->trimEnds(50, true, true);
+    seg->trimEnds(50, LC_Path::StartTrim::On, LC_Path::EndTrim::On);
     ASSERT_EQ(seg->_number, 2);
     EXPECT_EQ(seg->x[0], 40);
     EXPECT_EQ(seg->x[1], 60);
     auto run = heapPolygon({{0, 0}, {100, 0}, {100, 100}, {200, 100}});
-    run->trimEnds(130, true, false);
+    run->trimEnds(130, LC_Path::StartTrim::On, LC_Path::EndTrim::Off);
     ASSERT_EQ(run->_number, 3);
     EXPECT_EQ(run->x[0], 100);
     EXPECT_EQ(run->y[0], 30);
