@@ -114,13 +114,16 @@ public:
     int booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags = {});
     int booleanOpList(int32_t n, ObjGraphic** operands, const Combine* ops, ObjGraphic** out,
                       ItemCopy thisItems, ItemCopy operandItems);
+    // Whether the kernel runs its precise form for every input, or only for inputs too small
+    // (box or area) for the standard one.
+    enum class Precision : bool { Standard, Precise };
     int unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
-                bool precise);
+                Precision precision);
     int intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
-                    bool precise);
+                    Precision precision);
     int subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems, ItemCopy otherItems,
-                   bool precise);
-    int kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, bool precise);
+                   Precision precision);
+    int kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Precision precision);
     void splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& window);
     int32_t removeItemsOutside(const ObjRect& r);
 

@@ -247,13 +247,14 @@ int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
     return removed;
 }
 
-int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, bool precise) {
+int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
+                                Precision precision) {
     *out = nullptr;
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
     MemPool pool = scratchPool();
     ObjRect ba = boundsOf(*this), bb = boundsOf(other);
-    bool exact = precise;
+    bool exact = precision == Precision::Precise;
     auto tiny = [](const ObjRect& r) { return r.x1 - r.x0 <= 1000 && r.y1 - r.y0 <= 1000; };
     if (!exact && (tiny(ba) || tiny(bb) || area(Holes::Subtracted) < 0.5 ||
                    other.area(Holes::Subtracted) < 0.5))
@@ -339,7 +340,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
     // larger one while the buffer may grow; beyond that the code stands at once.
     if (code == 1 || code == 6) {
         if (growScratchBuffer())
-            return kernelBooleanOp(other, op, out, precise);
+            return kernelBooleanOp(other, op, out, precision);
     }
     if (contentBufferSize() == 0)
         reserveContentBuffer(CONTENT_BUFFER_STEP);
@@ -347,7 +348,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
 }
 
 int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
-                        ItemCopy otherItems, bool precise) {
+                        ItemCopy otherItems, Precision precision) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (withinRect(*this, other)) {
@@ -379,7 +380,7 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
     bool keepRanks = true;
     ObjGraphic* result = nullptr;
     if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, kUnion, &result, precise);
+        const int code = aIn->kernelBooleanOp(*bIn, kUnion, &result, precision);
         if (code != 0)
             return code;
         if (!result)
@@ -398,7 +399,7 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
 }
 
 int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
-                            ItemCopy otherItems, bool precise) {
+                            ItemCopy otherItems, Precision precision) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (isRectangle() && other.isRectangle()) {
@@ -422,7 +423,7 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIt
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
     // Most operands lie whole in the window: then nothing is split off.
     if (wholeInWindow(*this, win) && wholeInWindow(other, win))
-        return kernelBooleanOp(other, kIntersect, out, precise);
+        return kernelBooleanOp(other, kIntersect, out, precision);
     ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
@@ -431,11 +432,11 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIt
     other.splitByWindow(*bOut, *bIn, win);
     if (!aIn->itemCount() || !bIn->itemCount())
         return 0;
-    return aIn->kernelBooleanOp(*bIn, kIntersect, out, precise);
+    return aIn->kernelBooleanOp(*bIn, kIntersect, out, precision);
 }
 
 int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
-                           ItemCopy otherItems, bool precise) {
+                           ItemCopy otherItems, Precision precision) {
     *out = nullptr;
     const ObjRect A = boundsOf(*this), B = boundsOf(other);
     if (withinRect(other, *this))
@@ -463,7 +464,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIte
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
     if (wholeInWindow(*this, win) && wholeInWindow(other, win)) {
         ObjGraphic* result = nullptr;
-        const int code = kernelBooleanOp(other, kSubtract, &result, precise);
+        const int code = kernelBooleanOp(other, kSubtract, &result, precision);
         if (code != 0)
             return code;
         *out = result ? result : new ObjGraphic();
@@ -478,7 +479,7 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIte
     ObjGraphic* result = nullptr;
     bool keepRanks = true;
     if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, kSubtract, &result, precise);
+        const int code = aIn->kernelBooleanOp(*bIn, kSubtract, &result, precision);
         if (code != 0)
             return code;
         if (!result)
@@ -495,17 +496,18 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIte
 
 int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags) {
     const auto [thisItems, otherItems, precise, rasterFallback] = flags;
+    const Precision precision = precise ? Precision::Precise : Precision::Standard;
     *out = nullptr;
     int code;
     switch (op) {
     case kUnion:
-        code = unionOp(other, out, thisItems, otherItems, precise);
+        code = unionOp(other, out, thisItems, otherItems, precision);
         break;
     case kIntersect:
-        code = intersectOp(other, out, thisItems, otherItems, precise);
+        code = intersectOp(other, out, thisItems, otherItems, precision);
         break;
     case kSubtract:
-        code = subtractOp(other, out, thisItems, otherItems, precise);
+        code = subtractOp(other, out, thisItems, otherItems, precision);
         break;
     default:
         return 0;
@@ -519,13 +521,15 @@ int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, Boole
         ObjGraphic* retry = nullptr;
         switch (op) {
         case kUnion:
-            code = a->unionOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
+            code = a->unionOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, Precision::Standard);
             break;
         case kIntersect:
-            code = a->intersectOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
+            code =
+                a->intersectOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, Precision::Standard);
             break;
         default:
-            code = a->subtractOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, false);
+            code =
+                a->subtractOp(*b, &retry, ItemCopy::Shared, ItemCopy::Shared, Precision::Standard);
             break;
         }
         if (code == 0 && retry) {
