@@ -366,8 +366,9 @@ public:
     // Every contour outlined as a band (both sides) or offset to one side, the pieces united.
     // A failed piece ends the stroke with its code and no result; 3 when a two-sided stroke
     // yields nothing.
-    int stroke(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
-               int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool);
+    int stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide, LC_Path::RightSide rightSide,
+               int join, double* limit, int32_t startCap, int32_t endCap, LC_PathSet** result,
+               MemPool* pool);
     // The dashes of every contour into a new set (the pool's, or the heap's without a pool,
     // then owned by the caller with its contours); 1 when the set cannot be made.
     int dash(double phase, double* lengths, int32_t count, LC_PathSet** result);

@@ -305,7 +305,8 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
     if (!done && !cleaned && !cleanedN && !replaced)
         done = true;
     if (!done && (cleaned || cleanedN) && o.outward && slivers.count > 0) {
-        c = slivers.stroke(2 * o.dx, 2 * o.dy, true, true, o.join, o.limit, 2, 2, &K, pool);
+        c = slivers.stroke(2 * o.dx, 2 * o.dy, LC_Path::LeftSide::On, LC_Path::RightSide::On,
+                           o.join, o.limit, 2, 2, &K, pool);
         if (c != 0) {
             retry = c;
             done = true;
@@ -403,8 +404,9 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     return retry;
 }
 
-int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, double* limit,
-                       int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool) {
+int LC_PathSet::stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide,
+                       LC_Path::RightSide rightSide, int join, double* limit, int32_t startCap,
+                       int32_t endCap, LC_PathSet** result, MemPool* pool) {
     double localLimit = 0;
     if (!limit)
         limit = &localLimit;
@@ -415,9 +417,8 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
     LC_PathSet Q(pool);
     LC_PathSet* out = nullptr;
     std::vector<LC_PathSet*> strokePieces;
-    const bool both = left && right;
-    const LC_Path::LeftSide leftSide = left ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off;
-    const LC_Path::RightSide rightSide = right ? LC_Path::RightSide::On : LC_Path::RightSide::Off;
+    const bool left = leftSide == LC_Path::LeftSide::On;
+    const bool both = left && rightSide == LC_Path::RightSide::On;
     int code = 0;
     for (PtrNode* node = first; node->item && code == 0; node = node->next) {
         LC_Path* C = static_cast<LC_Path*>(node->item);

@@ -134,7 +134,8 @@ TEST(LC_PathSetOffset, StepAngleIsClampedByJoinKind) {
         s->offset(50, 50, true, c.join, &limit, &out, ph.get());
         EXPECT_DOUBLE_EQ(limit, c.out) << c.join << " " << c.in;
         limit = c.in;
-        s->stroke(50, 50, true, true, c.join, &limit, 0, 0, &out, ph.get());
+        s->stroke(50, 50, LC_Path::LeftSide::On, LC_Path::RightSide::On, c.join, &limit, 0, 0, &out,
+                  ph.get());
         EXPECT_DOUBLE_EQ(limit, c.out) << c.join << " " << c.in;
     }
 }
@@ -146,7 +147,9 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     // A single point becomes a band 20 units long.
     LC_PathSet* dot = ph.newSet();
     dot->append(openLine(ph, {{500, 500}}));
-    ASSERT_EQ(dot->stroke(10, 10, true, true, 0, &limit, 2, 2, &out, ph.get()), 0);
+    ASSERT_EQ(dot->stroke(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 2, 2,
+                          &out, ph.get()),
+              0);
     ASSERT_NE(out, nullptr);
     int32_t x0, y0, x1, y1;
     out->bounds(&x0, &y0, &x1, &y1);
@@ -155,12 +158,16 @@ TEST(LC_PathSetOffset, StrokesOfSets) {
     // A two-sided stroke that produces nothing: 3 without a result.
     LC_PathSet* line = ph.newSet();
     line->append(openLine(ph, {{0, 0}, {1000, 0}}));
-    EXPECT_EQ(line->stroke(0, 0, true, true, 0, &limit, 2, 2, &out, ph.get()), 3);
+    EXPECT_EQ(line->stroke(0, 0, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 2, 2,
+                           &out, ph.get()),
+              3);
     EXPECT_EQ(out, nullptr);
     // The outline of a square and an open polyline, united.
     LC_PathSet* mixed = rectSet(ph, 0, 0, 2000, 2000);
     mixed->append(openLine(ph, {{1000, 1000}, {5000, 1000}}));
-    ASSERT_EQ(mixed->stroke(200, 200, true, true, 0, &limit, 0, 0, &out, ph.get()), 0);
+    ASSERT_EQ(mixed->stroke(200, 200, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 0,
+                            0, &out, ph.get()),
+              0);
     ASSERT_NE(out, nullptr);
     const double expected = std::stod(geo_oracle::runPython(
         "from shapely.geometry import LineString\n"
@@ -218,7 +225,10 @@ TEST(LC_PathSetOffset, OneSidedStrokeOfClosedContoursLeavesThemAlone) {
         }
         double limit = 0;
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(s->stroke(d, d, c.left, !c.left, 0, &limit, 0, 0, &out, ph.get()), 0);
+        ASSERT_EQ(s->stroke(d, d, c.left ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off,
+                            c.left ? LC_Path::RightSide::Off : LC_Path::RightSide::On, 0, &limit, 0,
+                            0, &out, ph.get()),
+                  0);
         ASSERT_NE(out, nullptr);
         size_t k = 0;
         s->forEach([&](LC_Path* p) {
@@ -315,10 +325,12 @@ TEST(LC_PathSetOffset, SeededRandomRunsEndWithACode) {
         const int32_t d = 10 + int32_t(rng() % 500);
         double limit = 0.7;
         LC_PathSet* out = nullptr;
-        const int code = run % 2
-                             ? s->stroke(d, d, true, run % 4 != 1, int(rng() % 3), &limit,
-                                         int(rng() % 3), int(rng() % 3), &out, ph.get())
-                             : s->offset(d, d, rng() % 2, int(rng() % 3), &limit, &out, ph.get());
+        const int code =
+            run % 2
+                ? s->stroke(d, d, LC_Path::LeftSide::On,
+                            run % 4 != 1 ? LC_Path::RightSide::On : LC_Path::RightSide::Off,
+                            int(rng() % 3), &limit, int(rng() % 3), int(rng() % 3), &out, ph.get())
+                : s->offset(d, d, rng() % 2, int(rng() % 3), &limit, &out, ph.get());
         EXPECT_TRUE(code >= 0 && code <= 6) << code;
         if (code != 0) {
             EXPECT_EQ(out, nullptr);

@@ -68,7 +68,8 @@ TEST(LC_PathSetOffsetUnion, RandomSetsMatchGeosBuffers) {
         LC_PathSet* out = nullptr;
         int code = 0;
         if (what == 2) {
-            code = s->stroke(d, d, true, true, 0, &limit, 0, 0, &out, ph.get());
+            code = s->stroke(d, d, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 0, 0,
+                             &out, ph.get());
         } else {
             ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
             code = s->offset(d, d, what == 0, 0, &limit, &out, ph.get());

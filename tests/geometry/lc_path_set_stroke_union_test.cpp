@@ -89,7 +89,9 @@ void expectUnion(PoolHolder& ph, const std::vector<LC_Path*>& lines, int32_t wid
     }
     double limit = 0.2;
     LC_PathSet* out = nullptr;
-    ASSERT_EQ(s->stroke(width, width, true, true, 0, &limit, cap, cap, &out, ph.get()), 0);
+    ASSERT_EQ(s->stroke(width, width, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, cap,
+                        cap, &out, ph.get()),
+              0);
     ASSERT_NE(out, nullptr);
     const std::vector<Ring> rings = flattenSet(*out);
     const Region got(rings);
