@@ -609,7 +609,8 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
         // Thin pieces that resolving loses come back as a 16 µm band along their outlines.
         A->updateBounds();
         ObjRef<ObjStroke> stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(
-            *A, 16, 1.0, engineVersion() < 46 ? 1 : 0, ObjStroke::Subpaths::OpenLines));
+            *A, 16, 1.0, engineVersion() < 46 ? ObjStroke::Style::Mitred : ObjStroke::Style::Round,
+            ObjStroke::Subpaths::OpenLines));
         if (ObjRef<ObjGraphic> b =
                 ObjRef<ObjGraphic>::adopt(stroke->toGraphic(OutlineJoin::Unite))) {
             if (itemCount() > 0) {

@@ -58,13 +58,13 @@ ObjStroke::ObjStroke(const ObjStroke& s, ObjMask* replacement)
     }
 }
 
-ObjStroke::ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, int style,
+ObjStroke::ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, Style style,
                      Subpaths subpaths)
     : _stroked(&stroked), _width(widthMicrons * 72 / 25400), _miter(fixedMiter(miterLimit)),
       _closed(true), _closedRings(subpaths == Subpaths::ClosedRings) {
     _stroked->Retain();
-    _cap = style == 0 ? 1 : 0;
-    _join = style == 0 ? 1 : style == 1 ? 0 : 2;
+    _cap = style == Style::Round ? 1 : 0;
+    _join = style == Style::Round ? 1 : style == Style::Mitred ? 0 : 2;
     _stroked->prepareOutline();
 }
 

@@ -29,9 +29,11 @@ public:
     // Copy; with a replacement the stroke runs over it (no outline, bounds computed), else the
     // source's stroked object and outline are shared.
     ObjStroke(const ObjStroke& source, ObjMask* replacement);
-    // A solid stroke of the width (µm). Style 0: round cap and join; 1: butt cap, mitre join;
-    // others: butt cap, bevel join. A mitre limit below 1 becomes 1.
-    ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, int style,
+    // The caps and joins of a stroke made from a width: Round (round cap and join), Mitred (butt
+    // cap, mitre join), Bevelled (butt cap, bevel join; as any other code).
+    enum class Style : int { Round = 0, Mitred = 1, Bevelled = 2 };
+    // A solid stroke of the width (µm). A mitre limit below 1 becomes 1.
+    ObjStroke(ObjMask& stroked, double widthMicrons, double miterLimit, Style style,
               Subpaths subpaths);
     // From the content's line state; the dash array is cleaned. An open item under a closed
     // path gets a round cap for round joins, else a butt cap.

@@ -1661,7 +1661,7 @@ void strokeAlongOutline(ContMod& c, TrapParams& P, const ShapePlan& plan, ObjMas
                         ObjMask& along, ObjGraphic* area, const ObjTrfm* t, int& code) {
     const int32_t dir = plan.dir;
     double w = dir == 2 ? c.widthX : double(c.widthX) + c.widthY;
-    const int style = P.Cangle ? 1 : 0;
+    const ObjStroke::Style style = P.Cangle ? ObjStroke::Style::Mitred : ObjStroke::Style::Round;
     ObjRef<ObjStroke> stroke;
     if (!t || keepsLengths(*t)) {
         stroke = ObjRef<ObjStroke>::adopt(

@@ -368,7 +368,8 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
                            true, nullptr, nullptr, nullptr, {.clamp = true}));
     outline->updateBounds();
-    auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, ObjStroke::Subpaths::OpenLines));
+    auto stroke = own(
+        new ObjStroke(*outline, 16, 1.0, ObjStroke::Style::Round, ObjStroke::Subpaths::OpenLines));
     auto band = own(stroke->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(band);
     inside(*band, 17);
@@ -440,7 +441,8 @@ TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
                              lines[0][i].second - lines[0][i - 1].second);
     {
         SCOPED_TRACE("the 16 um band along the outline");
-        auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, ObjStroke::Subpaths::OpenLines));
+        auto stroke = own(new ObjStroke(*outline, 16, 1.0, ObjStroke::Style::Round,
+                                        ObjStroke::Subpaths::OpenLines));
         auto band = own(stroke->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(band);
         // Curves flattened into 32 pieces on either side: a few square micrometres a micrometre

@@ -171,17 +171,22 @@ TEST_F(ObjStrokeTest, ConstructorsAndCheapBounds) {
     // The width constructor: styles, mitre limits below 1.
     auto g = tri.graphic();
     struct Style {
-        int style, cap, join;
-    } styles[] = {{0, 1, 1}, {1, 0, 0}, {2, 0, 2}, {7, 0, 2}};
+        ObjStroke::Style style;
+        int cap, join;
+    } styles[] = {{ObjStroke::Style::Round, 1, 1},
+                  {ObjStroke::Style::Mitred, 0, 0},
+                  {ObjStroke::Style::Bevelled, 0, 2},
+                  {static_cast<ObjStroke::Style>(7), 0, 2}}; // any other code bevels
     for (const Style& st : styles) {
         auto s = own(new ObjStroke(*g, 100, 0.5, st.style, Subpaths::OpenLines));
-        EXPECT_EQ(s->cap(), st.cap) << st.style;
-        EXPECT_EQ(s->join(), st.join) << st.style;
+        EXPECT_EQ(s->cap(), st.cap) << int(st.style);
+        EXPECT_EQ(s->join(), st.join) << int(st.style);
         EXPECT_EQ(s->miterLimit(), 65536);
         EXPECT_NEAR(s->width(), 100 * 72 / 25400.0, 1e-12);
         EXPECT_TRUE(s->closed());
     }
-    EXPECT_EQ(own(new ObjStroke(*g, 100, 4.25, 1, Subpaths::OpenLines))->miterLimit(),
+    EXPECT_EQ(own(new ObjStroke(*g, 100, 4.25, ObjStroke::Style::Mitred, Subpaths::OpenLines))
+                  ->miterLimit(),
               4 * 65536 + 16384);
 
     // The line-state constructor over a closed path with an open item: the cap follows the join.
