@@ -234,13 +234,13 @@ public:
     bool isSmall(double w, double h) override;
     void walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) override;
     int relation(ObjMask& other) override;
-    bool writePath(PDFContentBuf& buffer, bool orient, bool spare) override;
+    bool writePath(PDFContentBuf& buffer, Orient orient, OwnOperators forcing) override;
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
                       PaintedOptions how) override;
     bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                    Paint paint) override;
     bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) override;
-    bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) override;
+    bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOperators forcing) override;
     bool isSameStyle(ObjMask& other) override { return other.isGraphic(); }
     bool isGraphic() const override { return true; }
     ObjMask* clone() const override { return new ObjGraphic(*this, ItemCopy::Cloned); }

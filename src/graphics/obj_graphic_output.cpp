@@ -10,10 +10,11 @@
 #include "graphics/obj_output_context.h"
 #include "pdf/cos/pdf_content_buf.h"
 
-bool ObjGraphic::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
-    if (orient && itemCount() > 1)
+bool ObjGraphic::writePath(PDFContentBuf& buffer, Orient orient, OwnOperators) {
+    const bool byNesting = orient == Orient::ByNesting;
+    if (byNesting && itemCount() > 1)
         computeRanks();
-    const bool oriented = orient && itemCount() > 1 && hasRanks();
+    const bool oriented = byNesting && itemCount() > 1 && hasRanks();
     const std::vector<ObjGeom*> all = itemVector();
     for (int32_t i = 0; i < int32_t(all.size()); ++i) {
         ObjGeom* item = all[size_t(i)];
@@ -38,16 +39,19 @@ bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
     } else if (!color.writeColor(buffer, context, false, op, opm)) {
         return false;
     }
-    if (!writePath(buffer, fill, how.forceNative))
+    if (!writePath(buffer, fill ? Orient::ByNesting : Orient::AsDrawn,
+                   how.forceNative ? OwnOperators::Forced : OwnOperators::MayOutline))
         return false;
     return buffer.Write(fill ? (fillAndStroke ? "B\n" : "f\n") : "S\n");
 }
 
 bool ObjGraphic::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) {
-    return writePath(buffer, true, form == TextClip::AsText) && buffer.Write("W n\n");
+    return writePath(buffer, Orient::ByNesting,
+                     form == TextClip::AsText ? OwnOperators::Forced : OwnOperators::MayOutline) &&
+           buffer.Write("W n\n");
 }
 
-bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {
+bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOperators forcing) {
     if (!_bounds)
         boundsFromItems();
     ObjRect b(r);
@@ -60,7 +64,7 @@ bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool 
         ObjGeom* item = itemAt(0);
         if (!item->writePath(buffer, item->area() < 0))
             return false;
-    } else if (!writePath(buffer, true, spare)) {
+    } else if (!writePath(buffer, Orient::ByNesting, forcing)) {
         return false;
     }
     return buffer.Write("W n\n");
@@ -85,7 +89,11 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
     const char* op = paint.fill ? "f\n" : "S\n";
     return writeTrapPaintings(
         buffer, context, inks, paint.fill, [] { return true; },
-        [&] { return writePath(buffer, paint.fill, paint.forceNative) && buffer.Write(op); });
+        [&] {
+            return writePath(buffer, paint.fill ? Orient::ByNesting : Orient::AsDrawn,
+                             paint.forceNative ? OwnOperators::Forced : OwnOperators::MayOutline) &&
+                   buffer.Write(op);
+        });
 }
 
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,

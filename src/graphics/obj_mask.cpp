@@ -228,14 +228,14 @@ ObjMask* ObjMask::overlapShape(double margin) {
     return this;
 }
 
-bool ObjMask::writePath(PDFContentBuf& buffer, bool orient, bool spare) {
+bool ObjMask::writePath(PDFContentBuf& buffer, Orient orient, OwnOperators forcing) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
     if (g)
-        return g->writePath(buffer, orient, spare);
+        return g->writePath(buffer, orient, forcing);
     if (!_bounds)
         return true;
     ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*_bounds));
-    return box->writePath(buffer, orient, spare);
+    return box->writePath(buffer, orient, forcing);
 }
 
 bool ObjMask::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
@@ -255,11 +255,11 @@ bool ObjMask::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextCl
     return !g || g->writeClip(buffer, context, form);
 }
 
-bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare) {
+bool ObjMask::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOperators forcing) {
     if (!hasOutline())
         return true;
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
-    return !g || g->writeInverseClip(r, buffer, spare);
+    return !g || g->writeInverseClip(r, buffer, forcing);
 }
 
 bool ObjMask::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint, double w) {

@@ -126,7 +126,13 @@ public:
     virtual ObjRect* getOutputBounds() const { return getBounds(); }
     virtual ObjMask* overlapShape(double margin);
     virtual bool isDashed() const { return false; }
-    virtual bool writePath(PDFContentBuf& buffer, bool orient, bool spare);
+    // Whether an outline's items are written as drawn, or turned by their nesting (odd ranks
+    // against even ones) so that the nonzero rule paints the even-odd area.
+    enum class Orient : bool { AsDrawn, ByNesting };
+    // The forcing switch of the painting calls (Paint::forceNative), handed on by a plain
+    // outline as it came; none of the outline writers reads it.
+    enum class OwnOperators : bool { MayOutline, Forced };
+    virtual bool writePath(PDFContentBuf& buffer, Orient orient, OwnOperators forcing);
     // The switches of writeTrap, beginOutput and endOutput: the fill is painted, else the stroke
     // (beginOutput and endOutput bracket a painting of that side); and the object writes its
     // own operators where it would otherwise hand the painting to its outline (a text's text
@@ -153,7 +159,7 @@ public:
     // writes its text operators; other masks write the same clip either way.
     enum class TextClip : bool { MayOutline, AsText };
     virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form);
-    virtual bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, bool spare);
+    virtual bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOperators forcing);
     virtual bool isSameStyle(ObjMask& other) { return false; }
     virtual bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                              double lineWidth);

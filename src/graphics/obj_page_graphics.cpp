@@ -112,7 +112,8 @@ bool ObjPageArea::toPath(PagePath& out, AnyInfo* info) const {
         const int64_t capacity = std::min<int64_t>(contentBufferSize(), limit);
         PDFContentBuf buffer(nullptr, reinterpret_cast<char*>(contentBuffer()),
                              static_cast<ASInt32>(capacity));
-        if (g_->writePath(buffer, true, false) && buffer.totalWritten() < capacity) {
+        if (g_->writePath(buffer, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline) &&
+            buffer.totalWritten() < capacity) {
             const char* text = buffer.data();
             return parsePathText(text, text + buffer.totalWritten(), out);
         }

@@ -539,7 +539,7 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
             // The outside of the layer's mask, within the whole trap's box (grown by 1 mm): an
             // outer rectangle of the overlap alone would cut away the rest of the trap.
             ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(k->getClipShape(ClipCache::Use));
-            if (!m || !m->writeInverseClip(box, buffer, false))
+            if (!m || !m->writeInverseClip(box, buffer, ObjMask::OwnOperators::MayOutline))
                 return false;
         }
     }
@@ -562,7 +562,8 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
             return fill(*shape, colour) && fill(*mask, *mine);
         if (mask && decision.direction == 1) {
             ObjRect grown(box.x0 - 1000, box.y0 - 1000, box.x1 + 1000, box.y1 + 1000);
-            return mask->writeInverseClip(grown, buffer, false) && fill(*shape, colour);
+            return mask->writeInverseClip(grown, buffer, ObjMask::OwnOperators::MayOutline) &&
+                   fill(*shape, colour);
         }
         if (mask && decision.direction == 0)
             return mask->writeClip(buffer, out, ObjMask::TextClip::MayOutline) &&

@@ -57,7 +57,7 @@ struct PathText {
 
 std::string written(ObjGraphic& g) {
     PDFContentBuf buf(nullptr, 1 << 22);
-    EXPECT_TRUE(g.writePath(buf, true, false));
+    EXPECT_TRUE(g.writePath(buf, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
     return std::string(buf.data(), size_t(buf.totalWritten()));
 }
 
@@ -187,7 +187,8 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSourc
                         "0 0 380 280 re f\nQ\n";
             inverseSource += p.content + (nonzero ? "f\n" : "f*\n");
             PDFContentBuf inverse(nullptr, 1 << 22);
-            ASSERT_TRUE(g->writeInverseClip(ObjRect(0, 0, w * um, h * um), inverse, false));
+            ASSERT_TRUE(g->writeInverseClip(ObjRect(0, 0, w * um, h * um), inverse,
+                                            ObjMask::OwnOperators::MayOutline));
             inverseBack += std::string(inverse.data(), size_t(inverse.totalWritten()));
         }
         inverseBack += "0 g\n0 0 380 280 re f\nQ\n";

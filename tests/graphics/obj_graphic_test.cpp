@@ -295,7 +295,8 @@ TEST_F(ObjGraphicTest, ClipsAndOutputLineState) {
     auto one = build({PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE}, cw, true, nullptr, true);
     ASSERT_LT(one->itemAt(0)->area(), 0);
     PDFContentBuf ib(nullptr, 1 << 16);
-    ASSERT_TRUE(one->writeInverseClip(ObjRect(0, 0, 10, 10), ib, false));
+    ASSERT_TRUE(
+        one->writeInverseClip(ObjRect(0, 0, 10, 10), ib, ObjMask::OwnOperators::MayOutline));
     const std::string inv = written(ib);
     EXPECT_EQ(inv.substr(inv.find("re\n") + 3), "0 0 m\n90 0 l\n45 90 l\nh\nW n\n");
     EXPECT_NE(inv.find(" -"), std::string::npos); // negative box width
@@ -376,7 +377,8 @@ TEST_F(ObjGraphicTest, WrittenBackFillsRenderLikeTheSource) {
         source += src + "f*\n";
         auto g = build(codes, pts, true);
         PDFContentBuf buf(nullptr, 1 << 20);
-        ASSERT_TRUE(g->writePath(buf, true, false));
+        ASSERT_TRUE(
+            g->writePath(buf, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
         back += written(buf) + "f\n";
     }
     graphicstest::expectSameRender(source, back, page, page);

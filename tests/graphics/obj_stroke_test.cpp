@@ -577,7 +577,8 @@ TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
         ObjRef<ObjGraphic> o = own(s->toGraphic(OutlineJoin::Unite));
         ASSERT_TRUE(o);
         PDFContentBuf ob(nullptr, 1 << 20);
-        ASSERT_TRUE(o->writePath(ob, true, false));
+        ASSERT_TRUE(
+            o->writePath(ob, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
         outlined += written(ob) + "f\n";
     }
     expectSameRender(native, outlined, 220, 100.0 * index);

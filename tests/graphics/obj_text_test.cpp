@@ -181,7 +181,8 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(outline);
     PDFContentBuf p2(nullptr, 1 << 22);
-    ASSERT_TRUE(outline->writePath(p2, true, false));
+    ASSERT_TRUE(
+        outline->writePath(p2, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
     ASSERT_TRUE(p2.Write("f\n"));
     setPage(d, 1, f.dict, contentOf(p2));
 
@@ -219,7 +220,8 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
         ObjRef<ObjGraphic>::adopt(moved->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(movedOutline);
     PDFContentBuf p6(nullptr, 1 << 22);
-    ASSERT_TRUE(movedOutline->writePath(p6, true, false));
+    ASSERT_TRUE(
+        movedOutline->writePath(p6, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
     ASSERT_TRUE(p6.Write("f\n"));
     setPage(d, 5, f.dict, contentOf(p6));
     TextContext movedCtx;
@@ -530,7 +532,8 @@ TEST_P(CmapBranches, OutlineOfEachBranchRendersLikeThePage) {
                 ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
             ASSERT_TRUE(outline);
             PDFContentBuf buf(nullptr, 1 << 20);
-            ASSERT_TRUE(outline->writePath(buf, true, false));
+            ASSERT_TRUE(outline->writePath(buf, ObjMask::Orient::ByNesting,
+                                           ObjMask::OwnOperators::MayOutline));
             ASSERT_TRUE(buf.Write("f\n"));
             smallPage(d, 0, dict, kCode128Page);
             smallPage(d, 1, dict, contentOf(buf));

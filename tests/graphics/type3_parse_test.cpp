@@ -288,7 +288,8 @@ TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(text->toGraphic(OutlineJoin::Unite));
     ASSERT_TRUE(outline);
     PDFContentBuf path(nullptr, 1 << 20);
-    ASSERT_TRUE(outline->writePath(path, true, false));
+    ASSERT_TRUE(
+        outline->writePath(path, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));
     ASSERT_TRUE(path.Write("f\n"));
     setPage(1, std::string(path.data(), size_t(path.totalWritten())));
     const auto file = dir / "type3.pdf";
