@@ -251,11 +251,11 @@ bool PDFTrap::runWithSet(TrapColor* color, TrapParams* params, int32_t page, Fon
                          HostNotice notice, const char* setName) {
     TrapColor* c[] = {color};
     TrapParams* p[] = {params};
-    return run(c, p, 1, page, fonts == FontCheck::Checked, notice == HostNotice::Notified, setName);
+    return run(c, p, 1, page, fonts, notice, setName);
 }
 
 bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                  bool pageOption, bool writeOption, const char* setName) {
+                  FontCheck fonts, HostNotice notice, const char* setName) {
     if (!doc_ || !colors || !params || count < 1 || !colors[0] || !params[0])
         return false;
     // A set the engine cannot trap with stops before the page is touched.
@@ -273,12 +273,12 @@ bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_
         }
     }
     if (isSheetPage(page) > 0)
-        return runOnSheet(colors, params, count, page, pageOption, setName);
-    return runOnPage(colors, params, count, page, pageOption, writeOption, setName);
+        return runOnSheet(colors, params, count, page, fonts, setName);
+    return runOnPage(colors, params, count, page, fonts, notice, setName);
 }
 
 bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t sheet,
-                         bool pageOption, const char* setName) {
+                         FontCheck fonts, const char* setName) {
     int32_t pages = 0;
     DURING
     pages = PDDocGetNumPages(doc_);
@@ -309,7 +309,7 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
         selected[size_t(i)] = sourceSheet[size_t(i)] == sheet;
         if (!selected[size_t(i)])
             continue;
-        ok = runOnPage(colors, params, count, i, pageOption, false, setName);
+        ok = runOnPage(colors, params, count, i, fonts, HostNotice::Silent, setName);
         releasePageModel();
     }
     if (progress_) {
@@ -363,8 +363,9 @@ struct PDFTrap::PageRun {
 };
 
 bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                        bool pageOption, bool writeOption, const char* setName) {
-    PageRun r(colors, params, count, page, pageOption, writeOption, setName);
+                        FontCheck fonts, HostNotice notice, const char* setName) {
+    PageRun r(colors, params, count, page, fonts == FontCheck::Checked,
+              notice == HostNotice::Notified, setName);
     bool failed = false;
     try {
         DURING {

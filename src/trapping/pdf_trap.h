@@ -57,15 +57,15 @@ public:
     // The kept page model follows too.
     void setPageReach(PageReach* reach) override;
 
-    // Traps page `page` (0-based) with `count` caller-owned sets (copied); the page option goes
-    // to the page model's constructor, the write option to its writer; setName names the
-    // information note (null or empty: none). True when the page was processed without error.
-    bool run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-             bool pageOption, bool writeOption, const char* setName);
     // Whether the page model looks for fonts that are not embedded before it parses the page.
     enum class FontCheck : bool { Skipped, Checked };
     // Whether the host is told that the page's contents were replaced.
     enum class HostNotice : bool { Silent, Notified };
+    // Traps page `page` (0-based) with `count` caller-owned sets (copied); the font check goes
+    // to the page model's constructor, the host notice to its writer; setName names the
+    // information note (null or empty: none). True when the page was processed without error.
+    bool run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page, FontCheck fonts,
+             HostNotice notice, const char* setName);
     bool runWithSet(TrapColor* color, TrapParams* params, int32_t page, FontCheck fonts,
                     HostNotice notice, const char* setName);
     void releaseTrapSets();
@@ -178,9 +178,9 @@ private:
     void putPageBack(CosSnapshot& before, bool neededSave);
     void recordContentsLength(int32_t page);
     bool runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                    bool pageOption, const char* setName);
+                    FontCheck fonts, const char* setName);
     bool runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                   bool pageOption, bool writeOption, const char* setName);
+                   FontCheck fonts, HostNotice notice, const char* setName);
     // The steps of one page's run.
     struct PageRun;
     // May the page be changed; the warnings of what it uses that the traps may not meet.

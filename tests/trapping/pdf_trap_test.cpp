@@ -324,7 +324,8 @@ TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {
         TrapParams params;
         TrapColor* cs[] = {&table, &other};
         TrapParams* ps[] = {&params, &params};
-        EXPECT_FALSE(d.tool->run(cs, ps, 2, 0, true, false, nullptr));
+        EXPECT_FALSE(d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked,
+                                 PDFTrap::HostNotice::Silent, nullptr));
         EXPECT_TRUE(hasCode(d.info, 314));
         EXPECT_EQ(d.contents(), kAbutting);
     }
@@ -342,7 +343,9 @@ TEST(PDFTrapRun, RecordsOfSeveralSetsZonesAndOtherVersions) {
     q.setZone(zone.get());
     TrapColor* cs[] = {&a, &b};
     TrapParams* ps[] = {&p, &q};
-    ASSERT_TRUE(d.tool->run(cs, ps, 2, 0, true, false, nullptr)) << messagesOf(d.info);
+    ASSERT_TRUE(d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked, PDFTrap::HostNotice::Silent,
+                            nullptr))
+        << messagesOf(d.info);
     CosObj r = d.record();
     ASSERT_EQ(CosObjGetType(r), CosDict);
     CosObj tp = pdfDictGet(r, "TP");

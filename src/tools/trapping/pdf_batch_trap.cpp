@@ -408,8 +408,8 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
                 cs.push_back(ticketColors[size_t(k)].get());
                 ps.push_back(ticketParams[size_t(k)].get());
             }
-            trap.run(cs.data(), ps.data(), int32_t(cs.size()), i, true, false,
-                     genericTitle_.c_str());
+            trap.run(cs.data(), ps.data(), int32_t(cs.size()), i, PDFTrap::FontCheck::Checked,
+                     PDFTrap::HostNotice::Silent, genericTitle_.c_str());
         } else {
             TrapColor copy(*colors_);
             trap.fillTrapColorFromPage(copy, i);
