@@ -221,7 +221,8 @@ void ObjBox::setAsRead(double rx, double ry, double rw, double rh) {
     built_[0] = x, built_[1] = y, built_[2] = w, built_[3] = h;
 }
 
-bool ObjBox::writePath(PDFContentBuf& buffer, bool reverse) const {
+bool ObjBox::writePath(PDFContentBuf& buffer, Direction direction) const {
+    const bool reverse = direction == Direction::Reversed;
     const bool asRead =
         hasRead_ && x == built_[0] && y == built_[1] && w == built_[2] && h == built_[3];
     double v[4] = {x, y, w, h};

@@ -38,7 +38,7 @@ public:
     bool isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
     bool isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
     bool enclosesRect(const ObjRect& r, double margin) const override;
-    bool writePath(PDFContentBuf& buffer, bool reverse) const override;
+    bool writePath(PDFContentBuf& buffer, Direction direction) const override;
     bool toScanShape(ScanShape& shape, const double* resolution, const double* ox,
                      const double* oy) const override;
     bool canStrokeSimply(int join, int mode, const double* miterLimit, int endKind) const override;

@@ -68,7 +68,9 @@ public:
         return other == this;
     }
     virtual bool enclosesRect(const ObjRect& r, double margin) const { return false; }
-    virtual bool writePath(PDFContentBuf& buffer, bool reverse) const { return true; }
+    // Whether an item's path operators run from its first point to its last or the other way.
+    enum class Direction : bool { Forward, Reversed };
+    virtual bool writePath(PDFContentBuf& buffer, Direction direction) const { return true; }
     virtual bool toScanShape(ScanShape& shape, const double* resolution, const double* ox,
                              const double* oy) const {
         return false;

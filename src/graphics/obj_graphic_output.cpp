@@ -21,7 +21,8 @@ bool ObjGraphic::writePath(PDFContentBuf& buffer, Orient orient, OwnOperators) {
         bool reverse = false;
         if (oriented)
             reverse = (ranks()[size_t(i)] % 2 == 1) != (item->area() > 0);
-        if (!item->writePath(buffer, reverse))
+        if (!item->writePath(buffer,
+                             reverse ? ObjGeom::Direction::Reversed : ObjGeom::Direction::Forward))
             return false;
     }
     return true;
@@ -58,11 +59,12 @@ bool ObjGraphic::writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOp
     if (_bounds)
         b.unite(*_bounds);
     ObjBox box(b.x0 - 1000, b.y0 - 1000, (b.x1 - b.x0) + 2000, (b.y1 - b.y0) + 2000);
-    if (!box.writePath(buffer, true))
+    if (!box.writePath(buffer, ObjGeom::Direction::Reversed))
         return false;
     if (itemCount() == 1) {
         ObjGeom* item = itemAt(0);
-        if (!item->writePath(buffer, item->area() < 0))
+        if (!item->writePath(buffer, item->area() < 0 ? ObjGeom::Direction::Reversed
+                                                      : ObjGeom::Direction::Forward))
             return false;
     } else if (!writePath(buffer, Orient::ByNesting, forcing)) {
         return false;

@@ -449,7 +449,8 @@ bool ObjPath::enclosesRect(const ObjRect& r, double m) const {
     return true;
 }
 
-bool ObjPath::writePath(PDFContentBuf& buffer, bool reverse) const {
+bool ObjPath::writePath(PDFContentBuf& buffer, Direction direction) const {
+    const bool reverse = direction == Direction::Reversed;
     const LC_BPath& p = *_path;
     const int32_t n = p._number;
     if (n == 0)

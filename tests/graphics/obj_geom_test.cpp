@@ -134,10 +134,10 @@ TEST_F(ObjGeomTest, PathOperators) {
     PDFContentBuf buf(nullptr, 1 << 16);
     const double xs[] = {0, 25400, 25400, 0}, ys[] = {0, 0, 25400, 0};
     auto tri = own(new ObjPath(xs, ys, 4, {}));
-    ASSERT_TRUE(tri->writePath(buf, false));
+    ASSERT_TRUE(tri->writePath(buf, ObjGeom::Direction::Forward));
     EXPECT_EQ(written(buf), "0 0 m\n72 0 l\n72 72 l\nh\n");
     PDFContentBuf back(nullptr, 1 << 16);
-    ASSERT_TRUE(tri->writePath(back, true));
+    ASSERT_TRUE(tri->writePath(back, ObjGeom::Direction::Reversed));
     EXPECT_EQ(written(back), "0 0 m\n72 72 l\n72 0 l\nh\n");
 
     // A curve whose first control point is its start is written with v.
@@ -149,13 +149,13 @@ TEST_F(ObjGeomTest, PathOperators) {
     kp.appendPoint(50800, 0, PT_CURVE_END);
     ObjPath curve(kp);
     PDFContentBuf cb(nullptr, 1 << 16);
-    ASSERT_TRUE(curve.writePath(cb, false));
+    ASSERT_TRUE(curve.writePath(cb, ObjGeom::Direction::Forward));
     EXPECT_EQ(written(cb), "0 0 m\n72 72 144 0 v\n");
 
     ObjBox box(25400, 0, 25400, 50800);
     PDFContentBuf bb(nullptr, 1 << 16);
-    ASSERT_TRUE(box.writePath(bb, false));
-    ASSERT_TRUE(box.writePath(bb, true));
+    ASSERT_TRUE(box.writePath(bb, ObjGeom::Direction::Forward));
+    ASSERT_TRUE(box.writePath(bb, ObjGeom::Direction::Reversed));
     EXPECT_EQ(written(bb), "72 0 72 144 re\n144 0 -72 144 re\n");
 }
 
