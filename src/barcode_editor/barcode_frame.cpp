@@ -31,6 +31,7 @@
 #include "toolui/base_frame_layout.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/layout_support.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/cached_bitmap.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_system.h"
@@ -92,9 +93,14 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     AddEditButtons(true);
     AddTapeMeasureButton();
     CreateAuxLinePanel();
-    CreateAutoStartCheck();
+    CreateDeviceBar();
+    CreateAutoStartCheck(deviceBar_);
     CreateDeviceControls();
     AddHelpButton();
+    // Every tool on its bar, at every text size: GTK would move the last ones into a menu.
+    KeepToolBarWhole(this);
+    if (deviceBar_)
+        deviceBar_->Realize();
     if (wxToolBar* tb = ToolBar()) {
         tb->Realize();
         const bool device = QVXSystem::Instance().GetEditorFlag() != 0;
@@ -189,7 +195,10 @@ wxSize BarcodeFrame::fitMinimumSize() {
     rightLeast_ = panelLeast.x;
     // The view's pane keeps the splitter's minimum pane size beside the panel's whole width.
     const int wide = minPanelWidth_ + splitter_->GetSashSize() + 8 + panelLeast.x;
-    SetMinClientSize(wxSize(std::max(minPanelWidth_ + 300, wide), std::max(panelLeast.y, 400)));
+    // The second tool bar above the panes, never narrower than its controls.
+    const wxSize bar = deviceBar_ ? deviceBar_->GetEffectiveMinSize() : wxSize(0, 0);
+    SetMinClientSize(wxSize(std::max({minPanelWidth_ + 300, wide, bar.x}),
+                            std::max(panelLeast.y, 400) + bar.y));
     wxSize s = GetSize();
     const wxSize least = GetMinSize();
     if (s.x < least.x || s.y < least.y) {
@@ -280,6 +289,11 @@ void BarcodeFrame::CreatePanels() {
     notebook_->SetSelection(size_t(currentTab_));
     fitNotebookToPages();
     splitter_->SplitVertically(view_, rightPanel_);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    if (deviceBar_)
+        top->Add(deviceBar_, 0, wxEXPAND);
+    top->Add(splitter_, 1, wxEXPAND);
+    SetSizer(top);
 
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, &BarcodeFrame::OnListSelection, this);
     list_->Bind(wxEVT_LIST_ITEM_DESELECTED, &BarcodeFrame::OnListSelection, this);

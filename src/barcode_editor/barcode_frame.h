@@ -35,6 +35,7 @@ class wxPanel;
 class wxSplitterEvent;
 class wxSplitterWindow;
 class wxStaticText;
+class wxToolBar;
 
 class BarcodeFrame : public BaseFrame, public GEVNotify {
 public:
@@ -45,6 +46,7 @@ public:
         kNotebook = 1060,
         kList = 1061,
         kSplitter = 1062,
+        kDeviceBar = 1063,
         kMinPanelWidth = 309,
         kMaxPanelWidth = 450,
     };
@@ -126,6 +128,9 @@ public:
     wxAuiNotebook* notebook() const { return notebook_; }
     wxListCtrl* list() const { return list_; }
     wxSplitterWindow* splitter() const { return splitter_; }
+    // The second tool bar, under the frame's own: the auto-start check box and the
+    // variable-data device controls.
+    wxToolBar* deviceBar() const { return deviceBar_; }
     wxCheckBox* deviceCheck() const { return deviceCheck_; }
     wxStaticText* deviceLabel() const { return deviceLabel_; }
     bool ignoreContent() const { return ignoreContent_; }
@@ -146,6 +151,8 @@ private:
     wxSize fitMinimumSize();
     // The view's least width in a frame that wide: the rest is the right-hand panel's room.
     int viewLeastWidth(int frameWidth) const;
+    // The second tool bar, as wide as its controls: the frame's bar has no room for them.
+    void CreateDeviceBar();
     void CreateDeviceControls();
     // Ends whichever pipette holds the view, so that a new one never returns to an old one.
     void endPipettes();
@@ -179,6 +186,7 @@ private:
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* rightPanel_ = nullptr;
     wxListCtrl* list_ = nullptr;
+    wxToolBar* deviceBar_ = nullptr;
     wxCheckBox* deviceCheck_ = nullptr;
     wxStaticText* deviceLabel_ = nullptr;
     wxButton* configButton_ = nullptr;

@@ -11,6 +11,9 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
+#include <gtk/gtk.h>
+
+
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_bar_code_base.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
@@ -230,8 +233,24 @@ void BarcodeFrame::FitListColumn(int extra) {
         list_->SetColumnWidth(0, DialogWxBasic::GetListClientWidth(list_, 0) + extra);
 }
 
+void BarcodeFrame::CreateDeviceBar() {
+    if (!ToolBar())
+        return;
+    // With the page, view and edit tools, the auxiliary lines and the help, these controls made
+    // the frame's bar wider than a screen in German at 144 dpi (and wider than the editor at
+    // 96): they have a bar of their own, which shows them all and sets the frame's least width.
+    deviceBar_ = new wxToolBar(this, kDeviceBar, wxDefaultPosition, wxDefaultSize,
+                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER, "toolbar");
+    GtkWidget* bar = static_cast<GtkWidget*>(deviceBar_->GetHandle());
+    while (bar && !GTK_IS_TOOLBAR(bar))
+        bar = GTK_IS_BIN(bar) ? gtk_bin_get_child(GTK_BIN(bar)) : nullptr;
+    // Without the overflow menu GTK's least width of the bar is that of all its controls.
+    if (bar)
+        gtk_toolbar_set_show_arrow(GTK_TOOLBAR(bar), FALSE);
+}
+
 void BarcodeFrame::CreateDeviceControls() {
-    wxToolBar* tb = ToolBar();
+    wxToolBar* tb = deviceBar_;
     if (!tb)
         return;
     QVXDlgUtil util;

@@ -136,7 +136,8 @@ public:
     void AddRestartButton();
     void AddHelpButton();
     void CreateAuxLinePanel();
-    void CreateAutoStartCheck();
+    // The auto-start check box, on the frame's tool bar unless another bar of the frame is given.
+    void CreateAutoStartCheck(wxToolBar* bar = nullptr);
     void AddUnitChoice();
     void AddToolBarSpacer(int width);
     void SetFrameIcon();

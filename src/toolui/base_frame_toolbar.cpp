@@ -266,14 +266,16 @@ void BaseFrame::CreateAuxLinePanel() {
     AddToolBarSpacer(15);
 }
 
-void BaseFrame::CreateAutoStartCheck() {
-    if (!toolBar_)
+void BaseFrame::CreateAutoStartCheck(wxToolBar* bar) {
+    if (!bar)
+        bar = toolBar_;
+    if (!bar)
         return;
-    autoStart_ = new wxCheckBox(toolBar_, kAutoStart, text("IDS_DLG_AUTOSTART") + "   ",
+    autoStart_ = new wxCheckBox(bar, kAutoStart, text("IDS_DLG_AUTOSTART") + "   ",
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     autoStart_->SetFont(dialogFont());
-    toolBar_->AddControl(autoStart_);
-    toolBar_->Realize();
+    bar->AddControl(autoStart_);
+    bar->Realize();
 }
 
 void BaseFrame::AddToolBarSpacer(int width) {

@@ -343,8 +343,10 @@ TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWith
     BarcodeFrame* f = s.frame;
     EXPECT_EQ(f->notebook()->GetPageCount(), 5u);
     ASSERT_NE(f->list(), nullptr);
-    for (int id : {516, 517, 518})
-        EXPECT_NE(f->ToolBar()->FindControl(id), nullptr) << id;
+    // The device controls and the auto-start box have a bar of their own under the frame's.
+    ASSERT_NE(f->deviceBar(), nullptr);
+    for (int id : {516, 517, 518, int(BaseFrameLayout::kAutoStart)})
+        EXPECT_NE(f->deviceBar()->FindControl(id), nullptr) << id;
     fptest::WindowCheckReport report;
     fptest::WindowCheck check;
     check.name = "barcode_frame_default";
