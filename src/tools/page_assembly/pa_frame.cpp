@@ -33,6 +33,7 @@
 #include "toolui/id_map_drag.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_frame_factory.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/cached_bitmap.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -110,6 +111,8 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     CreateAuxLinePanel();
     CreatePageTagControls();
     AddHelpButton();
+    // Every tool on the bar at every text size: narrower, GTK moves the help into a menu.
+    KeepToolBarWhole(this);
     if (ToolBar())
         ToolBar()->Realize();
     UpdatePageStatus();
@@ -693,19 +696,9 @@ void PAFrame::OnMenuId(int id) {
 void PAFrame::OnSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize now = event.GetSize();
-    if (frameSize_.x > 0 && view_) {
-        followViewSize(now.x - frameSize_.x, now.y - frameSize_.y);
-    }
+    // The destination view keeps its page fitted itself, once it has its new size: here, before
+    // the panes are laid out, its visible part is still the old one.
     frameSize_ = now;
-}
-
-void PAFrame::followViewSize(int dw, int dh) {
-    GEVRect visible, extent;
-    view_->get_VisibleRect(visible);
-    view_->GetZoomExtent(extent);
-    if (!(extent.width > 0) || !(extent.height > 0) || (dw == 0 && dh == 0))
-        return;
-    PostFitCommand(visible.width / extent.width, visible.height / extent.height, dw, dh);
 }
 
 void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
@@ -722,7 +715,6 @@ void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
         left_->Layout();
         geom_->AdjustWidth(0);
     });
-    followViewSize(-d, 0);
     docs_->SetPageNodeScale(docs_->LayoutPageNodes(d));
     sash_ = position;
 }

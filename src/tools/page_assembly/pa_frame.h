@@ -139,8 +139,6 @@ private:
     // Presses and moves in the documents tree: a move past the drag distance with the button
     // held starts the node's drag.
     void OnDocsMouse(wxMouseEvent& event);
-    // A change of the view's visible size asks the tool bar's fit command.
-    void followViewSize(int dw, int dh);
     bool inDestView(const wxPoint& clientPoint, GEVPoint& page) const;
     bool inDocsView(const wxPoint& clientPoint, GEVPoint& page) const;
 

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -353,6 +354,98 @@ TEST_F(PAFrameTest, TheDestinationPageIsDrawnAsMutoolDrawsIt) {
     });
     EXPECT_GE(share, 0);
     EXPECT_LT(share, 0.03);
+}
+
+namespace {
+
+// Whether the view's client area shows only the view's own grey along its edges: the page and
+// its margin lie whole inside it.
+bool viewEdgesShowItsBackground(const fptest::WindowImage& img, PADestView* view) {
+    const fptest::WindowRect at = fptest::rectInTopLevel(view);
+    const wxSize client = view->GetClientSize();
+    auto grey = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+            return false;
+        const uint32_t p = img.at(x, y);
+        for (int shift : {16, 8, 0})
+            if (std::abs(int((p >> shift) & 0xff) - 120) > 8)
+                return false;
+        return true;
+    };
+    // A few pixels in from the edge: the toolkit shades the window's foot there.
+    const int in = 4;
+    const int x0 = at.x + in, x1 = at.x + client.x - 1 - in, y0 = at.y + in,
+              y1 = at.y + client.y - 1 - in;
+    for (int x = x0; x <= x1; ++x)
+        if (!grey(x, y0) || !grey(x, y1))
+            return false;
+    for (int y = y0; y <= y1; ++y)
+        if (!grey(x0, y) || !grey(x1, y))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The destination page shown whole stays whole as the frame changes size, also once the page
+// was fitted to the view's width: the frame chose its fit from the view's size before the
+// change, and a wider frame fitted the width again, which cut the page at the view's top. At
+// each size the view's edges show only its grey and the page is drawn as mutool draws it, at
+// 96 and 144 dpi.
+TEST_F(PAFrameTest, TheDestinationPageStaysWholeAsTheFrameChangesSize) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    const fs::path saved = dir_ / "destination.pdf";
+    doctest::saveCopy(*f->Manager()->tool(), saved);
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    struct Step {
+        const char* name;
+        // The fit command given at the size before (0 none, 1 the width, 2 the height).
+        int fit;
+        // Wider, taller than the frame opened (by the room the screen has for it).
+        bool wider, taller;
+    };
+    const Step steps[] = {
+        {"taller", 0, false, true},
+        {"wider", 0, true, true},
+        {"as opened", 0, false, false},
+        {"taller again", 0, false, true},
+        {"width fitted, wider", 1, true, true},
+        {"narrower", 0, false, true},
+        {"as opened again", 0, false, false},
+        {"height fitted, wider", 2, true, false},
+    };
+    // Whole on the screen at every size: the window's drawn image holds only what is on it.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    f->Move(area.GetPosition());
+    ASSERT_TRUE(fptest::waitForWindows([&] { return f->GetPosition() == area.GetPosition(); }));
+    const wxSize opened = f->GetSize();
+    const int more = std::min(300, area.width - opened.x),
+              higher = std::min(250, area.height - opened.y);
+    ASSERT_GE(more, 100);
+    ASSERT_GE(higher, 100);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.fit)
+            f->FitView(step.fit == 1);
+        const wxSize size(opened.x + (step.wider ? more : 0),
+                          opened.y + (step.taller ? higher : 0));
+        f->SetSize(size);
+        ASSERT_TRUE(fptest::waitForWindows([&] { return f->GetSize() == size; }));
+        const std::string image = std::string("page_assembly_resized_") + (dpi ? dpi : "96") + "_" +
+                                  std::to_string(&step - steps);
+        // (Read until it holds: the view fits itself once it has its new size.)
+        double share = -1;
+        bool whole = false;
+        fptest::waitForWindows([&] {
+            share = patest::destinationDiffers(f, saved, image);
+            whole = viewEdgesShowItsBackground(fptest::drawWindow(f), f->View());
+            return whole && share >= 0 && share < 0.03;
+        });
+        EXPECT_TRUE(whole) << "the page reaches the view's edge";
+        EXPECT_GE(share, 0);
+        EXPECT_LT(share, 0.03);
+    }
 }
 
 // Moving the sash widens the geometry panel's message column to the list's new width.
