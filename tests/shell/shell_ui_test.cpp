@@ -1379,28 +1379,57 @@ std::string labelText(GtkWidget* w) {
     return text;
 }
 
-// The tools of the window's tool bar that GTK moved into the bar's overflow menu, as there is
-// no room for them on the bar: each by its control's kind and its tip or text. Separators and
-// spaces are no tools.
-std::string toolsInOverflow(GtkWidget* w) {
-    GtkToolbar* bar = w ? findToolBar(w) : nullptr;
-    std::string hidden;
-    for (int i = 0; bar && i < gtk_toolbar_get_n_items(bar); ++i) {
-        GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
-        if (GTK_IS_SEPARATOR_TOOL_ITEM(item) || !gtk_widget_get_visible(item) ||
-            gtk_widget_get_child_visible(item))
-            continue;
-        std::string name;
-        if (gchar* tip = gtk_widget_get_tooltip_text(item)) {
-            name = tip;
-            g_free(tip);
-        }
-        GtkWidget* control = gtk_bin_get_child(GTK_BIN(item));
-        if (name.empty() && control)
-            name = labelText(control);
-        const std::string kind = control ? G_OBJECT_TYPE_NAME(control) : G_OBJECT_TYPE_NAME(item);
-        hidden += kind + (name.empty() ? "" : " \"" + name + "\"") + "; ";
+// Every tool bar of a window, in the order GTK holds them.
+void findToolBars(GtkWidget* w, std::vector<GtkToolbar*>& out) {
+    if (GTK_IS_TOOLBAR(w)) {
+        out.push_back(GTK_TOOLBAR(w));
+        return;
     }
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            findToolBars(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+// The tools of the window's tool bars that have no room on their bar: those GTK moved into a
+// bar's overflow menu, and those that reach past the window's right edge (a bar without that
+// menu in a window narrower than it). Each by its control's kind and its tip or text.
+// Separators and spaces are no tools.
+std::string toolsInOverflow(GtkWidget* w) {
+    std::vector<GtkToolbar*> bars;
+    if (w)
+        findToolBars(w, bars);
+    std::string hidden;
+    for (GtkToolbar* bar : bars)
+        for (int i = 0; i < gtk_toolbar_get_n_items(bar); ++i) {
+            GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
+            if (GTK_IS_SEPARATOR_TOOL_ITEM(item) || !gtk_widget_get_visible(item))
+                continue;
+            int right = 0;
+            if (gtk_widget_get_child_visible(item)) {
+                GtkAllocation a{};
+                gtk_widget_get_allocation(item, &a);
+                int x = 0, y = 0;
+                gtk_widget_translate_coordinates(item, w, a.width, 0, &x, &y);
+                right = x;
+                if (right <= gtk_widget_get_allocated_width(w))
+                    continue;
+            }
+            std::string name;
+            if (gchar* tip = gtk_widget_get_tooltip_text(item)) {
+                name = tip;
+                g_free(tip);
+            }
+            GtkWidget* control = gtk_bin_get_child(GTK_BIN(item));
+            if (name.empty() && control)
+                name = labelText(control);
+            const std::string kind =
+                control ? G_OBJECT_TYPE_NAME(control) : G_OBJECT_TYPE_NAME(item);
+            hidden += kind + (name.empty() ? "" : " \"" + name + "\"") +
+                      (right ? " past the edge" : "") + "; ";
+        }
     return hidden;
 }
 
@@ -1612,7 +1641,8 @@ TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
 // barcode editor reached past the screen's foot at 144 dpi). Versioning opens with its choice of
 // version files, the window checked here. The windows' tool bars have room for all their tools
 // (the compare window's help, and at 144 dpi its "start automatically" box, sat in the bar's
-// overflow menu).
+// overflow menu; the barcode editor's bar was wider than the screen at 144 dpi, its device
+// controls and help in the menu, at 96 dpi too; Page Assembly's help at 144 dpi in German).
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -1785,15 +1815,7 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             EXPECT_EQ(misplacement(placed, area, doc, main), "")
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
             EXPECT_EQ(r[std::string("lists.") + item], "");
-            // Not yet asked of two windows. The barcode editor's bar (its device controls and
-            // configuration path after the page tools) is wider than the screen at 144 dpi: its
-            // tools need another home first. Page Assembly's help is in the menu at 144 dpi in
-            // German: widened for it, the window drew its destination page cut at the view's
-            // top (PAFrameTest.TheDestinationPageIsDrawnAsMutoolDrawsIt).
-            const bool barAsked = std::strcmp(item, "KRVS:BarcodeMenu21") != 0 &&
-                                  std::strcmp(item, "KRVS:PageAssMenu21") != 0;
-            if (barAsked)
-                EXPECT_EQ(r[std::string("overflow.") + item], "") << "no room on the bar";
+            EXPECT_EQ(r[std::string("overflow.") + item], "") << "no room on the bar";
             if (std::strcmp(item, "KRVS:Versioning21") != 0 &&
                 std::strcmp(item, kVersioningFrame) != 0)
                 EXPECT_EQ(r[std::string("late.") + item], "1 ");
