@@ -9,6 +9,7 @@
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "pdf/doc/tool_data_versions.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/doc_container.h"
 #include "toolui/docs_view_layout.h"
 #include "toolui/go_node_doc.h"
@@ -108,7 +109,10 @@ void DocsView::SetDocContainer(DocContainer* container, const std::wstring& name
     container_ = container;
     name_ = name;
     font_ = GEV::kDefaultFont;
-    font_.size = 12.0;
+    // The view draws its texts in pixels of its own, which GTK's text scaling does not reach:
+    // they follow the screen's text resolution as the toolkit's lists and labels beside the
+    // tree do, small on a 144-dpi screen otherwise.
+    font_.size = 12.0 * DialogWxBasic::GetScreenDPI() / 96.0;
     font_.color = GEVColor{120, 120, 120, 255};
 }
 

@@ -14,6 +14,7 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -912,6 +913,76 @@ TEST_F(CMPFrameTest, AClickOnADocumentListsTipReachesThatList) {
         f->Event(partner ? L"DocsCompTipButtonDown" : L"DocsTipButtonDown",
                  int((r.x + r.width / 2) * 1000), int((r.y + r.height / 2) * 1000), 0);
         EXPECT_TRUE(row->selected);
+    }
+}
+
+namespace {
+
+// The rows of a rectangle of the window's image that hold dark pixels (text), from the first to
+// the last; 0 when none.
+int inkHeight(const fptest::WindowImage& img, int x0, int y0, int x1, int y1) {
+    int first = -1, last = -1;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+            const uint32_t p = img.at(x, y);
+            const int brightest =
+                std::max({int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)});
+            if (brightest < 110) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+// The document lists' texts are as large as the window's other texts at 96 and 144 dpi: the
+// lists drew theirs in pixels of their own, the same at 144 dpi as at 96, beside labels half as
+// large again. Measured in the window's own image: the text of each list's "Open documents"
+// row against the "Compare within" label's (both reach from a capital to a descender).
+TEST_F(CMPFrameTest, TheDocumentListsTextsFollowTheScreensTextSize) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    const wxString withinText = QVXDlgUtil().GetText("IDS_DLG_COMPARE_WITHIN");
+    wxWindow* within = nullptr;
+    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            auto* label = dynamic_cast<wxStaticText*>(c);
+            if (label && label->GetLabel() == withinText)
+                within = label;
+            find(c);
+        }
+    };
+    find(f);
+    ASSERT_NE(within, nullptr);
+    fptest::pumpWindows();
+    const fptest::WindowImage img = fptest::drawWindow(f);
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    img.writePng(fptest::windowImageFile(std::string("compare_lists_text_") + (dpi ? dpi : "96")));
+    const fptest::WindowRect at = fptest::rectInTopLevel(within);
+    const int label = inkHeight(img, at.x, at.y, at.x + at.width, at.y + at.height);
+    ASSERT_GT(label, 0);
+    for (CMPDocsView* docs : {f->DocsA(), f->DocsB()}) {
+        SCOPED_TRACE(docs == f->DocsA() ? "document A's list" : "the partner list");
+        std::vector<GONode*> folders;
+        docs->Root()->CollectByKind(folders, L"OpenDocsNode");
+        ASSERT_FALSE(folders.empty());
+        GEVRect row, device;
+        folders.front()->UniteBounds(row);
+        docs->get_DC().PageToDeviceRect(row, device);
+        const fptest::WindowRect view = fptest::rectInTopLevel(docs);
+        // Right of the folder's picture, which is about as wide as the row is high.
+        const int x0 = view.x + int(device.x + 1.5 * device.height);
+        const int y0 = view.y + int(device.y) - 2;
+        const int text = inkHeight(img, x0, y0, view.x + int(device.x + device.width) + 2,
+                                   view.y + int(device.y + device.height) + 2);
+        EXPECT_GE(text, label * 0.8) << text << " px beside " << label << " px";
+        EXPECT_LE(text, label * 1.25) << text << " px beside " << label << " px";
     }
 }
 
