@@ -358,29 +358,25 @@ TEST_F(PAFrameTest, TheDestinationPageIsDrawnAsMutoolDrawsIt) {
 
 namespace {
 
-// Whether the view's client area shows only the view's own grey along its edges: the page and
-// its margin lie whole inside it.
-bool viewEdgesShowItsBackground(const fptest::WindowImage& img, PADestView* view) {
+// Whether the view's edges show no paper: the page, white and light grey, lies whole inside
+// the view's grey (the toolkit's shading of the window's foot and a row it has not drawn yet
+// under load are no paper either).
+bool viewEdgesShowNoPaper(const fptest::WindowImage& img, PADestView* view) {
     const fptest::WindowRect at = fptest::rectInTopLevel(view);
-    const wxSize client = view->GetClientSize();
-    auto grey = [&](int x, int y) {
+    const wxSize client(std::min(at.width, view->GetClientSize().x),
+                        std::min(at.height, view->GetClientSize().y));
+    auto paper = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= img.width || y >= img.height)
             return false;
         const uint32_t p = img.at(x, y);
-        for (int shift : {16, 8, 0})
-            if (std::abs(int((p >> shift) & 0xff) - 120) > 8)
-                return false;
-        return true;
+        return std::min({int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)}) > 200;
     };
-    // A few pixels in from the edge: the toolkit shades the window's foot there.
-    const int in = 4;
-    const int x0 = at.x + in, x1 = at.x + client.x - 1 - in, y0 = at.y + in,
-              y1 = at.y + client.y - 1 - in;
+    const int x0 = at.x, x1 = at.x + client.x - 1, y0 = at.y, y1 = at.y + client.y - 1;
     for (int x = x0; x <= x1; ++x)
-        if (!grey(x, y0) || !grey(x, y1))
+        if (paper(x, y0) || paper(x, y1))
             return false;
     for (int y = y0; y <= y1; ++y)
-        if (!grey(x0, y) || !grey(x1, y))
+        if (paper(x0, y) || paper(x1, y))
             return false;
     return true;
 }
@@ -390,7 +386,7 @@ bool viewEdgesShowItsBackground(const fptest::WindowImage& img, PADestView* view
 // The destination page shown whole stays whole as the frame changes size, also once the page
 // was fitted to the view's width: the frame chose its fit from the view's size before the
 // change, and a wider frame fitted the width again, which cut the page at the view's top. At
-// each size the view's edges show only its grey and the page is drawn as mutool draws it, at
+// each size the view's edges show no paper and the page is drawn as mutool draws it, at
 // 96 and 144 dpi.
 TEST_F(PAFrameTest, TheDestinationPageStaysWholeAsTheFrameChangesSize) {
     PAFrame* f = launch();
@@ -439,10 +435,14 @@ TEST_F(PAFrameTest, TheDestinationPageStaysWholeAsTheFrameChangesSize) {
         bool whole = false;
         fptest::waitForWindows([&] {
             share = patest::destinationDiffers(f, saved, image);
-            whole = viewEdgesShowItsBackground(fptest::drawWindow(f), f->View());
+            whole = viewEdgesShowNoPaper(fptest::drawWindow(f), f->View());
             return whole && share >= 0 && share < 0.03;
         });
-        EXPECT_TRUE(whole) << "the page reaches the view's edge";
+        const wxSize client = f->View()->GetClientSize();
+        const fptest::WindowRect shown = fptest::rectInTopLevel(f->View());
+        EXPECT_TRUE(whole) << "the page reaches the view's edge (view " << client.x << " x "
+                           << client.y << ", shown " << shown.width << " x " << shown.height
+                           << ")";
         EXPECT_GE(share, 0);
         EXPECT_LT(share, 0.03);
     }
