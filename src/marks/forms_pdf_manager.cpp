@@ -216,7 +216,7 @@ bool FormsPDFManager::PreparePageChange() {
     PDDocSetFlags(tool_->getPDDoc(), PDDocNeedsSave);
     HANDLER
     END_HANDLER
-    tool_->notifyPageChanged(page_, false);
+    tool_->notifyPageChanged(page_, PageViews::Kept);
     return true;
 }
 
@@ -566,7 +566,7 @@ bool FormsPDFManager::HideAll(bool flag, bool notify) {
         if (PDFXObject* f = list_->form(i))
             Detach(*f);
     if (notify)
-        tool_->notifyPageChanged(page_, flag);
+        tool_->notifyPageChanged(page_, flag ? PageViews::Redrawn : PageViews::Kept);
     return true;
 }
 
@@ -581,7 +581,7 @@ bool FormsPDFManager::ShowAll(bool flag, bool notify) {
             END_HANDLER
         }
     if (notify)
-        tool_->notifyPageChanged(page_, flag);
+        tool_->notifyPageChanged(page_, flag ? PageViews::Redrawn : PageViews::Kept);
     return true;
 }
 
@@ -666,7 +666,7 @@ int FormsPDFManager::TransferPosition(int index) {
             continue;
         changed.push_back({p, std::move(before)});
         count += here;
-        tool_->notifyPageChanged(p, false);
+        tool_->notifyPageChanged(p, PageViews::Kept);
     }
     // One undo takes every page back as it was.
     if (!changed.empty() && depth_ > 0 && pushUndoState())
@@ -899,7 +899,7 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     }
     for (const PageChange& c : taken.others) {
         c.before->restore();
-        tool_->notifyPageChanged(c.page, false);
+        tool_->notifyPageChanged(c.page, PageViews::Kept);
     }
     from.erase(from.begin());
     from.emplace_back();
@@ -922,7 +922,7 @@ bool FormsPDFManager::Redo(double area[4]) {
 }
 
 void FormsPDFManager::RefreshPage() {
-    tool_->notifyPageChanged(page_, true);
+    tool_->notifyPageChanged(page_, PageViews::Redrawn);
     const double* area = list_ ? list_->changedArea() : nullptr;
     if (!pageView_ || !area || area[0] >= area[2] || area[1] >= area[3])
         return;

@@ -641,7 +641,7 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         reportMarkChecks(tool, *b, r, failed, drawn, filled[size_t(i)], unprintable[size_t(i)]);
     }
     if (changed)
-        tool.notifyPageChanged(p, false);
+        tool.notifyPageChanged(p, PageViews::Kept);
     return !failed;
 }
 

@@ -255,7 +255,7 @@ bool SpotHandler::convertSelection() {
     tool_->deletePages(temp, temp);
     if (!ok)
         return false;
-    tool_->notifyPageChanged(pageNumber_, true);
+    tool_->notifyPageChanged(pageNumber_, PageViews::Redrawn);
     updatePageColorSpaces(*page_);
     rescan(false);
     return true;

@@ -212,7 +212,7 @@ bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int hei
                 CachedPageResetStateUndo undo(doc, pageIndex, !(backup && backup->made()));
                 const bool reset = document->addResetExtGState(pageIndex);
                 if (hidden && !reset && !inks)
-                    document->notifyPageChanged(pageIndex, false);
+                    document->notifyPageChanged(pageIndex, PageViews::Kept);
                 // Hidden inks are emptied plates: only an overprint-simulating render shows
                 // the other plates through them.
                 result = cachedPageRender(doc, pageIndex, matrix_, rect_, width, height, back,
@@ -222,7 +222,7 @@ bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int hei
                               "MyPageDrawContentsToDevice failed, error code = " << result);
             }
             if (hidden && !inks && !paper)
-                document->notifyPageChanged(pageIndex, false);
+                document->notifyPageChanged(pageIndex, PageViews::Kept);
             if (result >= 1 && overlay && overlay->getPDDoc()) {
                 // The packed rows go back to padded ones: the overlay draws over them.
                 const size_t row = w * 3;

@@ -315,7 +315,7 @@ public:
     bool clearPage(int32_t n);
     bool clearPageResources(int32_t first, int32_t last);
     bool deletePages(int32_t first, int32_t last);
-    bool notifyPageChanged(int32_t n, bool redraw);
+    bool notifyPageChanged(int32_t n, PageViews views);
 
     // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
     bool addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,

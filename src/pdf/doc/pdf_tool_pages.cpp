@@ -523,12 +523,12 @@ bool PDFTool::deletePages(int32_t first, int32_t last) {
     return true;
 }
 
-bool PDFTool::notifyPageChanged(int32_t n, bool redraw) {
+bool PDFTool::notifyPageChanged(int32_t n, PageViews views) {
     if (!doc_)
         return false;
     DURING
     PageHolder page(doc_, n);
-    PDPageNotifyContentsDidChangeEx(page.get(), redraw);
+    PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

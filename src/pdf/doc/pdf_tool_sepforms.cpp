@@ -61,7 +61,7 @@ int PDFTool::splitSeparationForms(int32_t n, AnyProgress* progress) {
                 pdfDictRemove(page.obj(), "Resources");
             pdfDictPut(page.obj(), "Contents", stream);
         }
-        notifyPageChanged(at, false);
+        notifyPageChanged(at, PageViews::Kept);
         made.push_back(at);
         if (progress)
             progress->setProgress(

@@ -194,7 +194,7 @@ TEST(PDFTool, HostErrorsBecomeMessage204AndTheToolStaysUsable) {
     AnyInfo info;
     TestDoc doc(1);
     PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
-    EXPECT_FALSE(tool.notifyPageChanged(7, true));
+    EXPECT_FALSE(tool.notifyPageChanged(7, PageViews::Redrawn));
     ASSERT_EQ(codes(info), (std::vector<int>{204}));
     int severity = 0;
     uint16_t code = 0;
@@ -202,7 +202,7 @@ TEST(PDFTool, HostErrorsBecomeMessage204AndTheToolStaysUsable) {
     EXPECT_EQ(severity, kInfoError);
     EXPECT_EQ(text.rfind("Cod: ", 0), 0u) << text;
     EXPECT_NE(text.find("  Sev: "), std::string::npos);
-    EXPECT_TRUE(tool.notifyPageChanged(0, true));
+    EXPECT_TRUE(tool.notifyPageChanged(0, PageViews::Redrawn));
 }
 
 TEST(PDFTool, PageTests) {
