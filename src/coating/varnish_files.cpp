@@ -80,7 +80,7 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
             (c->getType() == kColorTransparent || c->getType() == kColorDieline))
             coats.add(c, true);
     }
-    inks_->merge(coats, false);
+    inks_->merge(coats, SColTable::Merged::All);
     releasePages();
     CosDoc doc = tool_->getCosDoc();
     bool ok = to >= from;

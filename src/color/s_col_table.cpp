@@ -108,7 +108,7 @@ void SColTable::addProcessColorsOGB() {
 
 void SColTable::addModelColors(int n, const SColTable* colorants) {
     if (colorants)
-        merge(*colorants, false);
+        merge(*colorants, SColTable::Merged::All);
     else if (n == 4)
         addProcessColors();
     else if (n == 6)
@@ -117,7 +117,8 @@ void SColTable::addModelColors(int n, const SColTable* colorants) {
         addProcessColorsOGB();
 }
 
-void SColTable::merge(const SColTable& other, bool onlyWithCreateColor) {
+void SColTable::merge(const SColTable& other, Merged which) {
+    const bool onlyWithCreateColor = which == Merged::WithCreateColor;
     if (&other == this)
         return;
     const int before = getCount();

@@ -64,7 +64,9 @@ public:
     // table and, unless includeProcessNames, the process names; varnish, white, proof and tool
     // inks are classified by name.
     void addColorSpaces(PDFObjSet& spaces, FromSpaces from);
-    void merge(const SColTable& other, bool onlyWithCreateColor);
+    // WithCreateColor: only the other table's inks whose create-colour flag is set.
+    enum class Merged : bool { All, WithCreateColor };
+    void merge(const SColTable& other, Merged which);
     void removeAt(int index);
     void remove(const char* name);
     void removeAll(const SColTable& other);

@@ -352,7 +352,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         makeEngine();
         // The coating inks the page already carries join the tool's, the first becoming current.
         if (engine_ && engine_->inks()->getCount() > 0) {
-            coatingInks_->merge(*engine_->inks(), false);
+            coatingInks_->merge(*engine_->inks(), SColTable::Merged::All);
             coatingInks_->sort();
             SetCoatingInk(engine_->inks()->at(0)->getName());
         }

@@ -202,10 +202,10 @@ bool CoatingData::LoadTemplate(const char* folder, const char* file) {
                                               range_.mode(), inkName, sizeof inkName,
                                               progress.get(), abort.get());
     if (ok) {
-        coatingInks_->merge(*engine_->inks(), false);
+        coatingInks_->merge(*engine_->inks(), SColTable::Merged::All);
         coatingInks_->sort();
         if (documentInks_)
-            documentInks_->merge(*engine_->inks(), false);
+            documentInks_->merge(*engine_->inks(), SColTable::Merged::All);
         if (*inkName && coatingInks_->contains(inkName))
             SetCoatingInk(inkName);
         SetTemplate(folder, file);

@@ -631,7 +631,7 @@ void TrapData::ScanInks() {
                             : std::make_unique<SColTable>(20);
     for (int p = 1; p < n; ++p)
         if (const SColTable* t = pageInks_[static_cast<size_t>(p)].get())
-            all->merge(*t, false);
+            all->merge(*t, SColTable::Merged::All);
     if (n > 1)
         all->sort();
     pageInks_[static_cast<size_t>(n)] = std::move(all);

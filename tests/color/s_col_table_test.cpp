@@ -57,7 +57,7 @@ TEST(SColTable, MergeKeepsTheLowerOutput) {
         a.add(ink("Spot 1", 0, c.existing));
         b.add(ink("Spot 1", 0, c.incoming));
         b.add(ink("Spot 2"));
-        a.merge(b, false);
+        a.merge(b, SColTable::Merged::All);
         ASSERT_EQ(a.getCount(), 2);
         EXPECT_EQ(a.at(0)->getOutput(), c.expected);
     }
@@ -66,7 +66,7 @@ TEST(SColTable, MergeKeepsTheLowerOutput) {
     auto withCreate = ink("Create");
     withCreate->setCreateColor(new SColor("x", 0, 0, nullptr, -1), false);
     b.add(std::move(withCreate));
-    a.merge(b, true);
+    a.merge(b, SColTable::Merged::WithCreateColor);
     EXPECT_EQ(names(a), (std::vector<std::string>{"Create"}));
 }
 

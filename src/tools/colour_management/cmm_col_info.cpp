@@ -535,7 +535,7 @@ CMMColInfo::makeUsedInkTable(const std::vector<std::pair<std::string, std::strin
                 if (SColor* ink = table->find(inkName.c_str()))
                     ink->setAlias(alias.c_str());
     if (inks_)
-        table->merge(*inks_, false);
+        table->merge(*inks_, SColTable::Merged::All);
     // Colour spaces cached for another document or older values are made again on use.
     for (int i = 0; i < table->getCount(); ++i)
         table->at(i)->setColorSpaceCache(nullptr);

@@ -93,7 +93,7 @@ void CMMColInfo::setParameterSet(CmmPara* para, const SColTable* inkTable,
     if (inkTable) {
         runInks_ = std::make_unique<SColTable>(*inkTable);
         if (extraInks)
-            runInks_->merge(*extraInks, false);
+            runInks_->merge(*extraInks, SColTable::Merged::All);
     } else if (extraInks) {
         runInks_ = std::make_unique<SColTable>(*extraInks);
     }

@@ -226,7 +226,7 @@ SColTable* CmmData::GetOutputInks(const SColTable* inks) const {
     if (!set || !set->spotMap) {
         SColTable spots(*inks);
         spots.removeProcessColors();
-        out->merge(spots, false);
+        out->merge(spots, SColTable::Merged::All);
     } else if (spotTable_) {
         for (int i = 0; i < inks->getCount(); ++i) {
             const SColor* ink = inks->at(i);

@@ -339,9 +339,9 @@ SColTable* CMPDocSet::GetColors() {
     SColTable* b = GetColorsB();
     colorsAll_ = std::make_unique<SColTable>(20);
     if (a)
-        colorsAll_->merge(*a, false);
+        colorsAll_->merge(*a, SColTable::Merged::All);
     if (b)
-        colorsAll_->merge(*b, false);
+        colorsAll_->merge(*b, SColTable::Merged::All);
     colorsAll_->sort();
     for (int i = 0; i < colorsAll_->getCount(); ++i)
         if (SColor* c = colorsAll_->at(i); cmpIsTransparentType(c))

@@ -141,7 +141,7 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLin
             table.add(std::make_unique<SColor>(kProcessInkNames[plate], kColorNormal, 0, nullptr,
                                                0));
     if (pageInks[slot])
-        table.merge(*pageInks[slot], false);
+        table.merge(*pageInks[slot], SColTable::Merged::All);
     else if (colorSpaceSets[slot])
         table.addColorSpaces(*colorSpaceSets[slot],
                              {.processOutput = false, .includeProcessNames = false});

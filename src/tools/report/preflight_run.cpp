@@ -444,7 +444,7 @@ void PreflightMaker::collectRunPageInks(Run& run) {
                 return;
             slot = std::make_unique<SColTable>(20);
             ok = checked.getUsedColors(slot.get(), p, p) && ok;
-            pageInks[static_cast<size_t>(pages)]->merge(*slot, false);
+            pageInks[static_cast<size_t>(pages)]->merge(*slot, SColTable::Merged::All);
         };
         if (!run.records) {
             for (int i = 0; i < pages && ok && !aborted; ++i) {

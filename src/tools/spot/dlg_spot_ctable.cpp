@@ -672,7 +672,7 @@ void DlgSpotCTable::CopyColors() {
             callerTable_->add(table_->at(row), true);
     } else if (mode_ == kColorTableExport) {
         table_->removeAll(*callerTable_);
-        table_->merge(*callerTable_, false);
+        table_->merge(*callerTable_, SColTable::Merged::All);
         callerTable_->clear();
         FillList(-1, true);
         if (table_->getCount() > 0)

@@ -209,7 +209,7 @@ bool View3DData::ClassifyInks() {
                 changed = true;
             }
         if (inks_->getCount() != found->getCount()) {
-            inks_->merge(*found, false);
+            inks_->merge(*found, SColTable::Merged::All);
             inks_->sortByPurpose();
             changed = true;
         }

@@ -248,7 +248,7 @@ bool VersEngine::collectInks(SColTable* table) {
     const bool opened = openDocuments(VersEngine::Entries::Selected, nullptr, nullptr);
     for (const Entry& e : entries_)
         if (e.selected && e.document && e.inks)
-            table->merge(*e.inks, false);
+            table->merge(*e.inks, SColTable::Merged::All);
     table->sort();
     for (int k = 0; k < table->getCount(); ++k) {
         SColor* ink = table->at(k);
