@@ -166,7 +166,7 @@ bool DlgGeometry::EnterPage() {
             ActivateForDoc(CurrentDocument());
         model->AttachDocument(runContext, CurrentDocument());
         ShowBusyCursor(false);
-        ShowValues(true);
+        ShowValues();
     }
     RegisterNotifications();
     EnablePageViewInput(true);
@@ -207,7 +207,7 @@ void DlgGeometry::UpdateTitle() {
     SetToolWindowTitle(this, "IDS_GeoTitle");
 }
 
-void DlgGeometry::ShowValues(bool) {
+void DlgGeometry::ShowValues() {
     ShowBoxWarning();
     RefreshPageRange();
 }

@@ -41,7 +41,7 @@ public:
     bool LeavePage() override;
     void UpdateTitle() override;
     // The box warning, then the page-range controls from the model.
-    void ShowValues(bool full);
+    void ShowValues();
     bool UsesHostMode();
 
     // Apply and Undo enabled by the model's state and the page (see the page protocol); the

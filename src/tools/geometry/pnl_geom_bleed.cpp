@@ -77,7 +77,7 @@ void PnlGeomBleed::ShowBleedValues() {
     m_bleedTopCtrl->SetValue(model->bleedTop);
 }
 
-void PnlGeomBleed::ShowValues(bool) {
+void PnlGeomBleed::ShowValues() {
     GeometryData* model = Data();
     ShowBleedValues();
     const bool doc = model && model->documentView();

@@ -12,8 +12,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowValues(bool full) override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
+    void ShowValues() override;
+    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override { ShowBleedValues(); }
     bool CanApply() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Bleed"; }

@@ -25,7 +25,7 @@ bool PnlGeomCommon::EnterPage() {
         return false;
     if (model->mode != mode_)
         model->SelectMode(mode_);
-    ShowValues(true);
+    ShowValues();
     StartPageViewHandling();
     return true;
 }

@@ -39,8 +39,8 @@ public:
     bool EnterPage() override;
     // Stops the page-view handling (erasing the boxes and the working overlay), leaves the mode.
     bool LeavePage() override;
-    // Fills the controls from the model; full also reloads what the page shows.
-    virtual void ShowValues(bool /*full*/) {}
+    // Fills the controls from the model, the same refresh whoever asks for it.
+    virtual void ShowValues() {}
     // Shows every length again in the model's new unit.
     virtual void OnUnitChanged() {}
     virtual bool AfterApply() { return true; }

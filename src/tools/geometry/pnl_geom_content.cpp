@@ -78,7 +78,7 @@ bool PnlGeomContent::EnterPage() {
         return false;
     // Always: the content box is computed again on every entry.
     model->SelectMode(GeometryData::kModeContent);
-    ShowValues(true);
+    ShowValues();
     FocusWhenNone(m_centerContentCheck);
     StartPageViewHandling();
     if (owner())
@@ -117,7 +117,7 @@ void PnlGeomContent::ShowContentRow() {
     Layout();
 }
 
-void PnlGeomContent::ShowValues(bool) {
+void PnlGeomContent::ShowValues() {
     GeometryData* model = Data();
     if (!model)
         return;
@@ -141,13 +141,13 @@ void PnlGeomContent::OnUnitChanged() {
 }
 
 bool PnlGeomContent::AfterApply() {
-    ShowValues(true);
+    ShowValues();
     return true;
 }
 
 bool PnlGeomContent::AfterUndo() {
     StopPageViewHandling(OverlayErase::BoxesAndItems);
-    ShowValues(true);
+    ShowValues();
     StartPageViewHandling();
     return true;
 }

@@ -12,8 +12,8 @@ public:
     PnlGeomContent(wxWindow* parent, DlgGeometry* owner);
 
     bool EnterPage() override;
-    void ShowValues(bool full) override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
+    void ShowValues() override;
+    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;

@@ -136,7 +136,7 @@ bool PnlGeomFormat::EnterPage() {
         return false;
     if (model->mode != GeometryData::kModeFormat)
         model->SelectMode(GeometryData::kModeFormat);
-    ShowValues(true);
+    ShowValues();
     if (owner())
         owner()->SetButtonTips("IDS_GeoFormatApplyTip", "IDS_GeoFormatUndoTip");
     StartPageViewHandling();
@@ -183,7 +183,7 @@ void PnlGeomFormat::ShowBasedOnBox() {
     Layout();
 }
 
-void PnlGeomFormat::ShowValues(bool) {
+void PnlGeomFormat::ShowValues() {
     GeometryData* model = Data();
     if (!model)
         return;

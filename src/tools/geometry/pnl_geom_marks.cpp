@@ -173,7 +173,7 @@ void PnlGeomMarks::EnableGroup(int id, bool enable) {
     }
 }
 
-void PnlGeomMarks::ShowValues(bool) {
+void PnlGeomMarks::ShowValues() {
     GeometryData* model = Data();
     if (!model)
         return;

@@ -13,8 +13,8 @@ public:
     PnlGeomMarks(wxWindow* parent, DlgGeometry* owner);
 
     bool EnterPage() override;
-    void ShowValues(bool full) override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
+    void ShowValues() override;
+    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override { ShowLengths(); }
     bool CanApply() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Marks"; }

@@ -130,7 +130,7 @@ bool PnlGeomPageSizes::EnterPage() {
         return false;
     if (model->mode != GeometryData::kModeBoxes)
         model->SelectMode(GeometryData::kModeBoxes);
-    ShowValues(true);
+    ShowValues();
     StartPageViewHandling();
     if (owner())
         owner()->SetButtonTips("IDS_GeoSizesApplyTip", "IDS_GeoSizesUndoTip");
@@ -153,7 +153,7 @@ bool PnlGeomPageSizes::LeavePage() {
     return true;
 }
 
-void PnlGeomPageSizes::ShowValues(bool) {
+void PnlGeomPageSizes::ShowValues() {
     FillSourceChoice();
     ShowBoxValues({.showBox = true, .reloadSource = true});
     ShowAdjustments();
@@ -172,7 +172,7 @@ bool PnlGeomPageSizes::AfterApply() {
 }
 
 bool PnlGeomPageSizes::AfterUndo() {
-    ShowValues(true);
+    ShowValues();
     return true;
 }
 

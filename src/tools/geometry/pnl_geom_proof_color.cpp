@@ -142,7 +142,7 @@ bool PnlGeomProofColor::LeavePage() {
     return PnlGeomCommon::LeavePage();
 }
 
-void PnlGeomProofColor::ShowValues(bool) {
+void PnlGeomProofColor::ShowValues() {
     GeometryData* model = Data();
     if (owner()) {
         owner()->SetUndoLabel("IDS_BUTT_REMOVE");

@@ -16,8 +16,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowValues(bool full) override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
+    void ShowValues() override;
+    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterUndo() override;
     bool CanApply() override;

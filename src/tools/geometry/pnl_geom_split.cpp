@@ -134,7 +134,7 @@ bool PnlGeomSplit::EnterPage() {
         return false;
     if (model->mode != GeometryData::kModeSplit)
         model->SelectMode(GeometryData::kModeSplit);
-    ShowValues(true);
+    ShowValues();
     m_formatSetChoice->Clear();
     m_formatSetChoice->Append(AppText("IDS_STAT_CUSTOMER").c_str());
     FillParameterSetChoice(m_formatSetChoice, model, {.clearFirst = false});
@@ -234,7 +234,7 @@ void PnlGeomSplit::ShowTileSize() {
     m_tileHeightCtrl->SetValue(model->tileHeight);
 }
 
-void PnlGeomSplit::ShowValues(bool) {
+void PnlGeomSplit::ShowValues() {
     GeometryData* model = Data();
     if (!model)
         return;
@@ -259,7 +259,7 @@ void PnlGeomSplit::OnUnitChanged() {
 }
 
 bool PnlGeomSplit::AfterApply() {
-    ShowValues(true);
+    ShowValues();
     if (SplitData* split = Split())
         m_splitSetChoice->SetSelection(std::max(0, split->currentSet() + kFixedSplitItems));
     if (owner())

@@ -19,8 +19,8 @@ public:
 
     bool EnterPage() override;
     bool LeavePage() override;
-    void ShowValues(bool full) override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(full == ControlsUpdate::Full); }
+    void ShowValues() override;
+    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;
