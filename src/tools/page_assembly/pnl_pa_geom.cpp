@@ -31,9 +31,11 @@ wxString geomText(const char* key) {
     return QVXProperties::Instance().GetWxString(key);
 }
 
-void geomLabel(wxStaticText* label, const char* key, const char* tip, bool bold) {
+enum class LabelFont : bool { Regular, Bold };
+
+void geomLabel(wxStaticText* label, const char* key, const char* tip, LabelFont font) {
     label->SetLabel(geomText(key));
-    if (bold) {
+    if (font == LabelFont::Bold) {
         wxFont font = label->GetFont();
         font.MakeBold();
         label->SetFont(font);
@@ -55,17 +57,17 @@ wxEND_EVENT_TABLE()
 PnlPAGeom::PnlPAGeom(wxWindow* parent, GEVNotify* target)
     : RCPnlPAGeom(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
       target_(target) {
-    geomLabel(m_staticPosition, "IDS_DLG_POSITION", "IDS_TT_PA_POSITION", true);
-    geomLabel(m_staticX, "IDS_DLG_HORIZONTAL", "IDS_TT_PA_POSITION", false);
-    geomLabel(m_staticY, "IDS_DLG_VERTICAL", "IDS_TT_PA_POSITION", false);
-    geomLabel(m_staticScale, "IDS_DLG_SCALE", "IDS_TT_PA_SCALE", true);
-    geomLabel(m_staticScaleH, "IDS_DLG_HORIZONTAL", "IDS_TT_PA_SCALE", false);
-    geomLabel(m_staticScaleV, "IDS_DLG_VERTICAL", "IDS_TT_PA_SCALE", false);
-    geomLabel(m_staticSize, "IDS_DLG_SIZE", "IDS_TT_PA_SIZE", true);
-    geomLabel(m_staticWidth, "IDS_DLG_WIDTH", "IDS_TT_PA_SIZE", false);
-    geomLabel(m_staticHeight, "IDS_DLG_HEIGHT", "IDS_TT_PA_SIZE", false);
-    geomLabel(m_staticTag, "IDS_DLG_FORM_TAG", "IDS_TT_PA_TAG", false);
-    geomLabel(m_staticColor, "IDS_DLG_COLOR", "IDS_TT_PA_RECTCOLOUR", true);
+    geomLabel(m_staticPosition, "IDS_DLG_POSITION", "IDS_TT_PA_POSITION", LabelFont::Bold);
+    geomLabel(m_staticX, "IDS_DLG_HORIZONTAL", "IDS_TT_PA_POSITION", LabelFont::Regular);
+    geomLabel(m_staticY, "IDS_DLG_VERTICAL", "IDS_TT_PA_POSITION", LabelFont::Regular);
+    geomLabel(m_staticScale, "IDS_DLG_SCALE", "IDS_TT_PA_SCALE", LabelFont::Bold);
+    geomLabel(m_staticScaleH, "IDS_DLG_HORIZONTAL", "IDS_TT_PA_SCALE", LabelFont::Regular);
+    geomLabel(m_staticScaleV, "IDS_DLG_VERTICAL", "IDS_TT_PA_SCALE", LabelFont::Regular);
+    geomLabel(m_staticSize, "IDS_DLG_SIZE", "IDS_TT_PA_SIZE", LabelFont::Bold);
+    geomLabel(m_staticWidth, "IDS_DLG_WIDTH", "IDS_TT_PA_SIZE", LabelFont::Regular);
+    geomLabel(m_staticHeight, "IDS_DLG_HEIGHT", "IDS_TT_PA_SIZE", LabelFont::Regular);
+    geomLabel(m_staticTag, "IDS_DLG_FORM_TAG", "IDS_TT_PA_TAG", LabelFont::Regular);
+    geomLabel(m_staticColor, "IDS_DLG_COLOR", "IDS_TT_PA_RECTCOLOUR", LabelFont::Bold);
     m_textX->SetToolTip(geomText("IDS_TT_PA_POSITION"));
     m_textY->SetToolTip(geomText("IDS_TT_PA_POSITION"));
     m_textScaleH->SetToolTip(geomText("IDS_TT_PA_SCALE"));
