@@ -183,7 +183,7 @@ void DlgVVContent::FillPanel() {
     m_choiceBackground->Enable(background);
     m_checkLamination->SetValue(lamination);
     m_choiceLamination->Enable(lamination);
-    FillRows(-1, true);
+    FillRows(-1, InkCells::Refreshed);
     UpdateButtons();
     BuildKindMenu();
 }
@@ -195,7 +195,7 @@ int DlgVVContent::GetSpareHeight() {
 void DlgVVContent::Update() {
     if (!model_)
         return;
-    FillRows(-1, true);
+    FillRows(-1, InkCells::Refreshed);
     const int r = SelectedInk();
     if (r >= 0 && r < m_gridLayers->GetNumberRows()) {
         m_gridLayers->SelectRow(r);
@@ -217,7 +217,7 @@ void DlgVVContent::OnPageShown() {
         m_choiceThicknessUnit->SetSelection(found);
         RefreshLengths();
     }
-    FillRows(-1, false);
+    FillRows(-1, InkCells::Kept);
     const int r = SelectedInk();
     if (r >= 0) {
         FillInkMaterials(r);
@@ -255,7 +255,7 @@ wxString DlgVVContent::LayerText(int row) {
     return GetCategoryName(ink ? ink->getPurpose() : 0);
 }
 
-void DlgVVContent::FillRows(int first, bool withInk) {
+void DlgVVContent::FillRows(int first, InkCells inkCells) {
     wxGrid* grid = m_gridLayers;
     const bool wasSelected = first != -1 && first < grid->GetNumberRows() &&
                              grid->IsInSelection(first, 0);
@@ -267,7 +267,7 @@ void DlgVVContent::FillRows(int first, bool withInk) {
     const int from = first == -1 ? 0 : first, to = first == -1 ? n : std::min(first + 1, n);
     for (int row = from; row < to; ++row) {
         const SColor* ink = model_->GetInk(row);
-        if (withInk) {
+        if (inkCells == InkCells::Refreshed) {
             grid->SetCellValue(row, 0, wxString::Format("%d", model_->IsInkLayer(row) ? 1 : 0));
             double rgb[3] = {1, 1, 1};
             ink->getRGB(rgb);
@@ -393,8 +393,8 @@ void DlgVVContent::MoveInk(int from, int to) {
     const int step = to > from ? 1 : -1;
     for (int at = from; at != to; at += step) {
         table->swap(at, at + step);
-        FillRows(at, true);
-        FillRows(at + step, true);
+        FillRows(at, InkCells::Refreshed);
+        FillRows(at + step, InkCells::Refreshed);
     }
     SelectRow(to);
     TakeSelection();
@@ -530,7 +530,7 @@ void DlgVVContent::OnButton(wxCommandEvent& event) {
             colour_->getRGB(rgb);
             model_->SetInkDisplayColor(r, rgb[0], rgb[1], rgb[2]);
             SetColourButton(m_buttonColour);
-            FillRows(r, true);
+            FillRows(r, InkCells::Refreshed);
             Announce(L"RefreshLayers");
         }
         break;
@@ -578,7 +578,7 @@ void DlgVVContent::OnChoice(wxCommandEvent& event) {
             const int kind =
                 FindCategory(m_choiceKind->GetStringSelection().utf8_str().data());
             const int row = model_->SetInkKind(r, kind, 0);
-            FillRows(-1, true);
+            FillRows(-1, InkCells::Refreshed);
             SelectRow(row);
             TakeSelection();
             ShowInk(row);
@@ -589,7 +589,7 @@ void DlgVVContent::OnChoice(wxCommandEvent& event) {
     case 3808:
         if (r >= 0) {
             model_->SetInkMaterial(r, index);
-            FillRows(r, false);
+            FillRows(r, InkCells::Kept);
             Announce(L"UpdateLayers");
         }
         break;
@@ -671,7 +671,7 @@ void DlgVVContent::OnMenuId(int id) {
     if (!model_ || r < 0 || at < 0 || at >= int(table.size()))
         return;
     const int row = model_->SetInkKind(r, table[size_t(at)].kind, table[size_t(at)].material);
-    FillRows(-1, true);
+    FillRows(-1, InkCells::Refreshed);
     SelectRow(row);
     TakeSelection();
     ShowInk(row);
@@ -721,7 +721,7 @@ void DlgVVContent::OnGridCellLeftClick(wxGridEvent& event) {
     }
     if (model_ && event.GetCol() == 0 && row >= 0 && row < model_->GetInkCount()) {
         model_->SetInkVisible(row, !model_->IsInkLayer(row));
-        FillRows(-1, true);
+        FillRows(-1, InkCells::Refreshed);
         Announce(L"UpdateLayers");
     }
     if (selection_.size() == 1)

@@ -35,8 +35,10 @@ public:
     // The menu command of a kind's material (the id of the menu item).
     void OnMenuId(int id);
     void MoveInk(int from, int to);
-    // The grid's rows from the model: all (-1) or one; withInk also refreshes columns 0 and 1.
-    void FillRows(int first, bool withInk);
+    // The grid's rows from the model: all (-1) or one; Refreshed also fills columns 0 and 1 (the
+    // layer flag and the ink's colour and name) anew.
+    enum class InkCells : bool { Kept, Refreshed };
+    void FillRows(int first, InkCells inkCells);
     void ShowInk(int row);
     void UpdateButtons();
 
