@@ -669,7 +669,8 @@ std::vector<std::string> trapdUnembeddedFonts(const fs::path& file, int pages) {
 // The notes of fonts not embedded for trapping among a run's lines (the panel's list or the
 // batch command's output), as "<page from 1> <resource name> <base font name>", sorted.
 std::vector<std::string> trapdFontNotes(const std::string& lines) {
-    static const std::regex note("Page ([0-9]+): Fonts were embedded for trapping: /(\\S+) (\\S+)");
+    static const std::regex note("Page ([0-9]+): Fonts not embedded in the file were taken from "
+                                 "the installed fonts: /(\\S+) (\\S+)");
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(lines.begin(), lines.end(), note);
          it != std::sregex_iterator(); ++it)

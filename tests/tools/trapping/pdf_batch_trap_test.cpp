@@ -473,7 +473,8 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
         ASSERT_EQ(imageColours(input), (std::vector<std::string>{"gray"}));
         const BatchResult first = batch(dir.path(), input, nullptr, dir / "user", "first");
         ASSERT_EQ(first.exitCode, 0) << first.out;
-        EXPECT_NE(first.out.find("Fonts were embedded for trapping: /F1 Helvetica"),
+        EXPECT_NE(first.out.find("Fonts not embedded in the file were taken from the installed "
+                                 "fonts: /F1 Helvetica"),
                   std::string::npos)
             << first.out;
         EXPECT_NE(first.out.find("No objects trapped"), std::string::npos) << first.out;
@@ -492,7 +493,8 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
 
         const BatchResult second = batch(dir.path(), once, nullptr, dir / "user", "second");
         ASSERT_EQ(second.exitCode, 0) << second.out;
-        EXPECT_NE(second.out.find("Fonts were embedded for trapping: /F1 Helvetica"),
+        EXPECT_NE(second.out.find("Fonts not embedded in the file were taken from the installed "
+                                  "fonts: /F1 Helvetica"),
                   std::string::npos)
             << second.out;
         EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
