@@ -588,13 +588,12 @@ public:
     bool makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution, int maxPix,
                         const uint8_t* background, AnyProgress* progress, AnyAbort* abort);
     // Fresh "ViewThumb" images of at most 512 pixels; the view images stay as they were.
-    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution, bool force,
+    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
                         bool background, bool ignored, AnyProgress* progress, AnyAbort* abort);
-    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution, bool force,
+    bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
                         bool background, AnyProgress* progress, AnyAbort* abort);
     bool makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
-                             bool force, const uint8_t* background, AnyProgress* progress,
-                             AnyAbort* abort);
+                             const uint8_t* background, AnyProgress* progress, AnyAbort* abort);
     // The view images and the thumbnails of the pages.
     struct ViewImages {
         bool images = false;

@@ -209,7 +209,7 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
 }
 
 bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
-                                  bool force, const uint8_t* background, AnyProgress* progress,
+                                  const uint8_t* background, AnyProgress* progress,
                                   AnyAbort* abort) {
     if (count)
         *count = 0;
@@ -256,16 +256,14 @@ bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, d
 }
 
 bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                             bool force, bool background, bool, AnyProgress* progress,
-                             AnyAbort* abort) {
-    return makeThumbnailImages(first, last, count, resolution, force,
-                               background ? kThumbColour : nullptr, progress, abort);
+                             bool background, bool, AnyProgress* progress, AnyAbort* abort) {
+    return makeThumbnailImages(first, last, count, resolution, background ? kThumbColour : nullptr,
+                               progress, abort);
 }
 
 bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                             bool force, bool background, AnyProgress* progress, AnyAbort* abort) {
-    return makeThumbnails(first, last, count, resolution, force, background, false, progress,
-                          abort);
+                             bool background, AnyProgress* progress, AnyAbort* abort) {
+    return makeThumbnails(first, last, count, resolution, background, false, progress, abort);
 }
 
 bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {
