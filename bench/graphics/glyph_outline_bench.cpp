@@ -70,7 +70,8 @@ void BM_OutlineLatinTrueType(benchmark::State& state) {
     for (auto _ : state) {
         for (uint32_t g = 0; g < reader.numGlyphs; ++g) {
             bool built = false;
-            ObjRef<ObjChar> c = ObjRef<ObjChar>::adopt(new ObjChar(g, 0, reader, &built, false));
+            ObjRef<ObjChar> c = ObjRef<ObjChar>::adopt(
+                new ObjChar(g, 0, reader, &built, ObjChar::Outline::AsDrawn));
             benchmark::DoNotOptimize(c.get());
         }
     }
@@ -96,8 +97,8 @@ void BM_OutlineCjkCff(benchmark::State& state) {
             const uint8_t* data = nullptr;
             const int32_t n = cff->charStrings().entry(g, &data);
             bool built = false;
-            ObjRef<ObjChar> c = ObjRef<ObjChar>::adopt(
-                new ObjChar(cff->sidOfGlyph(g), 1000, data, n, *store, &built, false));
+            ObjRef<ObjChar> c = ObjRef<ObjChar>::adopt(new ObjChar(
+                cff->sidOfGlyph(g), 1000, data, n, *store, &built, ObjChar::Outline::AsDrawn));
             benchmark::DoNotOptimize(c.get());
         }
     }
@@ -164,7 +165,8 @@ void BM_PageOfGlyphsToOutline(benchmark::State& state) {
     std::vector<ObjRef<ObjChar>> glyphs;
     for (uint32_t g = 36; g < 36 + 50; ++g) {
         bool built = false;
-        glyphs.push_back(ObjRef<ObjChar>::adopt(new ObjChar(g, 0, reader, &built, true)));
+        glyphs.push_back(ObjRef<ObjChar>::adopt(
+            new ObjChar(g, 0, reader, &built, ObjChar::Outline::Normalised)));
     }
     for (auto _ : state) {
         ObjRef<ObjGraphic> page = ObjRef<ObjGraphic>::adopt(new ObjGraphic());

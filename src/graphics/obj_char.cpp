@@ -81,9 +81,9 @@ struct ObjChar::Run {
 ObjChar::ObjChar(double pdfWidth) : width(pdfWidth * 100) {}
 
 ObjChar::ObjChar(uint32_t code, double pdfWidth, const uint8_t* charstring, int32_t length,
-                 const FontStore& store, bool* ok, bool normalise)
+                 const FontStore& store, bool* ok, Outline shape)
     : width(pdfWidth * 100) {
-    *ok = buildFromCharstring(code, charstring, length, store, normalise, 0);
+    *ok = buildFromCharstring(code, charstring, length, store, shape == Outline::Normalised, 0);
 }
 
 ObjChar::~ObjChar() {
@@ -701,8 +701,7 @@ bool ObjChar::addQuadratic(LC_BPath& path, double x0, double y0, double cx, doub
                         ey, depth + 1);
 }
 
-ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* ok,
-                 bool normalise) {
+ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* ok, Outline shape) {
     const int32_t contours = reader.loadGlyph(glyph);
     const double scale = reader.unitsPerEm ? 100000.0 / reader.unitsPerEm : 100.0;
     const bool metrics = reader.advance != 0 || reader.xMin != 0 || reader.xMax != 0;
@@ -791,7 +790,7 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
     }
     drop();
     // A point that cannot be added ends the contours with what was built so far.
-    if (!finishOutline(normalise, false))
+    if (!finishOutline(shape == Outline::Normalised, false))
         good = false;
     if (_outline && width == 0 && !metrics) {
         const ObjRect* b = _outline->bounds();

@@ -17,15 +17,19 @@ class CosObjRef;
 
 class ObjChar : public Object {
 public:
+    // A built outline is either normalised (non-zero winding) or kept as drawn, with only its
+    // orientation checked (orientationOk).
+    enum class Outline : bool { AsDrawn, Normalised };
+
     // Empty glyph: width = PDF width x 100, no outline.
     explicit ObjChar(double pdfWidth);
     // From a charstring of the store.
     ObjChar(uint32_t code, double pdfWidth, const uint8_t* charstring, int32_t length,
-            const FontStore& store, bool* ok, bool normalise);
+            const FontStore& store, bool* ok, Outline shape);
     // From a TrueType glyph of the reader.
-    ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* ok, bool normalise);
+    ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* ok, Outline shape);
     // From a Type 3 glyph procedure run with the font's resources.
-    ObjChar(CosObj fontDict, CosObj procedure, double pdfWidth, bool* ok, bool normalise);
+    ObjChar(CosObj fontDict, CosObj procedure, double pdfWidth, bool* ok, Outline shape);
     ~ObjChar() override;
     ObjChar(const ObjChar&) = delete;
     ObjChar& operator=(const ObjChar&) = delete;

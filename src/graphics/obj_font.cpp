@@ -315,9 +315,11 @@ double ObjFont::glyphAdvance(uint32_t code) {
         if (length == 0 && std::strcmp(name, ".notdef") != 0)
             length = _store->findByName(".notdef", 7, &data, nullptr);
         if (length > 0)
-            glyph = ObjRef<ObjChar>::adopt(new ObjChar(code, 0, data, length, *_store, &ok, false));
+            glyph = ObjRef<ObjChar>::adopt(
+                new ObjChar(code, 0, data, length, *_store, &ok, ObjChar::Outline::AsDrawn));
     } else if (_trueType) {
-        glyph = ObjRef<ObjChar>::adopt(new ObjChar(trueTypeGlyph(code), 0, *_trueType, &ok, false));
+        glyph = ObjRef<ObjChar>::adopt(
+            new ObjChar(trueTypeGlyph(code), 0, *_trueType, &ok, ObjChar::Outline::AsDrawn));
     }
     return glyph ? glyph->width / 100 : 0;
 }

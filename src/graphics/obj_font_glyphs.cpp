@@ -184,6 +184,8 @@ ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, bool normalise) {
     if (!_outlinesOk || _cache[code])
         return _cache[code];
     const double width = _font->getCodeWidth(uint16_t(code));
+    const ObjChar::Outline shape =
+        normalise ? ObjChar::Outline::Normalised : ObjChar::Outline::AsDrawn;
     ObjChar* glyph = nullptr;
     bool ok = false;
     if (_store) {
@@ -201,13 +203,13 @@ ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, bool normalise) {
                 length = _store->findByName(".notdef", 7, &data, nullptr);
         }
         if (length > 0) {
-            glyph = new ObjChar(code, width, data, length, *_store, &ok, normalise);
+            glyph = new ObjChar(code, width, data, length, *_store, &ok, shape);
         } else {
             glyph = new ObjChar(width);
             ok = true;
         }
     } else if (_trueType) {
-        glyph = new ObjChar(trueTypeGlyph(code), width, *_trueType, &ok, normalise);
+        glyph = new ObjChar(trueTypeGlyph(code), width, *_trueType, &ok, shape);
     } else if (_font->isType3()) {
         pdfTry([&] {
             CosObj procs = pdfDictGet(_font->object(), "CharProcs");
@@ -215,7 +217,7 @@ ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, bool normalise) {
                 return;
             CosObj proc = pdfDictGet(procs, glyphName(code));
             if (CosObjGetType(proc) == CosStream) {
-                glyph = new ObjChar(_font->object(), proc, width, &ok, normalise);
+                glyph = new ObjChar(_font->object(), proc, width, &ok, shape);
             } else {
                 glyph = new ObjChar(width);
                 ok = true;

@@ -228,9 +228,9 @@ bool Type3Parse::runProcedure(CosObj fontDict, CosObj procedure) {
     return good;
 }
 
-ObjChar::ObjChar(CosObj fontDict, CosObj procedure, double pdfWidth, bool* ok, bool normalise)
+ObjChar::ObjChar(CosObj fontDict, CosObj procedure, double pdfWidth, bool* ok, Outline shape)
     : ObjChar(pdfWidth) {
-    Type3Parse parser(200, normalise);
+    Type3Parse parser(200, shape == Outline::Normalised);
     const bool good = parser.runProcedure(fontDict, procedure);
     hasImage = parser.hasImage();
     if (good && parser.outline()) {

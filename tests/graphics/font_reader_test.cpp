@@ -258,8 +258,9 @@ TEST(Charstrings, OperatorEdgeCases) {
         ObjRef<FontStore> s = ObjRef<FontStore>::adopt(new FontStore());
         s->charstringType = c.type1 ? 1 : 2;
         bool ok = false;
-        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
-            new ObjChar(65, 500, c.program.data(), int32_t(c.program.size()), *s, &ok, false));
+        ObjRef<ObjChar> ch =
+            ObjRef<ObjChar>::adopt(new ObjChar(65, 500, c.program.data(), int32_t(c.program.size()),
+                                               *s, &ok, ObjChar::Outline::AsDrawn));
         EXPECT_EQ(ok, c.ok);
     }
 }
@@ -288,8 +289,8 @@ TEST(Charstrings, SubroutinesNestAtMostTenDeep) {
         // Operand -107 + 139 = 32: subroutine 0.
         const Bytes glyph = {139, 139, 21, 32, 10, 140, 139, 5, 14};
         bool ok = false;
-        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
-            new ObjChar(65, 500, glyph.data(), int32_t(glyph.size()), *s, &ok, false));
+        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(new ObjChar(
+            65, 500, glyph.data(), int32_t(glyph.size()), *s, &ok, ObjChar::Outline::AsDrawn));
         EXPECT_EQ(ok, depth <= 10);
     }
 }
@@ -314,8 +315,8 @@ TEST(Charstrings, Type1FlexThroughOtherSubrs) {
     g.insert(g.end(), {189, 139, 139, 139, 10}); // 50 x y 0 callsubr (flex end)
     g.insert(g.end(), {139, 189, 5, 9, 14});     // 0 50 rlineto closepath endchar
     bool ok = false;
-    ObjRef<ObjChar> ch =
-        ObjRef<ObjChar>::adopt(new ObjChar(65, 0, g.data(), int32_t(g.size()), *s, &ok, false));
+    ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
+        new ObjChar(65, 0, g.data(), int32_t(g.size()), *s, &ok, ObjChar::Outline::AsDrawn));
     ASSERT_TRUE(ok);
     ASSERT_NE(ch->outline(), nullptr);
     EXPECT_EQ(ch->outline()->itemCount(), 1); // the seven movetos started no contour
@@ -450,9 +451,11 @@ TEST(FontMutations, TrueTypeAndCffProgramsNeverReadOutside) {
                     const uint8_t* data = nullptr;
                     const int32_t n = cff->charStrings().entry(g, &data);
                     if (n > 0)
-                        ObjRef<ObjChar>::adopt(new ObjChar(g, 500, data, n, *store, &built, false));
+                        ObjRef<ObjChar>::adopt(new ObjChar(g, 500, data, n, *store, &built,
+                                                           ObjChar::Outline::AsDrawn));
                 } else {
-                    ObjRef<ObjChar>::adopt(new ObjChar(g, 500, r, &built, false));
+                    ObjRef<ObjChar>::adopt(
+                        new ObjChar(g, 500, r, &built, ObjChar::Outline::AsDrawn));
                 }
             }
         });
@@ -497,7 +500,7 @@ TEST(FontMutations, Type1ProgramsFailOrReadWithin) {
             std::memcpy(copy.get(), cs.data(), cs.size());
             bool built = false;
             ObjRef<ObjChar>::adopt(new ObjChar(65, 500, copy.get(), int32_t(cs.size()),
-                                               *font->store(), &built, false));
+                                               *font->store(), &built, ObjChar::Outline::AsDrawn));
             failed += built ? 0 : 1;
         }
     }

@@ -55,8 +55,8 @@ TEST_P(TrueTypeGlyphs, MatchFreeTypeAndFontTools) {
     ASSERT_FALSE(oracle.empty());
     for (const OracleGlyph& g : oracle) {
         bool built = false;
-        ObjRef<ObjChar> ch =
-            ObjRef<ObjChar>::adopt(new ObjChar(uint32_t(g.gid), 0, reader, &built, false));
+        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
+            new ObjChar(uint32_t(g.gid), 0, reader, &built, ObjChar::Outline::AsDrawn));
         ASSERT_TRUE(built) << g.name;
         // fontTools and FreeType agree on every glyph but overlapping composites; compare
         // areas where the outline is a plain set of contours.
@@ -118,7 +118,7 @@ TEST_P(CffGlyphs, MatchFreeTypeAndFontTools) {
         bool built = false;
         // CFF charstrings carry widths only as deltas: the advance comes from hmtx.
         ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
-            new ObjChar(key, g.advance, data, length, *store, &built, false));
+            new ObjChar(key, g.advance, data, length, *store, &built, ObjChar::Outline::AsDrawn));
         ASSERT_TRUE(built) << g.name;
         expectSameGlyph(*ch, g, 100.0, true, true);
     }

@@ -140,8 +140,8 @@ void expectGlyphsMatch(ObjFont& font, const fs::path& path, int first, int count
             font.store()->findByName(g.name.c_str(), int32_t(g.name.size()), &data, nullptr);
         ASSERT_GT(length, 0) << g.name;
         bool ok = false;
-        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(
-            new ObjChar(uint32_t(g.gid), 0, data, length, *font.store(), &ok, false));
+        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(new ObjChar(
+            uint32_t(g.gid), 0, data, length, *font.store(), &ok, ObjChar::Outline::AsDrawn));
         ASSERT_TRUE(ok) << g.name;
         expectSameGlyph(*ch, g, 100.0, true, true);
     }

@@ -50,7 +50,8 @@ Glyph runGlyph(const std::string& procedure) {
     CosDictPutKeyString(font, "Resources", dict(c));
     CosObj proc = stream(c, procedure, dict(c));
     Glyph g;
-    ObjRef<ObjChar> glyph = ObjRef<ObjChar>::adopt(new ObjChar(font, proc, 500, &g.ok, true));
+    ObjRef<ObjChar> glyph =
+        ObjRef<ObjChar>::adopt(new ObjChar(font, proc, 500, &g.ok, ObjChar::Outline::Normalised));
     g.hasImage = glyph->hasImage;
     if (ObjGraphic* outline = glyph->outline()) {
         g.hasOutline = true;
