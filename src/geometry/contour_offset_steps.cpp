@@ -125,7 +125,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
         return code == 0 ? 3 : 2;
     NestingLevel depth(*rules.depth);
 
-    const bool changed = c.simplify(std::min(dx, dy), nullptr, false);
+    const bool changed = c.simplify(std::min(dx, dy), nullptr, LC_Path::CollectCuts::WhenRemoved);
     const int32_t savedRank = c._rank;
     LC_Path* savedEnclosing = c._enclosing;
     c._rank = 1;

@@ -102,9 +102,10 @@ public:
     // Bezier contours carry no arcs.
     bool fitArcs() override { return true; }
     // Spike removal: the vertex at or before index (a control point names the anchor before
-    // it); the cut-off pieces go to the collector, with collectFlag even when the spike stays.
-    bool simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) override;
-    bool simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) override;
+    // it); the cut-off pieces go to the collector, with Always even when the spike stays.
+    bool simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector,
+                    CollectCuts collect) override;
+    bool simplify(int32_t tol, LC_PathSet* collector, CollectCuts collect) override;
     using LC_Path::simplify;
 
     // Result tracing along cut points: a curve carrying a cut point is split there and its

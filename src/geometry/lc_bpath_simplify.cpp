@@ -438,7 +438,8 @@ void spikeCutBack(const LC_BPath& c, const SpikeAt& s, double dL, double dN, std
 
 } // namespace
 
-bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) {
+bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, CollectCuts collect) {
+    const bool collectFlag = collect == CollectCuts::Always;
     const int32_t Nn = _number;
     if (Nn < 3 || !typ || index < 0 || index >= Nn)
         return false;
@@ -531,7 +532,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
     return true;
 }
 
-bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
+bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, CollectCuts collect) {
     if (_number < 3 || !typ || keepsItsPoints(*this, tol))
         return false;
     const int32_t cap = _max;
@@ -551,7 +552,7 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
         }
         if (k == PT_CURVE)
             continue;
-        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, collectFlag))
+        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, collect))
             changed = true;
     }
     if (ok && closed && T->_number > 2 &&
@@ -559,7 +560,7 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
         ok = T->addPoint(T->x[0], T->y[0], PT_CORNER, {});
         changed = true;
     }
-    if (ok && T->isClosed() && T->simplifyClosing(tol, collector, collectFlag))
+    if (ok && T->isClosed() && T->simplifyClosing(tol, collector, collect))
         changed = true;
     if (ok && changed) {
         if (T->_number <= _max || growCapacity(T->_number - _max)) {

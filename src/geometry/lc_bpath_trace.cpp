@@ -201,7 +201,7 @@ int LC_BPath::traceCutContour(LC_CutPt* start, int side, TracedPoints points) {
     if (!closed && !appendCutPoint(start, s, true, keepPoints))
         return 1;
     if (!keepPoints)
-        simplifyClosing(0, nullptr, false);
+        simplifyClosing(0, nullptr, CollectCuts::WhenRemoved);
     if (_number > 3 || (_number == 3 && keepPoints)) {
         typ[_number - 1] = typ[_number - 2] == PT_CURVE ? PT_CURVE_END : PT_CORNER;
         computeArea();

@@ -290,13 +290,17 @@ public:
                         int style);
 
     // --- spikes ---
+    // Which cut-off pieces go to a collector: those of removed spikes, or (Bezier contours) also
+    // those of spikes that stay, which then get only the strict removal test. Arc contours
+    // collect what they remove either way.
+    enum class CollectCuts : bool { WhenRemoved, Always };
     // Removes the spike at point i (a vertex where the contour runs out and back almost along
     // itself); the sliver goes to the collector when one is given.
-    virtual bool simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool flag);
+    virtual bool simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, CollectCuts collect);
     // Removes spikes at the closing point of a closed contour.
-    bool simplifyClosing(int32_t tol, LC_PathSet* collector, bool flag);
+    bool simplifyClosing(int32_t tol, LC_PathSet* collector, CollectCuts collect);
     // Rebuilds the contour without spikes; true when it changed.
-    virtual bool simplify(int32_t tol, LC_PathSet* collector, bool flag);
+    virtual bool simplify(int32_t tol, LC_PathSet* collector, CollectCuts collect);
 
     // --- offsetting of stretches (anisotropic distances a across vertical, b across
     // horizontal travel) ---

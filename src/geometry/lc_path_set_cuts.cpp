@@ -407,7 +407,8 @@ bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
             cursor = cursor->next;
             continue;
         }
-        if (p->simplify(tolerance, collector, flag)) {
+        if (p->simplify(tolerance, collector,
+                        flag ? LC_Path::CollectCuts::Always : LC_Path::CollectCuts::WhenRemoved)) {
             changed = true;
             const GeoBox& s = p->_encl_area;
             const int64_t sw = int64_t(s.xmax) - s.xmin + 1, sh = int64_t(s.ymax) - s.ymin + 1;

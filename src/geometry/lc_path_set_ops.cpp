@@ -260,7 +260,7 @@ int LC_PathSet::settleNesting(GeoBox* kept) {
                 anyKept = true;
             }
             const double before = p->_area;
-            p->simplify(0, nullptr, false);
+            p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
             keep = p->_number > 2 && p->isClosed();
             // a kept contour's sign is its share of the region's area
             noteCleanedArea(keep ? before - p->_area : before);

@@ -210,7 +210,7 @@ void cutOutSpike(LC_Path& c, int32_t p, int32_t n) {
 
 } // namespace
 
-bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
+bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, CollectCuts) {
     const int32_t N = _number;
     if (N < 3 || i < 0 || i >= N)
         return false;
@@ -235,21 +235,21 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
     return true;
 }
 
-bool LC_Path::simplifyClosing(int32_t tol, LC_PathSet* collector, bool flag) {
+bool LC_Path::simplifyClosing(int32_t tol, LC_PathSet* collector, CollectCuts collect) {
     bool result = false;
-    while (_number > 2 && simplifyAt(0, tol, collector, flag)) {
+    while (_number > 2 && simplifyAt(0, tol, collector, collect)) {
         result = true;
         if (_number <= 2)
             return true;
-        while (_number > 2 && simplifyAt(0, tol, collector, flag)) {
+        while (_number > 2 && simplifyAt(0, tol, collector, collect)) {
         }
         if (_number <= 2)
             return true;
-        while (_number > 2 && simplifyAt(1, tol, collector, flag)) {
+        while (_number > 2 && simplifyAt(1, tol, collector, collect)) {
         }
         if (_number <= 2)
             return true;
-        while (_number > 2 && simplifyAt(_number - 2, tol, collector, flag)) {
+        while (_number > 2 && simplifyAt(_number - 2, tol, collector, collect)) {
         }
         if (_number <= 2)
             return true;
@@ -257,7 +257,7 @@ bool LC_Path::simplifyClosing(int32_t tol, LC_PathSet* collector, bool flag) {
     return result;
 }
 
-bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
+bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, CollectCuts collect) {
     if (_number < 3)
         return false;
     // Work memory: the working contour and its three arrays (x, y, kinds).
@@ -281,10 +281,10 @@ bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
             ok = false;
             break;
         }
-        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, flag))
+        while (T->_number > 2 && T->simplifyAt(T->_number - 2, tol, collector, collect))
             result = true;
     }
-    if (ok && closed && T->simplifyClosing(tol, collector, flag))
+    if (ok && closed && T->simplifyClosing(tol, collector, collect))
         result = true;
     auto release = [&]() { T->~LC_Path(); };
     if (!ok || !result) {

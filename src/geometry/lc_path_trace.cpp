@@ -33,7 +33,7 @@ void LC_Path::tidyTail(bool keepPoints) {
     if (keepPoints)
         return;
     // Each removal drops a point, so this ends.
-    while (_number > 2 && simplifyAt(_number - 2, 0, nullptr, false)) {
+    while (_number > 2 && simplifyAt(_number - 2, 0, nullptr, CollectCuts::WhenRemoved)) {
     }
 }
 
@@ -267,7 +267,7 @@ int LC_Path::traceCutContour(LC_CutPt* p0, int s0, TracedPoints points) {
     if (!isClosed() && !appendCutPoint(p0, s, true, keepPoints))
         return 1;
     if (!keepPoints)
-        simplifyClosing(0, nullptr, false);
+        simplifyClosing(0, nullptr, CollectCuts::WhenRemoved);
     if (_number < 3 || (_number == 3 && !keepPoints))
         return 0;
     if (typ)

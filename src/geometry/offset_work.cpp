@@ -181,7 +181,7 @@ double offsetSliverWidth(const LC_Path& w, int32_t i) {
 bool tidyOffsetAt(LC_Path* w, int32_t i, int32_t tol, bool anisotropic) {
     if (anisotropic && offsetSliverWidth(*w, i) > kOffsetSliverWidth)
         return false;
-    return w->simplifyAt(i, tol, nullptr, false);
+    return w->simplifyAt(i, tol, nullptr, LC_Path::CollectCuts::WhenRemoved);
 }
 
 void tidyOffsetTail(LC_Path* w, int32_t tol, bool anisotropic) {
@@ -191,7 +191,7 @@ void tidyOffsetTail(LC_Path* w, int32_t tol, bool anisotropic) {
 
 bool tidyOffsetClosing(LC_Path* w, int32_t tol, bool anisotropic) {
     if (!anisotropic)
-        return w->simplifyClosing(tol, nullptr, false);
+        return w->simplifyClosing(tol, nullptr, LC_Path::CollectCuts::WhenRemoved);
     bool result = false;
     while (w->_number > 2 && tidyOffsetAt(w, 0, tol, true)) {
         result = true;

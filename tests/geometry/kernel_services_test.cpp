@@ -504,7 +504,7 @@ TEST(KernelServices, SimplifyWithoutArgumentsMergesAgainAndRecomputesTheBounds) 
     // The spike removal of the same name is still there.
     auto spike =
         bpath(polygon({{0, 0}, {1000, 0}, {1000, 1000}, {1000, 2000}, {1000, 1000}, {0, 1000}}));
-    EXPECT_TRUE(spike->simplify(0, nullptr, false));
+    EXPECT_TRUE(spike->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
 }
 
 TEST(KernelServices, DropClosingCornerAndFinish) {

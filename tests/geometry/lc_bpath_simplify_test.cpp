@@ -57,7 +57,8 @@ TEST(BezierSimplifyAt, TipTable) {
         auto p = bpath(
             {at(c.armL, 0, PT_START), at(0, 0), at(c.armN * std::cos(a), c.armN * std::sin(a))});
         ASSERT_EQ(p->_number, 3) << c.name;
-        EXPECT_EQ(p->simplifyAt(1, c.tol, nullptr, false), c.changed) << c.name;
+        EXPECT_EQ(p->simplifyAt(1, c.tol, nullptr, LC_Path::CollectCuts::WhenRemoved), c.changed)
+            << c.name;
         if (c.changed) {
             // The tip is cut back to the level of the nearer neighbour.
             EXPECT_FALSE(p->x[1] == 0 && p->y[1] == 0) << c.name;
@@ -72,31 +73,31 @@ TEST(BezierSimplifyAt, StraightOutAndBackLosesTheTip) {
     auto p = bpath({{0, 0, PT_START}, {1000, 0, PT_CORNER}, {0, 0, PT_CORNER}});
     // addPoint keeps the return to the start as its own point.
     ASSERT_EQ(p->_number, 3);
-    EXPECT_TRUE(p->simplifyAt(1, 0, nullptr, false));
+    EXPECT_TRUE(p->simplifyAt(1, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_EQ(p->_number, 1);
 }
 
 TEST(BezierSimplifyAt, NoSpikeCases) {
     // Between its neighbours in both coordinates.
     auto between = bpath({{0, 0, PT_START}, {500, 2, PT_CORNER}, {1000, 0, PT_CORNER}});
-    EXPECT_FALSE(between->simplifyAt(1, 1000, nullptr, false));
+    EXPECT_FALSE(between->simplifyAt(1, 1000, nullptr, LC_Path::CollectCuts::WhenRemoved));
     // First and last vertices of an open contour are never tested.
     auto open = bpath({{1000, 0, PT_START}, {0, 0, PT_CORNER}, {1000, 5, PT_CORNER}});
-    EXPECT_FALSE(open->simplifyAt(0, 0, nullptr, false));
-    EXPECT_FALSE(open->simplifyAt(2, 0, nullptr, false));
-    EXPECT_TRUE(open->simplifyAt(1, 0, nullptr, false));
+    EXPECT_FALSE(open->simplifyAt(0, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
+    EXPECT_FALSE(open->simplifyAt(2, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
+    EXPECT_TRUE(open->simplifyAt(1, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
 }
 
 TEST(BezierSimplifyAt, CollectedPiecesAboveTwentyOnce) {
     LC_PathSet pieces;
     // A 15 x 15 piece is not collected.
     auto small = bpath({{0, 0, PT_START}, {15, 15, PT_CORNER}, {1, 0, PT_CORNER}});
-    EXPECT_TRUE(small->simplifyAt(1, 0, &pieces, false));
+    EXPECT_TRUE(small->simplifyAt(1, 0, &pieces, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_EQ(pieces.count, 0);
     // A 25-unit piece is collected once, even when a second spike produces the same piece.
     for (int k = 0; k < 2; ++k) {
         auto big = bpath({{0, 0, PT_START}, {25, 0, PT_CORNER}, {0, 1, PT_CORNER}});
-        EXPECT_TRUE(big->simplifyAt(1, 0, &pieces, false));
+        EXPECT_TRUE(big->simplifyAt(1, 0, &pieces, LC_Path::CollectCuts::WhenRemoved));
     }
     EXPECT_EQ(pieces.count, 1);
     pieces.clear(true);
@@ -111,7 +112,7 @@ TEST(BezierSimplifyAt, CurvedLegIsCutBackAtItsNearestPoint) {
                     {120, 0, PT_CORNER}});
     ASSERT_EQ(p->_number, 5);
     LC_PathSet pieces;
-    ASSERT_TRUE(p->simplifyAt(3, 0, &pieces, false));
+    ASSERT_TRUE(p->simplifyAt(3, 0, &pieces, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_TRUE(wellFormed(*p));
     // The tip is gone; the contour now ends near (120, 0) coming along the old curve.
     for (int32_t i = 0; i < p->_number; ++i)
@@ -136,7 +137,7 @@ TEST(BezierSimplify, ClosedOutlineLosesItsSpike) {
     ASSERT_TRUE(p->isClosed());
     const double before = p->_area;
     LC_PathSet pieces;
-    ASSERT_TRUE(p->simplify(0, &pieces, false));
+    ASSERT_TRUE(p->simplify(0, &pieces, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_TRUE(p->isClosed());
     EXPECT_TRUE(wellFormed(*p));
     EXPECT_EQ(p->kindAt(0), PT_START);
@@ -144,7 +145,7 @@ TEST(BezierSimplify, ClosedOutlineLosesItsSpike) {
     EXPECT_NEAR(p->_area, before, 0.05);
     EXPECT_GE(pieces.count, 1);
     pieces.clear(true);
-    EXPECT_FALSE(p->simplify(0, nullptr, false));
+    EXPECT_FALSE(p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
 }
 
 // The end of a band 16 units wide along a curve that turns (the stroke of a self-crossing path
@@ -170,7 +171,7 @@ TEST(BezierSimplify, TheEndOfAThinBandKeepsItsCurvedSide) {
     const auto form = fptest::geos::RingForm::repaired;
     const geo_oracle::Region before({geo_oracle::flatten(*p)}, form);
     ASSERT_TRUE(before.valid());
-    p->simplify(0, nullptr, false);
+    p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
     EXPECT_TRUE(p->isClosed());
     EXPECT_TRUE(wellFormed(*p));
     const geo_oracle::Region after({geo_oracle::flatten(*p)}, form);
@@ -182,7 +183,7 @@ TEST(BezierSimplify, TheEndOfAThinBandKeepsItsCurvedSide) {
 TEST(BezierSimplify, SpikeThroughTheSeam) {
     auto p = bpath(geo_fixture::seamSpikeSquare());
     ASSERT_TRUE(p->isClosed());
-    ASSERT_TRUE(p->simplify(0, nullptr, false));
+    ASSERT_TRUE(p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_TRUE(p->isClosed());
     EXPECT_EQ(p->kindAt(0), PT_START);
     EXPECT_GE(p->_encl_area.ymin, -10);
@@ -238,7 +239,7 @@ TEST(BezierSimplify, TipsBelowASquareGoOrStayAsTheSpikeTestSays) {
         auto p = bpath(pts);
         ASSERT_TRUE(p->isClosed()) << c.name;
         const std::vector<int32_t> xs(p->x, p->x + p->_number), ys(p->y, p->y + p->_number);
-        EXPECT_EQ(p->simplify(0, nullptr, false), c.gone) << c.name;
+        EXPECT_EQ(p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved), c.gone) << c.name;
         EXPECT_TRUE(p->isClosed()) << c.name;
         EXPECT_TRUE(wellFormed(*p)) << c.name;
         int32_t lowest = 0;
@@ -276,7 +277,9 @@ TEST(BezierSimplify, SeededRandomOutlinesEndCleanly) {
         pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
         auto p = bpath(pts);
         LC_PathSet pieces;
-        p->simplify(trial % 4 * 300, &pieces, trial % 7 == 0);
+        p->simplify(trial % 4 * 300, &pieces,
+                    trial % 7 == 0 ? LC_Path::CollectCuts::Always
+                                   : LC_Path::CollectCuts::WhenRemoved);
         EXPECT_TRUE(wellFormed(*p)) << trial;
         EXPECT_LE(p->_number, p->_max);
         pieces.clear(true);

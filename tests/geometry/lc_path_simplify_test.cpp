@@ -69,7 +69,8 @@ TEST(SimplifyAt, SpikeTable) {
         auto p = contour({at(c.armP, 0, PT_START), at(0, 0),
                           at(c.armN * std::cos(a), c.armN * std::sin(a), c.kindN)});
         ASSERT_EQ(p->_number, 3) << c.name;
-        EXPECT_EQ(p->simplifyAt(1, c.tol, nullptr, false), c.removed) << c.name;
+        EXPECT_EQ(p->simplifyAt(1, c.tol, nullptr, LC_Path::CollectCuts::WhenRemoved), c.removed)
+            << c.name;
         EXPECT_EQ(p->_number, c.removed ? 2 : 3) << c.name;
         EXPECT_FALSE(hasPoint(*p, 0, 0) && c.removed) << c.name;
     }
@@ -77,10 +78,10 @@ TEST(SimplifyAt, SpikeTable) {
 
 TEST(SimplifyAt, VertexBetweenItsNeighboursIsNoSpike) {
     auto p = contour({{0, 0, PT_START}, {500, 3, PT_CORNER}, {1000, 0, PT_CORNER}});
-    EXPECT_FALSE(p->simplifyAt(1, 1000, nullptr, false));
+    EXPECT_FALSE(p->simplifyAt(1, 1000, nullptr, LC_Path::CollectCuts::WhenRemoved));
     // Neighbours within 10 of each other: always a candidate.
     auto q = contour({{0, 0, PT_START}, {400, 400, PT_CORNER}, {8, -9, PT_CORNER}});
-    EXPECT_TRUE(q->simplifyAt(1, 0, nullptr, false));
+    EXPECT_TRUE(q->simplifyAt(1, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
 }
 
 TEST(Simplify, SquareLosesHairpinKeepsCorners) {
@@ -93,7 +94,7 @@ TEST(Simplify, SquareLosesHairpinKeepsCorners) {
                        {0, 10000, PT_CORNER},
                        {0, 0, PT_CORNER}});
     LC_PathSet slivers;
-    ASSERT_TRUE(sq->simplify(0, &slivers, false));
+    ASSERT_TRUE(sq->simplify(0, &slivers, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_FALSE(hasPoint(*sq, 5000, -1000));
     for (auto [x, y] :
          std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}})
@@ -107,14 +108,14 @@ TEST(Simplify, SquareLosesHairpinKeepsCorners) {
     EXPECT_EQ(s->y[1], -1000);
     slivers.clear(true);
     // Nothing to remove: false, unchanged.
-    EXPECT_FALSE(sq->simplify(0, nullptr, false));
+    EXPECT_FALSE(sq->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
 }
 
 TEST(Simplify, SpikeAtTheClosingPoint) {
     // The spike is point 0 itself.
     auto p = contour(geo_fixture::seamSpikeSquare());
     ASSERT_TRUE(p->isClosed());
-    ASSERT_TRUE(p->simplify(0, nullptr, false));
+    ASSERT_TRUE(p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_FALSE(hasPoint(*p, 5000, -3000));
     EXPECT_TRUE(p->isClosed());
     EXPECT_EQ(p->kindAt(0), PT_START);
@@ -128,7 +129,7 @@ TEST(Simplify, MarkedCornersBesideASpike) {
                       {4000, 0, PT_CORNER},
                       {2001, 5, PT_CORNER},
                       {2000, 2000, PT_CORNER}});
-    ASSERT_TRUE(a->simplifyAt(2, 0, nullptr, false));
+    ASSERT_TRUE(a->simplifyAt(2, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_EQ(a->kindAt(1), PT_MARKED);
     // Spike marked and both neighbours marked: the nearer one loses its mark.
     auto b = contour({{0, 0, PT_START},
@@ -136,7 +137,7 @@ TEST(Simplify, MarkedCornersBesideASpike) {
                       {4000, 0, PT_MARKED},
                       {2004, 6, PT_MARKED},
                       {2000, 2000, PT_CORNER}});
-    ASSERT_TRUE(b->simplifyAt(2, 0, nullptr, false));
+    ASSERT_TRUE(b->simplifyAt(2, 0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     int marked = 0;
     for (int32_t i = 0; i < b->_number; ++i)
         marked += b->kindAt(i) == PT_MARKED;
@@ -164,7 +165,7 @@ TEST(Simplify, ArcContourDropsJunctionsAndRefits) {
     for (int32_t i = 0; i < p->_number; ++i)
         joins += p->kindAt(i) == PT_ARC_JOIN;
     ASSERT_GT(joins, 10);
-    ASSERT_TRUE(p->simplify(0, nullptr, false));
+    ASSERT_TRUE(p->simplify(0, nullptr, LC_Path::CollectCuts::WhenRemoved));
     EXPECT_FALSE(hasPoint(*p, 0, 26000));
     ASSERT_TRUE(p->hasArcs());
     int joinsAfter = 0, arcs = 0;
@@ -193,7 +194,7 @@ TEST(Simplify, SeededRandomContoursEndCleanly) {
         pts.push_back({pts[0].x, pts[0].y, PT_CORNER});
         auto p = contour(pts, trial % 2 == 0 ? LC_Path::Arcs::With : LC_Path::Arcs::Without);
         LC_PathSet set;
-        p->simplify(trial % 5 * 100, &set, false);
+        p->simplify(trial % 5 * 100, &set, LC_Path::CollectCuts::WhenRemoved);
         EXPECT_GE(p->_number, 0);
         EXPECT_LE(p->_number, p->_max);
         set.clear(true);
