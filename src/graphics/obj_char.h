@@ -17,8 +17,8 @@ class CosObjRef;
 
 class ObjChar : public Object {
 public:
-    // A built outline is either normalised (non-zero winding) or kept as drawn, with only its
-    // orientation checked (orientationOk).
+    // A built outline is either normalised or kept as drawn; a charstring or TrueType glyph kept
+    // as drawn has its orientation checked (orientationOk).
     enum class Outline : bool { AsDrawn, Normalised };
 
     // Empty glyph: width = PDF width x 100, no outline.
