@@ -124,7 +124,7 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, boo
     const std::set<std::string> keysBefore = varnishResourceKeys(pageObj);
     pdfDictRemove(pageObj, "Contents");
     taken = true;
-    if (page->writeContents(false)) {
+    if (page->writeContents(PageViews::Kept)) {
         CosObj stream = dictGet(pageObj, "Contents");
         if (ink) {
             pdfDictPut(stream, kLabelKey, newName(doc, ink->getName()));

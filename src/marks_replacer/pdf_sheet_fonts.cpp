@@ -116,11 +116,11 @@ bool PDFSheet::writeMarkPage(PlacedPDF& mark, Page& model, bool separated) {
     // The inks the page paints in, so that its colours are written back in their own spaces.
     if (!doc.readInks(mark.page, &count, &inks, kMarkInkDensities, true))
         return false;
-    const bool written =
-        separated
-            ? model.writeContents(false)
-            : model.writePDFWithColor(false, static_cast<int32_t>(inks.size()),
-                                      inks.empty() ? nullptr : inks.data(), true, false, true);
+    const bool written = separated
+                             ? model.writeContents(PageViews::Kept)
+                             : model.writePDFWithColor(false, static_cast<int32_t>(inks.size()),
+                                                       inks.empty() ? nullptr : inks.data(), true,
+                                                       PageViews::Kept, true);
     inks.clear();
     return written;
 }

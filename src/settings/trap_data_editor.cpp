@@ -146,7 +146,7 @@ bool TrapData::StopOutlineEditor(bool cancel) {
     outlineEditor_.reset();
     if (!cancel) {
         if (tool_)
-            tool_->saveEditedTraps(true);
+            tool_->saveEditedTraps(PageViews::Redrawn);
         UpdatePreview({.edited = true, .force = true});
     } else {
         drawHighlight();
@@ -492,7 +492,7 @@ bool TrapData::editTraps(Edit edit) {
         if (ok) {
             ok = edit(*editor_);
             if (ok)
-                ok = tool_->saveEditedTraps(true);
+                ok = tool_->saveEditedTraps(PageViews::Redrawn);
         }
         UpdatePreview({.edited = true, .force = true});
     }
@@ -560,7 +560,7 @@ bool TrapData::stepHistory(bool undo) {
     previewOff();
     const bool done = undo ? editor_->Undo() : editor_->Redo();
     if (done)
-        tool_->saveEditedTraps(true);
+        tool_->saveEditedTraps(PageViews::Redrawn);
     UpdatePreview({.edited = true, .force = true});
     if (context_ && context_->info()->count() > 0)
         ShowMessages({.clearList = true});

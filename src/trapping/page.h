@@ -14,6 +14,7 @@
 
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "pdf/doc/view_refresh.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -121,7 +122,7 @@ public:
 
     // Trap runs.
     bool autoTrapSets(TrapColor** colors, TrapParams** params, int32_t count, bool* written,
-                      bool notify);
+                      PageViews views);
     int32_t autoTrap(TrapColor** colors, TrapParams** params, int32_t count);
     void prepareTrapSets(std::vector<std::unique_ptr<TrapColor>>& colors,
                          std::vector<std::unique_ptr<TrapParams>>& params);
@@ -134,10 +135,11 @@ public:
     int32_t matchLayers(Page& other, std::vector<int32_t>& index);
 
     // Writing back.
-    bool writeContents(bool notify);
-    bool writePDF(TrapColor& table, bool trapsOnTop, bool notify, bool withoutTraps);
+    // `views` goes with the host's notice that the page's contents were replaced.
+    bool writeContents(PageViews views);
+    bool writePDF(TrapColor& table, bool trapsOnTop, PageViews views, bool withoutTraps);
     bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
-                           bool notify, bool withoutTraps);
+                           PageViews views, bool withoutTraps);
     // A new content stream of the page's document that paints the page with its traps and, in
     // the highlight colour (when given), every trap's outline on top, grown by the percentage
     // beyond 100; the layer `layer` (when given) painted in the second colour. Traps are

@@ -125,7 +125,7 @@ int32_t Page::autoTrap(TrapColor** C, TrapParams** P, int32_t n) {
     return count;
 }
 
-bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written, bool notify) {
+bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written, PageViews views) {
     EngineVersionScope scope(version_);
     if (written)
         *written = false;
@@ -171,7 +171,7 @@ bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written,
             }
         }
         if (count >= 1 && root_ && root_->trapsPossible() && root_->hasTraps({.all = true})) {
-            result = writePDF(*C[0], P[0]->TOP, notify, false);
+            result = writePDF(*C[0], P[0]->TOP, views, false);
             if (written)
                 *written = result;
         }

@@ -156,7 +156,7 @@ CosObj trapContentStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, C
     return s;
 }
 
-bool Page::writeContents(bool notify) {
+bool Page::writeContents(PageViews views) {
     if (!root_ || !pdPage_)
         return false;
     EngineVersionScope scope(version_);
@@ -175,7 +175,7 @@ bool Page::writeContents(bool notify) {
             CosObj stream = trapContentStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
             if (CosObjGetType(stream) == CosStream) {
                 pdfDictPut(dict, "Contents", stream);
-                PDPageNotifyContentsDidChangeEx(pdPage_, notify);
+                PDPageNotifyContentsDidChangeEx(pdPage_, views == PageViews::Redrawn);
                 result = true;
             }
         }
@@ -193,7 +193,7 @@ bool Page::writeContents(bool notify) {
     return result;
 }
 
-bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTraps) {
+bool Page::writePDF(TrapColor& T, bool trapsOnTop, PageViews views, bool withoutTraps) {
     if (!root_ || !pdPage_)
         return false;
     EngineVersionScope scope(version_);
@@ -285,7 +285,7 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             pdfDictPut(tools, "TrapMagicNumber", CosNewInteger(doc, false, ASInt32(total)));
             pdfDictRemove(dict, "Contents");
             pdfDictPut(dict, "Contents", contents);
-            PDPageNotifyContentsDidChangeEx(pdPage_, notify);
+            PDPageNotifyContentsDidChangeEx(pdPage_, views == PageViews::Redrawn);
         }
         if (!result && info_ && !info_->hasErrors())
             info_->addMessage(kInfoError, 302, nullptr, kInfoAddNew);
@@ -305,10 +305,10 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
 }
 
 bool Page::writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
-                             bool notify, bool withoutTraps) {
+                             PageViews views, bool withoutTraps) {
     TrapColor table(inkCount, inks);
     table.udnFlag = udn;
-    return writePDF(table, trapsOnTop, notify, withoutTraps);
+    return writePDF(table, trapsOnTop, views, withoutTraps);
 }
 
 ObjRect* Page::patternBounds() {

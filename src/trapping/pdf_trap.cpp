@@ -337,7 +337,7 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
 // One page's run: what its steps read and leave for the next.
 struct PDFTrap::PageRun {
     PageRun(TrapColor** colors, TrapParams** params, int32_t count, int32_t page, bool pageOption,
-            bool writeOption, const char* setName)
+            PageViews writeOption, const char* setName)
         : colors(colors), params(params), count(count), page(page), pageOption(pageOption),
           writeOption(writeOption), setName(setName) {}
 
@@ -346,7 +346,7 @@ struct PDFTrap::PageRun {
     int32_t count;
     int32_t page;
     bool pageOption;
-    bool writeOption;
+    PageViews writeOption;
     const char* setName;
     bool allowed = false;
     bool transparency = false;
@@ -365,7 +365,7 @@ struct PDFTrap::PageRun {
 bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                         FontCheck fonts, HostNotice notice, const char* setName) {
     PageRun r(colors, params, count, page, fonts == FontCheck::Checked,
-              notice == HostNotice::Notified, setName);
+              notice == HostNotice::Notified ? PageViews::Redrawn : PageViews::Kept, setName);
     bool failed = false;
     try {
         DURING {
@@ -695,7 +695,8 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
                 read = readTrapInfo(page, &version, &layers);
             }
             if (read && setCount() > 0 && !hasErrors())
-                ok = pageModel_->writePDF(*trapColors_[0], trapParams_[0]->TOP, interactive, true);
+                ok = pageModel_->writePDF(*trapColors_[0], trapParams_[0]->TOP,
+                                          interactive ? PageViews::Redrawn : PageViews::Kept, true);
             if (pageModel_ && pageModel_->countTraps() == 0)
                 releasePageModel();
             if (!ok)
@@ -848,7 +849,7 @@ bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
     return true;
 }
 
-bool PDFTrap::saveEditedTraps(bool notify) {
+bool PDFTrap::saveEditedTraps(PageViews views) {
     if (!pageModel_ || !doc_)
         return false;
     const int32_t page = pageModelIndex_;
@@ -880,7 +881,7 @@ bool PDFTrap::saveEditedTraps(bool notify) {
         TrapColor fallback;
         TrapColor& table = setCount() > 0 ? *trapColors_[0] : fallback;
         const bool top = setCount() > 0 && trapParams_[0]->TOP;
-        const bool written = pageModel_->writePDF(table, top, notify, false);
+        const bool written = pageModel_->writePDF(table, top, views, false);
         recordContentsLength(page);
         if (written) {
             if (pageModel_->hasTraps()) {

@@ -123,7 +123,7 @@ public:
     bool setTrapEditSet(TrapColor& color, TrapParams& params);
     // Writes the page model's traps into the page with a fresh record (none when no trap is
     // left).
-    bool saveEditedTraps(bool notify);
+    bool saveEditedTraps(PageViews views);
     void endTrapEdit();
     // Shows the page with its traps in the highlight colour (r g b, 0 to 1) in place of its
     // contents, the real contents kept under "TrapSave"; with every option off (and no layer)

@@ -96,7 +96,7 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     // A single piece does not split again.
     EXPECT_FALSE(texts[1]->splitByOutlines(*page->root()));
     EXPECT_EQ(textLayers(*page).size(), 2u);
-    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    ASSERT_TRUE(page->writeContents(PageViews::Kept)) << messagesOf(info);
     const fs::path split = work / "split.pdf";
     doc.save(split);
     EXPECT_EQ(qpdfCheck(split), "");
@@ -114,7 +114,7 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     const std::u16string seven = u"7";
     EXPECT_TRUE(texts[0]->containsPlaceholder(seven.data(), int32_t(seven.size())));
     // The page written now shows the value.
-    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    ASSERT_TRUE(page->writeContents(PageViews::Kept)) << messagesOf(info);
     const fs::path filled = work / "filled.pdf";
     doc.save(filled);
     EXPECT_EQ(qpdfCheck(filled), "");
@@ -156,7 +156,7 @@ TEST(ColorLayer, RefreshedTextTakesTheShapeOfItsFilledInStrings) {
     ASSERT_TRUE(after);
     EXPECT_FALSE(sheet->hitTest(lastGlyphX, midY, 0.5 * um));
 
-    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    ASSERT_TRUE(page->writeContents(PageViews::Kept)) << messagesOf(info);
     const fs::path filled = work / "filled.pdf";
     doc.save(filled);
     double end = -1;

@@ -213,7 +213,7 @@ TEST(ImageTools, SplitPagesSeparateAsTheImage) {
         for (int i = 0; i < parts.count(); ++i)
             root->append(static_cast<Layer*>(parts.at(i)));
         root->remove(image);
-        ASSERT_TRUE(page->writeContents(false));
+        ASSERT_TRUE(page->writeContents(PageViews::Kept));
         doc.save(after);
     }
     EXPECT_EQ(qpdfCheck(after), "");
@@ -268,7 +268,7 @@ TEST(ImageTools, OverprintedSeparationsJoinUnderOneName) {
         EXPECT_EQ(std::string(ASAtomGetString(p.layers()[0]->getResourceName())), c.joined);
         EXPECT_EQ(CosObjGetType(pdfDictGet(p.xobjects, c.joined.c_str())), CosStream);
         // The joined image prints as the separate ones did.
-        ASSERT_TRUE(p.page->writeContents(false));
+        ASSERT_TRUE(p.page->writeContents(PageViews::Kept));
         p.doc.save(work / "joined.pdf");
         EXPECT_EQ(qpdfCheck(work / "joined.pdf"), "");
         const auto plates = plateDifferences(work / "separate.pdf", work / "joined.pdf", work.path());

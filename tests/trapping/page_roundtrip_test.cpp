@@ -97,7 +97,7 @@ void expectWrittenBackAlike(const fs::path& source, const fs::path& written, con
             new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         TrapColor table;
-        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
         doc.save(written);
     }
     EXPECT_EQ(qpdfCheck(written), "");
@@ -250,7 +250,7 @@ TEST(TrappingPageWrite, ProducersPagesSeparateAsBefore) {
             ASSERT_TRUE(page->root());
             EXPECT_GT(page->root()->leafCount(), 2);
             TrapColor table;
-            ASSERT_TRUE(page->writePDF(table, false, false, true));
+            ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
             // What a trap run keeps to be undone: the former contents and resources and the
             // length of the new contents.
             CosObj tools = pdfDictGet(doc.page(0), "KRVS_Tools");
@@ -286,7 +286,7 @@ TEST(TrappingPageWrite, PlainContentsOfAToolPage) {
         ObjRef<Page> page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, &info, temp.c_str(), nullptr, true, false, true, false, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
-        ASSERT_TRUE(page->writeContents(false));
+        ASSERT_TRUE(page->writeContents(PageViews::Kept));
         EXPECT_EQ(CosObjGetType(pdfDictGet(doc.page(0), "KRVS_Tools")), CosNull);
         // Content beyond 1024 bytes is compressed.
         CosObj contents = pdfDictGet(doc.page(0), "Contents");
@@ -330,7 +330,7 @@ TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
         }
         // Content the reader could take: written back, it stays a valid page.
         TrapColor table;
-        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
         fptest::TempDir work;
         const fs::path out = work / "damaged_written.pdf";
         doc.save(out);
@@ -376,7 +376,7 @@ TEST(TrappingPageWrite, DamagedCopiesOfTheProducersPagesLeaveThePage) {
                 continue;
             }
             TrapColor table;
-            if (!page->writePDF(table, false, false, true)) {
+            if (!page->writePDF(table, false, PageViews::Kept, true)) {
                 EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), damaged));
                 continue;
             }
@@ -437,7 +437,8 @@ TEST(TrappingPageWrite, AbsurdImageSizesAreMessagesOrLeaveThePage) {
         ObjRef<Page> page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
         TrapColor table;
-        if (info.hasErrors() || !page->root() || !page->writePDF(table, false, false, true)) {
+        if (info.hasErrors() || !page->root() ||
+            !page->writePDF(table, false, PageViews::Kept, true)) {
             EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), original));
             continue;
         }
@@ -648,7 +649,7 @@ TEST(TrappingPageTidy, TracedImageMasksPaintWhereTheMaskDid) {
         }
         EXPECT_EQ(masks, 0);
         EXPECT_GE(colours, 1);
-        ASSERT_TRUE(page->writeContents(false));
+        ASSERT_TRUE(page->writeContents(PageViews::Kept));
         doc.save(after);
     }
     EXPECT_EQ(qpdfCheck(after), "");

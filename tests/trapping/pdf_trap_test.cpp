@@ -616,7 +616,7 @@ TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
                 }
         EXPECT_EQ(strokes, 1);
         EXPECT_EQ(stroked, c.outside ? 1 : 0);
-        ASSERT_TRUE(back->writePDF(table, false, false, false)) << messagesOf(readInfo);
+        ASSERT_TRUE(back->writePDF(table, false, PageViews::Kept, false)) << messagesOf(readInfo);
         doc.save(again);
         const auto same = fptest::runProgram(
             {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
@@ -686,7 +686,7 @@ void expectWrittenAgainAsBefore(TestDoc& doc, const fs::path& trapped, const fs:
     ASSERT_TRUE(back->root());
     EXPECT_FALSE(hasCode(readInfo, 1107)) << messagesOf(readInfo);
     EXPECT_EQ(trapEntries(*back), made);
-    ASSERT_TRUE(back->writePDF(table, false, false, false)) << messagesOf(readInfo);
+    ASSERT_TRUE(back->writePDF(table, false, PageViews::Kept, false)) << messagesOf(readInfo);
     doc.save(again);
     EXPECT_EQ(qpdfCheck(again), "");
     const auto sections = fptest::runProgram(
@@ -918,7 +918,7 @@ TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
     EXPECT_EQ(editor.editor, &handle);
 
     // Saved as it is: the same traps, a record again.
-    ASSERT_TRUE(editor.saveEditedTraps(false)) << messagesOf(info);
+    ASSERT_TRUE(editor.saveEditedTraps(PageViews::Kept)) << messagesOf(info);
     EXPECT_EQ(countOf(d.contents(), "/KRVS_Trap"), 1);
     EXPECT_EQ(CosObjGetType(d.record()), CosDict);
 
@@ -926,7 +926,7 @@ TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
     for (Layer* l = editor.pageModel()->root()->firstLeaf(); l; l = l->nextLeaf())
         if (l->trapInfo() && l->trapInfo()->traps)
             l->trapInfo()->traps->clear();
-    ASSERT_TRUE(editor.saveEditedTraps(false)) << messagesOf(info);
+    ASSERT_TRUE(editor.saveEditedTraps(PageViews::Kept)) << messagesOf(info);
     EXPECT_EQ(countOf(d.contents(), "/KRVS_Trap"), 0) << d.contents();
     for (const char* key : {"TrapInfo", "SaveContents", "TrapMagicNumber", "SaveResource"})
         EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), key)), CosNull) << key;

@@ -93,7 +93,7 @@ struct PaintRun {
             o.version = 400;
             ObjRef<Page> page = ObjRef<Page>::adopt(
                 new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
-            EXPECT_TRUE(page->writePDF(table, false, false, true)) << messagesOf(info);
+            EXPECT_TRUE(page->writePDF(table, false, PageViews::Kept, true)) << messagesOf(info);
             doc.save(plain);
         }
         TestDoc doc(source);
@@ -106,7 +106,8 @@ struct PaintRun {
         params.WidthX = params.WidthY = 100;
         TrapColor* tables[] = {&table};
         TrapParams* sets[] = {&params};
-        EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, false)) << messagesOf(info);
+        EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, PageViews::Kept))
+            << messagesOf(info);
         doc.save(trapped);
     }
 

@@ -114,7 +114,7 @@ struct TrapRun {
             o.version = 400;
             ObjRef<Page> page = ObjRef<Page>::adopt(
                 new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
-            EXPECT_TRUE(page->writePDF(table, false, false, true)) << messagesOf(info);
+            EXPECT_TRUE(page->writePDF(table, false, PageViews::Kept, true)) << messagesOf(info);
             doc.save(plain);
         }
         TestDoc doc(source);
@@ -125,7 +125,8 @@ struct TrapRun {
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         TrapColor* tables[] = {&table};
         TrapParams* sets[] = {&params};
-        EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, false)) << messagesOf(info);
+        EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, PageViews::Kept))
+            << messagesOf(info);
         doc.save(trapped);
         if (editedWidth <= 0)
             return;
@@ -136,7 +137,7 @@ struct TrapRun {
                 for (ContMod* e : itemsOf<ContMod>(&l->trapInfo()->traps->traps()))
                     editedTraps +=
                         e->refresh(&table, nullptr, wider, nullptr, &info, work.path().c_str());
-        EXPECT_TRUE(page->writePDF(table, params.TOP, false, false)) << messagesOf(info);
+        EXPECT_TRUE(page->writePDF(table, params.TOP, PageViews::Kept, false)) << messagesOf(info);
         doc.save(edited);
     }
 };
