@@ -13,6 +13,7 @@
 #include "geometry/lc_path.h"
 #include "graphics/item_copy.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/paint_side.h"
 
 class LC_PathSet;
 class PDFParse;
@@ -56,15 +57,17 @@ public:
     };
 
     ObjGraphic();
-    // From path arrays; allClosed (may be null) tells whether every subpath was closed.
+    // From path arrays; allClosed (may be null) tells whether every subpath was closed. `paint`
+    // reads the path as the outline of a fill or as the line of a stroke.
     ObjGraphic(const int32_t* codes, int32_t codeCount, const double* coords, int32_t coordCount,
-               bool fill, bool* allClosed, const ObjTrfm* t, void* reserved, PathShaping shaping);
+               PaintSide paint, bool* allClosed, const ObjTrfm* t, void* reserved,
+               PathShaping shaping);
     // From the content interpreter's current path; dots when its line cap is round, whatever
     // shaping says.
-    ObjGraphic(PDFParse& parser, bool fill, bool* allClosed, const ObjTrfm* t, void* reserved,
+    ObjGraphic(PDFParse& parser, PaintSide paint, bool* allClosed, const ObjTrfm* t, void* reserved,
                PathShaping shaping);
     // From content text run through a fresh interpreter.
-    ObjGraphic(const char* content, bool fill, const ObjTrfm* t);
+    ObjGraphic(const char* content, PaintSide paint, const ObjTrfm* t);
     ObjGraphic(const ObjGraphic& source, ItemCopy items);
     // From a kernel path set, with no ranks or with the nesting ranks its paths carry.
     enum class Ranks { None, FromSet };
@@ -79,7 +82,7 @@ public:
     // False when the coordinates run out, a point cannot be added, closing fails, a code is
     // unknown, or a coordinate is not finite or beyond 32 bits; the items built so far stay.
     bool buildFromPath(const int32_t* codes, int32_t codeCount, const double* coords,
-                       int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
+                       int32_t coordCount, PaintSide paint, bool* allClosed, const ObjTrfm* t,
                        void* reserved, PathShaping shaping);
     // Appends every item as path operations; the counts are in/out fill counts.
     void getPathData(int32_t* codes, int32_t* codeCount, double* coords, int32_t* coordCount) const;

@@ -378,17 +378,24 @@ struct Builder {
 } // namespace
 
 bool ObjGraphic::buildFromPath(const int32_t* codes, int32_t codeCount, const double* coords,
-                               int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
-                               void* reserved, PathShaping shaping) {
+                               int32_t coordCount, PaintSide paint, bool* allClosed,
+                               const ObjTrfm* t, void* reserved, PathShaping shaping) {
     if (t && t->_shift && std::abs(t->tx) <= 0.01 && std::abs(t->ty) <= 0.01)
         t = nullptr;
     if (allClosed)
         *allClosed = true;
     bool ok = true;
     if (codeCount > 0) {
-        Builder b{*this,          fill,          shaping.keepPaths, shaping.alignH,
-                  shaping.alignV, shaping.clamp, shaping.dots,      t,
-                  allClosed,      scratchPool()};
+        Builder b{*this,
+                  paint == PaintSide::Fill,
+                  shaping.keepPaths,
+                  shaping.alignH,
+                  shaping.alignV,
+                  shaping.clamp,
+                  shaping.dots,
+                  t,
+                  allClosed,
+                  scratchPool()};
         ok = b.pool.buffer != nullptr && b.run(codes, codeCount, coords, coordCount);
     }
     dropBounds();
@@ -397,16 +404,16 @@ bool ObjGraphic::buildFromPath(const int32_t* codes, int32_t codeCount, const do
 }
 
 ObjGraphic::ObjGraphic(const int32_t* codes, int32_t codeCount, const double* coords,
-                       int32_t coordCount, bool fill, bool* allClosed, const ObjTrfm* t,
+                       int32_t coordCount, PaintSide paint, bool* allClosed, const ObjTrfm* t,
                        void* reserved, PathShaping shaping) {
-    buildFromPath(codes, codeCount, coords, coordCount, fill, allClosed, t, reserved, shaping);
+    buildFromPath(codes, codeCount, coords, coordCount, paint, allClosed, t, reserved, shaping);
 }
 
-ObjGraphic::ObjGraphic(PDFParse& parser, bool fill, bool* allClosed, const ObjTrfm* t,
+ObjGraphic::ObjGraphic(PDFParse& parser, PaintSide paint, bool* allClosed, const ObjTrfm* t,
                        void* reserved, PathShaping shaping) {
     shaping.dots = parser.state().line.cap == 1;
     buildFromPath(parser.segmentKinds(), parser.segmentCount(), parser.coordinates(),
-                  parser.coordinateCount(), fill, allClosed, t, reserved, shaping);
+                  parser.coordinateCount(), paint, allClosed, t, reserved, shaping);
 }
 
 namespace {
@@ -425,7 +432,7 @@ public:
 
 } // namespace
 
-ObjGraphic::ObjGraphic(const char* content, bool fill, const ObjTrfm* t) {
+ObjGraphic::ObjGraphic(const char* content, PaintSide paint, const ObjTrfm* t) {
     PathCollector parser;
     const size_t n = content ? std::strlen(content) : 0;
     if (n > 0) {
@@ -437,5 +444,5 @@ ObjGraphic::ObjGraphic(const char* content, bool fill, const ObjTrfm* t) {
         }
     }
     buildFromPath(parser.codes.data(), int32_t(parser.codes.size()), parser.coords.data(),
-                  int32_t(parser.coords.size()), fill, nullptr, t, nullptr, {});
+                  int32_t(parser.coords.size()), paint, nullptr, t, nullptr, {});
 }

@@ -141,13 +141,15 @@ public:
         text_ = ObjRef<ObjText>();
         if (!usable(state.font))
             return false;
-        text_ = ObjRef<ObjText>::adopt(new ObjText(*fonts_, bytes, length, state, true));
+        text_ = ObjRef<ObjText>::adopt(
+            new ObjText(*fonts_, bytes, length, state, ObjText::Glyphs::Loaded));
         return true;
     }
     bool append(const PDFTextState& state, const unsigned char* bytes, int length) override {
         if (!text_ || !usable(state.font))
             return false;
-        text_->appendText(*fonts_, bytes, length, state, true, true);
+        text_->appendText(*fonts_, bytes, length, state, ObjText::Append::NewObject,
+                          ObjText::Glyphs::Loaded);
         return true;
     }
     void transform(const double m[6]) override {
@@ -202,8 +204,8 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfPath(const PagePath& path, cons
     if (!path.empty()) {
         const ObjTrfm t = m ? trfmOf(m) : ObjTrfm();
         if (!g->buildFromPath(path.kinds.data(), int32_t(path.kinds.size()), path.coords.data(),
-                              int32_t(path.coords.size()), true, nullptr, m ? &t : nullptr, nullptr,
-                              {}))
+                              int32_t(path.coords.size()), PaintSide::Fill, nullptr,
+                              m ? &t : nullptr, nullptr, {}))
             return nullptr;
         if (g->itemCount() > 0 && g->normalize({.nonzero = nonzero}) != 0)
             return nullptr;

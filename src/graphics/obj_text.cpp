@@ -40,11 +40,11 @@ bool isBoldFont(const PDFFont& f) {
 } // namespace
 
 ObjText::ObjText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count, const PDFTextState& st,
-                 bool loadGlyphs)
+                 Glyphs glyphs)
     : state(st) {
     if (ObjFont* font = fonts.find(st.font)) {
-        ObjRef<ObjTextStr> s = ObjRef<ObjTextStr>::adopt(
-            new ObjTextStr(font, reinterpret_cast<const char*>(bytes), count, 0, loadGlyphs));
+        ObjRef<ObjTextStr> s = ObjRef<ObjTextStr>::adopt(new ObjTextStr(
+            font, reinterpret_cast<const char*>(bytes), count, 0, glyphs == Glyphs::Loaded));
         _strings.Add(s.get());
     }
 }
@@ -81,12 +81,12 @@ GlyphWalk ObjText::startWalk() const {
 }
 
 void ObjText::appendText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count,
-                         const PDFTextState& st, bool newObject, bool loadGlyphs) {
+                         const PDFTextState& st, Append append, Glyphs glyphs) {
     ObjText* last = this;
     while (last->_next)
         last = last->_next;
-    if (newObject) {
-        last->_next = new ObjText(fonts, bytes, count, st, loadGlyphs);
+    if (append == Append::NewObject) {
+        last->_next = new ObjText(fonts, bytes, count, st, glyphs);
         if (last->_transform)
             last->_next->transform(*last->_transform, EmptyItems::Kept);
         return;
@@ -94,8 +94,9 @@ void ObjText::appendText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count,
     ObjFont* font = fonts.find(st.font);
     if (!font)
         return;
-    ObjRef<ObjTextStr> s = ObjRef<ObjTextStr>::adopt(new ObjTextStr(
-        font, reinterpret_cast<const char*>(bytes), count, st.pendingAdjustment, loadGlyphs));
+    ObjRef<ObjTextStr> s =
+        ObjRef<ObjTextStr>::adopt(new ObjTextStr(font, reinterpret_cast<const char*>(bytes), count,
+                                                 st.pendingAdjustment, glyphs == Glyphs::Loaded));
     last->_strings.Add(s.get());
 }
 

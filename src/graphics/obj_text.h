@@ -33,14 +33,21 @@ struct ObjTextLayout {
 
 class ObjText : public ObjMask {
 public:
+    // Whether a run looks up its codes' glyph outlines as it is made; without them its geometry
+    // comes from the font's metrics alone.
+    enum class Glyphs : bool { Skipped, Loaded };
+    // Where appended bytes go: a new string of the chain's last object, or a new object chained
+    // after it.
+    enum class Append : bool { ToLastObject, NewObject };
+
     ObjText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count, const PDFTextState& state,
-            bool loadGlyphs);
+            Glyphs glyphs);
     // Deep copy: strings, transform, bounds and the rest of the chain (not the outline).
     ObjText(const ObjText& other);
     ~ObjText() override;
 
     void appendText(ObjFontSet& fonts, const uint8_t* bytes, int32_t count,
-                    const PDFTextState& state, bool newObject, bool loadGlyphs);
+                    const PDFTextState& state, Append append, Glyphs glyphs);
     // Bounding box of this object alone, in micrometres after the pending transform.
     ObjRect* textBounds() const;
     bool isChainTooLong() const;

@@ -111,7 +111,8 @@ bool Type3Parse::endPath(ASInt32 flags) {
     bool failed = false;
     if (fill || stroke) {
         bool allClosed = true;
-        auto* shape = new ObjGraphic(*this, fill, &allClosed, &scale, nullptr, {});
+        auto* shape = new ObjGraphic(*this, fill ? PaintSide::Fill : PaintSide::Stroke, &allClosed,
+                                     &scale, nullptr, {});
         if (_normalise && shape->normalize({.keepOpen = stroke, .nonzero = nonZero}) != 0)
             failed = true;
         if (failed || shape->itemCount() == 0) {
@@ -158,7 +159,7 @@ bool Type3Parse::endPath(ASInt32 flags) {
             failed = true;
     }
     if (clip && !failed) {
-        auto* area = new ObjGraphic(*this, true, nullptr, &scale, nullptr, {});
+        auto* area = new ObjGraphic(*this, PaintSide::Fill, nullptr, &scale, nullptr, {});
         if (_normalise && area->normalize({.nonzero = nonZero}) != 0)
             area->clear();
         if (area->itemCount() > 0) {

@@ -64,8 +64,8 @@ bool LayerData::BeginEdit(cPE_App_IF* appIF) {
         const bool closed = path->isFilled() || path->isClip();
         ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
             path->kinds().data(), int32_t(path->kinds().size()), path->coords().data(),
-            int32_t(path->coords().size()), closed, nullptr, transformed ? &t : nullptr, nullptr,
-            {.keepPaths = true, .clamp = true}));
+            int32_t(path->coords().size()), closed ? PaintSide::Fill : PaintSide::Stroke, nullptr,
+            transformed ? &t : nullptr, nullptr, {.keepPaths = true, .clamp = true}));
         if (outline->items().count() > 0)
             answer = AddPolygonsFromGraphic(*appIF, *outline);
     }

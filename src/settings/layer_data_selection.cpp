@@ -72,9 +72,10 @@ bool layerDataHitTest(void* data, PDFLayer* layer) {
     const bool fills = (paint & 0x3c) != 0;
     const std::span<const ASInt32> kinds = path->kinds();
     const std::span<const double> coords = path->coords();
-    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
-        kinds.data(), int32_t(kinds.size()), coords.data(), int32_t(coords.size()), fills, nullptr,
-        transformed ? &t : nullptr, nullptr, {.keepPaths = !fills, .clamp = true}));
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
+        new ObjGraphic(kinds.data(), int32_t(kinds.size()), coords.data(), int32_t(coords.size()),
+                       fills ? PaintSide::Fill : PaintSide::Stroke, nullptr,
+                       transformed ? &t : nullptr, nullptr, {.keepPaths = !fills, .clamp = true}));
     if (fills && !probe->wireFrame) {
         const bool nonzero = (paint & 0x28) == 0;
         ObjRef<ObjGraphic> area =

@@ -52,7 +52,8 @@ bool screenPathGraphic(PDFPathLayer* path, bool area, ObjGraphic& g, double& sca
     const std::span<const ASInt32> kinds = path->kinds();
     const std::span<const double> coords = path->coords();
     return g.buildFromPath(kinds.data(), static_cast<int32_t>(kinds.size()), coords.data(),
-                           static_cast<int32_t>(coords.size()), area, nullptr, &t, nullptr,
+                           static_cast<int32_t>(coords.size()),
+                           area ? PaintSide::Fill : PaintSide::Stroke, nullptr, &t, nullptr,
                            {.clamp = true});
 }
 

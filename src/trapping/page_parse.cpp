@@ -292,15 +292,15 @@ StrokeOutline strokeOutlineOf(PDFParse& path, const ObjTrfm& t) {
                 (std::fabs(a) <= 1e-6 && std::fabs(d) <= 1e-6 &&
                  std::fabs(std::fabs(b) - std::fabs(c)) <= 1e-6);
     if (o.uniform) {
-        o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(path, false, &o.closed, &t, nullptr,
-                                                             {.keepPaths = true, .clamp = true}));
+        o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
+            path, PaintSide::Stroke, &o.closed, &t, nullptr, {.keepPaths = true, .clamp = true}));
         o.scale = t._shift ? 1 : std::sqrt(std::fabs(a * d - b * c));
         return o;
     }
     double s = t.getScale();
     const ObjTrfm scale(s, 0, 0, 0, s, 0);
-    o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(path, false, &o.closed, &scale, nullptr,
-                                                         {.keepPaths = true, .clamp = true}));
+    o.outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
+        path, PaintSide::Stroke, &o.closed, &scale, nullptr, {.keepPaths = true, .clamp = true}));
     o.outline->updateBounds();
     double ox = 0, oy = 0, shrink = 1;
     if (const ObjRect* r = o.outline->bounds()) {
@@ -376,7 +376,7 @@ bool PageParse::cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero
 
 ObjGraphic* PageParse::filledArea(const ObjTrfm& t, bool nonzero) {
     ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
-        new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
+        new ObjGraphic(*this, PaintSide::Fill, nullptr, &t, nullptr, {.clamp = true}));
     bool ok = true;
     if (clipToPage_)
         ok = cutToClipAndNormalize(shape.get(), false, nonzero, nullptr);
@@ -504,12 +504,15 @@ bool PageParse::show(const unsigned char* bytes, int length) {
                 flushText();
         }
     }
+    const ObjText::Glyphs glyphs = loadGlyphs_ ? ObjText::Glyphs::Loaded : ObjText::Glyphs::Skipped;
     if (pendingText_) {
-        pendingText_->appendText(*page_->fontSet(), bytes, length, s.text, newRun, loadGlyphs_);
+        pendingText_->appendText(
+            *page_->fontSet(), bytes, length, s.text,
+            newRun ? ObjText::Append::NewObject : ObjText::Append::ToLastObject, glyphs);
         if (newRun)
             textState_ = s;
     } else {
-        pendingText_ = new ObjText(*page_->fontSet(), bytes, length, s.text, loadGlyphs_);
+        pendingText_ = new ObjText(*page_->fontSet(), bytes, length, s.text, glyphs);
         pendingText_->textFlags = markTextFlags_;
         pendingText_->transform(currentTransform(), EmptyItems::Kept);
         textState_ = s;

@@ -100,14 +100,14 @@ bool TrapParse::endPath(ASInt32 flags) {
     if (filled || clip) {
         // What a trap fills, or clips its painting to, is its outline.
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, true, nullptr, &t, nullptr, {.clamp = true}));
+            new ObjGraphic(*this, PaintSide::Fill, nullptr, &t, nullptr, {.clamp = true}));
         if (g->itemCount() > 0)
             takeOutline(g.get(), clip);
     } else if (flags & kStroke) {
         // A stroke trap paints its band as the stroke of a path under the line state.
         bool closed = false;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
-            new ObjGraphic(*this, false, &closed, &t, nullptr, {.keepPaths = true, .clamp = true}));
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
+            *this, PaintSide::Stroke, &closed, &t, nullptr, {.keepPaths = true, .clamp = true}));
         if (g->itemCount() > 0) {
             g->updateBounds();
             ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(new ObjStroke(
@@ -149,9 +149,10 @@ bool TrapParse::show(const unsigned char* bytes, int length) {
     ObjFontSet* fonts = page_ ? page_->fontSet() : nullptr;
     if (fonts && current_) {
         if (text_) {
-            text_->appendText(*fonts, bytes, length, s.text, false, true);
+            text_->appendText(*fonts, bytes, length, s.text, ObjText::Append::ToLastObject,
+                              ObjText::Glyphs::Loaded);
         } else {
-            text_ = new ObjText(*fonts, bytes, length, s.text, true);
+            text_ = new ObjText(*fonts, bytes, length, s.text, ObjText::Glyphs::Loaded);
             text_->transform(micronsMatrix(s.matrix), EmptyItems::Kept);
             textState_ = s;
         }

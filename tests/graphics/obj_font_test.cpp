@@ -313,18 +313,18 @@ TEST_F(ObjFontLoading, BarcodeRuns) {
     s.setFont(12, &font);
     // Interleaved 2 of 5 with a letter: not encoded, the message appended.
     ObjRef<ObjText> bad = ObjRef<ObjText>::adopt(
-        new ObjText(*set, reinterpret_cast<const uint8_t*>("12a4"), 4, s, true));
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("12a4"), 4, s, ObjText::Glyphs::Loaded));
     EXPECT_EQ(bad->encodeBarcodes(false), 0);
     ObjTextStr* run = static_cast<ObjTextStr*>(bad->strings().at(0));
     EXPECT_EQ(run->bytes, "12a4 (only digits allowed for 2/5 interleaved barcode)");
     EXPECT_FALSE(run->hasGlyphs);
     ObjRef<ObjText> good = ObjRef<ObjText>::adopt(
-        new ObjText(*set, reinterpret_cast<const uint8_t*>("1234"), 4, s, true));
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("1234"), 4, s, ObjText::Glyphs::Loaded));
     EXPECT_EQ(good->encodeBarcodes(false), 1);
     EXPECT_NE(static_cast<ObjTextStr*>(good->strings().at(0))->bytes, "1234");
     // Rows of an encoded symbol: cut at control bytes, each further row a line down.
-    ObjRef<ObjText> rows = ObjRef<ObjText>::adopt(
-        new ObjText(*set, reinterpret_cast<const uint8_t*>("ab\r\ncd\ref"), 9, s, true));
+    ObjRef<ObjText> rows = ObjRef<ObjText>::adopt(new ObjText(
+        *set, reinterpret_cast<const uint8_t*>("ab\r\ncd\ref"), 9, s, ObjText::Glyphs::Loaded));
     EXPECT_EQ(rows->splitLines(), 2);
     ASSERT_NE(rows->next(), nullptr);
     ASSERT_NE(rows->next()->next(), nullptr);
@@ -393,7 +393,7 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
         SCOPED_TRACE(c.label);
         ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
             new ObjText(*set, reinterpret_cast<const uint8_t*>(c.text.data()),
-                        int32_t(c.text.size()), s, true));
+                        int32_t(c.text.size()), s, ObjText::Glyphs::Loaded));
         EXPECT_EQ(text->replacePlaceholder(c.name, c.value, 7, false), c.count);
         auto* run = static_cast<ObjTextStr*>(text->strings().at(0));
         EXPECT_EQ(run->bytes, c.want);
@@ -403,7 +403,7 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
     }
     // No name visits nothing; a run without a font holds no placeholder it can fill in.
     ObjRef<ObjText> any = ObjRef<ObjText>::adopt(
-        new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, true));
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, ObjText::Glyphs::Loaded));
     EXPECT_EQ(any->replacePlaceholder(u"", u"x", 0, false), -1);
     ObjTextStr bare{std::string_view("$[V]")};
     EXPECT_EQ(bare.replacePlaceholder(u"$[V]", u"x", 0, false), 0);
@@ -427,8 +427,8 @@ TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
     } cases[] = {{0, 100}, {1, 82}, {2, 64}, {3, 82}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
-            new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, true));
+        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(new ObjText(
+            *set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, ObjText::Glyphs::Loaded));
         text->textFlags = c.flags;
         // Four characters become ten: 36 units wider.
         EXPECT_EQ(text->replacePlaceholder(u"$[V]", u"0123456789", 0, false), 1);

@@ -152,8 +152,8 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedFillsRenderLikeTheSource) {
             const PathText p = testShape(shape, cx, cy, rng);
             source += p.content + (nonzero ? "f\n" : "f*\n");
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
-                                        int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
-                                        {.clamp = true}));
+                                        int32_t(p.coords.size()), PaintSide::Fill, nullptr, nullptr,
+                                        nullptr, {.clamp = true}));
             ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             back += written(*g) + "f\n";
         }
@@ -175,8 +175,8 @@ TEST_F(ObjGraphicNormalizeTest, NormalisedClipsAndInverseClipsRenderLikeTheSourc
             const double cx = 60 + (shape % 3) * 120, cy = 70 + (shape / 3) * 130;
             const PathText p = testShape(shape, cx, cy, rng);
             auto g = own(new ObjGraphic(p.codes.data(), int32_t(p.codes.size()), p.coords.data(),
-                                        int32_t(p.coords.size()), true, nullptr, nullptr, nullptr,
-                                        {.clamp = true}));
+                                        int32_t(p.coords.size()), PaintSide::Fill, nullptr, nullptr,
+                                        nullptr, {.clamp = true}));
             ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0) << shape;
             clipSource +=
                 "q\n" + p.content + (nonzero ? "W n\n" : "W* n\n") + "0 0 380 280 re f\nQ\n";
@@ -257,7 +257,7 @@ TEST_F(ObjGraphicNormalizeTest, EdgeCases) {
     const std::vector<double> pts = {0, 0, 50, 0, 25, 40, 100, 0, 150, 30, 200, 0};
     auto open =
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                           false, nullptr, nullptr, nullptr, {.clamp = true}));
+                           PaintSide::Stroke, nullptr, nullptr, nullptr, {.clamp = true}));
     ASSERT_EQ(open->normalize({.keepOpen = true, .nonzero = true}), 0);
     ASSERT_EQ(open->itemCount(), 2);
     EXPECT_TRUE(open->itemAt(0)->isClosed());
@@ -360,14 +360,14 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
         SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
         auto g =
             own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                               true, nullptr, nullptr, nullptr, {.clamp = true}));
+                               PaintSide::Fill, nullptr, nullptr, nullptr, {.clamp = true}));
         ASSERT_EQ(g->normalize({.nonzero = nonzero}), 0);
         inside(*g, 1);
     }
     SCOPED_TRACE("the 16 um band along the outline");
     auto outline =
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                           true, nullptr, nullptr, nullptr, {.clamp = true}));
+                           PaintSide::Fill, nullptr, nullptr, nullptr, {.clamp = true}));
     outline->updateBounds();
     auto stroke = own(
         new ObjStroke(*outline, 16, 1.0, ObjStroke::Style::Round, ObjStroke::Subpaths::OpenLines));
@@ -395,7 +395,7 @@ TEST_F(ObjGraphicNormalizeTest, TheBandsUnionKeepsAFaceItsStripsEnclose) {
     const double um = 25400.0 / 72;
     auto g =
         own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                           true, nullptr, nullptr, nullptr, {.clamp = true}));
+                           PaintSide::Fill, nullptr, nullptr, nullptr, {.clamp = true}));
     ASSERT_EQ(g->normalize({.nonzero = true}), 0);
     g->updateBounds();
     const struct {
@@ -428,7 +428,7 @@ TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
     auto graphic = [&]() {
         auto g =
             own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(), int32_t(pts.size()),
-                               true, nullptr, nullptr, nullptr, {.clamp = true}));
+                               PaintSide::Fill, nullptr, nullptr, nullptr, {.clamp = true}));
         g->updateBounds();
         return g;
     };

@@ -34,9 +34,10 @@ ObjRef<ObjGraphic> build(std::vector<int32_t> codes, std::vector<double> coords,
                          const ObjTrfm* t = nullptr, bool keep = false, bool clamp = false,
                          bool dots = false, bool* ok = nullptr, bool* allClosed = nullptr) {
     auto g = own(new ObjGraphic());
-    const bool r = g->buildFromPath(codes.data(), int32_t(codes.size()), coords.data(),
-                                    int32_t(coords.size()), fill, allClosed, t, nullptr,
-                                    {.keepPaths = keep, .clamp = clamp, .dots = dots});
+    const bool r =
+        g->buildFromPath(codes.data(), int32_t(codes.size()), coords.data(), int32_t(coords.size()),
+                         fill ? PaintSide::Fill : PaintSide::Stroke, allClosed, t, nullptr,
+                         {.keepPaths = keep, .clamp = clamp, .dots = dots});
     if (ok)
         *ok = r;
     return g;
@@ -418,8 +419,8 @@ TEST_F(ObjGraphicTest, AlignedBuildSplitsLoops) {
         for (bool aligned : {true, false}) {
             auto g = own(new ObjGraphic());
             ASSERT_TRUE(g->buildFromPath(c.codes.data(), int32_t(c.codes.size()), c.coords.data(),
-                                         int32_t(c.coords.size()), true, nullptr, nullptr, nullptr,
-                                         {.alignH = aligned, .alignV = aligned}));
+                                         int32_t(c.coords.size()), PaintSide::Fill, nullptr,
+                                         nullptr, nullptr, {.alignH = aligned, .alignV = aligned}));
             EXPECT_EQ(g->itemCount(), aligned ? c.alignedItems : c.plainItems);
             if (aligned) {
                 // The loop is one item of the square's area (its edges nudged out by 1 µm).

@@ -72,7 +72,7 @@ struct Path {
     ObjRef<ObjGraphic> graphic(bool* allClosed = nullptr) const {
         auto g = own(new ObjGraphic());
         g->buildFromPath(codes.data(), int32_t(codes.size()), coords.data(), int32_t(coords.size()),
-                         false, allClosed, nullptr, nullptr, {});
+                         PaintSide::Stroke, allClosed, nullptr, nullptr, {});
         g->updateBounds();
         return g;
     }

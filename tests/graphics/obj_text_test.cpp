@@ -114,8 +114,9 @@ struct EmbeddedFont {
         return s;
     }
     ObjRef<ObjText> text(const std::string& bytes, const PDFTextState& s) {
-        return ObjRef<ObjText>::adopt(new ObjText(
-            *set, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), s, true));
+        return ObjRef<ObjText>::adopt(
+            new ObjText(*set, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
+                        s, ObjText::Glyphs::Loaded));
     }
 };
 
@@ -155,8 +156,9 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     const double m1[6] = {1, 0, 0, 1, 40, 600};
     s1.setMatrix(m1);
     const std::string line1 = "Hamburgefonts";
-    ObjRef<ObjText> t = ObjRef<ObjText>::adopt(new ObjText(
-        *set, reinterpret_cast<const uint8_t*>(line1.data()), int32_t(line1.size()), s1, true));
+    ObjRef<ObjText> t =
+        ObjRef<ObjText>::adopt(new ObjText(*set, reinterpret_cast<const uint8_t*>(line1.data()),
+                                           int32_t(line1.size()), s1, ObjText::Glyphs::Loaded));
     PDFTextState s2;
     s2.setFont(36, &font);
     s2.charSpacing = 2;
@@ -166,11 +168,13 @@ TEST_P(TextObjects, OutlinesNativeTextAndClipsRenderLikeThePage) {
     s2.setMatrix(m2);
     const char* runs[] = {"Wor", "ld is", " round"};
     const double adjust[] = {0, -250, 120};
-    t->appendText(*set, reinterpret_cast<const uint8_t*>(runs[0]), 3, s2, true, true);
+    t->appendText(*set, reinterpret_cast<const uint8_t*>(runs[0]), 3, s2,
+                  ObjText::Append::NewObject, ObjText::Glyphs::Loaded);
     for (int i = 1; i < 3; ++i) {
         s2.pendingAdjustment = adjust[i];
         t->appendText(*set, reinterpret_cast<const uint8_t*>(runs[i]),
-                      int32_t(std::strlen(runs[i])), s2, false, true);
+                      int32_t(std::strlen(runs[i])), s2, ObjText::Append::ToLastObject,
+                      ObjText::Glyphs::Loaded);
     }
     t->updateBounds();
     ASSERT_TRUE(t->hasOutline());
@@ -284,8 +288,8 @@ TEST_F(TextEdges, UnknownFontAndRenderModes) {
     PDFFont other(ASAtomFromString("F9"), FontDict(e->d.cos(), "Type1", "Helvetica").dict);
     PDFTextState s;
     s.setFont(12, &other);
-    ObjRef<ObjText> t = ObjRef<ObjText>::adopt(
-        new ObjText(*e->set, reinterpret_cast<const uint8_t*>("abc"), 3, s, true));
+    ObjRef<ObjText> t = ObjRef<ObjText>::adopt(new ObjText(
+        *e->set, reinterpret_cast<const uint8_t*>("abc"), 3, s, ObjText::Glyphs::Loaded));
     EXPECT_EQ(t->strings().count(), 0);
     EXPECT_EQ(t->charCount(), 0);
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(t->textBounds());
@@ -306,11 +310,14 @@ TEST_F(TextEdges, RunsAdjustmentsAndRenderModes) {
     PDFTextState s = e->state(20, 10, 10);
     ObjRef<ObjText> t = e->text("AB", s);
     s.pendingAdjustment = -250;
-    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, s, false, true);
+    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, s,
+                  ObjText::Append::ToLastObject, ObjText::Glyphs::Loaded);
     s.pendingAdjustment = 12.5;
-    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("E"), 1, s, false, true);
+    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("E"), 1, s,
+                  ObjText::Append::ToLastObject, ObjText::Glyphs::Loaded);
     s.pendingAdjustment = 3;
-    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("F"), 1, s, false, true);
+    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("F"), 1, s,
+                  ObjText::Append::ToLastObject, ObjText::Glyphs::Loaded);
     const std::string out = runs(*t);
     EXPECT_NE(out.find("[(AB)-250(CD)12.5(E)3(F)] TJ\n"), std::string::npos) << out;
     ObjRef<ObjText> one = e->text("Hi", s);
@@ -361,9 +368,11 @@ TEST_F(TextEdges, RegroupMergesRunsThatContinueEachOther) {
     PDFTextState s = e->state(10, 0, 0);
     ObjRef<ObjText> t = e->text("AB", s);
     s.pendingAdjustment = -120;
-    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, s, false, true);
+    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, s,
+                  ObjText::Append::ToLastObject, ObjText::Glyphs::Loaded);
     s.pendingAdjustment = -151;
-    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("EF"), 2, s, false, true);
+    t->appendText(*e->set, reinterpret_cast<const uint8_t*>("EF"), 2, s,
+                  ObjText::Append::ToLastObject, ObjText::Glyphs::Loaded);
     ObjRef<ObjList> out = ObjRef<ObjList>::adopt(new ObjList());
     EXPECT_FALSE(t->regroup(*out));
     EXPECT_EQ(out->count(), 0);
@@ -377,7 +386,8 @@ TEST_F(TextEdges, RegroupMergesRunsThatContinueEachOther) {
         PDFTextState end = a;
         end.showText(reinterpret_cast<const unsigned char*>("AB"), 2);
         PDFTextState b = e->state(10, end.textMatrix[4] + gap, 0);
-        head->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, b, true, true);
+        head->appendText(*e->set, reinterpret_cast<const uint8_t*>("CD"), 2, b,
+                         ObjText::Append::NewObject, ObjText::Glyphs::Loaded);
         ObjRef<ObjList> list = ObjRef<ObjList>::adopt(new ObjList());
         EXPECT_TRUE(head->regroup(*list));
         ASSERT_EQ(list->count(), gap < 0.25 ? 1 : 2);
@@ -526,8 +536,8 @@ TEST_P(CmapBranches, OutlineOfEachBranchRendersLikeThePage) {
             s.setFont(200, &font);
             const double m[6] = {1, 0, 0, 1, 40, 60};
             s.setMatrix(m);
-            ObjRef<ObjText> t = ObjRef<ObjText>::adopt(
-                new ObjText(*set, reinterpret_cast<const uint8_t*>("\x80"), 1, s, true));
+            ObjRef<ObjText> t = ObjRef<ObjText>::adopt(new ObjText(
+                *set, reinterpret_cast<const uint8_t*>("\x80"), 1, s, ObjText::Glyphs::Loaded));
             ObjRef<ObjGraphic> outline =
                 ObjRef<ObjGraphic>::adopt(t->toGraphic(OutlineJoin::Unite));
             ASSERT_TRUE(outline);

@@ -190,8 +190,8 @@ TEST(TrapInks, SeparationsCarryTheTrapsInkValues) {
         s.setFont(100, &font);
         const double m[6] = {1, 0, 0, 1, x, 400};
         s.setMatrix(m);
-        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
-            new ObjText(*set, reinterpret_cast<const uint8_t*>("H"), 1, s, true));
+        ObjRef<ObjText> text = ObjRef<ObjText>::adopt(new ObjText(
+            *set, reinterpret_cast<const uint8_t*>("H"), 1, s, ObjText::Glyphs::Loaded));
         ASSERT_TRUE(text->writeTrap(buf, ctx, cases[k].inks.data(), {.fill = true})) << k;
         char at[64];
         std::snprintf(at, sizeof at, "%g,630", x + 30);

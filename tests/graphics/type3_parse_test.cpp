@@ -283,7 +283,7 @@ TEST(Type3Parse, TextOutlinesRenderLikeTheFontsOwnGlyphs) {
     const double m[6] = {1, 0, 0, 1, 60, 500};
     s.setMatrix(m);
     ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
-        new ObjText(*set, reinterpret_cast<const uint8_t*>("ABC"), 3, s, true));
+        new ObjText(*set, reinterpret_cast<const uint8_t*>("ABC"), 3, s, ObjText::Glyphs::Loaded));
     text->updateBounds();
     ASSERT_TRUE(text->hasOutline());
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(text->toGraphic(OutlineJoin::Unite));

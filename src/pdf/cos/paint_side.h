@@ -1,4 +1,4 @@
-// PaintSide: which of a path's two paints a graphics-state query is about.
+// PaintSide: which of a path's two paints a graphics-state query or a path's outline is about.
 #pragma once
 
 enum class PaintSide { Stroke, Fill };
