@@ -541,8 +541,9 @@ double distSqToBezier(const double* p, double qx, double qy) {
     return std::min(n.d2, n.bound);
 }
 
-void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule) {
-    tangentAt(p, qx, qy, dx, dy, endRule, 0);
+void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy,
+                     EndDirection ends) {
+    tangentAt(p, qx, qy, dx, dy, ends == EndDirection::FromControlPolygon, 0);
 }
 
 void rotateDirection(double* dx, double* dy, double angle) {

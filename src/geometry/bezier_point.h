@@ -53,8 +53,11 @@ void splitBezierAtClosest(const double* p, double qx, double qy, double* out);
 // Squared distance from Q to the curve itself (not to the chords of its flat pieces), to well
 // within a unit. HUGE_VAL when a value is not finite.
 double distSqToBezier(const double* p, double qx, double qy);
-// Unit tangent at the curve point near Q. With endRule, a point at an end takes the control
-// polygon's end direction unless that control point lies very close to the end.
-void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule);
+// Where a point at an end of the curve takes its direction: from the curve, or from the control
+// polygon's end leg unless that control point lies very close to the end.
+enum class EndDirection : bool { FromCurve, FromControlPolygon };
+// Unit tangent at the curve point near Q.
+void bezierTangentAt(const double* p, double qx, double qy, double* dx, double* dy,
+                     EndDirection ends);
 // Turns the unit direction by angle (radians, angles growing clockwise with y up).
 void rotateDirection(double* dx, double* dy, double angle);

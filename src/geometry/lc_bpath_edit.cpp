@@ -93,7 +93,8 @@ void LC_BPath::segmentDirection(int32_t i, bool atEnd, double* dx, double* dy) c
     if (i + 3 < _number && typ[i + 1] == PT_CURVE) {
         double c[8];
         curvePoints(i, c);
-        bezierTangentAt(c, atEnd ? c[6] : c[0], atEnd ? c[7] : c[1], dx, dy, true);
+        bezierTangentAt(c, atEnd ? c[6] : c[0], atEnd ? c[7] : c[1], dx, dy,
+                        EndDirection::FromControlPolygon);
         return;
     }
     unitDirection(x[i], y[i], x[i + 1], y[i + 1], dx, dy);

@@ -357,7 +357,7 @@ void LC_BPath::tangentsAt(int32_t i, double px, double py, int which, double* d1
         if (curveAt(a)) {
             double p[8];
             curvePoints(a, p);
-            bezierTangentAt(p, px, py, dx, dy, false);
+            bezierTangentAt(p, px, py, dx, dy, EndDirection::FromCurve);
             double cx, cy;
             bezierArcFit(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &cx, &cy, rr, 11, 40);
         } else if (a + 1 < _number) {
@@ -382,7 +382,7 @@ void LC_BPath::tangentsAt(int32_t i, double px, double py, int which, double* d1
     if (end >= 3 && typ[end - 1] == PT_CURVE) {
         double p[8];
         curvePoints(end - 3, p);
-        bezierTangentAt(p, px, py, d1x, d1y, false);
+        bezierTangentAt(p, px, py, d1x, d1y, EndDirection::FromCurve);
         double cx, cy;
         bezierArcFit(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &cx, &cy, r1, 11, 40);
     } else if (end >= 1) {

@@ -512,7 +512,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         if (inCurve) {
             double p[8];
             curvePoints(V - 3, p);
-            bezierTangentAt(p, vx, vy, &tx, &ty, true);
+            bezierTangentAt(p, vx, vy, &tx, &ty, EndDirection::FromControlPolygon);
         } else {
             int32_t K = V - 1;
             for (int32_t g = 0; g < N; ++g) {
@@ -528,7 +528,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         if (outCurve) {
             double p[8];
             curvePoints(vout, p);
-            bezierTangentAt(p, vx, vy, &ox, &oy, true);
+            bezierTangentAt(p, vx, vy, &ox, &oy, EndDirection::FromControlPolygon);
         } else {
             int32_t M = vout + 1;
             for (int32_t g = 0; g < N; ++g) {

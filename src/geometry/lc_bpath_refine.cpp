@@ -344,7 +344,7 @@ void bridgeDirections(const LC_BPath& c, BridgeTarget& t, int32_t w, bool small)
         if (c.curveAt(t.s)) {
             double p[8];
             c.curvePoints(t.s, p);
-            bezierTangentAt(p, t.Tx, t.Ty, &t.inx, &t.iny, false);
+            bezierTangentAt(p, t.Tx, t.Ty, &t.inx, &t.iny, EndDirection::FromCurve);
         } else {
             unitDirection(x[t.s], y[t.s], x[t.s + 1], y[t.s + 1], &t.inx, &t.iny);
         }
@@ -420,7 +420,7 @@ void bridgeProbeEnd(const LC_BPath& c, const BridgeTarget& t, int r, bool forwar
                     p[2 * k] = o->x[seg + k];
                     p[2 * k + 1] = o->y[seg + k];
                 }
-                bezierTangentAt(p, t.Tx, t.Ty, &ux, &uy, false);
+                bezierTangentAt(p, t.Tx, t.Ty, &ux, &uy, EndDirection::FromCurve);
             } else {
                 unitDirection(o->x[seg], o->y[seg], o->x[seg + 1], o->y[seg + 1], &ux, &uy);
             }

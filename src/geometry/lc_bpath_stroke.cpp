@@ -83,7 +83,7 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
         if (arr >= 3 && typ[arr - 1] == PT_CURVE) {
             double c[8];
             curvePoints(arr - 3, c);
-            bezierTangentAt(c, c[6], c[7], &ax, &ay, true);
+            bezierTangentAt(c, c[6], c[7], &ax, &ay, EndDirection::FromControlPolygon);
         } else {
             int32_t j = arr - 1;
             while (j > 0 && within2(*this, j, arr))
@@ -95,7 +95,7 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
         if (curveAt(i)) {
             double c[8];
             curvePoints(i, c);
-            bezierTangentAt(c, c[0], c[1], &bx, &by, true);
+            bezierTangentAt(c, c[0], c[1], &bx, &by, EndDirection::FromControlPolygon);
         } else {
             int32_t k = i + 1;
             while (k < N - 1 && within2(*this, k, i))

@@ -337,15 +337,15 @@ TEST(BezierPoint, ContourDistanceQueriesMeasureTheCurveNotItsChord) {
 TEST(BezierPoint, TangentWithAndWithoutTheEndRule) {
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
     double dx, dy;
-    bezierTangentAt(arch, 0, 0, &dx, &dy, true);
+    bezierTangentAt(arch, 0, 0, &dx, &dy, EndDirection::FromControlPolygon);
     EXPECT_NEAR(dx, 0, 1e-12);
     EXPECT_NEAR(dy, 1, 1e-12);
-    bezierTangentAt(arch, 500, 750, &dx, &dy, false);
+    bezierTangentAt(arch, 500, 750, &dx, &dy, EndDirection::FromCurve);
     EXPECT_NEAR(dx, 1, 1e-12);
     EXPECT_NEAR(dy, 0, 1e-12);
     // first control point within (|dx| + |dy|) / 8 of the start: the curve is halved instead
     const double close[8] = {0, 0, 0, 100, 900, 1000, 1000, 0};
-    bezierTangentAt(close, 0, 0, &dx, &dy, true);
+    bezierTangentAt(close, 0, 0, &dx, &dy, EndDirection::FromControlPolygon);
     EXPECT_GT(dx, 0.1);
 }
 
