@@ -276,24 +276,24 @@ bool BlendLayer::overprint() {
 }
 
 bool BlendLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
-                              bool modeRule, bool notGray, const PDFGState* state) {
-    bool passed = false;
+                              ModeRule modeRule, GrayColour gray, const PDFGState* state) {
+    ModeRule passed = ModeRule::Off;
     if (!steps_.empty() && steps_[0]->isColorLayer()) {
         PDFCSpace* s = steps_[0]->getColorSpace();
-        const bool gray = s && s->kind() == PDFCSpace::kDeviceGray;
+        const bool isGray = s && s->kind() == PDFCSpace::kDeviceGray;
         for (Layer* l : steps_) {
             LayerColor* c = l->getLayerColor();
             if (!c)
                 continue;
             ObjRef<LayerColor> copy = ObjRef<LayerColor>::adopt(new LayerColor(*c));
-            if (notGray && gray)
+            if (gray == GrayColour::ToCMYK && isGray)
                 copy->convertToCMYK();
-            copy->setZeroCMYK(fillOverprint && modeRule);
+            copy->setZeroCMYK(fillOverprint && modeRule == ModeRule::Applied);
             l->setColor(copy.get());
         }
         passed = modeRule;
     }
-    return Layer::setOverprint(table, fillOverprint, strokeOverprint, passed, notGray, state);
+    return Layer::setOverprint(table, fillOverprint, strokeOverprint, passed, gray, state);
 }
 
 bool BlendLayer::canMerge(Layer* other) {

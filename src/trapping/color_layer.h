@@ -85,8 +85,8 @@ public:
     // overlapsClip(other, tolerance) with the other layer's outline as it gave it (getClipShape).
     bool overlapsShape(ObjMask* theirs, double tolerance);
     void releaseCaches() override;
-    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
-                      bool notGray, const PDFGState* state) override;
+    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, ModeRule modeRule,
+                      GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
     void transform(const ObjTrfm& t) override;
     bool isSmallShape(double wx, double wy) override;

@@ -599,14 +599,15 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     return false;
 }
 
-bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverprint, bool enable,
-                              bool convertGray, const PDFGState* state) {
+bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverprint,
+                              ModeRule modeRule, GrayColour gray, const PDFGState* state) {
     if (!color_)
-        return Layer::setOverprint(T, fillOverprint, strokeOverprint, false, convertGray, state);
+        return Layer::setOverprint(T, fillOverprint, strokeOverprint, ModeRule::Off, gray, state);
+    const bool enable = modeRule == ModeRule::Applied;
     const bool stroke = isStroke();
     const bool side = stroke ? strokeOverprint : fillOverprint;
     ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
-    if (convertGray && c->kind() == PDFCSpace::kDeviceGray)
+    if (gray == GrayColour::ToCMYK && c->kind() == PDFCSpace::kDeviceGray)
         c->convertToCMYK();
     if (side && enable && gstate() && !gstate()->overprint(paintSideOf(stroke)) && state &&
         c->kind() == PDFCSpace::kDeviceCMYK) {
@@ -619,7 +620,7 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     const std::vector<int16_t> before = trapInfo() ? trapInfo()->tints.tints : std::vector<int16_t>();
     if (trapInfo())
         setTrapColors(T, nullptr, trapInfo()->tints);
-    if (Layer::setOverprint(T, fillOverprint, strokeOverprint, false, convertGray, state))
+    if (Layer::setOverprint(T, fillOverprint, strokeOverprint, ModeRule::Off, gray, state))
         return true;
     // The colour itself took the change (zero process inks left unpainted): the graphics
     // state must say overprint too, or the written layer would knock those inks out.

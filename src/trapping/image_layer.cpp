@@ -622,16 +622,16 @@ bool ImageLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
 }
 
 bool ImageLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
-                              bool modeRule, bool notGray, const PDFGState* state) {
-    if (maskColour_) {
-        ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*maskColour_));
-        if (notGray && c->kind() == PDFCSpace::kDeviceGray)
-            c->convertToCMYK();
-        c->setZeroCMYK(fillOverprint && modeRule);
-        replaceRef(maskColour_, c.get());
-    }
-    return Layer::setOverprint(table, fillOverprint, strokeOverprint, maskColour_ && modeRule,
-                               notGray, state);
+                              ModeRule modeRule, GrayColour gray, const PDFGState* state) {
+    if (!maskColour_)
+        return Layer::setOverprint(table, fillOverprint, strokeOverprint, ModeRule::Off, gray,
+                                   state);
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*maskColour_));
+    if (gray == GrayColour::ToCMYK && c->kind() == PDFCSpace::kDeviceGray)
+        c->convertToCMYK();
+    c->setZeroCMYK(fillOverprint && modeRule == ModeRule::Applied);
+    replaceRef(maskColour_, c.get());
+    return Layer::setOverprint(table, fillOverprint, strokeOverprint, modeRule, gray, state);
 }
 
 bool ImageLayer::canMerge(Layer* other) {

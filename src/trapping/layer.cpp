@@ -645,14 +645,15 @@ bool Layer::hasTraps(TrapsCounted counted) {
 }
 
 bool Layer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
-                         bool forceProcess, bool, const PDFGState*) {
+                         ModeRule modeRule, GrayColour, const PDFGState*) {
     if (!gstate_ || !trapInfo_)
         return false;
     const bool stroke = isStroke();
     const bool requested = stroke ? strokeOverprint : fillOverprint;
     const bool current = gstate_->overprint(paintSideOf(stroke));
     PDFCSpace* space = getColorSpace();
-    const bool forced = forceProcess && space && space->kind() == PDFCSpace::kDeviceCMYK;
+    const bool forced =
+        modeRule == ModeRule::Applied && space && space->kind() == PDFCSpace::kDeviceCMYK;
     if (requested == current && !(forced && requested))
         return false;
     const int16_t target = requested ? -1 : 0;

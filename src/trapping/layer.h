@@ -261,8 +261,13 @@ public:
     virtual bool overlapsClip(Layer* other, double tolerance);
     virtual void clearTraps();
     virtual void releaseCaches();
+    // Whether overprint mode 1's rule holds for the layer: zero process components of its colour
+    // leave the inks below, and the process inks a CMYK colour uses follow the overprint too.
+    enum class ModeRule : bool { Off, Applied };
+    // Whether a DeviceGray colour of the layer turns CMYK first (what overprints it is not gray).
+    enum class GrayColour : bool { Kept, ToCMYK };
     virtual bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
-                              bool modeRule, bool notGray, const PDFGState* state);
+                              ModeRule modeRule, GrayColour gray, const PDFGState* state);
     virtual bool isOverprint();
     virtual bool canMerge(Layer* other);
     // What hasTraps counts: a lone stroke trap too (all; otherwise it needs a second trap or

@@ -62,12 +62,17 @@ void TrapParse::applyOverprint(bool isFill) {
     PDFGState& s = state();
     const bool fill = s.ext.fillOverprint != 0, stroke = s.ext.strokeOverprint != 0;
     Layer* first = leaves_[size_t(layerIndex_)];
-    const bool modeRule = first->isFlatColor() && (engineVersion_ <= 37 || s.ext.overprintMode == 1);
+    const Layer::ModeRule modeRule =
+        first->isFlatColor() && (engineVersion_ <= 37 || s.ext.overprintMode == 1)
+            ? Layer::ModeRule::Applied
+            : Layer::ModeRule::Off;
     const PDFCSpace& space = isFill ? s.color.fillSpace : s.color.strokeSpace;
-    const bool notGray = space.kind() != PDFCSpace::kDeviceGray;
+    const Layer::GrayColour gray = space.kind() != PDFCSpace::kDeviceGray
+                                       ? Layer::GrayColour::ToCMYK
+                                       : Layer::GrayColour::Kept;
     const bool flag = isFill ? fill : stroke;
     for (int32_t i = layerIndex_; i < layerIndex_ + layerRun_; ++i)
-        leaves_[size_t(i)]->setOverprint(table_, flag, flag, modeRule, notGray, &s);
+        leaves_[size_t(i)]->setOverprint(table_, flag, flag, modeRule, gray, &s);
     layerIndex_ = 0;
 }
 

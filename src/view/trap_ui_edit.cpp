@@ -636,8 +636,9 @@ bool TrapUIHandler::SetOverprint(bool on) {
         if (!trapsOf(l).empty())
             return false;
         RecordUndo(int32_t(i));
-        const bool plain = l->isColorLayer() || l->isImageMask();
-        if (!l->setOverprint(table_, on, on, plain, true, nullptr))
+        const Layer::ModeRule rule =
+            l->isColorLayer() || l->isImageMask() ? Layer::ModeRule::Applied : Layer::ModeRule::Off;
+        if (!l->setOverprint(table_, on, on, rule, Layer::GrayColour::ToCMYK, nullptr))
             DropUndo(int32_t(i));
     }
     return true;
