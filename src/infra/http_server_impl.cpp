@@ -125,7 +125,7 @@ HttpServerImpl::HttpServerImpl(HttpServer& server, int port, int backlog)
 
 HttpServerImpl::~HttpServerImpl() {
     // The listener uses this object's members: it ends before they go.
-    waitForTermination(true);
+    waitForTermination(Stop::RequestedFirst);
 }
 
 void HttpServerImpl::start(bool quiet) {
@@ -239,7 +239,7 @@ void HttpServerImpl::shutdown() {
             DBG_TRACE(DBG::LEVEL_VERBOSE, kShutdown,
                       "Unknown exception while unblocking server thread!");
         }
-        waitForTermination(false);
+        waitForTermination(Stop::NotRequested);
     }
     pool_.shutdown();
 }

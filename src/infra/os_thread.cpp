@@ -14,7 +14,7 @@
 OSThread::OSThread() = default;
 
 OSThread::~OSThread() {
-    waitForTermination(true);
+    waitForTermination(Stop::RequestedFirst);
     close();
 }
 
@@ -62,13 +62,13 @@ bool OSThread::isValid() {
     return valid_;
 }
 
-void OSThread::waitForTermination(bool stopFirst) {
+void OSThread::waitForTermination(Stop stop) {
     DBG_TRACE_SCOPE("OSThread::waitForTermination");
     if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
         return; // a thread cannot wait for its own end
     }
     if (isRunning()) {
-        if (stopFirst) {
+        if (stop == Stop::RequestedFirst) {
             requestStop();
         }
         std::unique_lock guard(stateMutex_);

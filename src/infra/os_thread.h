@@ -45,9 +45,11 @@ public:
     // run()'s result (0xFFFFFFFF after an exception).
     std::uint32_t getExitCode();
     bool isRunning();
-    // Waits until the thread has ended, after asking it to stop when stopFirst. Returns at once
-    // for a thread that is not running, and when called from the thread itself.
-    void waitForTermination(bool stopFirst);
+    // Whether waiting for the end first sets the stop event, or leaves the end to the body.
+    enum class Stop : bool { NotRequested, RequestedFirst };
+    // Waits until the thread has ended, after asking it to stop when RequestedFirst. Returns at
+    // once for a thread that is not running, and when called from the thread itself.
+    void waitForTermination(Stop stop);
     // The kernel id of the thread; 0 before a successful start.
     std::uint32_t getThreadId() const { return threadId_; }
     const std::string& getName() const { return name_; }

@@ -77,7 +77,7 @@ WorkerThread::~WorkerThread() {
         if (work_)
             work_->stopFlag = true;
     }
-    waitForTermination(true);
+    waitForTermination(Stop::RequestedFirst);
 }
 
 std::uint32_t WorkerThread::run() {

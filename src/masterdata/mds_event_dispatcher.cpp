@@ -56,7 +56,7 @@ MDSEventDispatcher::MDSEventDispatcher() {
 }
 
 MDSEventDispatcher::~MDSEventDispatcher() {
-    waitForTermination(true);
+    waitForTermination(Stop::RequestedFirst);
 }
 
 int MDSEventDispatcher::queueEvent(std::unique_ptr<MDSChangeEventImpl> event) {

@@ -57,7 +57,7 @@ namespace {
 class FaultingThread : public OSThread {
 public:
     FaultingThread() { name_ = "faulter"; }
-    ~FaultingThread() override { waitForTermination(true); }
+    ~FaultingThread() override { waitForTermination(Stop::RequestedFirst); }
 
 protected:
     std::uint32_t run() override {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(mode, "thread") == 0) {
         FaultingThread thread;
         thread.start();
-        thread.waitForTermination(false);
+        thread.waitForTermination(OSThread::Stop::NotRequested);
         std::printf("thread ended without the process\n");
         return 0;
     } else if (std::strcmp(mode, "purecall") == 0) {

@@ -35,7 +35,7 @@ class TestThread : public OSThread {
 public:
     enum class Body { Return7, Throw, ThrowInt, LoopUntilStopped, ThrowFault };
     explicit TestThread(Body body, std::string name = {}) : body_(body) { name_ = std::move(name); }
-    ~TestThread() override { waitForTermination(true); }
+    ~TestThread() override { waitForTermination(Stop::RequestedFirst); }
     std::atomic<int> loops{0};
     std::vector<int> members{1, 2, 3};
 
@@ -111,7 +111,7 @@ TEST_F(OSThreadTrace, ExitCodesAndTraces) {
         ASSERT_TRUE(thread.start());
         EXPECT_NE(thread.getThreadId(), 0u);
         EXPECT_FALSE(thread.start()); // once only
-        thread.waitForTermination(false);
+        thread.waitForTermination(OSThread::Stop::NotRequested);
         EXPECT_FALSE(thread.isRunning());
         EXPECT_EQ(thread.getExitCode(), c.exitCode);
         EXPECT_TRUE(traced(c.text));
@@ -126,7 +126,7 @@ TEST_F(OSThreadTrace, ExitCodesAndTraces) {
 TEST_F(OSThreadTrace, FaultTextBreaksIntoTwoRecords) {
     TestThread thread(TestThread::Body::ThrowFault, "worker");
     ASSERT_TRUE(thread.start());
-    thread.waitForTermination(false);
+    thread.waitForTermination(OSThread::Stop::NotRequested);
     bool second = false;
     for (const auto& r : records) {
         if (r.find(L"FATAL   : ) in thread 'worker' (") != std::wstring::npos) {
@@ -147,7 +147,7 @@ TEST(OSThread, StopRequestEndsTheLoop) {
     EXPECT_TRUE(thread.requestStop()); // already set
     EXPECT_TRUE(thread.lock(OS_INFINITE));
     EXPECT_EQ(thread.getExitCode(), 0u);
-    thread.waitForTermination(true);
+    thread.waitForTermination(OSThread::Stop::RequestedFirst);
     EXPECT_FALSE(thread.isRunning());
 }
 
@@ -155,7 +155,7 @@ TEST(OSThread, SetsTheSystemThreadName) {
     class Named : public OSThread {
     public:
         Named() { name_ = "a-very-long-thread-name"; }
-        ~Named() override { waitForTermination(true); }
+        ~Named() override { waitForTermination(Stop::RequestedFirst); }
         char seen[32] = {};
 
     protected:
@@ -165,7 +165,7 @@ TEST(OSThread, SetsTheSystemThreadName) {
         }
     } thread;
     ASSERT_TRUE(thread.start());
-    thread.waitForTermination(false);
+    thread.waitForTermination(OSThread::Stop::NotRequested);
     EXPECT_STREQ(thread.seen, "a-very-long-thr");
 }
 
@@ -173,7 +173,7 @@ TEST(OSThread, NeverStartedReturnsAtOnce) {
     auto thread = std::make_unique<TestThread>(TestThread::Body::Return7);
     EXPECT_FALSE(thread->isRunning());
     EXPECT_FALSE(thread->isValid());
-    thread->waitForTermination(true);
+    thread->waitForTermination(OSThread::Stop::RequestedFirst);
     EXPECT_FALSE(thread->lock(0));
     thread.reset();
 }
@@ -189,7 +189,7 @@ TEST(OSThread, DestroyingARunningThreadStopsAndJoinsIt) {
 TEST(OSThread, CloseForgetsTheThread) {
     TestThread thread(TestThread::Body::Return7);
     ASSERT_TRUE(thread.start());
-    thread.waitForTermination(false);
+    thread.waitForTermination(OSThread::Stop::NotRequested);
     EXPECT_EQ(thread.getExitCode(), 7u);
     thread.close();
     EXPECT_EQ(thread.getExitCode(), OS_ERROR_INVALID_HANDLE);
