@@ -544,7 +544,7 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
             linePipette_->Start(*view_, m, panel, manager_.get(), view_);
         }
     } else if (name == L"DoUndoRedo") {
-        UndoRedo(value > 0);
+        UndoRedo(value > 0 ? UndoStep::Undo : UndoStep::Redo);
     } else if (name == L"CSVChanged") {
         if (value == 1)
             csvLoaded_ = true;

@@ -12,6 +12,7 @@
 #include "infra/os_path.h"
 #include "toolui/base_frame.h"
 #include "view/gev_event_handler.h"
+#include "view/undo_step.h"
 
 class BarcodeData;
 class BarcodePDFManager;
@@ -75,7 +76,7 @@ public:
     // Editing commands.
     void AddBarcodeAt(double x, double y);
     void CopyInsert(bool copy);
-    void UndoRedo(bool undo);
+    void UndoRedo(UndoStep step);
     // Tool 505: the current panel's barcode alone in a new document, opened in the host.
     void DoPDFOut() override;
     // Tool 504: the barcodes and marks of a template PDF onto the pages, aligned by trim boxes.

@@ -186,9 +186,9 @@ bool BarcodeFrame::RunMenuCommand(int id) {
     else if (id == menuId("IDS_MN_MIRRORVERT"))
         view_->MirrorSelected(false);
     else if (id == menuId("IDS_MN_UNDO"))
-        UndoRedo(true);
+        UndoRedo(UndoStep::Undo);
     else if (id == menuId("IDS_MN_REDO"))
-        UndoRedo(false);
+        UndoRedo(UndoStep::Redo);
     else
         return false;
     return true;
@@ -237,7 +237,7 @@ void BarcodeFrame::CopyInsert(bool copy) {
     Event(L"UpdateBCList", 0, 0, 0);
 }
 
-void BarcodeFrame::UndoRedo(bool undo) {
+void BarcodeFrame::UndoRedo(UndoStep step) {
     if (!manager_ || !view_ || !manager_->list())
         return;
     // Slots are never compacted: the forms present are what the list shows.
@@ -250,7 +250,7 @@ void BarcodeFrame::UndoRedo(bool undo) {
     const int before = present();
     double area[4] = {0, 0, 0, 0};
     ignoreContent_ = true;
-    const bool done = undo ? manager_->Undo(area) : manager_->Redo(area);
+    const bool done = step == UndoStep::Undo ? manager_->Undo(area) : manager_->Redo(area);
     ignoreContent_ = false;
     if (!done)
         return;

@@ -293,10 +293,10 @@ TEST_F(BarcodeEditorTest, EditsDecodeWhereTheyPutTheBarcodeAndUndoGivesThePageBa
     EXPECT_TRUE(decodedHas(turned, "undo me"));
     // Undo, ten deep, gives the page's contents back exactly.
     for (int i = 0; i < 3; ++i)
-        s.frame->UndoRedo(true);
+        s.frame->UndoRedo(UndoStep::Undo);
     const std::filesystem::path undone = s.save("undone.pdf");
     EXPECT_EQ(editorRun("qpdf --json --json-key=pages '" + undone.string() + "'"), jsonBefore);
-    s.frame->UndoRedo(false);
+    s.frame->UndoRedo(UndoStep::Redo);
     EXPECT_FALSE(s.frame->view()->Objects().empty());
     // Copy and insert: two forms, each its own form XObject.
     s.frame->view()->SelectAll(s.frame->view()->get_DC());
@@ -308,7 +308,7 @@ TEST_F(BarcodeEditorTest, EditsDecodeWhereTheyPutTheBarcodeAndUndoGivesThePageBa
     s.frame->view()->SelectAll(s.frame->view()->get_DC());
     s.frame->handler()->DeleteSelected();
     EXPECT_TRUE(s.barcodes().empty());
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     EXPECT_EQ(s.barcodes().size(), 2u);
     EXPECT_EQ(s.frame->list()->GetItemCount(), 2);
 }
@@ -504,7 +504,7 @@ TEST_F(BarcodeEditorTest, StepAndRepeatPlacesEachCopyAtItsStepWithItsRecordSlot)
         EXPECT_EQ(slot, ji.second * 3 + ji.first) << ji.first << "," << ji.second;
     EXPECT_EQ(s.frame->list()->GetItemCount(), 12);
     // One undo takes all copies away.
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     EXPECT_EQ(s.barcodes().size(), 1u);
 }
 
@@ -1006,7 +1006,7 @@ TEST_F(BarcodeEditorTest, MouseGesturesDragScaleAndRotateTheBarcode) {
     EXPECT_TRUE(decodedHas(decodePage(s.save("turned.pdf"), 1, s.dir.path()), "gestures"));
     // Each gesture is one undo step: three undos give the first place back.
     for (int i = 0; i < 3; ++i)
-        s.frame->UndoRedo(true);
+        s.frame->UndoRedo(UndoStep::Undo);
     const GEVRect back = s.barcodes()[0]->GetBounds();
     EXPECT_NEAR(back.x, b0.x, 1e-6);
     EXPECT_NEAR(back.y, b0.y, 1e-6);
@@ -1570,7 +1570,7 @@ TEST_F(BarcodeEditorTest, TheLinePipetteGivesTheLineColourToTheBarClicked) {
     EXPECT_GT(plates.at("PANTONE_185_C").x0, plates.at("Black").x0);
     EXPECT_LT(plates.at("PANTONE_185_C").x1, plates.at("Black").x1);
     // One undo step gives the bar its old colour back.
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     EXPECT_EQ(s.barcodes()[0]->data()->CountBarColors(), 0);
 }
 
@@ -2734,7 +2734,7 @@ TEST_F(BarcodeEditorTest, TheTemplateCommandAsksThroughTheFileDialogAndKeepsItsF
     const std::filesystem::path folder = s.dir.path() / "templates";
     std::filesystem::create_directories(folder);
     const std::filesystem::path templ = s.save("templates/card.pdf");
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     ASSERT_EQ(s.barcodes().size(), 0u);
     const auto stored = [] {
         PREFString e;
@@ -2863,7 +2863,7 @@ TEST_F(BarcodeEditorTest, TheLineColourRowShowsForALineCodeOnThePage) {
     fptest::pumpWindows();
     EXPECT_TRUE(colors->m_choiceLine->IsShown());
     // Undone, the page is empty again: the row goes with the last barcode.
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     fptest::pumpWindows();
     ASSERT_TRUE(s.barcodes().empty());
     s.chooseType(14);

@@ -112,11 +112,11 @@ TEST_F(BarcodeTurnedPagesTest, ABarcodeOnATurnedPageDecodesWhereItIsPutAndUndoes
     EXPECT_NEAR(rows[0][4], middle.x * 72, 6) << landing.out;
     EXPECT_NEAR(rows[0][5], 300 - middle.y * 72, 6) << landing.out;
     // Undo gives the document back as it was.
-    s.frame->UndoRedo(true);
+    s.frame->UndoRedo(UndoStep::Undo);
     fptest::pumpWindows();
     EXPECT_TRUE(s.barcodes().empty());
     EXPECT_EQ(sameObjects(s.file, s.save("undone.pdf")), "same\n");
-    s.frame->UndoRedo(false);
+    s.frame->UndoRedo(UndoStep::Redo);
     fptest::pumpWindows();
     EXPECT_EQ(s.barcodes().size(), 1u);
 }

@@ -701,11 +701,11 @@ void PADestView::SetMaskColour(const MarkColor& colour) {
     send(L"UpdatePDFManager");
 }
 
-bool PADestView::UndoRedo(bool undo) {
+bool PADestView::UndoRedo(UndoStep step) {
     if (!manager_)
         return false;
     double area[4] = {0, 0, 0, 0};
-    const bool done = undo ? manager_->Undo(area) : manager_->Redo(area);
+    const bool done = step == UndoStep::Undo ? manager_->Undo(area) : manager_->Redo(area);
     Sync();
     RedrawAll();
     return done;

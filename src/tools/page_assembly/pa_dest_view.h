@@ -20,6 +20,7 @@
 #include "view/gev_event_handler.h"
 #include "view/gev_go_list.h"
 #include "view/qvx_view.h"
+#include "view/undo_step.h"
 
 class DocContainer;
 class FormsPDFManager;
@@ -104,7 +105,7 @@ public:
     void SetTag(int tag);
     void SetMaskColour(const MarkColor& colour);
     // The manager's undo (or redo), then the objects in step with the forms.
-    bool UndoRedo(bool undo);
+    bool UndoRedo(UndoStep step);
 
     // --- Queries ---
     int CountSelected() const;

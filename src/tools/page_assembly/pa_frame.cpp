@@ -393,10 +393,10 @@ void PAFrame::AddSelectedPage(double x, double y) {
     EnableControls();
 }
 
-void PAFrame::UndoRedo(bool undo) {
+void PAFrame::UndoRedo(UndoStep step) {
     {
         const SuspendedEdit own(*this);
-        view_->UndoRedo(undo);
+        view_->UndoRedo(step);
         manager_->RefreshPage();
         // An undo always changes the page, whether or not the document said so.
         staleBitmaps_ = true;
@@ -533,7 +533,7 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         }
         EnableControls();
     } else if (name == L"DoUndoRedo") {
-        UndoRedo(a > 0);
+        UndoRedo(a > 0 ? UndoStep::Undo : UndoStep::Redo);
     } else if (name == L"NumPagesDidChange") {
         UpdatePageStatus();
         UpdatePageButtons();
@@ -683,7 +683,7 @@ void PAFrame::OnMenuId(int id) {
         } else if (is("IDS_MN_MIRRORVERT")) {
             view_->MirrorVertical();
         } else if (is("IDS_MN_UNDO") || is("IDS_MN_REDO")) {
-            UndoRedo(is("IDS_MN_UNDO"));
+            UndoRedo(is("IDS_MN_UNDO") ? UndoStep::Undo : UndoStep::Redo);
         } else {
             view_->OnMenuCommand(page, id);
         }

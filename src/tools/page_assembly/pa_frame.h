@@ -17,6 +17,7 @@
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
 #include "view/menu_display.h"
+#include "view/undo_step.h"
 
 class wxBitmapButton;
 class wxChoice;
@@ -84,7 +85,7 @@ public:
     // The first selected page of the documents tree, placed at the view point ((-1, -1): the
     // middle of the visible part).
     void AddSelectedPage(double x, double y);
-    void UndoRedo(bool undo);
+    void UndoRedo(UndoStep step);
     void EnableControls();
     void UpdatePageTag();
     // The geometry panel follows the selection (the interaction handler's SelectionChanged and

@@ -666,7 +666,7 @@ void PnlTrapEdit::OnToolButton(wxCommandEvent& event) {
         break;
     case 3135:
     case 3136:
-        UndoRedo(event.GetId() == 3135);
+        UndoRedo(event.GetId() == 3135 ? UndoStep::Undo : UndoStep::Redo);
         break;
     case 3137:
         RunCommand([this] { model_->SelectTrapAbove(); });

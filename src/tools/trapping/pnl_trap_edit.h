@@ -12,6 +12,7 @@
 #include "tools/trapping/rc_trap_edit.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
+#include "view/undo_step.h"
 
 class ToolEditMenu;
 class ToolRunContext;
@@ -88,7 +89,7 @@ public:
     void DeleteTraps();
     void TrapSelection();
     void SetOverprint(bool on);
-    void UndoRedo(bool undo);
+    void UndoRedo(UndoStep step);
     // A tint cell's text: -2 empty, -1 absent, 10001 unknown, else the whole percent it starts
     // with (a text without a number reads as unknown).
     static int ParseTintText(const wxString& text);

@@ -296,7 +296,7 @@ void PnlTrapEdit::SetOverprint(bool on) {
     RunCommand([this, on] { model_->SetSelectedTrapsOverprint(on); });
 }
 
-void PnlTrapEdit::UndoRedo(bool undo) {
+void PnlTrapEdit::UndoRedo(UndoStep step) {
     if (!model_)
         return;
     const bool outline = IsOutlineEditing();
@@ -310,7 +310,7 @@ void PnlTrapEdit::UndoRedo(bool undo) {
                 page->StartPageViewHandling();
         }
     } back{this, !outline};
-    if (undo)
+    if (step == UndoStep::Undo)
         model_->Undo();
     else
         model_->Redo();

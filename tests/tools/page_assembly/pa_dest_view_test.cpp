@@ -263,10 +263,10 @@ TEST_F(PADestViewTest, APageAddedAtAPointIsCentredThereAndMovesScalesAndUndoesIn
     EXPECT_NEAR(kept.d, after.d, 1e-12);
     // Undo and redo give the matrices back, and the object follows.
     const std::vector<double> scaled = placement(page->FormIndex());
-    ASSERT_TRUE(view_->UndoRedo(true));
+    ASSERT_TRUE(view_->UndoRedo(UndoStep::Undo));
     const std::vector<double> mirrored = placement(page->FormIndex());
     EXPECT_NE(mirrored, scaled);
-    ASSERT_TRUE(view_->UndoRedo(false));
+    ASSERT_TRUE(view_->UndoRedo(UndoStep::Redo));
     expectMatrix(placement(page->FormIndex()), scaled);
     const auto objects = view_->FormObjects();
     ASSERT_EQ(objects.size(), 1u);
