@@ -115,8 +115,12 @@ public:
     bool openColorModule();
     bool exportOutputIntent();
     void releaseColorModule();
+    // Where the search for the object under the point starts: at the page's first object, or
+    // after the one selected, so that repeated picks step through objects lying on top of each
+    // other.
+    enum class PickFrom : bool { First, AfterSelected };
     // page: 0-based; x and y in points.
-    void selectObjectAt(int32_t page, double x, double y, bool next);
+    void selectObjectAt(int32_t page, double x, double y, PickFrom from);
     void releasePageModel();
     // How many objects of the parsed page lie at the point (points): the pick chain's length.
     int32_t objectsAtPoint(double x, double y) const;

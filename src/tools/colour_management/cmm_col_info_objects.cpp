@@ -192,7 +192,7 @@ void CMMColInfo::releasePageModel() {
     selected_ = nullptr;
 }
 
-void CMMColInfo::selectObjectAt(int32_t page, double x, double y, bool next) {
+void CMMColInfo::selectObjectAt(int32_t page, double x, double y, PickFrom from) {
     const bool hadChanges = documentChanged();
     const double ux = x * Page::kMicrometresPerPoint, uy = y * Page::kMicrometresPerPoint;
     if (pageModel_ && pageModelNumber_ != page)
@@ -209,7 +209,7 @@ void CMMColInfo::selectObjectAt(int32_t page, double x, double y, bool next) {
         selected_ = nullptr;
     }
     if (pageModel_) {
-        Layer* below = next && selected_ ? selected_ : nullptr;
+        Layer* below = from == PickFrom::AfterSelected && selected_ ? selected_ : nullptr;
         selected_ = pageModel_->topmostHit(ux, uy, 0.001, below);
     }
     keepChangedMark(hadChanges);

@@ -53,7 +53,9 @@ CosObj cmmColorSpaceOf(CosObj object) {
 void CmmData::PickAt(int x, int y, int modifiers) {
     DeviceToPage(x, y, pickX, pickY);
     if (colorInfo_)
-        colorInfo_->selectObjectAt(range_.current(), pickX, pickY, (modifiers & 4) != 0);
+        colorInfo_->selectObjectAt(range_.current(), pickX, pickY,
+                                   (modifiers & 4) != 0 ? CMMColInfo::PickFrom::AfterSelected
+                                                        : CMMColInfo::PickFrom::First);
     ShowMessages({.clearList = true});
 }
 

@@ -120,7 +120,7 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
     ASSERT_EQ(expected.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         std::string walked;
-        o.colInfo.selectObjectAt(0, points[i].first, points[i].second, false);
+        o.colInfo.selectObjectAt(0, points[i].first, points[i].second, CMMColInfo::PickFrom::First);
         for (int step = 0; step < 8 && o.colInfo.selected(); ++step) {
             int32_t bits = 0, kind = 0;
             bool overprint = false;
@@ -130,7 +130,8 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
                                        &as, nullptr, nullptr, false));
             walked += (walked.empty() ? "" : " ") + std::to_string(kind);
             EXPECT_EQ(as == CountAs::Graphics, kind != CMMColInfo::kImage) << texts[i];
-            o.colInfo.selectObjectAt(0, points[i].first, points[i].second, true);
+            o.colInfo.selectObjectAt(0, points[i].first, points[i].second,
+                                     CMMColInfo::PickFrom::AfterSelected);
         }
         EXPECT_EQ(walked, expected[i]) << texts[i];
         // Past the last object nothing is selected: the point reads as no object.
@@ -165,7 +166,7 @@ TEST(CMMColInfoObjects, DescriptionsFollowTheColour) {
     };
     for (const Case& c : cases) {
         Opened o(c.doc);
-        o.colInfo.selectObjectAt(0, c.x, c.y, false);
+        o.colInfo.selectObjectAt(0, c.x, c.y, CMMColInfo::PickFrom::First);
         ASSERT_NE(o.colInfo.selected(), nullptr) << c.doc << " " << c.x;
         int32_t bits = 0, kind = 0;
         bool overprint = false;
@@ -187,7 +188,7 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedImageChangesItAlone) {
     o.colInfo.setParameterSet(&para, nullptr, nullptr);
     const fs::path before = o.dir / "before.pdf";
     doctest::saveCopy(o.tool, before);
-    o.colInfo.selectObjectAt(0, 80, 70, false);
+    o.colInfo.selectObjectAt(0, 80, 70, CMMColInfo::PickFrom::First);
     ASSERT_TRUE(o.colInfo.isImageSelected());
     ASSERT_TRUE(o.colInfo.canConvertSelected());
     ASSERT_TRUE(o.colInfo.convertSelected(true)) << doctest::messages(o.info);
@@ -291,8 +292,8 @@ TEST(CMMColInfoObjects, TheTrapPageAnswersAsBeforeBesideTheObjectPage) {
     const std::string before = answers();
     CmmPara para = cmykSet();
     o.colInfo.setParameterSet(&para, nullptr, nullptr);
-    o.colInfo.selectObjectAt(0, 100, 90, false);
-    o.colInfo.selectObjectAt(0, 100, 90, true);
+    o.colInfo.selectObjectAt(0, 100, 90, CMMColInfo::PickFrom::First);
+    o.colInfo.selectObjectAt(0, 100, 90, CMMColInfo::PickFrom::AfterSelected);
     ASSERT_NE(o.colInfo.selected(), nullptr);
     int32_t bits = 0, kind = 0, level = 0;
     bool overprint = false;
@@ -327,7 +328,7 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
         Opened o("families");
         const fs::path before = o.dir / "before.pdf";
         doctest::saveCopy(o.tool, before);
-        o.colInfo.selectObjectAt(0, c.x, c.y, false);
+        o.colInfo.selectObjectAt(0, c.x, c.y, CMMColInfo::PickFrom::First);
         ASSERT_TRUE(o.colInfo.isImageSelected());
         ASSERT_TRUE(c.run(o.colInfo)) << doctest::messages(o.info);
         const fs::path after = o.dir / "after.pdf";
@@ -349,7 +350,7 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
     }
     // A device link or a profile of another family tags nothing.
     Opened o("families");
-    o.colInfo.selectObjectAt(0, 50, 50, false);
+    o.colInfo.selectObjectAt(0, 50, 50, CMMColInfo::PickFrom::First);
     EXPECT_FALSE(o.colInfo.assignProfile(kSRGB));
     const std::string truncated = (o.dir / "short.icc").string();
     fptest::writeFile(truncated, fptest::readFile(gray).substr(0, 200));
@@ -364,7 +365,7 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
     const fs::path before = o.dir / "before.pdf";
     doctest::saveCopy(o.tool, before);
     // The RGB shading pattern fills 100 40 20 20.
-    o.colInfo.selectObjectAt(0, 110, 50, false);
+    o.colInfo.selectObjectAt(0, 110, 50, CMMColInfo::PickFrom::First);
     int32_t bits = 0, kind = 0;
     bool overprint = false;
     CountAs as = CountAs::Images;
@@ -395,7 +396,7 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
     const auto list = fptest::runProgram({"pdfimages", "-list", after.string()});
     EXPECT_NE(list.out.find("index"), std::string::npos) << list.out;
     // A device link tags nothing.
-    o.colInfo.selectObjectAt(0, 50, 50, false);
+    o.colInfo.selectObjectAt(0, 50, 50, CMMColInfo::PickFrom::First);
     const std::string link = (o.dir / "link.icc").string();
     ASSERT_EQ(fptest::runProgram({"collink", "-v0", kSRGB, kCMYKProfile, link}).exitCode, 0);
     EXPECT_FALSE(o.colInfo.assignProfile(link.c_str()));

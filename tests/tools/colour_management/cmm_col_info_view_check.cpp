@@ -54,7 +54,7 @@ TEST_F(SelectionInAView, TheSelectionShowsInGreenAndInvalidatingRedrawsIt) {
     AnyInfo info;
     PDFTool tool(pd_, FilePath(dir_.c_str()), &info, nullptr, nullptr, FilePath());
     CMMColInfo colInfo(&tool, dir_.c_str(), &info);
-    colInfo.selectObjectAt(0, 60, 40, false);
+    colInfo.selectObjectAt(0, 60, 40, CMMColInfo::PickFrom::First);
     ASSERT_NE(colInfo.selected(), nullptr);
     const AVDevPoint inside = deviceOf(60, 40);
 
@@ -73,8 +73,8 @@ TEST_F(SelectionInAView, TheSelectionShowsInGreenAndInvalidatingRedrawsIt) {
         restore();
     }
     // Nothing selected: nothing is drawn.
-    colInfo.selectObjectAt(0, 150, 190, false);
-    colInfo.selectObjectAt(0, 150, 190, true);
+    colInfo.selectObjectAt(0, 150, 190, CMMColInfo::PickFrom::First);
+    colInfo.selectObjectAt(0, 150, 190, CMMColInfo::PickFrom::AfterSelected);
     EXPECT_EQ(colInfo.selected(), nullptr);
     colInfo.drawSelection(pv_, 0, true);
     EXPECT_EQ(difference(shown(), pageImage()), "");
