@@ -447,7 +447,7 @@ void BM_ArrowNudges(benchmark::State& state) {
         return;
     }
     first->Select(v.view->get_DC());
-    v.view->SyncSelection(true);
+    v.view->SyncSelection(BarcodeView::SelectionFrom::View);
     for (auto _ : state)
         for (int i = 0; i < 100; ++i) {
             // Right and left in turn, so the mark stays where it was.

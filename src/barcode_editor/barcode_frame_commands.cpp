@@ -226,7 +226,7 @@ void BarcodeFrame::CopyInsert(bool copy) {
     manager_->Paste();
     ignoreContent_ = false;
     BarcodeData* current = view_->SyncFromForms();
-    view_->SyncSelection(false);
+    view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
     view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
@@ -256,7 +256,7 @@ void BarcodeFrame::UndoRedo(UndoStep step) {
         return;
     view_->undoEnabled = false;
     BarcodeData* current = view_->SyncFromForms();
-    view_->SyncSelection(false);
+    view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
     view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
@@ -272,7 +272,7 @@ void BarcodeFrame::UndoRedo(UndoStep step) {
 void BarcodeFrame::DoStepAndRepeat() {
     if (!manager_ || !view_)
         return;
-    view_->SyncSelection(true);
+    view_->SyncSelection(BarcodeView::SelectionFrom::View);
     StepAndRepeat dialog(this, this, manager_.get());
     AVWindow modal = AcrobatBeginModal(DialogWxBasic::GetWindowHandle(&dialog));
     if (dialog.ShowModal() == wxID_OK) {
@@ -287,7 +287,7 @@ void BarcodeFrame::DoStepAndRepeat() {
         if (manager_->StepAndRepeat(countX, stepX, countY, stepY, mapping) > 0) {
             view_->SyncFromForms();
             view_->InvalidateAll();
-            view_->SyncSelection(false);
+            view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
             Event(L"UpdateBCList", 0, 0, 0);
         }
         ignoreContent_ = false;

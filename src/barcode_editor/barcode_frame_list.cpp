@@ -131,7 +131,7 @@ void BarcodeFrame::OnListSelection(wxListEvent& event) {
             if (f >= 0)
                 manager_->list()->select(f, true);
         }
-    view_->SyncSelection(false);
+    view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
     if (handler_)
         handler_->UpdatePanels(nullptr);
     view_->InvalidateAll();

@@ -204,11 +204,11 @@ BarcodeData* BarcodeView::SyncFromForms() {
     return result;
 }
 
-void BarcodeView::SyncSelection(bool toForms) {
+void BarcodeView::SyncSelection(SelectionFrom from) {
     if (!manager_ || !manager_->list())
         return;
     PDFFormsList* list = manager_->list();
-    if (toForms) {
+    if (from == SelectionFrom::View) {
         list->SelectAll(false);
         for (GEVGraficObject* o : Objects())
             if (barcodeViewIs(o, L"Barcode") && o->selected)

@@ -37,7 +37,10 @@ public:
     // Follows the form list after it changed behind the view; the barcode the frame should
     // select, or null.
     BarcodeData* SyncFromForms();
-    void SyncSelection(bool toForms);
+    // Which side's selection is copied to the other: the form list's to the view's barcodes after
+    // the list changed, or the view's to the form list after a pick in the view.
+    enum class SelectionFrom : bool { Forms, View };
+    void SyncSelection(SelectionFrom from);
     void RegenerateBarcodes(bool preview);
 
     // (x, y) in object space less the margin; (-1, -1) centres it on the visible page.

@@ -49,7 +49,7 @@ bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifier
     }
     if (hit) {
         GEVGraficObject* now = view_->Select(dc, p, modifiers);
-        view_->SyncSelection(true);
+        view_->SyncSelection(BarcodeView::SelectionFrom::View);
         view_->InvalidateAll();
         UpdatePanels(now);
         send(L"SelectBCList");
@@ -83,7 +83,7 @@ bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
         switch (key.code) {
         case 'A': {
             view_->SelectAll(view_->get_DC());
-            view_->SyncSelection(true);
+            view_->SyncSelection(BarcodeView::SelectionFrom::View);
             view_->InvalidateAll();
             UpdatePanels(nullptr);
             return true;
@@ -144,7 +144,7 @@ void MainEventHandler::Event(const std::wstring& name, int, int, int c) {
         if (c != 1)
             return;
         view_->Select(view_->get_DC(), spread_.Result(), false);
-        view_->SyncSelection(true);
+        view_->SyncSelection(BarcodeView::SelectionFrom::View);
         view_->InvalidateAll();
         UpdatePanels(nullptr);
         send(L"SelectBCList");

@@ -300,7 +300,7 @@ TEST_F(BarcodeEditorTest, EditsDecodeWhereTheyPutTheBarcodeAndUndoGivesThePageBa
     EXPECT_FALSE(s.frame->view()->Objects().empty());
     // Copy and insert: two forms, each its own form XObject.
     s.frame->view()->SelectAll(s.frame->view()->get_DC());
-    s.frame->view()->SyncSelection(true);
+    s.frame->view()->SyncSelection(BarcodeView::SelectionFrom::View);
     s.frame->CopyInsert(true);
     s.frame->CopyInsert(false);
     EXPECT_EQ(s.barcodes().size(), 2u);
@@ -463,7 +463,7 @@ TEST_F(BarcodeEditorTest, StepAndRepeatPlacesEachCopyAtItsStepWithItsRecordSlot)
     s.enterContent("R");
     s.command(BaseFrameLayout::kAdd);
     ASSERT_EQ(s.barcodes().size(), 1u);
-    s.frame->view()->SyncSelection(true);
+    s.frame->view()->SyncSelection(BarcodeView::SelectionFrom::View);
     BarcodePDFManager* m = s.frame->marksManager();
     const double e0 = m->list()->placement(0)[4], f0 = m->list()->placement(0)[5];
     bool shown = false;
@@ -724,7 +724,7 @@ TEST_F(BarcodeEditorTest, TheZentrikCodeListsTheDocumentsScreeningsAndTakesTheCh
     s.command(BaseFrameLayout::kAdd);
     ASSERT_EQ(s.barcodes().size(), 1u);
     s.frame->view()->SelectAll(s.frame->view()->get_DC());
-    s.frame->view()->SyncSelection(true);
+    s.frame->view()->SyncSelection(BarcodeView::SelectionFrom::View);
     fptest::pickChoice(p->m_choiceScreening, 0);
     EXPECT_EQ(std::string(zentrik->GetScreening().system()), "Velour Classic");
     EXPECT_EQ(zentrik->GetScreening().minDot(), 20);
@@ -864,7 +864,7 @@ TEST_F(BarcodeEditorTest, TheRestOfTheNamedEventsAsATable) {
     auto selectFirst = [&] {
         f->view()->DeselectAll();
         s.barcodes()[0]->Select(f->view()->get_DC());
-        f->view()->SyncSelection(true);
+        f->view()->SyncSelection(BarcodeView::SelectionFrom::View);
     };
     auto unchanged = [&](EditorSession& e) {
         ASSERT_EQ(e.barcodes().size(), 2u);
