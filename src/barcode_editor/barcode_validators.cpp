@@ -208,7 +208,7 @@ bool BCAddOnValidator::TransferFromWindow() {
     const std::string text = t->GetValue().utf8_string();
     bool stored = false;
     if (ean->IsValidAddOnText(text.c_str()))
-        stored = ean->SetAddOnText(text.c_str(), false);
+        stored = ean->SetAddOnText(text.c_str(), BarcodeData::AddOnLength::Any);
     if (!stored)
         validatorWarn(t);
     t->DiscardEdits();

@@ -360,7 +360,8 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
             auto& to = static_cast<BarcodeDataEAN&>(d);
             auto& from = static_cast<BarcodeDataEAN&>(source);
             if (code == 4)
-                to.SetAddOnText(from.GetAddOnText() ? from.GetAddOnText() : "", false);
+                to.SetAddOnText(from.GetAddOnText() ? from.GetAddOnText() : "",
+                                BarcodeData::AddOnLength::Any);
             else if (code == 5)
                 to.SetAddOnDistance(from.GetAddOnDistance());
             else if (code == 9)

@@ -45,7 +45,10 @@ public:
     virtual BarcodeData* Clone() const = 0;
     virtual bool IsEqual(const BarcodeData& other) const;
     virtual const char* GetAddOnText() const { return nullptr; }
-    virtual bool SetAddOnText(const char* /*text*/, bool /*requireLength*/) { return false; }
+    // Which add-on texts are taken: any valid one (it sets the length), or only one of the
+    // current length, so that a replaced placeholder cannot change the printed add-on's size.
+    enum class AddOnLength : bool { Any, Current };
+    virtual bool SetAddOnText(const char* /*text*/, AddOnLength /*length*/) { return false; }
     virtual int GetPlaceholderSummary(char* buffer, int size) const;
     virtual bool SetContentW(const wchar_t* text);
     virtual bool SetContent(const char* text);

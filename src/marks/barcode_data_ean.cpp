@@ -85,12 +85,12 @@ bool BarcodeDataEAN::IsValidAddOnText(const char* text) const {
     return n > 3 && ContainsPlaceholderStart(text);
 }
 
-bool BarcodeDataEAN::SetAddOnText(const char* text, bool requireLength) {
+bool BarcodeDataEAN::SetAddOnText(const char* text, AddOnLength length) {
     if (!IsValidAddOnText(text))
         return false;
     const size_t n = text ? std::strlen(text) : 0;
     const bool placeholder = ContainsPlaceholderStart(text);
-    if (requireLength && !placeholder && int(n) != addOnLength_)
+    if (length == AddOnLength::Current && !placeholder && int(n) != addOnLength_)
         return false;
     addOn_ = n ? text : "";
     if (placeholder)
@@ -110,14 +110,14 @@ void BarcodeDataEAN::SetAddOnLength(int length) {
     if (length == addOnLength_)
         return;
     if (length == 0) {
-        SetAddOnText(nullptr, false);
+        SetAddOnText(nullptr, AddOnLength::Any);
         return;
     }
     if (ContainsPlaceholderStart(GetAddOnText())) {
         addOnLength_ = length;
         return;
     }
-    SetAddOnText(length == 2 ? "00" : "00000", false);
+    SetAddOnText(length == 2 ? "00" : "00000", AddOnLength::Any);
 }
 
 char BarcodeDataEAN::ComputeCheckDigit(const char* text) const {
@@ -264,7 +264,7 @@ bool BarcodeDataEAN::ReplacePlaceholders(const PlaceholderValues& values, bool* 
     }
     if (complete && left)
         *complete = false;
-    const bool addOnChanged = replaced && SetAddOnText(out.c_str(), true);
+    const bool addOnChanged = replaced && SetAddOnText(out.c_str(), AddOnLength::Current);
     return base || addOnChanged;
 }
 
@@ -296,7 +296,7 @@ bool BarcodeDataEAN::ReadSettings(const ConfigFile& s) {
     const bool ok = BarcodeData::ReadSettings(s);
     const char* t = nullptr;
     if (s.GetString(Key("BCAdT").c_str(), &t) == ConfigFile::kOk && t) {
-        SetAddOnText(t, false);
+        SetAddOnText(t, AddOnLength::Any);
     } else {
         addOn_.clear();
         addOnLength_ = 0;

@@ -12,7 +12,7 @@ public:
     bool IsEqual(const BarcodeData& other) const override;
     std::string GetTypeName() const override;
     const char* GetAddOnText() const override { return addOn_.empty() ? nullptr : addOn_.c_str(); }
-    bool SetAddOnText(const char* text, bool requireLength) override;
+    bool SetAddOnText(const char* text, AddOnLength length) override;
     virtual bool IsValidAddOnText(const char* text) const;
     bool SetContent(const char* text) override;
     bool IsValidContent(const char* text) const override;

@@ -45,13 +45,13 @@ TEST(BarcodeDescription, SymbologyKeys) {
         {"EAN-13 with add-on",
          1,
          "400638133393",
-         [](BarcodeData& b) { ASSERT_TRUE(b.SetAddOnText("12", false)); },
+         [](BarcodeData& b) { ASSERT_TRUE(b.SetAddOnText("12", BarcodeData::AddOnLength::Any)); },
          {{"EANAddOnText", "12"}, {"EANAddOnTextPosition", "Above"}, {"Type", "EAN-13"}}},
         {"EAN-13 add-on, text hidden",
          1,
          "400638133393",
          [](BarcodeData& b) {
-             ASSERT_TRUE(b.SetAddOnText("12345", false));
+             ASSERT_TRUE(b.SetAddOnText("12345", BarcodeData::AddOnLength::Any));
              b.SetShowText(false);
          },
          {{"EANAddOnText", "12345"}, {"EANAddOnTextPosition", "-"}}},

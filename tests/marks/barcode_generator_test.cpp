@@ -485,7 +485,7 @@ TEST(BarcodeGenerator, AddOnsOfEveryEANTypeReadBack) {
     std::vector<int> pages;
     for (const Case& c : cases) {
         ObjRef<BarcodeData> d = make(c.type, c.content);
-        ASSERT_TRUE(d->SetAddOnText(c.addOn, false));
+        ASSERT_TRUE(d->SetAddOnText(c.addOn, BarcodeData::AddOnLength::Any));
         const Drawn drawn = draw(tool, d.get());
         ASSERT_TRUE(drawn.ok);
         pages.push_back(drawn.page);

@@ -84,14 +84,14 @@ TEST(BarcodeDataEAN, ContentCheckDigitsAndExpansion) {
 TEST(BarcodeDataEAN, AddOnsWidthsAndNames) {
     auto ean = make<BarcodeDataEAN_13>();
     EXPECT_EQ(modules(*ean), 95);
-    ASSERT_TRUE(ean->SetAddOnText("12345", false));
+    ASSERT_TRUE(ean->SetAddOnText("12345", BarcodeData::AddOnLength::Any));
     EXPECT_EQ(ean->GetTypeName(), "EAN-13P5");
     EXPECT_EQ(modules(*ean), 95 + 54);
     auto upce = make<BarcodeDataUPC_E>();
-    upce->SetAddOnText("12345", false);
+    upce->SetAddOnText("12345", BarcodeData::AddOnLength::Any);
     EXPECT_EQ(modules(*upce), 51 + 5 * 9 + 2 + upce->GetAddOnDistance()); // drawn as EAN-13's
     auto ph = make<BarcodeDataEAN_13>();
-    ASSERT_TRUE(ph->SetAddOnText("$[lot]", false));
+    ASSERT_TRUE(ph->SetAddOnText("$[lot]", BarcodeData::AddOnLength::Any));
     EXPECT_EQ(ph->GetAddOnLength(), 5);
     EXPECT_FALSE(ph->ReplacePlaceholder("lot", "12"));
     EXPECT_STREQ(ph->GetAddOnText(), "$[lot]");
@@ -106,7 +106,7 @@ TEST(BarcodeDataEAN, AddOnsWidthsAndNames) {
     EXPECT_STREQ(plain->GetAddOnText(), "00000");
     plain->SetAddOnLength(0);
     EXPECT_EQ(plain->GetTypeName(), "EAN-8");
-    EXPECT_FALSE(plain->SetAddOnText("123", false));
+    EXPECT_FALSE(plain->SetAddOnText("123", BarcodeData::AddOnLength::Any));
 }
 
 TEST(BarcodeDataEAN, AddOnDistanceKey) {

@@ -118,7 +118,7 @@ TEST(BarcodeZint, LinearSymbolsModuleForModule) {
             d->SetContent(c.type == 21 ? (std::string("0") + c.content).c_str() : c.content));
         if (c.addOn) {
             auto* ean = static_cast<BarcodeDataEAN*>(d.get());
-            ASSERT_TRUE(ean->SetAddOnText(c.addOn, false));
+            ASSERT_TRUE(ean->SetAddOnText(c.addOn, BarcodeData::AddOnLength::Any));
             ean->SetAddOnDistance(c.zint[2] == "--addongap=7" ? 7 : 9);
         }
         d->SetRatio(c.ratio);

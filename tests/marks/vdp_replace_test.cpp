@@ -516,7 +516,7 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
     {
         ObjRef<BarcodeData> ean = ObjRef<BarcodeData>::adopt(BarcodeData::Create(1));
         ASSERT_TRUE(ean->SetContent("$[Ean]"));
-        ASSERT_TRUE(ean->SetAddOnText("$[Add]", false));
+        ASSERT_TRUE(ean->SetAddOnText("$[Add]", BarcodeData::AddOnLength::Any));
         static_cast<BarcodeDataEAN&>(*ean).SetAddOnLength(2);
         ean->SetModuleWidth(1.0);
         ean->SetShowText(false);
