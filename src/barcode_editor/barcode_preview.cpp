@@ -40,7 +40,7 @@ void BarcodePreview::ShowBarcode(BarcodeData& barcode) {
         if (context_)
             object_->setRunContext(context_);
     }
-    SetExtent(object_->GetBounds(), false);
+    SetExtent(object_->GetBounds(), MinSize::Kept);
     // The whole symbol in the view: fitting the width alone cut a square or tall symbol at the
     // lower edge of the wide, low preview.
     ZoomTo(4);

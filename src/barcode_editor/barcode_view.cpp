@@ -110,7 +110,7 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
         AddGraficObject(line, GEVGoList::Stacking::OnTop);
     }
     pageMatrix_ = {1, 0, 0, -1, 0, H};
-    SetExtent({0, 0, W + 2 * x0, H + 2 * y0}, false);
+    SetExtent({0, 0, W + 2 * x0, H + 2 * y0}, MinSize::Kept);
     PDFBarcodeList* list = manager_->barcodes();
     for (int i = 0; list && i < list->count(); ++i) {
         if (!list->form(i))
@@ -144,7 +144,7 @@ void BarcodeView::RefreshPage() {
     }
     if (pages.empty())
         return;
-    SetExtent({0, 0, b.width + 2 * b.x, b.height + 2 * b.y}, false);
+    SetExtent({0, 0, b.width + 2 * b.x, b.height + 2 * b.y}, MinSize::Kept);
     pageMatrix_ = {1, 0, 0, -1, 0, b.height + 2 * b.y};
     InvalidateAll();
 }

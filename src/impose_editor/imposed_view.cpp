@@ -322,7 +322,7 @@ void ImposedView::Rebuild() {
                 tallest = std::max(tallest, b.height);
             }
         }
-    SetExtent({0, 0, std::max(at.x, 1.0), tallest + 2 * kGap}, false);
+    SetExtent({0, 0, std::max(at.x, 1.0), tallest + 2 * kGap}, MinSize::Kept);
     // A rebuilt view has nothing selected; the status line says so too.
     info_.clear();
     if (owner_)

@@ -577,7 +577,7 @@ void DocsView::UpdateLayout() {
     }
     GEVRect extent;
     GetExtent(extent);
-    SetExtent(extent, false);
+    SetExtent(extent, MinSize::Kept);
     Invalidate(GEVRect());
     ctx_.layoutDirty = false;
 }

@@ -208,9 +208,9 @@ bool QVXView::IsZoomActive() {
     return (e.width > 0 && v.width / e.width < 1) || (e.height > 0 && v.height / e.height < 1);
 }
 
-void QVXView::SetExtent(const GEVRect& r, bool setMinSize) {
+void QVXView::SetExtent(const GEVRect& r, MinSize minSize) {
     dc_.set_Extent(r.x, r.y, r.width, r.height);
-    if (setMinSize) {
+    if (minSize == MinSize::FromExtent) {
         SetMinSize(wxSize(int(dc_.PageToDeviceLenX(r.width) + 1),
                           int(dc_.PageToDeviceLenY(r.height) + 1)));
     }

@@ -50,7 +50,9 @@ public:
     // The pointer is over the view (the wheel acts only then).
     bool IsMouseInside() const { return mouseInside_; }
     bool IsZoomActive();
-    void SetExtent(const GEVRect& r, bool setMinSize);
+    // Whether setting the extent also makes the window's minimum size the extent's device size.
+    enum class MinSize : bool { Kept, FromExtent };
+    void SetExtent(const GEVRect& r, MinSize minSize);
     // The page is fitted when the view first takes its size (a window opens before the
     // window manager sizes it), and a fitted page stays fitted whenever the view changes size,
     // growing or shrinking, unless another zoom was chosen meanwhile; `hasPage` tells whether

@@ -57,7 +57,7 @@ protected:
         // reaches the view.
         frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(420, 340));
         view = new ListView(frame);
-        view->SetExtent({0, 0, 8.5, 11}, false);
+        view->SetExtent({0, 0, 8.5, 11}, QVXView::MinSize::Kept);
         frame->Show();
         // Wait for the toolkit to give the view its size.
         while (view->GetClientSize().x < 100 || !view->IsShownOnScreen()) {

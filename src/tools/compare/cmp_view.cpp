@@ -361,7 +361,7 @@ void CMPView::UpdatePage() {
         return;
     page_->UpdateBounds();
     const GEVRect b = page_->GetBounds();
-    SetExtent({0, 0, b.width + 2 * origin_.x, b.height + 2 * origin_.y}, false);
+    SetExtent({0, 0, b.width + 2 * origin_.x, b.height + 2 * origin_.y}, MinSize::Kept);
     RedrawAll();
 }
 

@@ -190,7 +190,7 @@ void PADestView::Rebuild() {
         AddGraficObject(line, GEVGoList::Stacking::OnTop);
     }
     viewMatrix_ = {1, 0, 0, -1, 0, h};
-    SetExtent({0, 0, w + 2 * r.x, h + 2 * r.y}, false);
+    SetExtent({0, 0, w + 2 * r.x, h + 2 * r.y}, MinSize::Kept);
     PDFFormsList* list = manager_->list();
     for (int i = 0; list && i < list->count(); ++i) {
         if (!list->form(i))

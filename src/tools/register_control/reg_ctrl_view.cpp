@@ -182,7 +182,7 @@ void RegCtrlView::Rebuild() {
     SetShowPageNumbers(labels);
     const GEVRect e = get_Extends();
     pageMatrix_ = {1, 0, 0, -1, 0, e.height};
-    SetExtent({0, 0, 2 * e.x + e.width, 2 * e.y + e.height}, false);
+    SetExtent({0, 0, 2 * e.x + e.width, 2 * e.y + e.height}, MinSize::Kept);
     RedrawAll();
 }
 

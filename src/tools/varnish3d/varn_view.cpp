@@ -25,7 +25,7 @@ void VarnView::SetModel(View3DData* model) {
     pageMatrix_[3] = -1;
     pageMatrix_[4] = 0;
     pageMatrix_[5] = box.height;
-    SetExtent(GEVRect{0, 0, 2 * box.x + box.width, 2 * box.y + box.height}, false);
+    SetExtent(GEVRect{0, 0, 2 * box.x + box.width, 2 * box.y + box.height}, MinSize::Kept);
     Redraw(GEVRect());
 }
 

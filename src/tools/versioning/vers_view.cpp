@@ -235,7 +235,7 @@ void VersView::CreatePage() {
     page_ = new GoVersionPage(margin_, data_);
     AddGraficObject(page_, GEVGoList::Stacking::OnTop);
     const GEVRect b = page_->GetBounds();
-    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, false);
+    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, MinSize::Kept);
 }
 
 void VersView::UpdatePage() {
@@ -243,7 +243,7 @@ void VersView::UpdatePage() {
         return;
     page_->UpdateBounds();
     const GEVRect b = page_->GetBounds();
-    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, false);
+    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, MinSize::Kept);
     RedrawAll();
 }
 
