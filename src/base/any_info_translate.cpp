@@ -219,7 +219,7 @@ public:
         lastKey_ = k;
         if (!table_)
             return L"X";
-        std::wstring text = table_->GetWString(k, true);
+        std::wstring text = table_->GetWString(k, FPStringTable::Format::WideArgs);
         table_->lastKey()[0] = 0;
         return text;
     }

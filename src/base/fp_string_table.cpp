@@ -244,12 +244,12 @@ std::wstring FPStringTable::Lookup(const char* key) {
     return it->second;
 }
 
-const wchar_t* FPStringTable::GetWString(const char* key, bool widen) {
+const wchar_t* FPStringTable::GetWString(const char* key, Format format) {
     std::wstring text = Lookup(key);
     size_t len = std::min(text.size(), kBufferSize - 1);
     wmemcpy(wideBuf_, text.data(), len);
     wideBuf_[len] = 0;
-    if (widen)
+    if (format == Format::WideArgs)
         WidenFormat();
     return wideBuf_;
 }

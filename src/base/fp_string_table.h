@@ -33,8 +33,11 @@ public:
     bool Load(const char* path, int langIndex);
     // The text of the key, "X" when missing; the key goes into the last-key field.
     std::wstring Lookup(const char* key);
-    // The text in the wide result buffer; widen turns "%s" into "%ls" for wide format strings.
-    const wchar_t* GetWString(const char* key, bool widen);
+    // How a text is handed out: as the file holds it, or as a wide format string whose "%s"
+    // arguments are wide strings (each "%s" becomes "%ls").
+    enum class Format : bool { AsStored, WideArgs };
+    // The text in the wide result buffer.
+    const wchar_t* GetWString(const char* key, Format format);
     // The text as narrow text (the conversion callback's, else the C runtime's conversion under
     // the character-type locale, "?" for what does not convert) in the narrow result buffer.
     const char* GetString(const char* key);

@@ -18,7 +18,8 @@ TipWindowFactory& tipFactory() {
 
 wxString tipText(const char* key) {
     FPStringTable* table = GetStringTable();
-    return table ? wxString(table->GetWString(key, false)) : wxString(key);
+    return table ? wxString(table->GetWString(key, FPStringTable::Format::AsStored))
+                 : wxString(key);
 }
 
 } // namespace

@@ -40,7 +40,8 @@ DialogWxFile::~DialogWxFile() = default;
 
 void DialogWxFile::SetFilter(int kind) {
     auto text = [&](const char* key) {
-        return table_ ? wxString(table_->GetWString(key, false)) : wxString("X");
+        return table_ ? wxString(table_->GetWString(key, FPStringTable::Format::AsStored))
+                      : wxString("X");
     };
     const wxString all = text("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
     switch (kind) {
@@ -106,7 +107,7 @@ int DialogWxFile::ShowFileDialog(wxWindow* parent, const wxString& startFolder,
                                  const wxString* title, long style, const wxString* filter) {
     wxString caption;
     if (titleKey && table_)
-        caption = table_->GetWString(titleKey, false);
+        caption = table_->GetWString(titleKey, FPStringTable::Format::AsStored);
     else if (title)
         caption = *title;
     if (filter)
@@ -145,7 +146,7 @@ int DialogWxFile::ChooseFolder(wxWindow* parent, wxTextCtrl* textCtrl, const cha
                                const wxString* title, long style) {
     wxString caption;
     if (titleKey && table_)
-        caption = table_->GetWString(titleKey, false);
+        caption = table_->GetWString(titleKey, FPStringTable::Format::AsStored);
     else if (title)
         caption = *title;
     const wxString start = textCtrl ? textCtrl->GetValue() : wxString();

@@ -21,7 +21,8 @@ namespace {
 
 wxString aboutText(const char* key) {
     FPStringTable* table = GetStringTable();
-    return table ? wxString(table->GetWString(key, false)) : wxString(key);
+    return table ? wxString(table->GetWString(key, FPStringTable::Format::AsStored))
+                 : wxString(key);
 }
 
 wxRichTextCtrl* aboutTextControl(wxWindow* parent) {

@@ -20,7 +20,7 @@ namespace {
 
 wxString helpText(const char* key) {
     FPStringTable* table = GetStringTable();
-    const wchar_t* text = table ? table->GetWString(key, false) : nullptr;
+    const wchar_t* text = table ? table->GetWString(key, FPStringTable::Format::AsStored) : nullptr;
     return text ? wxString(text) : wxString("X");
 }
 

@@ -120,8 +120,10 @@ TEST(FPStringTable, LookupLeavesTheKeyInTheLastKeyField) {
 
 TEST(FPStringTable, GetWStringWidensFormatsOnRequest) {
     LoadedTable t("F=%s of %d in %s, 100%%s\n");
-    EXPECT_STREQ(t.table.GetWString("F", false), L"%s of %d in %s, 100%%s");
-    EXPECT_STREQ(t.table.GetWString("F", true), L"%ls of %d in %ls, 100%%ls");
+    EXPECT_STREQ(t.table.GetWString("F", FPStringTable::Format::AsStored),
+                 L"%s of %d in %s, 100%%s");
+    EXPECT_STREQ(t.table.GetWString("F", FPStringTable::Format::WideArgs),
+                 L"%ls of %d in %ls, 100%%ls");
 }
 
 TEST(FPStringTable, WidenFormatNeverWritesPastTheBuffer) {
@@ -129,7 +131,7 @@ TEST(FPStringTable, WidenFormatNeverWritesPastTheBuffer) {
     for (int i = 0; i < 1100; ++i)
         value += "%s";
     LoadedTable t("F=" + value + "\n");
-    const wchar_t* text = t.table.GetWString("F", true);
+    const wchar_t* text = t.table.GetWString("F", FPStringTable::Format::WideArgs);
     EXPECT_EQ(wcslen(text), FPStringTable::kBufferSize - 1);
     EXPECT_EQ(std::wstring(text, 6), L"%ls%ls");
 }

@@ -23,7 +23,8 @@
 namespace {
 
 std::string helpKeyText(const char* key) {
-    return wxString(GetStringTable()->GetWString(key, false)).utf8_string();
+    return wxString(GetStringTable()->GetWString(key, FPStringTable::Format::AsStored))
+        .utf8_string();
 }
 
 std::string shown(DlgHelp& help) {

@@ -308,7 +308,7 @@ bool reportStartPage(PDFPageWriter& w, const char* font, const char* encoding, c
 }
 
 std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number) {
-    const std::wstring fmt = table.GetWString(key, true);
+    const std::wstring fmt = table.GetWString(key, FPStringTable::Format::WideArgs);
     wchar_t buf[129];
     if (std::swprintf(buf, 129, fmt.c_str(), number) < 0)
         buf[0] = 0;
