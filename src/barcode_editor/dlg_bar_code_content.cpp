@@ -230,7 +230,7 @@ void DlgBarCode::OnCommand(wxCommandEvent& event) {
 void DlgBarCode::OnSpinUp(wxSpinEvent& event) {
     if (manager_) {
         // The preview entry's value was parsed when it was last left.
-        const int g = manager_->GetMaxNUpSlot(false) + 1;
+        const int g = manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1;
         const int s = (m_spinPreview->GetValue() - 1) / g;
         const int r = g * (s + 1);
         if (r + 1 <= m_spinPreview->GetMax()) {
@@ -247,7 +247,7 @@ void DlgBarCode::OnSpinUp(wxSpinEvent& event) {
 
 void DlgBarCode::OnSpinDown(wxSpinEvent& event) {
     if (manager_) {
-        const int g = manager_->GetMaxNUpSlot(false) + 1;
+        const int g = manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1;
         const int s = (m_spinPreview->GetValue() - 1) / g;
         const int r = g * (s - 1);
         if (r + 1 >= m_spinPreview->GetMin()) {
@@ -388,7 +388,7 @@ void DlgBarCode::UpdateRecordAssignment() {
     }
     if (!visible)
         return;
-    const int n = manager_ ? manager_->GetMaxNUpSlot(false) : 0;
+    const int n = manager_ ? manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) : 0;
     const wxString range = contentRange(n + 1);
     if (range != m_labelRecordRange->GetLabel()) {
         m_labelRecordRange->SetLabel(range);

@@ -357,7 +357,7 @@ void DlgDynImage::UpdateRecordAssignment() {
     }
     if (!visible || !current_)
         return;
-    const int m = manager_ ? manager_->GetMaxNUpSlot(false) : 0;
+    const int m = manager_ ? manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) : 0;
     const wxString range = DlgDynImageRange(m + 1);
     if (range != m_labelRecordRange->GetLabel()) {
         m_labelRecordRange->SetLabel(range);

@@ -164,7 +164,7 @@ VDPMarkSet* DlgVDPReplace::markSet() const {
 }
 
 int DlgVDPReplace::recordsPerSheet() const {
-    return manager_ ? manager_->GetMaxNUpSlot(false) + 1 : 1;
+    return manager_ ? manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1 : 1;
 }
 
 int DlgVDPReplace::GetSashPosition() const {

@@ -203,7 +203,7 @@ int BarcodePDFManager::remakeForVerification(bool straighten) {
 }
 
 int BarcodePDFManager::StepAndRepeat(int columns, double dx, int rows, double dy, int numbering) {
-    const int maxSlot = GetMaxNUpSlot(true);
+    const int maxSlot = GetMaxNUpSlot(Barcodes::Selected);
     const int before = list_->count();
     AnyInfo scratchInfo;
     PDFTool scratch(nullptr, tool_->getTempFolder(), &scratchInfo, nullptr, nullptr, FilePath());
@@ -337,7 +337,7 @@ int32_t BarcodePDFManager::RebuildMarkSets(const char* const* monthNames, bool t
     }
     const int32_t previous = slotSets_.empty() ? 0 : slotSets_[0]->getPreviewRecord();
     slotSets_.clear();
-    const int count = GetMaxNUpSlot(false) + 1;
+    const int count = GetMaxNUpSlot(Barcodes::All) + 1;
     const char* names[12];
     for (size_t i = 0; i < monthNames_.size() && i < 12; ++i)
         names[i] = monthNames_[i].c_str();
@@ -353,14 +353,14 @@ int32_t BarcodePDFManager::RebuildMarkSets(const char* const* monthNames, bool t
 }
 
 bool BarcodePDFManager::UpdateMarkSets() {
-    if (int(slotSets_.size()) == GetMaxNUpSlot(false) + 1)
+    if (int(slotSets_.size()) == GetMaxNUpSlot(Barcodes::All) + 1)
         return false;
     RebuildMarkSets(nullptr, true);
     return true;
 }
 
 void BarcodePDFManager::SetRecord(int32_t a) {
-    const int32_t slots = GetMaxNUpSlot(false) + 1;
+    const int32_t slots = GetMaxNUpSlot(Barcodes::All) + 1;
     const int32_t perSlot = (recordCount_ + slots - 1) / slots;
     const bool cut = markSet_ && markSet_->getCutAndStack();
     if (a > 0 && slots > 1) {
@@ -404,11 +404,11 @@ int32_t BarcodePDFManager::GetRecordLimit() {
     return n;
 }
 
-int BarcodePDFManager::GetMaxNUpSlot(bool selectedOnly) const {
+int BarcodePDFManager::GetMaxNUpSlot(Barcodes of) const {
     int highest = 0;
     for (int i = 0; i < list_->count(); ++i) {
         BarcodeData* d = barcodes()->GetBarcodeData(i);
-        if (d && (!selectedOnly || list_->selected(i)))
+        if (d && (of == Barcodes::All || list_->selected(i)))
             highest = std::max(highest, d->GetRecordId());
     }
     return highest;
@@ -437,7 +437,7 @@ void BarcodePDFManager::SetSelectedNUpSlot(int slot) {
 }
 
 bool BarcodePDFManager::CompactNUpSlots() {
-    const int last = GetMaxNUpSlot(false);
+    const int last = GetMaxNUpSlot(Barcodes::All);
     if (last <= 0)
         return false;
     std::vector<bool> used(size_t(last) + 1, false);

@@ -57,7 +57,10 @@ public:
     void SetLastRecord(int32_t last) { recordCount_ = last; }
     bool HasRecord() const;
     int CountVariableBarcodes() const;
-    int GetMaxNUpSlot(bool selectedOnly) const;
+    // Which barcodes a query over the n-up slots looks at.
+    enum class Barcodes : bool { All, Selected };
+    // The highest n-up slot of those barcodes; 0 for none.
+    int GetMaxNUpSlot(Barcodes of) const;
     int GetSelectedNUpSlot() const;
     void SetSelectedNUpSlot(int slot);
     bool CompactNUpSlots();

@@ -2491,7 +2491,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
     m->list()->select(0, true);
     ASSERT_EQ(m->StepAndRepeat(4, 40, 1, 0, 1), 3);
     m->UpdateMarkSets();
-    ASSERT_EQ(m->GetMaxNUpSlot(false), 3);
+    ASSERT_EQ(m->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All), 3);
     m->SetRecord(0);
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "replace", wxDefaultPosition, wxSize(460, 760));

@@ -458,7 +458,7 @@ TEST_F(DlgDynImageTest, TheRecordSlotRowFollowsThePlacedMarks) {
         fptest::pasteInto(d->m_recordSlot, slot);
         fptest::sendKillFocus(d->m_recordSlot);
     }
-    EXPECT_EQ(m->GetMaxNUpSlot(false), 3);
+    EXPECT_EQ(m->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All), 3);
     EXPECT_EQ(d->m_labelRecordRange->GetLabel(), "1..4");
     d->m_recordSlot->SelectAll();
     fptest::pasteInto(d->m_recordSlot, "9");
