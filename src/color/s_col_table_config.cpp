@@ -311,7 +311,7 @@ bool SColTable::readConfig(const ConfigFile& cfg) {
                 c->setOverprint(int(co));
                 c->setNeutralDensity(cnd);
             }
-            ink->setCreateColor(c.release(), false);
+            ink->setCreateColor(c.release(), SColor::Kept::Adopted);
         }
         inks_.push_back(std::move(ink));
     }

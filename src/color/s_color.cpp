@@ -416,7 +416,8 @@ void SColor::setCMYKBG(const double* cmyk, double v1, double v2) {
     b[5] = v2;
 }
 
-void SColor::setCreateColor(SColor* color, bool copy) {
+void SColor::setCreateColor(SColor* color, Kept kept) {
+    const bool copy = kept == Kept::Copied;
     if (color == createColor_.get() && !copy)
         return;
     std::unique_ptr<SColor> next;

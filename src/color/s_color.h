@@ -135,8 +135,11 @@ public:
 
     const SColor* getCreateColor() const { return createColor_.get(); }
     SColor* getCreateColor() { return createColor_.get(); }
-    // copy: store a deep copy (with colour space); otherwise takes ownership.
-    void setCreateColor(SColor* color, bool copy);
+    // How a colour handed in is kept: the object itself, owned from then on, or a deep copy (with
+    // its colour space) while the caller keeps the one it passed.
+    enum class Kept : bool { Adopted, Copied };
+    // Null leaves no create colour.
+    void setCreateColor(SColor* color, Kept kept);
 
     // Tint table: steps × component-count bytes.
     void setTintTable(const uint8_t* bytes, int steps);

@@ -153,7 +153,7 @@ bool SpotHandler::colorChanged(int i) {
     }
     spotEditForceProcess(*c);
     if (c->getAlias()) {
-        c->setCreateColor(nullptr, false);
+        c->setCreateColor(nullptr, SColor::Kept::Adopted);
         r->source = SpotRow::kAlias;
     } else if (r->source == SpotRow::kAlias) {
         r->source = SpotRow::kLocal;
@@ -280,7 +280,7 @@ void SpotHandler::setCreateColor(int i) {
         create = std::make_unique<SColor>("", 0, 3, green, -1);
     }
     makeLocal(i);
-    rows_[size_t(i)].color->setCreateColor(create.release(), false);
+    rows_[size_t(i)].color->setCreateColor(create.release(), SColor::Kept::Adopted);
     colorChanged(i);
 }
 

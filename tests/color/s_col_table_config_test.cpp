@@ -53,7 +53,7 @@ TEST(SColTableConfig, RoundTripsInksAndFormatsNumbers) {
     const double bg[4] = {0, 0, 0, 0.25};
     spot->setCMYKBG(bg, 0, 1);
     auto create = new SColor(nullptr, 2, 4, std::vector<double>{1, 0, 0, 0}.data(), 0.7);
-    spot->setCreateColor(create, false);
+    spot->setCreateColor(create, SColor::Kept::Adopted);
     t.add(std::move(spot));
     const double lab[3] = {50, 10, -20};
     const double white[3] = {0.95, 1, 1.09};

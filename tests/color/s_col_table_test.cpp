@@ -64,7 +64,7 @@ TEST(SColTable, MergeKeepsTheLowerOutput) {
     SColTable a, b;
     b.add(ink("Plain"));
     auto withCreate = ink("Create");
-    withCreate->setCreateColor(new SColor("x", 0, 0, nullptr, -1), false);
+    withCreate->setCreateColor(new SColor("x", 0, 0, nullptr, -1), SColor::Kept::Adopted);
     b.add(std::move(withCreate));
     a.merge(b, SColTable::Merged::WithCreateColor);
     EXPECT_EQ(names(a), (std::vector<std::string>{"Create"}));

@@ -104,7 +104,7 @@ TEST(SColorJSON, ModelsAttributesAndTextsRoundTrip) {
     full.setCalibration("Cal");
     const double bg[4] = {0, 0, 0, 0.2};
     full.setCMYKBG(bg, 0, 1);
-    full.setCreateColor(new SColor("Create", 0, 0, nullptr, -1), false);
+    full.setCreateColor(new SColor("Create", 0, 0, nullptr, -1), SColor::Kept::Adopted);
     full.setTableName("Book \xe4");
     SColor fullBack = roundTrip(full);
     EXPECT_TRUE(fullBack.isEqual(full));

@@ -236,7 +236,7 @@ TEST(SColor, SettersModelAndCopies) {
 
     const double bg[4] = {0.1, 0.2, 0.3, 0.4};
     ink.setCMYKBG(bg, 0, 1);
-    ink.setCreateColor(new SColor("Create", 0, 0, nullptr, -1), false);
+    ink.setCreateColor(new SColor("Create", 0, 0, nullptr, -1), SColor::Kept::Adopted);
     SColor copy(ink, false);
     EXPECT_TRUE(copy.isEqual(ink));
     copy.getCreateColor()->setName("Other");

@@ -25,7 +25,7 @@ TEST(CMMInkPages, AReplacementInkPaintsEveryPageOfTheRangeWithOneSpace) {
     auto ink = std::make_unique<SColor>("Gold", kColorNormal, 4, look.data(), -1.0);
     auto create = new SColor("", kColorNormal, 4, replaces.data(), -1.0);
     create->setOutput(kOutputIgnore);
-    ink->setCreateColor(create, false);
+    ink->setCreateColor(create, SColor::Kept::Adopted);
     inks.add(std::move(ink));
     for (int p = 0; p < pages; ++p)
         setContents(e.doc, p, "0 0.5 1 0 k 36 36 72 72 re f\n0 0.25 0.5 0 k 144 36 72 72 re f\n");

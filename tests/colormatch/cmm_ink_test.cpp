@@ -441,7 +441,7 @@ std::unique_ptr<SColor> replacingInk(const char* name, const std::array<double, 
     auto ink = std::make_unique<SColor>(name, kColorNormal, 4, look.data(), -1.0);
     auto create = new SColor("", kColorNormal, 4, replaces.data(), -1.0);
     create->setOutput(kOutputIgnore);
-    ink->setCreateColor(create, false);
+    ink->setCreateColor(create, SColor::Kept::Adopted);
     return ink;
 }
 

@@ -865,7 +865,7 @@ void PnlSpotColor::OnCheckBox(wxCommandEvent& event) {
             e->setCreateColor(row);
         } else {
             e->makeLocal(row);
-            e->rowColor(row)->setCreateColor(nullptr, false);
+            e->rowColor(row)->setCreateColor(nullptr, SColor::Kept::Adopted);
             e->colorChanged(row);
         }
         ShowCreatePane(row);

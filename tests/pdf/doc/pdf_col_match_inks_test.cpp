@@ -158,7 +158,7 @@ TEST(PDFColMatch, InkPrintedOntoAProcessInkTakesItsValuesAndPlate) {
         // A create colour keeps the ink in the table after its alias is resolved.
         auto ink = cmykInk("Spot A", {1, 0, 0, 0});
         ink->setAlias(c.target);
-        ink->setCreateColor(cmykInk("Spot A", {1, 0, 0, 0}).release(), false);
+        ink->setCreateColor(cmykInk("Spot A", {1, 0, 0, 0}).release(), SColor::Kept::Adopted);
         table.add(std::move(ink));
         ASSERT_TRUE(tool.matchToInkTable(table, 0, 0)) << messages(info);
         const SColTable* used = tool.getColorTable();

@@ -377,7 +377,7 @@ TEST(CMMColInfoScan, UsedInkTableHoldsThePaintedInksAndTheMatchedColours) {
         ink->setCMYK(look);
         SColor create("OceanSource", 0, 0, nullptr, -1.0);
         create.setCMYK(replaced);
-        ink->setCreateColor(&create, true);
+        ink->setCreateColor(&create, SColor::Kept::Copied);
         run->add(std::move(ink));
         return run;
     };
