@@ -108,7 +108,7 @@ void BM_VersPrepareParts(benchmark::State& state) {
     for (auto _ : state) {
         BenchSet s(pages);
         if (!s.ok || !s.engine.prepareAll(s.engine.count(), 1, &s.inks, benchOptions(), nullptr,
-                                          nullptr, false)) {
+                                          nullptr, VersEngine::VersionParts::Kept)) {
             state.SkipWithError("preparing failed");
             return;
         }

@@ -70,13 +70,16 @@ public:
     // versions are combined into complete documents, or complete documents split into one base
     // and one version document each. The inks carry their layer; the parts are kept until the
     // inks or the options change.
+    // Whether a version part the engine built before is kept, or thrown away and built again (the
+    // split of a set that has a base file asks for that).
+    enum class VersionParts : bool { Kept, Rebuilt };
     bool prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
                          const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
-                         bool rebuildVersion);
+                         VersionParts versionParts);
     // baseSelector > 1: base parts of all documents, 1: of the master only, 0: none.
     bool prepareAll(int baseSelector, int buildVersions, SColTable* inks,
                     const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
-                    bool rebuildVersions);
+                    VersionParts versionParts);
     // The parts a call takes: the base parts, the version parts.
     struct PartKinds {
         bool base = false;

@@ -97,7 +97,7 @@ std::unique_ptr<PDFTool> VersEngine::buildCombinedBase(const FilePath& output, S
                                                        const VersionOptions& options,
                                                        AnyProgress* progress, AnyAbort* abort) {
     const int source = hasBaseFile() ? baseIndex_ : masterIndex_;
-    if (!hasBaseFile() && !prepareAll(1, 0, inks, options, progress, abort, false))
+    if (!hasBaseFile() && !prepareAll(1, 0, inks, options, progress, abort, VersionParts::Kept))
         return nullptr;
     PDFTool* from = basePart(source) ? basePart(source) : document(source);
     if (!from || from->numPages() <= 0)
@@ -125,7 +125,7 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
     const int source = (mode_ & 2) ? masterIndex_ : index;
     if (!hasBaseFile() && lastInks_ && lastOptions_ &&
         !prepareDocument(source, false, true, lastInks_.get(), *lastOptions_, nullptr, abort,
-                         false))
+                         VersionParts::Kept))
         return false;
     PDFTool* from = versionPart(source) ? versionPart(source) : document(source);
     if (!from)
@@ -212,7 +212,8 @@ bool VersEngine::combine(const std::string& suffix, SColTable* inks, const Versi
 bool VersEngine::split(const std::string& baseFileName, const std::string& suffix, SColTable* inks,
                        const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
                        const std::string& subfolder, bool openAfter) {
-    if (!prepareAll(hasBaseFile() ? 0 : 1, 1, inks, options, progress, abort, hasBaseFile()))
+    if (!prepareAll(hasBaseFile() ? 0 : 1, 1, inks, options, progress, abort,
+                    hasBaseFile() ? VersionParts::Rebuilt : VersionParts::Kept))
         return false;
     auto reopen = [&](const FilePath& output) {
         return std::make_unique<PDFTool>(output, FilePath(), tempFolder_, messages_, nullptr,

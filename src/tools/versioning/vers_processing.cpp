@@ -125,7 +125,7 @@ void VersEngine::freeCompareResults() {
 
 bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
                                  const VersionOptions& options, AnyProgress* progress,
-                                 AnyAbort* abort, bool rebuildVersion) {
+                                 AnyAbort* abort, VersionParts versionParts) {
     if (!valid(index) || !inks)
         return false;
     Entry& e = entries_[static_cast<size_t>(index)];
@@ -137,7 +137,7 @@ bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, S
         e.basePart = e.document;
     if (processed && !isBase && buildVersion && !e.versionPart)
         e.versionPart = e.document;
-    if (rebuildVersion && e.ownVersionPart) {
+    if (versionParts == VersionParts::Rebuilt && e.ownVersionPart) {
         e.ownVersionPart.reset();
         e.versionPart = nullptr;
     }
@@ -206,7 +206,7 @@ std::unique_ptr<PDFTool> VersEngine::park(std::unique_ptr<PDFTool> part, int ind
 
 bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks,
                             const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
-                            bool rebuildVersions) {
+                            VersionParts versionParts) {
     if (!inks)
         return false;
     int begin = 0, end = 100;
@@ -231,7 +231,7 @@ bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks
                       opened + (end - opened) * (done + 1) / std::max(selected, 1));
         ++done;
         ok = prepareDocument(j, buildBase, buildVersions > 0, inks, options, progress, abort,
-                             rebuildVersions);
+                             versionParts);
     }
     lastInks_ = std::make_unique<SColTable>(*inks);
     lastOptions_ = std::make_unique<VersionOptions>(options);
@@ -278,7 +278,7 @@ int VersEngine::compare(SColTable* inks, const VersionOptions& options, double r
     bool ok = false;
     {
         VersSpan span(progress, begin, begin + 2 * d / 5);
-        ok = prepareAll(count(), 0, inks, options, progress, abort, false);
+        ok = prepareAll(count(), 0, inks, options, progress, abort, VersionParts::Kept);
     }
     if (!ok)
         return 0;

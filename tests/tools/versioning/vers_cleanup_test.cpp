@@ -35,11 +35,10 @@ struct CleanupJob {
         fptest::writeFile(ptv, text);
     }
     bool prepare() {
-        return made && engine.readDescription(FilePath(ptv.c_str())) &&
-               engine.checkPageCounts() && engine.collectInks(&inks) &&
-               (engine.dropUnselected(), engine.assignRoles() >= 0) &&
+        return made && engine.readDescription(FilePath(ptv.c_str())) && engine.checkPageCounts() &&
+               engine.collectInks(&inks) && (engine.dropUnselected(), engine.assignRoles() >= 0) &&
                engine.prepareAll(0, 1, &inks, VersionOptions(0, 0, 1.0, 1, 0, 0, 0), nullptr,
-                                 nullptr, false);
+                                 nullptr, VersEngine::VersionParts::Kept);
     }
     std::vector<std::string> inksOf(const fs::path& file, int page) {
         doctest::ToolOnFile t(file);

@@ -455,7 +455,7 @@ TEST_F(VersFrameTest, OpenedOverACleanedUpJobWalkingItAndClosingChangesNoFile) {
         engine.dropUnselected();
         ASSERT_GE(engine.assignRoles(), 0);
         ASSERT_TRUE(engine.prepareAll(0, 1, &inks, VersionOptions(0, 0, 1.0, 1, 0, 0, 0), nullptr,
-                                      nullptr, false));
+                                      nullptr, VersEngine::VersionParts::Kept));
         ASSERT_TRUE(engine.writeBackVersionParts(nullptr, nullptr));
     }
     // The version files carry the record a processed part is known by.

@@ -308,7 +308,8 @@ TEST_F(VersPanelsTest, InkLayersChangeThroughTheCellEditorAndTheLayerPopup) {
     // The same layer again changes nothing.
     EXPECT_FALSE(p->SetInkLayer(spot, 1));
     // The cell editor's text: the spot ink becomes a base ink, its parts are dropped.
-    f->Data()->engine()->prepareAll(2, 2, inks, f->Data()->Options(), nullptr, nullptr, false);
+    f->Data()->engine()->prepareAll(2, 2, inks, f->Data()->Options(), nullptr, nullptr,
+                                    VersEngine::VersionParts::Kept);
     ASSERT_NE(f->Data()->engine()->versionPart(0), nullptr);
     p->m_inkGrid->SetCellValue(spot, 1, wxString(p->LayerNames()[0]));
     wxGridEvent changed(p->m_inkGrid->GetId(), wxEVT_GRID_CELL_CHANGED, p->m_inkGrid, spot, 1);
@@ -480,7 +481,7 @@ TEST_F(VersPanelsTest, YesToTheWriteBackQuestionKeepsTheWindowWhenTheWriteBackFa
     ASSERT_EQ(model->fileType, 1);
     // The version parts built: a write-back is possible, so closing asks.
     ASSERT_TRUE(model->engine()->prepareAll(0, 1, model->inks(), model->Options(), nullptr, nullptr,
-                                            false));
+                                            VersEngine::VersionParts::Kept));
     ASSERT_TRUE(model->CanCleanUp());
     EXPECT_EQ(f->Parameters()->m_splitButton->GetLabel(),
               wxString(QVXDlgUtil().GetText("IDS_STAT_CLEAN")));
@@ -777,7 +778,7 @@ TEST_F(VersPanelsTest, YesToTheWriteBackQuestionWritesTheVersionPartsBackAndTheR
     VersFrame* f = VersFactory::Instance()->Frames()[0];
     VersionData* model = f->Data();
     ASSERT_TRUE(model->engine()->prepareAll(0, 1, model->inks(), model->Options(), nullptr, nullptr,
-                                            false));
+                                            VersEngine::VersionParts::Kept));
     ASSERT_TRUE(model->CanCleanUp());
     const std::string baseA = fptest::readFile(dir_ / "base_a.pdf");
     KVFPMessageDlg::SetAnswerSeam([](KVFPMessageDlg&) { return int(wxID_YES); });

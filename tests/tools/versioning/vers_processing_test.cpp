@@ -98,7 +98,8 @@ TEST(VersProcessing, BaseAndVersionPartsKeepTheirLayersInks) {
     ProcSetup s(kProcLeaflets, "Leaflet_EN.pdf");
     ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
     ASSERT_EQ(s.inks.find("Text Black")->getLayer(), 1);
-    ASSERT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr, false))
+    ASSERT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr,
+                                    VersEngine::VersionParts::Kept))
         << doctest::messages(s.info);
     const int en = procIndex(s.engine, "Leaflet_EN.pdf");
     PDFTool* base = s.engine.basePart(en);
@@ -135,10 +136,12 @@ TEST(VersProcessing, BaseAndVersionPartsKeepTheirLayersInks) {
         }
     }
     // Unchanged inks and options keep the parts; a changed layer rebuilds them.
-    EXPECT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr, false));
+    EXPECT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr,
+                                    VersEngine::VersionParts::Kept));
     EXPECT_EQ(s.engine.basePart(en), base);
     s.inks.find("Text Black")->setLayer(0);
-    EXPECT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr, false));
+    EXPECT_TRUE(s.engine.prepareAll(3, 1, &s.inks, procOptions(), nullptr, nullptr,
+                                    VersEngine::VersionParts::Kept));
     EXPECT_TRUE(procHas(procInkNames(*s.engine.basePart(en)), "Text Black"));
 }
 

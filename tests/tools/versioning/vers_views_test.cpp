@@ -140,7 +140,8 @@ TEST(VersViews, TheDisplayTypesShowTheMastersAndTheComparedVersionsParts) {
     for (bool withParts : {false, true}) {
         SCOPED_TRACE(withParts ? "over the parts" : "without parts");
         if (withParts)
-            ASSERT_TRUE(s.engine.prepareAll(3, 1, &s.inks, options, nullptr, nullptr, false))
+            ASSERT_TRUE(s.engine.prepareAll(3, 1, &s.inks, options, nullptr, nullptr,
+                                            VersEngine::VersionParts::Kept))
                 << doctest::messages(s.info);
         ASSERT_TRUE(s.engine.buildViewPages(1, &s.inks, &options, VersEngine::kBothViews))
             << doctest::messages(s.info);
