@@ -54,7 +54,7 @@ struct Doc {
             const std::string art = "0 0 1 0 k 100 100 200 150 re f\n";
             PageHolder page(doc.pd(), p);
             PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr,
-                                         false);
+                                         PageViews::Kept);
         }
     }
 };
@@ -133,7 +133,8 @@ struct Source {
         tool.setPageBox(0, "MediaBox", box);
         const std::string art = "1 0 0 0 k 10 10 180 280 re f\n";
         PageHolder page(doc.pd(), 0);
-        PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr, false);
+        PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr,
+                                     PageViews::Kept);
     }
 };
 
@@ -353,7 +354,7 @@ TEST(FormsPDFManager, PlacedPageRendersLikeItsSource) {
         {
             PageHolder page(expect.doc.pd(), 0);
             PDFTool::appendContentStream(expect.doc.cos(), page.get(), art.data(), art.size(),
-                                         nullptr, false);
+                                         nullptr, PageViews::Kept);
         }
         EXPECT_EQ(render(d.doc, d.dir.path(), 0), render(expect.doc, expect.dir.path(), 0));
     }
@@ -555,8 +556,8 @@ TEST(FormsPDFManager, PlacePagesCopiesTheSourceOnce) {
     const std::string art = "BT /F1 12 Tf 20 20 Td (Copy) Tj ET q 50 0 0 50 20 60 cm /Im1 Do Q\n";
     {
         PageHolder page(src.doc.pd(), 0);
-        ASSERT_TRUE(
-            PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr, false));
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr,
+                                                 PageViews::Kept));
     }
     PagePDFManager m(d.tool, 0);
     ASSERT_GE(m.PlacePages(src.tool, 0, 0, 3, 1, 0, 0, 1.0, 1, false, 0), -2);
@@ -785,7 +786,7 @@ TEST(FormsPDFManager, NormalizePageKeepsTheBleed) {
                                     std::to_string(painted[3] - painted[1]) + " re f\n";
             PageHolder page(doc.pd(), 0);
             PDFTool::appendContentStream(doc.cos(), page.get(), art.data(), art.size(), nullptr,
-                                         false);
+                                         PageViews::Kept);
         }
         for (const auto& [name, box] : {std::pair<const char*, const Box&>{"CropBox", c.crop},
                                         {"BleedBox", c.bleed},
@@ -841,8 +842,8 @@ TEST(FormsPDFManager, ImageInfoOfAPlacedImage) {
                                               atom("XObject"), {.indirect = true, .sizeHint = 1});
         pdfDictPut(xobjects, "Im1", image);
         const std::string draw = "q 200 0 0 100 0 0 cm /Im1 Do Q\n";
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),
-                                                 nullptr, false));
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
+                                                 PageViews::Kept));
     }
     PagePDFManager m(d.tool, 0);
     const int slot = m.PlacePageAligned(source, 0, 0, 1, 1, 1.0, 1, false, 0, 0);
@@ -883,8 +884,8 @@ TEST(BarcodePDFManager, FontsOfThePageOncePerName) {
             text += "/" + key + " 12 Tf (a) Tj\n";
         }
         text += "ET\n";
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), text.data(), text.size(),
-                                                 nullptr, false));
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), text.data(), text.size(), nullptr,
+                                                 PageViews::Kept));
     }
     BarcodePDFManager m(d.tool, 0);
     PDFFontSet* fonts = m.GetFonts(nullptr, 0);

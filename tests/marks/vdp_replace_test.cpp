@@ -459,8 +459,8 @@ TEST(VDPReplace, BarcodeInsideThePageContent) {
         const std::string art = "0 0 1 0 k 20 20 100 60 re f\n"
                                 "q 1 0 0 1 80 300 cm /Fm7 Do Q\n"
                                 "0 1 0 0 k 20 700 100 60 re f\n";
-        ASSERT_TRUE(
-            PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr, false));
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), art.data(), art.size(), nullptr,
+                                                 PageViews::Kept));
     }
     ASSERT_TRUE(t.tool->deletePages(1, 1));
     ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
@@ -533,7 +533,8 @@ with open(sys.argv[1], "w", newline="", encoding="utf-8") as f:
         CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
                                               atom("XObject"), {.indirect = true, .sizeHint = 4});
         pdfDictPut(xobjects, "BC1", form.object());
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr,
+                                                 PageViews::Kept));
     }
     ASSERT_TRUE(tool.deletePages(1, 1));
     placeBarcode(tool, 7, "(01)$[Gtin]", 0, 60, 380, 1.0);
@@ -984,7 +985,7 @@ protected:
             pdfDictPut(xo, "BC1", form.object());
             const std::string draw = "/BC1 Do\n";
             ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(),
-                                                     nullptr, false));
+                                                     nullptr, PageViews::Kept));
         }
         ASSERT_TRUE(tool.deletePages(temp, temp));
         ASSERT_EQ(set.update(tool, nullptr), count);

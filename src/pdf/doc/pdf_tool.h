@@ -188,7 +188,7 @@ public:
 
     // Page content appending.
     static bool appendContentStream(CosDoc doc, PDPage page, const char* text, size_t length,
-                                    const char* inkName, bool redraw);
+                                    const char* inkName, PageViews views);
     // The graphics-state name (empty on failure); sets the ink's colour-space resource name.
     static std::string prepareInkResources(CosDoc doc, PDPage page, SColor* ink);
     bool addPathToContents(int32_t page, SColor* ink, const char* path, const double* matrix,

@@ -81,13 +81,13 @@ struct InkDraw {
     std::string gsName;
     std::string csName;
     const char* appendName = nullptr; // listed in Varnish/Inks
-    bool redraw = true;
+    PageViews views = PageViews::Redrawn;
 };
 
 } // namespace
 
 bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, size_t length,
-                                  const char* inkName, bool redraw) {
+                                  const char* inkName, PageViews views) {
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj contents = pdfContentsArray(doc, pageObj, 2);
     CosObj stream = pdfNewTextStream(
@@ -109,7 +109,7 @@ bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, siz
         if (!listed)
             CosArrayInsert(inks, CosArrayLength(inks), nameObj);
     }
-    PDPageNotifyContentsDidChangeEx(page, redraw);
+    PDPageNotifyContentsDidChangeEx(page, views == PageViews::Redrawn);
     return true;
 }
 
@@ -175,7 +175,8 @@ std::string PDFTool::prepareInkResources(CosDoc doc, PDPage page, SColor* ink) {
 static bool resolveInk(CosDoc doc, PDPage page, SColor* ink, InkDraw& out) {
     if (!ink)
         return true;
-    out.redraw = ink->getOutput() != kOutputIgnore;
+    // Marks of an ink that is not output change nothing the views show.
+    out.views = ink->getOutput() != kOutputIgnore ? PageViews::Redrawn : PageViews::Kept;
     const char* name = ink->getName();
     if (!name)
         return true;
@@ -232,7 +233,7 @@ bool PDFTool::addPathToContents(int32_t page, SColor* ink, const char* path, con
         text += '\n';
     text += fill ? "f\n" : "S\n";
     text += "Q\n";
-    appendContentStream(cos, holder.get(), text.data(), text.size(), draw.appendName, draw.redraw);
+    appendContentStream(cos, holder.get(), text.data(), text.size(), draw.appendName, draw.views);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

@@ -39,7 +39,7 @@ bool PDFTool::addFullPageCoating(int32_t page, SColTable* inks, PageViews views)
         appendFormat(text, "/%s gs /%s cs 0 scn\n", gsName.c_str(), csName.c_str());
         appendFormat(text, "%.4lf %.4lf %.4lf %.4lf re f\nQ\n", box[0], box[1], box[2] - box[0],
                      box[3] - box[1]);
-        appendContentStream(cos, holder.get(), text.data(), text.size(), nullptr, false);
+        appendContentStream(cos, holder.get(), text.data(), text.size(), nullptr, PageViews::Kept);
         added = true;
     }
     if (added && views == PageViews::Redrawn)

@@ -182,12 +182,12 @@ bool PDFTool::addTextToContents(int32_t page, SColor* ink, const char* fontName,
 
 // The colour part of a text stream; false when the ink resources cannot be prepared.
 static bool beginText(CosDoc doc, PDPage page, SColor* ink, double tint, std::string& text,
-                      const char** inkName, bool* redraw) {
+                      const char** inkName, PageViews* views) {
     text = "q\n";
     *inkName = nullptr;
-    *redraw = true;
+    *views = PageViews::Redrawn;
     if (ink) {
-        *redraw = ink->getOutput() != kOutputIgnore;
+        *views = ink->getOutput() != kOutputIgnore ? PageViews::Redrawn : PageViews::Kept;
         if (const char* name = ink->getName()) {
             const std::string gs = PDFTool::prepareInkResources(doc, page, ink);
             if (gs.empty() || !ink->getColorSpace() || ink->getColorSpace()->name() == ASAtomNull)
@@ -233,15 +233,15 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
     PageHolder holder(doc_, page);
     std::string text;
     const char* inkName = nullptr;
-    bool redraw = true;
-    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &redraw))
+    PageViews views = PageViews::Redrawn;
+    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
         return false;
     const std::string font =
         addTextFont(cos, holder.get(), fontName, winAnsi, folders, folderCount, embed);
     if (font.empty())
         return false;
     writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);
-    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, redraw);
+    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;
@@ -271,16 +271,15 @@ static bool addCJKCodeLines(PDFTool& tool, int32_t page, SColor* ink, int script
     PageHolder holder(doc, page);
     std::string text;
     const char* inkName = nullptr;
-    bool redraw = true;
-    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &redraw))
+    PageViews views = PageViews::Redrawn;
+    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
         return false;
     AnyInfo* info = tool.getInfo();
     const std::string font = PDFTool::addCJKFont(cos, holder.get(), script, fontFile, info);
     if (font.empty() || (info && info->hasErrors()))
         return false;
     writeTextStream(true, font, size, lines, x, y, angle, text);
-    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName,
-                                      redraw);
+    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
     HANDLER
     tool.reportPDFLibError(ERRORCODE);
     return false;

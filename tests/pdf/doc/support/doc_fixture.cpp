@@ -74,7 +74,7 @@ bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, do
         pdfDictPut(xobjects, name, form.object());
         const std::string draw = std::string("/") + name + " Do\n";
         if (!PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
-                                          false))
+                                          PageViews::Kept))
             return false;
     }
     return tool.deletePages(from, from);
