@@ -42,13 +42,15 @@
 bool KvPDFPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused = nullptr);
 bool KvPDFURL2PathCB(const JDF::WString& url, JDF::WString& path, void* resolver);
 
+// Where a sheet's media size is read: also through the job node's media links and turned with
+// a layout turned by 90 or 270 degrees, or from the sheet's own media only, as it is written.
+enum class SheetMedia : bool { AsLaidOut, SheetOnly };
 // The media of one sheet of a partitioned Layout: its size (width, height keep the caller's
 // values when none is found) and the offset of the media from its transfer curves, corrected
-// for the layout's effective rotation. sheetOnly: no lookup through the node's media links and
-// no exchange of width and height for a turned layout. Answers 1.
+// for the layout's effective rotation. Answers 1.
 int getSheetMediaSizeAndOffset(JDF::JDFResource sheet, double& width, double& height,
                                double& offsetX, double& offsetY,
-                               const LayoutModificationParams& params, bool sheetOnly);
+                               const LayoutModificationParams& params, SheetMedia from);
 // Writes the sheet's (paper or non-paper) media Dimension, keeping "KVX:LeadingEdge" with the
 // edge it named. Answers 1.
 int setSheetMediaDimension(JDF::JDFResource sheet, double width, double height, bool paper);

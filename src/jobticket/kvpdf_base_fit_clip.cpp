@@ -76,7 +76,7 @@ bool KvPDF_Base::adjust_Layout2PageSize(const LayoutModificationParams& params) 
                 oy = U[1];
             } else if (params.clipAreaSource == 5) {
                 double mw = 0, mh = 0, x0 = 0, y0 = 0;
-                getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, params, false);
+                getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, params, SheetMedia::AsLaidOut);
                 p.A[0] = x0;
                 p.A[1] = y0;
                 p.A[2] = x0 + mw;
@@ -166,7 +166,7 @@ bool KvPDF_Base::clip_Layout(LayoutModificationParams& params, const double area
     for (const SurfaceVisit& visit : layoutSheets(layout)) {
         const JDFSheet& sheet = visit.sheet;
         double mw = 0, mh = 0, x0 = 0, y0 = 0;
-        getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, params, false);
+        getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, params, SheetMedia::AsLaidOut);
         double U[4] = {0, 0, 0, 0};
         bool haveContent = false;
         double R[4] = {0, 0, 0, 0};

@@ -38,7 +38,7 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
         std::copy(callerFront, callerFront + 6, front);
         std::copy(callerBack, callerBack + 6, back);
         double mw = 0, mh = 0, ox = 0, oy = 0;
-        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
+        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
         double w = mw, h = mh;
         if (params.clipAreaSource == 0) {
             ox = oy = 0;
@@ -87,14 +87,14 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
         changeRect(sheet, "SurfaceContentsBox", grow);
         if (params.media.name.empty()) {
             mw = mh = 0;
-            getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
+            getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
             setSheetMediaDimension(sheet, mw + sdx, mh + sdy, params.clipAreaSource == 5);
         } else {
             setSheetMediaDimension(sheet, mdx, mdy, false);
             if (params.sizePolicy == 2 && params.clipAreaSource == 5) {
                 LayoutModificationParams paper = params;
                 mw = mh = 0;
-                getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, paper, false);
+                getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, paper, SheetMedia::AsLaidOut);
                 if (mw > 0 && mh > 0) {
                     const double s = std::min({mdx / mw, mdy / mh, 1.0});
                     setSheetMediaDimension(sheet, s * mw, s * mh, true);
@@ -122,7 +122,7 @@ void surfaceContentArea(const JDFSheet& sheet, JDFSurface& surface,
         readInheritedRect(surface, "SurfaceContentsBox", X);
     } else if (params.clipAreaSource == 5) {
         double mw = 0, mh = 0, ox, oy;
-        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, true);
+        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::SheetOnly);
         double s = 1;
         if (params.sizePolicy == 2) {
             const double sx = mw > TX && mw > 0 ? TX / mw : 1;
@@ -252,7 +252,7 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
             box[3] = dimension(box[3], std::max(ff, bf), ch, TY, boundedY, centreY);
         });
         double mw = 0, mh = 0, ox, oy;
-        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, false);
+        getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
         setSheetMediaDimension(sheet, dimension(mw, std::max(fe, be), cw, TX, boundedX, centreX),
                                dimension(mh, std::max(ff, bf), ch, TY, boundedY, centreY), false);
     }

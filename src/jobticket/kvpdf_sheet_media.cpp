@@ -62,7 +62,8 @@ void transferCurveOffset(const JDFResource& sheet, double& sumX, double& sumY, b
 
 int getSheetMediaSizeAndOffset(JDFResource sheet, double& width, double& height, double& offsetX,
                                double& offsetY, const LayoutModificationParams& params,
-                               bool sheetOnly) {
+                               SheetMedia from) {
+    const bool sheetOnly = from == SheetMedia::SheetOnly;
     bool found = false;
     const bool paperSource = params.clipAreaSource == 5;
     if (!sheetOnly && paperSource) {
@@ -295,7 +296,7 @@ bool KvPDF_Base::getJT_SheetMediaDimensions(double& width, double& height, doubl
         LayoutModificationParams paper;
         paper.clipAreaSource = 5;
         double mw = 0, mh = 0, x0 = 0, y0 = 0;
-        getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, paper, false);
+        getSheetMediaSizeAndOffset(sheet, mw, mh, x0, y0, paper, SheetMedia::AsLaidOut);
         setBox(x0, y0, x0 + mw, y0 + mh);
     }
     return true;

@@ -61,17 +61,20 @@ TEST(SheetMedia, SizeAndOffsetFollowTheSourceAndTheRotation) {
     struct Case {
         const char* name;
         int source, rotation;
-        bool sheetOnly;
+        SheetMedia from;
         const char* status;
         double w, h, ox, oy;
     } cases[] = {
-        {"plate by its size", 0, 0, false, "Available", 1030, 790, 10, 35},
-        {"paper scaled", 5, 0, false, "Draft", 510, 360, 5, 17.5},
-        {"unusable curves", 0, 0, false, "Unavailable", 1030, 790, 0, 0},
-        {"turned by 90", 0, 90, false, "Available", 790, 1030, 800 - 790 - 35, 10},
-        {"turned by 90, sheet only", 0, 90, true, "Available", 1030, 790, 800 - 790 - 35, 10},
-        {"turned by 180", 0, 180, false, "Available", 1030, 790, 800 - 1030 - 10, 600 - 790 - 35},
-        {"turned by 270", 0, 270, false, "Available", 790, 1030, 35, 600 - 1030 - 10},
+        {"plate by its size", 0, 0, SheetMedia::AsLaidOut, "Available", 1030, 790, 10, 35},
+        {"paper scaled", 5, 0, SheetMedia::AsLaidOut, "Draft", 510, 360, 5, 17.5},
+        {"unusable curves", 0, 0, SheetMedia::AsLaidOut, "Unavailable", 1030, 790, 0, 0},
+        {"turned by 90", 0, 90, SheetMedia::AsLaidOut, "Available", 790, 1030, 800 - 790 - 35, 10},
+        {"turned by 90, sheet only", 0, 90, SheetMedia::SheetOnly, "Available", 1030, 790,
+         800 - 790 - 35, 10},
+        {"turned by 180", 0, 180, SheetMedia::AsLaidOut, "Available", 1030, 790, 800 - 1030 - 10,
+         600 - 790 - 35},
+        {"turned by 270", 0, 270, SheetMedia::AsLaidOut, "Available", 790, 1030, 35,
+         600 - 1030 - 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +86,7 @@ TEST(SheetMedia, SizeAndOffsetFollowTheSourceAndTheRotation) {
         p.effectiveRotation = c.rotation;
         p.scalingX = p.scalingY = c.source == 5 ? 0.5 : 1;
         double w = 0, h = 0, ox = -1, oy = -1;
-        EXPECT_EQ(getSheetMediaSizeAndOffset(s->sheet, w, h, ox, oy, p, c.sheetOnly), 1);
+        EXPECT_EQ(getSheetMediaSizeAndOffset(s->sheet, w, h, ox, oy, p, c.from), 1);
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
         EXPECT_DOUBLE_EQ(ox, c.ox);
@@ -95,13 +98,14 @@ TEST(SheetMedia, SizeAndOffsetFollowTheSourceAndTheRotation) {
     p.clipAreaSource = 5;
     p.scalingX = 2;
     double w = 0, h = 0, ox, oy;
-    getSheetMediaSizeAndOffset(plateOnly->sheet, w, h, ox, oy, p, false);
+    getSheetMediaSizeAndOffset(plateOnly->sheet, w, h, ox, oy, p, SheetMedia::AsLaidOut);
     EXPECT_EQ(w, 2060);
     EXPECT_EQ(h, 790);
     // No media at all: the caller's values stay.
     auto bare = makeSheet("", "");
     w = h = 7;
-    getSheetMediaSizeAndOffset(bare->sheet, w, h, ox, oy, LayoutModificationParams(), false);
+    getSheetMediaSizeAndOffset(bare->sheet, w, h, ox, oy, LayoutModificationParams(),
+                               SheetMedia::AsLaidOut);
     EXPECT_EQ(w, 7);
     EXPECT_EQ(ox, 0);
 }
