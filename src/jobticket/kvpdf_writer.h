@@ -480,10 +480,12 @@ private:
     JDF::KElement markParams(const JDF::WString& type);
     // Switches a token of FrontMarkList; first only: later equal tokens stay as they are.
     void switchFrontMark(const JDF::WString& token, bool on, bool firstOnly);
-    // A new resource in the pool of the working node's parent node (its own for the root),
-    // linked from the working node as an input.
+    // Which node's resource pool takes a new resource: the working node's own, or its parent
+    // node's (the root's own when it has no parent).
+    enum class ResourcePool : bool { Working, Parent };
+    // A new resource in that pool, linked from the working node as an input.
     JDF::JDFResource addLinkedResource(const JDF::WString& name, const JDF::WString& resourceClass,
-                                       bool parentPool);
+                                       ResourcePool pool);
     std::vector<JDF::JDFRunList> printRangeLeaves() const;
     // The files the marks generator made, by path, device and inode.
     std::vector<CreatedFile> createdFiles_;

@@ -108,22 +108,23 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationPar
     }
     if (jdfDoc && layout.isNull()) {
         pressMedia = pressJob;
-        layout = JDFLayout(addLinkedResource("Layout", "Parameter", true));
-        conventionalPrintingParams = addLinkedResource("ConventionalPrintingParams", "Parameter",
-                                                       true);
+        layout = JDFLayout(addLinkedResource("Layout", "Parameter", ResourcePool::Parent));
+        conventionalPrintingParams =
+            addLinkedResource("ConventionalPrintingParams", "Parameter", ResourcePool::Parent);
         const WString style = workStyle(params);
         if (!style.empty())
             conventionalPrintingParams.SetAttribute("WorkStyle", style);
         if (pressMedia) {
             // Stamped like the Layout, so that removing this run finds them again.
             const WString version = KvPDF_WriterSettings::engineVersionText();
-            paperMedia = addLinkedResource("Media", "Consumable", true);
+            paperMedia = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
             paperMedia.SetAttribute("MediaType", "Paper");
             kvxSetAttribute(paperMedia, "KVX:AgentVersion", version);
-            plateMedia = addLinkedResource("Media", "Consumable", true);
+            plateMedia = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
             plateMedia.SetAttribute("MediaType", "Plate");
             kvxSetAttribute(plateMedia, "KVX:AgentVersion", version);
-            transferCurvePool = addLinkedResource("TransferCurvePool", "Parameter", true);
+            transferCurvePool =
+                addLinkedResource("TransferCurvePool", "Parameter", ResourcePool::Parent);
             kvxSetAttribute(transferCurvePool, "KVX:AgentVersion", version);
         }
     }
@@ -146,7 +147,7 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationPar
             m.first->RemoveAttribute("PartIDKeys");
             m.first->SetStatus("Available");
         } else if (pressMedia) {
-            *m.first = addLinkedResource("Media", "Consumable", true);
+            *m.first = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
             m.first->SetAttribute("MediaType", m.second);
             kvxSetAttribute(*m.first, "KVX:AgentVersion", version);
         }
@@ -157,7 +158,8 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationPar
         transferCurvePool.SetStatus("Available");
         layout.RefElement(transferCurvePool);
     } else if (pressMedia) {
-        transferCurvePool = addLinkedResource("TransferCurvePool", "Parameter", true);
+        transferCurvePool =
+            addLinkedResource("TransferCurvePool", "Parameter", ResourcePool::Parent);
         kvxSetAttribute(transferCurvePool, "KVX:AgentVersion", version);
     }
     kvxSetAttribute(layout, "KVX:AgentVersion", version);

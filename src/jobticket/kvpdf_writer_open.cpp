@@ -130,9 +130,9 @@ JDFNode KvPDF_Writer::workingNode() const {
 }
 
 JDFResource KvPDF_Writer::addLinkedResource(const WString& name, const WString& resourceClass,
-                                            bool parentPool) {
+                                            ResourcePool pool) {
     JDFNode working = workingNode();
-    JDFNode owner = parentPool ? working.GetParentJDF() : JDFNode();
+    JDFNode owner = pool == ResourcePool::Parent ? working.GetParentJDF() : JDFNode();
     if (owner.isNull())
         owner = working;
     JDFResource res;
@@ -456,7 +456,7 @@ int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString nam
         deleteWithLinks(previous->second);
         writtenMedia_.erase(previous);
     }
-    JDFResource m = addLinkedResource("Media", "Consumable", true);
+    JDFResource m = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
     m.SetStatus("Available");
     for (JDFResourceLink link : m.GetLinks()) {
         link.SetUsage("Input");

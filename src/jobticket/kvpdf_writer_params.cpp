@@ -481,7 +481,7 @@ bool KvPDF_Writer::setJT_FoldingSchema(WriterFoldingPage page) {
         return true;
     if (!layoutPreparationParams.isNull() && foldingSchema.isNull()) {
         foldingSchema = reuseOr(clearedFoldingSchema_, [this] {
-            return addLinkedResource("KVX:FoldingSchema", "Parameter", false);
+            return addLinkedResource("KVX:FoldingSchema", "Parameter", ResourcePool::Working);
         });
         foldingSchema.SetAttribute("PartUsage", "Implicit");
         foldingSchema.SetStatus("Available");
@@ -509,7 +509,7 @@ bool KvPDF_Writer::setJT_MasterPage(WriterMasterPage page) {
         return true;
     if (!layoutPreparationParams.isNull() && masterPage.isNull()) {
         masterPage = reuseOr(clearedMasterPage_, [this] {
-            return addLinkedResource("KVX:MasterPage", "Parameter", false);
+            return addLinkedResource("KVX:MasterPage", "Parameter", ResourcePool::Working);
         });
         masterPage.SetAttribute("PartUsage", "Implicit");
         masterPage.SetStatus("Available");
@@ -546,7 +546,7 @@ int KvPDF_Writer::setJT_NumCopies(int32_t copies) {
 int KvPDF_Writer::keepJT_NumCopies(int32_t copies) {
     DBG_TRACE_SCOPE("KvPDF_Writer::keepJT_NumCopies");
     if (jdfDoc && component.isNull() && copies > 0) {
-        component = addLinkedResource("Component", "Quantity", false);
+        component = addLinkedResource("Component", "Quantity", ResourcePool::Working);
         component.SetStatus("Available");
         component.SetAttribute("ComponentType", "Sheet");
     }
