@@ -270,11 +270,12 @@ bool KeySetCheck::read(const std::string& path, ConfigFile& file, std::span<cons
     return parse(bytes, file, rules, fault);
 }
 
-std::string KeySetCheck::jsonValueText(const JSONObject* v, bool asFlag) {
+std::string KeySetCheck::jsonValueText(const JSONObject* v, BoolText boolText) {
     if (!v)
         return "";
     if (v->isBoolean())
-        return asFlag ? (v->asBool() ? "1" : "0") : (v->asBool() ? "true" : "false");
+        return boolText == BoolText::Digit ? (v->asBool() ? "1" : "0")
+                                           : (v->asBool() ? "true" : "false");
     if (v->isNumber()) {
         const double d = v->asDouble();
         if (std::isnan(d))

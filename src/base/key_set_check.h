@@ -77,11 +77,14 @@ public:
     // The value of each key's first pair, as the getters find it; valid while file is unchanged.
     static std::unordered_map<std::string, const char*> firstValues(const ConfigFile& file);
 
+    // How a JSON boolean is written as a key's text: as its word ("true", "false"), or as the
+    // 1 or 0 of a flag key.
+    enum class BoolText : bool { Word, Digit };
     // The JSON form of a set is checked with its key file's rules: each member's value goes
     // under the key it stands for as this text. A number in full (NaN and infinity by names no
-    // number rule takes), a boolean as 1 or 0 where asFlag (else as its word), a string as it
-    // is, an array or dictionary as "[...]" or "{...}".
-    static std::string jsonValueText(const JSONObject* value, bool asFlag);
+    // number rule takes), a boolean as boolText says, a string as it is, an array or dictionary
+    // as "[...]" or "{...}".
+    static std::string jsonValueText(const JSONObject* value, BoolText boolText);
     // A fault naming a key of members names the member that stood for it instead (members:
     // key, member path); other faults stay as they are.
     static std::string faultForMember(std::string fault,

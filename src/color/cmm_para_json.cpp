@@ -271,7 +271,8 @@ bool CmmPara::checkJSON(const JSONObject* json, std::string* fault) {
             continue;
         // A boolean stands for 1 or 0 only where the key is a flag (a number's reader passes it
         // over).
-        std::string text = KeySetCheck::jsonValueText(v, isFlag(m.key));
+        std::string text = KeySetCheck::jsonValueText(
+            v, isFlag(m.key) ? KeySetCheck::BoolText::Digit : KeySetCheck::BoolText::Word);
         if (m.kind == MemberKind::kIntent) {
             const int intent = v->isString() ? intentFromText(v->asString()) : 5;
             if (intent == 5 && !(v->isString() && v->asString() == L"Unknown"))

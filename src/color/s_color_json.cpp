@@ -310,7 +310,7 @@ public:
         return false;
     }
     bool refuse(const std::string& path, const JSONObject* v, const char* what) {
-        std::string shown = KeySetCheck::jsonValueText(v, false);
+        std::string shown = KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word);
         if (v->isString())
             shown = "\"" + shown + "\"";
         return refuse("key \"" + path + "\": " + shown + " is not " + what);
@@ -346,7 +346,7 @@ bool numberList(const JSONObject* v, size_t fewest, size_t most, std::vector<std
         const JSONObject* item = v->at(size_t(i));
         if (!item || !item->isNumber())
             return false;
-        out.push_back(KeySetCheck::jsonValueText(item, false));
+        out.push_back(KeySetCheck::jsonValueText(item, KeySetCheck::BoolText::Word));
     }
     return true;
 }
@@ -415,7 +415,7 @@ bool checkInk(InkTableMembers& out, const JSONObject* ink, const std::string& at
     if (const JSONObject* v = member(ink, L"ND")) {
         if (!v->isNumber())
             return out.refuse(at + "ND", v, "a number");
-        density = KeySetCheck::jsonValueText(v, false);
+        density = KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word);
     }
     // Type, overprint, output, count, density and the first eight components, as the key file
     // holds them; the components beyond in keys of their own.
@@ -440,7 +440,8 @@ bool checkInk(InkTableMembers& out, const JSONObject* ink, const std::string& at
     }
     if (const JSONObject* v = member(ink, L"Purpose")) {
         if (v->isNumber())
-            out.put(at + "Purpose", "SCT_PUR" + i, KeySetCheck::jsonValueText(v, false));
+            out.put(at + "Purpose", "SCT_PUR" + i,
+                    KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word));
         else if (!codeOf(v, kPurposeNames, code))
             return out.refuse(at + "Purpose", v, "a purpose");
     }
@@ -483,8 +484,9 @@ bool checkTable(const JSONObject* json, const std::string& at, bool colorants, s
         return done(out.refuse("key \"" + here + "\" is no dictionary"));
     if (const JSONObject* v = member(t, L"CSet");
         v &&
-        !(v->isNumber() && KeySetCheck::readNumber(KeySetCheck::jsonValueText(v, false).c_str(),
-                                                   INT32_MIN, INT32_MAX, nullptr)))
+        !(v->isNumber() && KeySetCheck::readNumber(
+                               KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word).c_str(),
+                               INT32_MIN, INT32_MAX, nullptr)))
         return done(out.refuse(here + "CSet", v, "a language number"));
     int code = 0;
     if (const JSONObject* v = member(t, L"Output")) {
@@ -503,7 +505,8 @@ bool checkTable(const JSONObject* json, const std::string& at, bool colorants, s
         if (const JSONObject* v = member(t, f.name); v && !v->isBoolean())
             return done(out.refuse(here + wideToUtf8(f.name), v, "a boolean (true or false)"));
         else if (v)
-            out.put(here + wideToUtf8(f.name), f.key, KeySetCheck::jsonValueText(v, true));
+            out.put(here + wideToUtf8(f.name), f.key,
+                    KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Digit));
     if (const JSONObject* colors = member(t, L"Colors")) {
         if (!colors->isArray())
             return done(out.refuse("key \"" + here + "Colors\" is no list"));

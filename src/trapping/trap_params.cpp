@@ -551,7 +551,7 @@ public:
         if (type == MemberType::kFlag ? !v->isBoolean() : !v->isNumber())
             return refuse(path, v,
                           type == MemberType::kFlag ? "a boolean (true or false)" : "a number");
-        return putText(path, key, KeySetCheck::jsonValueText(v, true));
+        return putText(path, key, KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Digit));
     }
     bool putText(const std::string& path, const std::string& key, const std::string& text) {
         file.SetString(key.c_str(), text.c_str());
@@ -559,7 +559,7 @@ public:
         return true;
     }
     bool refuse(const std::string& path, const JSONObject* v, const char* what) {
-        std::string shown = KeySetCheck::jsonValueText(v, false);
+        std::string shown = KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word);
         if (v && v->isString())
             shown = "\"" + shown + "\"";
         fault = "key \"" + path + "\": " + shown + " is not " + what;
@@ -582,7 +582,8 @@ bool putInk(TrapMembers& out, const JSONObject* ink, size_t i) {
     if (name && !name->isString())
         return out.refuse(at + "/Name", name, "a text");
     if (name)
-        out.putText(at + "/Name", "TC_IDN" + n, KeySetCheck::jsonValueText(name, false));
+        out.putText(at + "/Name", "TC_IDN" + n,
+                    KeySetCheck::jsonValueText(name, KeySetCheck::BoolText::Word));
     else
         out.members.emplace("TC_IDN" + n, at + "/Name");
     std::string values;
@@ -590,14 +591,18 @@ bool putInk(TrapMembers& out, const JSONObject* ink, size_t i) {
         const JSONObject* v = jsonMember(ink, member);
         if (v && !v->isNumber())
             return out.refuse(at + "/" + wideToUtf8(member), v, "a number");
-        values += (v ? KeySetCheck::jsonValueText(v, false) : std::string("0")) + " ";
+        values +=
+            (v ? KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word) : std::string("0")) +
+            " ";
     }
     const JSONObject* cmyk = jsonMember(ink, L"CMYK");
     for (size_t j = 0; j < 4; ++j) {
         const JSONObject* v = cmyk && cmyk->isArray() && cmyk->size() == 4 ? cmyk->at(j) : nullptr;
         if (cmyk && (!v || !v->isNumber()))
             return out.refuse(at + "/CMYK", cmyk, "four numbers from 0 to 1");
-        values += (v ? KeySetCheck::jsonValueText(v, false) : std::string("0")) + " ";
+        values +=
+            (v ? KeySetCheck::jsonValueText(v, KeySetCheck::BoolText::Word) : std::string("0")) +
+            " ";
     }
     int32_t type = TRAP_INK_NORMAL;
     if (const JSONObject* v = jsonMember(ink, L"Type")) {
