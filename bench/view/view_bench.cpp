@@ -232,7 +232,7 @@ struct Editor {
     cPE_Kernel kernel{&conv, 10};
     std::vector<tPE_Point> pts;
     explicit Editor(int n) : pts(outline(n)) {
-        kernel.AddPolygon(n, pts.data(), true);
+        kernel.AddPolygon(n, pts.data(), cPE_Polygon::Outline::Closed);
         kernel.tolerance = 5;
     }
     // A point 2 units off the middle of a random edge of the outline as it was built.

@@ -120,8 +120,8 @@ void cPE_App_IF::DrawSelection(cPE_DC& dc, const tGT_Rect* clip) {
     kernel.DrawSelection(dc);
 }
 
-void cPE_App_IF::AddPolygon(int count, const tPE_Point* points, bool closed) {
-    kernel.AddPolygon(count, points, closed);
+void cPE_App_IF::AddPolygon(int count, const tPE_Point* points, cPE_Polygon::Outline outline) {
+    kernel.AddPolygon(count, points, outline);
     UpdateSelection();
 }
 

@@ -30,7 +30,7 @@ public:
     virtual void Draw(cPE_DC& dc, const tGT_Rect* clip);
     virtual void DrawSelection(cPE_DC& dc, const tGT_Rect* clip);
     virtual void UpdateSelection();
-    virtual void AddPolygon(int count, const tPE_Point* points, bool closed);
+    virtual void AddPolygon(int count, const tPE_Point* points, cPE_Polygon::Outline outline);
     virtual bool DeleteSelection();
     virtual bool DeletePolygon(int id);
     virtual bool InsertVertexAt(double x, double y);

@@ -85,7 +85,8 @@ bool AddPolygonsFromGraphic(cPE_App_IF& appIF, const ObjGraphic& graphic) {
             points[k].kind = c.kindAt(k) == PT_CURVE ? 1 : 0;
         }
         try {
-            polygons.push_back(std::make_unique<cPE_Polygon>(n, points, closed));
+            polygons.push_back(std::make_unique<cPE_Polygon>(
+                n, points, closed ? cPE_Polygon::Outline::Closed : cPE_Polygon::Outline::Open));
         } catch (const cPE_PointArrayError&) {
             return false;
         }

@@ -95,8 +95,8 @@ void cPE_Kernel::removePolygon(cPE_Polygon* polygon) {
     }
 }
 
-int cPE_Kernel::AddPolygon(int count, const tPE_Point* points, bool closed) {
-    auto polygon = std::make_unique<cPE_Polygon>(count, points, closed);
+int cPE_Kernel::AddPolygon(int count, const tPE_Point* points, cPE_Polygon::Outline outline) {
+    auto polygon = std::make_unique<cPE_Polygon>(count, points, outline);
     return AddPolygonObject(polygon.release());
 }
 

@@ -57,7 +57,7 @@ public:
     virtual bool Redo();
 
     // Throws cPE_PointArrayError for a malformed array; the kernel is then unchanged.
-    int AddPolygon(int count, const tPE_Point* points, bool closed);
+    int AddPolygon(int count, const tPE_Point* points, cPE_Polygon::Outline outline);
     // Takes ownership.
     int AddPolygonObject(cPE_Polygon* polygon);
     // id -1: the current polygon.

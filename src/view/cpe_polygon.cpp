@@ -32,8 +32,8 @@ size_t indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item) {
 
 } // namespace
 
-cPE_Polygon::cPE_Polygon(int count, const tPE_Point* points, bool isClosed) : id(0) {
-    build(count, points, isClosed);
+cPE_Polygon::cPE_Polygon(int count, const tPE_Point* points, Outline outline) : id(0) {
+    build(count, points, outline == Outline::Closed);
     id = g_nextId++;
 }
 

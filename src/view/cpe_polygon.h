@@ -13,8 +13,11 @@
 
 class cPE_Polygon {
 public:
+    // Whether the last vertex joins the first by an edge of its own, or the outline is a line
+    // with two ends.
+    enum class Outline : bool { Open, Closed };
     // Throws cPE_PointArrayError for a malformed array; takes a new id.
-    cPE_Polygon(int count, const tPE_Point* points, bool closed);
+    cPE_Polygon(int count, const tPE_Point* points, Outline outline);
     // Same id, name, tag and user value; the selection mapped by position.
     cPE_Polygon(const cPE_Polygon& other);
     virtual ~cPE_Polygon();

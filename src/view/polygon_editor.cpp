@@ -279,7 +279,7 @@ void PolygonEditor::clickOnEmptySpace(AVDevCoord x, AVDevCoord y, int modifiers)
     }
     if (pendingStart) {
         const tPE_Point pts[2] = {{{pendingStart->x, pendingStart->y}, 0}, {{m.x, m.y}, 0}};
-        auto* polygon = new cPE_Polygon(2, pts, false);
+        auto* polygon = new cPE_Polygon(2, pts, cPE_Polygon::Outline::Open);
         appIF->AddPolygonObject(polygon);
         appIF->SelectNearest(device.x, device.y, false);
         repaintPolygon(*polygon);

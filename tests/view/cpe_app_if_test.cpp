@@ -44,7 +44,7 @@ struct Fixture {
     Fixture() {
         app.onInvalidate = [this](const tGT_Rect* r) { repaints.push_back(*r); };
         const std::vector<tPE_Point> a = {V(0, 0), V(100, 0), V(100, 100), V(0, 100)};
-        app.AddPolygon(4, a.data(), true);
+        app.AddPolygon(4, a.data(), cPE_Polygon::Outline::Closed);
         app.kernel.tolerance = 5;
         repaints.clear();
     }

@@ -85,7 +85,7 @@ TEST(cPE_Polygon, MalformedPointArraysThrowAndBuildNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pts.size());
         try {
-            kernel.AddPolygon(int(c.pts.size()), c.pts.data(), false);
+            kernel.AddPolygon(int(c.pts.size()), c.pts.data(), cPE_Polygon::Outline::Open);
             ADD_FAILURE() << "no exception";
         } catch (const cPE_PointArrayError& e) {
             EXPECT_EQ(e.isCount, c.countError);
@@ -97,7 +97,7 @@ TEST(cPE_Polygon, MalformedPointArraysThrowAndBuildNothing) {
 TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
     const std::vector<tPE_Point> pts = {V(0, 0),  C(1, 2),  C(3, 2), V(4, 0),
                                         V(4, -4), C(2, -6), C(0, -6)};
-    cPE_Polygon p(int(pts.size()), pts.data(), true);
+    cPE_Polygon p(int(pts.size()), pts.data(), cPE_Polygon::Outline::Closed);
     EXPECT_EQ(p.Vertices().size(), 3u);
     EXPECT_EQ(p.Edges().size(), 3u);
     EXPECT_EQ(p.PointCount(), 7);
@@ -132,27 +132,27 @@ TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
         EXPECT_DOUBLE_EQ(ordered.selection[k]->y, p.selection[k]->y);
     }
     EXPECT_DOUBLE_EQ(ordered.selection[1]->y, -4);
-    cPE_Polygon other(int(pts.size()), pts.data(), false);
+    cPE_Polygon other(int(pts.size()), pts.data(), cPE_Polygon::Outline::Open);
     EXPECT_NE(other.id, p.id);
     EXPECT_EQ(other.Edges().size(), 2u); // open: one edge fewer
 }
 
 TEST(cPE_Polygon, VerticesEdgesAndControlPoints) {
     const std::vector<tPE_Point> two = {V(0, 0), V(3, 0)};
-    cPE_Polygon pair(2, two.data(), false);
+    cPE_Polygon pair(2, two.data(), cPE_Polygon::Outline::Open);
     pair.ToggleSelected(pair.Vertices()[0], false);
     EXPECT_FALSE(pair.DeleteVertex(pair.Vertices()[0])); // keeps 2 vertices
     EXPECT_TRUE(pair.selection.empty());
     EXPECT_EQ(pair.Vertices().size(), 2u);
 
     const std::vector<tPE_Point> open = {V(0, 0), V(3, 0), V(3, 3)};
-    cPE_Polygon path(3, open.data(), false);
+    cPE_Polygon path(3, open.data(), cPE_Polygon::Outline::Open);
     EXPECT_TRUE(path.DeleteVertex(path.Vertices()[2])); // an open end: one edge goes
     EXPECT_EQ(path.Edges().size(), 1u);
     EXPECT_EQ(path.Vertices()[1]->nextEdge, nullptr);
 
     // A straight edge keeps its control points at the thirds when a vertex moves.
-    cPE_Polygon line(2, two.data(), false);
+    cPE_Polygon line(2, two.data(), cPE_Polygon::Outline::Open);
     line.ToggleSelected(line.Vertices()[1], false);
     line.MoveSelected({3, 3});
     const cPE_Edge* e = line.Edges()[0];
@@ -160,7 +160,7 @@ TEST(cPE_Polygon, VerticesEdgesAndControlPoints) {
     EXPECT_DOUBLE_EQ(e->c1.x, 2);
     EXPECT_DOUBLE_EQ(e->c1.y, 1);
     // Moving a control point makes a curve; the point form with curve bits 0 does not.
-    cPE_Polygon curve(2, two.data(), false);
+    cPE_Polygon curve(2, two.data(), cPE_Polygon::Outline::Open);
     cPE_CtrlPnt& c1 = curve.Edges()[0]->c1;
     c1.SetPos(tGT_Point{1, 5});
     EXPECT_FALSE(curve.Edges()[0]->IsCurve());
@@ -206,7 +206,7 @@ for case in range(12):
         SCOPED_TRACE(row[8]);
         const std::vector<tPE_Point> pts = {V(row[0], row[1]), C(row[2], row[3]), C(row[4], row[5]),
                                             V(row[6], row[7])};
-        cPE_Polygon p(4, pts.data(), false);
+        cPE_Polygon p(4, pts.data(), cPE_Polygon::Outline::Open);
         cPE_Edge* edge = p.Edges()[0];
         // Distance near the curve (where hit tests ask): the chord search against the dense
         // sampling.
@@ -237,8 +237,8 @@ TEST(cPE_Kernel, HitTestsSelectionAndDeletion) {
     cPE_Kernel k(&t, 10);
     const std::vector<tPE_Point> a = {V(0, 0), V(10, 0), V(10, 10)};
     const std::vector<tPE_Point> b = {V(20, 0), V(30, 0), V(30, 10)};
-    k.AddPolygon(3, a.data(), true);
-    k.AddPolygon(3, b.data(), true);
+    k.AddPolygon(3, a.data(), cPE_Polygon::Outline::Closed);
+    k.AddPolygon(3, b.data(), cPE_Polygon::Outline::Closed);
     // Tolerance 1 or less: no limit.
     EXPECT_EQ(k.NearestPoint({500, 500}), k.Polygons()[1]->Vertices()[2]);
     // Equal distance: the earlier polygon wins.
@@ -263,7 +263,7 @@ TEST(cPE_Kernel, HitTestsSelectionAndDeletion) {
     // A control point selects its vertex; toggling it again in toggle mode clears both.
     const std::vector<tPE_Point> c = {V(0, 50), C(5, 60), C(15, 60), V(20, 50)};
     k.toggleMode = 0;
-    k.AddPolygon(4, c.data(), false);
+    k.AddPolygon(4, c.data(), cPE_Polygon::Outline::Open);
     cPE_Polygon* curve = k.Polygons().back();
     cPE_CtrlPnt* c1 = &curve->Edges()[0]->c1;
     k.SelectPoint(curve, c1, true);
@@ -281,9 +281,9 @@ TEST(cPE_Kernel, UndoAndRedoTable) {
     const std::vector<tPE_Point> a = {V(0, 0), V(100, 0), V(100, 100), V(0, 100)};
     const std::vector<tPE_Point> b = {V(200, 0), V(300, 0), V(300, 100)};
     const std::vector<tPE_Point> c = {V(0, 300), V(100, 300)};
-    k.AddPolygon(4, a.data(), true);
-    k.AddPolygon(3, b.data(), true);
-    k.AddPolygon(2, c.data(), false);
+    k.AddPolygon(4, a.data(), cPE_Polygon::Outline::Closed);
+    k.AddPolygon(3, b.data(), cPE_Polygon::Outline::Closed);
+    k.AddPolygon(2, c.data(), cPE_Polygon::Outline::Open);
     const int ia = k.Polygons()[0]->id, ib = k.Polygons()[1]->id, ic = k.Polygons()[2]->id;
     std::vector<State> states{stateOf(k)};
 
@@ -365,7 +365,7 @@ TEST(cPE_Kernel, ElevenEditsAtDepthTenAndDepthZero) {
     Identity t;
     cPE_Kernel k(&t, 10);
     const std::vector<tPE_Point> a = {V(0, 0), V(100, 0), V(100, 100)};
-    k.AddPolygon(3, a.data(), true);
+    k.AddPolygon(3, a.data(), cPE_Polygon::Outline::Closed);
     const int id = k.Polygons()[0]->id;
     std::vector<State> states{stateOf(k)};
     for (int i = 0; i < 11; ++i) {
@@ -388,7 +388,7 @@ TEST(cPE_Kernel, ElevenEditsAtDepthTenAndDepthZero) {
     EXPECT_EQ(stateOf(k), states[11]);
 
     cPE_Kernel none(&t, 0);
-    none.AddPolygon(3, a.data(), true);
+    none.AddPolygon(3, a.data(), cPE_Polygon::Outline::Closed);
     selectVertex(none, none.Polygons()[0]->id, 0);
     none.SaveUndo(2);
     none.MoveSelectionBy(1, 0);
@@ -409,7 +409,8 @@ TEST(cPE_Kernel, SeededRandomEditsAgreeWithFullSnapshots) {
         const double x = 300.0 * i;
         const std::vector<tPE_Point> p = {V(x, 0), V(x + 100, 0), V(x + 100, 100), V(x, 100),
                                           V(x + 50, 150)};
-        k.AddPolygon(int(p.size()), p.data(), i % 2 == 0);
+        k.AddPolygon(int(p.size()), p.data(),
+                     i % 2 == 0 ? cPE_Polygon::Outline::Closed : cPE_Polygon::Outline::Open);
     }
     std::vector<State> states{stateOf(k)};
     auto pick = [&](size_t n) { return size_t(rng() % n); };
