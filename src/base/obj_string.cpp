@@ -11,7 +11,8 @@ ObjString::ObjString(const wchar_t* wide, int32_t n, bool utf8) {
     if (!wide)
         return;
     size_t len = n > 0 ? size_t(n) : std::wcslen(wide);
-    bytes = wideToMultiByte(std::wstring_view(wide, len), utf8);
+    bytes = wideToMultiByte(std::wstring_view(wide, len),
+                            utf8 ? ByteEncoding::Utf8 : ByteEncoding::Ansi);
 }
 
 void ObjString::assign(const wchar_t* wide) {

@@ -190,10 +190,10 @@ bool isPlainAscii(std::string_view bytes) {
     return true;
 }
 
-std::wstring multiByteToWide(std::string_view bytes, bool fromUtf8) {
+std::wstring multiByteToWide(std::string_view bytes, ByteEncoding from) {
     if (isPlainAscii(bytes))
         return std::wstring(bytes.begin(), bytes.end());
-    if (!fromUtf8)
+    if (from == ByteEncoding::Ansi)
         return ansiBytesToWide(bytes);
     std::wstring out;
     out.reserve(bytes.size());
@@ -204,10 +204,10 @@ std::wstring multiByteToWide(std::string_view bytes, bool fromUtf8) {
     return out;
 }
 
-std::string wideToMultiByte(std::wstring_view text, bool toUtf8) {
+std::string wideToMultiByte(std::wstring_view text, ByteEncoding to) {
     if (isPlainAscii(text))
         return std::string(text.begin(), text.end());
-    if (!toUtf8)
+    if (to == ByteEncoding::Ansi)
         return wideToAnsiBytes(text);
     std::string out;
     out.reserve(text.size() * 2);
@@ -219,13 +219,13 @@ std::string wideToMultiByte(std::wstring_view text, bool toUtf8) {
 std::string ansiToUtf8(std::string_view bytes) {
     if (isPlainAscii(bytes))
         return std::string(bytes);
-    return wideToMultiByte(multiByteToWide(bytes, false), true);
+    return wideToUtf8(ansiToWide(bytes));
 }
 
 std::string utf8ToAnsi(std::string_view bytes) {
     if (isPlainAscii(bytes))
         return std::string(bytes);
-    return wideToMultiByte(multiByteToWide(bytes, true), false);
+    return wideToAnsi(utf8ToWide(bytes));
 }
 
 std::u16string utf8ToUtf16(std::string_view bytes) {

@@ -19,21 +19,24 @@ std::string ansiCodePage();
 bool isPlainAscii(std::wstring_view text);
 bool isPlainAscii(std::string_view bytes);
 
-// Bytes (UTF-8 or ANSI) to wide text.
-std::wstring multiByteToWide(std::string_view bytes, bool fromUtf8);
-// Wide text to bytes (UTF-8 or ANSI).
-std::string wideToMultiByte(std::wstring_view text, bool toUtf8);
+// How text is held as bytes: in the ANSI code page, or as UTF-8.
+enum class ByteEncoding : bool { Ansi, Utf8 };
+
+// Bytes to wide text.
+std::wstring multiByteToWide(std::string_view bytes, ByteEncoding from);
+// Wide text to bytes.
+std::string wideToMultiByte(std::wstring_view text, ByteEncoding to);
 inline std::string wideToAnsi(std::wstring_view text) {
-    return wideToMultiByte(text, false);
+    return wideToMultiByte(text, ByteEncoding::Ansi);
 }
 inline std::string wideToUtf8(std::wstring_view text) {
-    return wideToMultiByte(text, true);
+    return wideToMultiByte(text, ByteEncoding::Utf8);
 }
 inline std::wstring utf8ToWide(std::string_view bytes) {
-    return multiByteToWide(bytes, true);
+    return multiByteToWide(bytes, ByteEncoding::Utf8);
 }
 inline std::wstring ansiToWide(std::string_view bytes) {
-    return multiByteToWide(bytes, false);
+    return multiByteToWide(bytes, ByteEncoding::Ansi);
 }
 
 std::string ansiToUtf8(std::string_view bytes);

@@ -351,8 +351,8 @@ void MulticolorAnalysis::ReportDifferenceSum(ToolRunContext* context, bool show)
         return;
     if (show)
         context->ClearMessageList();
-    context->reportList->AddText(show ? kReportInfo : kReportStatus,
-                                 multiByteToWide(text, true).c_str(), ReportRepeat::Add);
+    context->reportList->AddText(show ? kReportInfo : kReportStatus, utf8ToWide(text).c_str(),
+                                 ReportRepeat::Add);
 }
 
 void MulticolorAnalysis::ClearResultMarks() {

@@ -141,8 +141,7 @@ std::string TrapData::uiText(const char* key) const {
 
 void TrapData::addLine(int level, const std::string& text) const {
     if (context_ && context_->reportList)
-        context_->reportList->AddText(level, multiByteToWide(text, true).c_str(),
-                                      ReportRepeat::Add);
+        context_->reportList->AddText(level, utf8ToWide(text).c_str(), ReportRepeat::Add);
 }
 
 void TrapData::removeLine() const {

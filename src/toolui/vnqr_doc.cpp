@@ -73,8 +73,7 @@ bool VNQRDoc::CopyOutputIntents(VNQRDoc& source) {
 
 bool VNQRDoc::SetDocInfo(const std::wstring& creator, const std::wstring& producer,
                          const std::wstring& title) {
-    const std::string c = wideToMultiByte(creator, false), p = wideToMultiByte(producer, false),
-                      t = wideToMultiByte(title, false);
+    const std::string c = wideToAnsi(creator), p = wideToAnsi(producer), t = wideToAnsi(title);
     return tool_->setDocInfo(c.c_str(), p.c_str(), t.c_str());
 }
 

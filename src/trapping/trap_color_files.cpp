@@ -234,7 +234,7 @@ void TrapColor::readJSON(const JSONObject* o) {
                 continue;
             TrapInk& ink = inks_[size_t(i)];
             if (const JSONObject* name = jsonMember(e, L"Name"); name && name->isString())
-                ink.name = wideToMultiByte(name->asString(), false);
+                ink.name = wideToAnsi(name->asString());
             readJSONNumber(e, L"ND", ink.neutralDensity);
             if (const JSONObject* c = jsonMember(e, L"CMYK"); c && c->isArray() && c->size() == 4) {
                 bool numbers = true;
@@ -304,12 +304,11 @@ std::unique_ptr<JSONDict> TrapColor::toJSON() const {
     for (int32_t i = 0; i < count_; ++i) {
         const TrapInk& e = inks_[size_t(i)];
         auto ink = std::make_unique<JSONDict>();
-        ink->insert(L"Name", std::make_unique<JSONString>(multiByteToWide(e.name, false)));
+        ink->insert(L"Name", std::make_unique<JSONString>(ansiToWide(e.name)));
         ink->insert(L"ND", number(e.neutralDensity));
         ink->insert(L"CMYK", std::make_unique<JSONArray>(e.cmyk, 4));
         if (e.type != TRAP_INK_NORMAL) {
-            ink->insert(L"Type", std::make_unique<JSONString>(
-                                     multiByteToWide(typeName(e.type), false)));
+            ink->insert(L"Type", std::make_unique<JSONString>(ansiToWide(typeName(e.type))));
             ink->insert(L"Opacity", number(e.opacity));
         }
         // Written whenever they differ from what a reader would give the ink.

@@ -32,8 +32,8 @@ TEST(TextConvert, XmlUnescapeInPlace) {
 TEST(TextConvert, PlainAsciiShortcutAndControlUnits) {
     EXPECT_TRUE(isPlainAscii(std::wstring_view(L"abc ~")));
     EXPECT_FALSE(isPlainAscii(std::wstring_view(L"a\tb")));
-    EXPECT_EQ(wideToMultiByte(L"a\tb", false), "a\tb");
-    EXPECT_EQ(wideToMultiByte(L"a\tb\u00e9", true), "a\tb\xC3\xA9");
+    EXPECT_EQ(wideToMultiByte(L"a\tb", ByteEncoding::Ansi), "a\tb");
+    EXPECT_EQ(wideToMultiByte(L"a\tb\u00e9", ByteEncoding::Utf8), "a\tb\xC3\xA9");
 }
 
 TEST(TextConvert, AnsiCodePageIsASettingNotTheLocale) {
