@@ -115,8 +115,11 @@ private:
                            const std::wstring& folderLead);
     void takePdfMarks(KvPDF_Reader& r, ImpoLayoutParams& L, const OSPath& reference,
                       const std::wstring& searchFolder);
+    // What a mark test leaves in the destination when the document is not that mark: an empty
+    // path, or what the caller had there.
+    enum class OnMiss : bool { KeepDestination, ClearDestination };
     bool classify(const wchar_t* reservedName, const char* function, const wchar_t* found,
-                  bool clearOnMiss, const OSPath& reference, const OSPath& document,
+                  OnMiss onMiss, const OSPath& reference, const OSPath& document,
                   OSPath& destination);
 
     std::shared_ptr<Chain> chain_;

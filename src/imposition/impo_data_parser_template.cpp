@@ -219,11 +219,11 @@ void ImpoDataParser::takeTemplateContents(KvPDF_Reader& r, ImpoTemplateRef& T, I
 }
 
 bool ImpoDataParser::classify(const wchar_t* reservedName, const char* function,
-                              const wchar_t* found, bool clearOnMiss, const OSPath& reference,
+                              const wchar_t* found, OnMiss onMiss, const OSPath& reference,
                               const OSPath& document, OSPath& destination) {
     DBG_TRACE_SCOPE(function);
     if (document.getBaseName() != reservedName) {
-        if (clearOnMiss)
+        if (onMiss == OnMiss::ClearDestination)
             destination = OSPath();
         return false;
     }
@@ -239,74 +239,71 @@ bool ImpoDataParser::classify(const wchar_t* reservedName, const char* function,
 bool ImpoDataParser::IsCutMark(OSPath reference, const OSPath& document, OSPath& destination) {
     return classify(L"ZUD_Cut", "ImpoDataParser::IsCutMark",
                     L"Found Cut Mark - Setup Destination Path for Variable Content File ...",
-                    true, reference, document, destination);
+                    OnMiss::ClearDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsCutBlockCutMark(OSPath reference, const OSPath& document,
                                        OSPath& destination) {
     return classify(
         L"ZUD_CutBlock", "ImpoDataParser::IsCutBlockCutMark",
-        L"Found CutBlock Cut Mark - Setup Destination Path for Variable Content File ...", true,
-        reference, document, destination);
+        L"Found CutBlock Cut Mark - Setup Destination Path for Variable Content File ...",
+        OnMiss::ClearDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsFoldMark(OSPath reference, const OSPath& document, OSPath& destination) {
     return classify(L"ZUD_Fold", "ImpoDataParser::IsFoldMark",
                     L"Found Fold Mark - Setup Destination Path for Variable Content File ...",
-                    true, reference, document, destination);
+                    OnMiss::ClearDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsCollatingMark(OSPath reference, const OSPath& document,
                                      OSPath& destination) {
-    return classify(
-        L"ZUD_Collating", "ImpoDataParser::IsCollatingMark",
-        L"Found Collating Mark - Setup Destination Path for Variable Content File ...", true,
-        reference, document, destination);
+    return classify(L"ZUD_Collating", "ImpoDataParser::IsCollatingMark",
+                    L"Found Collating Mark - Setup Destination Path for Variable Content File ...",
+                    OnMiss::ClearDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsTextMark(OSPath reference, const OSPath& document, OSPath& destination) {
     return classify(L"ZUD_JobInfo", "ImpoDataParser::IsTextMark",
                     L"Found Text Mark - Setup Destination Path for Variable Content File ...",
-                    true, reference, document, destination);
+                    OnMiss::ClearDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsControlStripMark(OSPath reference, const OSPath& document,
                                         OSPath& destination) {
     return classify(
         L"ZUD_DensityStrip", "ImpoDataParser::IsControlStripMark",
-        L"Found Control Strip Mark - Setup Destination Path for Variable Content File ...", false,
-        reference, document, destination);
+        L"Found Control Strip Mark - Setup Destination Path for Variable Content File ...",
+        OnMiss::KeepDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsColorpickerMark(OSPath reference, const OSPath& document,
                                        OSPath& destination) {
     return classify(
         L"ZUD_Colorpicker", "ImpoDataParser::IsColorpickerMark",
-        L"Found Colorpicker Mark - Setup Destination Path for Variable Content File ...", false,
-        reference, document, destination);
+        L"Found Colorpicker Mark - Setup Destination Path for Variable Content File ...",
+        OnMiss::KeepDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsRegisterMark(OSPath reference, const OSPath& document,
                                     OSPath& destination) {
-    return classify(
-        L"ZUD_Register", "ImpoDataParser::IsRegisterMark",
-        L"Found Register Mark - Setup Destination Path for Variable Content File ...", false,
-        reference, document, destination);
+    return classify(L"ZUD_Register", "ImpoDataParser::IsRegisterMark",
+                    L"Found Register Mark - Setup Destination Path for Variable Content File ...",
+                    OnMiss::KeepDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsPullLayMark(OSPath reference, const OSPath& document,
                                    OSPath& destination) {
     return classify(L"ZUD_PullLay", "ImpoDataParser::IsPullLayMark",
                     L"Found PullLay Mark - Setup Destination Path for Variable Content File ...",
-                    false, reference, document, destination);
+                    OnMiss::KeepDestination, reference, document, destination);
 }
 
 bool ImpoDataParser::IsSheetLayMark(OSPath reference, const OSPath& document,
                                     OSPath& destination) {
-    return classify(
-        L"ZUD_SheetLay", "ImpoDataParser::IsSheetLayMark",
-        L"Found SheetLay Mark - Setup Destination Path for Variable Content File ...", false,
-        reference, document, destination);
+    return classify(L"ZUD_SheetLay", "ImpoDataParser::IsSheetLayMark",
+                    L"Found SheetLay Mark - Setup Destination Path for Variable Content File ...",
+                    OnMiss::KeepDestination, reference, document, destination);
 }
 
 } // namespace RIRI
