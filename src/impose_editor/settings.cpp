@@ -409,7 +409,7 @@ void Settings::Save() {
         return;
     OSPath folder;
     QVXSystem::Instance().GetConfigPath(folder);
-    if (!folder.isDirectory() && folder.createDirectory(true) != 0) {
+    if (!folder.isDirectory() && folder.createDirectory(OSPath::Levels::All) != 0) {
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save",
                   "Cannot create directory: " << folder.getPath());
         return;

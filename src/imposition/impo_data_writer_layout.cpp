@@ -152,7 +152,7 @@ void ImpoLayoutWrite::placeMarksLayer() {
         location_ = impoLayoutURL(location_);
     }
     if (!path_.getPath().empty() && path_.hasDirectoryAttribute()) {
-        if (!path_.isDirectory() && path_.createDirectory(false) != 0)
+        if (!path_.isDirectory() && path_.createDirectory(OSPath::Levels::Last) != 0)
             DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
                       "Unable to create output directory: " << path_.getPath());
         else

@@ -253,13 +253,13 @@ bool OSPath::isValid() const {
     return !path_.empty() && path_.find(L'?') == std::wstring::npos;
 }
 
-std::uint32_t OSPath::createDirectory(bool allLevels) const {
+std::uint32_t OSPath::createDirectory(Levels levels) const {
     if (path_.empty()) {
         return OS_ERROR_INVALID_PARAMETER;
     }
     const std::string native = nativePath();
     int error = 0;
-    if (allLevels) {
+    if (levels == Levels::All) {
         std::error_code ec;
         std::filesystem::create_directories(native, ec);
         error = ec ? ec.value() : 0;

@@ -75,9 +75,12 @@ public:
     // The attribute word, OS_INVALID_FILE_ATTRIBUTES when the query fails.
     std::uint32_t getAttributes() const;
 
-    // Creates the folder (allLevels: every missing level). An existing folder is success; an
-    // existing file of that name is OS_ERROR_ALREADY_EXISTS.
-    std::uint32_t createDirectory(bool allLevels) const;
+    // Which folders creating one makes: only the last (its parent must exist), or every missing
+    // level of the path.
+    enum class Levels : bool { Last, All };
+    // Creates the folder. An existing folder is success; an existing file of that name is
+    // OS_ERROR_ALREADY_EXISTS.
+    std::uint32_t createDirectory(Levels levels) const;
     // Copies or moves to destination; without overwrite an existing destination fails (copy:
     // OS_ERROR_FILE_EXISTS, move: OS_ERROR_ALREADY_EXISTS).
     std::uint32_t copyFile(const OSPath& destination, bool move, bool overwrite) const;

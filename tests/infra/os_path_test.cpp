@@ -142,17 +142,17 @@ TEST(OSPath, AnswersQuestionsAboutTheFileSystem) {
 TEST(OSPath, CreateDirectoryResults) {
     fptest::TempDir dir;
     const OSPath base(dir.path().wstring());
-    EXPECT_EQ(OSPath().createDirectory(true), 87u);
-    EXPECT_EQ(OSPath(base, L"one").createDirectory(false), 0u);
-    EXPECT_EQ(OSPath(base, L"one").createDirectory(false), 0u); // exists: success
-    EXPECT_EQ(OSPath(base, L"a/b/c").createDirectory(false), 3u);
-    EXPECT_EQ(OSPath(base, L"a\\b\\c").createDirectory(true), 0u);
+    EXPECT_EQ(OSPath().createDirectory(OSPath::Levels::All), 87u);
+    EXPECT_EQ(OSPath(base, L"one").createDirectory(OSPath::Levels::Last), 0u);
+    EXPECT_EQ(OSPath(base, L"one").createDirectory(OSPath::Levels::Last), 0u); // exists: success
+    EXPECT_EQ(OSPath(base, L"a/b/c").createDirectory(OSPath::Levels::Last), 3u);
+    EXPECT_EQ(OSPath(base, L"a\\b\\c").createDirectory(OSPath::Levels::All), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
-    EXPECT_EQ(OSPath(base, L"a/b/c").createDirectory(true), 0u);
+    EXPECT_EQ(OSPath(base, L"a/b/c").createDirectory(OSPath::Levels::All), 0u);
     // A file in the way is not a folder made.
     fptest::writeFile(dir / "file", "x");
-    EXPECT_EQ(OSPath(base, L"file").createDirectory(false), 183u);
-    EXPECT_EQ(OSPath(base, L"file").createDirectory(true), 183u);
+    EXPECT_EQ(OSPath(base, L"file").createDirectory(OSPath::Levels::Last), 183u);
+    EXPECT_EQ(OSPath(base, L"file").createDirectory(OSPath::Levels::All), 183u);
 }
 
 TEST(OSPath, CopyAndMoveResults) {
