@@ -128,7 +128,7 @@ VDPMark::~VDPMark() = default;
 VDPMark* VDPMark::create(int type) {
     switch (type) {
     case kField:
-        return new VDPMarkField(nullptr, 0, false);
+        return new VDPMarkField(nullptr, 0, VDPMarkField::EmptyValue::Refused);
     case kCounter:
         return new VDPMarkCounter(nullptr, 0, 1, 1, 0);
     case kRandom:
@@ -570,11 +570,11 @@ void VDPMarkCounter::writeXml(std::string& out, const VDPMarkSet&) const {
 // ---------------------------------------------------------------------------------------------
 // Field
 
-VDPMarkField::VDPMarkField(const char* name, int order, bool emptyAllowed)
-    : VDPMark(name), order_(order), emptyAllowed_(emptyAllowed) {}
+VDPMarkField::VDPMarkField(const char* name, int order, EmptyValue empty)
+    : VDPMark(name), order_(order), emptyAllowed_(empty == EmptyValue::Allowed) {}
 
-VDPMarkField::VDPMarkField(const char* name, int32_t length, int order, bool emptyAllowed)
-    : VDPMark(name, length), order_(order), emptyAllowed_(emptyAllowed) {}
+VDPMarkField::VDPMarkField(const char* name, int32_t length, int order, EmptyValue empty)
+    : VDPMark(name, length), order_(order), emptyAllowed_(empty == EmptyValue::Allowed) {}
 
 VDPMarkField::VDPMarkField(const VDPMarkField& other)
     : VDPMark(other, true), order_(other.order_), column_(other.column_),

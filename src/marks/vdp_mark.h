@@ -176,8 +176,10 @@ private:
 
 class VDPMarkField : public VDPMark {
 public:
-    VDPMarkField(const char* name, int order, bool emptyAllowed);
-    VDPMarkField(const char* name, int32_t length, int order, bool emptyAllowed);
+    // Whether a record whose field is empty still gives the mark a valid value.
+    enum class EmptyValue : bool { Refused, Allowed };
+    VDPMarkField(const char* name, int order, EmptyValue empty);
+    VDPMarkField(const char* name, int32_t length, int order, EmptyValue empty);
     VDPMarkField(const VDPMarkField& other);
 
     VDPMark* clone() const override;

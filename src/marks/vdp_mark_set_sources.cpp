@@ -118,7 +118,7 @@ void VDPMarkSet::rebuildFieldMarks(const VDPMarkSet* previous) {
                 }
             }
             if (!mark)
-                mark = new VDPMarkField(name.c_str(), 0, false);
+                mark = new VDPMarkField(name.c_str(), 0, VDPMarkField::EmptyValue::Refused);
             if (previous) {
                 const VDPMark* old = previous->findMark(name.c_str(), 0);
                 if (old && old->getType() == VDPMark::kField) {

@@ -54,7 +54,7 @@ std::vector<std::pair<int, std::string>> messages(const AnyInfo& info) {
 TEST(VDPCheck, DescriptionsAreWellFormedXml) {
     VDPMarkSet set(10);
     set.append(new VDPMark("batch"));
-    set.append(new VDPMarkField("Na\"me<&>", 0, false));
+    set.append(new VDPMarkField("Na\"me<&>", 0, VDPMarkField::EmptyValue::Refused));
     ObjRef<BarcodeData> b = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
     ASSERT_TRUE(b->SetContent("Batch $[batch]\nA&B <x> \"q\" 'a' $[Na\"me<&>] $[none] $[open"));
     b->SetAutoReduceFactor(0.8);

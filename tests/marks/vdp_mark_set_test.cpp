@@ -202,7 +202,7 @@ TEST(VDPMark, NamesClonesAndXml) {
     EXPECT_FALSE(job.nameEquals(nullptr, 0));
     EXPECT_EQ(std::wstring(job.placeholderW()), L"$[Job]");
 
-    VDPMarkField f("City", 0, false);
+    VDPMarkField f("City", 0, VDPMarkField::EmptyValue::Refused);
     EXPECT_FALSE(f.hasValidValue());
     f.setEmptyAllowed(true);
     EXPECT_TRUE(f.hasValidValue());
@@ -223,7 +223,7 @@ TEST(VDPMark, NamesClonesAndXml) {
         {std::make_unique<VDPMarkRandom>("R", 4), "<Random Digits=\"4\"/>"},
         {std::make_unique<VDPMarkCounter>("C", 5, 10, 2, 1),
          "<Counter Start=\"10\" Incr=\"2\" Digits=\"5\" nUpMode=\"Column\"/>"},
-        {std::make_unique<VDPMarkField>("Na<me", 2, true),
+        {std::make_unique<VDPMarkField>("Na<me", 2, VDPMarkField::EmptyValue::Allowed),
          "<Field ColumnName=\"Na&lt;me\" EmptyContentAllowed=\"true\" nUpMode=\"Group\"/>"},
     };
     for (const Case& c : cases) {
@@ -235,10 +235,10 @@ TEST(VDPMark, NamesClonesAndXml) {
 
 TEST(VDPMarkSet, ListRules) {
     VDPMarkSet set(10);
-    set.append(new VDPMarkField("B", 0, false));
+    set.append(new VDPMarkField("B", 0, VDPMarkField::EmptyValue::Refused));
     set.append(new VDPMarkDate("Z", 1, 0, nullptr));
     set.append(new VDPMarkCounter("Y", 0, 1, 1, 0));
-    set.append(new VDPMarkField("A", 0, false));
+    set.append(new VDPMarkField("A", 0, VDPMarkField::EmptyValue::Refused));
     set.append(new VDPMark("K"));
     set.sortMarks();
     EXPECT_EQ(names(set), "Y Z B A K");
@@ -277,7 +277,7 @@ TEST(VDPMarkSet, SettingsRoundTripAndEdgeCases) {
     set.append(new VDPMarkTime("Time", 1, 3600));
     set.append(new VDPMark("Job"));
     // A field mark of the data source's column: a settings file rebuilds it from there.
-    set.append(new VDPMarkField("City", 1, true));
+    set.append(new VDPMarkField("City", 1, VDPMarkField::EmptyValue::Allowed));
     std::ofstream(dir / "cities.csv") << "City\nBern\n";
     ASSERT_TRUE(set.setSource(FilePath((dir / "cities.csv").c_str()), 0, 0, nullptr));
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
@@ -372,7 +372,8 @@ TEST(VDPMarkSet, StoredInThePage) {
     set.append(new VDPMarkDate("Due", 8, 30, L"dd/MM/yyyy"));
     set.append(new VDPMarkTime("At", 3, -60));
     set.append(new VDPMarkCounter("No", 9, 5000000000, -3, 0));
-    set.append(new VDPMarkField("City", 0, true)); // one n-up order for the whole set
+    set.append(new VDPMarkField(
+        "City", 0, VDPMarkField::EmptyValue::Allowed)); // one n-up order for the whole set
     ASSERT_TRUE(set.save(tool, 0));
     const auto pdf = dir / "stored.pdf";
     doc.save(pdf);
@@ -527,7 +528,7 @@ TEST(VDPMarkSet, StoredAlikeAsTheEditorReadsIt) {
     ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, 60, 60));
     VDPMarkSet stored(20);
     for (const char* name : {"Name", "Code", "City"})
-        stored.append(new VDPMarkField(name, 0, false));
+        stored.append(new VDPMarkField(name, 0, VDPMarkField::EmptyValue::Refused));
     stored.addDefaultMarks();
     EXPECT_FALSE(stored.isStoredAlike(tool, 0)); // the page stores no set yet
     ASSERT_TRUE(stored.save(tool, 0));
@@ -543,8 +544,8 @@ TEST(VDPMarkSet, StoredAlikeAsTheEditorReadsIt) {
         {"the source's fields again, after the others",
          [](VDPMarkSet& s, PDFTool&) {
              s.removeType(VDPMark::kField);
-             s.append(new VDPMarkField("City", 0, false));
-             s.append(new VDPMarkField("Name", 0, false));
+             s.append(new VDPMarkField("City", 0, VDPMarkField::EmptyValue::Refused));
+             s.append(new VDPMarkField("Name", 0, VDPMarkField::EmptyValue::Refused));
          },
          true},
         {"another window's language and device",
