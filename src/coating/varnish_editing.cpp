@@ -94,9 +94,10 @@ void VarnishHandler::dropDuplicateLayers(Page* page, Layer* layer, Layer* start)
 void VarnishHandler::appendCoatingLayer(Layer* layer, Layer* start) {
     if (!coatingPage_) {
         const std::string temp = tool_->getTempFolder().osPath();
-        coatingPage_ = new Page(tool_->getPDDoc(), pageIndex_, tool_->getInfo(),
-                                temp.empty() ? nullptr : temp.c_str(), nullptr, true, false, false,
-                                false, 2);
+        coatingPage_ =
+            new Page(tool_->getPDDoc(), pageIndex_, tool_->getInfo(),
+                     temp.empty() ? nullptr : temp.c_str(), nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Unread, Page::Shapes::AsDrawn, 2);
         if (!coatingPage_->root()) {
             ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(new LayerGroup());
             coatingPage_->setRoot(group.get());

@@ -467,9 +467,10 @@ bool VarnishHandler::preparePages() {
             return false;
         }
         const std::string temp = tool_->getTempFolder().osPath();
-        objectPage_ = new Page(tool_->getPDDoc(), pageIndex_, info,
-                               temp.empty() ? nullptr : temp.c_str(), nullptr, true, true, true,
-                               false, 2);
+        objectPage_ =
+            new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
+                     nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Loaded, Page::Contents::Parsed,
+                     Page::Shapes::AsDrawn, 2);
         if ((info && info->hasErrors()) || !objectPage_->root()) {
             releasePages();
             return false;
@@ -480,9 +481,10 @@ bool VarnishHandler::preparePages() {
     const bool madeCoatingPage = !coatingPage_;
     if (madeCoatingPage) {
         const std::string temp = tool_->getTempFolder().osPath();
-        coatingPage_ = new Page(tool_->getPDDoc(), pageIndex_, info,
-                                temp.empty() ? nullptr : temp.c_str(), nullptr, true, false, false,
-                                false, 2);
+        coatingPage_ =
+            new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
+                     nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Skipped, Page::Contents::Unread,
+                     Page::Shapes::AsDrawn, 2);
         if (!coatingPage_->root()) {
             ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(new LayerGroup());
             coatingPage_->setRoot(group.get());

@@ -263,7 +263,8 @@ bool FormsPDFManager::BuildColorPage() {
     const std::string folder = tool_->getResourceFolder().osPath();
     ObjRef<Page> model = ObjRef<Page>::adopt(
         new Page(tool_->getPDDoc(), page_, &modelInfo, folder.empty() ? nullptr : folder.c_str(),
-                 nullptr, true, false, true, false, 2));
+                 nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Skipped, Page::Contents::Parsed,
+                 Page::Shapes::AsDrawn, 2));
     ShowAll(false, false);
     lastHit_ = nullptr;
     if (modelInfo.hasErrors() || !model->root()) {

@@ -682,9 +682,10 @@ const PlacedPDF* PDFSheet::contentUnderForm(const PlacedPDF& mark, CosObj form,
         // A page the model cannot read leaves the barcodes without a content object; the
         // texts' own reading reports it.
         AnyInfo unread;
-        ObjRef<Page> model = ObjRef<Page>::adopt(new Page(
-            mark.document->getPDDoc(), mark.page, &unread, temp.c_str(),
-            resources.empty() ? nullptr : resources.c_str(), false, false, true, false, 3));
+        ObjRef<Page> model = ObjRef<Page>::adopt(
+            new Page(mark.document->getPDDoc(), mark.page, &unread, temp.c_str(),
+                     resources.empty() ? nullptr : resources.c_str(), Page::Thumbs::Unused,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 3));
         auto collect = [&places](auto& self, LayerGroup& group) -> void {
             for (Layer* layer = group.first(); layer; layer = layer->next()) {
                 if (layer->isFormLayer()) {
@@ -894,7 +895,8 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     const std::string resources = markResourceFolder();
     ObjRef<Page> model = ObjRef<Page>::adopt(
         new Page(doc->getPDDoc(), mark.page, info_, temp.c_str(),
-                 resources.empty() ? nullptr : resources.c_str(), false, false, true, false, 3));
+                 resources.empty() ? nullptr : resources.c_str(), Page::Thumbs::Unused,
+                 ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 3));
     if (hasErrors() || !model->root())
         return !hasErrors();
     loadMarkCMaps(*model, resources);

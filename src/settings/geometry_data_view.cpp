@@ -325,8 +325,10 @@ bool GeometryData::SnapBoxToObjects(double rect[4], int x, int y) {
         findFontResourceFolders(tool_->getResourceFolder().osPath().c_str(), fonts, cmaps);
         const std::string temp = tool_->getTempFolder().osPath();
         AnyInfo sink;
-        auto* made = new Page(tool_->getPDDoc(), GetCurrentPage(), info ? info : &sink,
-                              temp.c_str(), fonts.c_str(), false, false, true, false, 2);
+        auto* made =
+            new Page(tool_->getPDDoc(), GetCurrentPage(), info ? info : &sink, temp.c_str(),
+                     fonts.c_str(), Page::Thumbs::Unused, ObjText::Glyphs::Skipped,
+                     Page::Contents::Parsed, Page::Shapes::AsDrawn, 2);
         trapPage_ = ObjRef<Page>::adopt(made);
         if ((info ? info->errors() : sink.errors()) > errors || !made->root()) {
             trapPage_ = ObjRef<Page>();

@@ -274,8 +274,9 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
         const bool hadErrors = info->hasErrors();
         // A pick keeps no thumbnail cache on the page: the page's objects stay as they are
         // (an empty cache entry outlived a conversion's undo).
-        auto* made = new Page(doc, pageNumber, info, DBG::tempFolder().c_str(), "", false,
-                              false, true, false, 2);
+        auto* made =
+            new Page(doc, pageNumber, info, DBG::tempFolder().c_str(), "", Page::Thumbs::Unused,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2);
         page_ = ObjRef<Page>::adopt(made);
         if ((info->hasErrors() && !hadErrors) || !made->root())
             page_ = ObjRef<Page>();

@@ -134,17 +134,18 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
 }
 
 Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const char* fontFolder,
-           bool keepThumbs, bool loadGlyphs, bool parse, bool clipToPage, int32_t mode) {
+           Thumbs thumbs, ObjText::Glyphs glyphs, Contents contents, Shapes shapes, int32_t mode) {
     init(doc, page, tempFolder, info, nullptr, nullptr);
     EngineVersionScope scope(version_);
     readLimits();
     if (!pdPage_ || (info_ && info_->hasErrors()))
         return;
     root_ = new LayerGroup();
-    if (!parse)
+    if (contents == Contents::Unread)
         return;
-    parser_ = std::make_unique<PageParse>(this, 240.0, true, keepThumbs, loadGlyphs, clipToPage,
-                                          mode, true);
+    parser_ = std::make_unique<PageParse>(this, 240.0, true, thumbs == Thumbs::Kept,
+                                          glyphs == ObjText::Glyphs::Loaded,
+                                          shapes == Shapes::CutToPage, mode, true);
     create(false, false, false, fontFolder, false, false);
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "graphics/obj_text.h"
 #include "pdf/doc/view_refresh.h"
 
 class AnyAbort;
@@ -76,9 +77,16 @@ public:
     // The trap constructor: parses and tidies the page for trapping.
     Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAbort* abort,
          AnyProgress* progress, const TrapOptions& options);
+    // The plain constructor's reading options. Whether image layers keep their reduced images in
+    // the page's thumbnail dictionary (sheets do not).
+    enum class Thumbs : bool { Unused, Kept };
+    // Whether the contents are read into layers, or the page gets an empty root and no parser.
+    enum class Contents : bool { Unread, Parsed };
+    // Whether shapes are cut to the page and normalised against the geometry budget.
+    enum class Shapes : bool { AsDrawn, CutToPage };
     // The plain constructor: one layer per painted object (mode 2 for tool pages, 3 for sheets).
     Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const char* fontFolder,
-         bool keepThumbs, bool loadGlyphs, bool parse, bool clipToPage, int32_t mode);
+         Thumbs thumbs, ObjText::Glyphs glyphs, Contents contents, Shapes shapes, int32_t mode);
     // A tinted copy of a source page (coating and varnish forms).
     Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
          LayerColor* first, LayerColor* second, int32_t tintFlags, const double* clipRect,

@@ -107,8 +107,9 @@ struct OpenedPage {
         if (contents)
             pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), contents, CosNewNull()));
         const std::string folder = temp.string();
-        page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, folder.c_str(), nullptr, true, false, true, false, 2));
+        page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, &info, folder.c_str(), nullptr,
+                                            Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                                            Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         PDFFontSet* fonts = page->parser() ? page->parser()->fonts() : nullptr;
         for (int i = 0; fonts && i < fonts->count() && !font; ++i)
             if (fonts->font(i)->isType0() && !fonts->font(i)->embedded)

@@ -85,7 +85,8 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     TestDoc doc(source);
     AnyInfo info;
     ObjRef<Page> page = ObjRef<Page>::adopt(
-        new Page(doc.pd(), 0, &info, nullptr, nullptr, true, true, true, false, 2));
+        new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Loaded,
+                 Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
     ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
     std::vector<ColorLayer*> texts = textLayers(*page);
     ASSERT_EQ(texts.size(), 1u);
@@ -136,7 +137,8 @@ TEST(ColorLayer, RefreshedTextTakesTheShapeOfItsFilledInStrings) {
     TestDoc doc(source);
     AnyInfo info;
     ObjRef<Page> page = ObjRef<Page>::adopt(
-        new Page(doc.pd(), 0, &info, nullptr, nullptr, true, true, true, false, 2));
+        new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Loaded,
+                 Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
     ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
     ASSERT_TRUE(textLayers(*page)[0]->splitByOutlines(*page->root()));
     ColorLayer* sheet = textLayers(*page)[0];

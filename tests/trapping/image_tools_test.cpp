@@ -47,8 +47,9 @@ struct ImagePage {
     void add(const char* name, CosObj image) { pdfDictPut(xobjects, name, image); }
     void read(const std::string& content) {
         pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), content, CosNewNull()));
-        page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, &info, nullptr, nullptr,
+                                            Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                                            Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
     }
     std::vector<Layer*> layers() const {
@@ -201,7 +202,8 @@ TEST(ImageTools, SplitPagesSeparateAsTheImage) {
         TestDoc doc(before);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         Layer* image = page->root()->first();
         ASSERT_TRUE(image && image->isImageLayer());

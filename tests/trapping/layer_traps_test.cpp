@@ -126,7 +126,8 @@ TEST(TrapLayerDecision, AbuttingColoursMatchATranscriptionOfTheWalk) {
     TestDoc saved(file);
     AnyInfo info;
     ObjRef<Page> page = ObjRef<Page>::adopt(
-        new Page(saved.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        new Page(saved.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                 ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
     ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
     TrapColor* tables[] = {&table};
     TrapParams* sets[] = {&params};
@@ -239,8 +240,9 @@ struct TrappedPage {
         }
         pdfDictPut(p, "Resources", resources);
         pdfDictPut(p, "Contents", stream(cos, content, CosNewNull()));
-        page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, &info, nullptr, nullptr,
+                                            Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                                            Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         if (relationsOnly) {
             page->createTrapInfo(table, params);

@@ -197,7 +197,8 @@ TEST(TrappingPageRead, ToolPagesAreTheTracesPaintingCalls) {
         TestDoc doc(folder / file);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         std::vector<Call> ours;
         for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
@@ -284,7 +285,8 @@ TEST(TrappingPageWrite, PlainContentsOfAToolPage) {
         AnyInfo info;
         const std::string temp = work.path().string();
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, temp.c_str(), nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, temp.c_str(), nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         ASSERT_TRUE(page->writeContents(PageViews::Kept));
         EXPECT_EQ(CosObjGetType(pdfDictGet(doc.page(0), "KRVS_Tools")), CosNull);
@@ -427,8 +429,9 @@ TEST(TrappingPageWrite, AbsurdImageSizesAreMessagesOrLeaveThePage) {
         pdfDictPut(doc.page(0), "Contents", original);
         {
             AnyInfo info;
-            ObjRef<Page> tool = ObjRef<Page>::adopt(
-                new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            ObjRef<Page> tool = ObjRef<Page>::adopt(new Page(
+                doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
             if (!info.hasErrors())
                 ASSERT_TRUE(tool->root());
         }
@@ -580,7 +583,8 @@ TEST(TrappingPageTidy, TheTrapTreeIsSmallerAndTheVignetteOneBlend) {
     TestDoc doc(folder / "gs_forms.pdf");
     AnyInfo plainInfo, trapInfo;
     ObjRef<Page> plain = ObjRef<Page>::adopt(
-        new Page(doc.pd(), 0, &plainInfo, nullptr, nullptr, true, false, true, false, 2));
+        new Page(doc.pd(), 0, &plainInfo, nullptr, nullptr, Page::Thumbs::Kept,
+                 ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
     ObjRef<Page> trap = ObjRef<Page>::adopt(
         new Page(doc.pd(), 0, nullptr, &trapInfo, nullptr, nullptr, trapOptions()));
     ASSERT_FALSE(plainInfo.hasErrors()) << messagesOf(plainInfo);

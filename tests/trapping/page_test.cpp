@@ -45,8 +45,9 @@ struct ToolPage {
     AnyInfo info;
     ObjRef<Page> page;
     explicit ToolPage(PDDoc doc)
-        : page(ObjRef<Page>::adopt(
-              new Page(doc, 0, &info, nullptr, nullptr, true, false, true, false, 2))) {}
+        : page(ObjRef<Page>::adopt(new Page(doc, 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                                            ObjText::Glyphs::Skipped, Page::Contents::Parsed,
+                                            Page::Shapes::AsDrawn, 2))) {}
     // The leaves from the topmost down.
     std::vector<Layer*> leaves() const {
         std::vector<Layer*> out;

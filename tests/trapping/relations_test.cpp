@@ -58,8 +58,9 @@ struct RelatedPage {
             content += line;
         }
         pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), content, CosNewNull()));
-        page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, &info, nullptr, nullptr,
+                                            Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                                            Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         page->createTrapInfo(table, params);
         for (Layer* l : leaves())
@@ -201,7 +202,8 @@ TEST(TrapRelations, EdgeCases) {
         pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), content, CosNewNull()));
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         TrapColor table;
         TrapParams params;
         page->createTrapInfo(table, params);

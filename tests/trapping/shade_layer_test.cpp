@@ -99,7 +99,8 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         TestDoc doc(source);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         Layer* l = firstShadeLayer(*page);
         ASSERT_TRUE(l) << "no shading layer";
@@ -140,7 +141,8 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         TestDoc doc(source);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         Layer* l = firstShadeLayer(*page);
         ASSERT_TRUE(l);
         PDFCSpace gold;
@@ -290,7 +292,8 @@ TEST(ShadeLayer, TheColourVariationIsTheWidestRunOfOneComponent) {
         doc.save(file);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         Layer* l = firstShadeLayer(*page);
         ASSERT_TRUE(l);
         const double variation = l->colorVariation();

@@ -333,8 +333,9 @@ struct PairPage {
         pdfDictPut(doc.page(0), "Contents",
                    stream(cos, "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n",
                           CosNewNull()));
-        page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, &info, nullptr, nullptr,
+                                            Page::Thumbs::Kept, ObjText::Glyphs::Skipped,
+                                            Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         TrapColor* tables[] = {&table};
         TrapParams* sets[] = {&params};
         page->autoTrap(tables, sets, 1);

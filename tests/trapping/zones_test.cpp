@@ -106,7 +106,8 @@ TEST(TrapZones, LaterSetsTakeTheOverlapsAndEqualSetsJoin) {
         TestDoc doc(1);
         AnyInfo info;
         ObjRef<Page> page = ObjRef<Page>::adopt(
-            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2));
         Sets s;
         for (size_t i = 0; i < c.zones.size(); ++i)
             s.add(c.zones[i], c.widths[i]);

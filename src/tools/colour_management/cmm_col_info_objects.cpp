@@ -199,8 +199,9 @@ void CMMColInfo::selectObjectAt(int32_t page, double x, double y, PickFrom from)
         releasePageModel();
     if (!pageModel_) {
         AnyInfo sink;
-        auto* made = new Page(doc_, page, &sink, name_.c_str(), givenName_.c_str(), true, false,
-                              true, false, 2);
+        auto* made =
+            new Page(doc_, page, &sink, name_.c_str(), givenName_.c_str(), Page::Thumbs::Kept,
+                     ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2);
         pageModel_ = ObjRef<Page>::adopt(made);
         if (sink.hasErrors() || !made->root())
             releasePageModel();

@@ -36,8 +36,9 @@ Page* CMPDocSet::pageModel(PDFTool* doc, int page, ObjRef<Page>& model) {
     NeedsSaveKept keep(doc->getPDDoc());
     const int before = info_.count();
     const bool hadErrors = info_.hasErrors();
-    auto* made = new Page(doc->getPDDoc(), page, &info_, getTempDir().c_str(), "", true, false,
-                          true, false, 2);
+    auto* made =
+        new Page(doc->getPDDoc(), page, &info_, getTempDir().c_str(), "", Page::Thumbs::Kept,
+                 ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2);
     model = ObjRef<Page>::adopt(made);
     if ((info_.hasErrors() && !hadErrors) || !made->root())
         model = ObjRef<Page>();
