@@ -541,8 +541,8 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             gSnapshot->a = scaledCopy(A, 1, pool);
             gSnapshot->b = gSnapshot->a ? scaledCopy(B, 1, pool) : nullptr;
         }
-        const bool cleanedA = A.cleanUp(0, nullptr, false);
-        const bool cleanedB = B.cleanUp(0, nullptr, false);
+        const bool cleanedA = A.cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
+        const bool cleanedB = B.cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
         LC_PathSet* NA = nullptr;
         LC_PathSet* NB = nullptr;
         int na = A.normalize(&NA, pool);

@@ -331,7 +331,8 @@ public:
     // contours in the pool; the region stays the same. false when the pool runs out.
     bool dropRetracedEdges(MemPool* pool, bool* changed);
     // Simplifies closed contours before retries; drops contours left with 3 points or fewer.
-    bool cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag);
+    // collect is handed to each contour's simplify.
+    bool cleanUp(int32_t tolerance, LC_PathSet* collector, LC_Path::CollectCuts collect);
 
     // --- nesting ---
     // Finds each contour's directly enclosing contour and its rank (1 outermost). Keeps old

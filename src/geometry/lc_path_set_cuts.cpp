@@ -388,7 +388,7 @@ int LC_PathSet::collectCutContours(LC_PathSet& result, bool* resolve, LC_Path::C
     return code;
 }
 
-bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
+bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, LC_Path::CollectCuts collect) {
     bool changed = false;
     cursor = first;
     while (cursor->item) {
@@ -407,8 +407,7 @@ bool LC_PathSet::cleanUp(int32_t tolerance, LC_PathSet* collector, bool flag) {
             cursor = cursor->next;
             continue;
         }
-        if (p->simplify(tolerance, collector,
-                        flag ? LC_Path::CollectCuts::Always : LC_Path::CollectCuts::WhenRemoved)) {
+        if (p->simplify(tolerance, collector, collect)) {
             changed = true;
             const GeoBox& s = p->_encl_area;
             const int64_t sw = int64_t(s.xmax) - s.xmin + 1, sh = int64_t(s.ymax) - s.ymin + 1;

@@ -282,7 +282,7 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
     NestingLevel depth(setRetryDepth);
     countSetOpStep(STEP_SET_OFFSET_REDONE);
     LC_PathSet slivers(pool);
-    const bool cleaned = set.cleanUp(0, &slivers, false);
+    const bool cleaned = set.cleanUp(0, &slivers, LC_Path::CollectCuts::WhenRemoved);
     LC_PathSet* N = nullptr;
     int c = set.normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
     LC_PathSet* K = nullptr;
@@ -299,7 +299,7 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
             retry = 1;
             done = true;
         } else {
-            cleanedN = set.cleanUp(0, &slivers, false);
+            cleanedN = set.cleanUp(0, &slivers, LC_Path::CollectCuts::WhenRemoved);
         }
     }
     if (!done && !cleaned && !cleanedN && !replaced)

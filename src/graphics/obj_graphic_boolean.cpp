@@ -311,7 +311,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
                 if (!slivers) {
                     code = 1;
                 } else {
-                    r->cleanUp(0, slivers, true);
+                    r->cleanUp(0, slivers, LC_Path::CollectCuts::Always);
                     if (engineVersion() >= 56 && slivers->count > 0) {
                         LC_PathSet* x = nullptr;
                         code = slivers->offsetPaths(24, 24, true, true, 1, 1.0, 2, 2, &x, &pool);

@@ -39,7 +39,10 @@ bool ObjGraphic::dropDegenerate() {
             return false;
         }
         const int32_t before = set->count;
-        const bool changed = set->cleanUp(0, pieces, engineVersion() >= 44);
+        const bool changed =
+            set->cleanUp(0, pieces,
+                         engineVersion() >= 44 ? LC_Path::CollectCuts::Always
+                                               : LC_Path::CollectCuts::WhenRemoved);
         if (!changed && pieces->count == 0 && set->count == before)
             return false;
         _ranks.clear();
@@ -375,7 +378,8 @@ int cutAndRank(LC_PathSet& set, MemPool& pool, const ObjGraphic::ResolveOptions&
         if (factor > 1) {
             outSet->scale(1 / factor);
             if (!keepOpen)
-                result.changed = outSet->cleanUp(0, nullptr, false) || result.changed;
+                result.changed = outSet->cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved) ||
+                                 result.changed;
             outSet->resetNesting();
         }
         if (!keepOpen)
@@ -423,7 +427,7 @@ int ObjGraphic::resolvePathSet(LC_PathSet& set, MemPool& pool, const ResolveOpti
     const double factor = applyRetryRung(set, options);
     CutResult cut{&set, false, 0};
     if (options.cleanFirst)
-        cut.changed = set.cleanUp(0, nullptr, false);
+        cut.changed = set.cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
     if (set.count > 0) {
         const int code = cutAndRank(set, pool, options, factor, cut);
         if (code != 0)

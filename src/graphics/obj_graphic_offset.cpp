@@ -77,7 +77,7 @@ int closedPass(ObjGraphic& g, int32_t mx, int32_t my, bool outward, int join, do
         code = scaled->offsetClosed(20 * mx, 20 * my, outward, join, angle, result, pool);
         if (code == 0 && *result) {
             (*result)->scale(0.05);
-            (*result)->cleanUp(0, nullptr, false);
+            (*result)->cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
         }
     }
     return code;

@@ -978,7 +978,7 @@ TEST(KernelServices, CleanUpRepairsClosedContoursAndDropsDegenerateOnes) {
         Set s(&pool.pool);
         LC_PathSet pieces(&pool.pool);
         LC_BPath* p = s.add(c.pts);
-        EXPECT_EQ(s.set.cleanUp(0, &pieces, false), c.changed);
+        EXPECT_EQ(s.set.cleanUp(0, &pieces, LC_Path::CollectCuts::WhenRemoved), c.changed);
         EXPECT_EQ(s.set.count, c.kept ? 1 : 0);
         EXPECT_EQ(pieces.count, c.collected);
         if (c.kept && c.changed) {

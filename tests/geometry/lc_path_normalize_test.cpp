@@ -200,7 +200,7 @@ TEST(LC_PathSetNormalize, CleanUp) {
     LC_Path* rect = ph.rect(0, 0, 100, 100);
     s->append(rect);
     s->append(ph.polygon({{1000, 0}, {2000, 0}, {1500, 0}, {1000, 0}}));
-    s->cleanUp(0, nullptr, false);
+    s->cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
     ASSERT_EQ(s->count, 1);
     EXPECT_EQ(s->first->item, rect);
     EXPECT_EQ(rect->_number, 5);
