@@ -348,8 +348,10 @@ bool KvPDFTool::addTextToContents(int page, const char* colorName, int model, co
     std::string lines(text);
     lines.push_back('\0');
     lines.push_back('\0');
-    return tool_->addTextToContents(page, &ink, fontName, fontOption != 0, fontSize, lines.data(),
-                                    x, y, scale);
+    return tool_->addTextToContents(page, &ink, fontName,
+                                    fontOption != 0 ? PDFTool::TextEncoding::WinAnsi
+                                                    : PDFTool::TextEncoding::MacRoman,
+                                    fontSize, lines.data(), x, y, scale);
 }
 
 _t_PDDoc* KvPDFTool::getPDDoc() const {

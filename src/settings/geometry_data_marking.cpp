@@ -109,7 +109,8 @@ int GeometryData::MarkTiles(const char* file, bool keepRange) {
                                  UnitName(lengthUnit_));
                         const double x = x0 + 0.3 * labelSize + 0.5 * width;
                         const double y = y1 - 1.2 * labelSize - width;
-                        if (!document->addTextToContents(page, colour, font, true, &labelSize,
+                        if (!document->addTextToContents(page, colour, font,
+                                                         PDFTool::TextEncoding::WinAnsi, &labelSize,
                                                          label, &x, &y, &one)) {
                             pageFailed = true;
                             break;

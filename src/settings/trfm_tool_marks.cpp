@@ -97,7 +97,8 @@ bool TrfmTool::drawBoxFrames(PDFTool* document, int32_t n, SColor* colour, doubl
         y = trimBox[3] - 1.2 * s - lineWidth;
     }
     const std::string lines = trfmTextLines(text);
-    ok = document->addTextToContents(n, colour, fontName, true, &s, lines.c_str(), &x, &y, &tint);
+    ok = document->addTextToContents(n, colour, fontName, PDFTool::TextEncoding::WinAnsi, &s,
+                                     lines.c_str(), &x, &y, &tint);
     trfmValidate(colour);
     return ok;
 }
@@ -189,9 +190,9 @@ bool TrfmTool::drawRulers(PDFTool* document, int32_t n, const RulerParams& rp,
                     const std::string lines = trfmTextLines(text);
                     const double x = alongX ? at : labelAt, y = alongX ? labelAt : at;
                     const double angle = alongX ? 0 : 90;
-                    ok = document->addTextToContentsEx(n, rp.colour, rp.fontName, true, &s,
-                                                       lines.c_str(), nullptr, 0, &x, &y,
-                                                       &rp.tint, &angle, true);
+                    ok = document->addTextToContentsEx(
+                        n, rp.colour, rp.fontName, PDFTool::TextEncoding::WinAnsi, &s,
+                        lines.c_str(), nullptr, 0, &x, &y, &rp.tint, &angle, true);
                 }
                 const double v = fromLow ? (L += d) : (R -= d);
                 if (ok && v > lo + 0.1 && v < hi - 0.1)

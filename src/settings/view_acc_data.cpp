@@ -221,8 +221,8 @@ void ViewAccData::runTimingMode(double res) {
                 const double y = box[1] + kVaccTimingTextRise;
                 const double size = kVaccTimingFontSize;
                 const double tint = 1.0;
-                tool_->addTextToContents(i, &ink, "Helvetica", true, &size, lines.data(), &x, &y,
-                                         &tint);
+                tool_->addTextToContents(i, &ink, "Helvetica", PDFTool::TextEncoding::WinAnsi,
+                                         &size, lines.data(), &x, &y, &tint);
             }
         }
         if (progress)

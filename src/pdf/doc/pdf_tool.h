@@ -318,10 +318,12 @@ public:
     bool notifyPageChanged(int32_t n, PageViews views);
 
     // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
-    bool addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+    // The encoding a standard font is set up with, which the lines' bytes are read in.
+    enum class TextEncoding : bool { MacRoman, WinAnsi };
+    bool addTextToContents(int32_t page, SColor* ink, const char* fontName, TextEncoding encoding,
                            const double* size, const char* lines, const double* x, const double* y,
                            const double* tint);
-    bool addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
+    bool addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, TextEncoding encoding,
                              const double* size, const char* lines, const char* const* folders,
                              int folderCount, const double* x, const double* y, const double* tint,
                              const double* angle, bool embed);

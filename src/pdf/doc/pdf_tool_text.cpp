@@ -172,11 +172,11 @@ static void writeTextStream(bool cjk, const std::string& fontName, const double*
     text += "ET\nQ\n";
 }
 
-bool PDFTool::addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
-                                const double* size, const char* lines, const double* x,
-                                const double* y, const double* tint) {
+bool PDFTool::addTextToContents(int32_t page, SColor* ink, const char* fontName,
+                                TextEncoding encoding, const double* size, const char* lines,
+                                const double* x, const double* y, const double* tint) {
     const double angle = 0;
-    return addTextToContentsEx(page, ink, fontName, winAnsi, size, lines, nullptr, 0, x, y, tint,
+    return addTextToContentsEx(page, ink, fontName, encoding, size, lines, nullptr, 0, x, y, tint,
                                &angle, true);
 }
 
@@ -211,10 +211,11 @@ static bool beginText(CosDoc doc, PDPage page, SColor* ink, double tint, std::st
     return true;
 }
 
-bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
-                                  const double* size, const char* lines, const char* const* folders,
-                                  int folderCount, const double* x, const double* y,
-                                  const double* tint, const double* angle, bool embed) {
+bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontName,
+                                  TextEncoding encoding, const double* size, const char* lines,
+                                  const char* const* folders, int folderCount, const double* x,
+                                  const double* y, const double* tint, const double* angle,
+                                  bool embed) {
     if (!doc_)
         return false;
     std::string fontFolder, cmapFolder;
@@ -237,7 +238,8 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
     if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
         return false;
     const std::string font =
-        addTextFont(cos, holder.get(), fontName, winAnsi, folders, folderCount, embed);
+        addTextFont(cos, holder.get(), fontName, encoding == TextEncoding::WinAnsi, folders,
+                    folderCount, embed);
     if (font.empty())
         return false;
     writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);

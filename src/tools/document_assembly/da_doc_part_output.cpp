@@ -148,7 +148,8 @@ void DADocPart::buildPlaceholder(const double cropIn[4], const double trimIn[4],
         const double w = static_cast<double>(PDFTool::getTextWidth("Helvetica", false, h, "?"));
         const double x = (trim[0] + trim[2] - w) * 0.5;
         const double y = trim[1] + 0.13 * h;
-        tool->addTextToContents(k, &red, "Helvetica", true, &h, mark, &x, &y, &scale);
+        tool->addTextToContents(k, &red, "Helvetica", PDFTool::TextEncoding::WinAnsi, &h, mark, &x,
+                                &y, &scale);
     }
     if (info_)
         info_->append(own);

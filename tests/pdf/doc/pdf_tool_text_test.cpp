@@ -77,12 +77,12 @@ TEST(PDFToolText, FontKeysAndTheFontCache) {
     PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
     const double size = 12, x = 72, y = 700, tint = 1;
     const std::string text = lines({"Hello"});
-    ASSERT_TRUE(
-        tool.addTextToContents(0, nullptr, "Helvetica", true, &size, text.c_str(), &x, &y, &tint));
-    ASSERT_TRUE(
-        tool.addTextToContents(1, nullptr, "Helvetica", true, &size, text.c_str(), &x, &y, &tint));
-    ASSERT_TRUE(
-        tool.addTextToContents(1, nullptr, "Helvetica", false, &size, text.c_str(), &x, &y, &tint));
+    ASSERT_TRUE(tool.addTextToContents(0, nullptr, "Helvetica", PDFTool::TextEncoding::WinAnsi,
+                                       &size, text.c_str(), &x, &y, &tint));
+    ASSERT_TRUE(tool.addTextToContents(1, nullptr, "Helvetica", PDFTool::TextEncoding::WinAnsi,
+                                       &size, text.c_str(), &x, &y, &tint));
+    ASSERT_TRUE(tool.addTextToContents(1, nullptr, "Helvetica", PDFTool::TextEncoding::MacRoman,
+                                       &size, text.c_str(), &x, &y, &tint));
     CosObj f0 = CosDictGetKeyString(fontsOf(doc.page(0)), "F4671W");
     CosObj f1 = CosDictGetKeyString(fontsOf(doc.page(1)), "F4671W");
     ASSERT_EQ(CosObjGetType(f0), CosDict);
@@ -102,16 +102,17 @@ TEST(PDFToolText, StreamTextAnglesAndEmptyText) {
     PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
     const double size = 10, x = 20, y = 30, tint = 0.5, angle = 90;
     const std::string empty = lines({});
-    ASSERT_TRUE(tool.addTextToContentsEx(0, nullptr, "Courier", true, &size, empty.c_str(), nullptr,
-                                         0, &x, &y, &tint, &angle, false));
+    ASSERT_TRUE(tool.addTextToContentsEx(0, nullptr, "Courier", PDFTool::TextEncoding::WinAnsi,
+                                         &size, empty.c_str(), nullptr, 0, &x, &y, &tint, &angle,
+                                         false));
     EXPECT_EQ(contentText(doc.page(0)),
               "q\n0.50 g\nBT 0 Tr\n/F3025W 1 Tf\n0.00 10.00 -10.00 0.00 20.00 30.00 Tm\nET\nQ\n");
     // Escapes, and a colour ink.
     const double v[4] = {0, 1, 0, 0};
     SColor magenta("Magenta", 0, 4, v, -1);
     const std::string text = lines({"a(b)c\\", "line 2"});
-    ASSERT_TRUE(
-        tool.addTextToContents(0, &magenta, "Courier", true, &size, text.c_str(), &x, &y, &tint));
+    ASSERT_TRUE(tool.addTextToContents(0, &magenta, "Courier", PDFTool::TextEncoding::WinAnsi,
+                                       &size, text.c_str(), &x, &y, &tint));
     CosObj contents = CosDictGetKeyString(doc.page(0), "Contents");
     const std::string last = streamData(CosArrayGet(contents, CosArrayLength(contents) - 1));
     EXPECT_NE(last.find("(a\\(b\\)c\\\\)Tj\n0 -1.2 Td\n(line 2)Tj\n0 -1.2 Td\nET\nQ\n"),
@@ -137,11 +138,11 @@ TEST(PDFToolText, TextLandsWhereComputedAndLongTextsAreKept) {
         text.push_back('\0');
     }
     text.push_back('\0');
-    ASSERT_TRUE(
-        tool.addTextToContents(0, nullptr, "Helvetica", true, &size, "Hello\0\0", &x, &y, &tint));
+    ASSERT_TRUE(tool.addTextToContents(0, nullptr, "Helvetica", PDFTool::TextEncoding::WinAnsi,
+                                       &size, "Hello\0\0", &x, &y, &tint));
     const double small = 2, y2 = 500;
-    ASSERT_TRUE(tool.addTextToContents(0, nullptr, "Helvetica", true, &small, text.c_str(), &x, &y2,
-                                       &tint));
+    ASSERT_TRUE(tool.addTextToContents(0, nullptr, "Helvetica", PDFTool::TextEncoding::WinAnsi,
+                                       &small, text.c_str(), &x, &y2, &tint));
     const fs::path out = dir / "text.pdf";
     doc.save(out);
     EXPECT_EQ(checkAll(out), "");
