@@ -178,7 +178,7 @@ Settings::Settings() {
         if (!userFile.isFile()) {
             const OSPath previous(configFolder, kPreviousFileName);
             if (previous.isFile())
-                previous.copyFile(userFile, false, true);
+                previous.copyFile(userFile, OSPath::Transfer::Copy, OSPath::Overwrite::Allowed);
         }
     }
     if (userFile.isFile())
@@ -445,7 +445,7 @@ void Settings::Save() {
         ok = false;
     }
     if (ok)
-        ok = temp.copyFile(file, true, true) == 0;
+        ok = temp.copyFile(file, OSPath::Transfer::Move, OSPath::Overwrite::Allowed) == 0;
     if (!ok) {
         temp.deleteFile();
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", "Cannot write " << file.getPath());

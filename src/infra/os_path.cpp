@@ -277,8 +277,11 @@ std::uint32_t OSPath::createDirectory(Levels levels) const {
     return error == ENOENT ? OS_ERROR_PATH_NOT_FOUND : OSUtils::win32Error(error);
 }
 
-std::uint32_t OSPath::copyFile(const OSPath& destination, bool move, bool overwrite) const {
+std::uint32_t OSPath::copyFile(const OSPath& destination, Transfer transfer,
+                               Overwrite overwriting) const {
     DBG_TRACE_SCOPE("OSPath::copyFile");
+    const bool move = transfer == Transfer::Move;
+    const bool overwrite = overwriting == Overwrite::Allowed;
     const wchar_t* opening = move ? L"Moving file  '" : L"Copying file '";
     DBG_TRACE(DBG::LEVEL_VERBOSE, "OSPath::copyFile",
               opening << path_ << L"' to '" << destination.path_ << L"'...");

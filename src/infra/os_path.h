@@ -81,9 +81,12 @@ public:
     // Creates the folder. An existing folder is success; an existing file of that name is
     // OS_ERROR_ALREADY_EXISTS.
     std::uint32_t createDirectory(Levels levels) const;
-    // Copies or moves to destination; without overwrite an existing destination fails (copy:
-    // OS_ERROR_FILE_EXISTS, move: OS_ERROR_ALREADY_EXISTS).
-    std::uint32_t copyFile(const OSPath& destination, bool move, bool overwrite) const;
+    // Whether the file is copied or moved, and whether a destination that exists is replaced.
+    enum class Transfer : bool { Copy, Move };
+    enum class Overwrite : bool { Refused, Allowed };
+    // Copies or moves to destination; a refused overwrite of an existing destination fails
+    // (copy: OS_ERROR_FILE_EXISTS, move: OS_ERROR_ALREADY_EXISTS).
+    std::uint32_t copyFile(const OSPath& destination, Transfer transfer, Overwrite overwrite) const;
     // Deletes the file. A read-only file is deleted only when evenReadOnly is set (else
     // OS_ERROR_ACCESS_DENIED, nothing deleted); an invalid path gives 87, a missing file 2.
     std::uint32_t deleteFile(bool evenReadOnly = false) const;

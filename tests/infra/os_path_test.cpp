@@ -161,25 +161,27 @@ TEST(OSPath, CopyAndMoveResults) {
     const OSPath src(base, L"src.txt");
     const OSPath dst(base, L"dst.txt");
     fptest::writeFile(dir / "src.txt", "source");
-    EXPECT_EQ(src.copyFile(dst, false, false), 0u);
+    EXPECT_EQ(src.copyFile(dst, OSPath::Transfer::Copy, OSPath::Overwrite::Refused), 0u);
     EXPECT_EQ(fptest::readFile(dir / "dst.txt"), "source");
     fptest::writeFile(dir / "src.txt", "second");
-    EXPECT_EQ(src.copyFile(dst, false, false), 80u);
+    EXPECT_EQ(src.copyFile(dst, OSPath::Transfer::Copy, OSPath::Overwrite::Refused), 80u);
     EXPECT_EQ(fptest::readFile(dir / "dst.txt"), "source");
-    EXPECT_EQ(src.copyFile(dst, false, true), 0u);
+    EXPECT_EQ(src.copyFile(dst, OSPath::Transfer::Copy, OSPath::Overwrite::Allowed), 0u);
     EXPECT_EQ(fptest::readFile(dir / "dst.txt"), "second");
-    EXPECT_EQ(OSPath(base, L"missing").copyFile(dst, false, true), 2u);
+    EXPECT_EQ(
+        OSPath(base, L"missing").copyFile(dst, OSPath::Transfer::Copy, OSPath::Overwrite::Allowed),
+        2u);
 
     const OSPath moved(base, L"moved.txt");
-    EXPECT_EQ(src.copyFile(dst, true, false), 183u);
+    EXPECT_EQ(src.copyFile(dst, OSPath::Transfer::Move, OSPath::Overwrite::Refused), 183u);
     EXPECT_TRUE(src.exists());
-    EXPECT_EQ(src.copyFile(moved, true, false), 0u);
+    EXPECT_EQ(src.copyFile(moved, OSPath::Transfer::Move, OSPath::Overwrite::Refused), 0u);
     EXPECT_FALSE(src.exists());
     EXPECT_EQ(fptest::readFile(dir / "moved.txt"), "second");
     fptest::writeFile(dir / "dst.txt", "old");
-    EXPECT_EQ(moved.copyFile(dst, true, true), 0u);
+    EXPECT_EQ(moved.copyFile(dst, OSPath::Transfer::Move, OSPath::Overwrite::Allowed), 0u);
     EXPECT_EQ(fptest::readFile(dir / "dst.txt"), "second");
-    EXPECT_EQ(moved.copyFile(dst, true, true), 2u);
+    EXPECT_EQ(moved.copyFile(dst, OSPath::Transfer::Move, OSPath::Overwrite::Allowed), 2u);
 }
 
 TEST(OSPath, DeleteFileKeepsReadOnlyFilesUnlessAsked) {
