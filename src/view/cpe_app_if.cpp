@@ -93,7 +93,7 @@ void cPE_App_IF::OnMouseMove(int flags, double x, double y) {
 void cPE_App_IF::OnButtonUp() {
     if (mouseState == 1) {
         cPE_Point* p = kernel.NearestPoint(toModel(pressPos.x, pressPos.y));
-        if (kernel.SelectPoint(kernel.PolygonOfPoint(p), p, true)) {
+        if (kernel.SelectPoint(kernel.PolygonOfPoint(p), p, cPE_Kernel::Pick::Toggle)) {
             UpdateSelection();
         }
     } else if (mouseState == 4) {
@@ -224,9 +224,9 @@ const tPE_Point* cPE_App_IF::NearestPointAtDevice(double x, double y) {
     return kernel.NearestPoint(toModel(x, y));
 }
 
-bool cPE_App_IF::SelectNearest(double x, double y, bool toggle) {
+bool cPE_App_IF::SelectNearest(double x, double y, cPE_Kernel::Pick pick) {
     cPE_Point* p = kernel.NearestPoint(toModel(x, y));
-    if (kernel.SelectPoint(p ? kernel.PolygonOfPoint(p) : nullptr, p, toggle)) {
+    if (kernel.SelectPoint(p ? kernel.PolygonOfPoint(p) : nullptr, p, pick)) {
         UpdateSelection();
     }
     return p != nullptr;

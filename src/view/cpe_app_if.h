@@ -52,7 +52,7 @@ public:
     // The nearest vertex or control point to a device point, or none.
     const tPE_Point* NearestPointAtDevice(double x, double y);
     // Selects the point nearest to a device point; false when none lies within the tolerance.
-    bool SelectNearest(double x, double y, bool toggle);
+    bool SelectNearest(double x, double y, cPE_Kernel::Pick pick);
 
     cPE_CoordTrans* coordTrans;
     cPE_Kernel kernel;

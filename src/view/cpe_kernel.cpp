@@ -266,7 +266,8 @@ cPE_Polygon* cPE_Kernel::NextPolygon(cPE_Polygon* after) {
     return nullptr;
 }
 
-bool cPE_Kernel::SelectPoint(cPE_Polygon* polygon, cPE_Point* point, bool toggle) {
+bool cPE_Kernel::SelectPoint(cPE_Polygon* polygon, cPE_Point* point, Pick pick) {
+    const bool toggle = pick == Pick::Toggle;
     bool changed = false;
     if (!toggleMode && !selected.empty()) {
         changed = ClearSelection();

@@ -71,7 +71,10 @@ public:
     cPE_Polygon* PolygonOfPoint(const cPE_Point* point);
     cPE_Polygon* PolygonOfEdge(const cPE_Edge* edge);
     cPE_Polygon* NextPolygon(cPE_Polygon* after);
-    bool SelectPoint(cPE_Polygon* polygon, cPE_Point* point, bool toggle);
+    // What picking a point does to its vertex: selects it, or turns its selection over (and a
+    // control point already current stops being current).
+    enum class Pick : bool { Select, Toggle };
+    bool SelectPoint(cPE_Polygon* polygon, cPE_Point* point, Pick pick);
     bool SelectInRect(const tGT_Rect& rect, bool additive, bool toggle);
     bool SelectPolygon(cPE_Polygon* polygon);
     bool ClearSelection();

@@ -205,7 +205,7 @@ void PolygonEditor::handleClick(AVDevCoord x, AVDevCoord y, int modifiers, int c
     if (hitPolygon) {
         if ((modifiers & kInsertModifier) && hit) {
             kernel.toggleMode = 0;
-            if (kernel.SelectPoint(hitPolygon, hit, false))
+            if (kernel.SelectPoint(hitPolygon, hit, cPE_Kernel::Pick::Select))
                 appIF->UpdateSelection();
             if (kernel.ToggleCurve(hit, shift))
                 appIF->UpdateSelection();
@@ -216,10 +216,11 @@ void PolygonEditor::handleClick(AVDevCoord x, AVDevCoord y, int modifiers, int c
         } else {
             kernel.toggleMode = shift ? 1 : 0;
             if (hit) {
-                appIF->SelectNearest(x, y, shift);
+                appIF->SelectNearest(x, y,
+                                     shift ? cPE_Kernel::Pick::Toggle : cPE_Kernel::Pick::Select);
             } else if (!shift) {
                 // Nothing lies near the point of an edge: this clears the selection.
-                appIF->SelectNearest(x, y, false);
+                appIF->SelectNearest(x, y, cPE_Kernel::Pick::Select);
                 appIF->SelectPolygon(hitPolygon);
             }
             if (clicks > 1 && !shift && hit && !hitPolygon->closed &&
@@ -281,7 +282,7 @@ void PolygonEditor::clickOnEmptySpace(AVDevCoord x, AVDevCoord y, int modifiers)
         const tPE_Point pts[2] = {{{pendingStart->x, pendingStart->y}, 0}, {{m.x, m.y}, 0}};
         auto* polygon = new cPE_Polygon(2, pts, cPE_Polygon::Outline::Open);
         appIF->AddPolygonObject(polygon);
-        appIF->SelectNearest(device.x, device.y, false);
+        appIF->SelectNearest(device.x, device.y, cPE_Kernel::Pick::Select);
         repaintPolygon(*polygon);
         pendingStart.reset();
     } else if (candidate) {
@@ -291,16 +292,16 @@ void PolygonEditor::clickOnEmptySpace(AVDevCoord x, AVDevCoord y, int modifiers)
         kernel.RecomputeBounds();
         repaintPolygon(*candidate);
         kernel.toggleMode = 0;
-        if (kernel.SelectPoint(candidate, candidate->Vertices().back(), false))
+        if (kernel.SelectPoint(candidate, candidate->Vertices().back(), cPE_Kernel::Pick::Select))
             appIF->UpdateSelection();
     } else if (kernel.Polygons().empty() || insert) {
         kernel.toggleMode = 0;
-        appIF->SelectNearest(x, y, false);
+        appIF->SelectNearest(x, y, cPE_Kernel::Pick::Select);
         pendingStart = std::make_unique<cPE_Point>(m.x, m.y, 0);
         repaintPoint(m);
     } else {
         kernel.toggleMode = 0;
-        appIF->SelectNearest(x, y, false);
+        appIF->SelectNearest(x, y, cPE_Kernel::Pick::Select);
     }
 }
 
@@ -366,7 +367,7 @@ void PolygonEditor::dragPoint(cPE_Point* hit, AVDevCoord x, AVDevCoord y) {
     AVPageView pv = owner->pageView;
     if (!kernel.IsSelected(hit)) {
         kernel.toggleMode = 0;
-        appIF->SelectNearest(x, y, false);
+        appIF->SelectNearest(x, y, cPE_Kernel::Pick::Select);
     }
     appIF->SaveUndo(2);
     const tGT_Rect captured = appIF->frame;
@@ -375,7 +376,7 @@ void PolygonEditor::dragPoint(cPE_Point* hit, AVDevCoord x, AVDevCoord y) {
     const bool control = hit->kind == 1;
     if (control) {
         kernel.toggleMode = 1;
-        appIF->SelectNearest(x, y, false);
+        appIF->SelectNearest(x, y, cPE_Kernel::Pick::Select);
     }
     const tGT_Rect visible = modelRectOf(aperture());
     AVDevCoord lastX = x, lastY = y;

@@ -66,7 +66,7 @@ TEST(cPE_App_IF, UpdateSelectionRepaintsOldAndNewFrames) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.app.SelectNearest(100, 0, false);
+        f.app.SelectNearest(100, 0, cPE_Kernel::Pick::Select);
         f.app.frame = cPE_Rect(c.oldFrame.xmin, c.oldFrame.ymin, c.oldFrame.xmax, c.oldFrame.ymax);
         f.repaints.clear();
         f.app.UpdateSelection();
@@ -75,9 +75,10 @@ TEST(cPE_App_IF, UpdateSelectionRepaintsOldAndNewFrames) {
         EXPECT_TRUE(f.app.hasSelection);
     }
     Fixture f;
-    f.app.SelectNearest(100, 0, false);
+    f.app.SelectNearest(100, 0, cPE_Kernel::Pick::Select);
     f.repaints.clear();
-    f.app.SelectNearest(500, 500, false); // nothing near: the selection is cleared
+    f.app.SelectNearest(500, 500,
+                        cPE_Kernel::Pick::Select); // nothing near: the selection is cleared
     ASSERT_EQ(f.repaints.size(), 1u);
     EXPECT_DOUBLE_EQ(f.repaints[0].xmax, 100);
     EXPECT_FALSE(f.app.hasSelection);

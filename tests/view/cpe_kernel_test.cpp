@@ -60,7 +60,7 @@ void selectVertex(cPE_Kernel& k, int id, size_t i) {
     k.toggleMode = 0;
     cPE_Polygon* p = byId(k, id);
     ASSERT_NE(p, nullptr);
-    k.SelectPoint(p, p->Vertices()[i], false);
+    k.SelectPoint(p, p->Vertices()[i], cPE_Kernel::Pick::Select);
 }
 
 } // namespace
@@ -249,11 +249,11 @@ TEST(cPE_Kernel, HitTestsSelectionAndDeletion) {
     // Deleting two of three vertices removes the whole polygon; one of three leaves two.
     cPE_Polygon* first = k.Polygons()[0];
     const int firstId = first->id;
-    k.SelectPoint(first, first->Vertices()[0], false);
+    k.SelectPoint(first, first->Vertices()[0], cPE_Kernel::Pick::Select);
     k.toggleMode = 1;
-    k.SelectPoint(first, first->Vertices()[1], false);
+    k.SelectPoint(first, first->Vertices()[1], cPE_Kernel::Pick::Select);
     cPE_Polygon* second = k.Polygons()[1];
-    k.SelectPoint(second, second->Vertices()[0], false);
+    k.SelectPoint(second, second->Vertices()[0], cPE_Kernel::Pick::Select);
     EXPECT_TRUE(k.DeleteSelection());
     EXPECT_EQ(byId(k, firstId), nullptr);
     ASSERT_EQ(k.Polygons().size(), 1u);
@@ -266,11 +266,11 @@ TEST(cPE_Kernel, HitTestsSelectionAndDeletion) {
     k.AddPolygon(4, c.data(), cPE_Polygon::Outline::Open);
     cPE_Polygon* curve = k.Polygons().back();
     cPE_CtrlPnt* c1 = &curve->Edges()[0]->c1;
-    k.SelectPoint(curve, c1, true);
+    k.SelectPoint(curve, c1, cPE_Kernel::Pick::Toggle);
     EXPECT_EQ(k.currentCtrl, c1);
     EXPECT_TRUE(k.IsSelected(curve->Vertices()[0]));
     k.toggleMode = 1;
-    k.SelectPoint(curve, c1, true);
+    k.SelectPoint(curve, c1, cPE_Kernel::Pick::Toggle);
     EXPECT_EQ(k.currentCtrl, nullptr);
     EXPECT_FALSE(k.IsSelected(curve->Vertices()[0]));
 }
@@ -311,7 +311,7 @@ TEST(cPE_Kernel, UndoAndRedoTable) {
          [&] {
              selectVertex(k, ib, 0);
              k.toggleMode = 1;
-             k.SelectPoint(byId(k, ib), byId(k, ib)->Vertices()[1], false);
+             k.SelectPoint(byId(k, ib), byId(k, ib)->Vertices()[1], cPE_Kernel::Pick::Select);
              k.toggleMode = 0;
              EXPECT_TRUE(k.DeleteSelection());
              EXPECT_EQ(byId(k, ib), nullptr);
