@@ -404,25 +404,35 @@ void GEVScreenDC::DrawText(const GEVPoint& p, const std::wstring& text) {
     double lead = 0;
     gc->GetTextExtent("0", &w, &h, &descent, &lead);
     const double m = h - 2 * descent;
-    gc->DrawText(wxString(text), -0.2 * m, -0.2 * m);
+    // The text's top a fifth of m above the point, as rows and labels are laid out for. Cairo
+    // sets no room before the first character: the text starts at the point, where MeasureText
+    // puts its box.
+    gc->DrawText(wxString(text), 0, -0.2 * m);
     end(gc);
 }
 
 void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& height,
                               double& extra) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(false);
-    gc->SetFont(makeFont(font_, font_.size * zoom_ * kTextUnits), *wxBLACK);
+    // Measured in DrawText's own frame and font: the glyph advances are those drawn (GTK
+    // rounds them to the device's pixels at the size drawn, a few pixels less over a row of
+    // text than at a size sixteen times that), and a scaled object matrix scales the text and
+    // its measure alike.
+    wxGraphicsContext* gc = begin(true);
+    const double k = 1.0 / (72.0 * kTextUnits);
+    gc->Scale(k, k);
+    gc->SetFont(makeFont(font_, font_.size * kTextUnits), *wxBLACK);
     double w = 0;
     double h = 0;
     double descent = 0;
     double lead = 0;
     gc->GetTextExtent(wxString(text), &w, &h, &descent, &lead);
-    double zw = 0;
-    gc->GetTextExtent("0", &zw, &h, &descent, &lead);
+    // The height is m, as DrawText takes it.
+    double zero = 0;
+    gc->GetTextExtent("0", &zero, &h, &descent, &lead);
     end(gc, false);
-    width = DeviceToPageLenX(w / kTextUnits);
-    height = DeviceToPageLenY((h - 2 * descent) / kTextUnits);
+    width = text.empty() ? 0 : w * k;
+    height = (h - 2 * descent) * k;
     extra = 0;
 }
 

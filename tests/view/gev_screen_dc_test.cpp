@@ -277,3 +277,55 @@ TEST_F(ScreenDC, BitmapDrawsItsKeyColourTransparent) {
     EXPECT_TRUE(sameRGB(right, GEVColor{0, 0, 255, 255}))
         << int(right.red) << " " << int(right.green) << " " << int(right.blue);
 }
+
+// A text is drawn where MeasureText puts it, at every zoom, font size and object matrix scale:
+// the dark pixels the text leaves in the buffer reach from the measured box's left edge to its
+// right within the room a glyph's own side bearing leaves. The measure was taken unscaled at
+// sixteen times the size, which came out 4 px wider than a 12-point row drawn, and the text was
+// drawn a fifth of its height left of its box; a scaled object matrix measured the text in the
+// wrong units.
+TEST_F(ScreenDC, TextIsDrawnWhereItIsMeasured) {
+    struct Case {
+        double zoom, objectScale, size;
+    };
+    const Case cases[] = {{1, 1, 12},   {1, 1, 18},     {1.5, 1, 12}, {2, 1, 9},
+                          {1, 2, 12},   {0.75, 1.5, 16}, {3, 1, 8},   {1, 0.5, 30}};
+    dc->ResizeBuffers(900, 200);
+    for (const Case& c : cases) {
+        for (const std::wstring text : {std::wstring(L"Geöffnete Dokumente"), std::wstring(L"HIH")}) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << ", object scale "
+                                              << c.objectScale << ", size " << c.size);
+            dc->SetZoom(c.zoom);
+            GEVMatrix object;
+            object.a = object.d = c.objectScale;
+            dc->set_Matrix(object);
+            dc->SelectLayer(2);
+            GEVFont font;
+            font.size = c.size;
+            font.color = GEVColor{0, 0, 0, 255};
+            dc->set_Font(font);
+            double w = 0, h = 0, extra = 0;
+            dc->MeasureText(text, w, h, extra);
+            const GEVPoint at{0.2, 0.6};
+            dc->DrawText(at, text);
+            GEVRect box;
+            dc->PageToDeviceRect({at.x, at.y, w, h}, box);
+            int left = 1 << 30, right = -1;
+            for (int y = 0; y < dc->BufferHeight(); ++y)
+                for (int x = 0; x < dc->BufferWidth(); ++x)
+                    if (dc->GetLayerPixel(2, x, y).red < 160) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                    }
+            ASSERT_GE(right, 0);
+            ASSERT_LT(box.x + box.width, dc->BufferWidth());
+            // "H" stands a tenth of the size in from its box on either side, "G" and "e" less.
+            const double bearing = 0.1 * c.size * c.zoom * c.objectScale + 1;
+            EXPECT_GE(left, box.x - 1);
+            EXPECT_LE(left, box.x + bearing);
+            EXPECT_LE(right, box.x + box.width + 1);
+            EXPECT_GE(right, box.x + box.width - bearing);
+        }
+    }
+    dc->set_Matrix(GEVMatrix());
+}
