@@ -133,6 +133,7 @@ public:
     // Without measuring.
     void SetTextQuick(const std::wstring& text) { text_ = text; }
     const GEVRect& TextRect() const { return rect_; }
+    const std::wstring& Text() const { return text_; }
 
 private:
     void preview(GEVDeviceContext& dc, const GEVMatrix& m);

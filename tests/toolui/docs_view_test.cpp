@@ -10,13 +10,16 @@
 #include <wx/sizer.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/preferences.h"
 #include "fpsdk/calls.h"
 #include "infra/trace_recorder.h"
+#include "support/docs_rows.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
@@ -831,6 +834,48 @@ TEST(DocsTipTest, AClickReachesTheListenerInThousandths) {
     tip.OnMouseMove(*f.view, {visible.x + visible.width - 0.02, 0.5}, 0);
     EXPECT_TRUE(tip.IsArmed());
     tip.EndHandler(*f.view, HandlerEnd::Cancelled);
+}
+
+// Each row's text is drawn where the view measured it, at 96 and 144 dpi (DocsTree.At144Dpi),
+// in English and German: in the view's own drawn image the text's ink (numpy) reaches from the
+// measured box's left edge to its right edge within two pixels. The view measured a text
+// unscaled at sixteen times its size, 4 px wider than a 12-point row was drawn, and drew it a
+// fifth of its height left of its box.
+TEST_F(DocsTreeTest, EachRowsTextIsDrawnWhereItWasMeasured) {
+    const std::string a = pdf("Herbstkatalog Druckfreigabe.pdf", {{595, 842}});
+    const std::string b = pdf("Flyer.pdf", {{420, 595}});
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<fptest::GermanTexts> texts;
+        if (german)
+            texts.emplace();
+        DocContainer c;
+        auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "Documents", wxDefaultPosition,
+                                  wxSize(800, 400));
+        auto* view = new DocsView(frame, nullptr, true);
+        view->CreateRootNodes(&c, L"PADocPath");
+        view->AddFile(true, wide(a));
+        view->AddFile(false, wide(b));
+        view->UpdateLayout();
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        ASSERT_TRUE(fptest::showAndSettle(frame));
+        fptest::pumpWindows();
+        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
+            frame, fptest::windowImageFile(std::string("docs_view_rows_") +
+                                           (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
+        // Favourites, its document, the open documents, the flyer.
+        ASSERT_EQ(rows.size(), 4u);
+        for (const fptest::DocsRowInk& r : rows) {
+            SCOPED_TRACE(r.text);
+            EXPECT_NEAR(r.inkLeft, r.measured.x, 2);
+            EXPECT_NEAR(r.inkRight, r.measured.x + r.measured.width, 2);
+        }
+        frame->Destroy();
+        fptest::pumpWindows();
+    }
 }
 
 TEST_F(DocsTreeTest, AFrameHoldingADocumentsViewPassesTheWindowCheck) {

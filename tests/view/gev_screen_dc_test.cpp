@@ -292,7 +292,7 @@ TEST_F(ScreenDC, TextIsDrawnWhereItIsMeasured) {
                           {1, 2, 12},   {0.75, 1.5, 16}, {3, 1, 8},   {1, 0.5, 30}};
     dc->ResizeBuffers(900, 200);
     for (const Case& c : cases) {
-        for (const std::wstring text : {std::wstring(L"Geöffnete Dokumente"), std::wstring(L"HIH")}) {
+        for (const wchar_t* text : {L"Geöffnete Dokumente", L"HIH"}) {
             SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << ", object scale "
                                               << c.objectScale << ", size " << c.size);
             dc->SetZoom(c.zoom);

@@ -1,0 +1,36 @@
+// The rows of the documents views of a window as the window drew them: for each shown row of a
+// folder or a document, the box its text was measured to and where its text's ink lies in the
+// window's own image (numpy, tests/support/text_ink.py). A pane that cuts a row's text shows ink
+// up to its edge and short of the measured end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/shown_area.h"
+
+class DocsView;
+class wxTopLevelWindow;
+
+namespace fptest {
+
+struct DocsRowInk {
+    std::string view;          // the view's class, and which of several
+    std::string text;          // the row's text (UTF-8)
+    WindowRect measured;       // its text's box as the view measured it, in window coordinates
+    int inkLeft = -1;          // the first column of its ink, -1 when there is none
+    int inkRight = -1;         // one past the last
+    int viewRight = 0;         // one past the last column of the view's client area
+    double fontPixels = 0;     // the text's size in pixels
+};
+
+// Every shown, wholly visible folder and document row of each documents view in the window
+// (pages are left out: their pictures fit the view's width), with its ink read from the
+// window's image as `png`, where the image is written. Empty when the image could not be read.
+std::vector<DocsRowInk> docsRowsInk(wxTopLevelWindow* top, const std::string& png);
+
+// The rows whose text does not show whole, each with why: its box past the view's edge, its ink
+// at that edge, or its ink ending short of the measured end. Empty when every row is whole.
+std::string cutDocsRows(const std::vector<DocsRowInk>& rows);
+
+} // namespace fptest
