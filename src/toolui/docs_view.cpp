@@ -2,6 +2,7 @@
 #include "toolui/docs_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <wx/filedlg.h>
 
 #include "base/preferences.h"
@@ -580,6 +581,23 @@ void DocsView::UpdateLayout() {
     SetExtent(extent, MinSize::Kept);
     Invalidate(GEVRect());
     ctx_.layoutDirty = false;
+}
+
+int DocsView::RowsWidth() {
+    UpdateLayout();
+    double right = 0;
+    for (GONode* n : visibleNodes()) {
+        if (!n->Label() || n->Kind() == L"PageNode" || n->Kind() == L"PageNodePart")
+            continue;
+        const GEVRect text = n->Label()->GetBounds();
+        right = std::max(right, n->Position().x + text.x + text.width);
+    }
+    if (right <= 0)
+        return 0;
+    // A tenth of an inch of room after the longest text, and a border outside the client area
+    // (not shown yet, the client area leaves room for scroll bars the view does not show).
+    const int border = IsShownOnScreen() ? std::max(0, GetSize().x - GetClientSize().x) : 0;
+    return int(std::ceil(get_DC().PageToDeviceLenX(right + 0.1))) + border;
 }
 
 void DocsView::GetExtent(GEVRect& r) {

@@ -67,6 +67,10 @@ public:
     void RemoveRootKnob();
 
     void UpdateLayout();
+    // The width in pixels, the view's border included, that shows the text of every shown row
+    // of a folder or document whole: what a pane holding the view opens at least as wide as.
+    // Pages are left out: their pictures are fitted to the view's width.
+    int RowsWidth();
     void GetExtent(GEVRect& r) override;
     void EnsureVisible(GONode* node);
     double GetLeftMargin() const { return (0.3 + extraLeftMargin_) * 72.0; }

@@ -157,6 +157,7 @@ void CMPFrame::InitFrame(AVDoc doc) {
     const wxSize panelNeeds = panel_->GetBestSize();
     mainSplitter_->SetMinimumPaneSize(panelNeeds.GetWidth());
     mainSplitter_->SetSashPosition(std::max(width.Get(), panelNeeds.GetWidth()));
+    WidenDocumentLists();
     docsWidth_ = mainSplitter_->GetSashPosition();
     UpdateColorList();
     FitToHostView(doc);
@@ -454,6 +455,9 @@ void CMPFrame::ShowFrame() {
     const uint32_t frameId = id();
     CallAfter([frameId] {
         if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)); f && f->view_) {
+            f->Layout();
+            // At the size the window came up with (its whole tool bar included).
+            f->WidenDocumentLists();
             f->Layout();
             // The two document lists share their pane evenly.
             const wxSize pane = f->docSplitter_->GetClientSize();

@@ -193,6 +193,9 @@ private:
     int AddSwatch(const wxColour& colour);
     MyColRenderer* CellRenderer(int row, int col) const;
     void CentreDocSplitter();
+    // Widens the documents pane to what the two lists' rows need, as far as the compare view
+    // keeps the pane's least width.
+    void WidenDocumentLists();
 
     void OnButton(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);

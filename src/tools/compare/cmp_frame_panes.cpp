@@ -103,6 +103,21 @@ void CMPFrame::CentreDocSplitter() {
     docSplitter_->SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
 }
 
+void CMPFrame::WidenDocumentLists() {
+    if (!mainSplitter_ || !docSplitter_ || !docsA_ || !docsB_)
+        return;
+    // Side by side the lists share the pane evenly; one above the other each has all of it.
+    const int rows = std::max(docsA_->RowsWidth(), docsB_->RowsWidth());
+    const int lists = layoutNormal_ ? 2 * rows + docSplitter_->GetSashSize() : rows;
+    const int most = GetClientSize().GetWidth() - mainSplitter_->GetSashSize() -
+                     mainSplitter_->GetMinimumPaneSize();
+    const int wanted = std::min(lists, most);
+    if (wanted > mainSplitter_->GetSashPosition()) {
+        mainSplitter_->SetSashPosition(wanted);
+        docsWidth_ = wanted;
+    }
+}
+
 void CMPFrame::OnSize(wxSizeEvent& event) {
     const wxSize now = event.GetSize();
     if (frameSize_.GetWidth() > 0 && sideSplitter_ && view_) {

@@ -97,6 +97,10 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     }
     outer_->SetMinimumPaneSize(230);
     inner_->SetMinimumPaneSize(160);
+    // The tree opens wide enough for its rows' texts, as far as the preview keeps its least
+    // width.
+    treeWidth_ = std::max(treeWidth_, std::min(docs_->RowsWidth(), GetClientSize().x -
+                                                                       inner_->GetSashSize() - 160));
     // The list below keeps what its controls need (its grid's rows).
     topHeight_ =
         std::max(230, std::min(topHeight_, outer_->GetClientSize().y - outer_->GetSashSize() -

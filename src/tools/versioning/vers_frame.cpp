@@ -76,6 +76,12 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
     leftWidth_ = std::max(LeftWidthFor(std::max(docsView_->GetBestSize().GetWidth(), panelWidth)),
                           panelWidth);
     splitter_->SetMinimumPaneSize(std::max(170, panelWidth));
+    // Nor narrower than the documents view's rows need, as far as the right-hand panes keep
+    // their least width.
+    leftWidth_ = std::max(leftWidth_, std::min(docsView_->RowsWidth() + 2 * FromDIP(2),
+                                               GetClientSize().GetWidth() -
+                                                   splitter_->GetSashSize() -
+                                                   splitter_->GetMinimumPaneSize()));
     splitter_->SetSashPosition(leftWidth_);
     selection_->AdjustGridColumn(0);
     parameters_->AttachMessageList();

@@ -23,12 +23,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "base/config_file.h"
 #include "base/preferences.h"
 #include "compare_fixture.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "support/docs_rows.h"
 #include "support/window_check.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_docs_view.h"
@@ -983,6 +985,40 @@ TEST_F(CMPFrameTest, TheDocumentListsTextsFollowTheScreensTextSize) {
                                    view.y + int(device.y + device.height) + 2);
         EXPECT_GE(text, label * 0.8) << text << " px beside " << label << " px";
         EXPECT_LE(text, label * 1.25) << text << " px beside " << label << " px";
+    }
+}
+
+// Both document lists open wide enough for their rows in English and German, at 96 and 144 dpi:
+// in the window's own image each row's text is drawn to its measured end, short of its list's
+// edge ("Geöffnete Dokumente" was cut at 144 dpi, its lists sharing a pane of 200 pixels).
+TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWhole) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<fptest::GermanTexts> texts;
+        if (german)
+            texts.emplace();
+        AVDoc a = openDoc(pair_.a);
+        openDoc(copyOf(pair_.a, "C.pdf"));
+        CMPFrame* f = launch(a);
+        ASSERT_NE(f, nullptr);
+        fptest::pumpWindows();
+        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
+            f, fptest::windowImageFile(std::string("compare_list_rows_") +
+                                       (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
+        const std::string folder =
+            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
+                  2);
+        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        f->CloseFrame();
+        fptest::pumpWindows();
+        for (AVDoc d : opened_)
+            if (open(d))
+                AVDocClose(d, true);
+        opened_.clear();
+        fptest::pumpWindows();
     }
 }
 

@@ -8,9 +8,14 @@
 
 #include <wx/splitter.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 #include "base/preferences.h"
 #include "da_fixture.h"
 #include "pdf/cos/cos_access.h"
+#include "support/docs_rows.h"
 #include "support/window_check.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_docs_view.h"
@@ -23,9 +28,11 @@
 #include "toolui/go_node.h"
 #include "toolui/id_map_drag.h"
 #include "toolui/report_wx_list.h"
+#include "toolui/tool_environment.h"
 #include "toolui/go_node_doc.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
+#include "view/qvx_system.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +115,45 @@ TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerText
         check);
     EXPECT_TRUE(report.ok()) << report.text();
     fptest::pumpWindows();
+}
+
+// The documents tree opens wide enough for its rows in English and German, at 96 and 144 dpi:
+// in the window's own image each row's text (of the tree and of the preview beside it) is drawn
+// to its measured end, short of its view's edge ("Geöffnete Dokumente" was cut at 144 dpi in
+// the tree's 200 pixels).
+TEST_F(DAFrameTest, TheWindowShowsItsTreesRowsWhole) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    // The rows' pictures from the installed image folder, as the plug-in sets it: they stand
+    // before the texts.
+    const OSPath savedImages = QVXSystem::Instance().GetImagePath();
+    const std::string plugin = ToolEnvironment::Get()->PluginFolder();
+    QVXSystem::Instance().SetImagePath(
+        OSPath(OSPath(std::wstring(plugin.begin(), plugin.end())), L"FPImages21"));
+    struct Restore {
+        OSPath images;
+        ~Restore() { QVXSystem::Instance().SetImagePath(images); }
+    } restore{savedImages};
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<fptest::GermanTexts> texts;
+        if (german)
+            texts.emplace();
+        ASSERT_NE(openView(src().a), nullptr);
+        DAFrame* f = open();
+        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
+            f, fptest::windowImageFile(std::string("da_tree_rows_") + (german ? "DEU_" : "ENU_") +
+                                       (dpi ? dpi : "96")));
+        const std::string folder =
+            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
+                  1);
+        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        f->CloseFrame();
+        fptest::pumpWindows();
+        closeViews();
+        fptest::pumpWindows();
+    }
 }
 
 TEST_F(DAFrameTest, OneWindowAtATimeWithTheMontageOfTheActiveDocument) {

@@ -15,7 +15,10 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,6 +29,7 @@
 #include "infra/os_path.h"
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/docs_rows.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/page_assembly/pa_dest_view.h"
@@ -173,6 +177,31 @@ TEST_F(PAFrameTest, GeometryFieldsMoveSizeAndScaleThePlacedForm) {
     EXPECT_EQ(f->TransferPosition(), 0);
     ASSERT_EQ(geom->Messages().GetRowCount(), 1);
     EXPECT_NE(geom->Messages().GetRowText(0).find(L"0"), std::wstring::npos);
+}
+
+// The documents tree shows its rows whole in English and German, at 96 and 144 dpi: in the
+// window's own image each row's text is drawn to its measured end, short of the tree's edge.
+TEST_F(PAFrameTest, TheDocumentsTreeShowsItsRowsWhole) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<fptest::GermanTexts> texts;
+        if (german)
+            texts.emplace();
+        PAFrame* f = launch();
+        ASSERT_NE(f, nullptr);
+        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
+            f, fptest::windowImageFile(std::string("pa_tree_rows_") + (german ? "DEU_" : "ENU_") +
+                                       (dpi ? dpi : "96")));
+        const std::string folder =
+            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
+                  1);
+        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
 }
 
 TEST_F(PAFrameTest, LongerTextsStillFitTheWindow) {

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "color/s_col_table.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/version_options.h"
+#include "support/docs_rows.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/versioning/dlg_version.h"
@@ -41,6 +44,7 @@
 #include "toolui/go_node.h"
 #include "toolui/tool_run_context.h"
 #include "versioning_fixture.h"
+#include "view/qvx_properties.h"
 
 namespace fs = std::filesystem;
 
@@ -290,6 +294,32 @@ TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTe
         fptest::checkShownWindow(f, "default", check, report);
         // The check writes the window's image itself ("<name>_default.png").
         EXPECT_TRUE(report.ok()) << report.text();
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
+// The documents tree shows its rows whole in English and German, at 96 and 144 dpi: in the
+// window's own image each row's text is drawn to its measured end, short of the tree's edge.
+TEST_F(VersFrameTest, TheDocumentsTreeShowsItsRowsWhole) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::optional<fptest::GermanTexts> texts;
+        if (german)
+            texts.emplace();
+        VersFrame* f = openThroughDialog();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(drawsType(f, 1));
+        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
+            f, fptest::windowImageFile(std::string("versioning_tree_rows_") +
+                                       (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
+        const std::string folder =
+            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
+                  1);
+        EXPECT_EQ(fptest::cutDocsRows(rows), "");
         f->CloseFrame();
         fptest::pumpWindows();
     }
