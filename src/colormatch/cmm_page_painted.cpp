@@ -91,7 +91,7 @@ void CMMPage::decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p) 
             if (CSSplit* split = findSplit(painted, 15, nullptr))
                 painted.CopyFrom(*split->finalTarget());
         p.paintsNothing = painted.IsSeparationOrDeviceN() && painted.isAllNone();
-        usesBlack = painted.usesInk(atom("Black"), false, CosNewNull());
+        usesBlack = painted.usesInk(atom("Black"), PDFCSpace::AllColorant::Ignored, CosNewNull());
         if (!usesBlack)
             p.allNone = p.paintsNothing;
         ink = singleInk(space);
@@ -234,7 +234,8 @@ void CMMPage::decideInlineOverprint(StreamRun& run, PDFCSpace& space, bool* fill
     if (!splits_.empty())
         if (CSSplit* split = findSplit(used, 15, nullptr))
             used.CopyFrom(*split->finalTarget());
-    const bool usesBlack = used.usesInk(atom("Black"), false, CosNewNull());
+    const bool usesBlack =
+        used.usesInk(atom("Black"), PDFCSpace::AllColorant::Ignored, CosNewNull());
     const SColor* ink = singleInk(painted);
     const bool knockout = used.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
     bool fillOP = false;

@@ -426,7 +426,9 @@ bool Layer::isProcessColor() {
 
 bool Layer::usesColorant(ASAtom ink, bool allowAll) {
     PDFCSpace* s = getColorSpace();
-    if (!s || !s->usesInk(ink, allowAll, CosNewNull()))
+    if (!s || !s->usesInk(
+                  ink, allowAll ? PDFCSpace::AllColorant::Matches : PDFCSpace::AllColorant::Ignored,
+                  CosNewNull()))
         return false;
     if (!allowAll && s->isAllSeparation())
         return false;

@@ -108,8 +108,10 @@ public:
     int countDuplicateColorants();
     bool hasMisplacedNone(ASInt16* flags, bool allowMixed);
     bool usesColorant(const char* name);
-    bool usesInk(ASAtom plate, bool acceptAll, CosObj pattern);
-    bool usesAnyInk(const ASAtom* plates, int count, bool acceptAll, CosObj pattern);
+    // Whether a Separation or DeviceN colorant named "All" puts ink on every plate asked about.
+    enum class AllColorant : bool { Ignored, Matches };
+    bool usesInk(ASAtom plate, AllColorant all, CosObj pattern);
+    bool usesAnyInk(const ASAtom* plates, int count, AllColorant all, CosObj pattern);
     bool isBlackValue(const ASFixed* values, ASFixed threshold);
     bool isMergeOf(PDFCSpace& first, PDFCSpace& second);
     bool canMerge(PDFCSpace& other, int limit, bool throughIndexed);

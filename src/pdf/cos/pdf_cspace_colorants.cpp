@@ -336,14 +336,14 @@ bool PDFCSpace::usesColorant(const char* name) {
     return false;
 }
 
-bool PDFCSpace::usesInk(ASAtom plate, bool acceptAll, CosObj pattern) {
+bool PDFCSpace::usesInk(ASAtom plate, AllColorant all, CosObj pattern) {
     if (kind_ == kPattern && components_ == 0) {
         const CosType t = CosObjGetType(pattern);
         if (t == CosDict || t == CosStream) {
             CosObj sh = CosDictGetKeyString(pattern, "Shading");
             if (CosObjGetType(sh) == CosDict || CosObjGetType(sh) == CosStream) {
                 PDFCSpace s(ASAtomNull, CosDictGetKeyString(sh, "ColorSpace"));
-                return s.usesInk(plate, acceptAll, CosNewNull());
+                return s.usesInk(plate, all, CosNewNull());
             }
         }
         return true;
@@ -352,12 +352,12 @@ bool PDFCSpace::usesInk(ASAtom plate, bool acceptAll, CosObj pattern) {
         PDFCSpace base;
         if (!getAlternate(base) || base.kind_ == kIndexed || base.kind_ == kPattern)
             return false;
-        return base.usesInk(plate, acceptAll, CosNewNull());
+        return base.usesInk(plate, all, CosNewNull());
     }
     if (IsSeparationOrDeviceN()) {
         Colorants c = colorantsOf(*this);
         for (int i = 0; i < c.count; ++i)
-            if (c.names[i] == plate || (acceptAll && c.names[i] == atom("All")))
+            if (c.names[i] == plate || (all == AllColorant::Matches && c.names[i] == atom("All")))
                 return true;
         return false;
     }
@@ -368,9 +368,9 @@ bool PDFCSpace::usesInk(ASAtom plate, bool acceptAll, CosObj pattern) {
     return isProcessName(plate);
 }
 
-bool PDFCSpace::usesAnyInk(const ASAtom* plates, int count, bool acceptAll, CosObj pattern) {
+bool PDFCSpace::usesAnyInk(const ASAtom* plates, int count, AllColorant all, CosObj pattern) {
     for (int i = 0; i < count; ++i)
-        if (usesInk(plates[i], acceptAll, pattern))
+        if (usesInk(plates[i], all, pattern))
             return true;
     return false;
 }

@@ -347,8 +347,8 @@ int PDFShade::getRampSize() {
     return 2;
 }
 
-bool PDFShade::usesColorants(const ASAtom* names, int count, bool acceptAll) {
-    return space_ && space_->usesAnyInk(names, count, acceptAll, CosNewNull());
+bool PDFShade::usesColorants(const ASAtom* names, int count, PDFCSpace::AllColorant all) {
+    return space_ && space_->usesAnyInk(names, count, all, CosNewNull());
 }
 
 PDFShade* PDFShade::clone() {

@@ -52,7 +52,7 @@ public:
     virtual void getTypeName(char* text, size_t size);
     virtual bool hasSingleValidFunction();
     virtual int getRampSize();
-    virtual bool usesColorants(const ASAtom* names, int count, bool acceptAll);
+    virtual bool usesColorants(const ASAtom* names, int count, PDFCSpace::AllColorant all);
     virtual bool isFunctionShading() { return true; }
 
     // Colour transformations. New shadings belong to the caller (null when not possible);

@@ -370,7 +370,7 @@ void PDFShade::copyForColorants(CosObj* out, const ASAtom* names, int count, Cos
     const ASAtom id = pdfObjIdAtom(object_);
     if (CosObjGetType(dict) != CosDict || CosObjGetType(CosDictGet(dict, id)) == CosNull)
         return;
-    if (!usesColorants(names, count, false))
+    if (!usesColorants(names, count, PDFCSpace::AllColorant::Ignored))
         return;
     CosDoc doc = CosObjGetDoc(object_);
     *out = CosObjGetType(object_) == CosStream ? pdfCopyStream(doc, object_)

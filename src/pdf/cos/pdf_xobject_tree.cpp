@@ -24,7 +24,7 @@ bool usesColorantsIn(CosObj obj, const ASAtom* names, int n, Seen& seen) {
     if (CosObjGetType(cs) != CosNull) {
         PDFCSpace space;
         space.read(ASAtomNull, cs);
-        if (space.usesAnyInk(names, n, false, CosNewNull()))
+        if (space.usesAnyInk(names, n, PDFCSpace::AllColorant::Ignored, CosNewNull()))
             return true;
     }
     CosObj res = pdfDictGet(obj, "Resources");
@@ -33,7 +33,8 @@ bool usesColorantsIn(CosObj obj, const ASAtom* names, int n, Seen& seen) {
     PDFCSpaceSet spaces(20);
     spaces.readCategory(res);
     for (int i = 0; i < spaces.count(); ++i)
-        if (static_cast<PDFCSpace*>(spaces.at(i))->usesAnyInk(names, n, false, CosNewNull()))
+        if (static_cast<PDFCSpace*>(spaces.at(i))
+                ->usesAnyInk(names, n, PDFCSpace::AllColorant::Ignored, CosNewNull()))
             return true;
     CosObj xobjects = CosDictGetKeyString(res, "XObject");
     if (CosObjGetType(xobjects) == CosDict)

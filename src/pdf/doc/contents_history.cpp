@@ -79,7 +79,8 @@ std::unique_ptr<PDFCSpaceSet> ContentsHistory::inkSpaces(PDPage page, ASAtom col
     CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
     for (int i = set->count() - 1; i >= 0; --i) {
         PDFCSpace* space = set->space(i);
-        if (space->IsSeparationOrDeviceN() && space->usesInk(colorant, false, CosNewNull()) &&
+        if (space->IsSeparationOrDeviceN() &&
+            space->usesInk(colorant, PDFCSpace::AllColorant::Ignored, CosNewNull()) &&
             CosObjGetType(space->object()) == CosArray)
             space->setObject(pdfCopyArray(cos, space->object()));
         else

@@ -62,7 +62,8 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
             !l->intersectsBox(walk.rect, false))
             continue;
         for (size_t i = 0; i < walk.atoms->size(); ++i)
-            if (!(*walk.used)[i] && l->usesColorants(resources, &(*walk.atoms)[i], 1, false))
+            if (!(*walk.used)[i] &&
+                l->usesColorants(resources, &(*walk.atoms)[i], 1, PDFLayer::Knockouts::Ignored))
                 (*walk.used)[i] = true;
         if (walk.white && (l->paintsWhite(false) || l->isWhiteImage()))
             walk.white->assign(walk.white->size(), true);

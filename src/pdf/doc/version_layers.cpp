@@ -175,7 +175,7 @@ int selectInkLayers(PDFLayerList& list, CosObj resources, const ASAtom* inks, in
     for (PDFLayer* l = list.first; l; l = l->next) {
         l->selected = l->isPainted() && !l->isOperatorLayer() &&
                       (withText || l->getKind() != PDFLayer::kText) &&
-                      l->usesColorants(resources, inks, count, false);
+                      l->usesColorants(resources, inks, count, PDFLayer::Knockouts::Ignored);
         n += l->selected ? 1 : 0;
     }
     return n;
@@ -186,10 +186,11 @@ int markMixedInkLayers(CosObj resources, PDFLayerList& list, const ASAtom* versi
     int n = 0;
     for (PDFLayer* l = list.first; l; l = l->next) {
         const ImageAttrs* a = isImage(l->getKind()) ? l->getImageInfo() : nullptr;
-        l->selected = l->selected && a && !a->imageMask && a->width > 10 && a->height > 10 &&
-                      l->usesColorants(resources, baseInks, baseCount, false) &&
-                      l->usesColorants(resources, versionInks, versionCount, false) &&
-                      clippedByPathsOnly(*l);
+        l->selected =
+            l->selected && a && !a->imageMask && a->width > 10 && a->height > 10 &&
+            l->usesColorants(resources, baseInks, baseCount, PDFLayer::Knockouts::Ignored) &&
+            l->usesColorants(resources, versionInks, versionCount, PDFLayer::Knockouts::Ignored) &&
+            clippedByPathsOnly(*l);
         n += l->selected ? 1 : 0;
     }
     return n;
@@ -344,7 +345,8 @@ int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* i
         }
         std::array<double, 4> box{};
         const bool hasBox = l->getBBox(box.data(), {.clipped = true, .withLineWidth = true});
-        if (l->innerList() || l->usesColorants(resources, inks, count, false)) {
+        if (l->innerList() ||
+            l->usesColorants(resources, inks, count, PDFLayer::Knockouts::Ignored)) {
             // Without a box it may paint anywhere.
             painted.push_back(hasBox ? box : std::array<double, 4>{-1e9, -1e9, 1e9, 1e9});
             l = l->next;

@@ -402,12 +402,12 @@ void PDFFormLayer::selectByMode(int mode, CosObj resources, const ASAtom* colora
 }
 
 bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int count,
-                                 bool knockoutAware) {
+                                 Knockouts knockouts) {
     if (!open_)
         return count > 0;
     CosObj res = formResources(resources);
     for (PDFLayer* l = list_.first; l; l = l->next)
-        if (l->usesColorants(res, colorants, count, knockoutAware))
+        if (l->usesColorants(res, colorants, count, knockouts))
             return true;
     return false;
 }
@@ -432,7 +432,7 @@ bool PDFFormLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom
                                    int count, BBoxOptions which) {
     if (open_)
         return list_.getColorantBBox(out, formResources(resources), colorants, count, which);
-    if (!usesColorants(resources, colorants, count, false))
+    if (!usesColorants(resources, colorants, count, PDFLayer::Knockouts::Ignored))
         return false;
     // A closed form: what its layers paint, else its own box.
     return list_.getBBox(out, which) || getBBox(out, which);

@@ -46,7 +46,7 @@ public:
     // The inner layers' shapes inside q, the BBox clip and Q.
     bool writeShape(WriteContext& ctx) override;
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
-                       bool knockoutAware) override;
+                       Knockouts knockouts) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
                     const ASFixed* box) override;

@@ -188,9 +188,12 @@ public:
                                   PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates);
     // Appends an ExtGState resource to an own ExtGState part; false when it is the last one.
     virtual bool addExtGState(ASAtom name, CosObj dict);
-    // Paints with one of the colorants (knockoutAware: an opaque zero counts as painting).
+    // Whether painting that knocks a colorant out (an opaque fill, a zero component that does
+    // not overprint) counts as using it.
+    enum class Knockouts : bool { Ignored, Counted };
+    // Paints with one of the colorants.
     virtual bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
-                               bool knockoutAware);
+                               Knockouts knockouts);
     // Removes the colorants from the own colour part (kept: the space left colours map onto).
     virtual bool convertColors(const PDFColorConversion& conversion);
     virtual bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,

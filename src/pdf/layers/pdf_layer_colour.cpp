@@ -91,14 +91,14 @@ bool colourUses(PDFCSpace& space, const ASFixed* values, ASAtom pattern, const A
                 return false; // a tiling pattern never counts
             CosObj sh = pat.getShading();
             PDFCSpace s(ASAtomNull, CosDictGetKeyString(sh, "ColorSpace"));
-            if (!s.usesAnyInk(list, count, true, CosNewNull()))
+            if (!s.usesAnyInk(list, count, PDFCSpace::AllColorant::Matches, CosNewNull()))
                 return false;
             if (knockoutAware)
                 return true;
             std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, sh));
             return !shade || !shade->isWhite();
         }
-        return space.usesAnyInk(list, count, false, CosNewNull());
+        return space.usesAnyInk(list, count, PDFCSpace::AllColorant::Ignored, CosNewNull());
     }
     for (int i = 0; i < n && i < PDFCSpace::kMaxComponents; ++i) {
         if (!inList(names[i], list, count))
@@ -213,9 +213,10 @@ void PDFLayer::getOverprint(bool* overprints, bool* knocks, AllSeparation all) {
         *overprints = (f && op) || (s && OP);
 }
 
-bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bool knockout) {
+bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, Knockouts knockouts) {
     if (count <= 0 || !isPainted())
         return false;
+    const bool knockout = knockouts == Knockouts::Counted;
     const PDFGSExtParams* e = findGSExtParams();
     const bool opmOne = e && e->isOverprintMode1();
     if (usesColorState()) {
@@ -232,14 +233,14 @@ bool PDFLayer::usesColorants(CosObj resources, const ASAtom* list, int count, bo
         return false;
     if (knockout && !(e && e->getOverprint(PaintSide::Fill)))
         return true;
-    return own.usesAnyInk(list, count, false, CosNewNull());
+    return own.usesAnyInk(list, count, PDFCSpace::AllColorant::Ignored, CosNewNull());
 }
 
 bool PDFLayer::knocksOutInks(CosObj resources, const ASAtom* inks, int count) {
     if (count <= 0 || !isPainted())
         return false;
     if (!usesColorState())
-        return usesColorants(resources, inks, count, true);
+        return usesColorants(resources, inks, count, Knockouts::Counted);
     PDFColorState c;
     if (!getColors(c))
         return false;
@@ -311,13 +312,14 @@ bool PDFLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
 
 bool PDFLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
                                BBoxOptions which) {
-    return usesColorants(resources, colorants, count, false) && getBBox(out, which);
+    return usesColorants(resources, colorants, count, PDFLayer::Knockouts::Ignored) &&
+           getBBox(out, which);
 }
 
 bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const ASFixed* box) {
     if (!isPainted())
         return false;
-    if (count > 0 && !usesColorants(resources, list, count, true))
+    if (count > 0 && !usesColorants(resources, list, count, PDFLayer::Knockouts::Counted))
         return false;
     if (box && !intersectsBox(box, false))
         return false;
@@ -359,9 +361,10 @@ bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colora
         if (CosObjGetType(sh) == CosNull)
             return true; // a tiling pattern may paint anything
         PDFCSpace s(ASAtomNull, CosDictGetKeyString(sh, "ColorSpace"));
-        return !s.isAllSeparation() && s.usesInk(colorant, true, CosNewNull());
+        return !s.isAllSeparation() &&
+               s.usesInk(colorant, PDFCSpace::AllColorant::Matches, CosNewNull());
     }
-    return space.usesInk(colorant, true, CosNewNull());
+    return space.usesInk(colorant, PDFCSpace::AllColorant::Matches, CosNewNull());
 }
 
 // ---- Own colours and ExtGState ----
@@ -906,7 +909,7 @@ int PDFLayer::wrapInOptionalContent(PDFLayerList& list, const ASAtom* colorants,
     if (!isPainted() || isMarker() || isOperatorLayer())
         return 0;
     for (int i = 0; i < count; ++i) {
-        if (!usesColorants(CosNewNull(), colorants + i, 1, false))
+        if (!usesColorants(CosNewNull(), colorants + i, 1, PDFLayer::Knockouts::Ignored))
             continue;
         PDFTokenList operands(20);
         operands.pushName(atom("OC"));

@@ -404,7 +404,7 @@ int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int coun
     auto skipsText = [text](PDFLayer* l) { return !text && l->getKind() == PDFLayer::kText; };
     auto prints = [&](PDFLayer* l) {
         if (count > 0)
-            return l->usesColorants(resources, inks, count, true);
+            return l->usesColorants(resources, inks, count, PDFLayer::Knockouts::Counted);
         return skipsText(l) || !l->paintsWhite(false);
     };
     // Text the flag leaves out is never removed.

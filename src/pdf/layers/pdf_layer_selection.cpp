@@ -608,7 +608,7 @@ void PDFLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants,
         // Large images are left to the image tools unless text clips them.
         const ImageAttrs* a = getImageInfo();
         const bool large = a && !a->imageMask && a->width > 10 && a->height > 10;
-        if (large && usesColorants(resources, colorants, count, false))
+        if (large && usesColorants(resources, colorants, count, PDFLayer::Knockouts::Ignored))
             selected = isClippedByText();
     }
     if (clear || covered) {

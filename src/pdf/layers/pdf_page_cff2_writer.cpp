@@ -91,7 +91,7 @@ int PDFPathLayer::vectorize(double box[4], char* out, int room, const CFF2Output
         width = 0.1;
     int total = 0;
     for (int i = 0; i < cff2.count; ++i) {
-        if (!usesColorants(CosNewNull(), &cff2.colorants[i], 1, false))
+        if (!usesColorants(CosNewNull(), &cff2.colorants[i], 1, PDFLayer::Knockouts::Ignored))
             continue;
         SegmentWriter w(box, out, room, cff2, width, cff2.values ? cff2.values[i] : 0);
         auto map = [m](double x, double y, double& px, double& py) {

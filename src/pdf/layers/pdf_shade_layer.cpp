@@ -146,9 +146,9 @@ bool PDFShadeLayer::isWhiteImage() {
 }
 
 bool PDFShadeLayer::usesColorants(CosObj resources, const ASAtom* colorants, int count,
-                                  bool knockoutAware) {
-    return PDFLayer::usesColorants(resources, colorants, count, knockoutAware) &&
-           (knockoutAware || !isWhiteImage());
+                                  Knockouts knockouts) {
+    return PDFLayer::usesColorants(resources, colorants, count, knockouts) &&
+           (knockouts == Knockouts::Counted || !isWhiteImage());
 }
 
 bool PDFShadeLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj) {
@@ -159,7 +159,7 @@ bool PDFShadeLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj) {
         return countAll && colorant == ASAtomNull;
     if (colorant == ASAtomNull)
         return !space.isAllNone();
-    return space.usesInk(colorant, false, CosNewNull());
+    return space.usesInk(colorant, PDFCSpace::AllColorant::Ignored, CosNewNull());
 }
 
 bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {

@@ -21,7 +21,7 @@ public:
     // shading cannot be read or has no colour space.
     static bool usedComponentsOf(ASAtom name, CosObj shading, ASUns8* flags);
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
-                       bool knockoutAware) override;
+                       Knockouts knockouts) override;
     bool convertColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;

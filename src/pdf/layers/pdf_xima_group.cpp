@@ -246,7 +246,7 @@ CosObj PDFXImaGroup::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs
         return CosNewNull();
     for (int i = memberCount(); i-- > 0;) {
         PDFCSpace* s = members_[i]->colorSpace();
-        if (s && s->usesInk(names[0], false, CosNewNull()))
+        if (s && s->usesInk(names[0], PDFCSpace::AllColorant::Ignored, CosNewNull()))
             return members_[i]->extractChannel(colorant, asGray, recordOut);
     }
     return CosNewNull();

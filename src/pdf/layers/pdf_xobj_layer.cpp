@@ -112,7 +112,7 @@ bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colora
         return countAll;
     if (colorant == ASAtomNull)
         return !space.isAllNone();
-    return space.usesInk(colorant, false, CosNewNull());
+    return space.usesInk(colorant, PDFCSpace::AllColorant::Ignored, CosNewNull());
 }
 
 bool PDFXImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {

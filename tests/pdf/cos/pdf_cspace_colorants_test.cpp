@@ -90,7 +90,7 @@ TEST(PDFCSpaceColorants, InksAndMerging) {
     PDFCSpace rgb(PDFCSpace::kDeviceRGB);
     EXPECT_TRUE(rgb.usesColorant("CMYK"));
     PDFCSpace pattern(ASAtomNull, name(c, "Pattern"));
-    EXPECT_TRUE(pattern.usesInk(A("Cyan"), false, CosNewNull()));
+    EXPECT_TRUE(pattern.usesInk(A("Cyan"), PDFCSpace::AllColorant::Ignored, CosNewNull()));
     PDFCSpace gray(PDFCSpace::kDeviceGray);
     PDFCSpace black(ASAtomNull, separation(c, "Black"));
     PDFCSpace gold(ASAtomNull, separation(c, "Gold"));
@@ -99,8 +99,8 @@ TEST(PDFCSpaceColorants, InksAndMerging) {
     EXPECT_FALSE(gray.canMerge(gold, 1, false));
     PDFCSpace all(ASAtomNull, separation(c, "All"));
     EXPECT_TRUE(all.isAllSeparation());
-    EXPECT_TRUE(all.usesInk(A("Gold"), true, CosNewNull()));
-    EXPECT_FALSE(all.usesInk(A("Gold"), false, CosNewNull()));
+    EXPECT_TRUE(all.usesInk(A("Gold"), PDFCSpace::AllColorant::Matches, CosNewNull()));
+    EXPECT_FALSE(all.usesInk(A("Gold"), PDFCSpace::AllColorant::Ignored, CosNewNull()));
     PDFCSpace merged(ASAtomNull, deviceN(c, {"Gold", "Black"}));
     EXPECT_TRUE(merged.isMergeOf(gold, black));
     EXPECT_FALSE(merged.isMergeOf(black, gold));
@@ -108,8 +108,8 @@ TEST(PDFCSpaceColorants, InksAndMerging) {
     EXPECT_TRUE(cmyk.isMergeOf(cmyk, black));
     EXPECT_EQ(cmyk.indexOfColorantOf(black), 3);
     const ASAtom plates[2] = {A("Gold"), A("Spot")};
-    EXPECT_TRUE(gold.usesAnyInk(plates, 2, false, CosNewNull()));
-    EXPECT_FALSE(gray.usesAnyInk(plates, 2, false, CosNewNull()));
+    EXPECT_TRUE(gold.usesAnyInk(plates, 2, PDFCSpace::AllColorant::Ignored, CosNewNull()));
+    EXPECT_FALSE(gray.usesAnyInk(plates, 2, PDFCSpace::AllColorant::Ignored, CosNewNull()));
 }
 
 // Each query of a DeviceN or Separation space, and of an Indexed space over it, which answers as

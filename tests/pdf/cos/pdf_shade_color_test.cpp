@@ -126,7 +126,7 @@ TEST(PDFShadeColor, GrayTintsAndColourSpaces) {
     Shade m(cmyk->extractColorant(one));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->components(), 1);
-    EXPECT_TRUE(m->usesColorants(&magenta, 1, false));
+    EXPECT_TRUE(m->usesColorants(&magenta, 1, PDFCSpace::AllColorant::Ignored));
 }
 
 // One colorant taken from a shading whose function is a 16-bit table keeps the table's

@@ -164,7 +164,7 @@ TEST(PDFShade, ColourQuestions) {
     EXPECT_EQ(cmyk->getRampSize(), 2);
     EXPECT_TRUE(cmyk->hasSingleValidFunction());
     const ASAtom cyan = ASAtomFromString("Cyan");
-    EXPECT_TRUE(cmyk->usesColorants(&cyan, 1, false));
+    EXPECT_TRUE(cmyk->usesColorants(&cyan, 1, PDFCSpace::AllColorant::Ignored));
 }
 
 TEST(PDFShade, DeviceBoxesAndCoverage) {
