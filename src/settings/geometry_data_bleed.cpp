@@ -119,7 +119,7 @@ void GeometryData::CollectBorderLayers(PDFLayerList* layers, BorderSpace& space,
         if (!(box[0] < outer[2] - e && box[2] > outer[0] + e && box[1] < outer[3] - e &&
               box[3] > outer[1] + e))
             continue;
-        if (!layer->intersectsBox(outerFixed, false))
+        if (!layer->intersectsBox(outerFixed, PDFLayer::BoxTest::Bounds))
             continue;
         ASAtom colorant = ASAtomNull;
         if (const PDFColorState* colours = layer->findColorState()) {

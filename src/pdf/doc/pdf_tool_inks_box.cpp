@@ -59,7 +59,7 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
             continue;
         }
         if (!l->isPainted() || l->isClip() || l->isOperatorLayer() || l->isMarker() ||
-            !l->intersectsBox(walk.rect, false))
+            !l->intersectsBox(walk.rect, PDFLayer::BoxTest::Bounds))
             continue;
         for (size_t i = 0; i < walk.atoms->size(); ++i)
             if (!(*walk.used)[i] &&

@@ -329,7 +329,7 @@ void PDFLayer::shareClipBox(const PDFLayer& other) {
         clip_.share(other.clip_);
 }
 
-bool PDFLayer::intersectsBox(const ASFixed box[4], bool) {
+bool PDFLayer::intersectsBox(const ASFixed box[4], BoxTest) {
     if (isOperatorLayer() || isClip())
         return true;
     ASFixed b[4];

@@ -181,9 +181,10 @@ public:
     virtual bool writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** next);
     virtual bool writeShape(WriteContext& ctx) { return writeMatrix(ctx); }
     virtual bool writeShapeAndAdvance(WriteContext& ctx, PDFLayer** next);
-    // The box (within the clip box) meets the given box; perSubpath: paths test their shapes
-    // one by one.
-    virtual bool intersectsBox(const ASFixed box[4], bool perSubpath);
+    // Whether a path meets a box by its bounds alone or by the bounds of each of its subpaths.
+    enum class BoxTest : bool { Bounds, PerSubpath };
+    // The box (within the clip box) meets the given box.
+    virtual bool intersectsBox(const ASFixed box[4], BoxTest test);
     virtual int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                                   PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates);
     // Appends an ExtGState resource to an own ExtGState part; false when it is the last one.

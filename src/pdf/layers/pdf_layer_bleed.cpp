@@ -721,10 +721,10 @@ bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double
                 static_cast<ASFixed>(trim[0] * 65536), static_cast<ASFixed>(trim[3] * 65536),
                 static_cast<ASFixed>(trim[2] * 65536), static_cast<ASFixed>(trim[1] * 65536)};
             for (PDFLayer* l = next; l && alone; l = l->next)
-                alone = !(l->isPainted() && l->intersectsBox(t, false));
+                alone = !(l->isPainted() && l->intersectsBox(t, PDFLayer::BoxTest::Bounds));
             for (int d = depth - 1; d >= 0 && alone; --d)
                 for (PDFLayer* l = forms[d] ? forms[d]->next : nullptr; l && alone; l = l->next)
-                    alone = !(l->isPainted() && l->intersectsBox(t, false));
+                    alone = !(l->isPainted() && l->intersectsBox(t, PDFLayer::BoxTest::Bounds));
             if (reaches && alone && bw > 0 && bh > 0 && std::max(bw, bh) <= 1.5 * std::min(bw, bh))
                 return extendToBleed(trim, w, limit);
         }

@@ -321,7 +321,7 @@ bool PDFLayer::isWhiteFor(CosObj resources, const ASAtom* list, int count, const
         return false;
     if (count > 0 && !usesColorants(resources, list, count, PDFLayer::Knockouts::Counted))
         return false;
-    if (box && !intersectsBox(box, false))
+    if (box && !intersectsBox(box, PDFLayer::BoxTest::Bounds))
         return false;
     return paintsWhite(false) || isWhiteImage();
 }
@@ -805,7 +805,7 @@ int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* b
     const bool strokeAll = stroked && c.strokeSpace.isAllSeparation();
     if (!fillAll && !strokeAll)
         return 0;
-    if (box && intersectsBox(box, true))
+    if (box && intersectsBox(box, PDFLayer::BoxTest::PerSubpath))
         return 0;
     int removed = 0;
     if (fillAll) {

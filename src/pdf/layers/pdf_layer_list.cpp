@@ -357,7 +357,7 @@ int PDFLayerList::removeOutside(const ASFixed box[4], bool deep) {
                 l->markModified();
             n += k;
         }
-        if (!l->intersectsBox(box, true)) {
+        if (!l->intersectsBox(box, PDFLayer::BoxTest::PerSubpath)) {
             l = remove(l);
             ++n;
         } else {
@@ -444,7 +444,8 @@ int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int coun
                 bool underneath = false;
                 if (box[0] < box[2] && box[3] < box[1])
                     for (PDFLayer* b = l->previous; b && !underneath; b = b->previous)
-                        underneath = b->isPainted() && b->intersectsBox(box, false) && prints(b);
+                        underneath = b->isPainted() &&
+                                     b->intersectsBox(box, PDFLayer::BoxTest::Bounds) && prints(b);
                 if (!underneath) {
                     if (isCandidate) {
                         remove(l);

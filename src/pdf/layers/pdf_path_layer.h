@@ -56,7 +56,7 @@ public:
     // The path with its own clip and paint; strokes keep their line state (width, caps, dashes),
     // so a silhouette covers what the stroke covers.
     bool writeShape(WriteContext& ctx) override;
-    bool intersectsBox(const ASFixed box[4], bool perSubpath) override;
+    bool intersectsBox(const ASFixed box[4], BoxTest test) override;
     bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
     bool isPainted() override { return (flags_ & 14) != 0; }
     bool isFilled() override { return (flags_ & 12) != 0; }

@@ -117,9 +117,9 @@ bool PDFPathLayer::isSmallerThan(double w, double h) {
     return true;
 }
 
-bool PDFPathLayer::intersectsBox(const ASFixed box[4], bool perSubpath) {
-    const bool meets = PDFLayer::intersectsBox(box, perSubpath);
-    if (!meets || !perSubpath || path_.kinds().size() < 2 || isClip())
+bool PDFPathLayer::intersectsBox(const ASFixed box[4], BoxTest test) {
+    const bool meets = PDFLayer::intersectsBox(box, test);
+    if (!meets || test == BoxTest::Bounds || path_.kinds().size() < 2 || isClip())
         return meets;
     PDFLineState line;
     if (const PDFLineState* l = findLineState())

@@ -536,11 +536,12 @@ void PreflightMaker::locateLayer(const LayerWalk& w, WalkedLayer& l) {
     const double* box = l.box;
     if (l.hasBox && box[0] <= box[2] && box[1] <= box[3] &&
         overlapsWidened(box, w.trim.data(), w.extra)) {
-        if (overlapsWidened(box, w.shrunk, 0) && layer.intersectsBox(w.trimFixed, false)) {
+        if (overlapsWidened(box, w.shrunk, 0) &&
+            layer.intersectsBox(w.trimFixed, PDFLayer::BoxTest::Bounds)) {
             l.onPage = true;
             l.nearPage = true;
         } else {
-            l.nearPage = layer.intersectsBox(w.widenedFixed, false);
+            l.nearPage = layer.intersectsBox(w.widenedFixed, PDFLayer::BoxTest::Bounds);
         }
     }
 }

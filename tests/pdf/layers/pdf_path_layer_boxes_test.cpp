@@ -49,15 +49,17 @@ TEST(PDFPathLayerBoxes, SizesAndMeetingsPerShape) {
     // Two squares far apart: their common box meets the gap, the shapes do not.
     auto two = rects({0, 0, 10, 10, 90, 0, 10, 10}, 4);
     const ASFixed gap[4] = {fx(40), fx(10), fx(60), fx(0)};
-    EXPECT_TRUE(two->intersectsBox(gap, false));
-    EXPECT_FALSE(two->intersectsBox(gap, true));
+    EXPECT_TRUE(two->intersectsBox(gap, PDFLayer::BoxTest::Bounds));
+    EXPECT_FALSE(two->intersectsBox(gap, PDFLayer::BoxTest::PerSubpath));
     const ASFixed right[4] = {fx(95), fx(5), fx(200), fx(1)};
-    EXPECT_TRUE(two->intersectsBox(right, true));
+    EXPECT_TRUE(two->intersectsBox(right, PDFLayer::BoxTest::PerSubpath));
     // A clip always counts as meeting.
-    EXPECT_TRUE(rects({0, 0, 10, 10, 90, 0, 10, 10}, 16)->intersectsBox(gap, true));
+    EXPECT_TRUE(rects({0, 0, 10, 10, 90, 0, 10, 10}, 16)
+                    ->intersectsBox(gap, PDFLayer::BoxTest::PerSubpath));
     // A shape meets the box but the clip box hides it there.
     const ASFixed clip[4] = {fx(0), fx(10), fx(50), fx(0)};
-    EXPECT_FALSE(rects({0, 0, 10, 10, 90, 0, 10, 10}, 4, clip)->intersectsBox(right, true));
+    EXPECT_FALSE(rects({0, 0, 10, 10, 90, 0, 10, 10}, 4, clip)
+                     ->intersectsBox(right, PDFLayer::BoxTest::PerSubpath));
 }
 
 TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
