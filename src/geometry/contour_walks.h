@@ -113,8 +113,8 @@ double distanceAlongWalk(const LC_Path& c, int32_t from, int32_t to, bool forwar
 // smallest distance that other's distanceAlong reports for them; see LC_Path::closestApproach.
 template <typename Skip>
 double closestApproachWalk(const LC_Path& c, LC_Path& other, int32_t index, int32_t to,
-                           bool forward, const double* radius2, const double* tol, int32_t* nearest,
-                           int32_t* px, int32_t* py, Skip skip) {
+                           LC_Path::Heading walk, const double* radius2, const double* tol,
+                           int32_t* nearest, int32_t* px, int32_t* py, Skip skip) {
     const double t = tol ? *tol : 0;
     double best = t * t < 100 ? 200 : t * t;
     if (index < 0 || index >= other._number)
@@ -128,7 +128,7 @@ double closestApproachWalk(const LC_Path& c, LC_Path& other, int32_t index, int3
         if (!(g < R))
             continue;
         int32_t n = index;
-        const double h = other.distanceAlong(index, to, forward, radius2, c.x[i], c.y[i], &n);
+        const double h = other.distanceAlong(index, to, walk, radius2, c.x[i], c.y[i], &n);
         if (h < best || (h < 100 && g < gStar)) {
             best = h;
             gStar = g;

@@ -198,9 +198,9 @@ public:
 
     // --- distance queries (anchors only; points of kind 0, removed by a refinement in
     // progress, are skipped) ---
-    double distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2, int32_t px,
+    double distanceAlong(int32_t from, int32_t to, Heading walk, const double* radius2, int32_t px,
                          int32_t py, int32_t* nearest) override;
-    double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+    double closestApproach(LC_Path& other, int32_t index, int32_t to, Heading walk,
                            const double* radius2, const double* tol, int32_t* nearest, int32_t* px,
                            int32_t* py) override;
 

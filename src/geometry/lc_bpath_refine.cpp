@@ -32,7 +32,7 @@ constexpr int16_t kDropped = PT_ARC_JOIN;
 // ---------------------------------------------------------------------------------------------
 // Distance queries
 
-double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
+double LC_BPath::distanceAlong(int32_t from, int32_t to, Heading walk, const double* radius2,
                                int32_t px, int32_t py, int32_t* nearest) {
     const int32_t N = _number;
     *nearest = from;
@@ -74,11 +74,11 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
                                                                             : kNoDistance;
                                   },
                                   [this](int32_t i) { return prev(i); }};
-    return distanceAlongWalk(*this, from, to, forward, radius2 ? *radius2 : 0, qx, qy, nearest,
-                             steps);
+    return distanceAlongWalk(*this, from, to, walk == Heading::Forward, radius2 ? *radius2 : 0, qx,
+                             qy, nearest, steps);
 }
 
-double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, Heading walk,
                                  const double* radius2, const double* tol, int32_t* nearest,
                                  int32_t* px, int32_t* py) {
     if (!typ) {
@@ -86,11 +86,11 @@ double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, bool
         return t * t < 100 ? 200 : t * t;
     }
     return closestApproachWalk(
-        *this, other, index, to, forward, radius2, tol, nearest, px, py,
+        *this, other, index, to, walk, radius2, tol, nearest, px, py,
         [this](int32_t i) { return typ[i] == PT_CURVE || typ[i] == kRemoved; });
 }
 
-double LC_PathSet::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+double LC_PathSet::closestApproach(LC_Path& other, int32_t index, int32_t to, LC_Path::Heading walk,
                                    const double* radius2, const double* tol, int32_t* segment,
                                    int32_t* px, int32_t* py) {
     const double t = tol ? *tol : 0;
@@ -98,8 +98,7 @@ double LC_PathSet::closestApproach(LC_Path& other, int32_t index, int32_t to, bo
     for (PtrNode* n = first; n->item; n = n->next) {
         LC_Path* c = static_cast<LC_Path*>(n->item);
         int32_t seg = *segment, qx = 0, qy = 0;
-        const double d =
-            c->closestApproach(other, index, to, forward, radius2, tol, &seg, &qx, &qy);
+        const double d = c->closestApproach(other, index, to, walk, radius2, tol, &seg, &qx, &qy);
         if (d < best) {
             best = d;
             *segment = seg;
@@ -554,7 +553,8 @@ bool LC_BPath::findApproach(int32_t start, int32_t limit, bool forward, const do
         seg = prev(seg);
     double ax = found >= 0 ? x[found] : 0, ay = found >= 0 ? y[found] : 0;
     int32_t aseg = 0, qx = 0, qy = 0;
-    const double d = set->closestApproach(*this, j, L, forward, radius2, &t, &aseg, &qx, &qy);
+    const double d = set->closestApproach(
+        *this, j, L, forward ? Heading::Forward : Heading::Backward, radius2, &t, &aseg, &qx, &qy);
     if (d >= 100) {
         if (found < 0)
             return false;
@@ -608,7 +608,8 @@ bool LC_BPath::findBridgeTarget(int mode, int32_t start, int32_t limit, bool for
                 if (!(squaredDistance(q->x, q->y, x[j], y[j]) < R2))
                     continue;
                 int32_t k = j;
-                const double d = distanceAlong(j, limit, forward, &R2, q->x, q->y, &k);
+                const double d = distanceAlong(
+                    j, limit, forward ? Heading::Forward : Heading::Backward, &R2, q->x, q->y, &k);
                 if (!(d < 100))
                     continue;
                 bool replace = taken == nullptr;

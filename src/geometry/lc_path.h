@@ -342,14 +342,16 @@ public:
     virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap);
 
     // --- distances and marked corners ---
+    // Which way a distance query walks the contour from its start vertex: with next or prev.
+    enum class Heading : bool { Backward, Forward };
     // Smallest squared distance from (px, py) to this contour within the window of vertices
     // from `from` towards `to` that stay within radius2 of the start; 2e9 when nothing was
     // examined. nearest receives the segment's start vertex.
-    virtual double distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
+    virtual double distanceAlong(int32_t from, int32_t to, Heading walk, const double* radius2,
                                  int32_t px, int32_t py, int32_t* nearest);
     // Over this contour's points near point index of other, the smallest squared distance
     // that other reports for them (starting from tol squared, or 200 below 100).
-    virtual double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+    virtual double closestApproach(LC_Path& other, int32_t index, int32_t to, Heading walk,
                                    const double* radius2, const double* tol, int32_t* nearest,
                                    int32_t* px, int32_t* py);
     // Reworks the contour around its junction records (Bezier contours only; arc contours do

@@ -10,7 +10,7 @@
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 
-double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
+double LC_Path::distanceAlong(int32_t from, int32_t to, Heading walk, const double* radius2,
                               int32_t px, int32_t py, int32_t* nearest) {
     const int32_t N = _number;
     *nearest = from;
@@ -48,14 +48,14 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
                                       return segmentCandidate(s, i, i == 0 ? N - 1 : i);
                                   },
                                   [this](int32_t i) { return prev(i); }};
-    return distanceAlongWalk(*this, from, to, forward, radius2 ? *radius2 : 0, qx, qy, nearest,
-                             steps);
+    return distanceAlongWalk(*this, from, to, walk == Heading::Forward, radius2 ? *radius2 : 0, qx,
+                             qy, nearest, steps);
 }
 
-double LC_Path::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+double LC_Path::closestApproach(LC_Path& other, int32_t index, int32_t to, Heading walk,
                                 const double* radius2, const double* tol, int32_t* nearest,
                                 int32_t* px, int32_t* py) {
-    return closestApproachWalk(*this, other, index, to, forward, radius2, tol, nearest, px, py,
+    return closestApproachWalk(*this, other, index, to, walk, radius2, tol, nearest, px, py,
                                [](int32_t) { return false; });
 }
 

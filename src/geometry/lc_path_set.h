@@ -390,7 +390,7 @@ public:
     double nearestContour(double px, double py, LC_Path** contour, int32_t* segment);
     // The smallest closestApproach of the set's contours to point index of other (starting
     // from tol squared); the outputs come from the contour that gave it.
-    double closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
+    double closestApproach(LC_Path& other, int32_t index, int32_t to, LC_Path::Heading walk,
                            const double* radius2, const double* tol, int32_t* segment, int32_t* px,
                            int32_t* py);
 

@@ -318,17 +318,21 @@ TEST(BezierPoint, ContourDistanceQueriesMeasureTheCurveNotItsChord) {
     const double huge = 1e12;
     int32_t nearest = -1;
     // beyond the chord, 0.75 from the curve
-    EXPECT_NEAR(shape->distanceAlong(0, 4, true, &huge, 45000, -3, &nearest), 0.5625, 1e-6);
+    EXPECT_NEAR(shape->distanceAlong(0, 4, LC_Path::Heading::Forward, &huge, 45000, -3, &nearest),
+                0.5625, 1e-6);
     EXPECT_EQ(nearest, 0);
-    EXPECT_NEAR(shape->distanceAlong(4, 0, false, &huge, 45000, -3, &nearest), 0.5625, 1e-6);
+    EXPECT_NEAR(shape->distanceAlong(4, 0, LC_Path::Heading::Backward, &huge, 45000, -3, &nearest),
+                0.5625, 1e-6);
     EXPECT_EQ(nearest, 0);
     // inside, 4.75 from the curve though 1 from the chord
-    EXPECT_NEAR(shape->distanceAlong(0, 4, true, &huge, 45000, 1, &nearest), 4.75 * 4.75, 1e-6);
+    EXPECT_NEAR(shape->distanceAlong(0, 4, LC_Path::Heading::Forward, &huge, 45000, 1, &nearest),
+                4.75 * 4.75, 1e-6);
     auto probe = contour({{45000, -3, PT_START}, {45000, -400, PT_CORNER}});
     const double tol = 5;
     int32_t x = 0, y = 0;
-    EXPECT_NEAR(probe->closestApproach(*shape, 0, 4, true, &huge, &tol, &nearest, &x, &y), 0.5625,
-                1e-6);
+    EXPECT_NEAR(probe->closestApproach(*shape, 0, 4, LC_Path::Heading::Forward, &huge, &tol,
+                                       &nearest, &x, &y),
+                0.5625, 1e-6);
     EXPECT_EQ(nearest, 0);
     EXPECT_EQ(x, 45000);
     EXPECT_EQ(y, -3);

@@ -92,20 +92,20 @@ TEST(BezierDistanceAlong, AnchorsAndSegments) {
     const double r2 = 1e12;
     int32_t nearest = -1;
     // Three units from a vertex: the segment pass is skipped.
-    EXPECT_EQ(sq->distanceAlong(0, 3, true, &r2, 1003, 0, &nearest), 9);
+    EXPECT_EQ(sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &r2, 1003, 0, &nearest), 9);
     EXPECT_EQ(nearest, 1);
     // Six from a vertex, one from a side.
-    EXPECT_EQ(sq->distanceAlong(0, 3, true, &r2, 1001, 6, &nearest), 1);
+    EXPECT_EQ(sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &r2, 1001, 6, &nearest), 1);
     EXPECT_EQ(nearest, 1);
     // Backward walks name the start of the segment.
-    EXPECT_EQ(sq->distanceAlong(3, 1, false, &r2, 1001, 500, &nearest), 1);
+    EXPECT_EQ(sq->distanceAlong(3, 1, LC_Path::Heading::Backward, &r2, 1001, 500, &nearest), 1);
     EXPECT_EQ(nearest, 1);
     // from = to forward: nothing examined.
-    EXPECT_EQ(sq->distanceAlong(2, 2, true, &r2, 0, 0, &nearest), 2e9);
+    EXPECT_EQ(sq->distanceAlong(2, 2, LC_Path::Heading::Forward, &r2, 0, 0, &nearest), 2e9);
     EXPECT_EQ(nearest, 2);
     // A removed vertex is neither measured nor a window end.
     sq->typ[1] = 0;
-    EXPECT_GT(sq->distanceAlong(0, 3, true, &r2, 1003, 0, &nearest), 9);
+    EXPECT_GT(sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &r2, 1003, 0, &nearest), 9);
 }
 
 TEST(BezierDistanceAlong, CurveSegments) {
@@ -120,7 +120,7 @@ TEST(BezierDistanceAlong, CurveSegments) {
     const double r2 = 1e12;
     int32_t nearest = -1;
     const double c = 10100 / std::sqrt(2.0);
-    const double d = q->distanceAlong(0, 4, true, &r2, int32_t(std::lround(c)),
+    const double d = q->distanceAlong(0, 4, LC_Path::Heading::Forward, &r2, int32_t(std::lround(c)),
                                       int32_t(std::lround(c)), &nearest);
     EXPECT_NEAR(std::sqrt(d), 100, 4);
     EXPECT_EQ(nearest, 0);
@@ -137,10 +137,11 @@ TEST(BezierClosestApproach, StartingBest) {
     int32_t n = -1, x = 0, y = 0;
     // tol 9 starts from 200: 13 units (169) is found; tol 12 starts from 144: it is not.
     const double tol9 = 9, tol12 = 12;
-    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &r2, &tol9, &n, &x, &y), 169);
+    EXPECT_EQ(b->closestApproach(*a, 0, 3, LC_Path::Heading::Forward, &r2, &tol9, &n, &x, &y), 169);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(x, 500);
-    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &r2, &tol12, &n, &x, &y), 144);
+    EXPECT_EQ(b->closestApproach(*a, 0, 3, LC_Path::Heading::Forward, &r2, &tol12, &n, &x, &y),
+              144);
 }
 
 TEST(PathSetNearestContour, EmptyAndFilledSets) {

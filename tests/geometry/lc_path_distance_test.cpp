@@ -48,13 +48,13 @@ bool anyUsed(const LC_Path& p) {
 TEST(DistanceAlong, EmptyWindowAndVertexPhase) {
     auto sq = square(1000);
     int32_t nearest = -1;
-    EXPECT_EQ(sq->distanceAlong(2, 2, true, &kHuge, 5, 5, &nearest), 2e9);
+    EXPECT_EQ(sq->distanceAlong(2, 2, LC_Path::Heading::Forward, &kHuge, 5, 5, &nearest), 2e9);
     EXPECT_EQ(nearest, 2);
     // 3 units from vertex 1: 9, the segment phase is skipped.
-    EXPECT_EQ(sq->distanceAlong(0, 3, true, &kHuge, 1003, 0, &nearest), 9);
+    EXPECT_EQ(sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &kHuge, 1003, 0, &nearest), 9);
     EXPECT_EQ(nearest, 1);
     // About 6 units from vertex 0 and 1 unit from the bottom edge's interior: 1.
-    EXPECT_EQ(sq->distanceAlong(0, 3, true, &kHuge, 6, 1, &nearest), 1);
+    EXPECT_EQ(sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &kHuge, 6, 1, &nearest), 1);
     EXPECT_EQ(nearest, 0);
 }
 
@@ -64,13 +64,13 @@ TEST(DistanceAlong, WindowEndsAtTheRadius) {
     // Radius 500: the window from vertex 0 ends at vertex 1 (1000 away); the far edge at
     // x = 1000 between vertices 1 and 2 is out of the window.
     const double r2 = 500.0 * 500.0;
-    const double d = sq->distanceAlong(0, 3, true, &r2, 990, 500, &nearest);
+    const double d = sq->distanceAlong(0, 3, LC_Path::Heading::Forward, &r2, 990, 500, &nearest);
     EXPECT_GT(d, 100);
     // Backwards from vertex 2 with a wide radius the right edge is found.
-    EXPECT_EQ(sq->distanceAlong(2, 0, false, &kHuge, 990, 500, &nearest), 100);
+    EXPECT_EQ(sq->distanceAlong(2, 0, LC_Path::Heading::Backward, &kHuge, 990, 500, &nearest), 100);
     EXPECT_EQ(nearest, 1);
     // Backwards from == to: nearest is the vertex before.
-    EXPECT_EQ(sq->distanceAlong(3, 3, false, &kHuge, 990, 500, &nearest), 2e9);
+    EXPECT_EQ(sq->distanceAlong(3, 3, LC_Path::Heading::Backward, &kHuge, 990, 500, &nearest), 2e9);
     EXPECT_EQ(nearest, 2);
 }
 
@@ -88,8 +88,8 @@ TEST(DistanceAlong, ArcSegments) {
     int32_t nearest = -1;
     // A point 100 inside the circle at 45 degrees: about 100 from the arcs.
     const double q = 4900 / std::sqrt(2.0);
-    const double d = c->distanceAlong(0, c->_number - 2, true, &kHuge, int32_t(std::lround(q)),
-                                      int32_t(std::lround(q)), &nearest);
+    const double d = c->distanceAlong(0, c->_number - 2, LC_Path::Heading::Forward, &kHuge,
+                                      int32_t(std::lround(q)), int32_t(std::lround(q)), &nearest);
     EXPECT_NEAR(std::sqrt(d), 100, 8);
 }
 
@@ -104,17 +104,23 @@ TEST(ClosestApproach, StartsFromTheTolerance) {
     int32_t nearest = -1, x = 0, y = 0;
     const double tol5 = 5, tol12 = 13;
     // tol 5 starts from 200 (25 is below 100): the 144 approach counts.
-    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &kHuge, &tol5, &nearest, &x, &y), 144);
+    EXPECT_EQ(
+        b->closestApproach(*a, 0, 3, LC_Path::Heading::Forward, &kHuge, &tol5, &nearest, &x, &y),
+        144);
     EXPECT_EQ(y, -12);
     // tol 13 starts from 169: still found; with b 15 below (225) it is not.
-    EXPECT_EQ(b->closestApproach(*a, 0, 3, true, &kHuge, &tol12, &nearest, &x, &y), 144);
+    EXPECT_EQ(
+        b->closestApproach(*a, 0, 3, LC_Path::Heading::Forward, &kHuge, &tol12, &nearest, &x, &y),
+        144);
     auto far = contour({{0, -15, PT_START},
                         {1000, -15, PT_CORNER},
                         {1000, -500, PT_CORNER},
                         {0, -500, PT_CORNER},
                         {0, -15, PT_CORNER}});
     x = y = 77;
-    EXPECT_EQ(far->closestApproach(*a, 0, 3, true, &kHuge, &tol12, &nearest, &x, &y), 169);
+    EXPECT_EQ(
+        far->closestApproach(*a, 0, 3, LC_Path::Heading::Forward, &kHuge, &tol12, &nearest, &x, &y),
+        169);
     EXPECT_EQ(x, 77) << "no candidate taken";
 }
 
@@ -236,12 +242,15 @@ TEST(DistanceQueries, SeededRandomRunsStayInRange) {
         int32_t nearest = 0, x = 0, y = 0;
         const int32_t from = int32_t(rng() % uint32_t(a->_number));
         const int32_t to = int32_t(rng() % uint32_t(a->_number));
-        const double d = a->distanceAlong(from, to, trial % 2 == 0, &r2, c(), c(), &nearest);
+        const double d = a->distanceAlong(
+            from, to, (trial % 2 == 0) ? LC_Path::Heading::Forward : LC_Path::Heading::Backward,
+            &r2, c(), c(), &nearest);
         EXPECT_GE(d, 0);
         EXPECT_GE(nearest, -1);
         EXPECT_LT(nearest, a->_number);
-        const double e =
-            b->closestApproach(*a, from, to, trial % 3 == 0, &r2, &tol, &nearest, &x, &y);
+        const double e = b->closestApproach(
+            *a, from, to, (trial % 3 == 0) ? LC_Path::Heading::Forward : LC_Path::Heading::Backward,
+            &r2, &tol, &nearest, &x, &y);
         EXPECT_GE(e, 0);
         b->dropMarkedCorners();
         EXPECT_LE(b->_number, b->_max);
