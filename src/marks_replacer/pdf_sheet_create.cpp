@@ -239,8 +239,8 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
         int32_t count = 0;
         const double rx = resampling_[0];
         const double ry = resampling_[1];
-        x.resampleImages(p.page, p.page, true, &count, 3, 3, 0, rx, ry, rx, ry, rx, ry, 2, 25, 2,
-                         25, 0, abort_, nullptr);
+        x.resampleImages(p.page, p.page, PDFToolX::ResampleMode::View, &count, 3, 3, 0, rx, ry, rx,
+                         ry, rx, ry, 2, 25, 2, 25, 0, abort_, nullptr);
     }
     if (!p.mark && placeContentsNow && lowResImages) {
         int32_t count = 0;

@@ -183,9 +183,10 @@ void ViewAccData::Run(uint32_t modifierKeys) {
         return;
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    tool_->resampleImages(0, n - 1, true, &count, kVaccBoxMethod, kVaccBoxMethod, 0, res, thr, res,
-                          thr, res, thr, kVaccJpeg, kVaccJpegQuality, kVaccJpeg, kVaccJpegQuality,
-                          0, abort.get(), progress.get());
+    tool_->resampleImages(0, n - 1, PDFToolX::ResampleMode::View, &count, kVaccBoxMethod,
+                          kVaccBoxMethod, 0, res, thr, res, thr, res, thr, kVaccJpeg,
+                          kVaccJpegQuality, kVaccJpeg, kVaccJpegQuality, 0, abort.get(),
+                          progress.get());
     progress.reset();
     abort.reset();
     if (context_->info()->errors() > 0)

@@ -131,8 +131,9 @@ struct ResampleRun {
     doctest::ToolOnFile on;
     std::unique_ptr<PDFToolX> x;
     // Box to 150 ppi above 225 ppi for colour and gray, bitmaps off.
-    bool resample(bool view, int32_t* count, int32_t compression = 0, AnyAbort* abort = nullptr) {
-        return x->resampleImages(0, x->numPages() - 1, view, count, 3, 3, 0, 150, 225, 150, 225,
+    bool resample(PDFToolX::ResampleMode mode, int32_t* count, int32_t compression = 0,
+                  AnyAbort* abort = nullptr) {
+        return x->resampleImages(0, x->numPages() - 1, mode, count, 3, 3, 0, 150, 225, 150, 225,
                                  1200, 1800, compression, 80, compression, 80, 0, abort, nullptr);
     }
 };
@@ -156,7 +157,8 @@ TEST(DocumentResampler, OptimiseModeReplacesTheImagesByResampledOnes) {
     ASSERT_GE(before.size(), 4u);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count))
+        << doctest::messages(run.on.info);
     // The photo, the ramp (judged by its 150 ppi placement: not resampled) and the keyed image.
     EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
@@ -200,7 +202,8 @@ TEST(DocumentResampler, ViewModeAddsAlternatesAndKeepsTheImages) {
     makeImageDocument(dir, source);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(true, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::View, &count))
+        << doctest::messages(run.on.info);
     EXPECT_EQ(count, 2);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
@@ -223,7 +226,7 @@ TEST(DocumentResampler, FailuresAndAbortLeaveNoMarkers) {
         ResampleRun run(source);
         setImageResampler(nullptr);
         int32_t count = 7;
-        EXPECT_FALSE(run.resample(false, &count));
+        EXPECT_FALSE(run.resample(PDFToolX::ResampleMode::Optimise, &count));
         EXPECT_EQ(count, 0);
         EXPECT_TRUE(run.on.info.hasErrors());
         installDocumentResampler();
@@ -232,7 +235,7 @@ TEST(DocumentResampler, FailuresAndAbortLeaveNoMarkers) {
     ResampleRun run(source);
     AnyAbort abort([](void*) -> uint16_t { return 1; }, nullptr);
     int32_t count = 0;
-    run.resample(false, &count, 0, &abort);
+    run.resample(PDFToolX::ResampleMode::Optimise, &count, 0, &abort);
     EXPECT_EQ(count, 0);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);
@@ -262,7 +265,8 @@ TEST(DocumentResampler, FilterKindsAndRecompression) {
     makeImageDocument(dir, source);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count, 1)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count, 1))
+        << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
     int jpeg = 0;
@@ -655,8 +659,8 @@ TEST(DocumentResampler, EveryImageClass) {
     ResampleRun run(source);
     int32_t count = 0;
     // Colour and gray bicubic to 150 ppi above 225; bitmaps nearest to 300 above 450.
-    ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 5, 5, 2, 150, 225, 150, 225, 300, 450, 0,
-                                      80, 0, 80, 0, nullptr, nullptr))
+    ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 5, 5, 2, 150,
+                                      225, 150, 225, 300, 450, 0, 80, 0, 80, 0, nullptr, nullptr))
         << doctest::messages(run.on.info);
     EXPECT_EQ(count, 5) << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
@@ -730,8 +734,9 @@ TEST(DocumentResampler, TallImagesAreReadInBands) {
         }
         ResampleRun run(source);
         int32_t count = 0;
-        ASSERT_TRUE(run.x->resampleImages(0, 0, true, &count, 3, 3, 0, 150, 225, 150, 225, 1200,
-                                          1800, 3, 80, 3, 80, 0, nullptr, nullptr))
+        ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::View, &count, 3, 3, 0, 150,
+                                          225, 150, 225, 1200, 1800, 3, 80, 3, 80, 0, nullptr,
+                                          nullptr))
             << doctest::messages(run.on.info);
         ASSERT_EQ(count, 1);
         PDPage pd = PDDocAcquirePage(run.on.tool->getPDDoc(), 0);
@@ -818,8 +823,8 @@ TEST(DocumentResampler, OneBitImagesOfSeveralColorantsAreScaledPlaneByPlane) {
     ASSERT_EQ(doctest::checkAll(source), "");
     ResampleRun run(source);
     int32_t count = 0;
-    run.x->resampleImages(0, 0, false, &count, 0, 0, 2, 150, 225, 150, 225, 300, 450, 0, 80, 0, 80,
-                          0, nullptr, nullptr);
+    run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 0, 0, 2, 150, 225, 150,
+                          225, 300, 450, 0, 80, 0, 80, 0, nullptr, nullptr);
     EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
     EXPECT_EQ(doctest::codes(run.on.info), std::vector<int>{1701})
         << doctest::messages(run.on.info);
@@ -879,9 +884,9 @@ TEST(DocumentResampler, GhostscriptAndJpeg2000SourcesOfEveryFilter) {
         SCOPED_TRACE(c.compression);
         ResampleRun run(source);
         int32_t count = 0;
-        EXPECT_TRUE(run.x->resampleImages(0, 1, false, &count, 3, 3, 2, 150, 225, 150, 225, 300,
-                                          450, c.compression, 80, c.compression, 80,
-                                          c.compression == 0 ? 0 : 1, nullptr, nullptr))
+        EXPECT_TRUE(run.x->resampleImages(
+            0, 1, PDFToolX::ResampleMode::Optimise, &count, 3, 3, 2, 150, 225, 150, 225, 300, 450,
+            c.compression, 80, c.compression, 80, c.compression == 0 ? 0 : 1, nullptr, nullptr))
             << doctest::messages(run.on.info);
         doctest::saveCopy(*run.on.tool, result);
         EXPECT_EQ(doctest::checkAll(result), "");
@@ -978,8 +983,9 @@ TEST(DocumentResampler, LargeResultsGoThroughAScratchFile) {
         ResampleRun run(source);
         const fs::path temp = run.on.tool->getTempFolder().osPath();
         int32_t count = 0;
-        const bool ok = run.x->resampleImages(0, 0, false, &count, 5, 5, 2, 150, 225, 150, 225, 300,
-                                              450, 0, 80, 0, 80, 0, nullptr, nullptr);
+        const bool ok =
+            run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 5, 5, 2, 150, 225,
+                                  150, 225, 300, 450, 0, 80, 0, 80, 0, nullptr, nullptr);
         setResampleSpillLimit(kResampleSpillLimit);
         EXPECT_TRUE(ok) << doctest::messages(run.on.info);
         EXPECT_EQ(count, 5);
@@ -1094,9 +1100,9 @@ pdf.save(sys.argv[2])
         const long before = statusKiB("VmRSS:");
         int32_t count = 0;
         // Resampling off, the one method for every class.
-        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 0, 0, 0, 150, 225, 150, 225, 300,
-                                          450, c.compression, 80, c.compression, 80, 0, nullptr,
-                                          nullptr))
+        ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 0, 0, 0,
+                                          150, 225, 150, 225, 300, 450, c.compression, 80,
+                                          c.compression, 80, 0, nullptr, nullptr))
             << doctest::messages(run.on.info);
 #if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(statusKiB("VmHWM:") - before, 24 * 1024);
@@ -1164,8 +1170,8 @@ pdf.save(sys.argv[2])
     ASSERT_EQ(made.exitCode, 0) << made.out;
     ResampleRun run(source);
     int32_t count = 0;
-    EXPECT_FALSE(run.x->resampleImages(0, 0, false, &count, 0, 0, 0, 150, 225, 150, 225, 300, 450,
-                                       2, 80, 2, 80, 0, nullptr, nullptr));
+    EXPECT_FALSE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 0, 0, 0, 150,
+                                       225, 150, 225, 300, 450, 2, 80, 2, 80, 0, nullptr, nullptr));
     EXPECT_EQ(count, 1) << doctest::messages(run.on.info);
     const std::vector<int> codes = doctest::codes(run.on.info);
     // Error 3 of the re-encoding (merged, both failures), 204 with the host's encoder error.
@@ -1212,7 +1218,8 @@ TEST(DocumentResampler, CairoImagesOptimisedRenderLikeTheOriginalsInGhostscript)
     ASSERT_NE(fptest::runProgram({"qpdf", "--check", source.string()}).exitCode, 2);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count))
+        << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
     std::multiset<std::string> sizes;
@@ -1295,7 +1302,8 @@ pdf.save(sys.argv[1])
     ASSERT_EQ(doctest::checkAll(source), "");
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count))
+        << doctest::messages(run.on.info);
     EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
@@ -1547,7 +1555,8 @@ pdf.save(sys.argv[2])
     ASSERT_EQ(before.size(), 5u);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count))
+        << doctest::messages(run.on.info);
     EXPECT_EQ(count, 3) << doctest::messages(run.on.info);
     EXPECT_EQ(doctest::messages(run.on.info), "");
     doctest::saveCopy(*run.on.tool, result);
@@ -1616,7 +1625,8 @@ pdf.save(sys.argv[1])
     ASSERT_EQ(before.size(), 4u);
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.resample(false, &count)) << doctest::messages(run.on.info);
+    ASSERT_TRUE(run.resample(PDFToolX::ResampleMode::Optimise, &count))
+        << doctest::messages(run.on.info);
     EXPECT_EQ(count, 3) << doctest::messages(run.on.info);
     EXPECT_EQ(doctest::messages(run.on.info), "");
     doctest::saveCopy(*run.on.tool, result);
@@ -1719,7 +1729,7 @@ pdf.save(sys.argv[1])
     ASSERT_EQ(made.exitCode, 0) << made.out;
     ResampleRun run(source);
     int32_t count = 0;
-    run.resample(false, &count);
+    run.resample(PDFToolX::ResampleMode::Optimise, &count);
     EXPECT_EQ(count, 1) << doctest::messages(run.on.info);
     const std::string said = doctest::messages(run.on.info);
     // The content reader refuses the page of the 60 GB image (warning 200, the page is left
@@ -1793,9 +1803,10 @@ TEST(DocumentResampler, EveryClassDecodesAndRendersAfterBothModes) {
                 dir / (std::string(doc.name) + (view ? "-view" : "-opt") + ".pdf");
             ResampleRun run(source);
             int32_t count = 0;
-            EXPECT_TRUE(run.x->resampleImages(0, run.x->numPages() - 1, view, &count, 5, 5, 2, 150,
-                                              225, 150, 225, 300, 450, 0, 80, 0, 80, 0, nullptr,
-                                              nullptr))
+            EXPECT_TRUE(run.x->resampleImages(
+                0, run.x->numPages() - 1,
+                view ? PDFToolX::ResampleMode::View : PDFToolX::ResampleMode::Optimise, &count, 5,
+                5, 2, 150, 225, 150, 225, 300, 450, 0, 80, 0, 80, 0, nullptr, nullptr))
                 << doctest::messages(run.on.info);
             EXPECT_GT(count, 0) << doctest::messages(run.on.info);
             doctest::saveCopy(*run.on.tool, result);
@@ -1954,8 +1965,9 @@ for k, path in enumerate(outs):
         const fs::path result = dir / ("m" + std::to_string(method) + ".pdf");
         ResampleRun run(source);
         int32_t count = 0;
-        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, method, method, 0, 150, 225, 150,
-                                          225, 1200, 1800, 1, 80, 1, 80, 0, nullptr, nullptr))
+        ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, method,
+                                          method, 0, 150, 225, 150, 225, 1200, 1800, 1, 80, 1, 80,
+                                          0, nullptr, nullptr))
             << doctest::messages(run.on.info);
         EXPECT_EQ(count, 2);
         doctest::saveCopy(*run.on.tool, result);
@@ -1980,8 +1992,9 @@ for k, path in enumerate(outs):
     const fs::path jp2 = dir / "jp2.pdf";
     ResampleRun run(source);
     int32_t count = 0;
-    ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 3, 3, 0, 150, 225, 150, 225, 1200,
-                                      1800, 5, 100, 5, 100, 0, nullptr, nullptr))
+    ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, 3, 3, 0, 150,
+                                      225, 150, 225, 1200, 1800, 5, 100, 5, 100, 0, nullptr,
+                                      nullptr))
         << doctest::messages(run.on.info);
     doctest::saveCopy(*run.on.tool, jp2);
     EXPECT_EQ(doctest::checkAll(jp2), "");
@@ -2092,9 +2105,9 @@ for k, path in enumerate(outs):
         const fs::path result = dir / "reduced.pdf";
         ResampleRun run(source);
         int32_t count = 0;
-        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, c.mode, c.mode, 0, c.ppi,
-                                          c.ppi + 1, c.ppi, c.ppi + 1, 1200, 1800, 3, 100, 3, 100,
-                                          0, nullptr, nullptr))
+        ASSERT_TRUE(run.x->resampleImages(0, 0, PDFToolX::ResampleMode::Optimise, &count, c.mode,
+                                          c.mode, 0, c.ppi, c.ppi + 1, c.ppi, c.ppi + 1, 1200, 1800,
+                                          3, 100, 3, 100, 0, nullptr, nullptr))
             << doctest::messages(run.on.info);
         EXPECT_EQ(count, 3);
         doctest::saveCopy(*run.on.tool, result);
@@ -2240,9 +2253,9 @@ for k, ((_, plainImage), (stream, ours)) in enumerate(zip(images(plain), images(
         for (const auto& [file, compression] : {std::pair{plain, 3}, std::pair{jpx, 5}}) {
             ResampleRun run(source);
             int32_t count = 0;
-            ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 3, 3, 0, ppi, ppi + 1, ppi,
-                                              ppi + 1, 1200, 1800, compression, quality, compression,
-                                              quality, 0, nullptr, nullptr))
+            ASSERT_TRUE(run.x->resampleImages(
+                0, 0, PDFToolX::ResampleMode::Optimise, &count, 3, 3, 0, ppi, ppi + 1, ppi, ppi + 1,
+                1200, 1800, compression, quality, compression, quality, 0, nullptr, nullptr))
                 << doctest::messages(run.on.info);
             EXPECT_EQ(count, 3);
             doctest::saveCopy(*run.on.tool, file);

@@ -66,17 +66,19 @@ public:
 
     // --- Image resampling and the optimise run (pdf_tool_x_optimize_run.cpp) ---
     // Lowers the resolution of the images of pages first..last (every record's pages with a
-    // PDF/VT tree) and, in optimise mode (view false), re-encodes and replaces them; in view
-    // mode the new images become view alternates. count receives the images given a new
-    // stream. Through the registered image resampler; without one: error, false.
-    bool resampleImages(DPartNode* tree, int32_t first, int32_t last, bool view, int32_t* count,
+    // PDF/VT tree) and, in optimise mode, re-encodes and replaces them; in view mode the new
+    // images become view alternates. count receives the images given a new stream. Through
+    // the registered image resampler; without one: error, false.
+    enum class ResampleMode : bool { Optimise, View };
+    bool resampleImages(DPartNode* tree, int32_t first, int32_t last, ResampleMode mode,
+                        int32_t* count, int32_t colorMode, int32_t grayMode, int32_t bitmapMode,
+                        double colorTarget, double colorThreshold, double grayTarget,
+                        double grayThreshold, double bitmapTarget, double bitmapThreshold,
+                        int32_t colorCompression, int32_t colorQuality, int32_t grayCompression,
+                        int32_t grayQuality, int32_t bitmapCompression, AnyAbort* abort,
+                        AnyProgress* progress);
+    bool resampleImages(int32_t first, int32_t last, ResampleMode mode, int32_t* count,
                         int32_t colorMode, int32_t grayMode, int32_t bitmapMode, double colorTarget,
-                        double colorThreshold, double grayTarget, double grayThreshold,
-                        double bitmapTarget, double bitmapThreshold, int32_t colorCompression,
-                        int32_t colorQuality, int32_t grayCompression, int32_t grayQuality,
-                        int32_t bitmapCompression, AnyAbort* abort, AnyProgress* progress);
-    bool resampleImages(int32_t first, int32_t last, bool view, int32_t* count, int32_t colorMode,
-                        int32_t grayMode, int32_t bitmapMode, double colorTarget,
                         double colorThreshold, double grayTarget, double grayThreshold,
                         double bitmapTarget, double bitmapThreshold, int32_t colorCompression,
                         int32_t colorQuality, int32_t grayCompression, int32_t grayQuality,

@@ -224,10 +224,10 @@ bool OptimizeRun::resampleImages() {
     const ImageClassSettings b = classOf(para.bitmapResample, para.bitmapRefilter, para.bitmapMode,
                                          para.bitmapReso, para.bitmapThresh, para.bitmapFilter, 0);
     int32_t count = 0;
-    return tool_.resampleImages(tree_, first_, last_, false, &count, c.mode, g.mode, b.mode,
-                                c.target, c.threshold, g.target, g.threshold, b.target, b.threshold,
-                                c.compression, c.quality, g.compression, g.quality, b.compression,
-                                abort_, progress_);
+    return tool_.resampleImages(tree_, first_, last_, PDFToolX::ResampleMode::Optimise, &count,
+                                c.mode, g.mode, b.mode, c.target, c.threshold, g.target,
+                                g.threshold, b.target, b.threshold, c.compression, c.quality,
+                                g.compression, g.quality, b.compression, abort_, progress_);
 }
 
 bool OptimizeRun::rasterizeSmallFills() {
@@ -261,7 +261,7 @@ ImageResampler* imageResampler() {
     return g_resampler;
 }
 
-bool PDFToolX::resampleImages(DPartNode* tree, int32_t first, int32_t last, bool view,
+bool PDFToolX::resampleImages(DPartNode* tree, int32_t first, int32_t last, ResampleMode mode,
                               int32_t* count, int32_t colorMode, int32_t grayMode,
                               int32_t bitmapMode, double colorTarget, double colorThreshold,
                               double grayTarget, double grayThreshold, double bitmapTarget,
@@ -280,7 +280,7 @@ bool PDFToolX::resampleImages(DPartNode* tree, int32_t first, int32_t last, bool
     r.tree = tree;
     r.first = first;
     r.last = last;
-    r.view = view;
+    r.view = mode == ResampleMode::View;
     r.color = {colorMode, colorTarget, colorThreshold, colorCompression, colorQuality};
     r.gray = {grayMode, grayTarget, grayThreshold, grayCompression, grayQuality};
     r.bitmap = {bitmapMode, bitmapTarget, bitmapThreshold, bitmapCompression, 0};
@@ -293,14 +293,14 @@ bool PDFToolX::resampleImages(DPartNode* tree, int32_t first, int32_t last, bool
     return ok;
 }
 
-bool PDFToolX::resampleImages(int32_t first, int32_t last, bool view, int32_t* count,
+bool PDFToolX::resampleImages(int32_t first, int32_t last, ResampleMode mode, int32_t* count,
                               int32_t colorMode, int32_t grayMode, int32_t bitmapMode,
                               double colorTarget, double colorThreshold, double grayTarget,
                               double grayThreshold, double bitmapTarget, double bitmapThreshold,
                               int32_t colorCompression, int32_t colorQuality,
                               int32_t grayCompression, int32_t grayQuality,
                               int32_t bitmapCompression, AnyAbort* abort, AnyProgress* progress) {
-    return resampleImages(nullptr, first, last, view, count, colorMode, grayMode, bitmapMode,
+    return resampleImages(nullptr, first, last, mode, count, colorMode, grayMode, bitmapMode,
                           colorTarget, colorThreshold, grayTarget, grayThreshold, bitmapTarget,
                           bitmapThreshold, colorCompression, colorQuality, grayCompression,
                           grayQuality, bitmapCompression, abort, progress);
