@@ -320,7 +320,8 @@ double KvPDFTool::getTextWidth(const char* fontName, int /*option*/, double font
         return ems * fontSize;
     }
     // The bytes as addTextToContents draws them: WinAnsi.
-    return static_cast<double>(PDFTool::getTextWidth(fontName, false, fontSize, text));
+    return static_cast<double>(
+        PDFTool::getTextWidth(fontName, PDFTool::WidthTable::WinAnsi, fontSize, text));
 }
 
 int KvPDFTool::getPageRotate(int page) {

@@ -62,7 +62,8 @@ void FormsPDFManager::GetColorStripSize(const SColTable& inks, const ColorStripS
         ++n;
         if (labels) {
             const std::string text = inkLabel(ink, style.labelContent == 2);
-            widest = std::max(widest, double(PDFTool::getTextWidth(style.font.c_str(), false,
+            widest = std::max(widest, double(PDFTool::getTextWidth(style.font.c_str(),
+                                                                   PDFTool::WidthTable::WinAnsi,
                                                                    style.fontSize, text.c_str())));
         }
     }
@@ -118,8 +119,9 @@ bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& st
             const std::string text = inkLabel(ink, style.labelContent == 2);
             double x, y;
             if (style.vertical) {
-                const double w = double(
-                    PDFTool::getTextWidth(style.font.c_str(), false, style.fontSize, text.c_str()));
+                const double w =
+                    double(PDFTool::getTextWidth(style.font.c_str(), PDFTool::WidthTable::WinAnsi,
+                                                 style.fontSize, text.c_str()));
                 x = leftOrBelow ? patch[0] - 0.2 * style.fontSize - w
                                 : patch[2] + 0.2 * style.fontSize;
                 y = patch[1] + (p - h) / 2;

@@ -42,7 +42,8 @@ void showText(std::string& out, const ChartFont& font, double size, double x, do
 }
 
 double textWidth(const ChartFont& font, double size, const std::string& text) {
-    return static_cast<double>(PDFTool::getTextWidth(font.baseName, false, size, text.c_str()));
+    return static_cast<double>(
+        PDFTool::getTextWidth(font.baseName, PDFTool::WidthTable::WinAnsi, size, text.c_str()));
 }
 
 // A DeviceN space over the colour's channels, each drawn through its ink's CMYK: the space the

@@ -337,7 +337,9 @@ public:
                                    const char* const* folders, int folderCount, bool embed);
     static std::string addCJKFont(CosDoc doc, PDPage page, int script, const FilePath& fontFile,
                                   AnyInfo* info);
-    static long double getTextWidth(const char* fontName, bool macRoman, double size,
+    // The code table a standard font's widths are read in.
+    enum class WidthTable : bool { WinAnsi, MacRoman };
+    static long double getTextWidth(const char* fontName, WidthTable table, double size,
                                     const char* text);
 
     // XObject and image placement.

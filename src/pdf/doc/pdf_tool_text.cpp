@@ -134,13 +134,13 @@ std::string PDFTool::addCJKFont(CosDoc doc, PDPage page, int script, const FileP
     return enterFont(doc, page, font, key);
 }
 
-long double PDFTool::getTextWidth(const char* fontName, bool macRoman, double size,
+long double PDFTool::getTextWidth(const char* fontName, WidthTable table, double size,
                                   const char* text) {
     if (!fontName || !text)
         return 0;
     int16_t widths[256];
     FontEncodings& metrics = standardMetrics();
-    if (macRoman)
+    if (table == WidthTable::MacRoman)
         metrics.getStandardMacRomanWidths(fontName, widths);
     else
         metrics.getStandardWidths(fontName, widths);

@@ -160,8 +160,9 @@ TEST(ChartPages, LabelsTitlesAndNotices) {
     const std::string content = contentText(wide.page(1));
     const double titleSize = firstSize(content, "F1");
     const double footer = firstSize(content, "F2");
-    const double width = static_cast<double>(PDFTool::getTextWidth(
-        "Helvetica-Bold", false, 12, ("Tovanex Testchart - " + longTitle).c_str()));
+    const double width = static_cast<double>(
+        PDFTool::getTextWidth("Helvetica-Bold", PDFTool::WidthTable::WinAnsi, 12,
+                              ("Tovanex Testchart - " + longTitle).c_str()));
     const double scale = (100 * mm - 23 * mm) / width;
     EXPECT_NEAR(titleSize, 12 * scale, 0.06);
     EXPECT_NEAR(footer, 10 * scale, 0.06);

@@ -65,7 +65,8 @@ TEST(PDFToolText, WidthsMatchTheAFMsOfTheURWFonts) {
         double sum = 0;
         for (unsigned char ch : text)
             sum += widths.at(ch);
-        EXPECT_NEAR(static_cast<double>(PDFTool::getTextWidth(c.font, false, 12, text.c_str())),
+        EXPECT_NEAR(static_cast<double>(PDFTool::getTextWidth(c.font, PDFTool::WidthTable::WinAnsi,
+                                                              12, text.c_str())),
                     sum * 12 / 1000, 1e-9);
     }
 }
@@ -153,8 +154,8 @@ TEST(PDFToolText, TextLandsWhereComputedAndLongTextsAreKept) {
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Hello</word>)re");
     ASSERT_TRUE(std::regex_search(r.out, m, word)) << r.out.substr(0, 500);
     EXPECT_NEAR(std::stod(m[1]), 100, 0.5);
-    const double width =
-        static_cast<double>(PDFTool::getTextWidth("Helvetica", false, 20, "Hello"));
+    const double width = static_cast<double>(
+        PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 20, "Hello"));
     EXPECT_NEAR(std::stod(m[3]), 100 + width, 0.5);
     // The baseline sits at 792 - 600 = 192 from the top.
     EXPECT_NEAR(std::stod(m[4]), 192 + 0.21 * 20, 3);
