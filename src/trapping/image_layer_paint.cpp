@@ -180,7 +180,8 @@ bool ImageLayer::writeImageXObject(PDFContentBuf& buffer, TrapEnter& context,
             continue;
         ASAtom key = findSameImageName(*ink, prefix.c_str());
         if (key == ASAtom(0xFFFF) || key == ASAtomNull) {
-            CosObj copy = image_->extractChannel(*ink, false, nullptr);
+            CosObj copy =
+                image_->extractChannel(*ink, PDFXImage::ChannelSpace::OfColorant, nullptr);
             if (CosObjGetType(copy) != CosStream || CosObjGetType(xobjects_) != CosDict)
                 continue;
             int counter = 1;

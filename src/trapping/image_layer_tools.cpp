@@ -92,7 +92,8 @@ ImageLayer* ImageLayer::fromSeparation(ImageLayer& source, PDFCSpace& space, int
         return l;
     ImageAttrs record;
     pdfInitImageAttrs(&record);
-    CosObj stream = source.image_->extractChannel(space, false, &record);
+    CosObj stream =
+        source.image_->extractChannel(space, PDFXImage::ChannelSpace::OfColorant, &record);
     if (CosObjGetType(stream) != CosStream || CosObjGetType(l->xobjects_) != CosDict)
         return l;
     const std::string prefix = ASAtomGetString(source.name_ != ASAtomNull ? source.name_
@@ -266,7 +267,7 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
     CosObj stream = CosNewNull();
     std::string name;
     if (image_) {
-        stream = image_->extractChannel(channelSpace, false, &record);
+        stream = image_->extractChannel(channelSpace, PDFXImage::ChannelSpace::OfColorant, &record);
         if (CosObjGetType(stream) == CosStream && CosObjEqual(stream, image_->object()))
             stream = pdfCloneStream(doc, stream);
         name = std::string(ASAtomGetString(name_ != ASAtomNull ? name_ : ASAtomFromString("Im"))) +
@@ -274,7 +275,8 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
     } else {
         PDFXImage wrapped(doc, &attrs_, samples_.data(), nullptr);
         if (CosObjGetType(wrapped.object()) == CosStream)
-            stream = wrapped.extractChannel(channelSpace, false, &record);
+            stream =
+                wrapped.extractChannel(channelSpace, PDFXImage::ChannelSpace::OfColorant, &record);
         name = "IIi";
     }
     if (CosObjGetType(stream) != CosStream)

@@ -46,9 +46,12 @@ public:
     virtual bool isSameImage(PDFXImage* other);
     virtual PDFXImage* clone();
     virtual PDFXImage* cloneObject();
+    // The space an extracted channel is written in: the colorant's own, or DeviceGray (values
+    // inverted, so that ink reads dark).
+    enum class ChannelSpace : bool { OfColorant, DeviceGray };
     // A new stream holding the colorant's channel (the image's own object when it is the only
-    // one and asGray is false); the null object when the colorant is not in the image.
-    virtual CosObj extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut);
+    // one and stays in its space); the null object when the colorant is not in the image.
+    virtual CosObj extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageAttrs* recordOut);
     // curves: one 256-entry table per component (null leaves it). A new 8-bit image on a new
     // stream, or null; the image itself is left alone.
     virtual PDFXImage* applyCurves(const ASUns8* const* curves, bool inverse,

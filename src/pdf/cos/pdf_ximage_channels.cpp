@@ -127,7 +127,8 @@ PDFXImage::PDFXImage(int count, PDFXImage* const* images) {
     object_ = newImageStream(d, attrs_, count, true, data.data(), data.size());
 }
 
-CosObj PDFXImage::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut) {
+CosObj PDFXImage::extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageAttrs* recordOut) {
+    const bool asGray = space == ChannelSpace::DeviceGray;
     if (!space_ || CosObjGetType(object_) != CosStream)
         return CosNewNull();
     CosDoc d = doc();
@@ -298,7 +299,7 @@ bool PDFXImage::splitChannels(CosObj* out) {
         PDFCSpace cs;
         if (!colorantSpace(i, cs))
             return false;
-        out[i] = extractChannel(cs, false, nullptr);
+        out[i] = extractChannel(cs, PDFXImage::ChannelSpace::OfColorant, nullptr);
         if (CosObjGetType(out[i]) != CosStream)
             return false;
     }

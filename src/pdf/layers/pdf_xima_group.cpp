@@ -240,14 +240,15 @@ PDFXImage* PDFXImaGroup::clone() {
     return new PDFXImaGroup(name_, object_);
 }
 
-CosObj PDFXImaGroup::extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut) {
+CosObj PDFXImaGroup::extractChannel(PDFCSpace& colorant, ChannelSpace space,
+                                    ImageAttrs* recordOut) {
     ASAtom names[PDFCSpace::kMaxComponents];
     if (colorant.components() < 1 || !colorant.getColorants(names))
         return CosNewNull();
     for (int i = memberCount(); i-- > 0;) {
         PDFCSpace* s = members_[i]->colorSpace();
         if (s && s->usesInk(names[0], PDFCSpace::AllColorant::Ignored, CosNewNull()))
-            return members_[i]->extractChannel(colorant, asGray, recordOut);
+            return members_[i]->extractChannel(colorant, space, recordOut);
     }
     return CosNewNull();
 }

@@ -27,7 +27,7 @@ public:
     bool isViewImageCurrent(PDFViewImage* view) override;
     bool isSameImage(PDFXImage* other) override;
     PDFXImage* clone() override;
-    CosObj extractChannel(PDFCSpace& colorant, bool asGray, ImageAttrs* recordOut) override;
+    CosObj extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageAttrs* recordOut) override;
     bool invert() override;
 
     // Makes the stored form from the members; false (object null) after a host error.

@@ -113,7 +113,7 @@ TEST(PDFXImageChannels, ExtractsAChannelWithItsMaskPairAndMatte) {
     PDFXImage img(ASAtomNull, imageStream(c, name(c, "DeviceCMYK"), w, h, 8, data, extra), nullptr);
     PDFCSpace yellow(c, ASAtomNull, 4, nullptr);
     ImageAttrs rec;
-    CosObj y = img.extractChannel(yellow, false, &rec);
+    CosObj y = img.extractChannel(yellow, PDFXImage::ChannelSpace::OfColorant, &rec);
     ASSERT_EQ(CosObjGetType(y), CosStream);
     const std::string got = streamData(y);
     ASSERT_EQ(got.size(), size_t(w * h));
@@ -133,19 +133,20 @@ TEST(PDFXImageChannels, ExtractsAChannelWithItsMaskPairAndMatte) {
     img.setMask(numbers(c, {0, 1, 2, 3, 4, 5, 6, 7}));
     PDFXImage keyed(ASAtomNull, img.object(), nullptr);
     PDFCSpace black(c, ASAtomNull, 8, nullptr);
-    CosObj k = keyed.extractChannel(black, false, nullptr);
+    CosObj k = keyed.extractChannel(black, PDFXImage::ChannelSpace::OfColorant, nullptr);
     CosObj mask = CosDictGetKeyString(CosStreamDict(k), "Mask");
     ASSERT_EQ(CosObjGetType(mask), CosArray);
     EXPECT_EQ(CosIntegerValue(CosArrayGet(mask, 0)), 6);
     EXPECT_EQ(CosIntegerValue(CosArrayGet(mask, 1)), 7);
     img.setMask(numbers(c, {0, 1}));
     PDFXImage shortKey(ASAtomNull, img.object(), nullptr);
-    k = shortKey.extractChannel(black, false, nullptr);
+    k = shortKey.extractChannel(black, PDFXImage::ChannelSpace::OfColorant, nullptr);
     EXPECT_FALSE(CosDictKnownKeyString(CosStreamDict(k), "Mask"));
 
     // A colorant the image does not hold gives nothing.
     PDFCSpace spot(ASAtomNull, deviceNSpace(c, {"Spot9"}));
-    EXPECT_EQ(CosObjGetType(img.extractChannel(spot, false, nullptr)), CosNull);
+    EXPECT_EQ(CosObjGetType(img.extractChannel(spot, PDFXImage::ChannelSpace::OfColorant, nullptr)),
+              CosNull);
 }
 
 TEST(PDFXImageChannels, OneColorantImagesAsThemselvesOrAsGray) {
@@ -155,8 +156,9 @@ TEST(PDFXImageChannels, OneColorantImagesAsThemselvesOrAsGray) {
     CosObj sep = deviceNSpace(c, {"Spot1"});
     PDFXImage img(ASAtomNull, imageStream(c, sep, 6, 4, 8, data), nullptr);
     PDFCSpace space(ASAtomNull, sep);
-    EXPECT_TRUE(CosObjEqual(img.extractChannel(space, false, nullptr), img.object()));
-    CosObj gray = img.extractChannel(space, true, nullptr);
+    EXPECT_TRUE(CosObjEqual(img.extractChannel(space, PDFXImage::ChannelSpace::OfColorant, nullptr),
+                            img.object()));
+    CosObj gray = img.extractChannel(space, PDFXImage::ChannelSpace::DeviceGray, nullptr);
     ASSERT_EQ(CosObjGetType(gray), CosStream);
     EXPECT_FALSE(CosObjEqual(gray, img.object()));
     CosObj gd = CosStreamDict(gray);
@@ -177,7 +179,7 @@ TEST(PDFXImageChannels, OneColorantImagesAsThemselvesOrAsGray) {
     const auto idx = std::vector<ASUns8>{0, 1, 2, 1, 0, 2};
     PDFXImage ind(ASAtomNull, imageStream(c, indexed, 3, 2, 8, idx), nullptr);
     PDFCSpace spot2(ASAtomNull, deviceNSpace(c, {"Spot2"}));
-    CosObj e = ind.extractChannel(spot2, true, nullptr);
+    CosObj e = ind.extractChannel(spot2, PDFXImage::ChannelSpace::DeviceGray, nullptr);
     ASSERT_EQ(CosObjGetType(e), CosStream);
     EXPECT_EQ(streamData(e), bytes(idx));
     CosObj cs = CosDictGetKeyString(CosStreamDict(e), "ColorSpace");
