@@ -169,11 +169,14 @@ public:
     int32_t putLayout(KvPDF_Writer& jobTicket, ImpoOutputRec& result, ImpoDataRec& params,
                       JobDataRec& job, bool writeLayout, bool useMarksLayer,
                       std::wstring marksFolderText, bool writeAPPEParameters);
-    // The marks step. With a path: the mark-document references into that ticket (saved and
-    // closed with saveJT; 0). With an empty path: every variable mark document of the job made
-    // under a free name and registered (1), or UPException naming the document that failed.
+    // What the marks step does with the ticket it wrote into: saves and closes it, or leaves it
+    // open in the writer for the result step that follows.
+    enum class Ticket : bool { LeftOpen, SavedAndClosed };
+    // The marks step. With a path: the mark-document references into that ticket (0). With an
+    // empty path: every variable mark document of the job made under a free name and
+    // registered (1), or UPException naming the document that failed; `ticket` plays no part.
     int32_t putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
-                     ImpoOutputRec& result, bool saveJT);
+                     ImpoOutputRec& result, Ticket ticket);
 
     // The job's copies and its sheet print range into the open ticket, once it has the content
     // run lists and the Component they live on (a new ticket has neither when the parameter

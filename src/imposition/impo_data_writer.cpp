@@ -90,7 +90,7 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
                                   createMarks, marksLayer, keepDocumentReference != 0, writeLayout,
                                   appe);
             } else if (createMarks) {
-                status = putMarks(OSPath(), *params, *job, *result, true);
+                status = putMarks(OSPath(), *params, *job, *result, Ticket::SavedAndClosed);
                 for (ImpoLayoutParams& alternative : params->vAlternativeLayouts) {
                     JobDataRec jobCopy = *job;
                     ImpoDataRec copy = *params;
@@ -98,7 +98,7 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
                     copy.vAlternativeLayouts.clear();
                     result->sheetSelection = alternative.LayoutRef.name;
                     try {
-                        status = putMarks(OSPath(), copy, jobCopy, *result, true);
+                        status = putMarks(OSPath(), copy, jobCopy, *result, Ticket::SavedAndClosed);
                     } catch (...) {
                         result->sheetSelection.clear();
                         throw;
@@ -117,13 +117,13 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
             } else if (!path.getPath().empty()) {
                 bool parametersPending = true;
                 if (impoWantsMarks(*params)) {
-                    putMarks(path, *params, *job, *result, false);
+                    putMarks(path, *params, *job, *result, Ticket::LeftOpen);
                     parametersPending = false;
                 }
                 status = putResult(path, *result, *params, *job, parametersPending, writeLayout,
                                    true, OSPath::getTempPath().getPath(), false, true);
             } else if (createMarks) {
-                status = putMarks(OSPath(), *params, *job, *result, true);
+                status = putMarks(OSPath(), *params, *job, *result, Ticket::SavedAndClosed);
             }
         }
     }

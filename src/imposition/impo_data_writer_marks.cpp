@@ -76,7 +76,7 @@ void impoGuardMarkFile(const ImpoFileRef& e, F work) {
 } // namespace
 
 int32_t ImpoDataWriter::putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
-                                 ImpoOutputRec& result, bool saveJT) {
+                                 ImpoOutputRec& result, Ticket ticket) {
     DBG_TRACE_SCOPE(kMarksName);
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     if (path.getPath().empty())
@@ -89,7 +89,7 @@ int32_t ImpoDataWriter::putMarks(const OSPath& path, ImpoDataRec& params, JobDat
     if (!openTicketForWriting(w, path, KvPDF_Base::IfMissing::Create, kMarksName))
         throwEngineError(L"Missing Path to JTF for write access", kMarksName, __LINE__);
     putMarkDocuments(w, params, job, result);
-    if (!saveJT)
+    if (ticket == Ticket::LeftOpen)
         return 0;
     bool saved = false;
     try {

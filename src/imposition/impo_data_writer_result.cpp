@@ -159,7 +159,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     try {
         if (marksFirst)
-            putMarks(OSPath(), params, job, result, true);
+            putMarks(OSPath(), params, job, result, Ticket::SavedAndClosed);
         result.vFiles.clear();
         const ImpoTemplateData& t = params.Template.Data;
         for (int32_t i = 0; i < t.numFiles; ++i)

@@ -258,13 +258,17 @@ TEST(MarksStep, TicketFormWritesTheReferencesOrFails) {
     {
         RIRI::ImpoDataWriter w;
         const std::string before = fptest::readFile(file);
-        EXPECT_EQ(w.putMarks(OSPath(file.wstring()), params, job, result, false), 0);
+        EXPECT_EQ(w.putMarks(OSPath(file.wstring()), params, job, result,
+                             RIRI::ImpoDataWriter::Ticket::LeftOpen),
+                  0);
         EXPECT_EQ(fptest::readFile(file), before); // left open, not saved
         w.writer().closeJT();
     }
     {
         RIRI::ImpoDataWriter w;
-        EXPECT_EQ(w.putMarks(OSPath(file.wstring()), params, job, result, true), 0);
+        EXPECT_EQ(w.putMarks(OSPath(file.wstring()), params, job, result,
+                             RIRI::ImpoDataWriter::Ticket::SavedAndClosed),
+                  0);
         EXPECT_EQ(xmllintProblems(file), "");
         EXPECT_NE(fptest::readFile(file).find("ZUD_Cut.pdf"), std::string::npos);
     }
@@ -273,7 +277,8 @@ TEST(MarksStep, TicketFormWritesTheReferencesOrFails) {
         RIRI::ImpoDataWriter w;
         const fs::path broken = dir / "broken.jdf";
         fptest::writeFile(broken, "<JDF><unclosed");
-        EXPECT_THROW(w.putMarks(OSPath(broken.wstring()), params, job, result, true),
+        EXPECT_THROW(w.putMarks(OSPath(broken.wstring()), params, job, result,
+                                RIRI::ImpoDataWriter::Ticket::SavedAndClosed),
                      RIRI::UPException);
         EXPECT_EQ(fptest::readFile(broken), "<JDF><unclosed");
     }
@@ -309,7 +314,9 @@ TEST(MarksStep, VariableDocumentsUnderFreeNames) {
     {
         TraceCapture trace;
         try {
-            EXPECT_EQ(w.putMarks(OSPath(), params, job, result, true), 1);
+            EXPECT_EQ(w.putMarks(OSPath(), params, job, result,
+                                 RIRI::ImpoDataWriter::Ticket::SavedAndClosed),
+                      1);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what() << "\n" << testing::PrintToString(trace.all());
         }
@@ -335,7 +342,7 @@ TEST(MarksStep, VariableDocumentsUnderFreeNames) {
     L.vReferencedFiles[1].localPath = OSPath((dir / "absent" / "~ZUD_Fold.pdf").wstring());
     result.vCreatedFiles.clear();
     try {
-        w.putMarks(OSPath(), params, job, result, true);
+        w.putMarks(OSPath(), params, job, result, RIRI::ImpoDataWriter::Ticket::SavedAndClosed);
         ADD_FAILURE() << "a document in a missing folder was reported as made";
     } catch (const RIRI::UPException& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to create variable mark file at: " +
@@ -346,7 +353,8 @@ TEST(MarksStep, VariableDocumentsUnderFreeNames) {
     ImpoDataRec none;
     none.impoMethod = 1;
     ImpoOutputRec empty;
-    EXPECT_EQ(w.putMarks(OSPath(), none, job, empty, true), 1);
+    EXPECT_EQ(w.putMarks(OSPath(), none, job, empty, RIRI::ImpoDataWriter::Ticket::SavedAndClosed),
+              1);
     EXPECT_TRUE(empty.vCreatedFiles.empty());
     EXPECT_FALSE(none.PrintLayout.Marks.InfoText.Content.vInfoTextFields.empty());
 }

@@ -682,7 +682,7 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         TraceCapture trace;
         fs::remove(dir / "marks" / "later.pdf");
         try {
-            w.putMarks(OSPath(), params, job, result, true);
+            w.putMarks(OSPath(), params, job, result, RIRI::ImpoDataWriter::Ticket::SavedAndClosed);
             EXPECT_EQ(c.error, nullptr) << "no failure";
         } catch (const RIRI::UPException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
