@@ -63,7 +63,7 @@ bool ObjBox::boundsInto(ObjRect& out) const {
     return true;
 }
 
-ObjPath* ObjBox::asPath(bool copy) {
+ObjPath* ObjBox::asPath(ItemCopy) {
     alignas(8) uint8_t block[4096];
     MemPool pool;
     pool.buffer = block;
@@ -80,8 +80,8 @@ ObjPath* ObjBox::asPath(bool copy) {
     return path;
 }
 
-ObjBox* ObjBox::asBox(bool copy) {
-    if (copy)
+ObjBox* ObjBox::asBox(ItemCopy copy) {
+    if (copy == ItemCopy::Cloned)
         return static_cast<ObjBox*>(clone());
     Retain();
     return this;
@@ -173,7 +173,7 @@ bool ObjBox::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tol) {
     if (t) {
         if (other->pointCount() != 5)
             return false;
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(true));
+        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(ItemCopy::Cloned));
         return p && p->isSameGeometry(other, t, tol);
     }
     if (!other->isRectangle())
@@ -192,7 +192,7 @@ bool ObjBox::isSameShape(ObjGeom* other, const ObjTrfm* t, double tol) {
     if (t) {
         if (other->pointCount() != 5)
             return false;
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(true));
+        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(ItemCopy::Cloned));
         return p && p->isSameShape(other, t, tol);
     }
     if (!other->isRectangle())
@@ -238,7 +238,8 @@ bool ObjBox::writePath(PDFContentBuf& buffer, Direction direction) const {
 bool ObjBox::toScanShape(ScanShape& shape, const double* resolution, const double* ox,
                          const double* oy) const {
     if (w * h < 0) {
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(const_cast<ObjBox*>(this)->asPath(true));
+        ObjRef<ObjPath> p =
+            ObjRef<ObjPath>::adopt(const_cast<ObjBox*>(this)->asPath(ItemCopy::Cloned));
         return p && p->toScanShape(shape, resolution, ox, oy);
     }
     const double a = *resolution / 10000;
@@ -293,7 +294,7 @@ bool ObjBox::touchesRect(const ObjRect& r, const double* margin) const {
 }
 
 bool ObjBox::mergeBox(ObjGeom* other, bool sameOrientation) {
-    ObjRef<ObjBox> b = ObjRef<ObjBox>::adopt(other ? other->asBox(false) : nullptr);
+    ObjRef<ObjBox> b = ObjRef<ObjBox>::adopt(other ? other->asBox(ItemCopy::Shared) : nullptr);
     if (!b)
         return false;
     if (sameOrientation) {

@@ -23,8 +23,8 @@ public:
     bool boundsInto(ObjRect& out) const override;
     double area() const override { return (h / 1000) * (w / 1000); }
     bool isClosed() const override { return true; }
-    ObjPath* asPath(bool copy) override;
-    ObjBox* asBox(bool copy) override;
+    ObjPath* asPath(ItemCopy copy) override;
+    ObjBox* asBox(ItemCopy copy) override;
     LC_Path* toLCPath(bool copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
     bool transform(const ObjTrfm& t, ItemCleanUp clamp) override;

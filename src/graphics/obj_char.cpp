@@ -146,7 +146,7 @@ void ObjChar::appendContour(LC_BPath& path) {
     ObjRef<ObjPath> item = ObjRef<ObjPath>::adopt(new ObjPath(path));
     if (!item->valid())
         return;
-    ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(false));
+    ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(ItemCopy::Shared));
     if (box)
         _outline->items().Add(box.get());
     else

@@ -7,6 +7,7 @@
 
 #include "base/mem_pool.h"
 #include "base/object.h"
+#include "graphics/item_copy.h"
 
 class LC_Path;
 class ObjBox;
@@ -43,8 +44,10 @@ public:
     virtual bool boundsInto(ObjRect& out) const;
     virtual double area() const { return 0; }
     virtual bool isClosed() const { return true; }
-    virtual ObjPath* asPath(bool copy) { return nullptr; }
-    virtual ObjBox* asBox(bool copy) { return nullptr; }
+    // The item in the other form (null when it has none); in its own form, the item itself
+    // (retained) or a clone.
+    virtual ObjPath* asPath(ItemCopy copy) { return nullptr; }
+    virtual ObjBox* asBox(ItemCopy copy) { return nullptr; }
     virtual LC_Path* toLCPath(bool copy, MemPool* pool) const { return nullptr; }
     virtual void translate(const double* dx, const double* dy) {}
     // False when the item cannot follow the transform (a box under a rotation).

@@ -62,14 +62,14 @@ void ObjGraphic::getPathData(int32_t* codes, int32_t* codeCount, double* coords,
         coords[(*coordCount)++] = y * k;
     };
     forItems(_items, [&](ObjGeom* item, int32_t) {
-        ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(false));
+        ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(ItemCopy::Shared));
         if (box) {
             code(PATH_RECT);
             pt(box->x, box->y);
             pt(box->w, box->h);
             return;
         }
-        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
+        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
         if (!path || !path->valid())
             return;
         const LC_BPath& p = *path->path();
@@ -241,7 +241,7 @@ void ObjGraphic::addPathSetItems(LC_PathSet& set) {
         ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(new ObjPath(*p));
         if (!path->valid())
             return;
-        ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(path->asBox(false));
+        ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(path->asBox(ItemCopy::Shared));
         if (box)
             _items.Add(box.get());
         else
@@ -292,10 +292,10 @@ void ObjGraphic::transform(const ObjTrfm& t, EmptyItems empties) {
     for (l.cursor = l.first; l.cursor->item; ++index) {
         auto* item = static_cast<ObjGeom*>(l.cursor->item);
         if (!item->transform(t, cleanUp)) {
-            ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(true));
+            ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Cloned));
             if (p) {
                 p->transform(t, cleanUp);
-                ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(p->asBox(false));
+                ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(p->asBox(ItemCopy::Shared));
                 ObjGeom* replacement = box ? static_cast<ObjGeom*>(box.get()) : p.get();
                 replacement->Retain();
                 l.cursor->item = replacement;

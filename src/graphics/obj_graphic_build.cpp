@@ -131,7 +131,7 @@ struct Builder {
         if (!asPath->valid())
             return false;
         if (itemClosed && !keep) {
-            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(false));
+            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(ItemCopy::Shared));
             if (box) {
                 g.items().Add(box.get());
                 return true;

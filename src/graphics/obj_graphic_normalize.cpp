@@ -165,7 +165,7 @@ bool ObjGraphic::replaceByHulls(bool splitFirst) {
     }
     std::vector<int32_t> xs, ys;
     for (ObjGeom* item : itemVector()) {
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(false));
+        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
         if (!p || !p->valid())
             continue;
         const LC_BPath& k = *p->path();

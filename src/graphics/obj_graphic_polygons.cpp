@@ -36,7 +36,7 @@ ObjGraphic::ObjGraphic(CosObj array, PolygonRead read) {
                 new ObjPath(xs.data(), ys.data(), int32_t(count), {.close = true}));
             if (!path->valid())
                 continue;
-            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(path->asBox(false));
+            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(path->asBox(ItemCopy::Shared));
             if (box)
                 _items.Add(box.get());
             else
@@ -51,7 +51,7 @@ ObjGraphic::ObjGraphic(CosObj array, PolygonRead read) {
 CosObj ObjGraphic::writePolygons(CosDoc doc, bool indirect) const {
     CosObj outer = CosNewArray(doc, indirect, ASTArraySize(itemCount()));
     for (ObjGeom* item : itemVector()) {
-        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
+        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
         if (!path || !path->valid())
             continue;
         const LC_BPath& p = *path->path();

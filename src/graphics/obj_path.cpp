@@ -228,15 +228,15 @@ bool ObjPath::isClosed() const {
     return _path->isClosed();
 }
 
-ObjPath* ObjPath::asPath(bool copy) {
-    if (!copy) {
+ObjPath* ObjPath::asPath(ItemCopy copy) {
+    if (copy == ItemCopy::Shared) {
         Retain();
         return this;
     }
     return static_cast<ObjPath*>(clone());
 }
 
-ObjBox* ObjPath::asBox(bool copy) {
+ObjBox* ObjPath::asBox(ItemCopy) {
     if (!isRectangle())
         return nullptr;
     if (_path->_area == 0)
@@ -349,7 +349,8 @@ bool ObjPath::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance)
         return true;
     if (!other || other->pointCount() != pointCount())
         return false;
-    ObjRef<ObjPath> o = ObjRef<ObjPath>::adopt(other->asPath(t != nullptr));
+    ObjRef<ObjPath> o =
+        ObjRef<ObjPath>::adopt(other->asPath(t ? ItemCopy::Cloned : ItemCopy::Shared));
     if (!o)
         return false;
     if (t)
@@ -364,7 +365,8 @@ bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
     if (!other)
         return false;
     const int32_t b = int32_t(roundAway(tolerance));
-    ObjRef<ObjPath> o = ObjRef<ObjPath>::adopt(other->asPath(t != nullptr));
+    ObjRef<ObjPath> o =
+        ObjRef<ObjPath>::adopt(other->asPath(t ? ItemCopy::Cloned : ItemCopy::Shared));
     if (!o)
         return false;
     if (t)
@@ -381,7 +383,7 @@ bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
         _path->simplify();
         if (_path->_number != o->_path->_number) {
             if (o.get() == other) // never change the other item in place
-                o = ObjRef<ObjPath>::adopt(other->asPath(true));
+                o = ObjRef<ObjPath>::adopt(other->asPath(ItemCopy::Cloned));
             if (!o)
                 return false;
             o->_path->simplify();

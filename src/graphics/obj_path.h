@@ -40,8 +40,8 @@ public:
     bool boundsInto(ObjRect& out) const override;
     double area() const override;
     bool isClosed() const override;
-    ObjPath* asPath(bool copy) override;
-    ObjBox* asBox(bool copy) override;
+    ObjPath* asPath(ItemCopy copy) override;
+    ObjBox* asBox(ItemCopy copy) override;
     // The box asBox gives for a copy of the contour, made without the copy: null unless the
     // contour is an axis rectangle whose area is known and which carries no arc data.
     static ObjBox* boxOf(const LC_Path& path);

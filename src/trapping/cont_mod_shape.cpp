@@ -394,7 +394,7 @@ class ClearOfShape {
         int inside = 0;
         for (int32_t k = 0; k < shape.itemCount(); ++k) {
             ObjGeom* item = shape.itemAt(k);
-            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(false));
+            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(item->asBox(ItemCopy::Shared));
             if (box) {
                 const double bx0 = box->xMin(), bx1 = box->xMax();
                 const double by0 = std::min(box->y, box->y + box->h);
@@ -406,7 +406,7 @@ class ClearOfShape {
                 ++inside;
                 continue;
             }
-            ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
+            ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
             if (!path || !path->valid() || !path->isClosed())
                 return false;
             LC_BPath& p = *path->path();

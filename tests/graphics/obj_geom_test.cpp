@@ -110,7 +110,7 @@ TEST_F(ObjGeomTest, RectanglesPathsAndBoxForms) {
     for (const Case& c : cases) {
         auto p = own(new ObjPath(c.x.data(), c.y.data(), 5, {}));
         ASSERT_TRUE(p->isRectangle());
-        auto b = own(p->asBox(false));
+        auto b = own(p->asBox(ItemCopy::Shared));
         ASSERT_TRUE(b);
         EXPECT_NEAR(b->area(), p->area(), 1e-9);
         EXPECT_NEAR(std::abs(b->area()), 0.005, 1e-12);

@@ -79,7 +79,7 @@ TEST_F(PolygonArrays, ShapesRoundTrip) {
             new ObjGraphic(polygonArray(d.cos(), c.in), ObjGraphic::PolygonRead::AsStored));
         ASSERT_EQ(g->itemCount(), int32_t(c.in.size()));
         if (c.boxes) {
-            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(g->itemAt(0)->asBox(false));
+            ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(g->itemAt(0)->asBox(ItemCopy::Shared));
             ASSERT_TRUE(box);
             EXPECT_NEAR(std::fabs(box->w), 35278, 1);
             EXPECT_NEAR(std::fabs(box->h), 17639, 1);

@@ -486,7 +486,7 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     ObjRef<ObjGraphic> curve =
         ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*editor->appIF, false));
     ASSERT_TRUE(curve);
-    ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(curve->itemAt(0)->asPath(false));
+    ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(curve->itemAt(0)->asPath(ItemCopy::Shared));
     ASSERT_TRUE(path);
     const LC_Path& lc = *path->path();
     ASSERT_EQ(lc._number, 5);

@@ -48,7 +48,7 @@ double contourArea(ObjGraphic& g) {
     double sum = 0;
     for (int32_t i = 0; i < g.itemCount(); ++i) {
         ObjGeom* item = g.itemAt(i);
-        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(false));
+        ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
         if (!path || !path->valid()) {
             sum += item->area() * 1e6;
             continue;
