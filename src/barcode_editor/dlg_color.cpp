@@ -51,11 +51,13 @@ ColorEntry colorEntryOf(const MarkColor& c, bool transparent) {
     return e;
 }
 
-// The colour an entry gives the mark: with tint 1 when picked from a choice, with the entry's
-// own tint from the colour dialog.
-MarkColor colorMarkOf(const ColorEntry& e, bool ownTint) {
+// The tint an entry gives the mark: 1 when picked from a choice, the entry's own from the colour
+// dialog.
+enum class MarkTint : bool { Full, Own };
+
+MarkColor colorMarkOf(const ColorEntry& e, MarkTint tint) {
     const double cmyk[4] = {e.cyan, e.magenta, e.yellow, e.black};
-    return MarkColor(ColorEntryBytes(e.name).c_str(), cmyk, ownTint ? e.tint : 1.0);
+    return MarkColor(ColorEntryBytes(e.name).c_str(), cmyk, tint == MarkTint::Own ? e.tint : 1.0);
 }
 
 // The same colour as the panel shows it: a pure process colour counts as named by its ink, so
@@ -296,14 +298,14 @@ void DlgColor::SetBarcode(BarcodeData* mark) {
     ValidateColor(background_, true);
 
     // What the validation changed goes back into the mark.
-    const MarkColor bar = colorMarkOf(bar_, true);
+    const MarkColor bar = colorMarkOf(bar_, MarkTint::Own);
     if (!colorSameAsShown(bar, mark->GetBarColor()))
         mark->SetBarColor(bar,
                           bar.IsEmpty() ? BarcodeData::Overprint::Off : BarcodeData::Overprint::On);
-    const MarkColor text = colorMarkOf(text_, true);
+    const MarkColor text = colorMarkOf(text_, MarkTint::Own);
     if (!colorSameAsShown(text, mark->GetTextColor()))
         mark->SetTextColor(text);
-    MarkColor background = colorMarkOf(background_, true);
+    MarkColor background = colorMarkOf(background_, MarkTint::Own);
     background.setTransparent(background_.markFlag);
     if (!colorSameAsShown(background, mark->GetBackgroundColor()))
         mark->SetBackgroundColor(background, BarcodeData::Overprint::Off);
@@ -458,7 +460,7 @@ void DlgColor::OnBarChoice(const wxString& item) {
         EnableTextControls(false);
     } else if (item == util_.GetText("IDS_DLG_USERDEFINED")) {
         bar_.name.clear();
-        mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
+        mark_->SetBarColor(colorMarkOf(bar_, MarkTint::Full), BarcodeData::Overprint::On);
         if (follows) {
             SelectColor(bar_, m_choiceText);
             text_ = bar_;
@@ -467,7 +469,7 @@ void DlgColor::OnBarChoice(const wxString& item) {
     } else if (item == util_.GetText("IDS_BUTT_NEW_PT") || IsGlobalItem(item)) {
         const bool ok = IsGlobalItem(item) ? PickGlobalColor(bar_) : NewColor(bar_);
         if (ok) {
-            mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
+            mark_->SetBarColor(colorMarkOf(bar_, MarkTint::Full), BarcodeData::Overprint::On);
             if (follows) {
                 m_choiceText->SetStringSelection(InkEntryText(bar_.name));
                 text_ = bar_;
@@ -478,7 +480,7 @@ void DlgColor::OnBarChoice(const wxString& item) {
             return;
     } else if (const ColorEntry* e = FindEntry(item)) {
         bar_ = *e;
-        mark_->SetBarColor(colorMarkOf(bar_, false), BarcodeData::Overprint::On);
+        mark_->SetBarColor(colorMarkOf(bar_, MarkTint::Full), BarcodeData::Overprint::On);
         if (!device)
             EnableTextControls(true);
         if (follows) {
@@ -515,7 +517,7 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
         } else if (const ColorEntry* e = FindEntry(item)) {
             text_ = *e;
         }
-        mark_->SetTextColor(colorMarkOf(text_, false));
+        mark_->SetTextColor(colorMarkOf(text_, MarkTint::Full));
         RebuildBodyChoice();
         send(L"BarcodeDataChanged", 0, 41);
         return;
@@ -528,7 +530,7 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
         } else if (item == knockout) {
             body = colorKnockout();
         } else if (const ColorEntry* e = FindEntry(item)) {
-            body = colorMarkOf(*e, false);
+            body = colorMarkOf(*e, MarkTint::Full);
         }
         mark_->SetBodyColor(body);
         send(L"BarcodeDataChanged", 0, 42);
@@ -550,10 +552,10 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
             background = colorKnockout();
         } else if (item == util_.GetText("IDS_DLG_USERDEFINED")) {
             background_.name.clear();
-            background = colorMarkOf(background_, false);
+            background = colorMarkOf(background_, MarkTint::Full);
         } else if (const ColorEntry* e = FindEntry(item)) {
             background_ = *e;
-            background = colorMarkOf(background_, false);
+            background = colorMarkOf(background_, MarkTint::Full);
         }
         mark_->SetBackgroundColor(background, BarcodeData::Overprint::Off);
         send(L"BarcodeDataChanged", 0, 43);
@@ -572,7 +574,7 @@ void DlgColor::OnDialogButton(int id) {
     if (dialog->ShowModal() == wxID_OK && mark_) {
         entry = dialog->GetColor();
         // The dialog's colour keeps its own tint.
-        const MarkColor c = colorMarkOf(entry, true);
+        const MarkColor c = colorMarkOf(entry, MarkTint::Own);
         int code = 43;
         if (id == 1046) {
             mark_->SetBarColor(c, BarcodeData::Overprint::On);
