@@ -35,11 +35,11 @@ bool PDFComLayer::writeOperator(WriteContext& ctx) {
 }
 
 bool PDFComLayer::write(WriteContext& ctx) {
-    return writeState(ctx) && writeTextState(ctx, false) && writeOperator(ctx);
+    return writeState(ctx) && writeTextState(ctx, TextMatrix::Left) && writeOperator(ctx);
 }
 
 bool PDFSaveLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false) || !ctx.buffer->Write("q\n"))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left) || !ctx.buffer->Write("q\n"))
         return false;
     ctx.output->push();
     return true;
@@ -49,11 +49,11 @@ bool PDFRestoreLayer::write(WriteContext& ctx) {
     if (!ctx.buffer->Write("Q\n"))
         return false;
     ctx.output->pop();
-    return writeState(ctx) && writeTextState(ctx, false);
+    return writeState(ctx) && writeTextState(ctx, TextMatrix::Left);
 }
 
 bool PDFBeginTextLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false) || !ctx.buffer->Write("BT\n"))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left) || !ctx.buffer->Write("BT\n"))
         return false;
     ctx.output->current().text.resetMatrices();
     return true;

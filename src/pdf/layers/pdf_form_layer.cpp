@@ -86,7 +86,7 @@ bool PDFFormLayer::getFixedBBox(ASFixed out[4], LineWidth) {
 
 bool PDFFormLayer::write(WriteContext& ctx) {
     if (open_ && hasChanges())
-        return writeState(ctx) && writeTextState(ctx, false) && writeModifiedForm(ctx);
+        return writeState(ctx) && writeTextState(ctx, TextMatrix::Left) && writeModifiedForm(ctx);
     return PDFXObjLayer::write(ctx);
 }
 

@@ -53,7 +53,7 @@ PDFLayer* PDFIImaLayer::clone() {
 }
 
 bool PDFIImaLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left))
         return false;
     const int components =
         attrs_.imageMask ? 1 : pdfImageComponents(attrs_.colorSpaceAtom, attrs_.colorSpace);
@@ -125,7 +125,7 @@ PDFLayer* PDFPSLayer::clone() {
 }
 
 bool PDFPSLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left))
         return false;
     PDFToken t;
     t.kind = PDFToken::kString;

@@ -389,7 +389,7 @@ int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDF
 }
 
 bool PDFLayer::write(WriteContext& ctx) {
-    return writeState(ctx) && writeTextState(ctx, false);
+    return writeState(ctx) && writeTextState(ctx, TextMatrix::Left);
 }
 
 bool PDFLayer::writeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {

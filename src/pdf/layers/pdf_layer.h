@@ -513,7 +513,10 @@ public:
     bool writeGSExtParams(WriteContext& ctx);
     bool writeLineState(WriteContext& ctx);
     bool writeColorState(WriteContext& ctx, bool fill, bool stroke);
-    bool writeTextState(WriteContext& ctx, bool writeMatrix);
+    // Whether the text state's matrices are written too (only inside a text object, where Tm and
+    // Td are allowed) or left to the text layers.
+    enum class TextMatrix : bool { Left, Written };
+    bool writeTextState(WriteContext& ctx, TextMatrix matrix);
 
     bool hasOwnMatrix() const { return parts().matrix != nullptr; }
     bool hasOwnLineState() const { return parts().line != nullptr; }

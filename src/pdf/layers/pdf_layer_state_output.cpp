@@ -180,11 +180,11 @@ bool PDFLayer::writeLineState(WriteContext& ctx) {
     return ctx.output->current().line.write(*ctx.buffer, parts().line.get());
 }
 
-bool PDFLayer::writeTextState(WriteContext& ctx, bool writeMatrix) {
+bool PDFLayer::writeTextState(WriteContext& ctx, TextMatrix matrix) {
     if (!parts().text)
         return true;
-    return ctx.output->current().text.write(*ctx.buffer, *parts().text,
-                                            {.matrix = writeMatrix, .renderMode = true});
+    return ctx.output->current().text.write(
+        *ctx.buffer, *parts().text, {.matrix = matrix == TextMatrix::Written, .renderMode = true});
 }
 
 namespace {

@@ -15,7 +15,7 @@ PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const double* co
 }
 
 bool PDFPathLayer::write(WriteContext& ctx) {
-    return writeState(ctx) && writeTextState(ctx, false) && writePath(*ctx.buffer) &&
+    return writeState(ctx) && writeTextState(ctx, TextMatrix::Left) && writePath(*ctx.buffer) &&
            writePaint(*ctx.buffer);
 }
 

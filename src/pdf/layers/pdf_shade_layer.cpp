@@ -39,7 +39,7 @@ std::string renameStem(ASAtom name) {
 } // namespace
 
 bool PDFShadeLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left))
         return false;
     // The written content finds its shading under the name; a name that the resources bind to
     // another shading takes a fresh one, so the page never draws someone else's shading.

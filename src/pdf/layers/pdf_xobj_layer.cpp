@@ -42,7 +42,7 @@ bool PDFXObjLayer::isPostScript() {
 }
 
 bool PDFXObjLayer::write(WriteContext& ctx) {
-    if (!writeState(ctx) || !writeTextState(ctx, false))
+    if (!writeState(ctx) || !writeTextState(ctx, TextMatrix::Left))
         return false;
     // pdfNameString's buffer is shared: the name is taken after the state is written.
     const char* name = pdfNameString(name_);
