@@ -113,7 +113,7 @@ public:
     int collectCutContours(LC_PathSet& set, CutTables useCuts, PointInfo withPointInfo,
                            OpenContours keepOpen) override;
     int traceCutContour(LC_CutPt* cut, int side, TracedPoints points) override;
-    bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints) override;
+    bool appendCutPoint(LC_CutPt* cut, int side, AtCut at, TracedPoints points) override;
     int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,
                         bool keepPoints) override;
     // Cap from A to B on an open contour ending at A, on the side (dx, dy) points to: style 0

@@ -64,7 +64,9 @@ void quarterCurve(double sx, double sy, double ux, double uy, double ex, double 
     return appendBezierVertex(roundToInt(px), roundToInt(py), kind, keepPoints);
 }
 
-bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoints) {
+bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, AtCut at, TracedPoints points) {
+    const bool closing = at == AtCut::CloseContour;
+    const bool keepPoints = points == TracedPoints::Kept;
     const double cx = p->x, cy = p->y;
     LC_Path* a = p->path[side];
     int32_t sa = p->seg[side];
@@ -191,14 +193,14 @@ int LC_BPath::followToNextCut(const LC_CutPt&, LC_Path& c, int32_t* seg, LC_CutP
 int LC_BPath::traceCutContour(LC_CutPt* start, int side, TracedPoints points) {
     const bool keepPoints = points == TracedPoints::Kept;
     int s = side;
-    const int result = walkCutPoints(start, side, keepPoints, &s);
+    const int result = walkCutPoints(start, side, points, &s);
     if (_number > 0)
         typ[0] = PT_START;
     if (result != 0 || _number <= 1)
         return result;
     const bool closed = _number > 2 && x[_number - 1] == x[0] && y[_number - 1] == y[0] &&
                         typ[_number - 1] != PT_CURVE;
-    if (!closed && !appendCutPoint(start, s, true, keepPoints))
+    if (!closed && !appendCutPoint(start, s, AtCut::CloseContour, points))
         return 1;
     if (!keepPoints)
         simplifyClosing(0, nullptr, CollectCuts::WhenRemoved);

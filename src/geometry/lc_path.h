@@ -262,9 +262,12 @@ public:
     // The walk itself, on an empty working path: 0 closed contour traced, 1 a point did not
     // fit, 2 a cut point was met again or on a used side.
     virtual int traceCutContour(LC_CutPt* cut, int side, TracedPoints points);
+    // Whether a cut point is one the walk passes on to the next contour, or the one it closes
+    // the traced contour at (the contour's first point, no stretch after it).
+    enum class AtCut : bool { WalkOn, CloseContour };
     // Appends the cut point (arriving on side) and the points that keep the stretches on
     // either side of it curved.
-    virtual bool appendCutPoint(LC_CutPt* cut, int side, bool closing, bool keepPoints);
+    virtual bool appendCutPoint(LC_CutPt* cut, int side, AtCut at, TracedPoints points);
     // The point a fraction f of the way from this path's last point to (tx, ty) along the
     // arcs of contour k around segment e; dist is the straight distance.
     void arcPointTowardsCut(double f, double tx, double ty, const LC_Path& k, int32_t e,
@@ -459,7 +462,7 @@ protected:
     // The walk of traceCutContour from cut point to cut point, back to start: -1 never, 0 a
     // clean loop, 1 a point did not fit, 2 a cut point met again; lastSide is the side of the
     // cut point last reached.
-    int walkCutPoints(LC_CutPt* start, int side, bool keepPoints, int* lastSide);
+    int walkCutPoints(LC_CutPt* start, int side, TracedPoints points, int* lastSide);
     // Appends contour k's points after segment *seg (p's leaving segment) up to the first that
     // heads a cut list: 0 found (*seg and *next set), 1 a point did not fit, 2 none in a round.
     virtual int followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_CutPt** next,

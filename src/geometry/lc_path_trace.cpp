@@ -86,7 +86,9 @@ void LC_Path::arcPointTowardsCut(double f, double tx, double ty, const LC_Path& 
     arcPointAt(vx, vy, tx, ty, k.xc[e + 1], k.yc[e + 1], k.r[e + 1], g, ox, oy);
 }
 
-bool LC_Path::appendCutPoint(LC_CutPt* p, int s, bool closing, bool keepPoints) {
+bool LC_Path::appendCutPoint(LC_CutPt* p, int s, AtCut at, TracedPoints points) {
+    const bool closing = at == AtCut::CloseContour;
+    const bool keepPoints = points == TracedPoints::Kept;
     const double cx = p->x, cy = p->y;
     LC_Path* a = p->path[s];
     int32_t e = p->seg[s];
@@ -180,14 +182,15 @@ bool LC_Path::appendCutPoint(LC_CutPt* p, int s, bool closing, bool keepPoints) 
     return true;
 }
 
-int LC_Path::walkCutPoints(LC_CutPt* start, int side, bool keepPoints, int* lastSide) {
+int LC_Path::walkCutPoints(LC_CutPt* start, int side, TracedPoints points, int* lastSide) {
+    const bool keepPoints = points == TracedPoints::Kept;
     LC_CutPt* p = start;
     int s = side;
     int result = -1;
     thread_local uint64_t walks = 0;
     const uint64_t walk = ++walks;
     while (result < 0) {
-        if (!appendCutPoint(p, s, false, keepPoints)) {
+        if (!appendCutPoint(p, s, AtCut::WalkOn, points)) {
             result = 1;
             break;
         }
@@ -257,14 +260,14 @@ int LC_Path::followToNextCut(const LC_CutPt& p, LC_Path& k, int32_t* seg, LC_Cut
 int LC_Path::traceCutContour(LC_CutPt* p0, int s0, TracedPoints points) {
     const bool keepPoints = points == TracedPoints::Kept;
     int s = s0;
-    const int result = walkCutPoints(p0, s0, keepPoints, &s);
+    const int result = walkCutPoints(p0, s0, points, &s);
     if (_number > 0 && typ)
         typ[0] = PT_START;
     if (result != 0)
         return result;
     if (_number <= 1)
         return 0;
-    if (!isClosed() && !appendCutPoint(p0, s, true, keepPoints))
+    if (!isClosed() && !appendCutPoint(p0, s, AtCut::CloseContour, points))
         return 1;
     if (!keepPoints)
         simplifyClosing(0, nullptr, CollectCuts::WhenRemoved);

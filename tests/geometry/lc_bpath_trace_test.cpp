@@ -222,7 +222,7 @@ TEST(LC_BPathTrace, CutOnACurvesEndAnchorKeepsItsControlPoints) {
     bool ok = false;
     LC_BPath w(&ok, 32, nullptr);
     w.appendPoint(0, 0, PT_START);
-    ASSERT_TRUE(w.appendCutPoint(&cut, 0, false, true));
+    ASSERT_TRUE(w.appendCutPoint(&cut, 0, LC_Path::AtCut::WalkOn, LC_Path::TracedPoints::Kept));
     ASSERT_GE(w._number, 4);
     EXPECT_EQ(std::make_pair(w.x[1], w.y[1]), std::make_pair(300, 400));
     EXPECT_EQ(std::make_pair(w.x[2], w.y[2]), std::make_pair(700, 400));
@@ -254,11 +254,13 @@ TEST(LC_BPathTrace, TwoCutsOnOneCurveGiveThePieceBetweenThem) {
     const int sideLine = 1 - first->sideOf(arch.get(), 0);
     LC_BPath w(&ok, 64, nullptr);
     w.appendPoint(-500, 500, PT_START);
-    ASSERT_TRUE(w.appendCutPoint(first, sideLine, false, true));
+    ASSERT_TRUE(
+        w.appendCutPoint(first, sideLine, LC_Path::AtCut::WalkOn, LC_Path::TracedPoints::Kept));
     const int32_t afterFirst = w._number;
     EXPECT_EQ(w.kindAt(afterFirst - 1), PT_CORNER);
     // Arrive at the second along the arch: one curve from the first to the second.
-    ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(arch.get(), 0), false, true));
+    ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(arch.get(), 0), LC_Path::AtCut::WalkOn,
+                                 LC_Path::TracedPoints::Kept));
     ASSERT_GE(w._number, afterFirst + 3);
     EXPECT_EQ(w.kindAt(afterFirst), PT_CURVE);
     EXPECT_EQ(w.kindAt(afterFirst + 1), PT_CURVE);
@@ -513,9 +515,11 @@ TEST(LC_BPathTrace, LongFlatCurvesAreCutWhereTheyCross) {
         }
         LC_BPath w(&ok, 64, nullptr);
         w.appendPoint(first->x, 5000, PT_START);
-        ASSERT_TRUE(w.appendCutPoint(first, 1 - first->sideOf(curve.get(), 0), false, true));
+        ASSERT_TRUE(w.appendCutPoint(first, 1 - first->sideOf(curve.get(), 0),
+                                     LC_Path::AtCut::WalkOn, LC_Path::TracedPoints::Kept));
         const int32_t afterFirst = w._number;
-        ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(curve.get(), 0), false, true));
+        ASSERT_TRUE(w.appendCutPoint(second, second->sideOf(curve.get(), 0), LC_Path::AtCut::WalkOn,
+                                     LC_Path::TracedPoints::Kept));
         ASSERT_GT(w._number, afterFirst);
         EXPECT_NEAR(w.x[w._number - 1], second->x, 1);
         EXPECT_NEAR(w.y[w._number - 1], second->y, 1);
@@ -573,7 +577,7 @@ TEST(LC_BPathTrace, PartOfALongFlatCurveUpToACut) {
         bool ok = false;
         LC_BPath w(&ok, 32, nullptr);
         w.appendPoint(0, 0, PT_START);
-        ASSERT_TRUE(w.appendCutPoint(&cut, 0, false, true));
+        ASSERT_TRUE(w.appendCutPoint(&cut, 0, LC_Path::AtCut::WalkOn, LC_Path::TracedPoints::Kept));
         ASSERT_GE(w._number, 2);
         EXPECT_NEAR(w.x[w._number - 1], cx, 1);
         EXPECT_NEAR(w.y[w._number - 1], cy, 1);

@@ -260,7 +260,7 @@ TEST(LC_PathTrace, LongArcStretchesGetPointsAlongTheArc) {
         LC_CutPt p(&arc, 0, other.get(), 0, c.cx, c.cy, CUT_TOUCH); // leaves on the arc
         LC_Path w(LC_Path::Arcs::Without, &ok, 64, nullptr);
         w.appendPoint(c.sx, c.sy, PT_START);
-        ASSERT_TRUE(w.appendCutPoint(&p, 0, false, true));
+        ASSERT_TRUE(w.appendCutPoint(&p, 0, LC_Path::AtCut::WalkOn, LC_Path::TracedPoints::Kept));
         // extra points, the cut point, then the leaving stretch's points
         ASSERT_GE(w._number, 2 + c.extra);
         for (int k = 1; k <= c.extra; ++k) {
