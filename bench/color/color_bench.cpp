@@ -134,7 +134,7 @@ void BM_ColourBookLookups(benchmark::State& state) {
     for (auto _ : state) {
         int found = 0;
         for (const SColor& p : probes)
-            found += books.findColor(p, false) != nullptr;
+            found += books.findColor(p, ColorBookFile::NameCase::Ignored) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));

@@ -478,8 +478,11 @@ std::unique_ptr<SColTable> ColorBookFile::makeTable(Reading reading) {
     return table;
 }
 
-std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, bool preferLab,
-                                                 bool tolerant, bool caseSensitive) const {
+std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, LabValues labValues,
+                                                 PaperSuffix suffix, NameCase nameCase) const {
+    const bool preferLab = labValues == LabValues::First,
+               caseSensitive = nameCase == NameCase::Matched;
+    bool tolerant = suffix == PaperSuffix::Tolerated;
     if (!searched || !*searched || firstEntry_ == 0)
         return nullptr;
     std::string name = searched;

@@ -44,9 +44,16 @@ public:
     const SColor* firstColor(Reading reading);
     const SColor* nextColor(Reading reading);
     std::unique_ptr<SColTable> makeTable(Reading reading);
+    // Whether an entry that has a Lab value is read as Lab before its other values.
+    enum class LabValues : bool { InTurn, First };
+    // Whether a searched name may carry a paper suffix the book's names lack (or lack one they
+    // have), or must match as it stands.
+    enum class PaperSuffix : bool { Exact, Tolerated };
+    // Whether names are compared byte for byte or regardless of letter case.
+    enum class NameCase : bool { Ignored, Matched };
     // The best entry for the name (UTF-8, as the book stores it), or null.
-    std::unique_ptr<SColor> findColor(const char* name, bool preferLab, bool tolerant,
-                                      bool caseSensitive) const;
+    std::unique_ptr<SColor> findColor(const char* name, LabValues labValues, PaperSuffix suffix,
+                                      NameCase nameCase) const;
     bool save(const char* path) const;
 
     int kind() const { return kind_; }

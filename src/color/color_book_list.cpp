@@ -109,17 +109,20 @@ void ColorBookList::sort() {
     enabled_.assign(books_.size(), true);
 }
 
-std::unique_ptr<SColor> ColorBookList::findColor(const SColor& color, bool caseSensitive) const {
-    return findColorFiltered(color, caseSensitive, 0, nullptr, nullptr);
+std::unique_ptr<SColor> ColorBookList::findColor(const SColor& color,
+                                                 ColorBookFile::NameCase nameCase) const {
+    return findColorFiltered(color, nameCase, 0, nullptr, nullptr);
 }
 
-std::unique_ptr<SColor> ColorBookList::findColorModel(const SColor& color, bool caseSensitive,
-                                                      int n, const SColTable* table) const {
-    return findColorFiltered(color, caseSensitive, n, table, nullptr);
+std::unique_ptr<SColor> ColorBookList::findColorModel(const SColor& color,
+                                                      ColorBookFile::NameCase nameCase, int n,
+                                                      const SColTable* table) const {
+    return findColorFiltered(color, nameCase, n, table, nullptr);
 }
 
-std::unique_ptr<SColor> ColorBookList::findColorFiltered(const SColor& color, bool caseSensitive,
-                                                         int n, const SColTable* table,
+std::unique_ptr<SColor> ColorBookList::findColorFiltered(const SColor& color,
+                                                         ColorBookFile::NameCase nameCase, int n,
+                                                         const SColTable* table,
                                                          const char* customer) const {
     const char* searched = color.getAlias() ? color.getAlias() : color.getName();
     if (!searched || !*searched)
@@ -145,8 +148,12 @@ std::unique_ptr<SColor> ColorBookList::findColorFiltered(const SColor& color, bo
             continue;
         if (best && bestFromCustomer && !customerBook)
             continue;
-        auto hit =
-            book.findColor(name.c_str(), preferLab, vendorLike && !customerBook, caseSensitive);
+        auto hit = book.findColor(
+            name.c_str(),
+            preferLab ? ColorBookFile::LabValues::First : ColorBookFile::LabValues::InTurn,
+            vendorLike && !customerBook ? ColorBookFile::PaperSuffix::Tolerated
+                                        : ColorBookFile::PaperSuffix::Exact,
+            nameCase);
         if (!hit)
             continue;
         bool quality;
@@ -199,7 +206,7 @@ std::unique_ptr<SColor> ColorBookList::findColorByName(const char* name, bool pr
     SColor probe;
     probe.setName(name);
     probe.setOutput(process ? kOutputProcess : kOutputSeparate);
-    if (auto found = findColorFiltered(probe, false, n, table, customer))
+    if (auto found = findColorFiltered(probe, ColorBookFile::NameCase::Ignored, n, table, customer))
         return found;
 
     std::string s = std::string(name).substr(0, 127);
@@ -229,7 +236,7 @@ std::unique_ptr<SColor> ColorBookList::findColorByName(const char* name, bool pr
     if (s == name)
         return nullptr;
     probe.setName(s.c_str());
-    return findColorFiltered(probe, false, n, table, customer);
+    return findColorFiltered(probe, ColorBookFile::NameCase::Ignored, n, table, customer);
 }
 
 void SColor::setTableNameFromBook(const ColorBookFile& book) {
@@ -242,7 +249,7 @@ void SColTable::applyColorBook(const ColorBookList& books, BookSettings taken) {
         if (ink->hasName("Cyan") || ink->hasName("Magenta") || ink->hasName("Yellow") ||
             ink->hasName("Black"))
             continue;
-        auto found = books.findColor(*ink, false);
+        auto found = books.findColor(*ink, ColorBookFile::NameCase::Ignored);
         if (!found)
             continue;
         if (values) {

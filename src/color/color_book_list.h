@@ -40,11 +40,12 @@ public:
         preferLab_[1] = other;
     }
 
-    std::unique_ptr<SColor> findColor(const SColor& color, bool caseSensitive) const;
-    std::unique_ptr<SColor> findColorModel(const SColor& color, bool caseSensitive, int n,
-                                           const SColTable* table) const;
-    std::unique_ptr<SColor> findColorFiltered(const SColor& color, bool caseSensitive, int n,
-                                              const SColTable* table, const char* customer) const;
+    std::unique_ptr<SColor> findColor(const SColor& color, ColorBookFile::NameCase nameCase) const;
+    std::unique_ptr<SColor> findColorModel(const SColor& color, ColorBookFile::NameCase nameCase,
+                                           int n, const SColTable* table) const;
+    std::unique_ptr<SColor> findColorFiltered(const SColor& color, ColorBookFile::NameCase nameCase,
+                                              int n, const SColTable* table,
+                                              const char* customer) const;
     std::unique_ptr<SColor> findColorByName(const char* name, bool process, int n,
                                             const SColTable* table, const char* customer) const;
 

@@ -271,7 +271,8 @@ void SpotHandler::matchBooks() {
         SColor* ink = docInks_->at(i);
         std::unique_ptr<SColor> match;
         if (books_)
-            match = books_->findColorModel(*ink, false, components, process);
+            match =
+                books_->findColorModel(*ink, ColorBookFile::NameCase::Ignored, components, process);
         const char* alias = ink->getAlias();
         if (!match && alias &&
             (spotSameText(alias, "Orange") || spotSameText(alias, "Green") ||

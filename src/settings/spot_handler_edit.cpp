@@ -73,7 +73,8 @@ int SpotHandler::setSource(int i, int source) {
         if (!match) {
             if (d >= 0 || !books_)
                 return old;
-            std::unique_ptr<SColor> found = books_->findColor(*r->color, false);
+            std::unique_ptr<SColor> found =
+                books_->findColor(*r->color, ColorBookFile::NameCase::Ignored);
             if (!found)
                 return old;
             if (found->getAlias()) {

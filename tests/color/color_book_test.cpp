@@ -122,7 +122,10 @@ TEST(ColorBookFile, FindsWithPrefixSuffixAndTolerance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto hit = book->findColor(c.name, false, c.tolerant, c.caseSensitive);
+        auto hit = book->findColor(
+            c.name, ColorBookFile::LabValues::InTurn,
+            c.tolerant ? ColorBookFile::PaperSuffix::Tolerated : ColorBookFile::PaperSuffix::Exact,
+            c.caseSensitive ? ColorBookFile::NameCase::Matched : ColorBookFile::NameCase::Ignored);
         if (!c.found) {
             EXPECT_EQ(hit, nullptr);
             continue;
@@ -136,13 +139,19 @@ TEST(ColorBookFile, FindsWithPrefixSuffixAndTolerance) {
         EXPECT_STREQ(hit->getTableName(), "PANTONE Test coated");
     }
     // A Lab value of "-" is missing in the lookup too; "-0" CMYK is missing there.
-    auto warm = book->findColor("PANTONE Warm Red C", true, false, true);
+    auto warm =
+        book->findColor("PANTONE Warm Red C", ColorBookFile::LabValues::First,
+                        ColorBookFile::PaperSuffix::Exact, ColorBookFile::NameCase::Matched);
     ASSERT_NE(warm, nullptr);
     EXPECT_TRUE(warm->isCMYK());
-    auto rubine = book->findColor("PANTONE Rubine Red C", false, false, true);
+    auto rubine =
+        book->findColor("PANTONE Rubine Red C", ColorBookFile::LabValues::InTurn,
+                        ColorBookFile::PaperSuffix::Exact, ColorBookFile::NameCase::Matched);
     ASSERT_NE(rubine, nullptr);
     EXPECT_TRUE(rubine->IsLab());
-    auto blue = book->findColor("PANTONE Process Blue C", false, false, true);
+    auto blue =
+        book->findColor("PANTONE Process Blue C", ColorBookFile::LabValues::InTurn,
+                        ColorBookFile::PaperSuffix::Exact, ColorBookFile::NameCase::Matched);
     ASSERT_NE(blue, nullptr);
     EXPECT_TRUE(blue->IsRGB());
 }
@@ -166,7 +175,10 @@ TEST(ColorBookFile, LoadingFailuresAndSave) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(book.colorCount(), 0);
         EXPECT_EQ(book.firstColor({.decodeNames = true}), nullptr);
-        EXPECT_EQ(book.findColor("x", false, false, true), nullptr);
+        EXPECT_EQ(book.findColor("x", ColorBookFile::LabValues::InTurn,
+                                 ColorBookFile::PaperSuffix::Exact,
+                                 ColorBookFile::NameCase::Matched),
+                  nullptr);
     }
     // A book without colours keeps its head and is written back as read.
     const std::string emptyBook =
@@ -320,23 +332,25 @@ TEST(ColorBookList, CustomersNormalisationAndOrder) {
 
     SColor probe;
     probe.setName("PANTONE 185 C");
-    auto general = list.findColorFiltered(probe, true, 0, nullptr, nullptr);
+    auto general =
+        list.findColorFiltered(probe, ColorBookFile::NameCase::Matched, 0, nullptr, nullptr);
     ASSERT_NE(general, nullptr);
     EXPECT_NEAR(general->getComponent(1), 0.91, 1e-9);
-    auto forAcme = list.findColorFiltered(probe, true, 0, nullptr, "Acme");
+    auto forAcme =
+        list.findColorFiltered(probe, ColorBookFile::NameCase::Matched, 0, nullptr, "Acme");
     ASSERT_NE(forAcme, nullptr);
     EXPECT_NEAR(forAcme->getComponent(1), 1, 1e-9);
-    auto forAc = list.findColorFiltered(probe, true, 0, nullptr, "Ac");
+    auto forAc = list.findColorFiltered(probe, ColorBookFile::NameCase::Matched, 0, nullptr, "Ac");
     ASSERT_NE(forAc, nullptr);
     EXPECT_NEAR(forAc->getComponent(1), 0.91, 1e-9);
     // A disabled book is not searched; an alias is searched and kept.
     SColor gold;
     gold.setName("Gold");
-    EXPECT_EQ(list.findColor(gold, true), nullptr);
+    EXPECT_EQ(list.findColor(gold, ColorBookFile::NameCase::Matched), nullptr);
     SColor aliased;
     aliased.setName("Ink 7");
     aliased.setAlias("HKS 43 K");
-    auto viaAlias = list.findColor(aliased, true);
+    auto viaAlias = list.findColor(aliased, ColorBookFile::NameCase::Matched);
     ASSERT_NE(viaAlias, nullptr);
     EXPECT_STREQ(viaAlias->getName(), "Ink 7");
     EXPECT_STREQ(viaAlias->getAlias(), "HKS 43 K");
