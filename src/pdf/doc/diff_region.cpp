@@ -80,10 +80,10 @@ void DiffRegion::fromBitmask(const uint8_t* mask, int width, int height, const d
     });
 }
 
-bool DiffRegion::isAdjacent(const DiffRegion& b, double tx, double ty, bool sideBySide) const {
+bool DiffRegion::isAdjacent(const DiffRegion& b, double tx, double ty, Adjacency adjacency) const {
     if (isEmpty() || b.isEmpty())
         return false;
-    if (sideBySide)
+    if (adjacency == Adjacency::SideBySide)
         return x1 - tx < b.x0 && b.x0 < x1 + tx && y0 - tx < b.y0 && b.y0 < y0 + tx &&
                y1 - ty < b.y1 && b.y1 < y1 + ty;
     const bool vertical = b.y0 < y1 + ty && b.y1 > y0 - ty;
@@ -134,7 +134,7 @@ bool DiffRegionList::add(const DiffRegion& r, double tx, double ty, int first) {
     first = std::max(first, 0);
     int found = -1;
     for (int i = count_ - 1; i >= first; --i)
-        if (regions_[i].isAdjacent(r, tx, ty, false)) {
+        if (regions_[i].isAdjacent(r, tx, ty, DiffRegion::Adjacency::Stacked)) {
             found = i;
             break;
         }
@@ -145,7 +145,7 @@ bool DiffRegionList::add(const DiffRegion& r, double tx, double ty, int first) {
     DiffRegion& merged = regions_[found];
     merged.unite(r);
     auto absorb = [&](int j) {
-        if (merged.isAdjacent(regions_[j], tx, ty, false)) {
+        if (merged.isAdjacent(regions_[j], tx, ty, DiffRegion::Adjacency::Stacked)) {
             merged.unite(regions_[j]);
             regions_[j].clear();
         }

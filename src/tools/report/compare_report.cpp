@@ -554,7 +554,7 @@ void CompareJob::findDifferenceAreas() {
         auto handOver = [&](DiffRegion& run, DiffRegion& candidate, DiffRegionList& list,
                             int start) {
             if (!run.isEmpty() && !candidate.isEmpty() &&
-                run.isAdjacent(candidate, cw, ch, true)) {
+                run.isAdjacent(candidate, cw, ch, DiffRegion::Adjacency::SideBySide)) {
                 run.unite(candidate);
                 return;
             }

@@ -372,7 +372,8 @@ bool VersionJob::findDifferenceAreas(const PairImages& p, const double box[4]) {
                                     box[1] + (r + 1) * ch};
             DiffRegion cell;
             cell.fromBitmask(bits, p.mw, p.mh, box, clip, 1);
-            if (!run.isEmpty() && !cell.isEmpty() && run.isAdjacent(cell, cw, ch, true)) {
+            if (!run.isEmpty() && !cell.isEmpty() &&
+                run.isAdjacent(cell, cw, ch, DiffRegion::Adjacency::SideBySide)) {
                 run.unite(cell);
                 continue;
             }

@@ -123,12 +123,15 @@ TEST(DiffRegion, MinimumCountAndClipping) {
 
 TEST(DiffRegion, AdjacencyAndTrimming) {
     const DiffRegion a = region(0, 0, 10, 10);
-    EXPECT_TRUE(a.isAdjacent(region(0.4, 0, 10.4, 10), 0.5, 0.5, false));
-    EXPECT_TRUE(a.isAdjacent(region(0, 10.3, 10, 20), 0.5, 0.5, false));
-    EXPECT_FALSE(a.isAdjacent(region(0, 10.6, 10, 20), 0.5, 0.5, false));
-    EXPECT_FALSE(a.isAdjacent(region(0, 0, 10, 10, 0), 0.5, 0.5, false)); // empty
-    EXPECT_TRUE(a.isAdjacent(region(10.2, 0.3, 20, 10.1), 0.5, 0.5, true));
-    EXPECT_FALSE(a.isAdjacent(region(10.2, 2, 20, 10.1), 0.5, 0.5, true));
+    EXPECT_TRUE(a.isAdjacent(region(0.4, 0, 10.4, 10), 0.5, 0.5, DiffRegion::Adjacency::Stacked));
+    EXPECT_TRUE(a.isAdjacent(region(0, 10.3, 10, 20), 0.5, 0.5, DiffRegion::Adjacency::Stacked));
+    EXPECT_FALSE(a.isAdjacent(region(0, 10.6, 10, 20), 0.5, 0.5, DiffRegion::Adjacency::Stacked));
+    EXPECT_FALSE(
+        a.isAdjacent(region(0, 0, 10, 10, 0), 0.5, 0.5, DiffRegion::Adjacency::Stacked)); // empty
+    EXPECT_TRUE(
+        a.isAdjacent(region(10.2, 0.3, 20, 10.1), 0.5, 0.5, DiffRegion::Adjacency::SideBySide));
+    EXPECT_FALSE(
+        a.isAdjacent(region(10.2, 2, 20, 10.1), 0.5, 0.5, DiffRegion::Adjacency::SideBySide));
     struct Case {
         const char* name;
         DiffRegion cover;
