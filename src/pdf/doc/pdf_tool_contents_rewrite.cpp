@@ -60,7 +60,7 @@ bool readPage(PDFPage& model, PDPage page, AnyInfo* info) {
 
 // Writes the model's layers back as the page's one content stream.
 bool storePage(PDFPage& model, CosDoc cos, PDPage page, const std::string& temp, ASInt32 size) {
-    model.removeEmptyGroups(true);
+    model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
     model.reset();
     PDFContentBuf buffer(folderArg(temp), size);
     PDFGStateStack output(kStateStack);
@@ -822,7 +822,7 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
             l = l->next;
         }
         // What the page keeps claims its MCIDs; the copies must not claim them twice.
-        model.removeEmptyGroups(true);
+        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         collectPageMcids(list, PDPageGetCosResources(page.get()), claimed);
         if ((!forms.empty() || nested) &&
             !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))

@@ -250,7 +250,7 @@ bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cm
         return false;
     model.reset();
     if (converted > 0 && reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::outlinePageText")) {
-        model.removeEmptyGroups(true);
+        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         changed = storePage(model, cos, page.get(), tempFolder_, true);
     }
     HANDLER

@@ -253,7 +253,7 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
             }
             done = knockOutMarkedLayers(*model.layers(), *graphics, getInfo());
         }
-        model.removeEmptyGroups(true);
+        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         return done;
     };
     auto knockOutVersionInks = [&]() {

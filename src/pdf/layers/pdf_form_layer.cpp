@@ -317,10 +317,10 @@ bool PDFFormLayer::storePatternCells(PDFLayerList* cells, PDFLayerList& users, C
     return true;
 }
 
-bool PDFFormLayer::removeEmptyGroups(bool deep) {
+bool PDFFormLayer::removeEmptyGroups(InnerLists inner) {
     if (!open_)
         return false;
-    const bool changed = list_.removeEmptyGroups(deep);
+    const bool changed = list_.removeEmptyGroups(inner);
     if (changed)
         modified_ = true;
     return changed;

@@ -63,7 +63,7 @@ public:
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
                   PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
-    bool removeEmptyGroups(bool deep) override;
+    bool removeEmptyGroups(InnerLists inner) override;
     bool removeUnusedResources(ResourcePrune prune) override;
     int keepOnlyColorants(CosObj resources, const ColorantKeep& keep, bool keptBelow) override;
     bool knocksOutInks(CosObj resources, const ASAtom* inks, int count) override;

@@ -248,7 +248,9 @@ public:
     // Forgets a clip box that the layer's box lies in (forms: their lists drop redundant
     // clips); returns the number of changes.
     virtual int dropRedundantClipBox(const ASFixed* pageBox);
-    virtual bool removeEmptyGroups(bool deep) { return false; }
+    // Whether a clean-up of a layer list also runs in the inner lists of its form layers.
+    enum class InnerLists : bool { Left, Cleaned };
+    virtual bool removeEmptyGroups(InnerLists inner) { return false; }
     virtual bool removeUnusedResources(ResourcePrune prune) { return false; }
     // What keepOnlyColorants keeps: the layers that paint one of the count inks (none: that
     // paint anything), with deep also inside forms; with countAll paint in "All" paints every

@@ -152,11 +152,11 @@ CosObj PDFLayerList::writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteC
 
 // ---- Clean-up ----
 
-bool PDFLayerList::removeEmptyGroups(bool deep) {
+bool PDFLayerList::removeEmptyGroups(PDFLayer::InnerLists inner) {
     bool result = false;
-    if (deep)
+    if (inner == PDFLayer::InnerLists::Cleaned)
         for (PDFLayer* l = first; l; l = l->next)
-            result = l->removeEmptyGroups(true) || result;
+            result = l->removeEmptyGroups(PDFLayer::InnerLists::Cleaned) || result;
     // Save/restore pairs with nothing drawn between, innermost first.
     for (bool again = true; again;) {
         again = false;

@@ -42,7 +42,7 @@ public:
     CosObj writeStream(CosDoc doc, CosObj attributes, PDFLayer::WriteContext& ctx);
 
     // Clean-up and passes.
-    bool removeEmptyGroups(bool deep);
+    bool removeEmptyGroups(PDFLayer::InnerLists inner);
     bool removeUnusedResources(CosObj resources, ResourcePrune prune);
     int removeOptionalContent();
     // Sections whose BMC/BDC tag begins with the prefix, each up to its own EMC (nested marked

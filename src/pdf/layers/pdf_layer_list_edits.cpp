@@ -111,7 +111,7 @@ int PDFLayerList::removeSelected(bool cleanUp) {
         l = before;
     }
     if (here > 0 && cleanUp)
-        removeEmptyGroups(false);
+        removeEmptyGroups(PDFLayer::InnerLists::Left);
     return removed;
 }
 
@@ -315,6 +315,6 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
         PDFLayer::insertClipCopies(*this, {clips.rbegin(), clips.rend()}, l);
     }
     if (moved)
-        removeEmptyGroups(false);
+        removeEmptyGroups(PDFLayer::InnerLists::Left);
     return moved;
 }

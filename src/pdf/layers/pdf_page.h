@@ -63,7 +63,7 @@ public:
     bool loadPatternLayers(CosObj resources, PDFLayerList* list);
 
     // Page operations.
-    bool removeEmptyGroups(bool deep);
+    bool removeEmptyGroups(PDFLayer::InnerLists inner);
     // Prunes the page's Resources. A Resources dictionary that is inherited or shared with
     // other pages is first replaced by the page's own copy, so other pages keep theirs.
     bool removeUnusedResources(PDPage page, ResourcePrune prune = {});

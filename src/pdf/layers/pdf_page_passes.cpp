@@ -9,10 +9,10 @@
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/rectangle_set.h"
 
-bool PDFPage::removeEmptyGroups(bool deep) {
-    bool any = main_->removeEmptyGroups(deep);
+bool PDFPage::removeEmptyGroups(PDFLayer::InnerLists inner) {
+    bool any = main_->removeEmptyGroups(inner);
     if (patterns_)
-        any = patterns_->removeEmptyGroups(deep) || any;
+        any = patterns_->removeEmptyGroups(inner) || any;
     return any;
 }
 

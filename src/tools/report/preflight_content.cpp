@@ -156,7 +156,7 @@ int PreflightMaker::outlineSelectedText(PDFTool& doc, PDFPage& model, const std:
     const int converted = model.layers()->visitText(outlineTextCallback, &visit);
     // Text blocks left without text go, and with them their use of the font.
     if (converted > 0)
-        model.removeEmptyGroups(true);
+        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
     return converted;
 }
 

@@ -289,7 +289,7 @@ bool VersEngine::buildHighlightPage(bool forMaster, int page) {
         // What remains paints at 0 %: the objects a version would knock out unseen.
         if (model.layers()->selectIf(versIsNotWhiteLayer, nullptr, false))
             model.layers()->removeSelected(true);
-        model.removeEmptyGroups(true);
+        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         double media[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
         source->getPageBox(sourcePage, "MediaBox", media);
         source->getPageBox(sourcePage, "TrimBox", trim);

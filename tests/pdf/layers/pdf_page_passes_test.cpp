@@ -87,7 +87,7 @@ TEST(PDFPagePasses, RemoveEmptyGroupsAndCoveredObjects) {
     bool any = false;
     int covered = 0;
     runPass(page, [&](PDFPage& m) {
-        any = m.removeEmptyGroups(true);
+        any = m.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         covered = m.removeCovered(true);
     });
     EXPECT_TRUE(any);
