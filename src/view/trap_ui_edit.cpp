@@ -290,7 +290,7 @@ bool TrapUIHandler::CanApply(int32_t scope) {
         Layer* l = layers_[i];
         if (!selected_[i] || l == A)
             continue;
-        if (B || !trapsOf(l).empty() || !SameColour(l, A, true))
+        if (B || !trapsOf(l).empty() || !SameColour(l, A, ColourMatch::Exact))
             return false;
     }
     return true;
@@ -490,10 +490,12 @@ int32_t TrapUIHandler::ApplyTrap(const TrapEditSettings& s, int32_t scope) {
         if (!B) {
             if (effective == 1 && !A)
                 return 0;
-            const bool exact = A && A->trapInfo() && A->trapInfo()->tints.kind == 0;
+            const ColourMatch match = A && A->trapInfo() && A->trapInfo()->tints.kind == 0
+                                          ? ColourMatch::Exact
+                                          : ColourMatch::ByInks;
             for (int32_t j = 1; j < n; ++j) {
                 Layer* lj = layers_[size_t(j)];
-                if (!selected_[size_t(j)] || (effective == 1 && !SameColour(lj, A, exact)))
+                if (!selected_[size_t(j)] || (effective == 1 && !SameColour(lj, A, match)))
                     continue;
                 RecordUndo(j);
                 count += applyTo(lj, nullptr, s, params) != nullptr;
@@ -519,14 +521,14 @@ int32_t TrapUIHandler::ApplyTrap(const TrapEditSettings& s, int32_t scope) {
                 Layer* lj = layers_[size_t(j)];
                 if (!lj->trapInfo())
                     continue;
-                const bool isA = SameColour(lj, A, true);
-                const bool isB = !isA && SameColour(lj, B, true);
+                const bool isA = SameColour(lj, A, ColourMatch::Exact);
+                const bool isB = !isA && SameColour(lj, B, ColourMatch::Exact);
                 if (!isA && !isB)
                     continue;
                 RecordUndo(j);
                 const std::vector<Layer*> below = itemsOf<Layer>(&lj->trapInfo()->below);
                 for (Layer* P : below) {
-                    if (!SameColour(P, isA ? B : A, true))
+                    if (!SameColour(P, isA ? B : A, ColourMatch::Exact))
                         continue;
                     if (!selected_[size_t(j)] && !isSelectedLayer(P))
                         continue;

@@ -402,7 +402,7 @@ bool TrapUIHandler::SameKind(Layer* a, Layer* b, bool strict) {
     return !strict || (a->isText() == b->isText() && a->isStroke() == b->isStroke());
 }
 
-bool TrapUIHandler::SameColour(Layer* a, Layer* b, bool exact) {
+bool TrapUIHandler::SameColour(Layer* a, Layer* b, ColourMatch match) {
     if (a == b)
         return true;
     if (!SameKind(a, b, false))
@@ -412,7 +412,7 @@ bool TrapUIHandler::SameColour(Layer* a, Layer* b, bool exact) {
     if (x.size() != y.size())
         return false;
     for (size_t i = 0; i < x.size(); ++i)
-        if (exact ? x[i] != y[i] : (x[i] > 0) != (y[i] > 0))
+        if (match == ColourMatch::Exact ? x[i] != y[i] : (x[i] > 0) != (y[i] > 0))
             return false;
     return true;
 }
@@ -422,7 +422,7 @@ void TrapUIHandler::SelectSameColour(bool restrict) {
     if (!a)
         return;
     for (int32_t i = 1; i <= lastIndex(); ++i) {
-        const bool match = SameColour(layers_[size_t(i)], a, true);
+        const bool match = SameColour(layers_[size_t(i)], a, ColourMatch::Exact);
         if (restrict)
             selected_[size_t(i)] = selected_[size_t(i)] && match;
         else if (match)
@@ -732,10 +732,13 @@ bool TrapUIHandler::TrapMatches(ContMod* t, int32_t scope) {
     if (t->lower && d.neighbour) {
         if (!isSelectedLayer(t->upper) && !isSelectedLayer(t->lower))
             return false;
-        return (SameColour(t->upper, d.current, true) && SameColour(t->lower, d.neighbour, true)) ||
-               (SameColour(t->lower, d.current, true) && SameColour(t->upper, d.neighbour, true));
+        return (SameColour(t->upper, d.current, ColourMatch::Exact) &&
+                SameColour(t->lower, d.neighbour, ColourMatch::Exact)) ||
+               (SameColour(t->lower, d.current, ColourMatch::Exact) &&
+                SameColour(t->upper, d.neighbour, ColourMatch::Exact));
     }
-    return !d.neighbour && isSelectedLayer(t->upper) && SameColour(t->upper, d.current, true);
+    return !d.neighbour && isSelectedLayer(t->upper) &&
+           SameColour(t->upper, d.current, ColourMatch::Exact);
 }
 
 int32_t TrapUIHandler::CountTraps(int32_t scope) {

@@ -203,7 +203,9 @@ public:
     void LayerBounds(int32_t index, double& x1, double& y1, double& x2, double& y2) const;
 
     static bool SameKind(Layer* a, Layer* b, bool strict);
-    static bool SameColour(Layer* a, Layer* b, bool exact);
+    // Whether two layers' colours agree tint for tint, or only in which inks they use.
+    enum class ColourMatch : bool { ByInks, Exact };
+    static bool SameColour(Layer* a, Layer* b, ColourMatch match);
 
     int32_t layerCount() const { return int32_t(layers_.size()); }
     Layer* layer(int32_t i) const { return layers_[size_t(i)]; }
