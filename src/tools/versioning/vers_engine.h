@@ -73,7 +73,11 @@ public:
     // Whether a version part the engine built before is kept, or thrown away and built again (the
     // split of a set that has a base file asks for that).
     enum class VersionParts : bool { Kept, Rebuilt };
-    bool prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
+    // Whether a call must end with the document's base part, or its version part, at hand
+    // (built when the engine has none yet).
+    enum class BasePart : bool { Unneeded, Needed };
+    enum class VersionPart : bool { Unneeded, Needed };
+    bool prepareDocument(int index, BasePart base, VersionPart version, SColTable* inks,
                          const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
                          VersionParts versionParts);
     // baseSelector > 1: base parts of all documents, 1: of the master only, 0: none.

@@ -124,8 +124,8 @@ std::unique_ptr<PDFTool> VersEngine::buildCombinedBase(const FilePath& output, S
 bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort) {
     const int source = (mode_ & 2) ? masterIndex_ : index;
     if (!hasBaseFile() && lastInks_ && lastOptions_ &&
-        !prepareDocument(source, false, true, lastInks_.get(), *lastOptions_, nullptr, abort,
-                         VersionParts::Kept))
+        !prepareDocument(source, BasePart::Unneeded, VersionPart::Needed, lastInks_.get(),
+                         *lastOptions_, nullptr, abort, VersionParts::Kept))
         return false;
     PDFTool* from = versionPart(source) ? versionPart(source) : document(source);
     if (!from)

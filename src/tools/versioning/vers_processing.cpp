@@ -123,11 +123,13 @@ void VersEngine::freeCompareResults() {
     haveResults_ = false;
 }
 
-bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
+bool VersEngine::prepareDocument(int index, BasePart base, VersionPart version, SColTable* inks,
                                  const VersionOptions& options, AnyProgress* progress,
                                  AnyAbort* abort, VersionParts versionParts) {
     if (!valid(index) || !inks)
         return false;
+    const bool buildBase = base == BasePart::Needed;
+    const bool buildVersion = version == VersionPart::Needed;
     Entry& e = entries_[static_cast<size_t>(index)];
     if (!e.document || !e.inks)
         return false;
@@ -145,7 +147,7 @@ bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, S
     int begin = 0, end = 100;
     versSpanOf(progress, &begin, &end);
     const bool both = buildBase && !e.basePart && buildVersion && !e.versionPart;
-    auto build = [&](bool base, int from, int to) -> std::unique_ptr<PDFTool> {
+    auto build = [&](bool asBase, int from, int to) -> std::unique_ptr<PDFTool> {
         VersSpan span(progress, from, to);
         auto part = std::make_unique<PDFTool>(*e.document, FilePath(), 0, pages - 1, abort,
                                               progress, true);
@@ -153,7 +155,7 @@ bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, S
         if (ok) {
             part->setTargetPath(pathOf(index));
             PDFToolX reducer(*part);
-            ok = reducer.makeVersion(0, pages - 1, options, *inks, base, e.name.c_str(), -1,
+            ok = reducer.makeVersion(0, pages - 1, options, *inks, asBase, e.name.c_str(), -1,
                                      abort, progress);
         }
         return ok && !errorPending() ? park(std::move(part), index) : nullptr;
@@ -209,6 +211,7 @@ bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks
                             VersionParts versionParts) {
     if (!inks)
         return false;
+    const VersionPart version = buildVersions > 0 ? VersionPart::Needed : VersionPart::Unneeded;
     int begin = 0, end = 100;
     versSpanOf(progress, &begin, &end);
     const int opened = begin + (end - begin) / 4;
@@ -226,12 +229,13 @@ bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks
     for (int j = 0; j < count() && ok && !versAborted(abort); ++j) {
         if (!isSelected(j) || !isOpen(j) || (hasBaseFile() && j == baseIndex_))
             continue;
-        const bool buildBase = baseSelector > 1 || (baseSelector == 1 && j == masterIndex_);
+        const BasePart base = baseSelector > 1 || (baseSelector == 1 && j == masterIndex_)
+                                  ? BasePart::Needed
+                                  : BasePart::Unneeded;
         VersSpan span(progress, opened + (end - opened) * done / std::max(selected, 1),
                       opened + (end - opened) * (done + 1) / std::max(selected, 1));
         ++done;
-        ok = prepareDocument(j, buildBase, buildVersions > 0, inks, options, progress, abort,
-                             versionParts);
+        ok = prepareDocument(j, base, version, inks, options, progress, abort, versionParts);
     }
     lastInks_ = std::make_unique<SColTable>(*inks);
     lastOptions_ = std::make_unique<VersionOptions>(options);
