@@ -51,9 +51,11 @@ enum class SheetMedia : bool { AsLaidOut, SheetOnly };
 int getSheetMediaSizeAndOffset(JDF::JDFResource sheet, double& width, double& height,
                                double& offsetX, double& offsetY,
                                const LayoutModificationParams& params, SheetMedia from);
+// Which of a sheet's partitioned media a size is written to.
+enum class MediaKind : bool { NonPaper, Paper };
 // Writes the sheet's (paper or non-paper) media Dimension, keeping "KVX:LeadingEdge" with the
 // edge it named. Answers 1.
-int setSheetMediaDimension(JDF::JDFResource sheet, double width, double height, bool paper);
+int setSheetMediaDimension(JDF::JDFResource sheet, double width, double height, MediaKind kind);
 
 // Reads a JDF ColorPool into pool: its ColorantSetName and, appended in document order, each
 // Color that has a Name (with its DeviceNColor entries); flag tells whether the list is not

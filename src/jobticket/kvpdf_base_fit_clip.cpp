@@ -262,7 +262,8 @@ bool KvPDF_Base::clip_Layout(LayoutModificationParams& params, const double area
         if (source == 4) {
             const double* box = wroteBox ? lastBox : R;
             if (wroteBox || haveContent)
-                setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
+                setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1],
+                                       MediaKind::NonPaper);
         }
     }
     return true;

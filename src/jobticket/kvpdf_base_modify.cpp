@@ -112,7 +112,8 @@ void sheetMediaToContents(const JDFLayout& layout) {
             JDFSurface first = sheet.GetSurface(0);
             double box[4];
             if (!first.isNull() && readInheritedRect(first, "SurfaceContentsBox", box))
-                setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1], false);
+                setSheetMediaDimension(sheet, box[2] - box[0], box[3] - box[1],
+                                       MediaKind::NonPaper);
         }
 }
 

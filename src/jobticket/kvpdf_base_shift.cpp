@@ -88,16 +88,18 @@ bool KvPDF_Base::shiftAndResizeSCB_Layout(double frontMatrix[6], double backMatr
         if (params.media.name.empty()) {
             mw = mh = 0;
             getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
-            setSheetMediaDimension(sheet, mw + sdx, mh + sdy, params.clipAreaSource == 5);
+            setSheetMediaDimension(sheet, mw + sdx, mh + sdy,
+                                   params.clipAreaSource == 5 ? MediaKind::Paper
+                                                              : MediaKind::NonPaper);
         } else {
-            setSheetMediaDimension(sheet, mdx, mdy, false);
+            setSheetMediaDimension(sheet, mdx, mdy, MediaKind::NonPaper);
             if (params.sizePolicy == 2 && params.clipAreaSource == 5) {
                 LayoutModificationParams paper = params;
                 mw = mh = 0;
                 getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, paper, SheetMedia::AsLaidOut);
                 if (mw > 0 && mh > 0) {
                     const double s = std::min({mdx / mw, mdy / mh, 1.0});
-                    setSheetMediaDimension(sheet, s * mw, s * mh, true);
+                    setSheetMediaDimension(sheet, s * mw, s * mh, MediaKind::Paper);
                 } else {
                     DBG_TRACE(DBG::LEVEL_WARNING, kName,
                               "The paper of sheet '" << sheet.GetInheritedAttribute("SheetName")
@@ -254,7 +256,8 @@ bool KvPDF_Base::shiftAndHandleSides_Layout(const double frontMatrix[6], const d
         double mw = 0, mh = 0, ox, oy;
         getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
         setSheetMediaDimension(sheet, dimension(mw, std::max(fe, be), cw, TX, boundedX, centreX),
-                               dimension(mh, std::max(ff, bf), ch, TY, boundedY, centreY), false);
+                               dimension(mh, std::max(ff, bf), ch, TY, boundedY, centreY),
+                               MediaKind::NonPaper);
     }
     return true;
 }

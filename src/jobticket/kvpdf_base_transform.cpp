@@ -70,7 +70,7 @@ bool KvPDF_Base::transform_Layout(double frontMatrix[6], double backMatrix[6],
         mapRect(sheet, "SurfaceContentsBox", M, RectOrder::AsMapped);
         double mw = 0, mh = 0, ox, oy;
         getSheetMediaSizeAndOffset(sheet, mw, mh, ox, oy, params, SheetMedia::AsLaidOut);
-        setSheetMediaDimension(sheet, M[0] * mw, M[3] * mh, false);
+        setSheetMediaDimension(sheet, M[0] * mw, M[3] * mh, MediaKind::NonPaper);
     }
     return true;
 }

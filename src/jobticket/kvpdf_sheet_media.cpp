@@ -137,7 +137,8 @@ int getSheetMediaSizeAndOffset(JDFResource sheet, double& width, double& height,
     return 1;
 }
 
-int setSheetMediaDimension(JDFResource sheet, double width, double height, bool paper) {
+int setSheetMediaDimension(JDFResource sheet, double width, double height, MediaKind kind) {
+    const bool paper = kind == MediaKind::Paper;
     std::vector<JDFResource> medias = sheetMedia(sheet);
     JDFResource media;
     bool found = false;

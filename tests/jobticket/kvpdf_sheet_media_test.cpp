@@ -121,7 +121,7 @@ TEST(SheetMedia, DimensionsKeepTheirLeadingEdge) {
                            std::string("<Media ID=\"M\" Class=\"Consumable\" MediaType=\"Plate\" "
                                        "Dimension=\"595.276 841.89\" KVX:LeadingEdge=\"") +
                                c.edge + "\"/>");
-        setSheetMediaDimension(s->sheet, 841.89, 595.276, false);
+        setSheetMediaDimension(s->sheet, 841.89, 595.276, MediaKind::NonPaper);
         JDF::JDFResource m = s->doc.GetJDFRoot().GetResourceByID("M");
         EXPECT_EQ(m.GetAttribute("Dimension"), WString("841.89 595.276"));
         EXPECT_EQ(m.GetAttribute("KVX:LeadingEdge"), WString(c.after));
@@ -131,7 +131,7 @@ TEST(SheetMedia, DimensionsKeepTheirLeadingEdge) {
                        "<Media ID=\"M\" Class=\"Consumable\" PartIDKeys=\"SignatureName "
                        "SheetName\" Dimension=\"1 1\"><Media SignatureName=\"S\"><Media "
                        "SheetName=\"A\"/></Media></Media>");
-    setSheetMediaDimension(p->sheet, 300, 200, false);
+    setSheetMediaDimension(p->sheet, 300, 200, MediaKind::NonPaper);
     JDF::JDFResource root = p->doc.GetJDFRoot().GetResourceByID("M");
     EXPECT_EQ(root.GetAttribute("Dimension"), WString("1 1"));
     EXPECT_EQ(root.GetLeaves()[0].GetAttribute("Dimension"), WString("300 200"));
