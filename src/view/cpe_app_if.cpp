@@ -149,10 +149,11 @@ bool cPE_App_IF::InsertVertexAt(double x, double y) {
     return inserted;
 }
 
-bool cPE_App_IF::SelectInRect(const tGT_Point corners[2], bool additive, bool toggle) {
+bool cPE_App_IF::SelectInRect(const tGT_Point corners[2], cPE_Kernel::PriorSelection prior,
+                              cPE_Kernel::Pick pick) {
     const tGT_Point a = toModel(corners[0].x, corners[0].y);
     const tGT_Point b = toModel(corners[1].x, corners[1].y);
-    const bool changed = kernel.SelectInRect(peRectOf(a.x, a.y, b.x, b.y), additive, toggle);
+    const bool changed = kernel.SelectInRect(peRectOf(a.x, a.y, b.x, b.y), prior, pick);
     if (changed) {
         UpdateSelection();
     }

@@ -34,7 +34,8 @@ public:
     virtual bool DeleteSelection();
     virtual bool DeletePolygon(int id);
     virtual bool InsertVertexAt(double x, double y);
-    virtual bool SelectInRect(const tGT_Point corners[2], bool additive, bool toggle);
+    virtual bool SelectInRect(const tGT_Point corners[2], cPE_Kernel::PriorSelection prior,
+                              cPE_Kernel::Pick pick);
     virtual bool SelectPolygon(cPE_Polygon* polygon);
     virtual bool DragTo(double x, double y);
     virtual bool MoveSelectionBy(double dx, double dy);

@@ -284,15 +284,15 @@ bool cPE_Kernel::SelectPoint(cPE_Polygon* polygon, cPE_Point* point, Pick pick) 
     if (!vertex) {
         return changed;
     }
-    changed = polygon->ToggleSelected(vertex, toggle) || changed;
+    changed = polygon->ToggleSelected(vertex, pick) || changed;
     RegisterSelected(polygon);
     return changed;
 }
 
-bool cPE_Kernel::SelectInRect(const tGT_Rect& rect, bool additive, bool toggle) {
+bool cPE_Kernel::SelectInRect(const tGT_Rect& rect, PriorSelection prior, Pick pick) {
     bool any = false;
     for (auto& p : polygons_) {
-        if (p->SelectInRect(rect, additive, toggle)) {
+        if (p->SelectInRect(rect, prior, pick)) {
             any = true;
             RegisterSelected(p.get());
         }

@@ -73,9 +73,10 @@ public:
     cPE_Polygon* NextPolygon(cPE_Polygon* after);
     // What picking a point does to its vertex: selects it, or turns its selection over (and a
     // control point already current stops being current).
-    enum class Pick : bool { Select, Toggle };
+    using Pick = cPE_Polygon::Pick;
+    using PriorSelection = cPE_Polygon::PriorSelection;
     bool SelectPoint(cPE_Polygon* polygon, cPE_Point* point, Pick pick);
-    bool SelectInRect(const tGT_Rect& rect, bool additive, bool toggle);
+    bool SelectInRect(const tGT_Rect& rect, PriorSelection prior, Pick pick);
     bool SelectPolygon(cPE_Polygon* polygon);
     bool ClearSelection();
     bool IsSelected(const cPE_Point* point);

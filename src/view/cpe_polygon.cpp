@@ -376,28 +376,28 @@ void cPE_Polygon::Close() {
     build(int(pts.size()), pts.data(), true);
 }
 
-bool cPE_Polygon::ToggleSelected(cPE_Vertex* v, bool toggle) {
+bool cPE_Polygon::ToggleSelected(cPE_Vertex* v, Pick pick) {
     auto it = std::find(selection.begin(), selection.end(), v);
     if (it == selection.end()) {
         selection.push_back(v);
         return true;
     }
-    if (toggle) {
+    if (pick == Pick::Toggle) {
         selection.erase(it);
         return true;
     }
     return false;
 }
 
-bool cPE_Polygon::SelectInRect(const tGT_Rect& r, bool additive, bool toggle) {
+bool cPE_Polygon::SelectInRect(const tGT_Rect& r, PriorSelection prior, Pick pick) {
     bool changed = false;
-    if (!additive && !selection.empty()) {
+    if (prior == PriorSelection::Cleared && !selection.empty()) {
         ClearSelection();
         changed = true;
     }
     for (auto& v : vertices_) {
         if (peRectContains(r, v->x, v->y)) {
-            changed = ToggleSelected(v.get(), toggle) || changed;
+            changed = ToggleSelected(v.get(), pick) || changed;
         }
     }
     return changed;

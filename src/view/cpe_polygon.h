@@ -16,6 +16,10 @@ public:
     // Whether the last vertex joins the first by an edge of its own, or the outline is a line
     // with two ends.
     enum class Outline : bool { Open, Closed };
+    // What picking a vertex does: selects it, or turns its selection over.
+    enum class Pick : bool { Select, Toggle };
+    // Whether a rectangle's pick first clears the selection there is, or adds to it.
+    enum class PriorSelection : bool { Cleared, Kept };
     // Throws cPE_PointArrayError for a malformed array; takes a new id.
     cPE_Polygon(int count, const tPE_Point* points, Outline outline);
     // Same id, name, tag and user value; the selection mapped by position.
@@ -39,8 +43,8 @@ public:
     int ExportPoints(std::vector<tPE_Point>& out, bool& closedOut) const;
     int PointCount() const;
 
-    bool ToggleSelected(cPE_Vertex* v, bool toggle);
-    bool SelectInRect(const tGT_Rect& r, bool additive, bool toggle);
+    bool ToggleSelected(cPE_Vertex* v, Pick pick);
+    bool SelectInRect(const tGT_Rect& r, PriorSelection prior, Pick pick);
     bool ClearSelection();
     bool IsInSelection(const cPE_Point* p) const;
     bool MoveSelected(const tGT_Point& delta);

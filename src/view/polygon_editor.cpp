@@ -350,7 +350,9 @@ void PolygonEditor::rubberBand(AVDevCoord x, AVDevCoord y, bool shift) {
                                   {double(std::max(x, mx)), double(std::min(y, my))}};
     cPE_Kernel& kernel = appIF->kernel;
     kernel.toggleMode = shift ? 1 : 0;
-    appIF->SelectInRect(corners, shift, false);
+    appIF->SelectInRect(
+        corners, shift ? cPE_Kernel::PriorSelection::Kept : cPE_Kernel::PriorSelection::Cleared,
+        cPE_Kernel::Pick::Select);
     kernel.toggleMode = 0;
     cPE_Polygon* current = nullptr;
     for (cPE_Polygon* p : kernel.Polygons()) {

@@ -113,7 +113,7 @@ TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
     p.name = L"zone";
     p.tag = 7;
     p.userValue = 3;
-    p.ToggleSelected(p.Vertices()[1], false);
+    p.ToggleSelected(p.Vertices()[1], cPE_Polygon::Pick::Select);
     cPE_Polygon copy(p);
     EXPECT_EQ(copy.id, p.id);
     EXPECT_EQ(copy.name, L"zone");
@@ -122,8 +122,8 @@ TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
     ASSERT_EQ(copy.selection.size(), 1u);
     EXPECT_DOUBLE_EQ(copy.selection[0]->x, 4);
     // A selection made in another order than the outline's keeps its order in a copy.
-    p.ToggleSelected(p.Vertices()[2], false);
-    p.ToggleSelected(p.Vertices()[0], false);
+    p.ToggleSelected(p.Vertices()[2], cPE_Polygon::Pick::Select);
+    p.ToggleSelected(p.Vertices()[0], cPE_Polygon::Pick::Select);
     cPE_Polygon ordered(p);
     ASSERT_EQ(ordered.selection.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
@@ -140,7 +140,7 @@ TEST(cPE_Polygon, PointArraysRoundTripAndCopiesKeepTheirId) {
 TEST(cPE_Polygon, VerticesEdgesAndControlPoints) {
     const std::vector<tPE_Point> two = {V(0, 0), V(3, 0)};
     cPE_Polygon pair(2, two.data(), cPE_Polygon::Outline::Open);
-    pair.ToggleSelected(pair.Vertices()[0], false);
+    pair.ToggleSelected(pair.Vertices()[0], cPE_Polygon::Pick::Select);
     EXPECT_FALSE(pair.DeleteVertex(pair.Vertices()[0])); // keeps 2 vertices
     EXPECT_TRUE(pair.selection.empty());
     EXPECT_EQ(pair.Vertices().size(), 2u);
@@ -153,7 +153,7 @@ TEST(cPE_Polygon, VerticesEdgesAndControlPoints) {
 
     // A straight edge keeps its control points at the thirds when a vertex moves.
     cPE_Polygon line(2, two.data(), cPE_Polygon::Outline::Open);
-    line.ToggleSelected(line.Vertices()[1], false);
+    line.ToggleSelected(line.Vertices()[1], cPE_Polygon::Pick::Select);
     line.MoveSelected({3, 3});
     const cPE_Edge* e = line.Edges()[0];
     EXPECT_FALSE(e->IsCurve());
@@ -168,7 +168,7 @@ TEST(cPE_Polygon, VerticesEdgesAndControlPoints) {
     c1.SetPos(1, 5);
     EXPECT_TRUE(curve.Edges()[0]->IsCurve());
     // The tangent follows a selected vertex of a curve.
-    curve.ToggleSelected(curve.Vertices()[0], false);
+    curve.ToggleSelected(curve.Vertices()[0], cPE_Polygon::Pick::Select);
     curve.MoveSelected({1, 1});
     EXPECT_DOUBLE_EQ(c1.x, 2);
     EXPECT_DOUBLE_EQ(c1.y, 6);
