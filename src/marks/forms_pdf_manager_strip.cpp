@@ -135,9 +135,10 @@ bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& st
             std::string lines = text;
             lines.append(2, '\0');
             if (!text.empty() &&
-                !scratch.addTextToContentsEx(
-                    page, labelInk.get(), style.font.c_str(), PDFTool::TextEncoding::WinAnsi,
-                    &style.fontSize, lines.c_str(), nullptr, 0, &x, &y, &labelTint, &angle, false))
+                !scratch.addTextToContentsEx(page, labelInk.get(), style.font.c_str(),
+                                             PDFTool::TextEncoding::WinAnsi, &style.fontSize,
+                                             lines.c_str(), nullptr, 0, &x, &y, &labelTint, &angle,
+                                             PDFTool::FontEmbedding::Off))
                 return false;
         }
         (style.vertical ? y0 : x0) += p;

@@ -190,9 +190,10 @@ bool TrfmTool::drawRulers(PDFTool* document, int32_t n, const RulerParams& rp,
                     const std::string lines = trfmTextLines(text);
                     const double x = alongX ? at : labelAt, y = alongX ? labelAt : at;
                     const double angle = alongX ? 0 : 90;
-                    ok = document->addTextToContentsEx(
-                        n, rp.colour, rp.fontName, PDFTool::TextEncoding::WinAnsi, &s,
-                        lines.c_str(), nullptr, 0, &x, &y, &rp.tint, &angle, true);
+                    ok = document->addTextToContentsEx(n, rp.colour, rp.fontName,
+                                                       PDFTool::TextEncoding::WinAnsi, &s,
+                                                       lines.c_str(), nullptr, 0, &x, &y, &rp.tint,
+                                                       &angle, PDFTool::FontEmbedding::FromFolders);
                 }
                 const double v = fromLow ? (L += d) : (R -= d);
                 if (ok && v > lo + 0.1 && v < hi - 0.1)

@@ -320,13 +320,16 @@ public:
     // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
     // The encoding a standard font is set up with, which the lines' bytes are read in.
     enum class TextEncoding : bool { MacRoman, WinAnsi };
+    // Whether the font's program is looked for in the font folders (the given ones, else the
+    // resource folder's) and embedded when found.
+    enum class FontEmbedding : bool { Off, FromFolders };
     bool addTextToContents(int32_t page, SColor* ink, const char* fontName, TextEncoding encoding,
                            const double* size, const char* lines, const double* x, const double* y,
                            const double* tint);
     bool addTextToContentsEx(int32_t page, SColor* ink, const char* fontName, TextEncoding encoding,
                              const double* size, const char* lines, const char* const* folders,
                              int folderCount, const double* x, const double* y, const double* tint,
-                             const double* angle, bool embed);
+                             const double* angle, FontEmbedding embedding);
     bool addCJKTextToContents(int32_t page, SColor* ink, int script, const FilePath& fontFile,
                               const double* size, const char* lines, const double* x,
                               const double* y, const double* tint);
@@ -334,7 +337,8 @@ public:
                                 const double* size, const char* lines, const double* x,
                                 const double* y, const double* tint, const double* angle);
     static std::string addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
-                                   const char* const* folders, int folderCount, bool embed);
+                                   const char* const* folders, int folderCount,
+                                   FontEmbedding embedding);
     static std::string addCJKFont(CosDoc doc, PDPage page, int script, const FilePath& fontFile,
                                   AnyInfo* info);
     // The code table a standard font's widths are read in.

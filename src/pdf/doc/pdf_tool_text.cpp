@@ -76,7 +76,8 @@ std::vector<std::string> splitLines(const char* lines) {
 } // namespace
 
 std::string PDFTool::addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
-                                 const char* const* folders, int folderCount, bool embed) {
+                                 const char* const* folders, int folderCount,
+                                 FontEmbedding embedding) {
     if (!fontName || !*fontName)
         return {};
     const std::string key = latinFontKey(fontName, winAnsi);
@@ -88,7 +89,7 @@ std::string PDFTool::addTextFont(CosDoc doc, PDPage page, const char* fontName, 
                      -1);
         if (!made.valid || CosObjGetType(made.object()) != CosDict)
             return {};
-        if (embed && folders && folderCount > 0)
+        if (embedding == FontEmbedding::FromFolders && folders && folderCount > 0)
             made.embedFromFolders(folders, folderCount);
         if (!made.embedded)
             made.writeStandardWidths();
@@ -177,7 +178,7 @@ bool PDFTool::addTextToContents(int32_t page, SColor* ink, const char* fontName,
                                 const double* x, const double* y, const double* tint) {
     const double angle = 0;
     return addTextToContentsEx(page, ink, fontName, encoding, size, lines, nullptr, 0, x, y, tint,
-                               &angle, true);
+                               &angle, FontEmbedding::FromFolders);
 }
 
 // The colour part of a text stream; false when the ink resources cannot be prepared.
@@ -215,12 +216,12 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
                                   TextEncoding encoding, const double* size, const char* lines,
                                   const char* const* folders, int folderCount, const double* x,
                                   const double* y, const double* tint, const double* angle,
-                                  bool embed) {
+                                  FontEmbedding embedding) {
     if (!doc_)
         return false;
     std::string fontFolder, cmapFolder;
     const char* derived[1] = {nullptr};
-    if (embed && (!folders || folderCount <= 0)) {
+    if (embedding == FontEmbedding::FromFolders && (!folders || folderCount <= 0)) {
         findFontResourceFolders(resourceFolder_.osPath().c_str(), fontFolder, cmapFolder);
         if (!fontFolder.empty()) {
             derived[0] = fontFolder.c_str();
@@ -239,7 +240,7 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
         return false;
     const std::string font =
         addTextFont(cos, holder.get(), fontName, encoding == TextEncoding::WinAnsi, folders,
-                    folderCount, embed);
+                    folderCount, embedding);
     if (font.empty())
         return false;
     writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);

@@ -105,7 +105,7 @@ TEST(PDFToolText, StreamTextAnglesAndEmptyText) {
     const std::string empty = lines({});
     ASSERT_TRUE(tool.addTextToContentsEx(0, nullptr, "Courier", PDFTool::TextEncoding::WinAnsi,
                                          &size, empty.c_str(), nullptr, 0, &x, &y, &tint, &angle,
-                                         false));
+                                         PDFTool::FontEmbedding::Off));
     EXPECT_EQ(contentText(doc.page(0)),
               "q\n0.50 g\nBT 0 Tr\n/F3025W 1 Tf\n0.00 10.00 -10.00 0.00 20.00 30.00 Tm\nET\nQ\n");
     // Escapes, and a colour ink.
