@@ -321,7 +321,7 @@ double KvPDFTool::getTextWidth(const char* fontName, int /*option*/, double font
     }
     // The bytes as addTextToContents draws them: WinAnsi.
     return static_cast<double>(
-        PDFTool::getTextWidth(fontName, PDFTool::WidthTable::WinAnsi, fontSize, text));
+        PDFTool::getTextWidth(fontName, PDFTool::TextEncoding::WinAnsi, fontSize, text));
 }
 
 int KvPDFTool::getPageRotate(int page) {

@@ -63,7 +63,7 @@ void FormsPDFManager::GetColorStripSize(const SColTable& inks, const ColorStripS
         if (labels) {
             const std::string text = inkLabel(ink, style.labelContent == 2);
             widest = std::max(widest, double(PDFTool::getTextWidth(style.font.c_str(),
-                                                                   PDFTool::WidthTable::WinAnsi,
+                                                                   PDFTool::TextEncoding::WinAnsi,
                                                                    style.fontSize, text.c_str())));
         }
     }
@@ -120,7 +120,7 @@ bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& st
             double x, y;
             if (style.vertical) {
                 const double w =
-                    double(PDFTool::getTextWidth(style.font.c_str(), PDFTool::WidthTable::WinAnsi,
+                    double(PDFTool::getTextWidth(style.font.c_str(), PDFTool::TextEncoding::WinAnsi,
                                                  style.fontSize, text.c_str()));
                 x = leftOrBelow ? patch[0] - 0.2 * style.fontSize - w
                                 : patch[2] + 0.2 * style.fontSize;

@@ -185,7 +185,7 @@ bool TrfmTool::drawRulers(PDFTool* document, int32_t n, const RulerParams& rp,
                 if (labels) {
                     const std::string text = trfmDistanceText(fromPoints(d, rp.unit));
                     const double tw = static_cast<double>(PDFTool::getTextWidth(
-                        rp.fontName, PDFTool::WidthTable::WinAnsi, s, text.c_str()));
+                        rp.fontName, PDFTool::TextEncoding::WinAnsi, s, text.c_str()));
                     const double at = fromLow ? L + (d - tw) / 2 : R - (tw + d) / 2;
                     const std::string lines = trfmTextLines(text);
                     const double x = alongX ? at : labelAt, y = alongX ? labelAt : at;

@@ -212,7 +212,7 @@ void ViewAccData::runTimingMode(double res) {
                 "%d seconds RGB (%.1lf dpi) %.1lf x %.1lf mm", static_cast<int>(end - start), res,
                 (box[2] - box[0]) * 25.4 / 72.0, (box[3] - box[1]) * 25.4 / 72.0);
             const double width = static_cast<double>(PDFTool::getTextWidth(
-                "Helvetica", PDFTool::WidthTable::WinAnsi, kVaccTimingFontSize, text.c_str()));
+                "Helvetica", PDFTool::TextEncoding::WinAnsi, kVaccTimingFontSize, text.c_str()));
             if (tool_->rasterisePage(i)) {
                 tool_->encloseContents(i);
                 std::string lines = text;

@@ -54,9 +54,9 @@ CosObj stripOf(PDFXObject* form) {
 
 TEST(ColorStrip, Sizes) {
     const double helveticaCyan =
-        PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 4, "Cyan");
+        PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, 4, "Cyan");
     const double widest =
-        PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 4, "Spot Red");
+        PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, 4, "Spot Red");
     ASSERT_GT(widest, helveticaCyan);
     struct Case {
         const char* what;
@@ -253,7 +253,7 @@ TEST(ColorStrip, PatchesOnTheirOwnPlates) {
     }
     // The strip is 100 wide, patches at the top (labels below): page y 400 + label room.
     const double labelRoom =
-        double(PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 6, "Spot Red")) +
+        double(PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, 6, "Spot Red")) +
         0.2 * 6;
     const double top = 792 - (400 + labelRoom + 20);
     const char* names[] = {"Cyan", "Magenta", "Yellow", "Spot Red"};

@@ -43,7 +43,7 @@ void showText(std::string& out, const ChartFont& font, double size, double x, do
 
 double textWidth(const ChartFont& font, double size, const std::string& text) {
     return static_cast<double>(
-        PDFTool::getTextWidth(font.baseName, PDFTool::WidthTable::WinAnsi, size, text.c_str()));
+        PDFTool::getTextWidth(font.baseName, PDFTool::TextEncoding::WinAnsi, size, text.c_str()));
 }
 
 // A DeviceN space over the colour's channels, each drawn through its ink's CMYK: the space the

@@ -318,7 +318,8 @@ public:
     bool notifyPageChanged(int32_t n, PageViews views);
 
     // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
-    // The encoding a standard font is set up with, which the lines' bytes are read in.
+    // The encoding a standard font is set up with: the lines' bytes are read in it, and its code
+    // table gives the widths.
     enum class TextEncoding : bool { MacRoman, WinAnsi };
     // Whether the font's program is looked for in the font folders (the given ones, else the
     // resource folder's) and embedded when found.
@@ -336,14 +337,12 @@ public:
     bool addCJKTextToContentsEx(int32_t page, SColor* ink, int script, const FilePath& fontFile,
                                 const double* size, const char* lines, const double* x,
                                 const double* y, const double* tint, const double* angle);
-    static std::string addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
-                                   const char* const* folders, int folderCount,
-                                   FontEmbedding embedding);
+    static std::string addTextFont(CosDoc doc, PDPage page, const char* fontName,
+                                   TextEncoding encoding, const char* const* folders,
+                                   int folderCount, FontEmbedding embedding);
     static std::string addCJKFont(CosDoc doc, PDPage page, int script, const FilePath& fontFile,
                                   AnyInfo* info);
-    // The code table a standard font's widths are read in.
-    enum class WidthTable : bool { WinAnsi, MacRoman };
-    static long double getTextWidth(const char* fontName, WidthTable table, double size,
+    static long double getTextWidth(const char* fontName, TextEncoding encoding, double size,
                                     const char* text);
 
     // XObject and image placement.

@@ -75,11 +75,12 @@ std::vector<std::string> splitLines(const char* lines) {
 
 } // namespace
 
-std::string PDFTool::addTextFont(CosDoc doc, PDPage page, const char* fontName, bool winAnsi,
-                                 const char* const* folders, int folderCount,
+std::string PDFTool::addTextFont(CosDoc doc, PDPage page, const char* fontName,
+                                 TextEncoding encoding, const char* const* folders, int folderCount,
                                  FontEmbedding embedding) {
     if (!fontName || !*fontName)
         return {};
+    const bool winAnsi = encoding == TextEncoding::WinAnsi;
     const std::string key = latinFontKey(fontName, winAnsi);
     PDDoc pd = PDPageGetDoc(page);
     CosObj cache = fontCache(doc, pd);
@@ -135,13 +136,13 @@ std::string PDFTool::addCJKFont(CosDoc doc, PDPage page, int script, const FileP
     return enterFont(doc, page, font, key);
 }
 
-long double PDFTool::getTextWidth(const char* fontName, WidthTable table, double size,
+long double PDFTool::getTextWidth(const char* fontName, TextEncoding encoding, double size,
                                   const char* text) {
     if (!fontName || !text)
         return 0;
     int16_t widths[256];
     FontEncodings& metrics = standardMetrics();
-    if (table == WidthTable::MacRoman)
+    if (encoding == TextEncoding::MacRoman)
         metrics.getStandardMacRomanWidths(fontName, widths);
     else
         metrics.getStandardWidths(fontName, widths);
@@ -239,8 +240,7 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
     if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
         return false;
     const std::string font =
-        addTextFont(cos, holder.get(), fontName, encoding == TextEncoding::WinAnsi, folders,
-                    folderCount, embedding);
+        addTextFont(cos, holder.get(), fontName, encoding, folders, folderCount, embedding);
     if (font.empty())
         return false;
     writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);

@@ -146,7 +146,7 @@ void DADocPart::buildPlaceholder(const double cropIn[4], const double trimIn[4],
             break;
         tool->setPageBox(k, "TrimBox", trim);
         const double w = static_cast<double>(
-            PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, h, "?"));
+            PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, h, "?"));
         const double x = (trim[0] + trim[2] - w) * 0.5;
         const double y = trim[1] + 0.13 * h;
         tool->addTextToContents(k, &red, "Helvetica", PDFTool::TextEncoding::WinAnsi, &h, mark, &x,

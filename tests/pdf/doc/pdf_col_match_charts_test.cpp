@@ -161,7 +161,7 @@ TEST(ChartPages, LabelsTitlesAndNotices) {
     const double titleSize = firstSize(content, "F1");
     const double footer = firstSize(content, "F2");
     const double width = static_cast<double>(
-        PDFTool::getTextWidth("Helvetica-Bold", PDFTool::WidthTable::WinAnsi, 12,
+        PDFTool::getTextWidth("Helvetica-Bold", PDFTool::TextEncoding::WinAnsi, 12,
                               ("Tovanex Testchart - " + longTitle).c_str()));
     const double scale = (100 * mm - 23 * mm) / width;
     EXPECT_NEAR(titleSize, 12 * scale, 0.06);

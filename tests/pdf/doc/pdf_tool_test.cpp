@@ -360,5 +360,5 @@ TEST(PDFTool, SharedStateIsReleased) {
     EXPECT_EQ(contentBufferSize(), 0);
     EXPECT_EQ(contentBuffer(), nullptr);
     // The font tables come back on the next use.
-    EXPECT_GT(PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 10, "a"), 0);
+    EXPECT_GT(PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, 10, "a"), 0);
 }

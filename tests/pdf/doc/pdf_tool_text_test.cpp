@@ -31,6 +31,19 @@ std::map<int, int> afmWidths(const fs::path& file) {
     return out;
 }
 
+// Character widths (glyph name -> WX) of an AFM file, for glyphs outside StandardEncoding too.
+std::map<std::string, int> afmWidthsByName(const fs::path& file) {
+    std::map<std::string, int> out;
+    std::ifstream in(file);
+    std::string line;
+    const std::regex re(R"(^C -?\d+ ; WX (\d+) ; N (\S+) ;)");
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_search(line, m, re))
+            out[m[2]] = std::stoi(m[1]);
+    return out;
+}
+
 std::string lines(std::initializer_list<std::string> list) {
     std::string out;
     for (const std::string& s : list) {
@@ -65,9 +78,29 @@ TEST(PDFToolText, WidthsMatchTheAFMsOfTheURWFonts) {
         double sum = 0;
         for (unsigned char ch : text)
             sum += widths.at(ch);
-        EXPECT_NEAR(static_cast<double>(PDFTool::getTextWidth(c.font, PDFTool::WidthTable::WinAnsi,
-                                                              12, text.c_str())),
+        EXPECT_NEAR(static_cast<double>(PDFTool::getTextWidth(
+                        c.font, PDFTool::TextEncoding::WinAnsi, 12, text.c_str())),
                     sum * 12 / 1000, 1e-9);
+    }
+}
+
+TEST(PDFToolText, WidthsAreReadInTheChosenEncoding) {
+    // Bytes that name other glyphs in the two code tables (PDF reference, Annex D).
+    const auto widths = afmWidthsByName("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm");
+    ASSERT_FALSE(widths.empty());
+    const char* text = "A\xC0\xA5\xE9";
+    struct Case {
+        PDFTool::TextEncoding encoding;
+        const char* glyphs[4];
+    } cases[] = {{PDFTool::TextEncoding::WinAnsi, {"A", "Agrave", "yen", "eacute"}},
+                 {PDFTool::TextEncoding::MacRoman, {"A", "questiondown", "bullet", "Egrave"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyphs[1]);
+        double sum = 0;
+        for (const char* g : c.glyphs)
+            sum += widths.at(g);
+        EXPECT_NEAR(static_cast<double>(PDFTool::getTextWidth("Helvetica", c.encoding, 10, text)),
+                    sum * 10 / 1000, 1e-9);
     }
 }
 
@@ -155,7 +188,7 @@ TEST(PDFToolText, TextLandsWhereComputedAndLongTextsAreKept) {
     ASSERT_TRUE(std::regex_search(r.out, m, word)) << r.out.substr(0, 500);
     EXPECT_NEAR(std::stod(m[1]), 100, 0.5);
     const double width = static_cast<double>(
-        PDFTool::getTextWidth("Helvetica", PDFTool::WidthTable::WinAnsi, 20, "Hello"));
+        PDFTool::getTextWidth("Helvetica", PDFTool::TextEncoding::WinAnsi, 20, "Hello"));
     EXPECT_NEAR(std::stod(m[3]), 100 + width, 0.5);
     // The baseline sits at 792 - 600 = 192 from the top.
     EXPECT_NEAR(std::stod(m[4]), 192 + 0.21 * 20, 3);
