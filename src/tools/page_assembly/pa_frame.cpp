@@ -27,6 +27,7 @@
 #include "tools/page_assembly/pa_objects.h"
 #include "tools/page_assembly/pnl_pa_geom.h"
 #include "toolui/color_dialogs.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
@@ -123,9 +124,13 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     LoadPrefs(L"PA");
     if (GetSize().y < GetBestSize().y)
         SetSize(wxSize(GetSize().x, GetBestSize().y));
-    // The documents pane never hides its buttons.
-    const int least = std::max(150, left_->GetSizer()->CalcMin().x);
-    splitter_->SetMinimumPaneSize(least);
+    // The documents pane never hides its buttons: that least width is the pane's own. As the
+    // splitter's, it held the view as wide too, which at a larger text size left the sash no
+    // room at the window's least width.
+    const int pane = int(150 * DialogWxBasic::GetDisplayScale());
+    const int least = std::max(pane, left_->GetSizer()->CalcMin().x);
+    left_->SetMinSize(wxSize(least, -1));
+    splitter_->SetMinimumPaneSize(pane);
     splitter_->SetSashPosition(std::max(DocsViewWidth(), least));
     std::vector<ColorEntry> inks;
     view_->FillInks(inks);

@@ -477,7 +477,9 @@ TEST_F(PAFrameTest, TheDestinationPageStaysWholeAsTheFrameChangesSize) {
     }
 }
 
-// Moving the sash widens the geometry panel's message column to the list's new width.
+// Moving the sash widens the geometry panel's message column to the list's new width, also at
+// the window's least width with larger texts: the documents pane's least width is its own, not
+// the view's too.
 TEST_F(PAFrameTest, TheSashMovesThePanesAndTheFrameSizeIsFollowed) {
     PAFrame* f = launch();
     ASSERT_NE(f, nullptr);
@@ -502,6 +504,23 @@ TEST_F(PAFrameTest, TheSashMovesThePanesAndTheFrameSizeIsFollowed) {
     f->View()->get_VisibleRect(visible);
     EXPECT_LE(visible.x, page.x + 1e-6);
     EXPECT_GE(visible.x + visible.width, page.x + page.width - 1e-6);
+    // Pushed toward the tree, the sash stops where the documents pane still shows each of its
+    // buttons whole; pushed toward the view, it stops where the view keeps its least width.
+    for (const int pushed : {1, splitter->GetClientSize().x - 1}) {
+        SCOPED_TRACE(pushed);
+        splitter->SetSashPosition(pushed);
+        fptest::pumpWindows();
+        wxWindow* pane = splitter->GetWindow1();
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            for (int id = 600; id <= 606; ++id) {
+                const wxBitmapButton* b = f->Button(id);
+                if (!b || b->GetRect().GetRight() >= pane->GetClientSize().x)
+                    return false;
+            }
+            return true;
+        })) << "pane " << pane->GetClientSize().x;
+        EXPECT_GE(splitter->GetWindow2()->GetSize().x, splitter->GetMinimumPaneSize());
+    }
 }
 
 } // namespace
