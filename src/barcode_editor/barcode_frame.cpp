@@ -658,14 +658,8 @@ void BarcodeFrame::OnSize(wxSizeEvent& event) {
     const int dh = s.y - lastHeight_, dw = s.x - lastWidth_;
     lastWidth_ = s.x;
     lastHeight_ = s.y;
-    GEVRect visible;
-    view_->get_VisibleRect(visible);
-    const GEVRect page = view_->GetFitRect();
-    if (page.width > 0 && page.height > 0) {
-        const double rw = visible.width / page.width, rh = visible.height / page.height;
-        if (rw >= 0.95 && rh >= 0.95)
-            PostFitCommand(rw, rh, dw, dh);
-    }
+    // The view keeps its page fitted itself, once it has its new size: here, before the panes
+    // are laid out, its visible part is still the old one.
     mark_->ResizeBy(0, dh);
     replace_->ResizeBy(0, dh);
     if (dw != 0) {

@@ -34,6 +34,8 @@ BarcodeView::BarcodeView(wxWindow* parent, GEVNotify* notify)
     zoomRect_ = std::make_unique<GEVZoomRect>();
     tape_ = std::make_unique<TapeMeasure>();
     SetDropTarget(new DnDBarcode(this));
+    // A page that filled the view stays fitted whole as the view changes size.
+    KeepPageFitted([this] { return manager_ && manager_->tool(); });
 }
 
 BarcodeView::~BarcodeView() {

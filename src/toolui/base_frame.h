@@ -22,7 +22,6 @@ class wxSplitterWindow;
 class wxStaticText;
 class wxTextCtrl;
 class wxToolBar;
-class QVXView;
 
 // The page box of the tool bar: an integer entry field. GetValue gives INT_MIN for an empty or
 // invalid text and shows the last valid value again.
@@ -154,9 +153,6 @@ public:
     // After the visible part of a page view changed size: queues a fit command (508 or 509).
     // rw, rh: visible fraction of the page's width and height.
     void PostFitCommand(double rw, double rh, double dx, double dy);
-    // After the page view's room changed by dw, dh pixels: a page shown whole keeps fitting
-    // itself, a zoomed one follows the new room (PostFitCommand).
-    void FollowViewSize(QVXView* view, int dw, int dh);
 
     wxToolBar* ToolBar() const { return toolBar_; }
     PageBoxCtrl* PageBox() const { return pageBox_; }

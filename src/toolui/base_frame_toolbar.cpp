@@ -21,7 +21,6 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
-#include "view/qvx_view.h"
 
 using namespace BaseFrameLayout;
 
@@ -292,19 +291,6 @@ void BaseFrame::UpdatePageStatus() {
         return;
     pageCount_->SetLabel(wxString::FromUTF8(PageStatusLabel(GetPageCount())));
     toolBar_->Realize();
-}
-
-void BaseFrame::FollowViewSize(QVXView* view, int dw, int dh) {
-    GEVRect visible, extent;
-    view->get_VisibleRect(visible);
-    view->GetExtent(extent);
-    if (!(extent.width > 0) || !(extent.height > 0))
-        return;
-    const double rw = visible.width / extent.width, rh = visible.height / extent.height;
-    // Fitting a whole page's width or height alone would push the rest of it out of a view of
-    // another shape.
-    if (rw < 1 || rh < 1)
-        PostFitCommand(rw, rh, dw, dh);
 }
 
 void BaseFrame::PostFitCommand(double rw, double rh, double dx, double dy) {

@@ -187,16 +187,33 @@ bool QVXView::IsScreenPointVisible(const wxPoint& screen) {
 }
 
 void QVXView::KeepPageFitted(std::function<bool()> hasPage) {
+    // Judged in the view's own size event, against the size it had before. The window's size
+    // event comes before its panes have their new sizes: a fit chosen there from the view's old
+    // size fitted a page to a width again that the new view no longer had the height for.
     Bind(wxEVT_SIZE, [this, hasPage](wxSizeEvent& event) {
         event.Skip();
-        const double zoom = get_DC().get_Zoom();
-        if (!hasPage() || (fittedZoom_ >= 0 && zoom != fittedZoom_))
+        const wxSize before = fitClient_;
+        fitClient_ = GetClientSize();
+        if (before == fitClient_ || !hasPage() || !PageFilled(before))
             return;
+        const double zoom = get_DC().get_Zoom();
         CallAfter([this, zoom, hasPage] {
             if (hasPage() && get_DC().get_Zoom() == zoom)
                 ZoomTo(4);
         });
     });
+}
+
+bool QVXView::PageFilled(const wxSize& client) {
+    // The first size the view gets: the page was fitted before the view had one.
+    if (client.x <= 0 || client.y <= 0)
+        return true;
+    GEVRect shown, page;
+    dc_.DeviceToPageRect({0, 0, double(client.x), double(client.y)}, shown);
+    GetZoomExtent(page);
+    // Each side at least 95 % shown, as the fit commands leave a page.
+    return page.width > 0 && page.height > 0 && shown.width / page.width >= 0.95 &&
+           shown.height / page.height >= 0.95;
 }
 
 bool QVXView::IsZoomActive() {
@@ -403,7 +420,6 @@ void QVXView::ZoomTo(int mode) {
     GEVRect e;
     GetZoomExtent(e);
     bool changed = true;
-    const bool fit = mode == 4;
     if (mode == 4) {
         mode = (e.height > 0 && v.height > 0 && e.width / e.height < v.width / v.height) ? 6 : 5;
     }
@@ -454,8 +470,6 @@ void QVXView::ZoomTo(int mode) {
     default:
         break;
     }
-    if (fit)
-        fittedZoom_ = dc_.get_Zoom();
     finishZoom(v, z0, changed);
 }
 

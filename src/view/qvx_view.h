@@ -54,10 +54,13 @@ public:
     enum class MinSize : bool { Kept, FromExtent };
     void SetExtent(const GEVRect& r, MinSize minSize);
     // The page is fitted when the view first takes its size (a window opens before the
-    // window manager sizes it), and a fitted page stays fitted whenever the view changes size,
-    // growing or shrinking, unless another zoom was chosen meanwhile; `hasPage` tells whether
-    // there is a page to fit.
+    // window manager sizes it), and a page that filled the view (PageFilled at its size before)
+    // is fitted whole again once the view has its new size, growing or shrinking; `hasPage`
+    // tells whether there is a page to fit. The windows around the view leave its fit alone.
     void KeepPageFitted(std::function<bool()> hasPage);
+    // Whether a view of that client size shows each side of the zoom extent at least 95 %
+    // (a fit command or a zoom out left it so); true for a view without a size yet.
+    bool PageFilled(const wxSize& client);
 
     void Invalidate(const GEVRect& r);
     void Redraw(const GEVRect& r);
@@ -112,8 +115,8 @@ private:
     GEVRect pending_;
     GEVPoint previousOrigin_;
     double previousZoom_ = 1.0;
-    // The zoom the last fit (ZoomTo 4) gave; negative before the first.
-    double fittedZoom_ = -1;
+    // The client size of the last size event, at which a page's fit is judged (KeepPageFitted).
+    wxSize fitClient_{0, 0};
     wxCursor cursors_[7];
     wxTimer timer_;
     double mouseX_ = 0;

@@ -73,6 +73,7 @@
 #include "settings/settings_fixture.h"
 #include "support/editor_session.h"
 #include "support/layout_check.h"
+#include "support/resize_steps.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
@@ -2839,6 +2840,55 @@ TEST_F(BarcodeEditorTest, ThePageViewDrawsEachPlacedSymbolSelectedOrNot) {
         fptest::pumpWindows();
         EXPECT_GT(editorDarkShare(s.frame, g, stem + "_wide"), 100);
     }
+}
+
+// The page shown whole stays whole as the editor changes size, also after a fit to the page's
+// width or height: the frame chose its fit from the view's size before the change, so a wider
+// frame fitted a width-fitted page to its width again and cut it at the view's foot. At each size
+// the view's edges show no paper and the page is drawn as mutool draws it, at 96 and 144 dpi.
+TEST_F(BarcodeEditorTest, ThePageStaysWholeAsTheEditorChangesSize) {
+    // A page a little higher than wide: the view, higher still, fits it to its width, and the
+    // wider view made of it has room for the page's width but not for the height that gives.
+    static const char* const kUprightPage = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(400, 500))
+c.setFont('Helvetica', 10)
+c.drawString(330, 480, 'page 1')
+c.rect(40, 40, 320, 420)
+c.showPage()
+c.save()
+print('ok')
+)";
+    EditorSession s({}, {}, kUprightPage);
+    BarcodeFrame* f = s.frame;
+    BarcodeView* v = f->view();
+    // The trim box's guides, which mutool does not draw, are left out of the view's drawing.
+    for (GEVGraficObject* o : v->Objects())
+        if (o->get_Name() == L"AuxLine")
+            o->visible = false;
+    // Opened a little above its least size, so that the screen has room for each larger size.
+    const wxSize least = f->GetMinSize();
+    const wxSize opened(std::max(least.x, 1000), std::max(least.y, 800));
+    fptest::resizeThroughSteps(
+        f, v, opened, "barcode_resized", [&](bool width) { f->FitView(width); },
+        [&](const std::string& image) {
+            v->RedrawAll();
+            fptest::pumpWindows();
+            const fptest::WindowImage img = fptest::drawWindow(f);
+            img.writePng(fptest::windowImageFile(image));
+            // The page's crop box (the page object's bounds) in the window's image.
+            GEVRect device;
+            v->get_DC().PageToDeviceRect(v->GetPageRect(), device);
+            const fptest::WindowRect at = fptest::rectInTopLevel(v);
+            const fptest::WindowRect page{
+                at.x + int(std::lround(std::min(device.x, device.x + device.width))),
+                at.y + int(std::lround(std::min(device.y, device.y + device.height))),
+                int(std::lround(std::fabs(device.width))),
+                int(std::lround(std::fabs(device.height)))};
+            return fptest::shareDifferingFromRender(img, page, s.file.string(), 1,
+                                                    72.0 * v->get_DC().get_Zoom());
+        });
 }
 
 TEST_F(BarcodeEditorTest, TheLineColourRowShowsForALineCodeOnThePage) {

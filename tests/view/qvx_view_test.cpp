@@ -570,22 +570,26 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
     EXPECT_EQ(handler.cursorId, 1);
 }
 
+// A page that filled the view before its size changed (each side at least 95 % shown: fitted,
+// or zoomed out) is fitted whole at the new size; one zoomed into stays as it is.
 TEST_F(ViewTest, AFittedPageStaysFittedWhenTheViewChangesSizeAndAZoomedOneDoesNot) {
     bool page = true;
     view->KeepPageFitted([&page] { return page; });
     struct Case {
         bool page;
-        bool zoomed;
+        // The zoom after the fit, by this factor (1: as fitted).
+        double zoomBy;
         bool refits;
     };
-    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    const Case cases[] = {{true, 1, true}, {false, 1, false}, {true, 4, false}, {true, 0.5, true},
+                          {true, 1.2, false}};
     int grow = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(grow);
         page = c.page;
         view->ZoomTo(4);
-        if (c.zoomed)
-            view->SetZoom(1, 4);
+        if (c.zoomBy != 1)
+            view->SetZoom(1, view->get_DC().get_Zoom() * c.zoomBy);
         const double before = view->get_DC().get_Zoom();
         const wxSize was = view->GetClientSize();
         grow += 60;

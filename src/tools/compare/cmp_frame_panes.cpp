@@ -121,9 +121,9 @@ void CMPFrame::WidenDocumentLists() {
 void CMPFrame::OnSize(wxSizeEvent& event) {
     const wxSize now = event.GetSize();
     if (frameSize_.GetWidth() > 0 && sideSplitter_ && view_) {
-        const int dw = now.GetWidth() - frameSize_.GetWidth();
         const int dh = now.GetHeight() - frameSize_.GetHeight();
-        FollowViewSize(view_, dw, dh);
+        // The view keeps its page fitted itself once it has its new size (here it still has
+        // its old one).
         if (dh != 0) {
             const int p = sideSplitter_->GetSashPosition() + dh;
             if (p < frameSize_.GetHeight() && dh < 100) {
@@ -160,7 +160,6 @@ void CMPFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
             docsWidth_ = width;
             if (docSplitter_->IsSplit() && docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL)
                 docSplitter_->SetSashPosition((width - docSplitter_->GetSashSize()) / 2);
-            FollowViewSize(view_, -d, 0);
         }
     } else if (event.GetEventObject() == docSplitter_) {
         const bool vertical = docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL;

@@ -72,31 +72,8 @@ PADestView::PADestView(wxWindow* parent, GEVNotify* target)
       zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
       target_(target) {
     SetDropTarget(new DnDIdMap(this));
-    // A page that filled the view stays fitted whole as the view changes size. The frame's size
-    // event comes before the view has its new size: a fit chosen there from the old one fitted a
-    // wider frame's page to its width again and cut it at the view's top and foot.
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        const wxSize before = client_;
-        client_ = GetClientSize();
-        if (!destPage_ || before == client_)
-            return;
-        // The first size the view gets: the tool fitted the page for it before it had one.
-        bool filled = true;
-        if (before.x > 0 && before.y > 0) {
-            GEVRect shown, page;
-            get_DC().DeviceToPageRect({0, 0, double(before.x), double(before.y)}, shown);
-            GetZoomExtent(page);
-            // Each side at least 95 % shown: the page was fitted (by the tool or a fit command).
-            filled = page.width > 0 && page.height > 0 && shown.width / page.width >= 0.95 &&
-                     shown.height / page.height >= 0.95;
-        }
-        if (filled)
-            CallAfter([this] {
-                if (destPage_)
-                    ZoomTo(4);
-            });
-    });
+    // A page that filled the view stays fitted whole as the view changes size.
+    KeepPageFitted([this] { return destPage_ != nullptr; });
 }
 
 PADestView::~PADestView() {

@@ -150,8 +150,6 @@ private:
     GEVPoint margin_{0.5, 0.5};
     GEVGoList bullsEyes_{0};
     GoPADestPage* destPage_ = nullptr;
-    // The client size of the last size event, before which the page's fit is judged.
-    wxSize client_{0, 0};
     GEVMatrix viewMatrix_;
     std::unique_ptr<GEVZoomRect> zoom_;
     std::unique_ptr<TapeMeasure> tape_;

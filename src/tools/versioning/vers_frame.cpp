@@ -323,13 +323,12 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
 void VersFrame::OnSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize now = GetSize();
-    const int dw = now.GetWidth() - lastSize_.GetWidth();
     const int dh = now.GetHeight() - lastSize_.GetHeight();
     lastSize_ = now;
+    // The view keeps its page fitted itself once it has its new size (here it still has its
+    // old one).
     if (closed_ || !view_)
         return;
-    if (dw || dh)
-        FollowViewSize(view_, dw, dh);
     // The panel's own size follows only after the sizers ran.
     if (dh && parameters_)
         CallAfter([this, dh] {
@@ -346,7 +345,6 @@ void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
         return;
     const int d = p - leftWidth_;
     selection_->AdjustGridColumn(d);
-    FollowViewSize(view_, d, 0);
     docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(d));
     leftWidth_ = p;
 }

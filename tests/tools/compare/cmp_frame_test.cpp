@@ -31,6 +31,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "support/docs_rows.h"
+#include "support/resize_steps.h"
 #include "support/window_check.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_docs_view.h"
@@ -542,6 +543,50 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
     ASSERT_NE(menu, nullptr);
     EXPECT_GT(menu->GetMenuItemCount(), 0u);
     EXPECT_EQ(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
+}
+
+// The page shown whole stays whole as the window changes size, also after a fit to the page's
+// width or height: the window chose a fit command from the view's size before the change, so a
+// wider window fitted a width-fitted page to its width again and cut it at the view's foot. At
+// each size the view's edges show no paper and page A is drawn as mutool draws it, at 96 and
+// 144 dpi.
+TEST_F(CMPFrameTest, ThePageStaysWholeAsTheWindowChangesSize) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(pair_.b);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    CMPView* v = f->View();
+    // Opened low enough that the wider view is wider than the page's shape and the higher one
+    // not: a fit to the width there was too high for it.
+    const wxSize least = f->GetMinSize();
+    const wxSize opened(std::max(least.x, 1000), std::max(least.y, 700));
+    // Page A's crop box in the window's image.
+    auto pageInImage = [&] {
+        GEVRect device;
+        v->get_DC().PageToDeviceRect(v->Page()->GetBounds(), device);
+        const fptest::WindowRect at = fptest::rectInTopLevel(v);
+        return fptest::WindowRect{
+            at.x + int(std::lround(std::min(device.x, device.x + device.width))),
+            at.y + int(std::lround(std::min(device.y, device.y + device.height))),
+            int(std::lround(std::fabs(device.width))), int(std::lround(std::fabs(device.height)))};
+    };
+    fptest::resizeThroughSteps(
+        f, v, opened, "compare_resized", [&](bool width) { f->FitView(width); },
+        [&](const std::string& image) {
+            v->RedrawAll();
+            v->Update();
+            fptest::pumpWindows();
+            const fptest::WindowImage img = fptest::drawWindow(f);
+            img.writePng(fptest::windowImageFile(image));
+            if (!v->Page())
+                return -1.0;
+            return fptest::shareDifferingFromRender(img, pageInImage(), pair_.a.string(), 1,
+                                                    72.0 * v->get_DC().get_Zoom());
+        },
+        // The view's white is the page's: the page's frame line and its marks show it whole.
+        [&](const fptest::WindowImage& img) {
+            return v->Page() && fptest::pageDrawnWholeInside(img, v, pageInImage());
+        });
 }
 
 TEST_F(CMPFrameTest, TheWindowTakesOverTheHostsZoomWhenTheHostShowsLittleOfThePage) {

@@ -30,6 +30,7 @@
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/docs_rows.h"
+#include "support/resize_steps.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/page_assembly/pa_dest_view.h"
@@ -385,33 +386,6 @@ TEST_F(PAFrameTest, TheDestinationPageIsDrawnAsMutoolDrawsIt) {
     EXPECT_LT(share, 0.03);
 }
 
-namespace {
-
-// Whether the view's edges show no paper: the page, white and light grey, lies whole inside
-// the view's grey (the toolkit's shading of the window's foot and a row it has not drawn yet
-// under load are no paper either).
-bool viewEdgesShowNoPaper(const fptest::WindowImage& img, PADestView* view) {
-    const fptest::WindowRect at = fptest::rectInTopLevel(view);
-    const wxSize client(std::min(at.width, view->GetClientSize().x),
-                        std::min(at.height, view->GetClientSize().y));
-    auto paper = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-            return false;
-        const uint32_t p = img.at(x, y);
-        return std::min({int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)}) > 200;
-    };
-    const int x0 = at.x, x1 = at.x + client.x - 1, y0 = at.y, y1 = at.y + client.y - 1;
-    for (int x = x0; x <= x1; ++x)
-        if (paper(x, y0) || paper(x, y1))
-            return false;
-    for (int y = y0; y <= y1; ++y)
-        if (paper(x0, y) || paper(x1, y))
-            return false;
-    return true;
-}
-
-} // namespace
-
 // The destination page shown whole stays whole as the frame changes size, also once the page
 // was fitted to the view's width: the frame chose its fit from the view's size before the
 // change, and a wider frame fitted the width again, which cut the page at the view's top. At
@@ -422,59 +396,9 @@ TEST_F(PAFrameTest, TheDestinationPageStaysWholeAsTheFrameChangesSize) {
     ASSERT_NE(f, nullptr);
     const fs::path saved = dir_ / "destination.pdf";
     doctest::saveCopy(*f->Manager()->tool(), saved);
-    const char* dpi = std::getenv("FP_TEST_DPI");
-    struct Step {
-        const char* name;
-        // The fit command given at the size before (0 none, 1 the width, 2 the height).
-        int fit;
-        // Wider, taller than the frame opened (by the room the screen has for it).
-        bool wider, taller;
-    };
-    const Step steps[] = {
-        {"taller", 0, false, true},
-        {"wider", 0, true, true},
-        {"as opened", 0, false, false},
-        {"taller again", 0, false, true},
-        {"width fitted, wider", 1, true, true},
-        {"narrower", 0, false, true},
-        {"as opened again", 0, false, false},
-        {"height fitted, wider", 2, true, false},
-    };
-    // Whole on the screen at every size: the window's drawn image holds only what is on it.
-    const wxRect area = wxDisplay(0u).GetClientArea();
-    f->Move(area.GetPosition());
-    ASSERT_TRUE(fptest::waitForWindows([&] { return f->GetPosition() == area.GetPosition(); }));
-    const wxSize opened = f->GetSize();
-    const int more = std::min(300, area.width - opened.x),
-              higher = std::min(250, area.height - opened.y);
-    ASSERT_GE(more, 100);
-    ASSERT_GE(higher, 100);
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        if (step.fit)
-            f->FitView(step.fit == 1);
-        const wxSize size(opened.x + (step.wider ? more : 0),
-                          opened.y + (step.taller ? higher : 0));
-        f->SetSize(size);
-        ASSERT_TRUE(fptest::waitForWindows([&] { return f->GetSize() == size; }));
-        const std::string image = std::string("page_assembly_resized_") + (dpi ? dpi : "96") + "_" +
-                                  std::to_string(&step - steps);
-        // (Read until it holds: the view fits itself once it has its new size.)
-        double share = -1;
-        bool whole = false;
-        fptest::waitForWindows([&] {
-            share = patest::destinationDiffers(f, saved, image);
-            whole = viewEdgesShowNoPaper(fptest::drawWindow(f), f->View());
-            return whole && share >= 0 && share < 0.03;
-        });
-        const wxSize client = f->View()->GetClientSize();
-        const fptest::WindowRect shown = fptest::rectInTopLevel(f->View());
-        EXPECT_TRUE(whole) << "the page reaches the view's edge (view " << client.x << " x "
-                           << client.y << ", shown " << shown.width << " x " << shown.height
-                           << ")";
-        EXPECT_GE(share, 0);
-        EXPECT_LT(share, 0.03);
-    }
+    fptest::resizeThroughSteps(
+        f, f->View(), f->GetSize(), "page_assembly_resized", [&](bool width) { f->FitView(width); },
+        [&](const std::string& image) { return patest::destinationDiffers(f, saved, image); });
 }
 
 // Moving the sash widens the geometry panel's message column to the list's new width, also at

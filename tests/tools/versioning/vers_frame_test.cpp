@@ -13,6 +13,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/version_options.h"
 #include "support/docs_rows.h"
+#include "support/resize_steps.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/versioning/dlg_version.h"
@@ -274,6 +276,49 @@ TEST_F(VersFrameTest, TheInkGridShowsFourInksWhole) {
         f->CloseFrame();
         fptest::pumpWindows();
     }
+}
+
+// The page shown whole stays whole as the window changes size, also after a fit to the page's
+// width or height: the window chose a fit command from the view's size before the change. At
+// each size the view's edges show no paper and the page's rectangle is drawn over (none of it
+// left in the view's grey), at 96 and 144 dpi.
+TEST_F(VersFrameTest, ThePageStaysWholeAsTheWindowChangesSize) {
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    VersView* v = f->View();
+    // (Above the least height the panel comes to ask for once its lists are measured.)
+    const wxSize least = f->GetMinSize();
+    const wxSize opened(std::max(least.x, 1000), std::max(least.y, 1000));
+    fptest::resizeThroughSteps(
+        f, v, opened, "versioning_resized", [&](bool width) { f->FitView(width); },
+        [&](const std::string& image) {
+            v->RedrawAll();
+            v->Update();
+            fptest::pumpWindows();
+            const fptest::WindowImage img = fptest::drawWindow(f);
+            img.writePng(fptest::windowImageFile(image));
+            if (!v->Page())
+                return -1.0;
+            // The share of the page's rectangle (inside its frame line) in the view's grey.
+            GEVRect device;
+            v->get_DC().PageToDeviceRect(v->Page()->GetBounds(), device);
+            const fptest::WindowRect at = fptest::rectInTopLevel(v);
+            const int x0 = at.x + int(std::ceil(std::min(device.x, device.x + device.width))) + 2;
+            const int y0 = at.y + int(std::ceil(std::min(device.y, device.y + device.height))) + 2;
+            const int x1 = x0 + int(std::fabs(device.width)) - 4,
+                      y1 = y0 + int(std::fabs(device.height)) - 4;
+            long grey = 0, all = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    ++all;
+                    grey += x < 0 || y < 0 || x >= img.width || y >= img.height ||
+                            img.at(x, y) == 0x787878;
+                }
+            return all > 0 ? double(grey) / double(all) : -1.0;
+        });
+    f->CloseFrame();
+    fptest::pumpWindows();
 }
 
 TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
