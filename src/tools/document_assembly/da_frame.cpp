@@ -326,8 +326,7 @@ void DAFrame::OnSize(wxSizeEvent& event) {
             outer_->SetSashPosition(top, true);
         }
     }
-    if (dw != 0 && preview_)
-        preview_->FitPagesToWidth(dw);
+    // The preview wraps its rows at its own new width itself: here it has its old one.
     if (dw != 0 && list_)
         list_->OnWidthChanged(dw, dh);
     lastSize_ = s;
@@ -341,8 +340,6 @@ void DAFrame::OnSashChanged(wxSplitterEvent& event) {
         // The tree's thumbnails follow its new width.
         if (docs_)
             docs_->SetPageNodeScale(docs_->LayoutPageNodes(treeWidth_ - old));
-        if (preview_)
-            preview_->FitPagesToWidth(old - treeWidth_);
     } else if (event.GetId() == kDAOuterSplitter) {
         const int old = topHeight_;
         topHeight_ = event.GetSashPosition();

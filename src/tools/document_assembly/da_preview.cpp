@@ -22,6 +22,17 @@ int daPreviewId(const char* key) {
 DAPreView::DAPreView(wxWindow* parent, GEVNotify* target, DAMontage* montage)
     : DocsView(parent, target, false), montage_(montage) {
     rotationLabel_ = QVXProperties::Instance().GetString("IDS_STAT_ROTA");
+    // The rows wrap at the width the view has, once it has it: the window's size and sash
+    // events come before, and a width predicted there from the window's change missed the
+    // view's own where the panes' least sizes moved the sash.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        const int width = GetClientSize().x;
+        if (width == wrapWidth_)
+            return;
+        wrapWidth_ = width;
+        CallAfter([this] { FitPagesToWidth(0); });
+    });
 }
 
 DAPreView::~DAPreView() {

@@ -59,4 +59,6 @@ private:
     GONode* contextNode_ = nullptr;
     std::wstring lastTip_;
     bool busy_ = false;
+    // The client width the rows were last wrapped for by a size event.
+    int wrapWidth_ = -1;
 };

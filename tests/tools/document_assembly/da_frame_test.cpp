@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/preferences.h"
 #include "da_fixture.h"
 #include "pdf/cos/cos_access.h"
 #include "support/docs_rows.h"
+#include "support/shown_area.h"
 #include "support/window_check.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_docs_view.h"
@@ -244,6 +247,87 @@ TEST_F(DAFrameTest, SashesFollowThePreferencesAndTheWindowSize) {
     DAFrame* g = open();
     const int gh = g->GetSize().y;
     EXPECT_EQ(g->OuterSplitter()->GetSashPosition(), std::max(230, std::min(600, gh - 230)));
+}
+
+// The preview wraps its rows of pages at its own width as the window and the tree's sash change
+// it: the window predicted the preview's width from its own change, where the view still had
+// its old one. At each width no page of the expanded part is cut at the preview's right edge, and
+// a wider preview takes no more rows (a narrower one no fewer).
+TEST_F(DAFrameTest, ThePreviewsRowsFollowItsWidth) {
+    AVDoc view = openView(src().a);
+    ASSERT_NE(view, nullptr);
+    DAFrame* f = open();
+    ASSERT_GT(f->Montage()->Count(), 0);
+    f->Montage()->Part(0)->SetExpanded(true);
+    DAPreView* p = f->Preview();
+    p->Rebuild();
+    // Pages three times as large as the window's default: their rows wrap at these widths.
+    const double scale = GONodePagePart::PreviewScale();
+    p->SetPreviewScale(3 * scale);
+    fptest::pumpWindows();
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    // The preview's right-most pixel column in its own drawing shows no page's white paper:
+    // no page is cut there.
+    auto edgeShowsNoPage = [&](const std::string& image) {
+        p->RedrawAll();
+        fptest::pumpWindows();
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        img.writePng(fptest::windowImageFile(image));
+        const fptest::WindowRect at = fptest::rectInTopLevel(p);
+        const int x = at.x + std::min(at.width, p->GetClientSize().x) - 1;
+        for (int y = at.y; y < at.y + std::min(at.height, p->GetClientSize().y); ++y)
+            if (img.at(x, y) == 0xFFFFFF)
+                return false;
+        return true;
+    };
+    auto lastRow = [&] {
+        double y = 0;
+        for (GONodeDocPart* part : p->PartNodes()) {
+            std::vector<GONode*> pages;
+            part->CollectByKind(pages, L"PageNodePart");
+            for (GONode* n : pages)
+                y = std::max(y, static_cast<GONodePagePart*>(n)->Position().y);
+        }
+        return y;
+    };
+    const wxSize opened = f->GetSize();
+    struct Step {
+        const char* name;
+        int wider;
+        // The tree's sash moved by this much (to the right: the preview narrower).
+        int sash;
+    };
+    const Step steps[] = {{"wider", 300, 0}, {"as opened", 0, 0}, {"sash right", 0, 120},
+                          {"wider, sash right", 300, 120}, {"sash back", 300, 0}};
+    const int sash = f->InnerSplitter()->GetSashPosition();
+    double rowsBefore = -1;
+    int widthBefore = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(fptest::resizeAndSettle(f, opened.x + step.wider, opened.y));
+        if (f->InnerSplitter()->GetSashPosition() != sash + step.sash) {
+            f->InnerSplitter()->SetSashPosition(sash + step.sash);
+            wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, f->InnerSplitter());
+            moved.SetSashPosition(sash + step.sash);
+            moved.SetEventObject(f->InnerSplitter());
+            f->InnerSplitter()->GetEventHandler()->ProcessEvent(moved);
+        }
+        const std::string image = std::string("document_assembly_preview_") + (dpi ? dpi : "96") +
+                                  "_" + std::to_string(&step - steps);
+        EXPECT_TRUE(fptest::waitForWindows([&] { return edgeShowsNoPage(image); }))
+            << "a page is cut at the preview's edge";
+        const int width = p->GetClientSize().x;
+        const double rows = lastRow();
+        if (widthBefore > 0 && width > widthBefore + 100) {
+            EXPECT_LE(rows, rowsBefore) << "a wider preview took more rows";
+        }
+        if (widthBefore > 0 && width < widthBefore - 100) {
+            EXPECT_GE(rows, rowsBefore) << "a narrower preview took fewer rows";
+        }
+        widthBefore = width;
+        rowsBefore = rows;
+    }
+    p->SetPreviewScale(scale);
 }
 
 TEST_F(DAFrameTest, SelectedDocumentsAndPagesOfTheTreeBecomeParts) {
