@@ -91,8 +91,8 @@ inline bool pageDrawnWholeInside(const WindowImage& img, QVXView* view, const Wi
            std::abs(bottom + 1 - (page.y + page.height)) <= slack;
 }
 
-// Takes the window through kResizeSteps from `opened` (its size first), on the screen's first
-// display. `fit` gives the fit command (true: the width); `differs` draws the window, writes its
+// Takes the window through kResizeSteps from `opened` (its size first, or the least it keeps),
+// on the screen's first display. `fit` gives the fit command (true: the width); `differs` draws the window, writes its
 // image under the name given and answers the share of the page's pixels that differ from
 // mutool's drawing (-1 when there is no page). The image names are `stem`_<dpi>_<step>.
 // `whole` tells whether the window's image shows the page whole in the view (by default: no
@@ -109,12 +109,13 @@ inline void resizeThroughSteps(
     const wxRect area = wxDisplay(0u).GetClientArea();
     f->Move(area.GetPosition());
     ASSERT_TRUE(waitForWindows([&] { return f->GetPosition() == area.GetPosition(); }));
-    const int more = std::min(300, area.width - opened.x),
-              higher = std::min(250, area.height - opened.y);
+    // The size the window takes for `opened` (it may keep itself larger, as its controls ask).
+    ASSERT_TRUE(resizeAndSettle(f, opened.x, opened.y));
+    const wxSize base = f->GetSize();
+    const int more = std::min(300, area.width - base.x),
+              higher = std::min(250, area.height - base.y);
     ASSERT_GE(more, 100);
     ASSERT_GE(higher, 100);
-    f->SetSize(opened);
-    ASSERT_TRUE(waitForWindows([&] { return f->GetSize() == opened; }));
     for (const ResizeStep& step : kResizeSteps) {
         SCOPED_TRACE(step.name);
         // Only a fit command given here may leave the page zoomed: a window that left it so
@@ -126,14 +127,16 @@ inline void resizeThroughSteps(
             zoomed = !view->PageFilled(view->GetClientSize());
         }
         const double zoom = view->get_DC().get_Zoom();
-        const wxSize size(opened.x + (step.wider ? more : 0), opened.y + (step.taller ? higher : 0));
+        const wxSize size(base.x + (step.wider ? more : 0), base.y + (step.taller ? higher : 0));
         f->SetSize(size);
         ASSERT_TRUE(waitForWindows([&] { return f->GetSize() == size; }))
             << "asked " << size.x << " x " << size.y << ", has " << f->GetSize().x << " x "
             << f->GetSize().y << ", least " << f->GetMinSize().x << " x " << f->GetMinSize().y;
         if (zoomed) {
             pumpWindows();
-            EXPECT_EQ(view->get_DC().get_Zoom(), zoom) << "a zoomed page was fitted again";
+            // (A page fitted to the height that a wider view takes whole is fitted so again.)
+            EXPECT_NEAR(view->get_DC().get_Zoom(), zoom, zoom * 1e-6)
+                << "a zoomed page was fitted again";
             continue;
         }
         const std::string image =
