@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "batch/batch_commands.h"
@@ -123,6 +124,29 @@ void putString(ASCab cab, const std::string& key, const std::string& value) {
     ASCabPutString(cab, key.c_str(), s); // the cabinet owns it
 }
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool isUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > s.size())
+            return false;
+        uint32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 struct ParamLine {
     int line = 0;
     std::string key, value;
@@ -145,14 +169,33 @@ bool readParamLines(const std::string& path, std::vector<ParamLine>& lines, std:
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
         error = "cannot read " + path;
         return false;
     }
+    // Windows editors save "Unicode" text as UTF-16: every other byte a NUL, which would read as
+    // keys nobody wrote.
+    if (bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0) {
+        error = path + ": the file is UTF-16 text; save it as UTF-8";
+        return false;
+    }
+    // Editors on Windows start UTF-8 text with a byte order mark: it belongs to no key.
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.erase(0, 3);
     std::map<std::string, int> seen;
-    std::string text;
     int n = 0;
-    while (std::getline(in, text)) {
+    for (size_t at = 0; at < bytes.size();) {
+        // A line ends at LF, CR LF or a lone CR (old Mac files): a CR left inside a value would
+        // join the next line's key to it.
+        size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string text = bytes.substr(at, end - at);
+        at = end + (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+                            bytes[end + 1] == '\n'
+                        ? 2
+                        : 1);
         ++n;
         const std::string t = trim(text);
         if (t.empty() || t[0] == '#')
@@ -170,16 +213,18 @@ bool readParamLines(const std::string& path, std::vector<ParamLine>& lines, std:
             error = where + "the line of \"" + key + "\" holds a NUL byte";
             return false;
         }
-        if (auto [at, isNew] = seen.emplace(key, n); !isNew) {
+        // Names are matched byte for byte against UTF-8 sets and ink tables: a Latin-1 "Grün"
+        // would be refused as missing while the list of those found shows the same word.
+        if (!isUtf8(t)) {
+            error = where + "the line of \"" + key + "\" is not UTF-8 text; save the file as UTF-8";
+            return false;
+        }
+        if (auto [at2, isNew] = seen.emplace(key, n); !isNew) {
             error = where + "\"" + key + "\" is given twice (first on line " +
-                    std::to_string(at->second) + ")";
+                    std::to_string(at2->second) + ")";
             return false;
         }
         lines.push_back({n, key, value});
-    }
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
     }
     return true;
 }

@@ -93,6 +93,18 @@ TEST(BatchKeys, ParametersFilesAreReadAgainstTheKeyTable) {
          "SAMPLE needs \"Ink\", what Ink does (an ink of the table; found: Varnish or "
          "Gloss): give it in a --params file, as Ink = Varnish"},
         {"Ink Varnish\n", ":1: expected key = value"},
+        // As editors on Windows and old Macs save text: the byte order mark belongs to no key,
+        // and a lone CR ends a line as CR LF does.
+        {"\xEF\xBB\xBFInk = Varnish\n", nullptr},
+        {"\xEF\xBB\xBF# a comment\r\nInk = Varnish\r\nTint = 5\r\n", nullptr},
+        {"Ink = Varnish\rTint = 5\rFlag = 1", nullptr},
+        {"Ink = Varnish\r\rTint = 1001\r", ":3: \"Tint\" takes a whole number from 0 to 1000, not 1001"},
+        {"\xFF\xFEI\0n\0k\0 \0=\0"s, ": the file is UTF-16 text; save it as UTF-8"},
+        {"\xFE\xFF\0I\0n\0k"s, ": the file is UTF-16 text; save it as UTF-8"},
+        {"Ink = Gr\xFCn\n", ":1: the line of \"Ink\" is not UTF-8 text; save the file as UTF-8"},
+        {"Ink = Varnish\nBox = \xC0\xAF\n", ":2: the line of \"Box\" is not UTF-8 text"},
+        {"Ink = Varnish\nBox = Gr\xC3\xBCn\n",
+         ":2: \"Box\" takes one of MediaBox or TrimBox, not Gr\xC3\xBCn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
