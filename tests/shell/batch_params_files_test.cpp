@@ -30,16 +30,17 @@ class BatchParamsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         input_ = dir_ / "in.pdf";
-        const auto r = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-             "-o", input_.string(), "-c",
-             "<< /PageSize [200 200] >> setpagedevice 0.5 0 0 0 setcmykcolor "
-             "10 10 100 100 rectfill showpage"});
+        const auto r =
+            fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                "-o", input_.string(), "-c",
+                                "<< /PageSize [200 200] >> setpagedevice 0.5 0 0 0 setcmykcolor "
+                                "10 10 100 100 rectfill showpage"});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         // The user's coating table: the shipped ink and three named in UTF-8.
         const char* const values = "1 2 0 4 -1 1 0 1 0 0 0 0 0";
         std::string table = "SCT_VERS=1\nSCT_NUM=4\n";
-        const char* const inks[] = {"Varnish", "Pantone\xC2\xAE 185 C", "Gr\xC3\xBCn", "\xE9\x87\x91"};
+        const char* const inks[] = {"Varnish", "Pantone\xC2\xAE 185 C", "Gr\xC3\xBCn",
+                                    "\xE9\x87\x91"};
         for (int i = 0; i < 4; ++i)
             table += "SCT_NAME" + std::to_string(i) + "=" + inks[i] + "\nSCT_VAL" +
                      std::to_string(i) + "=" + values + "\n";
@@ -51,10 +52,10 @@ protected:
         const fs::path case_ = dir_ / ("case" + std::to_string(++cases_));
         fs::create_directories(case_);
         fptest::writeFile(case_ / "p.txt", params);
-        const auto r = fptest::runProgram(
-            {"env", "KV_STD_USERDATA=" + (dir_ / "user").string(),
-             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", command, "--params",
-             (case_ / "p.txt").string(), "-o", (case_ / "out").string(), input_.string()});
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + (dir_ / "user").string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", command, "--params", (case_ / "p.txt").string(),
+                                           "-o", (case_ / "out").string(), input_.string()});
         const fs::path result = case_ / "out" / "in.pdf";
         const bool written = fs::exists(result);
         return {r.exitCode, r.out, written, written ? fptest::readFile(result) : std::string()};
@@ -76,7 +77,8 @@ const ParamCommand kParamCommands[] = {
     {"KRVS_BATCH_CMM_21", {"ColMSet = Standard EURO", "# the shop's set"}},
     {"KRVS_BATCH_Spot_21", {"SpotSet = Default", "# the shop's set"}},
     {"KRVS_BATCH_Trap_21", {"TrapSet = defaultSet", "SpotMap = 0", "Retrap = 1"}},
-    {"KRVS_BATCH_Varnish_21", {"VarnishCName = Varnish", "VarnishCValue = 500", "VarnishSpread = -250"}},
+    {"KRVS_BATCH_Varnish_21",
+     {"VarnishCName = Varnish", "VarnishCValue = 500", "VarnishSpread = -250"}},
 };
 
 std::string paramLines(const std::vector<std::string>& lines, const std::string& end) {
@@ -110,7 +112,8 @@ TEST_F(BatchParamsFiles, ByteOrderMarkAndEveryLineEndGiveTheSameFile) {
             {"CR LF", paramLines(c.lines, "\r\n")},
             {"byte order mark and CR LF", "\xEF\xBB\xBF" + paramLines(c.lines, "\r\n")},
             {"lone CR", paramLines(c.lines, "\r")},
-            {"no line end at the end", paramLines(c.lines, "\n").substr(0, paramLines(c.lines, "\n").size() - 1)},
+            {"no line end at the end",
+             paramLines(c.lines, "\n").substr(0, paramLines(c.lines, "\n").size() - 1)},
         };
         for (const auto& f : forms) {
             SCOPED_TRACE(f.what);
@@ -124,7 +127,8 @@ TEST_F(BatchParamsFiles, ByteOrderMarkAndEveryLineEndGiveTheSameFile) {
             std::string text;
             std::string refusal;
         } refused[] = {
-            {"UTF-16", asUtf16le(paramLines(c.lines, "\r\n")), ": the file is UTF-16 text; save it as UTF-8"},
+            {"UTF-16", asUtf16le(paramLines(c.lines, "\r\n")),
+             ": the file is UTF-16 text; save it as UTF-8"},
             {"Latin-1", c.lines[0].substr(0, c.lines[0].find('=') + 2) + "Gr\xFCn\n",
              ":1: the line of \"" + c.lines[0].substr(0, c.lines[0].find(' ')) +
                  "\" is not UTF-8 text; save the file as UTF-8"},
@@ -148,8 +152,8 @@ TEST_F(BatchParamsFiles, EveryKeyRefusesWhatItDoesNotTake) {
         const char* key;
         std::vector<std::string> values;
     };
-    const std::vector<std::string> notWhole = {"-1",   "2147483648", "NaN", "5mm", "1,5",
-                                               "1.5",  "1e3",        "0x1", "true", "\xC2\xBD"};
+    const std::vector<std::string> notWhole = {"-1",  "2147483648", "NaN", "5mm",  "1,5",
+                                               "1.5", "1e3",        "0x1", "true", "\xC2\xBD"};
     const std::vector<std::string> notBoolean = {"yes", "2", "-1", "TRUE", "on", "1.0"};
     const std::vector<std::string> notInList = {"Gr\xC3\xBCn", "Pantone\xC2\xAE 185 C",
                                                 "\xE9\x87\x91", "trimbox", "1"};
@@ -191,15 +195,17 @@ TEST_F(BatchParamsFiles, EveryKeyRefusesWhatItDoesNotTake) {
             EXPECT_FALSE(r.written);
             EXPECT_NE(r.out.find("p.txt" + line + "\"" + k.key + "\" takes"), std::string::npos)
                 << r.out;
-            const std::string named =
-                v.empty() ? "not an empty value" : v.size() > 100 ? "bytes" : "not " + v;
+            const std::string named = v.empty()        ? "not an empty value"
+                                      : v.size() > 100 ? "bytes"
+                                                       : "not " + v;
             EXPECT_NE(r.out.find(named), std::string::npos) << r.out;
         }
         SCOPED_TRACE(k.key);
         const BatchRun twice = run(k.command, head + k.key + " = 1\n" + k.key + " = 0\n");
         EXPECT_EQ(twice.exitCode, 2) << twice.out;
         EXPECT_FALSE(twice.written);
-        EXPECT_NE(twice.out.find("\"" + std::string(k.key) + "\" is given twice"), std::string::npos)
+        EXPECT_NE(twice.out.find("\"" + std::string(k.key) + "\" is given twice"),
+                  std::string::npos)
             << twice.out;
     }
     for (const ParamCommand& c : kParamCommands) {
@@ -233,8 +239,8 @@ TEST_F(BatchParamsFiles, CoatingInksNamedInUtf8ReachTheSeparationName) {
         const fs::path out = dir_ / ("case" + std::to_string(cases_)) / "out" / "in.pdf";
         const auto json = fptest::runProgram({"qpdf", "--json", out.string()});
         ASSERT_EQ(json.exitCode, 0) << json.out;
-        EXPECT_TRUE(std::regex_search(json.out,
-                                      std::regex("\"/Separation\",\\s*\"/"s + i.ink + "\"")))
+        EXPECT_TRUE(
+            std::regex_search(json.out, std::regex("\"/Separation\",\\s*\"/"s + i.ink + "\"")))
             << "no separation of that name";
         const auto check = fptest::runProgram({"qpdf", "--check", out.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;
