@@ -207,6 +207,7 @@ bool ImpoDataParser::get(KvPDF_Reader& reader, ImpoDataRec& record, JobDataRec& 
 }
 
 void ImpoDataParser::readMedia(KvPDF_Reader& reader, ImpoLayoutParams& L) {
+    reader.adoptSignatureMedia();
     ImpoMediaRec& media = L.Media;
     int given = 0;
     const int count = reader.getJT_MConfigNumMediaTypes(given);

@@ -135,6 +135,15 @@ bool KvJDF_HasResourceLink(const JDFResource& resource) {
     return true;
 }
 
+JDF::WString KvJDF_ResourceName(const JDF::KElement& resource) {
+    static const JDF::WString jdf = "http://www.CIP4.org/JDFSchema_1_1";
+    static const JDF::WString kvx = "http://www.korvantis.com/schema/KVX";
+    const JDF::WString ns = resource.GetNamespaceURI();
+    if (ns.empty() || ns == jdf)
+        return resource.GetLocalName();
+    return ns == kvx ? JDF::WString("KVX:") + resource.GetLocalName() : resource.GetNodeName();
+}
+
 bool KvJDF_HasOnlyInputLinks(const JDFResource& resource) {
     return !resource.GetLinks().empty() && KvJDF_HasResourceLink(resource);
 }

@@ -41,6 +41,10 @@ bool KvJDF_PartitionMatchesParts(const JDF::JDFResource& partition,
 bool KvJDF_HasResourceLink(const JDF::JDFResource& resource);
 // True when the resource has links and every one has Usage "Input".
 bool KvJDF_HasOnlyInputLinks(const JDF::JDFResource& resource);
+// A resource's name as the readers tell resources apart, whatever prefix the ticket binds to
+// its namespace: the local name for JDF's own (and for no namespace), "KVX:" and the local name
+// for the editor's, the name as written for any other.
+JDF::WString KvJDF_ResourceName(const JDF::KElement& resource);
 // Status "Available" or "Draft".
 bool KvJDF_IsResourceUsable(const JDF::JDFResource& resource);
 void KvJDF_AppendUnique(JDF::vElement& v, const JDF::KElement& e);

@@ -85,6 +85,11 @@ public:
     // Media configuration: media type n is the partition "Media<n>" (RunTags) of the job's
     // medium, else the n-th medium of the media list, or one whose Location names the tray
     // "Media<n>". The count (also the result; 0 and count untouched without configuration).
+    // A ticket without a Layout or a folding scheme has no sheets that would pick their partition
+    // of a Media partitioned by signature: its signature's medium becomes the partition the
+    // MediaLink names, else the first leaf, when the ticket names no other. Called before its
+    // media are read.
+    void adoptSignatureMedia();
     int getJT_MConfigNumMediaTypes(int& count);
     // Brand of media type n; empty when none.
     JDF::WString getJT_MConfigMediaTypeResName_At(int n);
@@ -330,6 +335,8 @@ private:
     void adoptLayout(const JDF::JDFResourceLink& link, const JDF::JDFResource& resource);
     // combined and fallback are the walk's combined-media flag and fallback medium.
     void adoptMedia(const JDF::JDFResource& resource, bool& combined, JDF::JDFResource& fallback);
+    // The first input Media partitioned by signature, which the walk passes over.
+    JDF::JDFResource signatureMedia;
     // False for a name that is no parameter resource of the reader.
     bool adoptParameters(const JDF::WString& name, const JDF::JDFResource& resource);
     // The Media the StrippingParams hold or reference; null without.

@@ -190,8 +190,9 @@ bool KvPDF_Reader::getJT_PageDistributionMode(int& mode) {
 
 bool KvPDF_Reader::getJT_StackDepth(int& depth) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_StackDepth");
-    if (!layoutPreparationParams.isNull() && layoutPreparationParams.HasAttribute("StackDepth"))
-        depth = JDF::JDFToInteger(layoutPreparationParams.GetAttribute("StackDepth"));
+    if (!layoutPreparationParams.isNull() &&
+        layoutPreparationParams.HasInheritedAttribute("StackDepth"))
+        depth = JDF::JDFToInteger(layoutPreparationParams.GetInheritedAttribute("StackDepth"));
     return true;
 }
 
@@ -217,7 +218,7 @@ bool KvPDF_Reader::getJT_PagePositionMode(int& code) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PagePositionMode");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement cell = layoutPreparationParams.GetElement("PageCell");
+    const KElement cell = layoutPreparationParams.GetInheritedElement("PageCell");
     const KElement fit = cell.isNull() ? KElement() : cell.GetElement("FitPolicy");
     if (fit.isNull() || !fit.HasAttribute("SizePolicy"))
         return true;
@@ -374,7 +375,7 @@ bool KvPDF_Reader::getJT_SignatureBleed(double& bleed) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureBleed");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement cell = layoutPreparationParams.GetElement("PageCell");
+    const KElement cell = layoutPreparationParams.GetInheritedElement("PageCell");
     if (!cell.isNull() && cell.HasAttribute("KVX:Bleed"))
         bleed = cell.GetRealAttribute("KVX:Bleed");
     return true;
@@ -384,7 +385,7 @@ WString KvPDF_Reader::getJT_SignatureBleedMode() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureBleedMode");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement cell = layoutPreparationParams.GetElement("PageCell");
+    const KElement cell = layoutPreparationParams.GetInheritedElement("PageCell");
     return !cell.isNull() && cell.HasAttribute("KVX:Bleed") ? WString("custom") : WString();
 }
 
@@ -392,7 +393,7 @@ bool KvPDF_Reader::getJT_TrimSize(double& width, double& height) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_TrimSize");
     if (layoutPreparationParams.isNull())
         return true;
-    impoXY(layoutPreparationParams.GetElement("PageCell"), "TrimSize", width, height);
+    impoXY(layoutPreparationParams.GetInheritedElement("PageCell"), "TrimSize", width, height);
     return true;
 }
 
@@ -400,6 +401,6 @@ WString KvPDF_Reader::getJT_TrimSizeName() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_TrimSizeName");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement cell = layoutPreparationParams.GetElement("PageCell");
+    const KElement cell = layoutPreparationParams.GetInheritedElement("PageCell");
     return cell.isNull() ? WString() : cell.GetAttribute("DescriptiveName");
 }

@@ -214,7 +214,8 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
     for (const KElement& e : *resolvedLinks) {
         const JDFResourceLink link(e);
         const JDFResource target = link.GetLinkRoot();
-        if (target.isNull() || target.GetNodeName() != "RunList" || !KvJDF_IsMarksRunList(link))
+        if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
+            !KvJDF_IsMarksRunList(link))
             continue;
         JDF::vElement leaves;
         if (!KvJDF_GetPartitionLeaves(&leaves, link, target, {.expand = true, .strict = true}))

@@ -80,6 +80,7 @@ int KvPDF_Reader::openJT(OSPath path, WString xmlText) {
 int KvPDF_Reader::closeJT() {
     DBG_TRACE_SCOPE("KvPDF_Reader::closeJT");
     KvPDF_Base::closeJT();
+    signatureMedia = JDFResource();
     openedPath.clear();
     folderPath.clear();
     return 1;
@@ -90,6 +91,7 @@ void KvPDF_Reader::walkResourceLinks() {
     layoutIsOutput = false;
     bool combined = false;
     JDFResource fallback;
+    signatureMedia = JDFResource();
     RunListWalk walk;
     // Every ticket starts from the constructed value: a template read after the job never
     // takes over the job's position.
@@ -107,7 +109,7 @@ void KvPDF_Reader::walkResourceLinks() {
                       "Ignoring JDF Resource " << link.GetLinkedResourceName());
             continue;
         }
-        const WString name = target.GetNodeName();
+        const WString name = KvJDF_ResourceName(target);
         if (name == "RunList")
             addRunListLink(link, JDFRunList(target), walk);
         else if (name == "Layout")
@@ -153,10 +155,32 @@ void KvPDF_Reader::adoptLayout(const JDFResourceLink& link, const JDFResource& r
         layout = JDF::JDFLayout(resource);
 }
 
+void KvPDF_Reader::adoptSignatureMedia() {
+    if (mediaLinks || signatureMedia.isNull() || !layout.isNull() || !foldingSchema.isNull())
+        return;
+    JDFResource sheet;
+    for (const JDFResourceLink& l : signatureMedia.GetLinks())
+        if (sheet.isNull() && !l.GetPartVector().empty())
+            sheet = l.GetTarget();
+    if (sheet.isNull() || !sheet.IsLeaf()) {
+        const std::vector<JDFResource> leaves =
+            (sheet.isNull() ? signatureMedia : sheet).GetLeaves(false);
+        if (!leaves.empty())
+            sheet = leaves.front();
+    }
+    mediaLinks = std::make_unique<JDF::vElement>();
+    mediaLinks->push_back(sheet);
+    if (media.isNull())
+        media = sheet;
+}
+
 void KvPDF_Reader::adoptMedia(const JDFResource& resource, bool& combined, JDFResource& fallback) {
     const std::vector<WString> keys = resource.GetPartIDKeys();
-    if (!keys.empty() && keys[0] == "SignatureName")
+    if (!keys.empty() && keys[0] == "SignatureName") {
+        if (signatureMedia.isNull() && allLinksInput(resource))
+            signatureMedia = resource;
         return;
+    }
     const std::vector<JDFResourceLink> links = resource.GetLinks();
     if (links.empty())
         return;

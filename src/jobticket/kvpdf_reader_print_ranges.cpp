@@ -47,7 +47,7 @@ std::vector<JDFRunList> KvPDF_Reader::printRangeLeaves() const {
     for (const JDF::KElement& element : *resolvedLinks) {
         const JDFResourceLink link(element);
         const JDFResource target = link.GetLinkRoot();
-        if (target.isNull() || target.GetNodeName() != "RunList" ||
+        if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
             link.GetProcessUsage() == "Marks" || !allLinksInput(target))
             continue;
         JDF::vElement leaves;

@@ -62,7 +62,7 @@ std::vector<ReferencedFileRec> KvPDF_Reader::getJT_ReferencedFiles(WString& page
     for (const KElement& e : *resolvedLinks) {
         const JDFResourceLink link(e);
         const JDFResource target = link.GetLinkRoot();
-        if (!target.isNull() && target.GetNodeName() == "RunList" &&
+        if (!target.isNull() && KvJDF_ResourceName(target) == "RunList" &&
             KvJDF_IsPagePoolRunList(link) && !KvJDF_IsMarksRunList(link))
             pagePoolLink = true;
     }
@@ -74,7 +74,7 @@ std::vector<ReferencedFileRec> KvPDF_Reader::getJT_ReferencedFiles(WString& page
             break;
         const JDFResourceLink link(e);
         const JDFResource target = link.GetLinkRoot();
-        if (target.isNull() || target.GetNodeName() != "RunList" ||
+        if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
             !KvJDF_HasResourceLink(target) || KvJDF_IsMarksRunList(link))
             continue;
         const bool pagePool = KvJDF_IsPagePoolRunList(link);
@@ -235,7 +235,7 @@ void KvPDF_Reader::readPagePoolExtension(std::vector<ReferencedFileRec>& out) {
             if (!seen.insert(ref).second)
                 continue;
             const JDFResource target = root.GetResourceByID(ref);
-            if (target.isNull() || target.GetNodeName() != "RunList")
+            if (target.isNull() || KvJDF_ResourceName(target) != "RunList")
                 continue;
             for (const JDFResource& l : target.GetLeaves(false)) {
                 const JDFRunList leaf(l);

@@ -65,8 +65,9 @@ void KvPDF_Reader::readSpreadSides(int32_t* type, int32_t* axis) {
         if (axis)
             *axis = a;
     };
-    if (!layoutPreparationParams.isNull() && layoutPreparationParams.HasAttribute("Sides")) {
-        const WString sides = layoutPreparationParams.GetAttribute("Sides");
+    if (!layoutPreparationParams.isNull() &&
+        layoutPreparationParams.HasInheritedAttribute("Sides")) {
+        const WString sides = layoutPreparationParams.GetInheritedAttribute("Sides");
         if (spreadOfSides(sides, t, a))
             deliver();
         else

@@ -14,24 +14,39 @@ using JDF::WString;
 
 namespace {
 
-// A child element, or the resource its NameRef element references.
+// An order system writes these resources partitioned (by signature, sheet, side): a leaf holds
+// what differs and takes everything else from the partitions around it, as JDF defines.
+bool standardHas(const KElement& e, const char* name) {
+    return !e.isNull() && JDFResource(e).HasInheritedAttribute(name);
+}
+
+WString standardAttribute(const KElement& e, const char* name) {
+    return e.isNull() ? WString() : JDFResource(e).GetInheritedAttribute(name);
+}
+
+KElement standardElement(const KElement& e, const char* name) {
+    return e.isNull() ? KElement() : JDFResource(e).GetInheritedElement(name);
+}
+
+// A child element, or the resource its NameRef element references; either may stand in an
+// enclosing partition.
 KElement standardChildOrRef(const KElement& parent, const char* name) {
-    const KElement child = parent.GetElement(name);
+    const KElement child = standardElement(parent, name);
     if (!child.isNull())
         return child;
-    const KElement ref = parent.GetElement(WString(name) + "Ref");
+    const KElement ref = standardElement(parent, (WString(name) + "Ref").getUTF8().c_str());
     return ref.isNull() ? KElement() : KvJDF_FindElementByID(parent, ref.GetAttribute("rRef"));
 }
 
 void standardText(const KElement& e, const char* name, std::wstring& out) {
-    if (!e.isNull() && e.HasAttribute(name))
-        out = e.GetAttribute(name).getWide();
+    if (standardHas(e, name))
+        out = standardAttribute(e, name).getWide();
 }
 
 void standardNumberUp(const KElement& e, StandardLayoutRec& layout) {
-    if (e.isNull() || !e.HasAttribute("NumberUp"))
+    if (!standardHas(e, "NumberUp"))
         return;
-    const WString text = e.GetAttribute("NumberUp");
+    const WString text = standardAttribute(e, "NumberUp");
     const JDF::JDFXYPair xy(text);
     layout.numberUpText = text.getWide();
     // Whole numbers only; what is not one is refused by the engine with the text.
@@ -43,9 +58,9 @@ void standardNumberUp(const KElement& e, StandardLayoutRec& layout) {
 }
 
 void standardStackDepth(const KElement& e, StandardLayoutRec& layout) {
-    if (e.isNull() || !e.HasAttribute("StackDepth"))
+    if (!standardHas(e, "StackDepth"))
         return;
-    layout.stackDepth = JDF::JDFToInteger(e.GetAttribute("StackDepth"));
+    layout.stackDepth = JDF::JDFToInteger(standardAttribute(e, "StackDepth"));
     layout.stackDepthGiven = true;
 }
 
@@ -66,13 +81,13 @@ bool KvPDF_Reader::getJT_StandardLayout(StandardLayoutRec& layout) {
         standardText(p, "PresentationDirection", layout.presentationDirection);
         standardText(p, "StepRepeat", layout.stepRepeat);
         standardText(p, "Sides", layout.sides);
-        const KElement cell = p.GetElement("PageCell");
+        const KElement cell = standardElement(p, "PageCell");
         standardText(cell, "Rotate", layout.cellRotate);
         standardText(cell.isNull() ? KElement() : cell.GetElement("FitPolicy"), "RotatePolicy",
                      layout.rotatePolicy);
         standardStackDepth(p, layout);
-        if (p.HasAttribute("Gutter")) {
-            const JDF::JDFXYPair gutter(p.GetAttribute("Gutter"));
+        if (standardHas(p, "Gutter")) {
+            const JDF::JDFXYPair gutter(standardAttribute(p, "Gutter"));
             layout.gutter[0] = gutter.GetX();
             layout.gutter[1] = gutter.GetY();
         }
@@ -92,7 +107,7 @@ bool KvPDF_Reader::getJT_StandardLayout(StandardLayoutRec& layout) {
     standardText(signature, "BinderySignatureType", layout.signatureType);
     if (layout.bindingEdge.empty())
         standardText(s, "BindingEdge", layout.bindingEdge);
-    const std::vector<KElement> positions = s.GetChildElements("Position");
+    const std::vector<KElement> positions = JDFResource(s).GetInheritedElements("Position");
     layout.positions = static_cast<int32_t>(positions.size());
     if (!positions.empty())
         standardText(positions.front(), "RelativeBox", layout.relativeBox);
@@ -111,7 +126,7 @@ WString KvPDF_Reader::getJT_PageCellSizePolicy() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageCellSizePolicy");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement cell = layoutPreparationParams.GetElement("PageCell");
+    const KElement cell = standardElement(layoutPreparationParams, "PageCell");
     const KElement fit = cell.isNull() ? KElement() : cell.GetElement("FitPolicy");
     return fit.isNull() ? WString() : fit.GetAttribute("SizePolicy");
 }

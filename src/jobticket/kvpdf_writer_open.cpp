@@ -233,7 +233,7 @@ void KvPDF_Writer::adoptResources() {
         const JDFResource resource = JDFResourceLink(element).GetLinkRoot();
         if (resource.isNull())
             continue;
-        const WString name = resource.GetNodeName();
+        const WString name = KvJDF_ResourceName(resource);
         if (name == "LayoutPreparationParams") {
             if (KvJDF_HasOnlyInputLinks(resource) && layoutPreparationParams.isNull()) {
                 layoutPreparationParams = resource;

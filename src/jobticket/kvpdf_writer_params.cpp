@@ -75,7 +75,7 @@ std::vector<JDFRunList> KvPDF_Writer::printRangeLeaves() const {
     for (const KElement& element : *resolvedLinks) {
         const JDFResourceLink link(element);
         const JDFResource target = link.GetLinkRoot();
-        if (target.isNull() || target.GetNodeName() != "RunList" ||
+        if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
             link.GetProcessUsage() == "Marks" || !KvJDF_HasOnlyInputLinks(target))
             continue;
         vElement leaves;

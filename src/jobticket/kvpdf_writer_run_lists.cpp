@@ -82,7 +82,7 @@ bool KvPDF_Writer::clearJT_ContentsFiles(ContentsFilesToClear what) {
                 for (const KElement& e : *resolvedLinks) {
                     JDFResourceLink link(e);
                     JDFResource target = link.GetLinkRoot();
-                    if (target.isNull() || target.GetNodeName() != "RunList" ||
+                    if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
                         !KvJDF_IsDocumentRunList(link) || !runListInputOnly(target))
                         continue;
                     bool known = false;
@@ -227,7 +227,7 @@ bool KvPDF_Writer::setJT_MarkDocument(int index, const WString& path, int firstP
             for (const KElement& e : *resolvedLinks) {
                 JDFResourceLink link(e);
                 const JDFResource target = link.GetLinkRoot();
-                if (!target.isNull() && target.GetNodeName() == "RunList" &&
+                if (!target.isNull() && KvJDF_ResourceName(target) == "RunList" &&
                     KvJDF_IsDocumentRunList(link) && runListInputOnly(target) &&
                     !link.HasAttribute("ProcessUsage"))
                     link.SetProcessUsage("Document");

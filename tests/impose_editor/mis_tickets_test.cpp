@@ -1,0 +1,266 @@
+// Job tickets as order systems write them, not as the editor does: another prefix for the JDF
+// namespace, xsi attributes, partitioned resources with Part elements in their links, links
+// with CombinedProcessIndex, a process node whose links name resources of an ancestor node,
+// numbers written with the MIS's habits, and the layout as a StrippingParams with a
+// BinderySignature. Each is imposed as the same ticket in the plain form is (the same words at
+// the same places, pdftotext -bbox; the same sheets, pdfinfo -box), or refused naming what is
+// wrong, before a sheet is written. xmllint reads every ticket here as well-formed XML.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/code_page.h"
+#include "base/t_exception.h"
+#include "editor_fixture.h"
+#include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
+#include "sheet_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using impotest::EditorEnvironment;
+
+const char* const kJdfNs = "http://www.CIP4.org/JDFSchema_1_1";
+
+// The parts of a ticket: the root's attributes and children, written with a prefix P for the
+// JDF namespace ("" for the default namespace). $P stands for "P:" (or nothing), $URL for the
+// content file's URL.
+std::string ticketText(const std::string& prefix, const std::string& rootAttrs,
+                       const std::string& body, const std::string& url) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<$PJDF xmlns" +
+                       (prefix.empty() ? std::string() : ":" + prefix) + "=\"" + kJdfNs + "\" " +
+                       rootAttrs + ">\n" + body + "</$PJDF>\n";
+    const std::string p = prefix.empty() ? "" : prefix + ":";
+    text = std::regex_replace(text, std::regex("\\$P"), p);
+    return std::regex_replace(text, std::regex("\\$URL"), url);
+}
+
+const char* const kRoot =
+    "ID=\"n0\" Version=\"1.3\" Status=\"Ready\" JobID=\"H1\" Type=\"Combined\" "
+    "Types=\"LayoutPreparation Imposition\"";
+
+// The content RunList of eight pages.
+const char* const kRunList =
+    "<$PRunList ID=\"r3\" Class=\"Parameter\" Status=\"Available\" Pages=\"0~7\" "
+    "LogicalPage=\"0\" NPage=\"8\"><$PLayoutElement><$PFileSpec URL=\"$URL\" "
+    "MimeType=\"application/pdf\"/></$PLayoutElement></$PRunList>\n";
+
+// Two-up perfect-bound work on a 1300 x 950 pt sheet, as the plain ticket has it.
+std::string plainBody(const std::string& prepAttrs = "NumberUp=\"2 1\"",
+                      const std::string& media = "Dimension=\"1300 950\"",
+                      const std::string& linkExtra = "") {
+    return "<$PResourcePool>\n"
+           "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+           "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\" " +
+           prepAttrs +
+           "/>\n"
+           "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" " +
+           media + "/>\n" + kRunList +
+           "</$PResourcePool>\n<$PResourceLinkPool>\n"
+           "<$PLayoutPreparationParamsLink rRef=\"r1\" Usage=\"Input\"" +
+           linkExtra + "/>\n<$PMediaLink rRef=\"r2\" Usage=\"Input\"" + linkExtra +
+           "/>\n<$PRunListLink rRef=\"r3\" Usage=\"Input\" ProcessUsage=\"Document\"" + linkExtra +
+           "/>\n</$PResourceLinkPool>\n";
+}
+
+class MisTickets : public EditorEnvironment {
+protected:
+    void SetUp() override {
+        EditorEnvironment::SetUp();
+        pdf_ = dir_.path() / "Book.pdf";
+        impotest::makeNumberedPdf(pdf_, 8);
+        url_ = "file://" + pdf_.string();
+    }
+
+    struct Outcome {
+        bool opened = false, ok = false;
+        std::wstring message;
+        std::vector<fs::path> files;
+    };
+
+    fs::path write(const std::string& name, const std::string& text) {
+        const fs::path folder = dir_.path() / name;
+        fs::create_directories(folder);
+        fptest::writeFile(folder / "T.jdf", text);
+        const auto lint = fptest::runProgram({"xmllint", "--noout", (folder / "T.jdf").string()});
+        EXPECT_EQ(lint.exitCode, 0) << lint.out << "\n" << text;
+        return folder / "T.jdf";
+    }
+
+    Outcome run(const fs::path& t) {
+        Outcome out;
+        try {
+            JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+            out.opened = true;
+            auto content = impotest::openContent(job, true);
+            impotest::Submitted s = impotest::submitJob(job, *content, t.parent_path() / "out");
+            out.ok = s.ok;
+            out.message = s.error;
+            out.files = s.files;
+        } catch (const IVException& e) {
+            WStringAssignMultiByte(out.message, e.getText());
+        }
+        return out;
+    }
+
+    // The words of each sheet with their places, rounded to a tenth of a point.
+    static std::vector<std::vector<std::string>> placed(const fs::path& pdf) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& page : impotest::wordsPerPage(pdf)) {
+            out.emplace_back();
+            for (const impotest::Word& w : page)
+                out.back().push_back(w.text + "@" + std::to_string(int(w.x * 10 + 0.5)) + "," +
+                                     std::to_string(int(w.y * 10 + 0.5)));
+        }
+        return out;
+    }
+
+    fs::path pdf_;
+    std::string url_;
+};
+
+} // namespace
+
+// Each ticket asks for the plain ticket's job. The prefixed one once found no RunList, the
+// partitioned ones came out one-sided in sequence on the press's default sheet, the stripping
+// one whose BinderySignatureRef stands in an enclosing partition placed one page per sheet.
+TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
+    struct Case {
+        const char* what;
+        std::string prefix, root, body;
+        const char* refusal = nullptr; // null: the plain ticket's sheets
+    } cases[] = {
+        {"plain", "", kRoot, plainBody()},
+        {"prefix jdf", "jdf", kRoot, plainBody()},
+        {"xsi", "",
+         std::string(kRoot) + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                              "xsi:schemaLocation=\"http://www.CIP4.org/JDFSchema_1_1 JDF.xsd\"",
+         std::regex_replace(plainBody(), std::regex("Class=\"Parameter\""),
+                            "Class=\"Parameter\" xsi:type=\"LayoutPreparationParams\"")},
+        {"CombinedProcessIndex", "", kRoot,
+         plainBody("NumberUp=\"2 1\"", "Dimension=\"1300 950\"", " CombinedProcessIndex=\"0 1\"")},
+        {"units decimals", "", kRoot,
+         plainBody("NumberUp=\"2 1\"", "Dimension=\"1300.000 950.000\"")},
+        {"units exponent", "", kRoot, plainBody("NumberUp=\"2 1\"", "Dimension=\"1.3E3 9.5e2\"")},
+        {"units whitespace", "", kRoot,
+         plainBody("NumberUp=\" 2  1 \"", "Dimension=\"1300&#9;950\n\"")},
+        {"units comma", "", kRoot, plainBody("NumberUp=\"2 1\"", "Dimension=\"1300,5 950,0\""),
+         "The job ticket's Media r2 has a Dimension of \"1300,5 950,0\" that cannot be read "
+         "(not a number: \"1300,5\")"},
+        {"units mm", "", kRoot, plainBody("NumberUp=\"2 1\"", "Dimension=\"458.6mm 335.1mm\""),
+         "The job ticket's Media r2 has a Dimension of \"458.6mm 335.1mm\" that cannot be read "
+         "(not a number: \"458.6mm\")"},
+        {"NumberUp comma", "", kRoot, plainBody("NumberUp=\"2,1\""),
+         "The job ticket's LayoutPreparationParams r1 has a NumberUp of \"2,1\" that cannot be "
+         "read "
+         "(not a number: \"2,1\")"},
+        {"partitioned", "", kRoot,
+         "<$PResourcePool>\n"
+         "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+         "PartIDKeys=\"SignatureName\" PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\">"
+         "<$PLayoutPreparationParams SignatureName=\"Sig001\" NumberUp=\"2 1\"/>"
+         "</$PLayoutPreparationParams>\n"
+         "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" "
+         "PartIDKeys=\"SignatureName\">"
+         "<$PMedia SignatureName=\"Sig001\" Dimension=\"1300 950\"/></$PMedia>\n" +
+             std::string(kRunList) +
+             "</$PResourcePool>\n<$PResourceLinkPool>\n"
+             "<$PLayoutPreparationParamsLink rRef=\"r1\" Usage=\"Input\"><$PPart "
+             "SignatureName=\"Sig001\"/></$PLayoutPreparationParamsLink>\n"
+             "<$PMediaLink rRef=\"r2\" Usage=\"Input\"><$PPart "
+             "SignatureName=\"Sig001\"/></$PMediaLink>\n"
+             "<$PRunListLink rRef=\"r3\" Usage=\"Input\" "
+             "ProcessUsage=\"Document\"/>\n</$PResourceLinkPool>\n"},
+        {"partitioned prep only", "", kRoot,
+         "<$PResourcePool>\n"
+         "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+         "PartIDKeys=\"SignatureName\" PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\">"
+         "<$PLayoutPreparationParams SignatureName=\"Sig001\" NumberUp=\"2 1\"/>"
+         "</$PLayoutPreparationParams>\n"
+         "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Dimension=\"1300 950\"/>\n" +
+             std::string(kRunList) +
+             "</$PResourcePool>\n<$PResourceLinkPool>\n"
+             "<$PLayoutPreparationParamsLink rRef=\"r1\" Usage=\"Input\"><$PPart "
+             "SignatureName=\"Sig001\"/></$PLayoutPreparationParamsLink>\n"
+             "<$PMediaLink rRef=\"r2\" Usage=\"Input\"/>\n"
+             "<$PRunListLink rRef=\"r3\" Usage=\"Input\" "
+             "ProcessUsage=\"Document\"/>\n</$PResourceLinkPool>\n"},
+        {"ancestor", "",
+         "ID=\"n0\" Version=\"1.3\" Status=\"Waiting\" JobID=\"H1\" Type=\"Product\"",
+         "<$PResourcePool>\n"
+         "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Dimension=\"1300 950\"/>\n" +
+             std::string(kRunList) +
+             "</$PResourcePool>\n"
+             "<$PJDF ID=\"n1\" Status=\"Ready\" Type=\"Combined\" Types=\"LayoutPreparation "
+             "Imposition\">\n"
+             "<$PResourcePool>\n"
+             "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+             "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\" NumberUp=\"2 1\"/>\n"
+             "</$PResourcePool>\n<$PResourceLinkPool>\n"
+             "<$PLayoutPreparationParamsLink rRef=\"r1\" Usage=\"Input\"/>\n<$PMediaLink "
+             "rRef=\"r2\" Usage=\"Input\"/>\n"
+             "<$PRunListLink rRef=\"r3\" Usage=\"Input\" "
+             "ProcessUsage=\"Document\"/>\n</$PResourceLinkPool>\n"
+             "</$PJDF>\n"},
+        {"stripping", "",
+         "ID=\"n0\" Version=\"1.3\" Status=\"Ready\" JobID=\"H1\" Type=\"Combined\" "
+         "Types=\"Stripping Imposition\"",
+         "<$PResourcePool>\n"
+         "<$PBinderySignature ID=\"b1\" Class=\"Parameter\" Status=\"Available\" NumberUp=\"2 1\" "
+         "BindingEdge=\"Left\"/>\n"
+         "<$PStrippingParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+         "WorkStyle=\"Perfecting\" "
+         "PartIDKeys=\"BinderySignatureName SheetName\">"
+         "<$PStrippingParams BinderySignatureName=\"BS1\"><$PBinderySignatureRef rRef=\"b1\"/>"
+         "<$PStrippingParams SheetName=\"S1\"><$PPosition RelativeBox=\"0 0 1 1\"/><$PMediaRef "
+         "rRef=\"r2\"/></$PStrippingParams>"
+         "</$PStrippingParams></$PStrippingParams>\n"
+         "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Dimension=\"1300 950\"/>\n" +
+             std::string(kRunList) +
+             "</$PResourcePool>\n<$PResourceLinkPool>\n"
+             "<$PStrippingParamsLink rRef=\"r1\" Usage=\"Input\"/>\n"
+             "<$PRunListLink rRef=\"r3\" Usage=\"Input\" "
+             "ProcessUsage=\"Document\"/>\n</$PResourceLinkPool>\n"},
+    };
+    std::vector<std::vector<std::string>> plainWords;
+    std::vector<std::vector<double>> plainBoxes;
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t =
+            write("c" + std::to_string(i++), ticketText(c.prefix, c.root, c.body, url_));
+        const Outcome o = run(t);
+        if (c.refusal) {
+            EXPECT_FALSE(o.ok);
+            EXPECT_NE(DBG::toNarrow(o.message).find(c.refusal), std::string::npos)
+                << DBG::toNarrow(o.message);
+            EXPECT_TRUE(o.files.empty());
+            EXPECT_TRUE(!fs::exists(t.parent_path() / "out") ||
+                        fs::is_empty(t.parent_path() / "out"));
+            continue;
+        }
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        // What the run writes beside the ticket is well-formed too.
+        for (const auto& e : fs::recursive_directory_iterator(t.parent_path()))
+            if (e.path().extension() == ".jdf" || e.path().extension() == ".xml") {
+                const auto lint = fptest::runProgram({"xmllint", "--noout", e.path().string()});
+                EXPECT_EQ(lint.exitCode, 0) << e.path() << "\n" << lint.out;
+            }
+        if (plainWords.empty()) {
+            plainWords = placed(o.files[0]);
+            plainBoxes = impotest::mediaBoxes(o.files[0]);
+            // Two-up perfect-bound on 1300 x 950: four sheet sides, the fold's pairs on each.
+            ASSERT_EQ(plainWords.size(), 4u);
+            ASSERT_EQ(plainBoxes.size(), 4u);
+            EXPECT_EQ(plainBoxes[0], (std::vector<double>{0, 0, 1300, 950}));
+            continue;
+        }
+        EXPECT_EQ(placed(o.files[0]), plainWords);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), plainBoxes);
+    }
+}
