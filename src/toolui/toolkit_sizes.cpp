@@ -219,9 +219,11 @@ void FitAgain(Follower* f) {
     // GTK can leave controls the toolkit sized at their old allocations with no layout to come
     // (the compare window's panes at 144 dpi under a window manager, its colour list then cut
     // by its panel): once the hooks' own moves are done, the window is laid out once more at
-    // the size it stands at.
+    // the size it stands at. Not while a size it asked for is still to come: laid out at its
+    // old size then, GTK can drop the new one, and a frame grown to its whole tool bar stays a
+    // pixel short of it with its last tools in the bar's overflow menu.
     top->CallAfter([f] {
-        if (!f->window->IsShown())
+        if (!f->window->IsShown() || !AtItsSize(f->window))
             return;
         const int kMostOwnLayouts = 3;
         const bool out = ControlsOutOfStep(f->window);

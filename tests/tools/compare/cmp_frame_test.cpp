@@ -1067,6 +1067,97 @@ TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWhole) {
     }
 }
 
+namespace {
+
+// The tools of the window's tool bars without room on their bar: those GTK moved into the bar's
+// overflow menu and those reaching past the window's right edge, each by its tip.
+void findToolBars(GtkWidget* w, std::vector<GtkToolbar*>& out) {
+    if (GTK_IS_TOOLBAR(w)) {
+        out.push_back(GTK_TOOLBAR(w));
+    } else if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            findToolBars(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+std::string toolsWithoutRoom(wxTopLevelWindow* top) {
+    auto* w = static_cast<GtkWidget*>(top->GetHandle());
+    std::vector<GtkToolbar*> bars;
+    findToolBars(w, bars);
+    std::string hidden;
+    for (GtkToolbar* bar : bars)
+        for (int i = 0; i < gtk_toolbar_get_n_items(bar); ++i) {
+            GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
+            if (GTK_IS_SEPARATOR_TOOL_ITEM(item) || !gtk_widget_get_visible(item))
+                continue;
+            if (gtk_widget_get_child_visible(item)) {
+                GtkAllocation a{};
+                gtk_widget_get_allocation(item, &a);
+                int right = 0, y = 0;
+                gtk_widget_translate_coordinates(item, w, a.width, 0, &right, &y);
+                if (right <= gtk_widget_get_allocated_width(w))
+                    continue;
+            }
+            std::string name = G_OBJECT_TYPE_NAME(item);
+            if (gchar* tip = gtk_widget_get_tooltip_text(item)) {
+                name += std::string(" \"") + tip + "\"";
+                g_free(tip);
+            }
+            hidden += name + "; ";
+        }
+    if (!hidden.empty() && !bars.empty()) {
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_width(GTK_WIDGET(bars.front()), &least, &natural);
+        hidden += "(window " + std::to_string(gtk_widget_get_allocated_width(w)) + " px, bar " +
+                  std::to_string(gtk_widget_get_allocated_width(GTK_WIDGET(bars.front()))) +
+                  " px, its tools " + std::to_string(natural) + " px)";
+    }
+    return hidden;
+}
+
+} // namespace
+
+// Every tool of the bar shows on the bar itself after the window grew to it: in English from
+// its default size, then in German from the size the English window left behind, its bar 11 px
+// longer at 144 dpi. The window grows a second time once shown, as GTK measures the shown bar
+// a pixel longer; a layout of its own at its old size then lost that growth now and then, and
+// the help went into the bar's overflow menu. Each round starts from a user folder of its own
+// with both document lists filled, as a user opens the window.
+TEST_F(CMPFrameTest, EveryToolShowsOnTheBarInEnglishThenInGerman) {
+    for (int round = 0; round < 4; ++round) {
+        Preferences::Exit();
+        const fs::path config = pair_.dir / ("config_bar_" + std::to_string(round));
+        fs::create_directories(config);
+        Preferences::SetConfigFolder(config.string());
+        for (const bool german : {false, true}) {
+            SCOPED_TRACE(std::string(german ? "German" : "English") + ", round " +
+                         std::to_string(round));
+            std::optional<fptest::GermanTexts> texts;
+            if (german)
+                texts.emplace();
+            AVDoc a = openDoc(pair_.a);
+            openDoc(copyOf(pair_.a, "C.pdf"));
+            CMPFrame* f = launch(a);
+            ASSERT_NE(f, nullptr);
+            std::string hidden;
+            const bool whole = fptest::waitForWindows([&] {
+                hidden = toolsWithoutRoom(f);
+                return hidden.empty();
+            });
+            EXPECT_TRUE(whole) << hidden;
+            f->CloseFrame();
+            fptest::pumpWindows();
+            for (AVDoc d : opened_)
+                if (open(d))
+                    AVDocClose(d, true);
+            opened_.clear();
+            fptest::pumpWindows();
+        }
+    }
+}
+
 TEST(CompareReportSettings, TheCoRepKeysAsATable) {
     fptest::TempDir dir;
     struct Case {
