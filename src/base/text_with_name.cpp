@@ -22,3 +22,22 @@ std::wstring TextWithName(std::wstring_view text, std::wstring_view name) {
 std::string TextWithName(std::string_view text, std::string_view name) {
     return textWithName(text, name);
 }
+
+std::wstring TextWithValues(std::wstring_view text, const std::vector<std::wstring>& values) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t end = i + 1;
+        size_t number = 0;
+        while (text[i] == L'%' && end < text.size() && text[end] >= L'0' && text[end] <= L'9' &&
+               end - i <= 4)
+            number = number * 10 + static_cast<size_t>(text[end++] - L'0');
+        if (end > i + 1 && number >= 1 && number <= values.size()) {
+            out += values[number - 1];
+            i = end - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/code_page.h"
+#include "base/text_with_name.h"
 #include "base/t_exception.h"
 #include "impose_editor/job_res.h"
 #include "imposition/impo_allocate_scheme.h"
@@ -23,6 +24,17 @@ constexpr const char* kRun = "ImpoCalc::UpdateResultData";
     std::string text;
     StringAssignWide(text, QVXProperties::Instance().GetString(key));
     throw TException(text, kRun, __LINE__, "TException");
+}
+
+// A PDF mark whose file cannot be opened is the user's to put right: the message names the mark
+// and its file, and the frame shows it as it stands.
+[[noreturn]] void markFileFailure(const RIRI::MarkFileException& e) {
+    DBG_TRACE(DBG::LEVEL_ERROR, kRun, e.what());
+    std::string text;
+    StringAssignWide(text,
+                     TextWithValues(QVXProperties::Instance().GetString("IDS_ERR_PDFMARKFILE"),
+                                    {std::to_wstring(e.markIndex() + 1), e.file()}));
+    throw IVException(IVException::USER_MESSAGE, text, kRun, __LINE__);
 }
 
 std::wstring runEngineText(const RIRI::UPException& e) {
@@ -167,6 +179,8 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
                     .createMarks = true,
                     .marksLayer = 1,
                     .appe = 1});
+    } catch (const RIRI::MarkFileException& e) {
+        markFileFailure(e);
     } catch (const RIRI::UPException& e) {
         const std::wstring logged = L"Error while creating result data - " + runEngineText(e);
         DBG_TRACE(DBG::LEVEL_ERROR, kRun, logged);

@@ -191,13 +191,7 @@ int64_t PageCountOf(const OSPath& file) {
 
 // The user-interface text of key with %1, %2 ... replaced by the values in order.
 std::wstring filledText(const char* key, const std::vector<std::wstring>& values) {
-    std::wstring text = QVXProperties::Instance().GetString(key);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const std::wstring mark = L"%" + std::to_wstring(i + 1);
-        if (size_t at = text.find(mark); at != std::wstring::npos)
-            text.replace(at, mark.size(), values[i]);
-    }
-    return text;
+    return TextWithValues(QVXProperties::Instance().GetString(key), values);
 }
 
 // The content pages whose trim lies beyond the edge of the written sheet they are placed on

@@ -8,6 +8,7 @@
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/up_exception.h"
 
 namespace RIRI {
@@ -55,22 +56,52 @@ bool impoBothFormsKind(int32_t kind) {
     return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 9 || kind == 5;
 }
 
-// Turns any failure of one mark document into the engine's exception naming it.
+// Turns any failure of one mark document into the engine's exception naming it. The name the
+// document took goes again with it (an empty or half-made file, in the marks folder or the
+// private one), unless the file under it was there before the document was begun.
 template <class F>
-void impoGuardMarkFile(const ImpoFileRef& e, F work) {
+void impoGuardMarkFile(KvPDF_Writer& w, const ImpoFileRef& e, F work) {
+    const std::wstring begun = e.localPath.getPath();
+    const bool existed = !begun.empty() && OSPath(begun).exists();
+    const auto release = [&] {
+        const std::wstring taken = e.localPath.getPath();
+        if (!taken.empty() && (taken != begun || !existed))
+            w.deleteCreatedFile(e.localPath.nativePath());
+    };
     try {
         work();
+    } catch (const MarkFileException&) {
+        // A PDF mark's own file is named as the job names it: the working copy is nothing
+        // the user knows of.
+        release();
+        throw;
     } catch (const UPException&) {
+        release();
         throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
                          kMarksName, __LINE__);
     } catch (const std::exception& inner) {
         DBG_TRACE(DBG::LEVEL_ERROR, kMarksName, inner.what());
+        release();
         throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
                          kMarksName, __LINE__);
     } catch (...) {
+        release();
         throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
                          kMarksName, __LINE__);
     }
+}
+
+// A PDF mark whose file cannot be opened, named by its number (from 1) and its file as the job
+// gives it, a file URL as its path.
+[[noreturn]] void impoThrowMarkFile(int32_t markIndex, const std::wstring& given,
+                                    const char* function, int line) {
+    std::wstring file = KvJDF_URL2Path(JDF::WString(given)).getWide();
+    if (file.empty())
+        file = given;
+    const std::wstring message = L"PDF mark " + std::to_wstring(markIndex + 1) + L": its file " +
+                                 file + L" is missing or cannot be opened";
+    DBG_TRACE(DBG::LEVEL_ERROR, function, message);
+    throw MarkFileException(markIndex, file, OSUtils::toUtf8(message), function, line);
 }
 
 } // namespace
@@ -249,7 +280,7 @@ void ImpoDataWriter::putTemplateMarkFiles(ImpoDataRec& params, JobDataRec& job,
         e.Details.texts[3] = location;
         if (!e.localPath.getPath().empty() && impoBothFormsKind(e.markType)) {
             e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
-            impoGuardMarkFile(e, [&] {
+            impoGuardMarkFile(writer(), e, [&] {
                 JDF::WString name(e.localPath.getPath());
                 writer().RemoveFileAndSetupNewFileName(name, false);
                 e.localPath = OSPath(name.getWide());
@@ -296,10 +327,11 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
             std::wstring r = e.Details.texts[0];
             e.Details.texts[0] = impoMarkURL(e.Details.texts[0]);
             e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
-            impoGuardMarkFile(e, [&] {
+            impoGuardMarkFile(w, e, [&] {
                 ImpoMarkRec& m = impoAt(L.Marks.vPDFMarks, e.pdfMarkIndex);
                 if (r.empty())
                     r = m.file; // the mark names its own file
+                const std::wstring given = r;
                 if (!m.Text.vLines.empty()) {
                     resolved = true;
                     r.clear();
@@ -317,9 +349,11 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
                 e.localPath = OSPath(name.getWide());
                 if (!r.empty()) {
                     if (!w.CreatePDFMarkFromFile(e.pdfMarkIndex, &e, r, result, L.backOnFront != 0,
-                                                 params.templateCreationMode != 0))
-                        throwEngineError(L"CreatePDFMarkFromFile failed to open: " + r, kMarksName,
-                                         __LINE__);
+                                                 params.templateCreationMode != 0)) {
+                        DBG_TRACE(DBG::LEVEL_ERROR, kMarksName,
+                                  "CreatePDFMarkFromFile failed to open: " << r);
+                        impoThrowMarkFile(e.pdfMarkIndex, given, kMarksName, __LINE__);
+                    }
                     // A file the reader made for the mark goes once the mark has it; only
                     // files the writer registered are ever removed.
                     if (m.convertedFromImage && OSPath(r).isFile())
@@ -344,7 +378,7 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
         if (e.pdfMarkIndex < 0 && !e.localPath.getPath().empty() && impoParameterKind(e.markType)) {
             e.Details.texts[0] = impoMarkURL(e.localPath.getPath());
             e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
-            impoGuardMarkFile(e, [&] {
+            impoGuardMarkFile(w, e, [&] {
                 JDF::WString name(e.localPath.getPath());
                 w.RemoveFileAndSetupNewFileName(name, false);
                 e.localPath = OSPath(name.getWide());

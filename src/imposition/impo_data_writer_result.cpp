@@ -190,6 +190,8 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
         }
         putResult(path, result, params, job, true, writeLayout != 0, marksLayer != 0,
                   layout.outputPath.getPath(), keepDocumentReference, appe != 0);
+    } catch (const MarkFileException&) {
+        throw;
     } catch (const UPException& e) {
         // A mark document or a marks layer that failed is named as it is.
         if (std::string(e.what()).rfind("Unable to create variable mark file at: ", 0) == 0 ||

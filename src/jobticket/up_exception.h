@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/t_exception.h"
 
@@ -32,6 +33,25 @@ public:
 
 private:
     int32_t kind_;
+};
+
+// A PDF mark whose own file cannot be opened. It names the mark (its place in the layout's list
+// of PDF marks) and the file as the job names it, never the working copy the mark is drawn
+// into: that is the file the user can put back.
+class MarkFileException : public UPException {
+public:
+    MarkFileException(int32_t markIndex, std::wstring file, const std::string& message,
+                      const char* function, int line)
+        : UPException(FILE_NOT_FOUND_ERROR, message, function, line,
+                      "RIRI::UPException::FILE_NOT_FOUND_ERROR"),
+          markIndex_(markIndex), file_(std::move(file)) {}
+
+    int32_t markIndex() const { return markIndex_; }
+    const std::wstring& file() const { return file_; }
+
+private:
+    int32_t markIndex_;
+    std::wstring file_;
 };
 
 } // namespace RIRI

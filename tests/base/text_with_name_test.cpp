@@ -55,4 +55,28 @@ TEST(TextWithName, FillsTheFirstSlotWithTheWholeName) {
     }
 }
 
+TEST(TextWithValues, FillsEachNumberedSlotOnceInOnePass) {
+    const struct {
+        const char* what;
+        std::wstring text;
+        std::vector<std::wstring> values;
+        std::wstring expected;
+    } cases[] = {
+        {"in order", L"Ord %1 of %2 pages", {L"7", L"4"}, L"Ord 7 of 4 pages"},
+        {"out of order", L"%2 before %1", {L"a", L"b"}, L"b before a"},
+        {"a slot twice", L"%1 and %1", {L"x"}, L"x and x"},
+        {"a value holding a slot stays", L"%1 then %2", {L"%2", L"y"}, L"%2 then y"},
+        {"ten is not one and a zero", L"%10", {L"one"}, L"%10"},
+        {"the tenth value", L"[%10]",
+         {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"ten"}, L"[ten]"},
+        {"no value for the slot", L"%3 stays", {L"a"}, L"%3 stays"},
+        {"percent without a number", L"50% of %1 at %s", {L"a.pdf"}, L"50% of a.pdf at %s"},
+        {"a percent at the end", L"%1 %", {L"a"}, L"a %"},
+        {"zero is no slot", L"%0 %1", {L"a"}, L"%0 a"},
+        {"no values", L"%1", {}, L"%1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextWithValues(c.text, c.values), c.expected) << c.what;
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "editor_fixture.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/impo_calc.h"
@@ -25,6 +26,7 @@
 #include "jobticket/support/ticket_fixture.h"
 #include "pdf/cos/acr_util.h"
 #include "sheet_checks.h"
+#include "view/qvx_properties.h"
 
 namespace {
 
@@ -168,9 +170,9 @@ TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
 // together (or the mark writer finds a page's data damaged), the job is imposed with what could
 // be read, and the mark file is named to the user once, however often the mark is opened (for
 // the window's calculation and again for the output). The mark is made from a copy of the
-// file's page: the file open in the host as the user's document stays as it was. A mark file the
-// host cannot read at all stops the calculation with the engine's error, and no sheet file is
-// written. An intact mark file names nothing. The content and the mark file stay byte for
+// file's page: the file open in the host as the user's document stays as it was. A mark file
+// the host cannot read at all stops the calculation, naming the mark and its file, and no sheet
+// file is written. An intact mark file names nothing. The content and the mark file stay byte for
 // byte; every sheet file is whole and holds every page.
 TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
     const struct {
@@ -259,8 +261,10 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
             PDDocClose(userDoc);
         }
         if (c.fails)
-            EXPECT_NE(thrown.find("Unable to create variable mark file"), std::string::npos)
-                << thrown;
+            // The mark and its own file, not the working copy it was to be drawn into.
+            EXPECT_EQ(thrown, DBG::toNarrow(TextWithValues(
+                                  QVXProperties::Instance().GetString("IDS_ERR_PDFMARKFILE"),
+                                  {L"1", mark.wstring()})));
         else
             EXPECT_EQ(thrown, "");
         if (c.repairAlert) {

@@ -5,7 +5,8 @@
 // marks and reported success (or failed naming a temporary file); now the output writes
 // nothing, whether one file or one per sheet, says which file is missing, and leaves every file
 // as it was. Once the question is answered with the file, the same job writes sheets that show
-// it (pdftotext, qpdf --check).
+// it (pdftotext, qpdf --check). The sheet view over a PDF mark whose file went, or turned into
+// something the host cannot read, names the mark and its file, not the working copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,9 +17,13 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "base/t_exception.h"
+#include "impose_editor/caught_error.h"
 #include "impose_editor/impo_alert.h"
+#include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_res_std.h"
+#include "imposition/impo_data_parser.h"
 #include "infra/dbg_client.h"
 #include "sheet_checks.h"
 #include "view/qvx_properties.h"
@@ -328,5 +333,88 @@ TEST_F(GoneFiles, AFixedLayoutsMarkFileGoneWhenTheOutputOpensItIsNamed) {
         const std::wstring why = JobSubmit::MissingTemplateMarks(job);
         EXPECT_EQ(DBG::toNarrow(why), c.named ? text("IDS_ERR_SUBMIT_NOMARKFILE", gone) : "");
         job.CloseMarkDocs();
+    }
+}
+
+
+// The sheet view calculated again over a PDF mark whose file went after the job was opened
+// (the question cancelled), or became a file the host cannot read: the calculation stops, and
+// the user is told of the mark and its file as the job names it, never of the working copy
+// the mark is drawn into. Nothing is left of that copy, and the job's files stay as they were.
+TEST_F(GoneFiles, TheSheetViewNamesAPDFMarksOwnFile) {
+    struct Case {
+        const char* name;
+        bool savedJob;                                           // reopened from its ticket
+        std::function<void(const fs::path& mark)> spoil;         // after the job opened
+    };
+    const auto deleted = [](const fs::path& m) { fs::remove(m); };
+    const auto noPdf = [](const fs::path& m) { fptest::writeFile(m, "not a PDF file\n"); };
+    const Case cases[] = {
+        {"deleted, a host document's job", false, deleted},
+        {"no PDF any more, a host document's job", false, noPdf},
+        {"no PDF any more, a saved job", true, noPdf},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("job" + std::to_string(n++));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Book.pdf", ticket = folder / "Book.jdf";
+        const fs::path first = folder / "Corner.pdf", mark = folder / "Logo.pdf";
+        impotest::makeNumberedPdf(pdf, 4);
+        makeTextPdf(first, "CORNERMARK", 80, 40);
+        makeTextPdf(mark, "LOGOMARK", 120, 60);
+        std::unique_ptr<JobResStd> job =
+            std::make_unique<JobResStd>(JobResStd::OpenRec{OSPath(pdf.wstring()), 1,
+                                                           JobResStd::kHostDocument});
+        {
+            ImpoParam param;
+            param.Init(job.get());
+            const double at[2] = {2, 2}, other[2] = {200, 2};
+            param.AddPDFMark(OSPath(first.wstring()), at);
+            param.AddPDFMark(OSPath(mark.wstring()), other);
+        }
+        if (c.savedJob) {
+            job->SaveJTAs(OSPath(ticket.wstring()), nullptr);
+            job = std::make_unique<JobResStd>(
+                JobResStd::OpenRec{OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        }
+        std::unique_ptr<JobContent> content = impotest::openContent(*job, true);
+        ASSERT_TRUE(alerts_.empty()) << DBG::toNarrow(alerts_.front());
+        c.spoil(mark);
+        const std::map<fs::path, std::string> before = filesUnder(folder);
+        const fs::path privateFolder = RIRI::ImpoDataParser::privateFolder().getPath();
+        // The working copies of the mark, in the private folder under the mark's name.
+        auto copiesOfTheMark = [&privateFolder] {
+            std::vector<std::string> names;
+            for (const auto& [path, bytes] : filesUnder(privateFolder))
+                if (path.filename().string().find("Logo") != std::string::npos)
+                    names.push_back(path.filename().string());
+            return names;
+        };
+        const std::vector<std::string> marksBefore = copiesOfTheMark();
+        // As the frame recalculates its sheets after a change, telling the user what stopped it.
+        try {
+            job->UpdateJT();
+            ImpoCalc calc;
+            calc.UpdateResultData(*job, {}, 0, ImpoCalc::kSheetViewRun, ImpoCalc::kOutputSheets,
+                                  ImpoCalc::kBothSides);
+            ADD_FAILURE() << "the sheets were calculated without the mark";
+        } catch (...) {
+            CaughtError::Report(std::current_exception());
+        }
+        std::wstring expected = QVXProperties::Instance().GetString("IDS_ERR_PDFMARKFILE");
+        expected.replace(expected.find(L"%2"), 2, mark.wstring());
+        expected.replace(expected.find(L"%1"), 2, L"2");
+        ASSERT_EQ(alerts_.size(), 1u);
+        EXPECT_EQ(DBG::toNarrow(alerts_[0]), DBG::toNarrow(expected));
+        const std::string told = DBG::toNarrow(alerts_[0]);
+        EXPECT_EQ(told.find(privateFolder.string()), std::string::npos) << told;
+        EXPECT_EQ(told.find("~"), std::string::npos) << told;
+        // The failed calculation left no working copy of the mark behind (the marks before it
+        // keep theirs, as every calculation does), and the job's files as they were.
+        EXPECT_EQ(copiesOfTheMark(), marksBefore);
+        EXPECT_EQ(filesUnder(folder), before);
+        alerts_.clear();
     }
 }

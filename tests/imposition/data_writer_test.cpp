@@ -640,6 +640,7 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         bool folderExists;
         const char* error; // nullptr: no failure
         bool created;
+        const char* named = nullptr; // the file the failure names; nullptr: the destination's
     };
     const Case cases[] = {
         {"a cut mark", 0, -1, "cut.pdf", true, nullptr, true},
@@ -647,8 +648,9 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
          "Unable to create variable mark file at: ", false},
         {"no local path", 4, -1, "", true, nullptr, false},
         {"a type outside the table", 12, -1, "odd.pdf", true, nullptr, false},
-        {"a PDF mark whose source is missing", 0, 0, "pdfmark.pdf", true,
-         "Unable to create variable mark file at: ", false},
+        // Named by the mark and its own file: the destination is a working copy.
+        {"a PDF mark whose source is missing", 0, 0, "pdfmark.pdf", true, "PDF mark 1: its file ",
+         false, "missing.pdf"},
         {"a name climbing out of the folder", 7, -1, "../../fold.pdf", true, nullptr, true},
     };
     for (const Case& c : cases) {
@@ -687,9 +689,13 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         } catch (const RIRI::UPException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
-            EXPECT_NE(std::string(e.what()).find(
-                          c.local.empty() ? "" : fs::path(c.local).filename().string()),
-                      std::string::npos);
+            const std::string named = c.named                ? c.named
+                                      : c.local.empty()      ? ""
+                                                             : fs::path(c.local).filename().string();
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+            // Nothing is left under the name the failed document took.
+            if (!c.local.empty())
+                EXPECT_FALSE(fs::exists(folder / c.local)) << c.local;
             EXPECT_FALSE(fs::exists(dir / "marks" / "later.pdf")); // no later mark attempted
         }
         if (c.pdfIndex >= 0) {
