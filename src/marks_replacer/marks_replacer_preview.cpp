@@ -658,7 +658,11 @@ void MarksReplacer::reportPreviewFailure(int code, const AnyInfo& info) const {
                 for (const auto& a : kAudits) {
                     if (a.code != c)
                         continue;
-                    const std::string file = m_sheetFileName.narrow();
+                    // A file error names the file it is about when its message does (a mark
+                    // page's file that could not be opened), else the sheet file: the sheet file
+                    // of a job's marks is a working file the user never named.
+                    const std::string file =
+                        text && *text ? std::string(text) : m_sheetFileName.narrow();
                     auditMessage(__FILE__, __LINE__, WString(a.id), 4,
                                  a.withFile ? WString(file) : WString());
                     if ((c == 53 || c == 57) && file.size() > 255)
