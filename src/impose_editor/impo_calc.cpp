@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/code_page.h"
-#include "base/text_with_name.h"
 #include "base/t_exception.h"
+#include "base/text_with_name.h"
 #include "impose_editor/job_res.h"
 #include "imposition/impo_allocate_scheme.h"
 #include "imposition/impo_data_sets.h"

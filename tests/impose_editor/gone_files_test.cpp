@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "editor_fixture.h"
 #include "base/t_exception.h"
+#include "editor_fixture.h"
 #include "impose_editor/caught_error.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
@@ -336,7 +336,6 @@ TEST_F(GoneFiles, AFixedLayoutsMarkFileGoneWhenTheOutputOpensItIsNamed) {
     }
 }
 
-
 // The sheet view calculated again over a PDF mark whose file went after the job was opened
 // (the question cancelled), or became a file the host cannot read: the calculation stops, and
 // the user is told of the mark and its file as the job names it, never of the working copy
@@ -344,8 +343,8 @@ TEST_F(GoneFiles, AFixedLayoutsMarkFileGoneWhenTheOutputOpensItIsNamed) {
 TEST_F(GoneFiles, TheSheetViewNamesAPDFMarksOwnFile) {
     struct Case {
         const char* name;
-        bool savedJob;                                           // reopened from its ticket
-        std::function<void(const fs::path& mark)> spoil;         // after the job opened
+        bool savedJob;                                   // reopened from its ticket
+        std::function<void(const fs::path& mark)> spoil; // after the job opened
     };
     const auto deleted = [](const fs::path& m) { fs::remove(m); };
     const auto noPdf = [](const fs::path& m) { fptest::writeFile(m, "not a PDF file\n"); };
@@ -364,9 +363,8 @@ TEST_F(GoneFiles, TheSheetViewNamesAPDFMarksOwnFile) {
         impotest::makeNumberedPdf(pdf, 4);
         makeTextPdf(first, "CORNERMARK", 80, 40);
         makeTextPdf(mark, "LOGOMARK", 120, 60);
-        std::unique_ptr<JobResStd> job =
-            std::make_unique<JobResStd>(JobResStd::OpenRec{OSPath(pdf.wstring()), 1,
-                                                           JobResStd::kHostDocument});
+        std::unique_ptr<JobResStd> job = std::make_unique<JobResStd>(
+            JobResStd::OpenRec{OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
         {
             ImpoParam param;
             param.Init(job.get());

@@ -689,9 +689,9 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         } catch (const RIRI::UPException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
-            const std::string named = c.named                ? c.named
-                                      : c.local.empty()      ? ""
-                                                             : fs::path(c.local).filename().string();
+            const std::string named = c.named           ? c.named
+                                      : c.local.empty() ? ""
+                                                        : fs::path(c.local).filename().string();
             EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
             // Nothing is left under the name the failed document took.
             if (!c.local.empty())

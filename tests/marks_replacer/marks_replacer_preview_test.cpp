@@ -747,7 +747,6 @@ TEST_F(Preview, SheetsShareTheMarkPagesFontProgramAndImage) {
         << std::filesystem::file_size(all) << " " << aloneSize;
 }
 
-
 // A mark page's file that is no PDF any more when the sheet is made: the job fails, no sheet file
 // is written, and the file error names that file, not the sheet file (which, for a job's marks,
 // is a working file in the private folder).
@@ -757,9 +756,9 @@ TEST_F(Preview, AFileErrorNamesTheFileItIsAbout) {
     EXPECT_EQ(
         mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(), false, 1, 1, nullptr), 5);
     const std::string marks = (dir_ / "marks.pdf").string();
-    EXPECT_NE(std::find(audits_.ids.begin(), audits_.ids.end(),
-                        "KVXCommon.Error.File.Open=" + marks),
-              audits_.ids.end());
+    EXPECT_NE(
+        std::find(audits_.ids.begin(), audits_.ids.end(), "KVXCommon.Error.File.Open=" + marks),
+        audits_.ids.end());
     for (const std::string& id : audits_.ids)
         EXPECT_EQ(id.find(out()), std::string::npos) << id;
     EXPECT_FALSE(fs::exists(out()));
