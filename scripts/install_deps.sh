@@ -23,6 +23,7 @@ TEST_PKGS=(
     imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils libopenjp2-tools
     groff-base parallel openbox xdotool x11-utils
     texlive-extra-utils texlive-latex-recommended img2pdf
+    libreoffice-writer-nogui libreoffice-draw-nogui
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -4,9 +4,14 @@
 #include "batch/batch_run_steps.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/ending_signals.h"
@@ -27,9 +32,45 @@ const char* severityName(ASInt32 s) {
     return s == kASReportError ? "error" : s == kASReportWarning ? "warning" : "note";
 }
 
+// The bytes of the file into fd, whole; false with errno set when a read or a write fails.
+bool copyInto(const std::string& input, int fd) {
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::vector<char> block(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, block.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    const int failure = errno;
+    ::close(in);
+    errno = failure;
+    return ok;
+}
+
+std::string systemReason(int error) {
+    return std::error_code(error ? error : EIO, std::generic_category()).message();
+}
+
 // A document the command left as it was is written as it was read: the input's bytes, through
-// a temporary file of the target's folder renamed once whole. False when that fails.
-bool copyAsRead(const std::string& input, const std::string& target) {
+// a temporary file of the target's folder renamed once whole. False when that fails, with the
+// system's reason (a full disk, a file too large, a folder that cannot be written).
+bool copyAsRead(const std::string& input, const std::string& target, std::string& why) {
     std::error_code ec;
     if (std::filesystem::equivalent(input, target, ec))
         return true;
@@ -37,16 +78,30 @@ bool copyAsRead(const std::string& input, const std::string& target) {
     std::string temp =
         (folder.empty() ? std::filesystem::path(".") : folder).string() + "/.fphost-copy-XXXXXX";
     int fd = -1;
+    errno = 0;
     const TempFileMark unfinished(temp, &fd);
-    if (fd < 0)
+    if (fd < 0) {
+        why = systemReason(errno);
         return false;
-    ::close(fd);
-    std::filesystem::copy_file(input, temp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec)
+    }
+    bool ok = copyInto(input, fd);
+    if (!ok)
+        why = systemReason(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = systemReason(errno);
+    }
+    if (ok) {
         std::filesystem::rename(temp, target, ec);
-    if (ec)
-        std::filesystem::remove(temp);
-    return !ec;
+        ok = !ec;
+        if (!ok)
+            why = ec.message();
+    }
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+    }
+    return ok;
 }
 
 // The output folder (none: results go beside their inputs), made only once the parameters
@@ -226,12 +281,14 @@ void BatchRun::keepResult(const std::string& file, PDDoc pd, AVCommandStatus st)
                         repairNotes(pd).empty() && pd->saveNotes.empty();
     if (asRead) {
         std::string target = resultPath(o_, file);
-        if (writeResult(o_.outDir, [&] { return copyAsRead(file, target); })) {
+        std::string why;
+        if (writeResult(o_.outDir, [&] { return copyAsRead(file, target, why); })) {
             ++done_;
             clearBar();
             std::fprintf(out_, "%s: done -> %s (unchanged)\n", file.c_str(), target.c_str());
         } else {
-            fail("cannot write " + target);
+            fail("cannot write " + target + (why.empty() ? "" : ": " + why) +
+                 "; nothing was written for it");
         }
     } else if (st == kAVCommandDone) {
         std::string target = resultPath(o_, file);

@@ -1,0 +1,197 @@
+// The batch commands on the road a shop walks in its first week, over files of independent
+// producers made here (tests/support/office_files.py): LibreOffice Writer and Draw, cairo,
+// ReportLab (a Separation spot beside a photo) and Ghostscript, each also with object streams
+// and linearized by qpdf. Every command fphost lists runs with its minimal parameters and an
+// empty user folder. The oracles are independent tools: sha256sum (the inputs stay as they
+// were; a second run over the outputs says "(unchanged)" and writes them byte for byte),
+// qpdf --check (every output), pdftotext (every output still reads as its input's words).
+// A run whose results cannot be written (the file size limit of the process at a few
+// kilobytes) fails every file, saying why, and leaves no file, whole or half, behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The producers' files, made once per build folder as one archive, and a fresh user folder.
+struct OfficeFiles {
+    OfficeFiles() {
+        const fs::path archive = dir.path() / "office.tar";
+        const auto r = fptest::runProgramOnce(
+            {fptest::python3(), (fptest::sourceDir() / "tests/support/office_files.py").string(),
+             archive.string()},
+            archive);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const fs::path in = dir.path() / "in";
+        fs::create_directories(in);
+        const auto x = fptest::runProgram({"tar", "-xf", archive.string(), "-C", in.string()});
+        EXPECT_EQ(x.exitCode, 0) << x.out;
+        for (const auto& e : fs::directory_iterator(in))
+            files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        fs::create_directories(user);
+    }
+    fptest::TempDir dir;
+    fs::path user = dir.path() / "user";
+    std::vector<fs::path> files;
+};
+
+struct Command {
+    const char* name;
+    const char* params; // the minimal parameters file
+};
+
+const Command kCommands[] = {
+    {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
+    {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"},
+    {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
+    {"KRVS_BATCH_Trap_21", ""},
+};
+
+// fphost batch over the files into the folder; `limit`: the file size limit in kilobytes
+// (0: none), its signal ignored so that a write past it fails as a full disk does.
+fptest::RunResult batch(const OfficeFiles& m, const Command& c, const fs::path& out,
+                        const std::vector<fs::path>& files, int limit = 0) {
+    const fs::path params = out.string() + ".params";
+    fs::create_directories(out.parent_path());
+    fptest::writeFile(params, c.params);
+    std::vector<std::string> argv = {"bash",
+                                     "-c",
+                                     limit ? "trap '' XFSZ; ulimit -f " + std::to_string(limit) +
+                                                 "; exec \"$@\""
+                                           : "exec \"$@\"",
+                                     "batch",
+                                     "env",
+                                     "KV_STD_USERDATA=" + m.user.string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(),
+                                     "batch",
+                                     c.name,
+                                     "--params",
+                                     params.string(),
+                                     "-o",
+                                     out.string()};
+    for (const fs::path& f : files)
+        argv.push_back(f.string());
+    return fptest::runProgram(argv);
+}
+
+// sha256sum's digest of each file, by path.
+std::map<std::string, std::string> digests(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv = {"sha256sum"};
+    for (const fs::path& f : files)
+        argv.push_back(f.string());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string digest, path; lines >> digest >> path;)
+        out[path] = digest;
+    return out;
+}
+
+// The words pdftotext reads, sorted: where a command moves no text, the same before and after.
+std::vector<std::string> words(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdftotext", file.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> out;
+    std::istringstream in(r.out);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<fs::path> under(const fs::path& folder, const std::vector<fs::path>& files) {
+    std::vector<fs::path> out;
+    for (const fs::path& f : files)
+        out.push_back(folder / f.filename());
+    return out;
+}
+
+} // namespace
+
+TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
+    const OfficeFiles m;
+    ASSERT_EQ(m.files.size(), 15u);
+    const auto inputs = digests(m.files);
+    for (const Command& c : kCommands) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = m.dir.path() / c.name;
+        const auto first = batch(m, c, base / "once", m.files);
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        EXPECT_EQ(digests(m.files), inputs) << "an input was changed";
+        const std::vector<fs::path> once = under(base / "once", m.files);
+        for (size_t i = 0; i < once.size(); ++i) {
+            SCOPED_TRACE(once[i].filename().string());
+            const auto check = fptest::runProgram({"qpdf", "--check", once[i].string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            const std::vector<std::string> read = words(m.files[i]);
+            EXPECT_FALSE(read.empty());
+            EXPECT_EQ(words(once[i]), read);
+        }
+        const auto second = batch(m, c, base / "twice", once);
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        const std::vector<fs::path> twice = under(base / "twice", m.files);
+        const auto before = digests(once), after = digests(twice);
+        for (size_t i = 0; i < once.size(); ++i) {
+            SCOPED_TRACE(once[i].filename().string());
+            EXPECT_NE(second.out.find(once[i].string() + ": done -> " + twice[i].string() +
+                                      " (unchanged)\n"),
+                      std::string::npos)
+                << second.out;
+            EXPECT_EQ(after.at(twice[i].string()), before.at(once[i].string()));
+        }
+    }
+}
+
+// Both roads of writing a result fail: a file the command changed (saved) and one it left as it
+// was (copied as read, as the spot set "Default" leaves every file). Each says why on its line,
+// the copy with the system's reason.
+TEST(BatchUserRoad, AResultThatCannotBeWrittenFailsSayingWhyAndLeavesNothing) {
+    const OfficeFiles m;
+    ASSERT_FALSE(m.files.empty());
+    const auto inputs = digests(m.files);
+    std::string roads; // "s" a result saved, "c" one copied as read
+    for (const Command& c : kCommands) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = m.dir.path() / c.name;
+        fs::create_directories(out);
+        const auto r = batch(m, c, out, m.files, 2);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        for (const fs::path& f : m.files) {
+            SCOPED_TRACE(f.filename().string());
+            const std::string target = (out / f.filename()).string();
+            const bool saved = r.out.find(f.string() + ": failed: cannot save " + target +
+                                          ": The document could not be saved; the old file is "
+                                          "left as it was.") != std::string::npos;
+            const bool copied =
+                r.out.find(f.string() + ": failed: cannot write " + target +
+                           ": File too large; nothing was written for it\n") != std::string::npos;
+            EXPECT_TRUE(saved || copied) << r.out;
+            // The spot set changes none of these files.
+            if (std::string(c.name) == "KRVS_BATCH_Spot_21")
+                EXPECT_TRUE(copied) << r.out;
+            roads += saved ? "s" : copied ? "c" : "";
+        }
+        EXPECT_NE(r.out.find("0 of " + std::to_string(m.files.size()) + " files done, " +
+                             std::to_string(m.files.size()) + " failed"),
+                  std::string::npos)
+            << r.out;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(out))
+            left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        EXPECT_EQ(digests(m.files), inputs) << "an input was changed";
+    }
+    EXPECT_NE(roads.find('s'), std::string::npos);
+    EXPECT_NE(roads.find('c'), std::string::npos);
+}
