@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/pidfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -406,6 +407,24 @@ std::filesystem::path pluginWith(const std::filesystem::path& dir,
         if (!own.count(entry.path().filename().string()))
             fs::create_symlink(entry.path(), plug / entry.path().filename());
     return plug / "folioprep21.so";
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    soft_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("the file size limit cannot be set");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = soft_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, handler_);
 }
 
 } // namespace fptest

@@ -37,6 +37,20 @@ struct RunResult {
 // Runs argv[0] with arguments, no shell involved; output captured.
 RunResult runProgram(const std::vector<std::string>& argv);
 
+// The process's file size limit at `bytes` while the object lives, with the signal of a write
+// past it ignored: such a write fails as it does on a full disk (EFBIG), and the test goes on.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long soft_ = 0;
+    void (*handler_)(int) = nullptr;
+};
+
 // A program run in the background (argv, no shell), its standard output and error going to
 // `output`; killed when the object goes, should it still run.
 class BackgroundRun {

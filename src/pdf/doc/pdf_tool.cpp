@@ -330,7 +330,7 @@ bool PDFTool::save(Save mode) {
         ok = false;
     }
     if (hasErrors())
-        addMessageW(kInfoError, 57, savePath.wide());
+        addMessageW(kInfoError, 57, (reportedTarget_.empty() ? savePath : reportedTarget_).wide());
     return ok;
 }
 

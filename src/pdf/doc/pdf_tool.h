@@ -143,6 +143,10 @@ public:
     virtual bool isSupportedVersion();
 
     void setTargetPath(const FilePath& path) { target_ = path; }
+    // The file a failed save names while the document is saved into a working file that is then
+    // renamed over it (empty: the file saved into). The working file's name means nothing to the
+    // user.
+    void setReportedTargetPath(const FilePath& path) { reportedTarget_ = path; }
     void closePDDoc();
     bool getPDFVersion(int16_t* major, int16_t* minor);
     bool raiseVersionTo(PDFTool& other);
@@ -901,6 +905,7 @@ protected:
     PageReach* pageReach_ = nullptr;
     FilePath source_;
     FilePath target_;
+    FilePath reportedTarget_;
     // The folder of the private copy the document was opened from, when the source file was
     // open elsewhere in the host; removed when the document is closed.
     std::string privateCopy_;

@@ -50,8 +50,9 @@ bool VersSources::saveChanged() {
     auto fail = [&](const FilePath& path) {
         for (const std::string& t : temps)
             FilePath(t.c_str()).remove();
+        // A failed save named the file already: it is named once.
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, path.getUtf8().c_str(), kInfoAddNew);
+            messages_->addMessageUTF8(kInfoError, 57, path.getUtf8().c_str(), kInfoMergeEqual);
         return false;
     };
     // Every file must still be a file that can be replaced before anything is written.
@@ -73,9 +74,11 @@ bool VersSources::saveChanged() {
         temps.push_back(temp);
         const int errorsBefore = messages_ ? messages_->errors() : 0;
         documents_[i]->setTargetPath(FilePath(temp.c_str()));
+        documents_[i]->setReportedTargetPath(paths_[i]);
         const bool saved = documents_[i]->save(PDFTool::Save::Full) &&
                            (!messages_ || messages_->errors() <= errorsBefore);
         documents_[i]->setTargetPath(FilePath());
+        documents_[i]->setReportedTargetPath(FilePath());
         if (!saved)
             return fail(paths_[i]);
     }

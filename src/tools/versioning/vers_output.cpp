@@ -80,8 +80,10 @@ bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int error
     close(fd);
     const FilePath tempPath(temp.c_str());
     document.setTargetPath(tempPath);
+    document.setReportedTargetPath(output);
     bool ok =
         document.save(PDFTool::Save::Full) && (!messages_ || messages_->errors() <= errorsBefore);
+    document.setReportedTargetPath(FilePath());
     if (ok && !tempPath.rename(output)) {
         if (messages_)
             messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);

@@ -189,6 +189,9 @@ std::unique_ptr<PDFTool> VersEngine::park(std::unique_ptr<PDFTool> part, int ind
     close(fd);
     const FilePath path(temp.c_str());
     part->setTargetPath(path);
+    // A part that cannot be parked stays in memory: what the try reported (a full temporary
+    // folder, naming the working file) is no failure of the run and goes again.
+    const int reported = messages_ ? messages_->count() : 0;
     const bool saved = part->save(PDFTool::Save::Full) && !errorPending();
     std::unique_ptr<PDFTool> reopened;
     if (saved) {
@@ -198,6 +201,8 @@ std::unique_ptr<PDFTool> VersEngine::park(std::unique_ptr<PDFTool> part, int ind
             reopened.reset();
     }
     unlink(temp.c_str());
+    while (!reopened && messages_ && messages_->count() > reported)
+        messages_->removeLast();
     if (!reopened) {
         part->setTargetPath(pathOf(index));
         return part;

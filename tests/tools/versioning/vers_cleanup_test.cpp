@@ -1,7 +1,8 @@
 // Cleanup of a description job over ReportLab leaflets: the version parts (the "Text Black"
 // text only) replace the version pages in their source files, the base files stay as they were,
 // the ".ptr" report is written line for line; two versions taken from one file both land, and a
-// save that cannot succeed changes no file and writes no report.
+// save that cannot succeed changes no file, writes no report and names the file it could not
+// replace.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +133,33 @@ TEST(VersCleanup, ASaveThatCannotSucceedChangesNoFile) {
     EXPECT_TRUE(doctest::hasMessage(job.info, 57, (job.dir / "fr.pdf").string().c_str()))
         << doctest::messages(job.info);
     EXPECT_EQ(fptest::readFile(job.dir / "en.pdf"), en);
+    EXPECT_FALSE(fs::exists(job.ptr));
+    for (const auto& e : fs::directory_iterator(job.dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind(".fpvers-", 0), std::string::npos);
+}
+
+// The same job on a full disk (the file size limit at a few kilobytes): the write-back fails
+// naming a source file it was to replace, never the working file beside it, and no file
+// changes, no working file stays.
+TEST(VersCleanup, AFullDiskNamesTheSourceNotItsWorkingFile) {
+    CleanupJob job(kCleanupFiles, "NumVersion=2\nNumBase=1\nNumFiles=4\nNumPages=2\n"
+                                  "V1=1\nV2=2\nB1_0=3,0\nB1_1=4,1\n");
+    ASSERT_TRUE(job.prepare()) << doctest::messages(job.info);
+    const std::string en = fptest::readFile(job.dir / "en.pdf");
+    const std::string fr = fptest::readFile(job.dir / "fr.pdf");
+    bool written = true;
+    {
+        const fptest::FileSizeLimit full(2048);
+        written = job.engine.writeBackVersionParts(nullptr, nullptr);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(doctest::hasMessage(job.info, 57, (job.dir / "en.pdf").string().c_str()) ||
+                doctest::hasMessage(job.info, 57, (job.dir / "fr.pdf").string().c_str()))
+        << doctest::messages(job.info);
+    EXPECT_EQ(doctest::messages(job.info).find("fpvers"), std::string::npos)
+        << doctest::messages(job.info);
+    EXPECT_EQ(fptest::readFile(job.dir / "en.pdf"), en);
+    EXPECT_EQ(fptest::readFile(job.dir / "fr.pdf"), fr);
     EXPECT_FALSE(fs::exists(job.ptr));
     for (const auto& e : fs::directory_iterator(job.dir.path()))
         EXPECT_EQ(e.path().filename().string().rfind(".fpvers-", 0), std::string::npos);

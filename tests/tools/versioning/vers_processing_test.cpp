@@ -346,6 +346,41 @@ TEST(VersProcessing, OutputsThatWouldReplaceASourceAreRefused) {
     EXPECT_EQ(doctest::codes(s.info), std::vector<int>{57});
 }
 
+// Combine into a folder where no output can be written whole (the file size limit at a few
+// kilobytes, as a full disk): the run fails, the failure names an output as the user knows it,
+// never the working file it was written into nor a part parked in the temporary folder, and
+// nothing is left in the folder.
+TEST(VersProcessing, AnOutputThatCannotBeWrittenIsNamedAndLeavesNothing) {
+    ProcSetup s(kProcLeaflets, "Leaflet_EN.pdf");
+    ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
+    fs::create_directories(s.folder / "Version");
+    std::vector<std::string> before;
+    for (const auto& l : kProcLeaflets)
+        before.push_back(fptest::readFile(s.folder / l.file));
+    bool combined = true;
+    {
+        const fptest::FileSizeLimit full(2048);
+        combined =
+            s.engine.combine(".Vers", &s.inks, procOptions(), nullptr, nullptr, "Version", false);
+    }
+    EXPECT_FALSE(combined);
+    bool named = false;
+    for (int i = 0; i < s.info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const std::string text =
+            s.info.getMessage(i, &severity, &code) ? s.info.getMessage(i, &severity, &code) : "";
+        EXPECT_EQ(text.find("fpvers"), std::string::npos) << doctest::messages(s.info);
+        named = named ||
+                (code == 57 && text.rfind((s.folder / "Version" / "Leaflet_").string(), 0) == 0 &&
+                 text.size() > 9 && text.compare(text.size() - 9, 9, ".Vers.pdf") == 0);
+    }
+    EXPECT_TRUE(named) << doctest::messages(s.info);
+    EXPECT_TRUE(fs::is_empty(s.folder / "Version"));
+    for (size_t i = 0; i < kProcLeaflets.size(); ++i)
+        EXPECT_EQ(fptest::readFile(s.folder / kProcLeaflets[i].file), before[i]);
+}
+
 TEST(VersProcessing, IsPdfFileName) {
     EXPECT_TRUE(IsPdfFileName("a.pdf"));
     EXPECT_TRUE(IsPdfFileName("A.PDF"));
