@@ -3,9 +3,11 @@
 #include <wx/string.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <typeinfo>
@@ -15,6 +17,7 @@
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
 #include "view/gev_shapes.h"
+#include "view/qvx_properties.h"
 
 namespace fptest {
 
@@ -146,6 +149,22 @@ std::string cutDocsRows(const std::vector<DocsRowInk>& rows) {
                    std::to_string(r.viewRight) + "); ";
     }
     return out;
+}
+
+std::string docsRowsFault(wxTopLevelWindow* top, const std::string& stem, bool german,
+                          int folders) {
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    const std::vector<DocsRowInk> rows =
+        docsRowsInk(top, windowImageFile(stem + (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
+    const std::string folder =
+        wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
+    const auto shown = std::count_if(rows.begin(), rows.end(),
+                                     [&](const DocsRowInk& r) { return r.text == folder; });
+    std::string out;
+    if (shown != folders)
+        out = std::to_string(shown) + " rows \"" + folder + "\", not " + std::to_string(folders) +
+              "; ";
+    return out + cutDocsRows(rows);
 }
 
 } // namespace fptest

@@ -33,4 +33,9 @@ std::vector<DocsRowInk> docsRowsInk(wxTopLevelWindow* top, const std::string& pn
 // at that edge, or its ink ending short of the measured end. Empty when every row is whole.
 std::string cutDocsRows(const std::vector<DocsRowInk>& rows);
 
+// What is wrong with the rows of the window's documents views, read from its image written as
+// `stem` with the language and the run's dpi (FP_TEST_DPI, 96 unless set): `folders` rows of the
+// open documents expected, then cutDocsRows. Empty when all is well.
+std::string docsRowsFault(wxTopLevelWindow* top, const std::string& stem, bool german, int folders);
+
 } // namespace fptest

@@ -1037,7 +1037,6 @@ TEST_F(CMPFrameTest, TheDocumentListsTextsFollowTheScreensTextSize) {
 // in the window's own image each row's text is drawn to its measured end, short of its list's
 // edge ("Geöffnete Dokumente" was cut at 144 dpi, its lists sharing a pane of 200 pixels).
 TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWhole) {
-    const char* dpi = std::getenv("FP_TEST_DPI");
     for (const bool german : {false, true}) {
         SCOPED_TRACE(german ? "German" : "English");
         std::optional<fptest::GermanTexts> texts;
@@ -1048,15 +1047,7 @@ TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWhole) {
         CMPFrame* f = launch(a);
         ASSERT_NE(f, nullptr);
         fptest::pumpWindows();
-        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
-            f, fptest::windowImageFile(std::string("compare_list_rows_") +
-                                       (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
-        const std::string folder =
-            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
-                  2);
-        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        EXPECT_EQ(fptest::docsRowsFault(f, "compare_list_rows_", german, 2), "");
         f->CloseFrame();
         fptest::pumpWindows();
         for (AVDoc d : opened_)

@@ -125,7 +125,6 @@ TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerText
 // to its measured end, short of its view's edge ("Geöffnete Dokumente" was cut at 144 dpi in
 // the tree's 200 pixels).
 TEST_F(DAFrameTest, TheWindowShowsItsTreesRowsWhole) {
-    const char* dpi = std::getenv("FP_TEST_DPI");
     // The rows' pictures from the installed image folder, as the plug-in sets it: they stand
     // before the texts.
     const OSPath savedImages = QVXSystem::Instance().GetImagePath();
@@ -143,15 +142,7 @@ TEST_F(DAFrameTest, TheWindowShowsItsTreesRowsWhole) {
             texts.emplace();
         ASSERT_NE(openView(src().a), nullptr);
         DAFrame* f = open();
-        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
-            f, fptest::windowImageFile(std::string("da_tree_rows_") + (german ? "DEU_" : "ENU_") +
-                                       (dpi ? dpi : "96")));
-        const std::string folder =
-            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
-                  1);
-        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        EXPECT_EQ(fptest::docsRowsFault(f, "da_tree_rows_", german, 1), "");
         f->CloseFrame();
         fptest::pumpWindows();
         closeViews();

@@ -347,7 +347,6 @@ TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTe
 // The documents tree shows its rows whole in English and German, at 96 and 144 dpi: in the
 // window's own image each row's text is drawn to its measured end, short of the tree's edge.
 TEST_F(VersFrameTest, TheDocumentsTreeShowsItsRowsWhole) {
-    const char* dpi = std::getenv("FP_TEST_DPI");
     for (const bool german : {false, true}) {
         SCOPED_TRACE(german ? "German" : "English");
         std::optional<fptest::GermanTexts> texts;
@@ -356,15 +355,7 @@ TEST_F(VersFrameTest, TheDocumentsTreeShowsItsRowsWhole) {
         VersFrame* f = openThroughDialog();
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(drawsType(f, 1));
-        const std::vector<fptest::DocsRowInk> rows = fptest::docsRowsInk(
-            f, fptest::windowImageFile(std::string("versioning_tree_rows_") +
-                                       (german ? "DEU_" : "ENU_") + (dpi ? dpi : "96")));
-        const std::string folder =
-            wxString(QVXProperties::Instance().GetString("IDS_DLG_OPENDOCS")).utf8_string();
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [&](const fptest::DocsRowInk& r) { return r.text == folder; }),
-                  1);
-        EXPECT_EQ(fptest::cutDocsRows(rows), "");
+        EXPECT_EQ(fptest::docsRowsFault(f, "versioning_tree_rows_", german, 1), "");
         f->CloseFrame();
         fptest::pumpWindows();
     }
