@@ -279,8 +279,8 @@ void trapRun(benchmark::State& state, const std::string& which) {
         TrapColor table;
         TrapParams params;
         state.ResumeTiming();
-        if (!tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                             PDFTrap::HostNotice::Silent, nullptr))
+        if (!tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                             nullptr))
             state.SkipWithError("the page was not trapped");
     }
     perObject(state, page(which).objects);

@@ -352,9 +352,9 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
                 // Fonts are checked on every page, as the batch command checks them; the host
                 // redraws its view of the page the user looks at.
                 const bool current = !onFile && page == range_.current();
-                const bool ok = tool->runWithSet(
-                    &colors, setParams_.get(), page, PDFTrap::FontCheck::Checked,
-                    current ? PDFTrap::HostNotice::Notified : PDFTrap::HostNotice::Silent, title);
+                const bool ok =
+                    tool->runWithSet(&colors, setParams_.get(), page, PDFTrap::FontCheck::Checked,
+                                     current ? PageViews::Redrawn : PageViews::Kept, title);
                 if (!ok || tool->getInfo()->hasErrors())
                     result = false;
             }

@@ -248,14 +248,14 @@ void PDFTrap::dropWholePageZones() {
 }
 
 bool PDFTrap::runWithSet(TrapColor* color, TrapParams* params, int32_t page, FontCheck fonts,
-                         HostNotice notice, const char* setName) {
+                         PageViews views, const char* setName) {
     TrapColor* c[] = {color};
     TrapParams* p[] = {params};
-    return run(c, p, 1, page, fonts, notice, setName);
+    return run(c, p, 1, page, fonts, views, setName);
 }
 
 bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                  FontCheck fonts, HostNotice notice, const char* setName) {
+                  FontCheck fonts, PageViews views, const char* setName) {
     if (!doc_ || !colors || !params || count < 1 || !colors[0] || !params[0])
         return false;
     // A set the engine cannot trap with stops before the page is touched.
@@ -274,7 +274,7 @@ bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_
     }
     if (isSheetPage(page) > 0)
         return runOnSheet(colors, params, count, page, fonts, setName);
-    return runOnPage(colors, params, count, page, fonts, notice, setName);
+    return runOnPage(colors, params, count, page, fonts, views, setName);
 }
 
 bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t sheet,
@@ -309,7 +309,7 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
         selected[size_t(i)] = sourceSheet[size_t(i)] == sheet;
         if (!selected[size_t(i)])
             continue;
-        ok = runOnPage(colors, params, count, i, fonts, HostNotice::Silent, setName);
+        ok = runOnPage(colors, params, count, i, fonts, PageViews::Kept, setName);
         releasePageModel();
     }
     if (progress_) {
@@ -363,9 +363,8 @@ struct PDFTrap::PageRun {
 };
 
 bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                        FontCheck fonts, HostNotice notice, const char* setName) {
-    PageRun r(colors, params, count, page, fonts == FontCheck::Checked,
-              notice == HostNotice::Notified ? PageViews::Redrawn : PageViews::Kept, setName);
+                        FontCheck fonts, PageViews views, const char* setName) {
+    PageRun r(colors, params, count, page, fonts == FontCheck::Checked, views, setName);
     bool failed = false;
     try {
         DURING {

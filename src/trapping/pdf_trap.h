@@ -59,15 +59,14 @@ public:
 
     // Whether the page model looks for fonts that are not embedded before it parses the page.
     enum class FontCheck : bool { Skipped, Checked };
-    // Whether the host is told that the page's contents were replaced.
-    enum class HostNotice : bool { Silent, Notified };
     // Traps page `page` (0-based) with `count` caller-owned sets (copied); the font check goes
-    // to the page model's constructor, the host notice to its writer; setName names the
+    // to the page model's constructor, `views` to its writer (the host is told of the new
+    // contents either way; Redrawn also draws its views again at once); setName names the
     // information note (null or empty: none). True when the page was processed without error.
     bool run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page, FontCheck fonts,
-             HostNotice notice, const char* setName);
+             PageViews views, const char* setName);
     bool runWithSet(TrapColor* color, TrapParams* params, int32_t page, FontCheck fonts,
-                    HostNotice notice, const char* setName);
+                    PageViews views, const char* setName);
     void releaseTrapSets();
     // Sets whose zone is (nearly) the whole page apply to the whole page.
     void dropWholePageZones();
@@ -180,7 +179,7 @@ private:
     bool runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                     FontCheck fonts, const char* setName);
     bool runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
-                   FontCheck fonts, HostNotice notice, const char* setName);
+                   FontCheck fonts, PageViews views, const char* setName);
     // The steps of one page's run.
     struct PageRun;
     // May the page be changed; the warnings of what it uses that the traps may not meet.

@@ -67,8 +67,8 @@ TEST(PDFTrapSheets, ASheetIsTrappedThroughItsOwnPlacedPages) {
                  FilePath());
     TrapColor table;
     TrapParams params;
-    EXPECT_TRUE(trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                PDFTrap::HostNotice::Silent, nullptr))
+    EXPECT_TRUE(
+        trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr))
         << doctest::messages(job.info);
     EXPECT_FALSE(job.info.hasErrors()) << doctest::messages(job.info);
     ASSERT_EQ(job.tool.numPages(), 2);
@@ -122,7 +122,7 @@ TEST(PDFTrapSheets, AStopAnywhereLeavesTheSheets) {
         TrapColor table;
         TrapParams params;
         ASSERT_TRUE(trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                    PDFTrap::HostNotice::Silent, nullptr));
+                                    PageViews::Kept, nullptr));
         total = c.polls;
     }
     ASSERT_GT(total, 2);
@@ -141,8 +141,7 @@ TEST(PDFTrapSheets, AStopAnywhereLeavesTheSheets) {
                      nullptr, FilePath());
         TrapColor table;
         TrapParams params;
-        trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                        PDFTrap::HostNotice::Silent, nullptr);
+        trap.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr);
         ASSERT_EQ(job.tool.numPages(), 2) << doctest::messages(job.info);
         const std::string first = formsText(job.sheets, 0);
         EXPECT_TRUE(first == sheet0 || first.find("/KRVS_Trap") != std::string::npos);

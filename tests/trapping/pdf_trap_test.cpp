@@ -100,8 +100,8 @@ TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, "Standard"))
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   "Standard"))
         << messagesOf(d.info);
     EXPECT_TRUE(hasCode(d.info, 1100));
     EXPECT_TRUE(hasCode(d.info, 1102));
@@ -146,8 +146,8 @@ TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
     AnyInfo again;
     PDFTrap second(d.doc.pd(), FilePath(d.work.path().c_str()), &again, nullptr, nullptr,
                    FilePath());
-    ASSERT_TRUE(second.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                  PDFTrap::HostNotice::Silent, ""))
+    ASSERT_TRUE(
+        second.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, ""))
         << messagesOf(again);
     EXPECT_TRUE(hasCode(again, 306));
     EXPECT_EQ(d.contents(), trapped);
@@ -175,8 +175,8 @@ TEST(PDFTrapRun, AChangedPageKeepsTheChangeAndLosesItsTraps) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   nullptr));
     // Someone paints on the trapped page.
     CosObj c = pdfDictGet(d.doc.page(0), "Contents");
     CosObj both = CosNewArray(d.doc.cos(), false, 2);
@@ -222,8 +222,8 @@ TEST(PDFTrapRun, ShapesAboveAJunctionAreMadeWhileItsBandIs) {
     d.doc.save(made);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, "Standard"))
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   "Standard"))
         << messagesOf(d.info);
     EXPECT_GT(countOf(d.contents(), "/KRVS_Trap"), 0) << d.contents();
     d.doc.save(trapped);
@@ -305,7 +305,7 @@ TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {
         TrapParams params;
         c.change(params);
         EXPECT_EQ(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                     PDFTrap::HostNotice::Silent, "S"),
+                                     PageViews::Kept, "S"),
                   c.result)
             << messagesOf(d.info);
         EXPECT_TRUE(hasCode(d.info, c.code)) << messagesOf(d.info);
@@ -324,8 +324,8 @@ TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {
         TrapParams params;
         TrapColor* cs[] = {&table, &other};
         TrapParams* ps[] = {&params, &params};
-        EXPECT_FALSE(d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked,
-                                 PDFTrap::HostNotice::Silent, nullptr));
+        EXPECT_FALSE(
+            d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr));
         EXPECT_TRUE(hasCode(d.info, 314));
         EXPECT_EQ(d.contents(), kAbutting);
     }
@@ -343,8 +343,7 @@ TEST(PDFTrapRun, RecordsOfSeveralSetsZonesAndOtherVersions) {
     q.setZone(zone.get());
     TrapColor* cs[] = {&a, &b};
     TrapParams* ps[] = {&p, &q};
-    ASSERT_TRUE(d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked, PDFTrap::HostNotice::Silent,
-                            nullptr))
+    ASSERT_TRUE(d.tool->run(cs, ps, 2, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr))
         << messagesOf(d.info);
     CosObj r = d.record();
     ASSERT_EQ(CosObjGetType(r), CosDict);
@@ -483,7 +482,7 @@ TEST(TrapReadBack, ReopeningRebuildsEveryTrapFromItsMarks) {
         TrapParams params;
         // The run's own entries, from its page model.
         ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                       PDFTrap::HostNotice::Silent, nullptr))
+                                       PageViews::Kept, nullptr))
             << messagesOf(d.info);
         ASSERT_TRUE(d.tool->pageModel());
         const std::vector<std::string> made = trapEntries(*d.tool->pageModel());
@@ -554,7 +553,7 @@ TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
         TrapColor table;
         TrapParams params;
         ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                    PDFTrap::HostNotice::Silent, nullptr))
+                                    PageViews::Kept, nullptr))
             << messagesOf(info);
         doc.save(trapped);
         EXPECT_EQ(qpdfCheck(trapped), "");
@@ -737,8 +736,8 @@ TEST(TrapReadBack, TextAndMaskTrapsComeBackAsWritten) {
     TrapColor table;
     TrapParams params;
     params.BitmapGra = false;
-    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                PDFTrap::HostNotice::Silent, nullptr))
+    ASSERT_TRUE(
+        tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr))
         << messagesOf(info);
     ASSERT_TRUE(tool.pageModel());
     const std::vector<std::string> made = trapEntries(*tool.pageModel());
@@ -898,8 +897,8 @@ TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   nullptr));
     const std::string trapped = d.contents();
     // A preview left behind: the real contents wait under "TrapSave".
     CosObj real = pdfDictGet(d.doc.page(0), "Contents");
@@ -943,8 +942,8 @@ TEST(PDFTrapEdit, ASetOfOtherInksIsRefused) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   nullptr));
     ASSERT_TRUE(d.tool->beginTrapEdit(nullptr, &table, &params, 0, true));
     TrapInk gold;
     gold.name = "Gold";
@@ -967,8 +966,8 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     TrapDoc d(kAbutting);
     TrapColor table;
     TrapParams params;
-    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                   PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                   nullptr));
     const fs::path trappedFile = d.work / "trapped.pdf";
     d.doc.save(trappedFile);
     TestDoc doc(trappedFile);
@@ -1057,8 +1056,7 @@ TEST(PDFTrapRun, UnknownColourSpacesOfNewerVersionsAreWarnedOf) {
         EXPECT_TRUE(tool.usesUnknownColorSpace(0, 0) == unknown);
         TrapColor table;
         TrapParams params;
-        tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                        PDFTrap::HostNotice::Silent, nullptr);
+        tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr);
         int severity = -1;
         EXPECT_EQ(hasCode(info, 206, &severity), unknown) << messagesOf(info);
         if (unknown) {
@@ -1096,8 +1094,8 @@ TEST(PDFTrapRun, APageBeyondLevel2IsWarnedOfWithoutDeviceN) {
         TrapColor table;
         table.udnFlag = c.deviceN;
         TrapParams params;
-        d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                           PDFTrap::HostNotice::Silent, nullptr);
+        d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                           nullptr);
         EXPECT_EQ(hasCode(d.info, 220), c.warned) << messagesOf(d.info);
     }
 }

@@ -96,7 +96,7 @@ struct Trapper {
         tool.makeDefaultTrapSet(color, params, page);
         return color && params &&
                tool.runWithSet(color.get(), params.get(), page, PDFTrap::FontCheck::Checked,
-                               PDFTrap::HostNotice::Silent, nullptr);
+                               PageViews::Kept, nullptr);
     }
 };
 

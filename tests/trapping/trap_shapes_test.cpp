@@ -567,7 +567,7 @@ TEST(TrapShapes, AnImageMaskIsTrappedWithAChokedMask) {
         AnyInfo info;
         PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
         ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                    PDFTrap::HostNotice::Silent, nullptr))
+                                    PageViews::Kept, nullptr))
             << messagesOf(info);
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         doc.save(trapped);

@@ -132,8 +132,8 @@ TEST_F(TrapHighlightTest, ASaveDuringAPreviewWritesTheRealPage) {
     setPage();
     params.WidthX = params.WidthY = 1000;
     PDFTrap tool(pd_, FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
-    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(
+        tool.runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept, nullptr));
     PDDocClearFlags(pd_, PDDocNeedsSave);
     const std::string real = costest::streamData(contents());
     ASSERT_NE(real.find("/KRVS_Trap"), std::string::npos);
@@ -178,8 +178,8 @@ TEST_F(TrapHighlightTest, ClosingTheDocumentEndsTheEditing) {
     setPage();
     auto tool = std::make_unique<PDFTrap>(pd_, FilePath(work.path().c_str()), &info, nullptr,
                                           nullptr, FilePath());
-    ASSERT_TRUE(tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked,
-                                 PDFTrap::HostNotice::Silent, nullptr));
+    ASSERT_TRUE(tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
+                                 nullptr));
     ASSERT_TRUE(tool->beginTrapEdit(nullptr, &table, &params, 0, false));
     const double red[3] = {1, 0, 0};
     tool->showTrapPreview(&table, &params,

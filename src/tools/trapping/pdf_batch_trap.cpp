@@ -409,12 +409,12 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
                 ps.push_back(ticketParams[size_t(k)].get());
             }
             trap.run(cs.data(), ps.data(), int32_t(cs.size()), i, PDFTrap::FontCheck::Checked,
-                     PDFTrap::HostNotice::Silent, genericTitle_.c_str());
+                     PageViews::Kept, genericTitle_.c_str());
         } else {
             TrapColor copy(*colors_);
             trap.fillTrapColorFromPage(copy, i);
             trap.runWithSet(&copy, trapParams_.get(), i, PDFTrap::FontCheck::Checked,
-                            PDFTrap::HostNotice::Silent, genericTitle_.c_str());
+                            PageViews::Kept, genericTitle_.c_str());
         }
         reportPage(i + 1, info, command);
         ok = !info.hasErrors();
