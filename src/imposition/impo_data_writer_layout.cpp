@@ -197,7 +197,7 @@ void ImpoLayoutWrite::putSignature(ImpoSignatureRec& s, int i, int n) {
     if (writeAPPEParameters_) {
         ColorantControlRec defaults;
         w_.setJT_ColorantControl(result_.vColorants, s.vColorants, renderer_, defaults, sigName,
-                                 WString(), WString(), false);
+                                 WString(), WString(), KvPDF_Writer::RendererParams::Unused);
         if (renderer_.ColorantControl.vColorantOrderSeparationSpecs.empty())
             w_.getJT_Renderer_JDFColorantControl(renderer_.ColorantControl, sigName, WString(),
                                                  WString(), false, 0, false, false);
@@ -251,7 +251,8 @@ void ImpoLayoutWrite::putSheet(ImpoSheetRec& h, int j, const WString& sigName,
     if (writeAPPEParameters_) {
         ColorantControlRec defaults;
         w_.setJT_ColorantControl(result_.vColorants, h.Info.vColorants, renderer_, defaults,
-                                 WString(), sheetName, WString(), false);
+                                 WString(), sheetName, WString(),
+                                 KvPDF_Writer::RendererParams::Unused);
         if (writer_.writeOutputRunLists)
             w_.setJT_OutputRunList(sigName, sheetName, WString());
     }
@@ -269,7 +270,9 @@ void ImpoLayoutWrite::putSurface(ImpoSheetRec& h, bool front, const WString& sig
     if (writeAPPEParameters_) {
         w_.setJT_ColorantControl(result_.vColorants, surface.vColorants, renderer_,
                                  surface.ColorantControl.edit(), WString(), WString(), sideName,
-                                 writer_.colorantControlOption);
+                                 writer_.colorantControlOption
+                                     ? KvPDF_Writer::RendererParams::Used
+                                     : KvPDF_Writer::RendererParams::Unused);
         if (writer_.writeOutputRunLists)
             w_.setJT_OutputRunList(sigName, sheetName, sideName);
     }
@@ -462,7 +465,9 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 renderer.ColorSpaceConversion.colorManagementSystem = L"KVRW_CMM";
             ColorantControlRec defaults;
             w.setJT_ColorantControl(result.vColorants, result.vSurfaceColorants, renderer, defaults,
-                                    WString(), WString(), WString(), colorantControlOption);
+                                    WString(), WString(), WString(),
+                                    colorantControlOption ? KvPDF_Writer::RendererParams::Used
+                                                          : KvPDF_Writer::RendererParams::Unused);
         }
         if (writeOutputRunLists)
             w.setJT_OutputRunList(WString(), WString(), WString());

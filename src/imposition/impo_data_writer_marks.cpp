@@ -282,7 +282,7 @@ void ImpoDataWriter::putTemplateMarkFiles(ImpoDataRec& params, JobDataRec& job,
             e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
             impoGuardMarkFile(writer(), e, [&] {
                 JDF::WString name(e.localPath.getPath());
-                writer().RemoveFileAndSetupNewFileName(name, false);
+                writer().RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept);
                 e.localPath = OSPath(name.getWide());
                 // The reference follows the free name the document got.
                 e.Details.texts[0] = impoMarkURL(e.localPath.getPath());
@@ -345,7 +345,7 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
                     resolved = true;
                 }
                 JDF::WString name(e.localPath.getPath());
-                w.RemoveFileAndSetupNewFileName(name, false);
+                w.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept);
                 e.localPath = OSPath(name.getWide());
                 if (!r.empty()) {
                     if (!w.CreatePDFMarkFromFile(e.pdfMarkIndex, &e, r, result, L.backOnFront != 0,
@@ -380,7 +380,7 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
             e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
             impoGuardMarkFile(w, e, [&] {
                 JDF::WString name(e.localPath.getPath());
-                w.RemoveFileAndSetupNewFileName(name, false);
+                w.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept);
                 e.localPath = OSPath(name.getWide());
                 createMarkFile(e, params, job, result, colour, sortColours);
                 e.spareInt = impoNextPageOffset(result.vCreatedFiles);

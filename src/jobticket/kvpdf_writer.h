@@ -275,22 +275,25 @@ public:
                              const JDF::WString& side);
     JDF::WString getJT_MarkDocumentDirectory();
 
+    // Whether the model, the colorant parameters, the aliases and the conversion parameters are
+    // taken from the renderer record, or the writer's own defaults are used.
+    enum class RendererParams : bool { Unused, Used };
     // Colorant control of the job (all three names empty), a signature, a sheet or a side,
     // with the colorants used there (completed with process colorants and sorted). The first
-    // call with useRendererParams writes the record's colour-space conversion parameters. A
+    // call with RendererParams::Used writes the record's colour-space conversion parameters. A
     // ColorantControl without ProcessColorModel is left as it is.
     int setJT_ColorantControl(const std::vector<ImpoColorant>& jobColorants,
-                              std::vector<ImpoColorant>& usedColorants,
-                              RendererParamsRec& renderer, ColorantControlRec& callerRec,
-                              const JDF::WString& signatureName, const JDF::WString& sheetName,
-                              const JDF::WString& side, bool useRendererParams);
+                              std::vector<ImpoColorant>& usedColorants, RendererParamsRec& renderer,
+                              ColorantControlRec& callerRec, const JDF::WString& signatureName,
+                              const JDF::WString& sheetName, const JDF::WString& side,
+                              RendererParams fromRenderer);
     // The ColorantOrder (and ColorantParams) of a side partition: the job's order restricted
     // to what the side puts out; callerRec's order is narrowed to it.
     void appendColorantOrderToPartition(JDF::JDFResource side, JDF::JDFResource resource,
                                         const std::vector<ImpoColorant>& jobColorants,
                                         const std::vector<ImpoColorant>& usedColorants,
                                         const RendererParamsRec& renderer,
-                                        ColorantControlRec& callerRec, bool useRendererParams);
+                                        ColorantControlRec& callerRec, RendererParams fromRenderer);
 
     // Job information and spread.
     int setJT_NumCopies(int32_t copies);
@@ -313,8 +316,10 @@ public:
     //
     // Makes name a free file name: the name itself, else name + ".1", ".2", ... (to 4999),
     // each taken by creating it exclusively (so a folder of that name is not free); false when
-    // the name was free as it was. removeExisting replaces only a file this writer made.
-    bool RemoveFileAndSetupNewFileName(JDF::WString& name, bool removeExisting);
+    // the name was free as it was. Removed replaces a file of that name, but only one this
+    // writer made.
+    enum class ExistingFile : bool { Kept, Removed };
+    bool RemoveFileAndSetupNewFileName(JDF::WString& name, ExistingFile existing);
     // One page (width + 6) x length with the bar 3, 0, width + 3, length.
     bool CreateCutMark(ImpoFileRef* record, double width, double length, JDF::WString separation);
     bool CreateCutBlockCutMark(ImpoFileRef* record, double width, double length,

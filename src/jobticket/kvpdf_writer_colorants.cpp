@@ -172,8 +172,9 @@ int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColo
                                         std::vector<ImpoColorant>& usedColorants,
                                         RendererParamsRec& renderer, ColorantControlRec& callerRec,
                                         const WString& signature, const WString& sheet,
-                                        const WString& side, bool useRendererParams) {
+                                        const WString& side, RendererParams fromRenderer) {
     DBG_TRACE_SCOPE(kColorantScope);
+    const bool useRendererParams = fromRenderer == RendererParams::Used;
     colorPoolFromJob = false;
     if (useRendererParams && renderer.ColorSpaceConversion.present &&
         colorSpaceConversionParams.isNull() && jdfDoc)
@@ -208,7 +209,7 @@ int KvPDF_Writer::setJT_ColorantControl(const std::vector<ImpoColorant>& jobColo
         return 1;
     if (!side.empty() && !sideColorantControl.isNull()) {
         appendColorantOrderToPartition(sideColorantControl, colorantControl, jobColorants,
-                                       usedColorants, renderer, callerRec, useRendererParams);
+                                       usedColorants, renderer, callerRec, fromRenderer);
         checkColorantControlAndUpdateSurfaceUsedColors(
             renderer.ColorantControl, renderer.ColorSpaceConversion.spotColorInks, usedColorants);
     } else if (jobLevel) {
@@ -353,8 +354,9 @@ void KvPDF_Writer::appendColorantOrderToPartition(JDFResource side, JDFResource 
                                                   const std::vector<ImpoColorant>& usedColorants,
                                                   const RendererParamsRec& renderer,
                                                   ColorantControlRec& callerRec,
-                                                  bool useRendererParams) {
+                                                  RendererParams fromRenderer) {
     DBG_TRACE_SCOPE(kOrderScope);
+    const bool useRendererParams = fromRenderer == RendererParams::Used;
     // A side written again gets its order and parameters afresh.
     deleteChildren(side, "ColorantOrder");
     deleteChildren(side, "ColorantParams");

@@ -64,9 +64,10 @@ bool KvPDF_Writer::deleteCreatedFile(const std::string& path) {
     return false;
 }
 
-bool KvPDF_Writer::RemoveFileAndSetupNewFileName(WString& name, bool removeExisting) {
+bool KvPDF_Writer::RemoveFileAndSetupNewFileName(WString& name, ExistingFile existing) {
     constexpr const char* kName = "KvPDF_Writer::RemoveFileAndSetupNewFileName";
     DBG_TRACE_SCOPE(kName);
+    const bool removeExisting = existing == ExistingFile::Removed;
     auto take = [&](const std::string& candidate) {
         if (createExclusively(candidate)) {
             registerCreatedFile(candidate);

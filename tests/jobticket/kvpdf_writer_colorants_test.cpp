@@ -71,7 +71,7 @@ protected:
     std::string at(const std::string& expr) { return colorantXPath(file_, expr); }
     // The job, one signature, one sheet and its front, each with the colorants given.
     void writeLevels(std::vector<ImpoColorant> used, RendererParamsRec& renderer,
-                     bool useRenderer, ColorantControlRec& caller) {
+                     KvPDF_Writer::RendererParams useRenderer, ColorantControlRec& caller) {
         std::vector<ImpoColorant> job = used;
         writer_.setJT_ColorantControl(job, job, renderer, caller, WString(), WString(), WString(),
                                       useRenderer);
@@ -112,7 +112,7 @@ TEST_F(WriterColorants, AJobGetsItsProcessColorantsInInkOrder) {
         ColorantControlRec caller;
         std::vector<ImpoColorant> used = c.used;
         EXPECT_EQ(writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(),
-                                                WString(), false),
+                                                WString(), KvPDF_Writer::RendererParams::Unused),
                   1);
         save();
         EXPECT_EQ(at("//jdf:ColorantControl/@ProcessColorModel"), "DeviceCMYK");
@@ -143,7 +143,7 @@ TEST_F(WriterColorants, ASpotTheRecordDoesNotKnowIsMappedToCMYK) {
     TraceCapture trace;
     std::vector<ImpoColorant> used = colorants({L"Unknown 1", L"Known"});
     writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(), WString(),
-                                  true);
+                                  KvPDF_Writer::RendererParams::Used);
     save();
     EXPECT_TRUE(trace.has(L"Unknown 1 will be mapped to CMYK"));
     EXPECT_EQ(at("//jdf:ColorantControl/jdf:ColorantParams/jdf:SeparationSpec/@Name"), "Known");
@@ -167,7 +167,7 @@ TEST_F(WriterColorants, AliasGroupsCountOnceAndAreReplacedWhenWrittenAgain) {
         for (int pass = 0; pass < 2; ++pass) {
             std::vector<ImpoColorant> used = c.used;
             writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(),
-                                          WString(), true);
+                                          WString(), KvPDF_Writer::RendererParams::Used);
         }
         save();
         EXPECT_EQ(at("count(//jdf:ColorantAlias)"), "2");
@@ -191,7 +191,7 @@ TEST_F(WriterColorants, AJobLevelWriteResetsAnEarlierRunsPartitions) {
     ColorantControlRec caller;
     std::vector<ImpoColorant> used = colorants({L"Cyan"});
     writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(), WString(),
-                                  false);
+                                  KvPDF_Writer::RendererParams::Unused);
     save();
     EXPECT_EQ(at("count(//jdf:ColorantControl[@SignatureName])"), "0");
     EXPECT_EQ(at("count(//jdf:ColorantControl/@PartIDKeys)"), "0");
@@ -223,7 +223,7 @@ TEST_F(WriterColorants, TheSurfaceOrderIsTheJobOrderRestrictedToWhatTheSidePutsO
     std::vector<ImpoColorant> used = colorants({L"Cyan", L"Black", L"a1", L"Gold"});
     used[3].secondName = L"476F6C64"; // a raw name the pool knows as "Raw Gold"
     for (int pass = 0; pass < 2; ++pass)
-        writeLevels(used, renderer, false, caller);
+        writeLevels(used, renderer, KvPDF_Writer::RendererParams::Unused, caller);
     save();
     const std::string side = "//jdf:ColorantControl[@Side='Front']";
     EXPECT_EQ(at(side + "/jdf:ColorantOrder/jdf:SeparationSpec/@Name"),
@@ -281,8 +281,8 @@ TEST_F(WriterColorants, TheRecordDecidesWhatASideLeavesOut) {
         }
         ColorantControlRec caller;
         TraceCapture trace;
-        writeLevels(colorants({L"Cyan", L"Magenta", L"Yellow", L"Black", L"Spot"}), renderer, true,
-                    caller);
+        writeLevels(colorants({L"Cyan", L"Magenta", L"Yellow", L"Black", L"Spot"}), renderer,
+                    KvPDF_Writer::RendererParams::Used, caller);
         save();
         EXPECT_TRUE(trace.has(c.logged)) << trace.all();
         const std::string side = "//jdf:ColorantControl[@Side='Front']";
@@ -328,8 +328,8 @@ TEST_F(WriterColorants, SpotColoursFromTheJobBringTheirPool) {
     ColorantControlRec caller;
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<ImpoColorant> used = colorants({L"Gold Ü", L"Black"});
-        writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(),
-                                      WString(), true);
+        writer_.setJT_ColorantControl(used, used, renderer, caller, WString(), WString(), WString(),
+                                      KvPDF_Writer::RendererParams::Used);
     }
     save();
     EXPECT_EQ(at("count(//jdf:ColorSpaceConversionParams)"), "1");
@@ -379,7 +379,7 @@ TEST_F(WriterColorants, SpotColoursFromTheFileTakeTheJobsValues) {
     job[0].colorValues[1] = 0.3;
     std::vector<ImpoColorant> used = job;
     writer_.setJT_ColorantControl(job, used, renderer, caller, WString(), WString(), WString(),
-                                  true);
+                                  KvPDF_Writer::RendererParams::Used);
     save();
     EXPECT_FALSE(writer_.colorPoolFromJob);
     EXPECT_EQ(at("count(//jdf:ColorSpaceConversionParams/@KVX:SpotColorInks)"), "0");
@@ -392,7 +392,7 @@ TEST_F(WriterColorants, SpotColoursFromTheFileTakeTheJobsValues) {
     renderer.ColorantControl.ColorPool.vColors = {gold};
     used = job;
     writer_.setJT_ColorantControl(job, used, renderer, caller, WString(), WString(), WString(),
-                                  true);
+                                  KvPDF_Writer::RendererParams::Used);
     EXPECT_EQ(renderer.ColorantControl.ColorPool.vColors[0].cmyk[1], 0.3);
     EXPECT_EQ(renderer.ColorantControl.ColorPool.vColors[0].cmyk[0], 0);
 }

@@ -265,25 +265,25 @@ TEST_F(MarkFiles, PullLayMarksByMode) {
 TEST_F(MarkFiles, FreeNamesAreTakenExclusively) {
     const fs::path base = dir_.path() / "~ZUD_Cut.pdf";
     WString name(base.wstring());
-    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(name, false));
+    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept));
     EXPECT_EQ(name, WString(base.wstring()));
     EXPECT_TRUE(fs::exists(base)); // reserved
     // Taken now, and ".1" too: the next free one is ".2".
     fptest::writeFile(fs::path(base.string() + ".1"), "x");
-    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(name, false));
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept));
     EXPECT_EQ(name.getUTF8(), base.string() + ".2");
     // A folder of the candidate's name is not a free file name.
     fs::create_directory(base.string() + ".3");
     WString again(base.wstring());
-    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(again, false));
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(again, KvPDF_Writer::ExistingFile::Kept));
     EXPECT_EQ(again.getUTF8(), base.string() + ".4");
     // removeExisting replaces a file the writer made, never one it did not.
     WString mine(base.wstring());
-    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(mine, true));
+    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(mine, KvPDF_Writer::ExistingFile::Removed));
     const fs::path foreign = dir_.path() / "foreign.pdf";
     fptest::writeFile(foreign, "keep");
     WString theirs(foreign.wstring());
-    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(theirs, true));
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(theirs, KvPDF_Writer::ExistingFile::Removed));
     EXPECT_EQ(fptest::readFile(foreign), "keep");
     EXPECT_FALSE(writer_.deleteCreatedFile(foreign.string()));
     // A made file replaced by another in its place is not deleted either.
@@ -435,7 +435,7 @@ TEST_F(MarkFiles, TheMarksLayerHasAPagePerMarkedSurface) {
         for (ImpoFileRef& f : files) {
             WString name(f.localPath.getPath());
             if (!memory)
-                w.RemoveFileAndSetupNewFileName(name, false);
+                w.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept);
         }
         ASSERT_TRUE(w.CreateCutMark(&files[0], 0.2, 24, "All"));
         ASSERT_TRUE(w.CreateCollatingMark(&files[1], 5, 40, "Black"));
