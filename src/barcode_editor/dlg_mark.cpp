@@ -375,7 +375,7 @@ void DlgMark::addMark() {
         return;
     mark->setNameW(name.c_str());
     const int rows = m_listMarks->GetItemCount();
-    set_->addMark(*mark, false);
+    set_->addMark(*mark, VDPMarkSet::SameName::Added);
     for (int r : selection_)
         m_listMarks->SetItemState(r, 0, wxLIST_STATE_SELECTED);
     selection_.clear();
@@ -434,7 +434,7 @@ void DlgMark::retype() {
     const int found = set_->indexOfW(name.wc_str());
     int row = found;
     if (found < 0)
-        row = set_->addMark(*mark, false);
+        row = set_->addMark(*mark, VDPMarkSet::SameName::Added);
     else
         set_->replaceAt(found, *mark);
     RefreshList(row, false);

@@ -292,9 +292,9 @@ void BarcodePDFManager::ReloadPageMarkSettings() {
         const VDPMark* m = stored.at(i);
         if (m->getType() == VDPMark::kField)
             continue;
-        markSet_->addMark(*m, true);
+        markSet_->addMark(*m, VDPMarkSet::SameName::Reused);
         for (auto& s : slotSets_)
-            s->addMark(*m, true);
+            s->addMark(*m, VDPMarkSet::SameName::Reused);
     }
     if (stored.countType(VDPMark::kField) > 0 || stored.countType(VDPMark::kCounter) > 0)
         markSet_->setNUpOrder(stored.getNUpOrder());

@@ -104,8 +104,8 @@ int32_t VDPMarkSet::append(VDPMark* mark) {
     return count_++;
 }
 
-int32_t VDPMarkSet::addMark(const VDPMark& mark, bool onlyIfNew) {
-    if (onlyIfNew) {
+int32_t VDPMarkSet::addMark(const VDPMark& mark, SameName sameName) {
+    if (sameName == SameName::Reused) {
         const int32_t found = indexOf(mark.name(), 0);
         if (found >= 0)
             return found;
@@ -222,7 +222,7 @@ bool VDPMarkSet::mergeFrom(VDPMarkSet& other) {
     for (int32_t i = 0; i < other.count_; ++i) {
         const VDPMark* m = other.marks_[size_t(i)];
         if (m->getType() != VDPMark::kField && m->getType() != VDPMark::kJobData)
-            addMark(*m, true);
+            addMark(*m, VDPMarkSet::SameName::Reused);
     }
     if (!changed && count_ == before)
         return false;

@@ -41,7 +41,11 @@ public:
 
     // Mark list.
     int32_t append(VDPMark* mark);
-    int32_t addMark(const VDPMark& mark, bool onlyIfNew);
+    // A mark whose name the set already holds: a copy is added all the same, or the index of
+    // the one held is the answer and nothing is added.
+    enum class SameName : bool { Added, Reused };
+    // The index of the copy added (or of the mark reused); job-data marks stay last.
+    int32_t addMark(const VDPMark& mark, SameName sameName);
     int32_t indexOf(const char* name, int32_t length) const;
     int32_t indexOfW(const wchar_t* name) const;
     VDPMark* findMark(const char* name, int32_t length) const;

@@ -1779,7 +1779,7 @@ TEST_F(BarcodeEditorTest, TheMarkPageAddsRenamesRetypesAndRemovesMarks) {
     for (int n = 3; n <= 99; ++n) {
         std::unique_ptr<VDPMark> m(VDPMark::create(VDPMark::kCounter));
         m->setNameW(wxString::Format(L"A_%02d", n).wc_str());
-        set.addMark(*m, false);
+        set.addMark(*m, VDPMarkSet::SameName::Added);
     }
     d->m_identifier->ChangeValue("A");
     EXPECT_EQ(d->MakeUniqueName(), L"A_100");
@@ -1936,7 +1936,7 @@ TEST_F(BarcodeEditorTest, TheMarkPageEditsEachKindsSettings) {
     for (int kind : {VDPMark::kRandom}) {
         std::unique_ptr<VDPMark> m(VDPMark::create(kind));
         m->setName("Lucky");
-        set.addMark(*m, false);
+        set.addMark(*m, VDPMarkSet::SameName::Added);
     }
     d->RefreshAllRows();
     const int counter = p.row("Counter"), random = p.row("Lucky"), date = p.row("Date"),

@@ -103,7 +103,7 @@ TEST(VDPCheck, Configuration) {
     EXPECT_EQ(std::string(set.at(3)->name()), "Order");
     EXPECT_EQ(std::string(set.at(4)->name()), "Customer");
     // Job-data marks stay last when a mark is added.
-    set.addMark(VDPMarkRandom("Rnd", 3), true);
+    set.addMark(VDPMarkRandom("Rnd", 3), VDPMarkSet::SameName::Reused);
     EXPECT_EQ(std::string(set.at(set.count() - 1)->name()), "Customer");
     EXPECT_EQ(std::string(set.getDsVersion()), "2.1.3");
     EXPECT_TRUE(set.isDsVersionAbove20());

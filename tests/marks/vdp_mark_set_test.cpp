@@ -256,7 +256,7 @@ TEST(VDPMarkSet, ListRules) {
     grow.removeAt(0);
     EXPECT_EQ(grow.count(), 10);
     EXPECT_EQ(std::string(grow.at(0)->name()), "m1");
-    EXPECT_EQ(grow.addMark(VDPMark("m3"), true), 2);
+    EXPECT_EQ(grow.addMark(VDPMark("m3"), VDPMarkSet::SameName::Reused), 2);
     EXPECT_EQ(grow.count(), 10);
 
     const double turn[6] = {0, 1, -1, 0, 5, 5}, scaled[6] = {2, 0, 0, 1, 0, 0};
