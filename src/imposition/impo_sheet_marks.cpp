@@ -407,7 +407,10 @@ void SheetMarkFrame::registerMarks(const PlacedObjectRec& source) const {
             oy = -oy;
     }
     const double a = (G[3] - G[1]) / 2, b = (G[2] - G[0]) / 2;
-    auto mark = [&](double x, double y, int32_t ord, bool turned) {
+    // The marks above and below the grid lie turned: their width and height swap.
+    enum class Lie : bool { Upright, Turned };
+    auto mark = [&](double x, double y, int32_t ord, Lie lie) {
+        const bool turned = lie == Lie::Turned;
         PlacedObjectRec m = source;
         m.ord = ord;
         placeMarkAt(m, x, y, turned ? h : w, turned ? w : h);
@@ -416,29 +419,29 @@ void SheetMarkFrame::registerMarks(const PlacedObjectRec& source) const {
     if (text == L"LR" || text == L"LRTB") {
         for (int i = 0; i < c; ++i) {
             if (i == 0)
-                mark(G[0] - w - ox, c == 2 ? G[1] + a - h / 2 : G[1] + oy, 1, false);
+                mark(G[0] - w - ox, c == 2 ? G[1] + a - h / 2 : G[1] + oy, 1, Lie::Upright);
             else if (i == 1 && c == 2)
-                mark(G[2] + ox, G[1] + a - h / 2, 0, false);
+                mark(G[2] + ox, G[1] + a - h / 2, 0, Lie::Upright);
             else if (i == 1)
-                mark(G[0] - w - ox, G[3] - h - oy, 1, false);
+                mark(G[0] - w - ox, G[3] - h - oy, 1, Lie::Upright);
             else if (i == 2)
-                mark(G[2] + ox, G[3] - h - oy, 0, false);
+                mark(G[2] + ox, G[3] - h - oy, 0, Lie::Upright);
             else
-                mark(G[2] + ox, G[1] + oy, 0, false);
+                mark(G[2] + ox, G[1] + oy, 0, Lie::Upright);
         }
     }
     if (text == L"TB" || text == L"LRTB") {
         for (int i = 0; i < c; ++i) {
             if (i == 0)
                 mark(c == 2 ? G[0] + b - h / 2 : G[0] + oy, c == 2 ? G[1] - w - oy : G[1] - w - ox,
-                     3, true);
+                     3, Lie::Turned);
             else if (i == 1)
                 mark(c == 2 ? G[0] + b - h / 2 : G[0] + oy, c == 2 ? G[3] + oy : G[3] + ox, 2,
-                     true);
+                     Lie::Turned);
             else if (i == 2)
-                mark(G[2] - h - oy, G[3] + ox, 2, true);
+                mark(G[2] - h - oy, G[3] + ox, 2, Lie::Turned);
             else
-                mark(G[2] - h - oy, G[1] - w - ox, 3, true);
+                mark(G[2] - h - oy, G[1] - w - ox, 3, Lie::Turned);
         }
     }
 }
