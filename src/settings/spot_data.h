@@ -282,8 +282,9 @@ private:
     // The pool folder the list operations may change ("" for none or a master-data folder).
     std::string writablePool() const;
     bool serverFailed();
-    // A status line while the engine rescans.
-    void engineStatus(bool on);
+    // A status line while the engine rescans: shown before, removed after.
+    enum class StatusLine : bool { Removed, Shown };
+    void engineStatus(StatusLine line);
 
     std::unique_ptr<PDFColMatch> tool_;
     ObjRef<SpotHandler> engine_;

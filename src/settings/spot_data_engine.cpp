@@ -66,11 +66,11 @@ std::string SpotData::tablePathOf(int index) const {
     return std::string();
 }
 
-void SpotData::engineStatus(bool on) {
+void SpotData::engineStatus(StatusLine line) {
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (!list)
         return;
-    if (on)
+    if (line == StatusLine::Shown)
         list->AddNarrowText(kReportStatus, "IDS_SpotRescan", ReportRepeat::Add);
     else
         list->RemoveLastMessages(1);
@@ -98,7 +98,7 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         }
         InitPageRange(n);
         const std::string table = tablePathOf(currentSet_);
-        engineStatus(true);
+        engineStatus(StatusLine::Shown);
         engine_ = ObjRef<SpotHandler>::adopt(new SpotHandler(
             tool_.get(), books, table.c_str(), PageRange(range_), localTable_.get(),
             recordTree()));
@@ -106,7 +106,7 @@ bool SpotData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             history_->clear();
         else
             history_ = std::make_unique<SelectionHistory>(kSpotHistoryCapacity);
-        engineStatus(false);
+        engineStatus(StatusLine::Removed);
         ScanColorSpaces();
         if (ConfigFile* settings = GlobalSettings()) {
             const char* pool = nullptr;
@@ -244,9 +244,9 @@ bool SpotData::SetPageRangeText(const char* text) {
     if (!DialogData::SetPageRangeText(text))
         return false;
     if (engine_) {
-        engineStatus(true);
+        engineStatus(StatusLine::Shown);
         engine_->setPageRange(range_);
-        engineStatus(false);
+        engineStatus(StatusLine::Removed);
     }
     return true;
 }
@@ -255,9 +255,9 @@ bool SpotData::SetPageRangeMode(int mode) {
     if (!DialogData::SetPageRangeMode(mode))
         return false;
     if (engine_) {
-        engineStatus(true);
+        engineStatus(StatusLine::Shown);
         engine_->setPageRange(PageRange(range_));
-        engineStatus(false);
+        engineStatus(StatusLine::Removed);
     }
     return true;
 }
@@ -266,9 +266,9 @@ bool SpotData::SetPageInterval(int a, int b) {
     if (!DialogData::SetPageInterval(a, b))
         return false;
     if (engine_ && range_.mode() != PageRange::kCurrentPage) {
-        engineStatus(true);
+        engineStatus(StatusLine::Shown);
         engine_->setPageRange(PageRange(range_));
-        engineStatus(false);
+        engineStatus(StatusLine::Removed);
     }
     return true;
 }
@@ -279,11 +279,11 @@ bool SpotData::SetCurrentPage(int n) {
     if (engine_) {
         engine_->releasePage();
         if (range_.mode() == PageRange::kCurrentPage) {
-            engineStatus(true);
+            engineStatus(StatusLine::Shown);
             engine_->setPages(range_.current(), range_.current());
             if (history_)
                 history_->clear();
-            engineStatus(false);
+            engineStatus(StatusLine::Removed);
         }
     }
     return true;
