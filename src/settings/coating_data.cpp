@@ -380,7 +380,7 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void CoatingData::DetachDocument() {
     WriteSettings();
-    EndPolygon(true);
+    EndPolygon(EditEnd::Cancelled);
     dropEngine();
     documentInks_.reset();
     tool_.reset();

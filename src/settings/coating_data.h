@@ -124,9 +124,9 @@ public:
     // An outline editor on the page view: a new outline, or (keepHovered) the hovered form's.
     bool StartPolygon(bool keepHovered);
     // cancel: the pending outline is dropped.
-    bool EndPolygon(bool cancel);
+    bool EndPolygon(EditEnd end);
     bool BeginEdit(cPE_App_IF* appIF) override;
-    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
+    bool EndEdit(cPE_App_IF* appIF, EditEnd end) override;
     Layer* hoveredLayer() const { return hovered_; }
     PolygonEditor* polygonEditor() const { return polygon_.get(); }
 

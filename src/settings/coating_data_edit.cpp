@@ -183,9 +183,9 @@ bool CoatingData::StartPolygon(bool keepHovered) {
     return polygon_ != nullptr;
 }
 
-bool CoatingData::EndPolygon(bool cancel) {
+bool CoatingData::EndPolygon(EditEnd end) {
     if (polygon_) {
-        polygon_->EndEditing(cancel);
+        polygon_->EndEditing(end);
         polygon_.reset();
     }
     hovered_ = nullptr;
@@ -203,9 +203,9 @@ bool CoatingData::BeginEdit(cPE_App_IF* appIF) {
     return GraphicHandler::BeginEdit(appIF);
 }
 
-bool CoatingData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
-    if (!cancelled && !CheckRun(nullptr)) {
-        GraphicHandler::EndEdit(appIF, cancelled);
+bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
+    if (end == EditEnd::Applied && !CheckRun(nullptr)) {
+        GraphicHandler::EndEdit(appIF, end);
         ShowMessages({.clearList = true});
         return false;
     }
@@ -213,7 +213,7 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
     RemoveViewTransform();
     bool result = true;
     SColor* ink = currentInk();
-    if (!cancelled && appIF && ink && engine_) {
+    if (end == EditEnd::Applied && appIF && ink && engine_) {
         ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, true));
         if (outline && outline->items().count() > 0) {
             outline->updateBounds();
@@ -248,7 +248,7 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
             }
         }
     }
-    GraphicHandler::EndEdit(appIF, cancelled);
+    GraphicHandler::EndEdit(appIF, end);
     ShowMessages({.clearList = true});
     return result;
 }

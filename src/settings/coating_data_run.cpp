@@ -54,7 +54,7 @@ void CoatingData::makeEngine() {
 }
 
 bool CoatingData::SetCurrentPage(int n) {
-    EndPolygon(true);
+    EndPolygon(EditEnd::Cancelled);
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed && tool_ && engine_)
         makeEngine();

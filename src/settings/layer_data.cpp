@@ -360,7 +360,7 @@ void LayerData::DetachDocument() {
     const int family = editSpace_.isRGB() ? 1 : editSpace_.isGray() ? 2 : 0;
     SetColorByKind(2, family, nullptr, nullptr);
     SaveSettings();
-    EndPolygonEdit(true);
+    EndPolygonEdit(EditEnd::Cancelled);
     first_ = nullptr;
     clipTarget_ = nullptr;
     selected_ = 0;
@@ -411,7 +411,7 @@ void LayerData::LoadPage() {
 }
 
 bool LayerData::SetCurrentPage(int n) {
-    EndPolygonEdit(true);
+    EndPolygonEdit(EditEnd::Cancelled);
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed && tool_) {
         if (context_)

@@ -341,11 +341,11 @@ public:
     // Polygon editing in the page view: the panel routes the view's clicks and keys to the
     // editor while it runs.
     bool BeginPolygonEdit(PositionProc proc, void* data);
-    bool EndPolygonEdit(bool cancel);
+    bool EndPolygonEdit(EditEnd end);
     bool SetEditPosition(double x, double y, bool validX, bool validY);
     PolygonEditor* polygonEditor() const { return editor_.get(); }
     bool BeginEdit(cPE_App_IF* appIF) override;
-    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
+    bool EndEdit(cPE_App_IF* appIF, EditEnd end) override;
 
     // --- Shading stops ---
     PDFShade* GetShade();

@@ -39,12 +39,12 @@ bool LayerData::BeginPolygonEdit(PositionProc proc, void* data) {
     return true;
 }
 
-bool LayerData::EndPolygonEdit(bool cancel) {
+bool LayerData::EndPolygonEdit(EditEnd end) {
     if (editor_) {
         // Out of the member first: an end that turns the page upright tells the panel that
         // pages change, whose answer (cancel the edit) must not end this edit a second time.
         const std::unique_ptr<PolygonEditor> ending = std::move(editor_);
-        ending->EndEditing(cancel);
+        ending->EndEditing(end);
         ShowObjectInfo(nullptr, true);
     }
     callback = nullptr;
@@ -73,7 +73,7 @@ bool LayerData::BeginEdit(cPE_App_IF* appIF) {
     return answer;
 }
 
-bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
+bool LayerData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
     // The view transform goes first, so that the undo state and the stored page are the real
     // page.
     RemoveViewTransform();
@@ -82,7 +82,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
     ObjRef<ObjGraphic> drawn;
     double turn[6];
     displayMatrix(turn);
-    if (!cancelled && appIF && callback && layerList() && tool_) {
+    if (end == EditEnd::Applied && appIF && callback && layerList() && tool_) {
         const bool update = clipTarget_ == nullptr && selected_ == 1 && first_ &&
                             first_->getKind() == PDFLayer::kPath;
         const bool closed =
@@ -154,7 +154,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
             RedrawSelection(area, {.store = true});
         }
     }
-    GraphicHandler::EndEdit(appIF, cancelled);
+    GraphicHandler::EndEdit(appIF, end);
     return true;
 }
 

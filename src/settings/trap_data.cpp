@@ -527,7 +527,7 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 void TrapData::DetachDocument() {
     if (tool_) {
         SaveTrapSettings();
-        StopOutlineEditor(true);
+        StopOutlineEditor(EditEnd::Cancelled);
         StopTrapEditor(false);
         pageInks_.clear();
         workingColors_.reset();

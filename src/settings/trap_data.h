@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolui/dialog_data.h"
+#include "view/edit_end.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -105,7 +106,7 @@ public:
     bool StopTrapEditor(bool clearSwitches);
     bool StartOutlineEditor();
     // Without cancel the edited outline becomes the trap's and the page is written.
-    bool StopOutlineEditor(bool cancel);
+    bool StopOutlineEditor(EditEnd end);
     bool IsTrapEditorOpen() const { return editor_ != nullptr; }
     bool IsOutlineEditorOpen() const { return outlineEditor_ != nullptr; }
     // Why the trap editor's preview is asked again: a preview switch changed, the traps were

@@ -98,7 +98,7 @@ bool TrapData::StopTrapEditor(bool clearSwitches) {
         ShowMessages({});
         return true;
     }
-    StopOutlineEditor(true);
+    StopOutlineEditor(EditEnd::Cancelled);
     // The page view may show another page by now: the highlight is then dropped unredrawn.
     const bool onPage = pageView() && AVPageViewGetPageNum(pageView()) == range_.current();
     if (editor_->IsHighlighted())
@@ -139,12 +139,12 @@ bool TrapData::StartOutlineEditor() {
     return true;
 }
 
-bool TrapData::StopOutlineEditor(bool cancel) {
+bool TrapData::StopOutlineEditor(EditEnd end) {
     if (!outlineEditor_)
         return true;
-    outlineEditor_->EndEditing(cancel);
+    outlineEditor_->EndEditing(end);
     outlineEditor_.reset();
-    if (!cancel) {
+    if (end == EditEnd::Applied) {
         if (tool_)
             tool_->saveEditedTraps(PageViews::Redrawn);
         UpdatePreview({.edited = true, .force = true});

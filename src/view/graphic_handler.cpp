@@ -63,7 +63,7 @@ bool GraphicHandler::BeginEdit(cPE_App_IF*) {
     return InstallViewTransform();
 }
 
-bool GraphicHandler::EndEdit(cPE_App_IF*, bool) {
+bool GraphicHandler::EndEdit(cPE_App_IF*, EditEnd) {
     return RemoveViewTransform();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fpsdk/calls.h"
+#include "view/edit_end.h"
 #include "view/pe_geometry.h"
 
 class cPE_App_IF;
@@ -29,7 +30,7 @@ public:
     // Hooks of the polygon editor: derived classes load their shape into the editor and store
     // the edited shape back; the base puts the view transform in and takes it out.
     virtual bool BeginEdit(cPE_App_IF* appIF);
-    virtual bool EndEdit(cPE_App_IF* appIF, bool cancelled);
+    virtual bool EndEdit(cPE_App_IF* appIF, EditEnd end);
     virtual void ModelToDevice(const tGT_Point& model, tGT_Point& device);
     virtual void DeviceToModel(const tGT_Point& device, tGT_Point& model);
     virtual void ZoomIn(AVDevCoord x, AVDevCoord y, double factor);

@@ -35,7 +35,7 @@ void PolygonEditor::StartEditing() {
     }
 }
 
-void PolygonEditor::EndEditing(bool cancelled) {
+void PolygonEditor::EndEditing(EditEnd end) {
     if (drawProc) {
         // The registration with this editor's data: another editor's stays.
         AVAppUnregisterForPageViewDrawingEx(drawProc, this);
@@ -45,7 +45,7 @@ void PolygonEditor::EndEditing(bool cancelled) {
     if (drawing && owner && appIF) {
         appIF->kernel.RecomputeBounds();
         const tGT_Rect bounds = appIF->kernel.allBounds;
-        owner->EndEdit(appIF.get(), cancelled);
+        owner->EndEdit(appIF.get(), end);
         appIF.reset();
         coordTrans.reset();
         dc.reset();

@@ -12,6 +12,7 @@
 #include "fpsdk/calls.h"
 #include "view/cpe_app_if_pdf.h"
 #include "view/cpe_dc_pdf.h"
+#include "view/edit_end.h"
 
 class GraphicHandler;
 
@@ -29,7 +30,7 @@ public:
     PolygonEditor& operator=(const PolygonEditor&) = delete;
 
     void StartEditing();
-    void EndEditing(bool cancelled);
+    void EndEditing(EditEnd end);
     void OnMouseDown(AVPageView pageView, AVDevCoord x, AVDevCoord y, int modifiers, int clicks);
     bool HandleKey(int key, int modifiers);
     void DoCommand(int command);

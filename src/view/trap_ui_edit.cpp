@@ -686,9 +686,9 @@ bool TrapUIHandler::BeginEdit(cPE_App_IF* appIF) {
     return GraphicHandler::BeginEdit(appIF);
 }
 
-bool TrapUIHandler::EndEdit(cPE_App_IF* appIF, bool cancelled) {
+bool TrapUIHandler::EndEdit(cPE_App_IF* appIF, EditEnd end) {
     ContMod* t = descr_->trap;
-    if (!cancelled && t && appIF) {
+    if (end == EditEnd::Applied && t && appIF) {
         ClearUndo();
         setChangedTo(t->getBBox());
         RecordUndo(numberOf(t->upper));
@@ -703,5 +703,5 @@ bool TrapUIHandler::EndEdit(cPE_App_IF* appIF, bool cancelled) {
             restorePair(true);
         }
     }
-    return GraphicHandler::EndEdit(appIF, cancelled);
+    return GraphicHandler::EndEdit(appIF, end);
 }

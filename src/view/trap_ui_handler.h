@@ -196,7 +196,7 @@ public:
     // The polygon editor's hooks: the current trap's outline is loaded for editing and the
     // edited outline becomes the trap's.
     bool BeginEdit(cPE_App_IF* appIF) override;
-    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
+    bool EndEdit(cPE_App_IF* appIF, EditEnd end) override;
 
     // --- values ---
     int32_t SelectedBounds(double& x1, double& y1, double& x2, double& y2) const;

@@ -957,7 +957,7 @@ TEST_F(LayerDataPolygon, ANewPolygonTakesTheSummaryPaint) {
     ASSERT_TRUE(model_->BeginPolygonEdit(&layerReported, &reported_));
     // The first press makes the editor's objects; the next ones are the points.
     play("click 5 5\n" + clickScript(200, 150) + clickScript(260, 150) + clickScript(230, 190));
-    ASSERT_TRUE(model_->EndPolygonEdit(false));
+    ASSERT_TRUE(model_->EndPolygonEdit(EditEnd::Applied));
     ASSERT_EQ(model_->selectedCount(), 1);
     ASSERT_NE(model_->firstObject(), nullptr);
     EXPECT_EQ(model_->GetObjectClass(), LayerData::kClassPath);
@@ -976,7 +976,7 @@ TEST_F(LayerDataPolygon, CancelledEditingChangesNothing) {
     const std::string before = contentNow();
     ASSERT_TRUE(model_->BeginPolygonEdit(&layerReported, &reported_));
     play("click 5 5\n" + clickScript(200, 150) + clickScript(260, 150) + clickScript(230, 190));
-    ASSERT_TRUE(model_->EndPolygonEdit(true));
+    ASSERT_TRUE(model_->EndPolygonEdit(EditEnd::Cancelled));
     // The view transform is gone and the page holds its own stream again, as it was.
     EXPECT_EQ(contentNow(), before);
     EXPECT_EQ(saveAndDumpJson("after.pdf").find(kViewTransformKey), std::string::npos);
@@ -987,7 +987,7 @@ TEST_F(LayerDataPolygon, TheSelectedPathIsEditedInPlace) {
     clickAt(50, 40);
     ASSERT_TRUE(model_->BeginPolygonEdit(&layerReported, &reported_));
     play(clickScript(5, 5));
-    ASSERT_TRUE(model_->EndPolygonEdit(false));
+    ASSERT_TRUE(model_->EndPolygonEdit(EditEnd::Applied));
     const std::string t = trace("edited.pdf");
     EXPECT_NE(t.find("color=\"0 0 1 0\""), std::string::npos) << t;
     // The outline comes back through the editor's micrometre grid.

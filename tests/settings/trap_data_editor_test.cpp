@@ -190,7 +190,7 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     ASSERT_TRUE(model.StartOutlineEditor());
     EXPECT_FALSE(model.CanUndo());
     model.Undo();
-    ASSERT_TRUE(model.StopOutlineEditor(true));
+    ASSERT_TRUE(model.StopOutlineEditor(EditEnd::Cancelled));
     EXPECT_FALSE(model.IsOutlineEditorOpen());
 
     ASSERT_TRUE(model.StopTrapEditor(true));

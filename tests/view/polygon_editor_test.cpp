@@ -46,11 +46,11 @@ public:
         ++begins;
         return !graphic || AddPolygonsFromGraphic(*appIF, *graphic);
     }
-    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override {
+    bool EndEdit(cPE_App_IF* appIF, EditEnd end) override {
         ++ends;
-        if (!cancelled)
+        if (end == EditEnd::Applied)
             graphic = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, false));
-        return GraphicHandler::EndEdit(appIF, cancelled);
+        return GraphicHandler::EndEdit(appIF, end);
     }
     ObjRef<ObjGraphic> graphic;
     int begins = 0, ends = 0;
@@ -209,7 +209,7 @@ TEST_F(PolygonEditorTest, APolygonIsDrawnPointByPointAndClosedByADoubleClick) {
     editor->DoCommand(PolygonEditor::kRedo);
     EXPECT_TRUE(outlines()[0].closed);
     // The owner takes the polygon back; the view shows the page alone again.
-    editor->EndEditing(false);
+    editor->EndEditing(EditEnd::Applied);
     EXPECT_EQ(owner.ends, 1);
     ASSERT_TRUE(owner.graphic);
     EXPECT_EQ(difference(shown(), pageImage()), "");
@@ -409,11 +409,11 @@ TEST_F(PolygonEditorTest, TwoEditorsDrawTheirOwnPolygonsAndEndingOneKeepsTheOthe
     // Ending the first editor leaves the second one's drawing and registration.
     AVAppUnregisterForPageViewClicks(click_, editor.get());
     AVAppUnregisterForPageViewKeyDown(key_, editor.get());
-    editor->EndEditing(false);
+    editor->EndEditing(EditEnd::Applied);
     AVPageViewInvalidateRect(pv_, nullptr);
     EXPECT_EQ(pixel(int(mine.x), int(mine.y)), pagePixel(int(mine.x), int(mine.y)));
     EXPECT_EQ(pixel(int(theirs.x), int(theirs.y)), 0xFF0000u);
-    other.EndEditing(true);
+    other.EndEditing(EditEnd::Cancelled);
     AVPageViewInvalidateRect(pv_, nullptr);
     EXPECT_EQ(difference(shown(), pageImage()), "");
     EXPECT_EQ(second.ends, 1);
@@ -425,7 +425,7 @@ TEST_F(PolygonEditorTest, AfterTheEditAndASaveDuringItThePageHasNoViewTransform)
     owner.ZoomIn(130, 120, 2.0);
     const std::string during = saveAndDumpJson("during.pdf");
     EXPECT_EQ(during.find(kViewTransformKey), std::string::npos);
-    editor->EndEditing(false);
+    editor->EndEditing(EditEnd::Applied);
     const std::string after = saveAndDumpJson("after.pdf");
     EXPECT_EQ(after.find(kViewTransformKey), std::string::npos);
     ASSERT_TRUE(owner.graphic);

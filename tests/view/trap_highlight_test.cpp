@@ -216,7 +216,7 @@ TEST_F(TrapHighlightTest, TheCurrentTrapsOutlineIsEditedAndUndone) {
             appIF.kernel.SelectPolygon(poly);
         // 10 points to the right (model micrometres).
         ASSERT_TRUE(appIF.kernel.MovePolygonsBy(10 * 25400.0 / 72, 0));
-        EXPECT_TRUE(handler->EndEdit(&appIF, cancelled));
+        EXPECT_TRUE(handler->EndEdit(&appIF, cancelled ? EditEnd::Cancelled : EditEnd::Applied));
         ContMod* now = handler->descr().trap;
         ASSERT_EQ(now, t);
         ObjRef<ObjRect> after = ObjRef<ObjRect>::adopt(now->getBBox());

@@ -376,7 +376,7 @@ bool DlgCoating::LeavePage() {
     EnablePageViewInput(false);
     RemoveContextMenu();
     if (m->polygonEditor()) {
-        m->EndPolygon(true);
+        m->EndPolygon(EditEnd::Cancelled);
         if (runContext)
             runContext->ClearMessageList();
         CloseQuickStart();
@@ -390,13 +390,13 @@ bool DlgCoating::LeavePage() {
 
 void DlgCoating::CancelOutline() {
     if (GetData()->polygonEditor())
-        FinishOutline(true);
+        FinishOutline(EditEnd::Cancelled);
 }
 
-void DlgCoating::FinishOutline(bool cancel) {
+void DlgCoating::FinishOutline(EditEnd end) {
     if (runContext)
         runContext->ClearMessageList();
-    GetData()->EndPolygon(cancel);
+    GetData()->EndPolygon(end);
     CloseQuickStart();
     UpdateControls(ControlsUpdate::Partial);
 }
@@ -836,7 +836,7 @@ bool DlgCoating::OnKeyDown(AVPageView, int key, int flags) {
     if (!editor)
         return false;
     if (key == 13 || key == 27) {
-        FinishOutline(key == 27);
+        FinishOutline(key == 27 ? EditEnd::Cancelled : EditEnd::Applied);
         return true;
     }
     if (key == 127 && editor->CanDoCommand(PolygonEditor::kDelete)) {
@@ -931,7 +931,7 @@ void DlgCoating::RunMenuEntry(int entry) {
     case kMenuAccept:
     case kMenuCancel:
         if (editor)
-            FinishOutline(entry == kMenuCancel);
+            FinishOutline(entry == kMenuCancel ? EditEnd::Cancelled : EditEnd::Applied);
         break;
     case kMenuReshape:
     case kMenuDraw: {

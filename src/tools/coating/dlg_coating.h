@@ -11,6 +11,7 @@
 #include "base/object.h"
 #include "tools/coating/rc_coating_main.h"
 #include "toolui/dialog_common.h"
+#include "view/edit_end.h"
 
 class CoatingData;
 class DlgHelp;
@@ -124,7 +125,7 @@ private:
     void TransferTemplate(bool save);
     void CancelOutline();
     // Accepts (or cancels) the outline and closes the quick-start window.
-    void FinishOutline(bool cancel);
+    void FinishOutline(EditEnd end);
     void CloseQuickStart();
     void BuildContextMenu();
     void RemoveContextMenu();

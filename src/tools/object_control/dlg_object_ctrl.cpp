@@ -87,7 +87,7 @@ DlgObjectCtrl::~DlgObjectCtrl() {
     PopTBEvtHandlers(this);
     BindActiveHandlers(false);
     if (m_layerData && m_layerData->polygonEditor())
-        m_layerData->EndPolygonEdit(true);
+        m_layerData->EndPolygonEdit(EditEnd::Cancelled);
     if (m_editCommands)
         m_editCommands->Remove(ToolEditMenu::kAll);
     RemoveContextMenus();
@@ -271,7 +271,7 @@ void DlgObjectCtrl::LeaveActive(bool toOtherTool) {
     BindActiveHandlers(false);
     m_rectMode = m_ellipseMode = m_pickMode = false;
     if (data->polygonEditor()) {
-        data->EndPolygonEdit(true);
+        data->EndPolygonEdit(EditEnd::Cancelled);
         if (m_helpWindow && m_helpWindow->IsShown())
             m_helpWindow->Destroy();
         m_helpWindow = nullptr;
@@ -312,12 +312,12 @@ void DlgObjectCtrl::OnToolChanged(bool notViewTool) {
 
 void DlgObjectCtrl::OnPagesWillChange(PDDoc, int, int, int) {
     if (m_layerData && m_layerData->polygonEditor())
-        m_layerData->EndPolygonEdit(true);
+        m_layerData->EndPolygonEdit(EditEnd::Cancelled);
 }
 
 void DlgObjectCtrl::OnDocumentNotify(PDDoc) {
     if (m_layerData && m_layerData->polygonEditor())
-        m_layerData->EndPolygonEdit(true);
+        m_layerData->EndPolygonEdit(EditEnd::Cancelled);
 }
 
 void DlgObjectCtrl::ShowData() {

@@ -18,6 +18,7 @@
 #include "base/object.h"
 #include "tools/object_control/rc_object_main.h"
 #include "toolui/dialog_common.h"
+#include "view/edit_end.h"
 
 class DlgHelp;
 class LayerData;
@@ -250,7 +251,7 @@ private:
     void AddInfo(const char* key);
     void ClearMessages();
     void StartPathEdit(const char* messageKey);
-    void CloseEditor(bool cancel);
+    void CloseEditor(EditEnd end);
     void LeaveActive(bool toOtherTool);
     // The current page, when it is the geometry page.
     ObjPage* CurrentGeometryPage() const;

@@ -388,11 +388,11 @@ void DlgObjectCtrl::CmdEditPath(void* panel) {
         objPanel(panel)->StartPathEdit("IDS_OBJ_PATH_EDIT_MSG");
 }
 
-void DlgObjectCtrl::CloseEditor(bool cancel) {
+void DlgObjectCtrl::CloseEditor(EditEnd end) {
     LayerData* data = GetLayerData();
     ClearMessages();
     ShowBusyCursor(true);
-    data->EndPolygonEdit(cancel);
+    data->EndPolygonEdit(end);
     if (m_helpWindow && m_helpWindow->IsShown())
         m_helpWindow->Destroy();
     // A hidden help window stays with its parent frame.
@@ -405,12 +405,12 @@ void DlgObjectCtrl::CloseEditor(bool cancel) {
 
 void DlgObjectCtrl::CmdEditorApply(void* panel) {
     if (objData(panel))
-        objPanel(panel)->CloseEditor(false);
+        objPanel(panel)->CloseEditor(EditEnd::Applied);
 }
 
 void DlgObjectCtrl::CmdEditorCancel(void* panel) {
     if (objData(panel))
-        objPanel(panel)->CloseEditor(true);
+        objPanel(panel)->CloseEditor(EditEnd::Cancelled);
 }
 
 void DlgObjectCtrl::CmdEditorDelete(void* panel) {

@@ -274,7 +274,7 @@ void PnlTrapEdit::StartOutlineEdit() {
 
 void PnlTrapEdit::FinishOutlineEdit(bool ok) {
     if (model_)
-        model_->StopOutlineEditor(!ok);
+        model_->StopOutlineEditor(ok ? EditEnd::Applied : EditEnd::Cancelled);
     StartPageViewHandling();
     editMenu_->Remove(ToolEditMenu::kAll);
     UpdateControls(ControlsUpdate::Partial);
