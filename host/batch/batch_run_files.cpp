@@ -21,6 +21,7 @@
 #include "pdf/cos_doc.h"
 #include "pdf/pd_open.h"
 #include "views/view_state.h"
+#include "os/fd_io.h"
 
 namespace fphost {
 
@@ -32,31 +33,12 @@ const char* severityName(ASInt32 s) {
     return s == kASReportError ? "error" : s == kASReportWarning ? "warning" : "note";
 }
 
-// The bytes of the file into fd, whole; false with errno set when a read or a write fails.
+// The bytes of the file into fd, whole; false with errno set when the open, a read or a write fails.
 bool copyInto(const std::string& input, int fd) {
     const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    std::vector<char> block(1 << 16);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, block.data(), block.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(fd, block.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-        if (!ok)
-            break;
-    }
+    const bool ok = fpos::copyAll(in, fd);
     const int failure = errno;
     ::close(in);
     errno = failure;

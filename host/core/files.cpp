@@ -15,6 +15,7 @@
 #include "core/host_entries.h"
 #include "core/host_objects.h"
 #include "core/text_codec.h"
+#include "os/fd_io.h"
 
 struct _t_ASFileSys {
     int unused;
@@ -310,16 +311,9 @@ ASTArraySize ASFileWrite(ASFile file, const char* buffer, ASTArraySize count) {
         raise(fileErrWrPerm);
     if (count < 0 || (!buffer && count > 0))
         raise(genErrBadParm);
-    ASTArraySize done = 0;
-    while (done < count) {
-        ssize_t n = ::write(f->fd, buffer + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            raise(errno == ENOSPC ? fileErrIO : errnoToError(errno));
-        done += static_cast<ASTArraySize>(n);
-    }
-    return done;
+    if (!fpos::writeAll(f->fd, buffer, static_cast<size_t>(count)))
+        raise(errno == ENOSPC ? fileErrIO : errnoToError(errno));
+    return count;
 }
 
 ASInt64 ASFileGetEOF(ASFile file) {

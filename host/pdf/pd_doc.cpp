@@ -19,6 +19,7 @@
 #include "core/notifications.h"
 #include "fpsdk/av_types.h"
 #include "fpsdk/notify_selectors.h"
+#include "os/fd_io.h"
 #include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
 #include "pdf/page_tree_repair.h"
@@ -62,15 +63,8 @@ void copyOriginal(pdf_document* pdf, int fd) {
         fzCall(pdErrSaveFailed, [&] { n = fz_read(ctx, file, block, sizeof block); });
         if (n == 0)
             break;
-        size_t done = 0;
-        while (done < n) {
-            ssize_t w = ::write(fd, block + done, n - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                raise(fileErrIO);
-            done += static_cast<size_t>(w);
-        }
+        if (!fpos::writeAll(fd, block, n))
+            raise(fileErrIO);
     }
 }
 

@@ -1,6 +1,8 @@
 // Whole-file writing through a temporary file beside the target, and whole-file reading.
 #include "base/file_replace.h"
 
+#include "os/fd_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +23,10 @@ bool replaceFileContents(const std::string& path, const char* data, size_t size)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t w = ::write(fd, data + done, size - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(w);
+    if (!fpos::writeAll(fd, data, size)) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
     }
     if (close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());

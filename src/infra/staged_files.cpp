@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "infra/dbg_client.h"
+#include "os/fd_io.h"
 
 namespace {
 
@@ -41,24 +42,7 @@ bool keepCopy(const std::string& from, const std::string& to, bool plainFile) {
     struct stat st {};
     bool ok = ::fstat(in, &st) == 0;
     const int out = ok ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
-    ok = out >= 0;
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-    }
+    ok = out >= 0 && fpos::copyAll(in, out);
     if (out >= 0) {
         ok = ::fchmod(out, st.st_mode & 07777) == 0 && ok;
         ok = ::close(out) == 0 && ok;
