@@ -59,6 +59,8 @@ constexpr KnownError kKnownErrors[] = {
     {fileErrPermission, HostText::ErrFilePermission},
     {fileErrBadPath, HostText::ErrFileBadPath},
     {fileErrWrPerm, HostText::ErrFileWritePermission},
+    {fileErrDiskFull, HostText::ErrFileDiskFull},
+    {fileErrTooLarge, HostText::ErrFileTooLarge},
     {cosErrGeneral, HostText::ErrCosGeneral},
     {cosErrInvalidObj, HostText::ErrCosInvalidObj},
     {cosErrExpectedNumber, HostText::ErrCosExpectedNumber},

@@ -45,23 +45,6 @@ _t_ASFile* checkFile(ASFile f) {
     return f;
 }
 
-ASErrorCode errnoToError(int e) {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-        return fileErrFNF;
-    case EACCES:
-    case EPERM:
-        return fileErrPermission;
-    case EROFS:
-        return fileErrWrPerm;
-    case ENAMETOOLONG:
-    case EINVAL:
-        return fileErrBadPath;
-    default:
-        return fileErrIO;
-    }
-}
 
 char* hostCopy(const std::string& s) {
     char* p = static_cast<char*>(ASmalloc(s.size() + 1));
@@ -120,6 +103,29 @@ bool isUnreservedUrlByte(unsigned char c) {
 }
 
 } // namespace
+
+ASErrorCode errnoToError(int e) {
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+        return fileErrFNF;
+    case EACCES:
+    case EPERM:
+        return fileErrPermission;
+    case EROFS:
+        return fileErrWrPerm;
+    case ENOSPC:
+    case EDQUOT:
+        return fileErrDiskFull;
+    case EFBIG:
+        return fileErrTooLarge;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return fileErrBadPath;
+    default:
+        return fileErrIO;
+    }
+}
 
 ASPathName newPathName(const std::string& utf8Path) {
     return new _t_ASPathName{normalisePathText(utf8Path)};
@@ -312,7 +318,7 @@ ASTArraySize ASFileWrite(ASFile file, const char* buffer, ASTArraySize count) {
     if (count < 0 || (!buffer && count > 0))
         raise(genErrBadParm);
     if (!fpos::writeAll(f->fd, buffer, static_cast<size_t>(count)))
-        raise(errno == ENOSPC ? fileErrIO : errnoToError(errno));
+        raise(errnoToError(errno));
     return count;
 }
 

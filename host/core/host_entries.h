@@ -20,4 +20,8 @@ FP_ALL_TABLES(FP_DECLARE_TABLE_ENTRIES)
 // "The file could not be found. (error 0x40080002)".
 std::string describeError(ASErrorCode code);
 
+// The file error for a system error number: a full disk and a file past the size limit keep
+// their own, so a failed write says why.
+ASErrorCode errnoToError(int e);
+
 } // namespace fphost

@@ -52,6 +52,41 @@ PDDoc adoptDocument(pdf_document* pdf, const std::string& path, ASInt32 flags) {
     return pd;
 }
 
+// The error of a write to the saved file or its folder: refused permission as such, a full disk
+// and a file past the size limit with their own reason, anything else an input/output error.
+ASErrorCode writeErrorOf(int e) {
+    switch (e) {
+    case EACCES:
+    case EROFS:
+        return fileErrWrPerm;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return errnoToError(e);
+    default:
+        return fileErrIO;
+    }
+}
+
+// The engine writes the file itself; its file output names the system's reason when a write
+// fails ("cannot fwrite: File too large"), which is all that is left of the error number.
+void saveThroughEngine(pdf_document* pdf, const char* path, pdf_write_options* opts) {
+    fz_context* ctx = C();
+    ASErrorCode code = 0;
+    fz_try(ctx) {
+        pdf_save_document(ctx, pdf, path, opts);
+    }
+    fz_catch(ctx) {
+        code = fzErrorCode(ctx, pdErrSaveFailed);
+        if (code == pdErrSaveFailed)
+            for (int e : {ENOSPC, EDQUOT, EFBIG})
+                if (std::strstr(fz_caught_message(ctx), std::strerror(e)))
+                    code = writeErrorOf(e);
+    }
+    if (code)
+        raise(code);
+}
+
 // Writes the bytes the document was opened from to fd (the base of an incremental save).
 void copyOriginal(pdf_document* pdf, int fd) {
     fz_context* ctx = C();
@@ -64,7 +99,7 @@ void copyOriginal(pdf_document* pdf, int fd) {
         if (n == 0)
             break;
         if (!fpos::writeAll(fd, block, n))
-            raise(fileErrIO);
+            raise(writeErrorOf(errno));
     }
 }
 
@@ -306,7 +341,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     int fd = -1;
     const TempFileMark unfinished(temp, &fd);
     if (fd < 0)
-        raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
+        raise(writeErrorOf(errno));
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
@@ -315,7 +350,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
             copyOriginal(pdf, fd);
         if (::close(fd) != 0) {
             fd = -1;
-            raise(fileErrIO);
+            raise(writeErrorOf(errno));
         }
         fd = -1;
         pdf_write_options opts = pdf_default_write_options;
@@ -328,14 +363,14 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         if (!incremental)
             fzCall(pdErrSaveFailed, [&] { unreadable = freeUnreadableStreamObjects(C(), pdf); });
         seedSaveNumbers(pdf, pages);
-        fzCall(pdErrSaveFailed, [&] { pdf_save_document(C(), pdf, out, &opts); });
+        saveThroughEngine(pdf, out, &opts);
         progress(90);
         checkSavedFile(temp, pages);
         if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)
             noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
                                                    "nested too deep) written as null");
         if (::rename(temp.c_str(), target.c_str()) != 0)
-            raise(errno == EACCES || errno == EROFS ? fileErrWrPerm : fileErrIO);
+            raise(writeErrorOf(errno));
     } catch (...) {
         if (fd >= 0)
             ::close(fd);

@@ -83,6 +83,8 @@ enum class HostText {
     ErrFilePermission,
     ErrFileBadPath,
     ErrFileWritePermission,
+    ErrFileDiskFull,
+    ErrFileTooLarge,
     ErrCosGeneral,
     ErrCosInvalidObj,
     ErrCosExpectedNumber,

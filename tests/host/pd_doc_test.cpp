@@ -1,8 +1,12 @@
 // PDModel documents: open (repair, encryption, damage), save (full, incremental, versions,
 // failures), flags, info and permissions. Judged with qpdf.
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "pdf/cos_doc.h"
 #include "pdf/pd_open.h"
@@ -204,6 +208,59 @@ TEST_F(PDDocs, FailedSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(e.path().filename().string().find(".fphost-save"), std::string::npos)
             << "no temporary file is left behind";
     PDDocClose(doc);
+}
+
+// A save the system refuses part way (here a file size limit, as a full disk would) says why,
+// on each road a save writes: the whole file by the engine, the kept bytes of an incremental
+// save, and the increment after them. The old file stays whole and no temporary file is left.
+TEST_F(PDDocs, ASaveTheSystemRefusesSaysWhyAndLeavesTheOldFile) {
+    struct Case {
+        const char* name;
+        PDSaveFlags flags;
+        long limitPastTheOldFile; // the size limit, from the old file's size
+    };
+    const Case cases[] = {
+        {"whole", PDSaveFull, -400},
+        {"kept bytes of an increment", PDSaveIncremental, -400},
+        {"the increment", PDSaveIncremental, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir t;
+        const std::string path = (t / "old.pdf").string();
+        {
+            PDDoc made = makeDoc(3);
+            saveAs(made, path);
+            PDDocClose(made);
+        }
+        const std::string before = fptest::readFile(path);
+        PDDoc doc = open(path);
+        PDDocSetInfo(doc, "Title", "Changed", 7);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = static_cast<rlim_t>(static_cast<long>(before.size()) +
+                                                     c.limitPastTheOldFile);
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+            const ASErrorCode code = errorOf([&] {
+                PDDocSave(doc, c.flags, nullptr, nullptr, nullptr, nullptr);
+            });
+            std::_Exit(code == fileErrTooLarge ? 0 : code == 0 ? 2 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: saved, 3: another error";
+        EXPECT_EQ(fptest::readFile(path), before);
+        for (auto& e : std::filesystem::directory_iterator(t.path()))
+            EXPECT_EQ(e.path().filename().string(), "old.pdf") << "no temporary file is left";
+        PDDocClose(doc);
+    }
+    char text[256];
+    EXPECT_STREQ(ASGetErrorString(fileErrTooLarge, text, sizeof text),
+                 "The file would be larger than the system allows.");
 }
 
 TEST_F(PDDocs, FlagsInfoAndTrapped) {

@@ -154,8 +154,8 @@ TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
 }
 
 // Both roads of writing a result fail: a file the command changed (saved) and one it left as it
-// was (copied as read, as the spot set "Default" leaves every file). Each says why on its line,
-// the copy with the system's reason.
+// was (copied as read, as the spot set "Default" leaves every file). Each says why on its line:
+// the file would pass the system's size limit.
 TEST(BatchUserRoad, AResultThatCannotBeWrittenFailsSayingWhyAndLeavesNothing) {
     const OfficeFiles m;
     ASSERT_FALSE(m.files.empty());
@@ -171,8 +171,8 @@ TEST(BatchUserRoad, AResultThatCannotBeWrittenFailsSayingWhyAndLeavesNothing) {
             SCOPED_TRACE(f.filename().string());
             const std::string target = (out / f.filename()).string();
             const bool saved = r.out.find(f.string() + ": failed: cannot save " + target +
-                                          ": The document could not be saved; the old file is "
-                                          "left as it was.") != std::string::npos;
+                                          ": The file would be larger than the system "
+                                          "allows.") != std::string::npos;
             const bool copied =
                 r.out.find(f.string() + ": failed: cannot write " + target +
                            ": File too large; nothing was written for it\n") != std::string::npos;

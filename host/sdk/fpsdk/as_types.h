@@ -136,6 +136,8 @@ enum : ASInt32 {
     fileErrPermission = ErrBuildCode(ErrAlways, ErrSysASFile, 5),
     fileErrBadPath = ErrBuildCode(ErrAlways, ErrSysASFile, 6),
     fileErrWrPerm = ErrBuildCode(ErrAlways, ErrSysASFile, 7),
+    fileErrDiskFull = ErrBuildCode(ErrAlways, ErrSysASFile, 8),
+    fileErrTooLarge = ErrBuildCode(ErrAlways, ErrSysASFile, 9),
 };
 
 // The single host error type. Every host call that fails throws it; DURING/HANDLER catch it.
