@@ -374,7 +374,7 @@ std::vector<JDFResourceLink> JDFResource::GetLinks(const WString& linkName) cons
     const WString name = linkName.empty() ? root.GetNodeName() + "Link" : linkName;
     for (xercesc::DOMElement* e : linkindex::referring(GetOwnerDocument(), root.GetID())) {
         JDFResourceLink link(KElement{e});
-        if (name == "*" || link.GetNodeName() == name || link.GetLocalName() == name)
+        if (name == "*" || link.HasName(name))
             out.push_back(link);
     }
     return out;

@@ -5,7 +5,9 @@
 #include "jdf/partition_index.h"
 #include "jdf/sealed_parts.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <xercesc/dom/DOM.hpp>
 
@@ -37,16 +39,94 @@ std::u16string_view view(const XMLCh* s) {
     return s ? std::u16string_view(s) : std::u16string_view();
 }
 
-bool nameMatches(const DOMElement* e, const WString& name, const WString& nsURI) {
-    if (name.empty())
-        return true;
-    const std::u16string_view n(name.str());
-    if (nsURI.empty())
-        return view(e->getNodeName()) == n || view(e->getLocalName()) == n;
-    const std::size_t colon = n.find(u':');
-    const std::u16string_view local = colon == n.npos ? n : n.substr(colon + 1);
-    return view(e->getNamespaceURI()) == std::u16string_view(nsURI.str()) &&
-           view(e->getLocalName()) == local;
+// The namespaces that prefixes of the application's qualified names stand for
+// (BindLookupPrefix). Read on every lookup by such a name, from any thread; replaced whole.
+struct PrefixBinding {
+    std::u16string prefix;
+    std::u16string uri;
+};
+using PrefixTable = std::vector<PrefixBinding>;
+
+std::atomic<std::shared_ptr<const PrefixTable>>& prefixTable() {
+    static std::atomic<std::shared_ptr<const PrefixTable>> table{
+        std::make_shared<const PrefixTable>()};
+    return table;
+}
+
+// A name as a lookup without a namespace URI takes it: the qualified name as written (or the
+// local name of an element in any namespace), and, when its prefix is bound, that namespace's
+// element or attribute of the local name whatever prefix the document gives it.
+class LookupName {
+public:
+    explicit LookupName(const WString& name) : name_(name.str()) {
+        const std::size_t colon = name_.find(u':');
+        if (colon == name_.npos || colon == 0)
+            return;
+        const std::u16string_view prefix = name_.substr(0, colon);
+        table_ = prefixTable().load();
+        for (const PrefixBinding& b : *table_)
+            if (b.prefix == prefix) {
+                uri_ = b.uri;
+                local_ = name_.substr(colon + 1);
+                break;
+            }
+    }
+    bool bound() const { return !uri_.empty(); }
+    bool boundMatch(const DOMNode* n) const {
+        return bound() && view(n->getNamespaceURI()) == uri_ && view(n->getLocalName()) == local_;
+    }
+    // The attribute of the bound namespace and local name; null when unbound or absent.
+    DOMAttr* boundAttribute(const DOMElement* e) const {
+        const DOMNamedNodeMap* m = bound() ? e->getAttributes() : nullptr;
+        for (XMLSize_t i = 0; m && i < m->getLength(); ++i)
+            if (boundMatch(m->item(i)))
+                return static_cast<DOMAttr*>(m->item(i));
+        return nullptr;
+    }
+
+private:
+    std::u16string_view name_;
+    std::shared_ptr<const PrefixTable> table_;
+    std::u16string_view uri_;
+    std::u16string_view local_;
+};
+
+const WString& noName() {
+    static const WString none;
+    return none;
+}
+
+// One name test for every child of a lookup: the binding is looked up once.
+class NameTest {
+public:
+    NameTest(const WString& name, const WString& nsURI)
+        : name_(name.str()), nsURI_(nsURI.str()), lookup_(nsURI.empty() ? name : noName()) {
+        const std::size_t colon = name_.find(u':');
+        local_ = colon == name_.npos ? name_ : name_.substr(colon + 1);
+    }
+    bool operator()(const DOMElement* e) const {
+        if (name_.empty())
+            return true;
+        if (!nsURI_.empty())
+            return view(e->getNamespaceURI()) == nsURI_ && view(e->getLocalName()) == local_;
+        return view(e->getNodeName()) == name_ || view(e->getLocalName()) == name_ ||
+               lookup_.boundMatch(e);
+    }
+
+private:
+    std::u16string_view name_;
+    std::u16string_view nsURI_;
+    std::u16string_view local_;
+    LookupName lookup_;
+};
+
+// The attribute a name (and namespace URI) names; null when absent.
+DOMAttr* findAttribute(const DOMElement* e, const WString& name, const WString& nsURI) {
+    if (!nsURI.empty())
+        return e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
+    if (DOMAttr* a = e->getAttributeNode(x(name)))
+        return a;
+    return LookupName(name).boundAttribute(e);
 }
 
 // Copies and comparisons see the whole tree: the document's sealed parts come back first.
@@ -92,6 +172,17 @@ private:
 
 } // namespace
 
+void BindLookupPrefix(const WString& prefix, const WString& uri) {
+    auto table = std::make_shared<PrefixTable>();
+    std::atomic<std::shared_ptr<const PrefixTable>>& current = prefixTable();
+    for (const PrefixBinding& b : *current.load())
+        if (b.prefix != prefix.str())
+            table->push_back(b);
+    if (!prefix.empty() && !uri.empty())
+        table->push_back({prefix.str(), uri.str()});
+    current.store(std::move(table));
+}
+
 WString JDFAttributeMap::get(const WString& key) const {
     auto it = find(key);
     return it == end() ? WString() : it->second;
@@ -118,6 +209,9 @@ bool KElement::HasLocalName(std::u16string_view name) const {
     const XMLCh* l = checked()->getLocalName();
     return view(l ? l : e_->getNodeName()) == name;
 }
+bool KElement::HasName(const WString& name, const WString& nsURI) const {
+    return NameTest(name, nsURI)(checked());
+}
 WString KElement::GetNamespaceURI() const {
     return w(checked()->getNamespaceURI());
 }
@@ -127,15 +221,12 @@ WString KElement::GetPrefix() const {
 
 WString KElement::GetAttribute(const WString& name, const WString& nsURI,
                                const WString& def) const {
-    DOMElement* e = checked();
-    DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
-                               : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
+    const DOMAttr* a = findAttribute(checked(), name, nsURI);
     return a ? w(a->getValue()) : def;
 }
 
 bool KElement::HasAttribute(const WString& name, const WString& nsURI) const {
-    DOMElement* e = checked();
-    return nsURI.empty() ? e->hasAttribute(x(name)) : e->hasAttributeNS(x(nsURI), x(localOf(name)));
+    return findAttribute(checked(), name, nsURI) != nullptr;
 }
 
 void KElement::SetAttribute(const WString& name, const WString& value, const WString& nsURI) {
@@ -145,13 +236,17 @@ void KElement::SetAttribute(const WString& name, const WString& value, const WSt
         // An attribute that exists gets its one text node rewritten in place: Xerces would
         // otherwise drop that node and make a new one, which costs more than the rest of a layout
         // transform. ID attributes (none without a grammar) keep the full path for their map.
-        DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
-                                   : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
+        DOMAttr* a = findAttribute(e, name, nsURI);
         if (a && !a->isId()) {
             DOMNode* t = a->getFirstChild();
             if (t && t->getNodeType() == DOMNode::TEXT_NODE && !t->getNextSibling()) {
                 if (view(t->getNodeValue()) != std::u16string_view(value.str()))
                     static_cast<DOMText*>(t)->setData(x(value));
+                return;
+            }
+            // One found under another prefix of its namespace keeps that prefix.
+            if (nsURI.empty()) {
+                a->setValue(x(value));
                 return;
             }
         }
@@ -174,9 +269,7 @@ void KElement::RemoveAttribute(const WString& name, const WString& nsURI) {
     DOMElement* e = checked();
     const AttributeEdit indexed(e, name);
     // Detached, not released: see DeleteNode.
-    DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
-                               : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
-    if (a)
+    if (DOMAttr* a = findAttribute(e, name, nsURI))
         e->removeAttributeNode(a);
 }
 
@@ -207,16 +300,18 @@ WString KElement::GetNamespaceURIFromPrefix(const WString& prefix) const {
 
 std::vector<KElement> KElement::GetChildElements(const WString& name, const WString& nsURI) const {
     std::vector<KElement> out;
+    const NameTest matches(name, nsURI);
     for (DOMElement* c = checked()->getFirstElementChild(); c; c = c->getNextElementSibling())
-        if (nameMatches(c, name, nsURI))
+        if (matches(c))
             out.emplace_back(c);
     return out;
 }
 
 KElement KElement::GetElement(const WString& name, const WString& nsURI, int index) const {
     int i = 0;
+    const NameTest matches(name, nsURI);
     for (DOMElement* c = checked()->getFirstElementChild(); c; c = c->getNextElementSibling())
-        if (nameMatches(c, name, nsURI) && i++ == index)
+        if (matches(c) && i++ == index)
             return KElement(c);
     return KElement();
 }
@@ -401,12 +496,13 @@ std::vector<KElement> KElement::GetChildrenByTagName(const WString& name, const 
     DOMElement* root = checked();
     // Pre-order walk without recursion: element trees from outside may be deep.
     std::vector<DOMElement*> stack;
+    const NameTest matches(name, nsURI);
     for (DOMElement* c = root->getLastElementChild(); c; c = c->getPreviousElementSibling())
         stack.push_back(c);
     while (!stack.empty()) {
         DOMElement* c = stack.back();
         stack.pop_back();
-        if (nameMatches(c, name, nsURI) && KElement(c).IncludesAttributes(map))
+        if (matches(c) && KElement(c).IncludesAttributes(map))
             out.emplace_back(c);
         if (!direct)
             for (DOMElement* g = c->getLastElementChild(); g; g = g->getPreviousElementSibling())

@@ -47,9 +47,14 @@ public:
     bool HasLocalName(std::u16string_view name) const;
     WString GetNamespaceURI() const;
     WString GetPrefix() const;
+    // The name test of the child lookups below (GetElement): whether this element is one they
+    // find by that name and namespace URI.
+    bool HasName(const WString& name, const WString& nsURI = WString()) const;
 
     // Attribute access: without a namespace URI the name is the qualified name as written
-    // ("KVX:Auth"); with one, the name's local part is looked up in that namespace.
+    // ("KVX:Auth"), or, when its prefix is bound (BindLookupPrefix), that namespace's attribute
+    // of the local name under whatever prefix the document gives it; with a namespace URI, the
+    // name's local part is looked up in that namespace.
     WString GetAttribute(const WString& name, const WString& nsURI = WString(),
                          const WString& def = WString()) const;
     bool HasAttribute(const WString& name, const WString& nsURI = WString()) const;
@@ -76,7 +81,9 @@ public:
     // The namespace URI bound to prefix at this element (empty when unbound).
     WString GetNamespaceURIFromPrefix(const WString& prefix) const;
 
-    // Children.
+    // Children. Without a namespace URI a name matches the qualified name as written, the local
+    // name of an element of any namespace, and, when its prefix is bound (BindLookupPrefix), the
+    // local name in that namespace whatever prefix (or default namespace) the document uses.
     std::vector<KElement> GetChildElements(const WString& name = WString(),
                                            const WString& nsURI = WString()) const;
     // The index-th child element of that name (any name when empty); null when absent.
@@ -144,6 +151,12 @@ protected:
 private:
     xercesc_3_2::DOMElement* e_ = nullptr;
 };
+
+// Binds a prefix that the application's qualified names carry ("KVX") to the namespace it
+// stands for, for lookups by such names without a namespace URI (see KElement): a document may
+// bind that namespace to any prefix, or make it the default. An empty URI unbinds the prefix.
+// Any thread; lookups running meanwhile see the old or the new binding.
+void BindLookupPrefix(const WString& prefix, const WString& uri);
 
 // Namespace of JDF and JMF documents.
 inline constexpr const char* kJDFNamespace = "http://www.CIP4.org/JDFSchema_1_1";

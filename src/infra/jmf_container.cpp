@@ -27,10 +27,18 @@ JDF::WString& familyId() {
     static JDF::WString id = "Korvantis.Tovanex.2021";
     return id;
 }
+// Tickets from order systems may bind the namespace to another prefix, or make it the default:
+// lookups by "KVX:" names find it there too.
 JDF::WString& extensionNs() {
-    static JDF::WString ns = "http://www.korvantis.com/schema/KVX";
+    static JDF::WString ns = [] {
+        JDF::WString uri = "http://www.korvantis.com/schema/KVX";
+        JDF::BindLookupPrefix("KVX", uri);
+        return uri;
+    }();
     return ns;
 }
+// Bound when the module loads, before any ticket is read.
+[[maybe_unused]] const bool extensionBound = !extensionNs().empty();
 std::atomic<bool> verifyOnRead{true};
 std::atomic<std::size_t> maxDepth{256};
 std::atomic<std::size_t> maxBytes{16u << 20};
@@ -63,6 +71,7 @@ JDF::WString JMFSettings::extensionNamespace() {
 void JMFSettings::setExtensionNamespace(const JDF::WString& uri) {
     std::lock_guard lock(settingsLock());
     extensionNs() = uri;
+    JDF::BindLookupPrefix("KVX", uri);
 }
 bool JMFSettings::verifyAuthenticationOnRead() {
     return verifyOnRead.load();

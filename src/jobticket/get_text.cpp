@@ -43,7 +43,8 @@ bool GetText::fetchData(const KElement& root) {
                     body += n.text;
                 } else if (n.kind == KElement::Node::kElement) {
                     KElement child(n.element);
-                    if (child.GetNodeName() != "Arg")
+                    // Named as the catalogue's other elements are found: under any prefix.
+                    if (!child.HasName("Arg"))
                         continue;
                     const WString number = child.GetAttribute("n").trim();
                     if (!number.empty())

@@ -5,6 +5,7 @@
 
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "jobticket/kvx_attributes.h"
 #include "jobticket/up_exception.h"
 
 using namespace JDF;
@@ -135,13 +136,67 @@ bool KvJDF_HasResourceLink(const JDFResource& resource) {
     return true;
 }
 
+namespace {
+
+// The partition enclosing e: its parent of the same name; null at the resource root.
+KElement enclosingPartition(const KElement& e) {
+    const KElement p = e.GetParentNode();
+    return !p.isNull() && p.GetNodeName() == e.GetNodeName() ? p : KElement();
+}
+
+} // namespace
+
+KElement KvJDF_Leaf::attributeHolder(const WString& name, const WString& nsURI) const {
+    for (KElement p = e_; !p.isNull(); p = enclosingPartition(p))
+        if (p.HasAttribute(name, nsURI))
+            return p;
+    return e_;
+}
+
+KElement KvJDF_Leaf::elementHolder(const WString& name, const WString& nsURI) const {
+    for (KElement p = e_; !p.isNull(); p = enclosingPartition(p))
+        if (!p.GetElement(name, nsURI).isNull())
+            return p;
+    return e_;
+}
+
+bool KvJDF_Leaf::HasAttribute(const WString& name, const WString& nsURI) const {
+    return attributeHolder(name, nsURI).HasAttribute(name, nsURI);
+}
+
+WString KvJDF_Leaf::GetAttribute(const WString& name, const WString& nsURI,
+                                 const WString& def) const {
+    return attributeHolder(name, nsURI).GetAttribute(name, nsURI, def);
+}
+
+bool KvJDF_Leaf::GetBoolAttribute(const WString& name, const WString& nsURI, bool def) const {
+    return attributeHolder(name, nsURI).GetBoolAttribute(name, nsURI, def);
+}
+
+double KvJDF_Leaf::GetRealAttribute(const WString& name, const WString& nsURI, double def) const {
+    return attributeHolder(name, nsURI).GetRealAttribute(name, nsURI, def);
+}
+
+int KvJDF_Leaf::GetIntAttribute(const WString& name, const WString& nsURI, int def) const {
+    return attributeHolder(name, nsURI).GetIntAttribute(name, nsURI, def);
+}
+
+KElement KvJDF_Leaf::GetElement(const WString& name, const WString& nsURI, int index) const {
+    return elementHolder(name, nsURI).GetElement(name, nsURI, index);
+}
+
+std::vector<KElement> KvJDF_Leaf::GetChildElements(const WString& name,
+                                                   const WString& nsURI) const {
+    return elementHolder(name, nsURI).GetChildElements(name, nsURI);
+}
+
 JDF::WString KvJDF_ResourceName(const JDF::KElement& resource) {
     static const JDF::WString jdf = "http://www.CIP4.org/JDFSchema_1_1";
-    static const JDF::WString kvx = "http://www.korvantis.com/schema/KVX";
     const JDF::WString ns = resource.GetNamespaceURI();
     if (ns.empty() || ns == jdf)
         return resource.GetLocalName();
-    return ns == kvx ? JDF::WString("KVX:") + resource.GetLocalName() : resource.GetNodeName();
+    return ns == kvxNamespace() ? JDF::WString("KVX:") + resource.GetLocalName()
+                                : resource.GetNodeName();
 }
 
 bool KvJDF_HasOnlyInputLinks(const JDFResource& resource) {

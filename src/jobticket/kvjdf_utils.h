@@ -37,6 +37,37 @@ bool KvJDF_GetPartitionLeaves(JDF::vElement* out, const JDF::JDFResourceLink& li
                               const JDF::JDFResource& resource, KvJDF_LeafExpansion how);
 bool KvJDF_PartitionMatchesParts(const JDF::JDFResource& partition,
                                  const std::vector<JDF::KElement>& parts);
+// A resource partition read as JDF defines it: what the partition does not state itself, the
+// nearest enclosing partition that states it gives (an attribute by name; the child elements
+// of a name all together), so what an order system writes once on an outer partition holds
+// for every leaf below. Any other element reads its own values. The readers of the same names
+// as KElement, with its results, defaults and conversion errors.
+class KvJDF_Leaf {
+public:
+    KvJDF_Leaf(const JDF::KElement& e) : e_(e) {}
+    bool isNull() const { return e_.isNull(); }
+    const JDF::KElement& element() const { return e_; }
+    bool HasAttribute(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString()) const;
+    JDF::WString GetAttribute(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString(),
+                              const JDF::WString& def = JDF::WString()) const;
+    bool GetBoolAttribute(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString(),
+                          bool def = false) const;
+    double GetRealAttribute(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString(),
+                            double def = 0) const;
+    int GetIntAttribute(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString(),
+                        int def = 0) const;
+    JDF::KElement GetElement(const JDF::WString& name, const JDF::WString& nsURI = JDF::WString(),
+                             int index = 0) const;
+    std::vector<JDF::KElement> GetChildElements(const JDF::WString& name,
+                                                const JDF::WString& nsURI = JDF::WString()) const;
+
+private:
+    // The partition, this one or an enclosing one, that holds the attribute; this one when none.
+    JDF::KElement attributeHolder(const JDF::WString& name, const JDF::WString& nsURI) const;
+    // The partition that holds children of that name; this one when none.
+    JDF::KElement elementHolder(const JDF::WString& name, const JDF::WString& nsURI) const;
+    JDF::KElement e_;
+};
 // True when every link of the document to the resource has Usage "Input" (and with none).
 bool KvJDF_HasResourceLink(const JDF::JDFResource& resource);
 // True when the resource has links and every one has Usage "Input".

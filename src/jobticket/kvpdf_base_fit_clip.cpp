@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_geometry.h"
 #include "jobticket/kvpdf_layout_support.h"
 
@@ -146,7 +147,7 @@ bool KvPDF_Base::clip_Layout(LayoutModificationParams& params, const double area
     const bool saveMarks = notAutoImposer(*jdfDoc);
     KElement clipping;
     if (!layoutPreparationParams.isNull())
-        clipping = layoutPreparationParams.GetElement("KVX:Clipping");
+        clipping = KvJDF_Leaf(layoutPreparationParams).GetElement("KVX:Clipping");
     // Margins of "KVX:Clipping" narrow the area, which then stays inside the contents box.
     auto marginsAndLimit = [&](double X[4], const double R[4]) {
         if (clipping.isNull())

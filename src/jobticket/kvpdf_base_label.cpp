@@ -172,11 +172,11 @@ WString KvPDF_Base::getJT_CPPLabelParams(double labelMediaBox[4], double labelTr
     WString result;
     if (!jdfDoc || layoutPreparationParams.isNull())
         return result;
-    KElement request = layoutPreparationParams.GetElement("KVX:CPPLabel");
+    KElement request = KvJDF_Leaf(layoutPreparationParams).GetElement("KVX:CPPLabel");
     if (!request.isNull()) {
         isCPPLabel = true;
     } else {
-        request = layoutPreparationParams.GetElement("KVX:ProofColorBar");
+        request = KvJDF_Leaf(layoutPreparationParams).GetElement("KVX:ProofColorBar");
         if (request.isNull())
             return result;
         isCPPLabel = false;

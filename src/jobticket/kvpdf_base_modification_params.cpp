@@ -81,7 +81,7 @@ KElement lmReadInterpreting(const JDFResource& interpreting, LayoutModificationP
 
 // The format adjustment of the layout preparation: page size, adjustments, offsets and the
 // printer margin.
-void lmReadFormatAdjustment(const JDFResource& L, LayoutModificationParams& params) {
+void lmReadFormatAdjustment(const KvJDF_Leaf& L, LayoutModificationParams& params) {
     KElement fa = L.GetElement("KVX:FormatAdjustment");
     if (fa.isNull())
         return;
@@ -112,7 +112,7 @@ void lmReadFormatAdjustment(const JDFResource& L, LayoutModificationParams& para
 }
 
 // The image shift (unless it gives the position of the pages) and the clip area's source.
-void lmReadShiftAndClipping(const JDFResource& L, LayoutModificationParams& params) {
+void lmReadShiftAndClipping(const KvJDF_Leaf& L, LayoutModificationParams& params) {
     if (KElement shift = L.GetElement("ImageShift");
         !shift.isNull() && shift.GetAttribute("KVX:OffsetMode") != "Sujetposition") {
         double pair[2];
@@ -146,7 +146,7 @@ void lmReadShiftAndClipping(const JDFResource& L, LayoutModificationParams& para
 // The medium's turn under the layout preparation: a Y grain turns it a quarter, a material
 // orientation as it says (and the layout's own rotation then adds to it). w is the turn;
 // true in materialApplied where the orientation turned it.
-WString lmReadMaterial(const JDFResource& M, const JDFResource& L, LayoutModificationParams& params,
+WString lmReadMaterial(const JDFResource& M, const KvJDF_Leaf& L, LayoutModificationParams& params,
                        int& w, bool& materialApplied, bool& rotationGiven) {
     if (M.GetInheritedAttribute("GrainDirection") == "YDirection") {
         w = 90;
@@ -324,7 +324,7 @@ bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params
     double W = 0, H = 0;
     double& mdx = params.media.dimensionX;
     double& mdy = params.media.dimensionY;
-    const JDFResource& L = layoutPreparationParams;
+    const KvJDF_Leaf L(layoutPreparationParams);
     if (!L.isNull()) {
         lmReadFormatAdjustment(L, params);
         lmReadShiftAndClipping(L, params);

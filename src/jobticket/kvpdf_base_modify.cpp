@@ -31,7 +31,7 @@ int32_t tileCount(int64_t length, int64_t available) {
 // page print), a label or colour bar request (reading it may convert its image), or format
 // adjustment settings (centring, clipping, fit policies).
 bool modificationFollows(const LayoutModificationParams& probe,
-                         const JDFResource& layoutPreparation) {
+                         const KvJDF_Leaf& layoutPreparation) {
     const bool pagePrint =
         (probe.apply && probe.sequenceType == L"PagePrint") || probe.toolType == L"PagePrinter";
     const bool label = !layoutPreparation.isNull() &&
@@ -203,9 +203,9 @@ void addProofProcessColors(KvPDF_Base& base, const LayoutModificationParams& par
         (params.toolType != L"ImpositionProofer" && params.toolType != L"PageProofer"))
         return;
     if (!base.layoutPreparationParams.isNull()) {
-        KElement label = base.layoutPreparationParams.GetElement("KVX:CPPLabel");
+        KElement label = KvJDF_Leaf(base.layoutPreparationParams).GetElement("KVX:CPPLabel");
         if (label.isNull()) {
-            KElement bar = base.layoutPreparationParams.GetElement("KVX:ProofColorBar");
+            KElement bar = KvJDF_Leaf(base.layoutPreparationParams).GetElement("KVX:ProofColorBar");
             if (bar.isNull() ||
                 !bar.GetBoolAttribute("KVX:ColorProofBarWithAllProcessColors", WString(), true))
                 addProcessColors = false;

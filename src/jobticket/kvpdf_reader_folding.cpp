@@ -2,6 +2,7 @@
 // where each goes, and the page formats the job's pages are laid out on.
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 
 using JDF::JDFResource;
@@ -61,7 +62,7 @@ bool KvPDF_Reader::hasJT_FoldingSchema(WString& name, int& across, int& down, do
         return true;
     }
     if (!layoutPreparationParams.isNull() &&
-        !layoutPreparationParams.GetElement("KVX:ExternalImpositionTemplate").isNull())
+        !KvJDF_Leaf(layoutPreparationParams).GetElement("KVX:ExternalImpositionTemplate").isNull())
         return false;
     // A single page, turned as the page cell says.
     name = WString();
@@ -72,7 +73,7 @@ bool KvPDF_Reader::hasJT_FoldingSchema(WString& name, int& across, int& down, do
     gripperMargin = 0;
     const KElement cell = layoutPreparationParams.isNull()
                               ? KElement()
-                              : layoutPreparationParams.GetElement("PageCell");
+                              : KvJDF_Leaf(layoutPreparationParams).GetElement("PageCell");
     if (!cell.isNull()) {
         const WString rotate = cell.GetAttribute("Rotate");
         rotation = rotate == "Rotate90" ? 3 : rotate == "Rotate180" ? 2 : rotate == "Rotate270" ? 1 : 0;

@@ -12,6 +12,7 @@
 #include "jdf/exception.h"
 #include "jdf/jdf_number_list.h"
 #include "jdf/jdf_values.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/page_distribution.h"
 
@@ -36,7 +37,7 @@ int impoTruncated(double v) {
     return static_cast<int>(v);
 }
 
-bool impoXY(const KElement& e, const char* name, double& x, double& y) {
+bool impoXY(const KvJDF_Leaf& e, const char* name, double& x, double& y) {
     if (e.isNull() || !e.HasAttribute(name))
         return false;
     const JDF::JDFXYPair xy(e.GetAttribute(name));
@@ -45,12 +46,12 @@ bool impoXY(const KElement& e, const char* name, double& x, double& y) {
     return true;
 }
 
-void impoFlag(const KElement& e, const char* name, bool& out) {
+void impoFlag(const KvJDF_Leaf& e, const char* name, bool& out) {
     if (e.HasAttribute(name))
         out = e.GetBoolAttribute(name);
 }
 
-bool impoListHasZero(const KElement& e, const char* name) {
+bool impoListHasZero(const KvJDF_Leaf& e, const char* name) {
     if (!e.HasAttribute(name))
         return false;
     for (int v : impoIntegers(e.GetAttribute(name)))
@@ -65,7 +66,7 @@ bool KvPDF_Reader::getJT_ImpositionMethod(int& method, bool& creationMode, int& 
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_ImpositionMethod");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     const KElement cell = params.GetElement("PageCell");
     if (!params.GetElement("KVX:ImpoTemplate").isNull())
         method = 2;
@@ -81,7 +82,8 @@ int KvPDF_Reader::getJT_NumAlternativeImpoParams() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_NumAlternativeImpoParams");
     if (layoutPreparationParams.isNull())
         return 0;
-    return static_cast<int>(layoutPreparationParams.GetChildElements("KVX:ImpoParams").size());
+    return static_cast<int>(
+        KvJDF_Leaf(layoutPreparationParams).GetChildElements("KVX:ImpoParams").size());
 }
 
 bool KvPDF_Reader::getJT_AlternativeImpoParams(int index, WString& id, WString& name,
@@ -90,7 +92,8 @@ bool KvPDF_Reader::getJT_AlternativeImpoParams(int index, WString& id, WString& 
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_AlternativeImpoParams");
     if (layoutPreparationParams.isNull() || index < 0)
         return true;
-    const std::vector<KElement> sets = layoutPreparationParams.GetChildElements("KVX:ImpoParams");
+    const std::vector<KElement> sets =
+        KvJDF_Leaf(layoutPreparationParams).GetChildElements("KVX:ImpoParams");
     if (static_cast<std::size_t>(index) >= sets.size())
         return true;
     const KElement& set = sets[static_cast<std::size_t>(index)];
@@ -119,7 +122,7 @@ WString KvPDF_Reader::getJT_ExternalImpositionTemplate() {
     WString result;
     if (layoutPreparationParams.isNull())
         return result;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     const KElement inline_ = params.GetElement("KVX:TOXTemplate");
     if (!inline_.isNull() && inline_.HasAttribute("Content"))
         result = inline_.GetAttribute("Content");
@@ -148,7 +151,7 @@ bool KvPDF_Reader::getJT_PageDistributionType(int& type) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageDistributionType");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     WString scheme;
     if (params.HasAttribute("KVX:PageDistributionScheme"))
         scheme = params.GetAttribute("KVX:PageDistributionScheme");
@@ -179,7 +182,7 @@ bool KvPDF_Reader::getJT_PageDistributionMode(int& mode) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageDistributionMode");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (params.GetAttribute("PageDistributionScheme", WString(), "Sequential") == "Perfect")
         mode = params.GetAttribute("PresentationDirection", WString(), "SystemSpecified")
                            .toLowerCase() == "zyx"
@@ -201,7 +204,7 @@ bool KvPDF_Reader::getJT_PageDistributionRepeat(bool& repeatY, bool& repeatX, bo
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageDistributionRepeat");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (params.HasAttribute("StepRepeat")) {
         const std::vector<int> steps = impoIntegers(params.GetAttribute("StepRepeat"));
         if (steps.size() >= 3) {
@@ -243,7 +246,7 @@ struct ImpoCreep {
     double x = 0, y = 0;
 };
 
-ImpoCreep impoCreepFacts(const KElement& params) {
+ImpoCreep impoCreepFacts(const KvJDF_Leaf& params) {
     ImpoCreep c;
     c.hasValue = impoXY(params, "CreepValue", c.x, c.y);
     const bool vertical = impoListHasZero(params, "VerticalCreep");
@@ -296,7 +299,7 @@ bool KvPDF_Reader::getJT_SignatureGrid(int& across, int& down, int& docsAcross, 
     DBG_TRACE_SCOPE(kName);
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     double x = 0, y = 0;
     if (impoXY(params, "NumberUp", x, y)) {
         across = impoTruncated(x);
@@ -317,7 +320,7 @@ bool KvPDF_Reader::getJT_SignatureGutter(double& gutterX, double& gutterY, doubl
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureGutter");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     impoXY(params, "Gutter", gutterX, gutterY);
     if (!params.HasAttribute("KVX:StepDocsGutter")) {
         docsGutterX = gutterX;
@@ -343,7 +346,7 @@ bool KvPDF_Reader::getJT_SignatureMargin(double& margin1, double& margin2, doubl
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureMargin");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement shift = layoutPreparationParams.GetElement("ImageShift");
+    const KElement shift = KvJDF_Leaf(layoutPreparationParams).GetElement("ImageShift");
     if (shift.isNull())
         return false;
     double x = 0, y = 0;
@@ -358,7 +361,7 @@ WString KvPDF_Reader::getJT_SignatureMarginMode() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureMarginMode");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement shift = layoutPreparationParams.GetElement("ImageShift");
+    const KElement shift = KvJDF_Leaf(layoutPreparationParams).GetElement("ImageShift");
     if (shift.isNull() || shift.GetAttribute("PositionX", WString(), "None") != "None")
         return WString();
     const WString vertical = shift.GetAttribute("PositionY", WString(), "None");

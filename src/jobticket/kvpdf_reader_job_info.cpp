@@ -97,7 +97,7 @@ WString KvPDF_Reader::getJT_JobComment(ImpoInfoLineRec& line) {
     if (layoutPreparationParams.isNull())
         return comment;
     const std::vector<KElement> markParams =
-        layoutPreparationParams.GetChildElements("KVX:MarkParams");
+        KvJDF_Leaf(layoutPreparationParams).GetChildElements("KVX:MarkParams");
     if (!markParams.empty()) {
         line.showProoferProfile = false;
         for (const KElement& m : markParams) {
@@ -114,7 +114,7 @@ WString KvPDF_Reader::getJT_JobComment(ImpoInfoLineRec& line) {
         }
         return comment;
     }
-    const KElement field = layoutPreparationParams.GetElement("JobField");
+    const KElement field = KvJDF_Leaf(layoutPreparationParams).GetElement("JobField");
     if (field.isNull() || !field.HasAttribute("ShowList"))
         return comment;
     bool* const flags[] = {&line.showJobNumber,  &line.showUserText,       &line.showFriendlyName,

@@ -9,6 +9,7 @@
 
 #include "infra/dbg_client.h"
 #include "jdf/jdf_number_list.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 
 using JDF::KElement;
@@ -17,14 +18,14 @@ using JDF::WString;
 namespace {
 
 // The first "KVX:MarkParams" child of that type; null when none.
-KElement markParamsOfType(const KElement& params, const char* type) {
+KElement markParamsOfType(const KvJDF_Leaf& params, const char* type) {
     for (const KElement& m : params.GetChildElements("KVX:MarkParams"))
         if (m.HasAttribute("KVX:Type") && m.GetAttribute("KVX:Type") == type)
             return m;
     return KElement();
 }
 
-bool markParamsCurrentForm(const KElement& params) {
+bool markParamsCurrentForm(const KvJDF_Leaf& params) {
     return !params.GetElement("KVX:MarkParams").isNull();
 }
 
@@ -47,7 +48,7 @@ int markRotationCode(const WString& rotate, int automatic) {
     return rotate == "Automatic" ? automatic : 0;
 }
 
-bool markXY(const KElement& e, const char* name, double& x, double& y) {
+bool markXY(const KvJDF_Leaf& e, const char* name, double& x, double& y) {
     if (!e.HasAttribute(name))
         return false;
     const JDF::JDFXYPair xy(e.GetAttribute(name));
@@ -58,7 +59,7 @@ bool markXY(const KElement& e, const char* name, double& x, double& y) {
 
 // The numbers of an attribute split at blanks, tabs and line feeds, when it holds exactly
 // count of them; empty otherwise.
-std::vector<double> markNumbers(const KElement& e, const char* name, std::size_t count) {
+std::vector<double> markNumbers(const KvJDF_Leaf& e, const char* name, std::size_t count) {
     std::vector<double> out;
     if (!e.HasAttribute(name))
         return out;
@@ -70,23 +71,23 @@ std::vector<double> markNumbers(const KElement& e, const char* name, std::size_t
     return out;
 }
 
-void markReal(const KElement& e, const char* name, double& out) {
+void markReal(const KvJDF_Leaf& e, const char* name, double& out) {
     if (e.HasAttribute(name))
         out = e.GetRealAttribute(name);
 }
 
-void markFlag(const KElement& e, const char* name, bool& out) {
+void markFlag(const KvJDF_Leaf& e, const char* name, bool& out) {
     if (e.HasAttribute(name))
         out = e.GetBoolAttribute(name);
 }
 
-void markByte(const KElement& e, const char* name, uint8_t& out) {
+void markByte(const KvJDF_Leaf& e, const char* name, uint8_t& out) {
     if (e.HasAttribute(name))
         out = e.GetBoolAttribute(name) ? 1 : 0;
 }
 
 // The width and height of a box attribute of four numbers.
-void markBoxSize(const KElement& e, const char* name, double& width, double& height) {
+void markBoxSize(const KvJDF_Leaf& e, const char* name, double& width, double& height) {
     const std::vector<double> box = markNumbers(e, name, 4);
     if (box.size() == 4) {
         width = box[2] - box[0];
@@ -104,7 +105,7 @@ int markTruncated(double v) {
     return static_cast<int>(v);
 }
 
-bool markListHas(const KElement& params, const char* token) {
+bool markListHas(const KvJDF_Leaf& params, const char* token) {
     if (!params.HasAttribute("FrontMarkList"))
         return false;
     for (const WString& t : params.GetAttribute("FrontMarkList").tokenize(" \t\r\n"))
@@ -119,7 +120,7 @@ WString KvPDF_Reader::getJT_ControlStripType(bool& allProcessColors, bool& match
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_ControlStripType");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     bool on = markListHas(params, "ColorControlStrip") || markListHas(params, "KVX:ProofColorBar");
     const KElement bar = params.GetElement("KVX:ProofColorBar");
     if (!bar.isNull()) {
@@ -150,7 +151,7 @@ WString KvPDF_Reader::getJT_ControlStripPosition(double& x, double& y, double& w
     WString name;
     if (layoutPreparationParams.isNull())
         return name;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (!markParamsCurrentForm(params)) {
         if (!params.GetElement("KVX:ProofColorBar").isNull())
             name = "ZUD_DensityStrip";
@@ -179,7 +180,7 @@ int KvPDF_Reader::getJT_ControlStripRotation(int& rotation, bool& automatic) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_ControlStripRotation");
     if (layoutPreparationParams.isNull())
         return 1;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (markParamsCurrentForm(params)) {
         const KElement strip = markParamsOfType(params, "ColorControlStrip");
         if (!strip.isNull() && strip.HasAttribute("KVX:Rotate"))
@@ -201,7 +202,7 @@ WString KvPDF_Reader::getJT_ColorPickerParams(double& offset, WString& name1, WS
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_ColorPickerParams");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     const WString result = markListHas(params, "ColorPickerStrip") ? WString("cpstrip") : WString();
     const KElement picker = markParamsOfType(params, "ColorPickerStrip");
     if (picker.isNull())
@@ -229,7 +230,7 @@ WString KvPDF_Reader::getJT_InfoTextMethod() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_InfoTextMethod");
     if (layoutPreparationParams.isNull())
         return WString();
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (!params.GetElement("JobField").isNull() || markListHas(params, "JobField"))
         return "InfoLine";
     return WString();
@@ -252,7 +253,7 @@ int KvPDF_Reader::getJT_InfoTextMarkParams(double& frontX, double& frontY, doubl
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_InfoTextMarkParams");
     if (layoutPreparationParams.isNull())
         return 1;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (markParamsCurrentForm(params)) {
         const KElement field = markParamsOfType(params, "JobField");
         if (field.isNull())
@@ -292,7 +293,7 @@ int KvPDF_Reader::getJT_InfoTextMarkRotation(int& rotation) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_InfoTextMarkRotation");
     if (layoutPreparationParams.isNull())
         return 1;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     if (markParamsCurrentForm(params)) {
         const KElement field = markParamsOfType(params, "JobField");
         if (!field.isNull() && field.HasAttribute("KVX:Rotate"))
@@ -310,7 +311,8 @@ int KvPDF_Reader::getJT_NumPDFMarks() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_NumPDFMarks");
     if (layoutPreparationParams.isNull())
         return 0;
-    return static_cast<int>(layoutPreparationParams.GetChildElements("KVX:PDFMark").size());
+    return static_cast<int>(
+        KvJDF_Leaf(layoutPreparationParams).GetChildElements("KVX:PDFMark").size());
 }
 
 int KvPDF_Reader::getJT_PDFMark(OSPath /*folder*/, int index, WString& fileSpec,
@@ -318,7 +320,8 @@ int KvPDF_Reader::getJT_PDFMark(OSPath /*folder*/, int index, WString& fileSpec,
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PDFMark");
     if (layoutPreparationParams.isNull() || index < 0)
         return 1;
-    const std::vector<KElement> marks = layoutPreparationParams.GetChildElements("KVX:PDFMark");
+    const std::vector<KElement> marks =
+        KvJDF_Leaf(layoutPreparationParams).GetChildElements("KVX:PDFMark");
     if (static_cast<std::size_t>(index) >= marks.size())
         return 1;
     const KElement& e = marks[static_cast<std::size_t>(index)];
@@ -408,7 +411,7 @@ int KvPDF_Reader::getJT_RegisterMarkParams(WString& mode, double& x, double& y,
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_RegisterMarkParams");
     if (layoutPreparationParams.isNull())
         return 1;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     const KElement cell = params.GetElement("PageCell");
     if (!cell.isNull() && cell.HasAttribute("MarkList")) {
         static const struct {

@@ -5,6 +5,7 @@
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "jdf/jdf_doc.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 
 using JDF::KElement;
@@ -13,7 +14,7 @@ using JDF::WString;
 namespace {
 
 // Three numbers of a geometry attribute into out, when it holds exactly three.
-void sheetMarksGeometry(const KElement& params, const char* name, double* out) {
+void sheetMarksGeometry(const KvJDF_Leaf& params, const char* name, double* out) {
     if (!params.HasAttribute(name))
         return;
     const std::vector<WString> parts = params.GetAttribute(name).tokenize(" \n\t");
@@ -54,7 +55,7 @@ bool KvPDF_Reader::getJT_SignatureMarkMode(int& flags, double cut[3], double fol
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_SignatureMarkMode");
     if (layoutPreparationParams.isNull())
         return true;
-    const KElement& params = layoutPreparationParams;
+    const KvJDF_Leaf params(layoutPreparationParams);
     sheetMarksGeometry(params, "KVX:CutMarkOWL", cut);
     sheetMarksGeometry(params, "KVX:FoldMarkOWL", fold);
     sheetMarksGeometry(params, "KVX:CutblockCutMarkOWL", cutBlock);

@@ -7,6 +7,7 @@
 // wrong, before a sheet is written. xmllint reads every ticket here as well-formed XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 using impotest::EditorEnvironment;
 
 const char* const kJdfNs = "http://www.CIP4.org/JDFSchema_1_1";
+// The namespace of the editor's own extensions, as its tickets bind it to "KVX".
+const char* const kKvxNs = "http://www.korvantis.com/schema/KVX";
 
 // The parts of a ticket: the root's attributes and children, written with a prefix P for the
 // JDF namespace ("" for the default namespace). $P stands for "P:" (or nothing), $URL for the
@@ -67,6 +70,46 @@ std::string plainBody(const std::string& prepAttrs = "NumberUp=\"2 1\"",
            "/>\n</$PResourceLinkPool>\n";
 }
 
+// The second job: the plain job with the information line at the top of the sheet carrying a
+// comment and the pages shifted by the signature's margin, written with the extension prefix
+// E ("KVX", or another one the root binds), the marks and the shift either on the one
+// LayoutPreparationParams or, partitioned, on its outer partition ($E stands for "E:"; dflt
+// puts the MarkParams element in the extension namespace by a default namespace instead).
+std::string marksBody(const std::string& e, bool partitioned, bool dflt = false) {
+    const std::string p = e + ":";
+    const std::string markParams = dflt ? "<MarkParams xmlns=\"" + std::string(kKvxNs) + "\" " + p +
+                                              "Type=\"JobField\" " + p + "Mode=\"Top\" " + p +
+                                              "UserText=\"MISNOTE\"/>"
+                                        : "<" + p + "MarkParams " + p + "Type=\"JobField\" " + p +
+                                              "Mode=\"Top\" " + p + "UserText=\"MISNOTE\"/>";
+    const std::string shared =
+        markParams + "<$PImageShift ShiftFront=\"40 30\" PositionX=\"None\" PositionY=\"None\"/>";
+    const std::string prep =
+        std::string(
+            "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" ") +
+        (partitioned ? "PartIDKeys=\"SignatureName\" " : "") +
+        "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\" FrontMarkList=\"JobField\"" +
+        (partitioned ? ">" + shared +
+                           "<$PLayoutPreparationParams SignatureName=\"Sig001\" NumberUp=\"2 1\"/>"
+                     : " NumberUp=\"2 1\">" + shared) +
+        "</$PLayoutPreparationParams>\n";
+    return "<$PResourcePool>\n" + prep +
+           "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Dimension=\"1300 "
+           "950\"/>\n" +
+           kRunList +
+           "</$PResourcePool>\n<$PResourceLinkPool>\n<$PLayoutPreparationParamsLink rRef=\"r1\" "
+           "Usage=\"Input\">" +
+           (partitioned ? "<$PPart SignatureName=\"Sig001\"/>" : "") +
+           "</$PLayoutPreparationParamsLink>\n<$PMediaLink rRef=\"r2\" Usage=\"Input\"/>\n"
+           "<$PRunListLink rRef=\"r3\" Usage=\"Input\" ProcessUsage=\"Document\"/>\n"
+           "</$PResourceLinkPool>\n";
+}
+
+// The root's attributes binding the extension namespace to prefix e.
+std::string kvxRoot(const std::string& e) {
+    return std::string(kRoot) + " xmlns:" + e + "=\"" + kKvxNs + "\"";
+}
+
 class MisTickets : public EditorEnvironment {
 protected:
     void SetUp() override {
@@ -107,14 +150,18 @@ protected:
         return out;
     }
 
-    // The words of each sheet with their places, rounded to a tenth of a point.
+    // The words of each sheet with their places, rounded to a tenth of a point; the date and
+    // time of the information line left out.
     static std::vector<std::vector<std::string>> placed(const fs::path& pdf) {
         std::vector<std::vector<std::string>> out;
         for (const auto& page : impotest::wordsPerPage(pdf)) {
             out.emplace_back();
             for (const impotest::Word& w : page)
-                out.back().push_back(w.text + "@" + std::to_string(int(w.x * 10 + 0.5)) + "," +
-                                     std::to_string(int(w.y * 10 + 0.5)));
+                // The information line's date and time follow the clock, not the ticket.
+                if (!std::regex_match(w.text,
+                                      std::regex("[0-9]{2}[/.:-][0-9]{2}([/.-][0-9]{2,4})?")))
+                    out.back().push_back(w.text + "@" + std::to_string(int(w.x * 10 + 0.5)) + "," +
+                                         std::to_string(int(w.y * 10 + 0.5)));
         }
         return out;
     }
@@ -133,6 +180,8 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
         const char* what;
         std::string prefix, root, body;
         const char* refusal = nullptr; // null: the plain ticket's sheets
+        // Which plain ticket: its first case, which gives the sheets the others must give.
+        int job = 0;
     } cases[] = {
         {"plain", "", kRoot, plainBody()},
         {"prefix jdf", "jdf", kRoot, plainBody()},
@@ -225,9 +274,18 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
              "<$PStrippingParamsLink rRef=\"r1\" Usage=\"Input\"/>\n"
              "<$PRunListLink rRef=\"r3\" Usage=\"Input\" "
              "ProcessUsage=\"Document\"/>\n</$PResourceLinkPool>\n"},
+        // Once the marks and the shift of the outer partition were lost, and the extension
+        // elements under another prefix, or the default namespace, went unseen: no comment, no
+        // shift.
+        {"marks plain", "", kvxRoot("KVX"), marksBody("KVX", false), nullptr, 1},
+        {"marks outer partition", "", kvxRoot("KVX"), marksBody("KVX", true), nullptr, 1},
+        {"marks prefix k", "", kvxRoot("k"), marksBody("k", false), nullptr, 1},
+        {"marks default namespace", "", kvxRoot("k"), marksBody("k", false, true), nullptr, 1},
+        {"marks prefix k, jdf, outer partition", "jdf", kvxRoot("k"), marksBody("k", true), nullptr,
+         1},
     };
-    std::vector<std::vector<std::string>> plainWords;
-    std::vector<std::vector<double>> plainBoxes;
+    std::vector<std::vector<std::string>> plainWords[2];
+    std::vector<std::vector<double>> plainBoxes[2];
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,16 +309,33 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
                 const auto lint = fptest::runProgram({"xmllint", "--noout", e.path().string()});
                 EXPECT_EQ(lint.exitCode, 0) << e.path() << "\n" << lint.out;
             }
-        if (plainWords.empty()) {
-            plainWords = placed(o.files[0]);
-            plainBoxes = impotest::mediaBoxes(o.files[0]);
+        std::vector<std::vector<std::string>>& words = plainWords[c.job];
+        std::vector<std::vector<double>>& boxes = plainBoxes[c.job];
+        if (words.empty()) {
+            words = placed(o.files[0]);
+            boxes = impotest::mediaBoxes(o.files[0]);
             // Two-up perfect-bound on 1300 x 950: four sheet sides, the fold's pairs on each.
-            ASSERT_EQ(plainWords.size(), 4u);
-            ASSERT_EQ(plainBoxes.size(), 4u);
-            EXPECT_EQ(plainBoxes[0], (std::vector<double>{0, 0, 1300, 950}));
+            ASSERT_EQ(words.size(), 4u);
+            ASSERT_EQ(boxes.size(), 4u);
+            EXPECT_EQ(boxes[0], (std::vector<double>{0, 0, 1300, 950}));
+            if (c.job == 1) {
+                // The comment stands on every sheet side, and the shift moves the pages off
+                // the first job's places.
+                for (const auto& side : words) {
+                    const bool comment = std::any_of(side.begin(), side.end(), [](const auto& w) {
+                        return w.rfind("MISNOTE@", 0) == 0;
+                    });
+                    EXPECT_TRUE(comment);
+                }
+                ASSERT_FALSE(plainWords[0].empty());
+                for (size_t s = 0; s < words.size(); ++s)
+                    for (const std::string& w : plainWords[0][s])
+                        EXPECT_EQ(std::find(words[s].begin(), words[s].end(), w), words[s].end())
+                            << w << " stands where the unshifted job has it";
+            }
             continue;
         }
-        EXPECT_EQ(placed(o.files[0]), plainWords);
-        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), plainBoxes);
+        EXPECT_EQ(placed(o.files[0]), words);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), boxes);
     }
 }

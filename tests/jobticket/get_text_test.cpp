@@ -78,6 +78,23 @@ TEST(GetText, FillsPlaceholdersInIndexOrder) {
     EXPECT_EQ(self, WString("{0}x{0}x"));
 }
 
+// A catalogue whose elements carry a namespace prefix reads as the plain one: its placeholders
+// were once dropped while the texts around them were found.
+TEST(GetText, APrefixedCatalogueReadsAsThePlainOne) {
+    JDF::JDFParser parser;
+    parser.m_eraseEmpty = false;
+    JDF::JDFDoc doc = parser.ParseString(
+        "<m:Messages xmlns:m=\"urn:test:messages\"><m:properties><m:property key=\"missing\">"
+        "<m:text xml:lang=\"en\">File <m:Arg n=\" 1 \"/> missing</m:text></m:property>"
+        "</m:properties></m:Messages>");
+    int status = -1;
+    KJDF::GetText text(status, doc.GetRoot());
+    EXPECT_EQ(status, 0);
+    WString out;
+    EXPECT_EQ(text.getMessage("missing", out, "en"), 0);
+    EXPECT_EQ(out, WString("File {1} missing"));
+}
+
 TEST(GetText, ABadCatalogueGivesAnEmptyOne) {
     int status = -1;
     KJDF::GetText none(status, JDF::KElement());

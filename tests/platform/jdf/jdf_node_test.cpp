@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace JDF;
 
 TEST(JDFNode, AddsResourcesWithLinksAndFindsThem) {
@@ -61,4 +64,61 @@ TEST(JDFResource, FindsResourcesOfAncestorsAndPartitions) {
     EXPECT_TRUE(child.GetResourceLinks("Media").at(0).GetTarget().isNull());
     EXPECT_TRUE(child.GetResourcePool().isNull());
     EXPECT_TRUE(JDFDoc(JDFDoc::kJMF).GetJDFRoot().isNull());
+}
+
+// A prefix bound for lookups finds its namespace's elements and attributes whatever prefix the
+// document binds to it, or the default namespace; names as written read as before, and another
+// namespace's name stays another. Tickets from order systems bind the editor's extensions so.
+TEST(KElement, ABoundPrefixFindsItsNamespaceUnderAnyPrefix) {
+    const char* const ns = "urn:test:ext";
+    BindLookupPrefix("X", ns);
+    struct Case {
+        const char* what;
+        const char* xml;
+        bool found;
+        const char* written; // the attribute's name in the text after SetAttribute
+    } cases[] = {
+        {"the prefix itself", "<R xmlns:X='urn:test:ext'><X:E X:A='1'/></R>", true, "X:A"},
+        {"another prefix", "<R xmlns:k='urn:test:ext'><k:E k:A='1'/></R>", true, "k:A"},
+        {"a default namespace", "<R xmlns:k='urn:test:ext'><E xmlns='urn:test:ext' k:A='1'/></R>",
+         true, "k:A"},
+        {"the prefix bound elsewhere", "<R xmlns:X='urn:other'><X:E X:A='1'/></R>", true, "X:A"},
+        {"another namespace", "<R xmlns:k='urn:other'><k:E k:A='1'/></R>", false, "X:A"},
+        {"an unprefixed attribute", "<R xmlns:k='urn:test:ext'><k:E A='1'/></R>", false, "X:A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JDFDoc doc = JDFParser().ParseString(c.xml);
+        const KElement root = doc.GetRoot();
+        ASSERT_FALSE(root.isNull());
+        const KElement e = root.GetElement("X:E");
+        if (std::string(c.what) == "an unprefixed attribute") {
+            ASSERT_FALSE(e.isNull());
+            EXPECT_FALSE(e.HasAttribute("X:A"));
+            continue;
+        }
+        EXPECT_EQ(!e.isNull(), c.found);
+        EXPECT_EQ(root.GetChildElements("X:E").size(), c.found ? 1u : 0u);
+        if (!c.found)
+            continue;
+        EXPECT_TRUE(e.HasName("X:E"));
+        EXPECT_TRUE(e.HasAttribute("X:A"));
+        EXPECT_EQ(e.GetAttribute("X:A"), WString("1"));
+        EXPECT_EQ(e.GetIntAttribute("X:A"), 1);
+        KElement edited = e;
+        edited.SetAttribute("X:A", "2");
+        EXPECT_EQ(e.GetAttribute("X:A"), WString("2"));
+        // Rewritten where it stands: one attribute, under the document's own prefix.
+        const std::vector<WString> names = e.GetAttributeNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), WString(c.written)), 1);
+        EXPECT_EQ(names.size(), std::string(c.what) == "a default namespace" ? 2u : 1u);
+        edited.RemoveAttribute("X:A");
+        EXPECT_FALSE(e.HasAttribute("X:A"));
+    }
+    // Unbound, only the name as written is found.
+    BindLookupPrefix("X", WString());
+    JDFDoc doc = JDFParser().ParseString("<R xmlns:k='urn:test:ext'><k:E k:A='1'/></R>");
+    EXPECT_TRUE(doc.GetRoot().GetElement("X:E").isNull());
+    EXPECT_TRUE(doc.GetRoot().GetElement("k:E").HasAttribute("k:A"));
+    EXPECT_FALSE(doc.GetRoot().GetElement("k:E").HasAttribute("X:A"));
 }
