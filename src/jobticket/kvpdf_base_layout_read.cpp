@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_layout_support.h"
+#include "jobticket/kvx_attributes.h"
 
 using namespace JDF;
 using namespace kvlayout;
@@ -31,6 +33,20 @@ int selectSurface(const JDFSheet& sheet, const char* wanted, JDFSurface& current
         }
     }
     return 0;
+}
+
+// The name of an extension attribute as the records carry it ("KVX:" and the local name),
+// whatever prefix the ticket binds to the extension namespace; empty for any other attribute.
+WString extensionAttributeName(const KElement& o, const WString& name) {
+    if (name.startsWith("KVX:"))
+        return name;
+    const long colon = name.indexOf(u':');
+    if (colon <= 0)
+        return WString();
+    const WString prefix = name.substring(0, static_cast<std::size_t>(colon));
+    if (prefix == "xmlns" || o.GetNamespaceURIFromPrefix(prefix) != kvxNamespace())
+        return WString();
+    return WString("KVX:") + name.substring(static_cast<std::size_t>(colon) + 1);
 }
 
 void widen(double u[4], const double r[4]) {
@@ -242,7 +258,8 @@ void KvPDF_Base::readPo(const KElement& o, double& x, double& y, int& hasPhaseOr
                         break;
                     if (part.GetInheritedAttribute("SheetName") != sheetDescriptiveName)
                         continue;
-                    std::vector<KElement> infos = part.GetChildElements("KVX:SheetInfo");
+                    std::vector<KElement> infos =
+                        KvJDF_Leaf(part).GetChildElements("KVX:SheetInfo");
                     if (v < 0 || static_cast<std::size_t>(v) >= infos.size())
                         continue;
                     const KElement info = infos[static_cast<std::size_t>(v)];
@@ -300,8 +317,8 @@ void KvPDF_Base::readPo(const KElement& o, double& x, double& y, int& hasPhaseOr
         sourceClipPath = o.GetAttribute("SourceClipPath");
         extensionAttributes.clear();
         for (const WString& name : o.GetAttributeNames())
-            if (name.startsWith("KVX:"))
-                extensionAttributes.push_back({name.getWide(), o.GetAttribute(name).getWide()});
+            if (const WString kvx = extensionAttributeName(o, name); !kvx.empty())
+                extensionAttributes.push_back({kvx.getWide(), o.GetAttribute(name).getWide()});
         // XML gives attributes no order; by name they come out the same for every parser.
         std::stable_sort(
             extensionAttributes.begin(), extensionAttributes.end(),

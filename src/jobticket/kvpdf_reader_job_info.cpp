@@ -184,7 +184,9 @@ int KvPDF_Reader::getJT_MAssignCover(int32_t& mode) {
     if (digitalPrintingParams.isNull() || !digitalPrintingLeaves)
         return 1;
     bool firstMedia1 = false, lastMedia1 = false, firstOther = false, lastOther = false;
-    for (const KElement& leaf : *digitalPrintingLeaves) {
+    for (const KElement& element : *digitalPrintingLeaves) {
+        // What the leaf does not state, its enclosing partitions do.
+        const KvJDF_Leaf leaf(element);
         const KElement mediaElement = leaf.GetElement("Media");
         const KElement location =
             mediaElement.isNull() ? KElement() : mediaElement.GetElement("Location");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "jdf/exception.h"
@@ -198,37 +199,55 @@ TEST(KvPDF_Base, LayoutGettersKeepTheirDocumentedDefaults) {
     EXPECT_EQ(closed.getJT_PoMd(mark, doc), 3);
 }
 
+// The same layout with the extensions under another prefix bound to their namespace reads
+// the same: once only "KVX:" was seen.
 TEST(KvPDF_Base, LayoutReadingNumbersSheetsAndNamesVariants) {
-    auto t = inlineLayout(
-        "<Layout SignatureName=\"S\" DescriptiveName=\"Sig\"><Layout SheetName=\"A\" "
-        "SurfaceContentsBox=\"0 0 700 500\"><Layout Side=\"Front\"><ContentObject Ord=\"0\" "
-        "KVX:Variant=\"0\" CTM=\"1 0 0 1 0 0\"/></Layout></Layout><Layout SheetName=\"B\" "
-        "KVX:SheetNumber=\"7\" DescriptiveName=\"Sheet B\" SurfaceContentsBox=\"0 0 500 700\">"
-        "<Layout Side=\"Front\"><ContentObject Ord=\"1\" KVX:Variant=\"1\"/><ContentObject "
-        "Ord=\"2\" KVX:Variant=\"0\"/></Layout></Layout><Layout SheetName=\"C\" "
-        "SurfaceContentsBox=\"0 0 400 400\"><Layout Side=\"Odd\"/></Layout></Layout>",
-        "<KVX:SheetInfoParams ID=\"SI\" Class=\"Parameter\" PartIDKeys=\"SheetName\">"
-        "<KVX:SheetInfoParams SheetName=\"Sheet B\"><KVX:SheetInfo PartVersion=\"de\"/>"
-        "<KVX:SheetInfo VariantName=\"English\" PartVersion=\"en\"/></KVX:SheetInfoParams>"
-        "</KVX:SheetInfoParams>");
-    t->base.sheetInfoResource = t->doc.GetJDFRoot().GetResourceByID("SI");
-    ImpoLayoutContents c = readAll(t->base, 0);
-    ASSERT_EQ(c.vSheets.size(), 3u);
-    EXPECT_EQ(c.vSheets[0].sheetNumber, 1);
-    EXPECT_EQ(c.vSheets[1].sheetNumber, 7);
-    EXPECT_EQ(c.vSheets[2].sheetNumber, 3);
-    for (const ImpoSheetRec& r : c.vSheets)
-        EXPECT_EQ(r.sheetCount, 3);
-    EXPECT_EQ(c.maxOrd, 2);
-    EXPECT_EQ(c.vSheets[0].Front.vPlacedObjects.at(0).Details.variantName, L"1");
-    EXPECT_EQ(c.vSheets[1].Front.vPlacedObjects.at(0).Details.variantName, L"English");
-    EXPECT_EQ(c.vSheets[1].Front.vPlacedObjects.at(1).Details.variantName, L"de");
-    // A sheet without a front or back: no placed objects, one surface counted, and its
-    // extent is its own box, not the previous sheet's surface.
-    EXPECT_TRUE(c.vSheets[2].Front.vPlacedObjects.empty());
-    EXPECT_EQ(c.vSheets[2].surfaceCount, 1);
-    EXPECT_EQ(c.vSheets[2].Info.media.dimensionX, 400);
-    EXPECT_EQ(c.vSheets[1].Info.media.dimensionY, 700);
+    for (const std::string prefix : {"KVX", "k"}) {
+        SCOPED_TRACE(prefix);
+        const std::string bind = prefix == "KVX" ? "" : " xmlns:k=\"" + std::string(kKVX) + "\"";
+        const auto named = [&](const std::string& text) {
+            return std::regex_replace(text, std::regex("KVX:"), prefix + ":");
+        };
+        auto t = inlineLayout(
+            named("<Layout SignatureName=\"S\" DescriptiveName=\"Sig\"><Layout SheetName=\"A\" "
+                  "SurfaceContentsBox=\"0 0 700 500\"><Layout Side=\"Front\"><ContentObject "
+                  "Ord=\"0\" KVX:Variant=\"0\" CTM=\"1 0 0 1 0 0\"/></Layout></Layout><Layout "
+                  "SheetName=\"B\" KVX:SheetNumber=\"7\" DescriptiveName=\"Sheet B\" "
+                  "SurfaceContentsBox=\"0 0 500 700\"><Layout Side=\"Front\"><ContentObject "
+                  "Ord=\"1\" KVX:Variant=\"1\"/><ContentObject Ord=\"2\" KVX:Variant=\"0\"/>"
+                  "</Layout></Layout><Layout SheetName=\"C\" SurfaceContentsBox=\"0 0 400 400\">"
+                  "<Layout Side=\"Odd\"/></Layout></Layout>"),
+            named("<KVX:SheetInfoParams" + bind +
+                  " ID=\"SI\" Class=\"Parameter\" PartIDKeys=\"SheetName\">"
+                  "<KVX:SheetInfoParams SheetName=\"Sheet B\"><KVX:SheetInfo PartVersion=\"de\"/>"
+                  "<KVX:SheetInfo VariantName=\"English\" PartVersion=\"en\"/>"
+                  "</KVX:SheetInfoParams></KVX:SheetInfoParams>"),
+            bind);
+        t->base.sheetInfoResource = t->doc.GetJDFRoot().GetResourceByID("SI");
+        ImpoLayoutContents c = readAll(t->base, 0);
+        ASSERT_EQ(c.vSheets.size(), 3u);
+        EXPECT_EQ(c.vSheets[0].sheetNumber, 1);
+        EXPECT_EQ(c.vSheets[1].sheetNumber, 7);
+        EXPECT_EQ(c.vSheets[2].sheetNumber, 3);
+        for (const ImpoSheetRec& r : c.vSheets)
+            EXPECT_EQ(r.sheetCount, 3);
+        EXPECT_EQ(c.maxOrd, 2);
+        EXPECT_EQ(c.vSheets[0].Front.vPlacedObjects.at(0).Details.variantName, L"1");
+        EXPECT_EQ(c.vSheets[1].Front.vPlacedObjects.at(0).Details.variantName, L"English");
+        EXPECT_EQ(c.vSheets[1].Front.vPlacedObjects.at(1).Details.variantName, L"de");
+        // The placed object's extension attributes by their names in the records.
+        const std::vector<PlacedObjectAttr>& extensions =
+            c.vSheets[0].Front.vPlacedObjects.at(0).extensionAttributes;
+        ASSERT_EQ(extensions.size(), 1u);
+        EXPECT_EQ(extensions[0].name, L"KVX:Variant");
+        EXPECT_EQ(extensions[0].value, L"0");
+        // A sheet without a front or back: no placed objects, one surface counted, and its
+        // extent is its own box, not the previous sheet's surface.
+        EXPECT_TRUE(c.vSheets[2].Front.vPlacedObjects.empty());
+        EXPECT_EQ(c.vSheets[2].surfaceCount, 1);
+        EXPECT_EQ(c.vSheets[2].Info.media.dimensionX, 400);
+        EXPECT_EQ(c.vSheets[1].Info.media.dimensionY, 700);
+    }
 }
 
 TEST(KvPDF_Base, LayoutReadingMapsMarksAndEmbeddedPages) {

@@ -193,6 +193,11 @@ TEST_F(ReaderJobInfo, CoverTraysAndTheValuesKeptAsSet) {
         {"only RunTags leaves keep the caller's value",
          leaf("A", "Media1", "SheetIndex=\"0\" RunTags=\"cover\""), 77},
         {"a leaf without tray rewrites the value", "<DigitalPrintingParams SheetName=\"A\"/>", 0},
+        // An order system names the tray once, on the resource; every sheet's leaf takes it.
+        {"the tray of the enclosing partition",
+         "<Media><Location LocationName=\"Media1\"/></Media>"
+         "<DigitalPrintingParams SheetName=\"A\" SheetIndex=\"0 ~ -1\"/>",
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
