@@ -476,6 +476,8 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
         pdfTry([&] { number = PDPageGetNumber(pdPage_); });
         if (!PageContentsRead::checkPages(PDPageGetDoc(pdPage_), number, number, info_))
             return false;
+        if (number >= 0)
+            parser_->pageReadWhole(pdPage_);
     }
     bool result = false;
     try {

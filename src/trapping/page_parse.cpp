@@ -176,6 +176,9 @@ bool PageParse::setPage(PDPage page) {
                 doc_ = CosObjGetDoc(resources);
             if (!mergeFormResources(resources, x->object(), x->name(), set))
                 return false;
+            // The page's resources changed since the caller's walk: the nesting is judged
+            // again under them.
+            pageReadWhole(nullptr);
         }
     }
     return PDFParse::setPage(page);

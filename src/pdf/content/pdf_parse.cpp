@@ -176,6 +176,8 @@ void PDFParse::failOperator(const char* reason) {
 // ---- Base operations ----
 
 bool PDFParse::setPage(PDPage page) {
+    const PDPage readWhole = readWhole_;
+    readWhole_ = nullptr;
     errorCode_ = 0;
     errorText_[0] = 0;
     compat_ = false;
@@ -211,7 +213,7 @@ bool PDFParse::setPage(PDPage page) {
             errorCode_ = 9;
             copyText(errorText_, sizeof errorText_, "Shading enumeration failed");
             ok = false;
-        } else if (!nestingAllowed(page)) {
+        } else if (page != readWhole && !nestingAllowed(page)) {
             ok = false;
         }
     }

@@ -77,6 +77,10 @@ public:
     // stream.
     virtual ASAtom getResourcePrefix() { return ASAtomNull; }
     virtual bool setPage(PDPage page);
+    // The caller's walk of the page (PageContentsRead::checkPages) read this page whole just
+    // now: the next setPage of it does not walk it once more for its nesting, which that walk
+    // judged already (the nesting alone reads less of the page than the whole walk).
+    void pageReadWhole(PDPage page) { readWhole_ = page; }
     virtual bool reset();
     virtual bool beginForm(const char* name, CosObj form, bool clip);
     virtual bool endForm();
@@ -242,6 +246,8 @@ protected:
     bool lineMatrixUnsettled_ = false;
 
 private:
+    // The page pageReadWhole named, until the next setPage.
+    PDPage readWhole_ = nullptr;
     bool runPathOperator(int op, bool* handled);
     // The path operators of a path begun inside a text object.
     bool runTextPathOperator(int op, bool* handled);
