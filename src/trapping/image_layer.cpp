@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/obj_list.h"
@@ -458,7 +459,37 @@ bool ImageLayer::colorValues(double* out, const ObjRect* R, bool edgeOnly) {
     const int comps = view_->components();
     std::vector<double> sums(size_t(std::max(comps, 1)), 0.0);
     int64_t count = 0;
-    for (int row = r0; row < r1; ++row) {
+    // Every pixel of the rows and columns counts (asked for most pairs with an image): the
+    // bytes summed a row at a time in integers, which hold the same sums as the doubles.
+    constexpr int kWholeComps = 8;
+    const bool whole = !edgeOnly && !testPixels && comps >= 1 && comps <= kWholeComps &&
+                       r1 > r0 && c1 > c0 && px.size() >= size_t(W) * size_t(H) * size_t(comps);
+    if (whole) {
+        uint64_t total[kWholeComps] = {};
+        const size_t step = size_t(comps), span = size_t(c1 - c0) * step;
+        for (int row = r0; row < r1; ++row) {
+            const ASUns8* p = px.data() + (size_t(row) * size_t(W) + size_t(c0)) * step;
+            const ASUns8* const end = p + span;
+            if (comps == 4) {
+                uint64_t a = 0, b = 0, c = 0, d = 0;
+                for (; p < end; p += 4) {
+                    a += p[0];
+                    b += p[1];
+                    c += p[2];
+                    d += p[3];
+                }
+                total[0] += a, total[1] += b, total[2] += c, total[3] += d;
+            } else {
+                for (; p < end; p += step)
+                    for (size_t k = 0; k < step; ++k)
+                        total[k] += p[k];
+            }
+        }
+        for (int k = 0; k < comps; ++k)
+            sums[size_t(k)] = double(total[k]);
+        count = int64_t(r1 - r0) * int64_t(c1 - c0);
+    }
+    for (int row = whole ? r1 : r0; row < r1; ++row) {
         const bool inner = edgeOnly && row > r0 && row < r1 - 1 && c1 - c0 > 1;
         for (int col = c0; col < c1; ++col) {
             if (inner && col != c0 && col != c1 - 1)
