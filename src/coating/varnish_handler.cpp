@@ -811,9 +811,10 @@ int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
     AnyInfo* info = tool_->getInfo();
     const bool hadErrors = info && info->hasErrors();
     const std::string temp = tool_->getTempFolder().osPath();
-    ObjRef<Page> made = ObjRef<Page>::adopt(new Page(
-        tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(), objectPage_,
-        *ink->getColorSpace(), sourceInk, hasBox ? box : nullptr, invert));
+    ObjRef<Page> made = ObjRef<Page>::adopt(
+        new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
+                 objectPage_, *ink->getColorSpace(), sourceInk, hasBox ? box : nullptr,
+                 invert ? Page::Background::FullTint : Page::Background::Omitted));
     int32_t result = 0;
     bool ok = false;
     if (!(info && info->hasErrors() && !hadErrors) && made->root()) {

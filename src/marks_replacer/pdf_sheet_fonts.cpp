@@ -119,8 +119,9 @@ bool PDFSheet::writeMarkPage(PlacedPDF& mark, Page& model, bool separated) {
     const bool written = separated
                              ? model.writeContents(PageViews::Kept)
                              : model.writePDFWithColor(false, static_cast<int32_t>(inks.size()),
-                                                       inks.empty() ? nullptr : inks.data(), true,
-                                                       PageViews::Kept, true);
+                                                       inks.empty() ? nullptr : inks.data(),
+                                                       Page::TrapPlacement::OnTop, PageViews::Kept,
+                                                       Page::TrapOutput::LeftOut);
     inks.clear();
     return written;
 }

@@ -182,14 +182,14 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page*
 }
 
 Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
-           PDFCSpace& space, const char* colorant, const double* clipRect, bool background) {
+           PDFCSpace& space, const char* colorant, const double* clipRect, Background background) {
     init(doc, page, tempFolder, info, nullptr, nullptr);
     EngineVersionScope scope(version_);
     root_ = new LayerGroup();
     PDFGState defaults;
     ObjRef<LayGState> shared = ObjRef<LayGState>::adopt(new LayGState(defaults));
     CosObj res = resources();
-    if (background && mediaBox_) {
+    if (background == Background::FullTint && mediaBox_) {
         const ASFixed full = 0x10000;
         ObjRef<LayerColor> c =
             ObjRef<LayerColor>::adopt(new LayerColor(space, &full, ASAtomNull, ASAtomNull, res));

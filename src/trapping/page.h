@@ -91,9 +91,12 @@ public:
     Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
          LayerColor* first, LayerColor* second, int32_t tintFlags, const double* clipRect,
          double distance, uint8_t option, const char* ink, int64_t minimum, int64_t maximum);
+    // Whether the colorant page starts with the space at full tint over the media box (the
+    // inverse coating paints everywhere the colorant does not).
+    enum class Background : bool { Omitted, FullTint };
     // One colorant of a source page.
     Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
-         PDFCSpace& space, const char* colorant, const double* clipRect, bool background);
+         PDFCSpace& space, const char* colorant, const double* clipRect, Background background);
     ~Page() override;
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -145,9 +148,17 @@ public:
     // Writing back.
     // `views` goes with the host's notice that the page's contents were replaced.
     bool writeContents(PageViews views);
-    bool writePDF(TrapColor& table, bool trapsOnTop, PageViews views, bool withoutTraps);
-    bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
-                           PageViews views, bool withoutTraps);
+    // Where writePDF puts the traps: each after the layer it belongs to, or all of them after
+    // all the content.
+    enum class TrapPlacement : bool { WithLayers, OnTop };
+    // Whether the traps of the model are written, or left out (the page as it was untrapped,
+    // its contents still saved for a later run).
+    enum class TrapOutput : bool { Included, LeftOut };
+    // The placement a trap set asks for with its traps-on-top flag.
+    static TrapPlacement placementOf(const TrapParams& params);
+    bool writePDF(TrapColor& table, TrapPlacement placement, PageViews views, TrapOutput traps);
+    bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, TrapPlacement placement,
+                           PageViews views, TrapOutput traps);
     // A new content stream of the page's document that paints the page with its traps and, in
     // the highlight colour (when given), every trap's outline on top, grown by the percentage
     // beyond 100; the layer `layer` (when given) painted in the second colour. Traps are

@@ -171,7 +171,7 @@ bool Page::autoTrapSets(TrapColor** C, TrapParams** P, int32_t n, bool* written,
             }
         }
         if (count >= 1 && root_ && root_->trapsPossible() && root_->hasTraps({.all = true})) {
-            result = writePDF(*C[0], P[0]->TOP, views, false);
+            result = writePDF(*C[0], placementOf(*P[0]), views, TrapOutput::Included);
             if (written)
                 *written = result;
         }

@@ -17,16 +17,17 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/cont_mod.h"
 #include "trapping/image_layer.h"
+#include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/page.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_enter.h"
-#include "trapping/cont_mod.h"
-#include "trapping/layer_color.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_list.h"
+#include "trapping/trap_params.h"
 
 namespace {
 
@@ -193,7 +194,13 @@ bool Page::writeContents(PageViews views) {
     return result;
 }
 
-bool Page::writePDF(TrapColor& T, bool trapsOnTop, PageViews views, bool withoutTraps) {
+Page::TrapPlacement Page::placementOf(const TrapParams& params) {
+    return params.TOP ? TrapPlacement::OnTop : TrapPlacement::WithLayers;
+}
+
+bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, TrapOutput traps) {
+    const bool trapsOnTop = placement == TrapPlacement::OnTop;
+    const bool withoutTraps = traps == TrapOutput::LeftOut;
     if (!root_ || !pdPage_)
         return false;
     EngineVersionScope scope(version_);
@@ -304,11 +311,11 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, PageViews views, bool without
     return result;
 }
 
-bool Page::writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
-                             PageViews views, bool withoutTraps) {
+bool Page::writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks,
+                             TrapPlacement placement, PageViews views, TrapOutput traps) {
     TrapColor table(inkCount, inks);
     table.udnFlag = udn;
-    return writePDF(table, trapsOnTop, views, withoutTraps);
+    return writePDF(table, placement, views, traps);
 }
 
 ObjRect* Page::patternBounds() {

@@ -694,8 +694,9 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
                 read = readTrapInfo(page, &version, &layers);
             }
             if (read && setCount() > 0 && !hasErrors())
-                ok = pageModel_->writePDF(*trapColors_[0], trapParams_[0]->TOP,
-                                          interactive ? PageViews::Redrawn : PageViews::Kept, true);
+                ok = pageModel_->writePDF(*trapColors_[0], Page::placementOf(*trapParams_[0]),
+                                          interactive ? PageViews::Redrawn : PageViews::Kept,
+                                          Page::TrapOutput::LeftOut);
             if (pageModel_ && pageModel_->countTraps() == 0)
                 releasePageModel();
             if (!ok)
@@ -879,8 +880,10 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
         }
         TrapColor fallback;
         TrapColor& table = setCount() > 0 ? *trapColors_[0] : fallback;
-        const bool top = setCount() > 0 && trapParams_[0]->TOP;
-        const bool written = pageModel_->writePDF(table, top, views, false);
+        const Page::TrapPlacement placement =
+            setCount() > 0 ? Page::placementOf(*trapParams_[0]) : Page::TrapPlacement::WithLayers;
+        const bool written =
+            pageModel_->writePDF(table, placement, views, Page::TrapOutput::Included);
         recordContentsLength(page);
         if (written) {
             if (pageModel_->hasTraps()) {

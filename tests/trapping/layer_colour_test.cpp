@@ -273,7 +273,8 @@ TEST(LayerColourAt, TheMixedModesTakeTheColoursSeenOnEachSideWhenWritten) {
         trap->decision.mode = mode;
         square->trapInfo()->tints.fill(4, 10001, 0);
         yellow->trapInfo()->tints.fill(4, 10001, 0);
-        ASSERT_TRUE(p.page->writePDF(table, false, PageViews::Kept, false));
+        ASSERT_TRUE(p.page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                     Page::TrapOutput::Included));
         const std::vector<int16_t>& lower = square->trapInfo()->tints.tints;
         const std::vector<int16_t>& upper = yellow->trapInfo()->tints.tints;
         if (mode == 0) {
@@ -306,7 +307,9 @@ TEST(LayerColourAt, ASoftMaskCutsTheShapeAndTheTrapFollowsIt) {
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->x0 / kMicronsPerPointTrap, 20, 0.1);
     EXPECT_NEAR(box->x1 / kMicronsPerPointTrap, 100, 0.1);
-    ASSERT_TRUE(p.page->writePDF(table, false, PageViews::Kept, false)) << p.info.hasErrors();
+    ASSERT_TRUE(p.page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                 Page::TrapOutput::Included))
+        << p.info.hasErrors();
     const fs::path written = p.work / "written.pdf";
     p.doc.save(written);
     EXPECT_EQ(qpdfCheck(written), "");

@@ -97,7 +97,8 @@ void expectWrittenBackAlike(const fs::path& source, const fs::path& written, con
             new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
         ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
         TrapColor table;
-        ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
+        ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                   Page::TrapOutput::LeftOut));
         doc.save(written);
     }
     EXPECT_EQ(qpdfCheck(written), "");
@@ -251,7 +252,8 @@ TEST(TrappingPageWrite, ProducersPagesSeparateAsBefore) {
             ASSERT_TRUE(page->root());
             EXPECT_GT(page->root()->leafCount(), 2);
             TrapColor table;
-            ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
+            ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                       Page::TrapOutput::LeftOut));
             // What a trap run keeps to be undone: the former contents and resources and the
             // length of the new contents.
             CosObj tools = pdfDictGet(doc.page(0), "KRVS_Tools");
@@ -332,7 +334,8 @@ TEST(TrappingPageWrite, DamagedContentLeavesThePage) {
         }
         // Content the reader could take: written back, it stays a valid page.
         TrapColor table;
-        ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
+        ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                   Page::TrapOutput::LeftOut));
         fptest::TempDir work;
         const fs::path out = work / "damaged_written.pdf";
         doc.save(out);
@@ -378,7 +381,8 @@ TEST(TrappingPageWrite, DamagedCopiesOfTheProducersPagesLeaveThePage) {
                 continue;
             }
             TrapColor table;
-            if (!page->writePDF(table, false, PageViews::Kept, true)) {
+            if (!page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                Page::TrapOutput::LeftOut)) {
                 EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), damaged));
                 continue;
             }
@@ -441,7 +445,8 @@ TEST(TrappingPageWrite, AbsurdImageSizesAreMessagesOrLeaveThePage) {
             new Page(doc.pd(), 0, temp.c_str(), &info, nullptr, nullptr, trapOptions()));
         TrapColor table;
         if (info.hasErrors() || !page->root() ||
-            !page->writePDF(table, false, PageViews::Kept, true)) {
+            !page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                            Page::TrapOutput::LeftOut)) {
             EXPECT_TRUE(CosObjEqual(pdfDictGet(doc.page(0), "Contents"), original));
             continue;
         }

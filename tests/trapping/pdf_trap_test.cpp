@@ -615,7 +615,9 @@ TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
                 }
         EXPECT_EQ(strokes, 1);
         EXPECT_EQ(stroked, c.outside ? 1 : 0);
-        ASSERT_TRUE(back->writePDF(table, false, PageViews::Kept, false)) << messagesOf(readInfo);
+        ASSERT_TRUE(back->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                   Page::TrapOutput::Included))
+            << messagesOf(readInfo);
         doc.save(again);
         const auto same = fptest::runProgram(
             {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
@@ -685,7 +687,9 @@ void expectWrittenAgainAsBefore(TestDoc& doc, const fs::path& trapped, const fs:
     ASSERT_TRUE(back->root());
     EXPECT_FALSE(hasCode(readInfo, 1107)) << messagesOf(readInfo);
     EXPECT_EQ(trapEntries(*back), made);
-    ASSERT_TRUE(back->writePDF(table, false, PageViews::Kept, false)) << messagesOf(readInfo);
+    ASSERT_TRUE(back->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                               Page::TrapOutput::Included))
+        << messagesOf(readInfo);
     doc.save(again);
     EXPECT_EQ(qpdfCheck(again), "");
     const auto sections = fptest::runProgram(

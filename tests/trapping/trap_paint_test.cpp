@@ -93,7 +93,9 @@ struct PaintRun {
             o.version = 400;
             ObjRef<Page> page = ObjRef<Page>::adopt(
                 new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
-            EXPECT_TRUE(page->writePDF(table, false, PageViews::Kept, true)) << messagesOf(info);
+            EXPECT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                       Page::TrapOutput::LeftOut))
+                << messagesOf(info);
             doc.save(plain);
         }
         TestDoc doc(source);

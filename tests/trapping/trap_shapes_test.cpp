@@ -114,7 +114,9 @@ struct TrapRun {
             o.version = 400;
             ObjRef<Page> page = ObjRef<Page>::adopt(
                 new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
-            EXPECT_TRUE(page->writePDF(table, false, PageViews::Kept, true)) << messagesOf(info);
+            EXPECT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                       Page::TrapOutput::LeftOut))
+                << messagesOf(info);
             doc.save(plain);
         }
         TestDoc doc(source);
@@ -137,7 +139,9 @@ struct TrapRun {
                 for (ContMod* e : itemsOf<ContMod>(&l->trapInfo()->traps->traps()))
                     editedTraps +=
                         e->refresh(&table, nullptr, wider, nullptr, &info, work.path().c_str());
-        EXPECT_TRUE(page->writePDF(table, params.TOP, PageViews::Kept, false)) << messagesOf(info);
+        EXPECT_TRUE(page->writePDF(table, Page::placementOf(params), PageViews::Kept,
+                                   Page::TrapOutput::Included))
+            << messagesOf(info);
         doc.save(edited);
     }
 };

@@ -580,7 +580,8 @@ TEST(TrapUIHandler, AProposedTrapDoesNotFloodTextOrHairlines) {
         Page::TrapOptions o;
         ObjRef<Page> page =
             ObjRef<Page>::adopt(new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
-        ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, true));
+        ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                                   Page::TrapOutput::LeftOut));
         doc.save(plain);
     }
     TestDoc doc(source);
@@ -611,7 +612,8 @@ TEST(TrapUIHandler, AProposedTrapDoesNotFloodTextOrHairlines) {
         EXPECT_EQ(h.ApplyTrap(254, 254, direction, mode, tints.data(), 0, true, 1, false, false),
                   1);
     }
-    ASSERT_TRUE(page->writePDF(table, false, PageViews::Kept, false));
+    ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,
+                               Page::TrapOutput::Included));
     doc.save(edited);
     const double cells[][4] = {{17, 37, 42, 50}, {57, 35, 92, 57}, {107, 45, 183, 55}};
     std::vector<std::string> argv = {fptest::python3(),
