@@ -153,9 +153,9 @@ public:
     // Near-duplicates go, flat curves become lines, self-crossing curves are halved; when an
     // append fails the contour stays as it was.
     void normalizePoints() override;
-    // Pieces split at cusps (and at every anchor with atAll, at extremes with atExtremes)
-    // into the set, from its pool; the contour itself when nothing splits.
-    bool splitAtCorners(LC_PathSet& set, bool atAll, bool atExtremes, bool keepClosing);
+    // Pieces split at cusps (and at every anchor, at extremes, as asked) into the set, from
+    // its pool; the contour itself when nothing splits. OneSegmentOn keeps the closing point.
+    bool splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes, PieceEnd end);
     using LC_Path::appendTo;
     // Pieces of about maxPoints points sharing their ends; false (nothing appended) when the
     // contour is no longer than that.

@@ -112,14 +112,19 @@ bool LC_BPath::isExtremeAnchor(int32_t i) const {
     return extreme(x[p], x[i], x[n]) || extreme(y[p], y[i], y[n]);
 }
 
-bool LC_BPath::splitAtCorners(LC_PathSet& set, bool atAll, bool atExtremes, bool keepClosing) {
+bool LC_BPath::splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes,
+                              PieceEnd end) {
     MemPool* pool = set.pool;
     if (_number > 2 && isFolded()) {
         LC_Path* half = subPath(0, _number / 2, pool);
         if (!half)
             return false;
-        return static_cast<LC_BPath*>(half)->splitAtCorners(set, atAll, atExtremes, false);
+        return static_cast<LC_BPath*>(half)->splitAtCorners(set, vertices, extremes,
+                                                            PieceEnd::AtCut);
     }
+    const bool atAll = vertices == CutVertices::All;
+    const bool atExtremes = extremes == CutExtremes::Cut;
+    const bool keepClosing = end == PieceEnd::OneSegmentOn;
     if (_number <= 2 || (!atAll && isAxisRectangle(*this)))
         return set.append(this);
     const bool closed = isClosed();

@@ -339,10 +339,16 @@ public:
     virtual int offsetOpen(int32_t dx, int32_t dy, LeftSide left, RightSide right, int join,
                            double* limit, int startCap, int endCap, int32_t from, int32_t to,
                            LC_PathSet** set, MemPool* pool, StrokeRetries allowRetry);
-    // Open pieces split at turn-backs (and every vertex with atAllPoints, at extremes with
-    // atExtremes; with overlap a piece reaches one segment further) into the set, from its
+    // Where splitAtCorners cuts besides the turn-backs: at every vertex too, and at the x and y
+    // extremes too; and whether a piece reaches one segment beyond its cut, so that the pieces
+    // overlap (what an offset's joins need to keep the closing).
+    enum class CutVertices : bool { Corners, All };
+    enum class CutExtremes : bool { Skipped, Cut };
+    enum class PieceEnd : bool { AtCut, OneSegmentOn };
+    // Open pieces split at turn-backs (and as the choices above ask) into the set, from its
     // pool; the contour itself when nothing splits. False when an allocation failed.
-    virtual bool splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap);
+    virtual bool splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes,
+                                PieceEnd end);
 
     // --- distances and marked corners ---
     // Which way a distance query walks the contour from its start vertex: with next or prev.

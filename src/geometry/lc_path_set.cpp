@@ -66,9 +66,11 @@ void LC_PathSet::resetNesting() {
     });
 }
 
-bool LC_PathSet::splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes) {
+bool LC_PathSet::splitAtCorners(LC_PathSet& pieces, LC_Path::CutVertices vertices,
+                                LC_Path::CutExtremes extremes) {
     for (PtrNode* n = first; n->item; n = n->next)
-        if (!static_cast<LC_Path*>(n->item)->splitAtCorners(pieces, atAllPoints, atExtremes, false))
+        if (!static_cast<LC_Path*>(n->item)->splitAtCorners(pieces, vertices, extremes,
+                                                            LC_Path::PieceEnd::AtCut))
             return false;
     return true;
 }

@@ -374,7 +374,8 @@ public:
     // then owned by the caller with its contours); 1 when the set cannot be made.
     int dash(double phase, double* lengths, int32_t count, LC_PathSet** result);
     // splitAtCorners of every contour (not keeping the closing point) until one fails.
-    bool splitAtCorners(LC_PathSet& pieces, bool atAllPoints, bool atExtremes);
+    bool splitAtCorners(LC_PathSet& pieces, LC_Path::CutVertices vertices,
+                        LC_Path::CutExtremes extremes);
     // Total length along which contours of the two sets run within tol of each other; ok is
     // cleared when scratch memory could not be had.
     double sharedLength(LC_PathSet& other, int32_t* tol, bool* ok);

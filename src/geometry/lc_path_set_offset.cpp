@@ -430,7 +430,11 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide,
             continue;
         const bool closed = C->isClosed();
         const bool coarse = C->_number > 5 && closed && C->isDenseFor(dx, dy);
-        if (!C->splitAtCorners(Q, false, coarse, join != 0)) {
+        const LC_Path::PieceEnd end =
+            join != 0 ? LC_Path::PieceEnd::OneSegmentOn : LC_Path::PieceEnd::AtCut;
+        if (!C->splitAtCorners(Q, LC_Path::CutVertices::Corners,
+                               coarse ? LC_Path::CutExtremes::Cut : LC_Path::CutExtremes::Skipped,
+                               end)) {
             code = 1;
             break;
         }
@@ -458,7 +462,8 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide,
                 break;
             if (crosses) {
                 Q.clear(false);
-                if (!C->splitAtCorners(Q, false, true, join != 0)) {
+                if (!C->splitAtCorners(Q, LC_Path::CutVertices::Corners, LC_Path::CutExtremes::Cut,
+                                       end)) {
                     code = 1;
                     break;
                 }

@@ -383,7 +383,11 @@ int LC_Path::dash(double phase, double* lengths, int32_t count, LC_PathSet& set)
     return result;
 }
 
-bool LC_Path::splitAtCorners(LC_PathSet& set, bool atAllPoints, bool atExtremes, bool overlap) {
+bool LC_Path::splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes,
+                             PieceEnd end) {
+    const bool atAllPoints = vertices == CutVertices::All;
+    const bool atExtremes = extremes == CutExtremes::Cut;
+    const bool overlap = end == PieceEnd::OneSegmentOn;
     if (!xc && !fitArcs())
         return false;
     const int32_t N = _number;

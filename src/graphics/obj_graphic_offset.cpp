@@ -275,7 +275,9 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
                 LC_PathSet* pieces = newPoolSet(&pool);
                 LC_PathSet* s = toPathSet(&pool, ObjGraphic::OpenItems::Kept);
                 r = nullptr;
-                if (!pieces || !s || !s->splitAtCorners(*pieces, false, false)) {
+                if (!pieces || !s ||
+                    !s->splitAtCorners(*pieces, LC_Path::CutVertices::Corners,
+                                       LC_Path::CutExtremes::Skipped)) {
                     code = 1;
                 } else {
                     const int32_t ends = join != 0 ? 1 : 0;

@@ -131,29 +131,38 @@ TEST(LC_BPathEdit, SplitAtCornersTable) {
     struct Case {
         const char* name;
         Pts pts;
-        bool atAll, atExtremes;
+        LC_Path::CutVertices vertices;
+        LC_Path::CutExtremes extremes;
         std::vector<std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>>> pieces;
     };
     const Case cases[] = {
-        {"rectangle stays whole", rect, false, false, {{{0, 0}, {0, 0}}}},
+        {"rectangle stays whole",
+         rect,
+         LC_Path::CutVertices::Corners,
+         LC_Path::CutExtremes::Skipped,
+         {{{0, 0}, {0, 0}}}},
         {"rectangle at every corner",
          rect,
-         true,
-         false,
+         LC_Path::CutVertices::All,
+         LC_Path::CutExtremes::Skipped,
          {{{0, 0}, {1000, 0}},
           {{1000, 0}, {1000, 500}},
           {{1000, 500}, {0, 500}},
           {{0, 500}, {0, 0}}}},
-        {"open contour without cusps stays whole", open, false, false, {{{0, 0}, {2000, 1000}}}},
+        {"open contour without cusps stays whole",
+         open,
+         LC_Path::CutVertices::Corners,
+         LC_Path::CutExtremes::Skipped,
+         {{{0, 0}, {2000, 1000}}}},
         {"closing cusp splits at the first extreme",
          drop,
-         false,
-         false,
+         LC_Path::CutVertices::Corners,
+         LC_Path::CutExtremes::Skipped,
          {{{0, 0}, {2000, -800}}, {{2000, -800}, {0, 0}}}},
         {"cusp of an open contour",
          cusp,
-         false,
-         false,
+         LC_Path::CutVertices::Corners,
+         LC_Path::CutExtremes::Skipped,
          {{{0, 0}, {1000, 0}}, {{1000, 0}, {200, 0}}}},
     };
     for (const Case& c : cases) {
@@ -161,7 +170,7 @@ TEST(LC_BPathEdit, SplitAtCornersTable) {
         auto p = bpath(c.pts);
         Pool pool(1 << 16);
         LC_PathSet set(&pool.pool);
-        EXPECT_TRUE(p->splitAtCorners(set, c.atAll, c.atExtremes, false));
+        EXPECT_TRUE(p->splitAtCorners(set, c.vertices, c.extremes, LC_Path::PieceEnd::AtCut));
         const auto got = items(set);
         ASSERT_EQ(got.size(), c.pieces.size());
         for (size_t k = 0; k < got.size(); ++k) {

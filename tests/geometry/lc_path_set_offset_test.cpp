@@ -290,7 +290,8 @@ TEST(LC_PathSetOffset, DashesAndCornerSplits) {
     LC_PathSet* r = ph.newSet();
     r->append(openLine(ph, {{0, 0}, {1000, 0}, {2000, 0}, {1000, 0}}));
     LC_PathSet* pieces = ph.newSet();
-    ASSERT_TRUE(r->splitAtCorners(*pieces, false, false));
+    ASSERT_TRUE(
+        r->splitAtCorners(*pieces, LC_Path::CutVertices::Corners, LC_Path::CutExtremes::Skipped));
     ASSERT_EQ(pieces->count, 2);
     EXPECT_EQ(static_cast<LC_Path*>(pieces->first->item)
                   ->x[static_cast<LC_Path*>(pieces->first->item)->_number - 1],
@@ -298,10 +299,12 @@ TEST(LC_PathSetOffset, DashesAndCornerSplits) {
     // An axis-parallel rectangle stays whole unless split at every point.
     LC_PathSet* rect = rectSet(ph, 0, 0, 100, 100);
     LC_PathSet* p2 = ph.newSet();
-    ASSERT_TRUE(rect->splitAtCorners(*p2, false, false));
+    ASSERT_TRUE(
+        rect->splitAtCorners(*p2, LC_Path::CutVertices::Corners, LC_Path::CutExtremes::Skipped));
     EXPECT_EQ(p2->count, 1);
     LC_PathSet* p3 = ph.newSet();
-    ASSERT_TRUE(rect->splitAtCorners(*p3, true, false));
+    ASSERT_TRUE(
+        rect->splitAtCorners(*p3, LC_Path::CutVertices::All, LC_Path::CutExtremes::Skipped));
     EXPECT_EQ(p3->count, 4);
 }
 
