@@ -19,6 +19,7 @@
 #include "base/object.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_col_match.h"
@@ -381,7 +382,7 @@ protected:
     // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a
     // failed write, 1 when the colour paints nothing (the mask is dropped), else 0.
     int writeStencilFill(StreamRun& run);
-    bool writeColor(StreamRun& run, bool stroke, bool* changed);
+    bool writeColor(StreamRun& run, PaintSide side, bool* changed);
     // The overprint decisions and the ink and colorant mapping of the sides being written, as a
     // painting asks them before its colours are decided; true when a side changed.
     bool decidePaintingSides(StreamRun& run, bool fill, bool stroke, int objectClass);

@@ -585,9 +585,9 @@ void CMMPage::noteVisible(StreamRun& run, ColorDecision& d) {
     }
 }
 
-bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
+bool CMMPage::writeColor(StreamRun& run, PaintSide side, bool* changed) {
     ColorDecision d;
-    decideColor(run, stroke, d);
+    decideColor(run, side == PaintSide::Stroke, d);
     noteTargetFamily(run, d);
     const ASAtom csName = nameDecidedSpace(run, d);
     const bool ok = writeColorLine(run, d, csName);

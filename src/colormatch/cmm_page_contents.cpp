@@ -1051,9 +1051,9 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     bool changed = decidePaintingSides(run, fill, stroke, objectClass);
     bool ok = writeOverprintPair(run, run.fillOP, run.strokeOP);
     if (ok && fill)
-        ok = writeColor(run, false, &changed);
+        ok = writeColor(run, PaintSide::Fill, &changed);
     if (ok && stroke)
-        ok = writeColor(run, true, &changed);
+        ok = writeColor(run, PaintSide::Stroke, &changed);
     if (changed)
         ++run.changes;
     // The intent an ink asks for; without a target, calibrated and ICC spaces take the set's

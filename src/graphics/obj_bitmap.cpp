@@ -126,7 +126,7 @@ bool ObjBitmap::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Pain
 
 bool ObjBitmap::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
                              PaintedOptions how) {
-    if (!color.writeColor(buffer, context, true, how.overprint, how.overprintMode) ||
+    if (!color.writeColor(buffer, context, PaintSide::Fill, how.overprint, how.overprintMode) ||
         !buffer.ensureRoom(100))
         return false;
     return buffer.putName(_name.c_str(), " Do\n");

@@ -33,11 +33,11 @@ bool ObjGraphic::writePainted(PDFContentBuf& buffer, ObjOutputContext& context,
     const bool fill = how.fill, fillAndStroke = how.fillAndStroke;
     const int32_t op = how.overprint, opm = how.overprintMode;
     if (fill) {
-        if (!color.writeColor(buffer, context, true, op, opm))
+        if (!color.writeColor(buffer, context, PaintSide::Fill, op, opm))
             return false;
-        if (fillAndStroke && !color.writeColor(buffer, context, false, op, opm))
+        if (fillAndStroke && !color.writeColor(buffer, context, PaintSide::Stroke, op, opm))
             return false;
-    } else if (!color.writeColor(buffer, context, false, op, opm)) {
+    } else if (!color.writeColor(buffer, context, PaintSide::Stroke, op, opm)) {
         return false;
     }
     if (!writePath(buffer, fill ? Orient::ByNesting : Orient::AsDrawn,

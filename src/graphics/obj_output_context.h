@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_text_state.h"
+#include "pdf/cos/paint_side.h"
 
 class ObjTrfm;
 class PDFContentBuf;
@@ -101,7 +102,7 @@ public:
     virtual ~ObjLayerColor() = default;
     // Brings intent, overprint, overprint mode and the fill or stroke colour of the output state
     // up to date, writing only what changes; false when the buffer cannot be flushed.
-    virtual bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
+    virtual bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, PaintSide side,
                             int32_t overprintOption, int32_t overprintModeOption) = 0;
 };
 

@@ -110,9 +110,10 @@ bool ObjText::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, Obj
     if (!how.forceNative && _outline && shouldOutline())
         return _outline->writePainted(buffer, context, color,
                                       {.fill = how.fill, .overprint = o1, .overprintMode = o2});
-    bool ok = color.writeColor(buffer, context, how.fill, o1, o2);
+    bool ok =
+        color.writeColor(buffer, context, how.fill ? PaintSide::Fill : PaintSide::Stroke, o1, o2);
     if (ok && how.fill && how.fillAndStroke)
-        ok = color.writeColor(buffer, context, false, o1, o2);
+        ok = color.writeColor(buffer, context, PaintSide::Stroke, o1, o2);
     return ok && writeTextRuns(buffer, context);
 }
 

@@ -481,10 +481,10 @@ bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentO
     const bool OP = gstate() && gstate()->overprint(PaintSide::Stroke);
     const bool opm = gstate() && gstate()->overprintModeOne();
     if (fillColor_ && fillColor_->space().kind() != PDFCSpace::kUnset &&
-        !fillColor_->writeColor(buffer, context, true, op, opm))
+        !fillColor_->writeColor(buffer, context, PaintSide::Fill, op, opm))
         return false;
     if (strokeColor_ && strokeColor_->space().kind() != PDFCSpace::kUnset &&
-        !strokeColor_->writeColor(buffer, context, false, OP, opm))
+        !strokeColor_->writeColor(buffer, context, PaintSide::Stroke, OP, opm))
         return false;
     if (!context.lineState().write(buffer, &lineState_))
         return false;

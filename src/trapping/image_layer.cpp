@@ -916,7 +916,7 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
     if (attrs_.imageMask && maskColour_) {
         const bool op = gstate() && gstate()->overprint(PaintSide::Fill);
         const bool opm = gstate() && gstate()->overprintModeOne();
-        ok = maskColour_->writeColor(buffer, context, true, op, opm);
+        ok = maskColour_->writeColor(buffer, context, PaintSide::Fill, op, opm);
     }
     if (ok && !attrs_.imageMask)
         ok = keepOwnOverprint(buffer, context);

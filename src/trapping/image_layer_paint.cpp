@@ -276,7 +276,7 @@ bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         ok = buffer.Write("q\n");
     }
     if (ok && attrs_.imageMask && maskColour_)
-        ok = maskColour_->writeColor(buffer, context, true,
+        ok = maskColour_->writeColor(buffer, context, PaintSide::Fill,
                                      gstate() && gstate()->overprint(PaintSide::Fill),
                                      gstate() && gstate()->overprintModeOne());
     if (ok)

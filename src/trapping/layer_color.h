@@ -71,7 +71,7 @@ public:
     // fill or stroke colour), writing only what differs. overprint and overprintModeOne are the
     // layer's own settings for that side. False when the buffer cannot take the text or the
     // colour's kind cannot be written.
-    bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
+    bool writeColor(PDFContentBuf& buffer, ObjOutputContext& context, PaintSide side,
                     int32_t overprint, int32_t overprintModeOne) override;
 
     PDFCSpace& space() { return space_; }

@@ -23,8 +23,9 @@ bool writeValues(PDFContentBuf& buffer, const ASFixed* values, int32_t n) {
 
 } // namespace
 
-bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bool fill,
+bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, PaintSide side,
                             int32_t overprintOption, int32_t overprintModeOption) {
+    const bool fill = side == PaintSide::Fill;
     if (!buffer.ensureRoom(500))
         return false;
     const ASInt32 k = kind();

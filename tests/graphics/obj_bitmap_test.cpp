@@ -146,9 +146,9 @@ int keyCount(CosObj dict) {
 
 class Grey : public ObjLayerColor {
 public:
-    bool writeColor(PDFContentBuf& buffer, ObjOutputContext&, bool fill, int32_t,
+    bool writeColor(PDFContentBuf& buffer, ObjOutputContext&, PaintSide side, int32_t,
                     int32_t) override {
-        return buffer.Write(fill ? "0.5 g\n" : "0.5 G\n");
+        return buffer.Write(side == PaintSide::Fill ? "0.5 g\n" : "0.5 G\n");
     }
 };
 

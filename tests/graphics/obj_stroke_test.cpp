@@ -98,9 +98,9 @@ std::string written(const PDFContentBuf& b) {
 // Black, written once per painting mode.
 class Black : public ObjLayerColor {
 public:
-    bool writeColor(PDFContentBuf& buffer, ObjOutputContext&, bool fill, int32_t,
+    bool writeColor(PDFContentBuf& buffer, ObjOutputContext&, PaintSide side, int32_t,
                     int32_t) override {
-        return buffer.Write(fill ? "0 g\n" : "0 G\n");
+        return buffer.Write(side == PaintSide::Fill ? "0 g\n" : "0 G\n");
     }
 };
 

@@ -570,7 +570,7 @@ TEST(TrappingPageWrite, ACMYKColourWithEveryInkUnsetIsWrittenUnderOverprintModeO
         colour->setComponents(c.values.data());
         context.saveState();
         PDFContentBuf buffer(nullptr, 1 << 12);
-        ASSERT_TRUE(colour->writeColor(buffer, context, true, 0, 0));
+        ASSERT_TRUE(colour->writeColor(buffer, context, PaintSide::Fill, 0, 0));
         const std::string text(buffer.data(), size_t(buffer.used()));
         context.restoreState();
         auto named = [&](const char* state) {

@@ -202,7 +202,8 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOn
     return answered();
 }
 
-bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
+bool CMYKParse::classifySide(PaintSide side, bool opmOne, CosObj* tiling) {
+    const bool fill = side == PaintSide::Fill;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     const ASAtom patternName = fill ? c.fillPattern : c.strokePattern;
@@ -214,9 +215,8 @@ bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
         *tiling = pattern;
         return false;
     }
-    return classifyColor(space,
-                         state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
-                         opmOne, pattern, fill ? c.fill : c.stroke);
+    return classifyColor(space, state().ext.getOverprint(side), opmOne, pattern,
+                         fill ? c.fill : c.stroke);
 }
 
 bool CMYKParse::endPath(ASInt32 flags) {
@@ -224,9 +224,9 @@ bool CMYKParse::endPath(ASInt32 flags) {
     CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
     bool done = false;
     if (flags & kStroke)
-        done = classifySide(false, opmOne, &strokeTiling);
+        done = classifySide(PaintSide::Stroke, opmOne, &strokeTiling);
     if (!done && (flags & (kFillNonZero | kFillEvenOdd)))
-        done = classifySide(true, opmOne, &fillTiling);
+        done = classifySide(PaintSide::Fill, opmOne, &fillTiling);
     if (done) {
         stoppedEarly_ = true;
         return false;
@@ -242,9 +242,9 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
     CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
     bool done = false;
     if (m == 1 || m == 2 || m == 5 || m == 6)
-        done = classifySide(false, opmOne, &strokeTiling);
+        done = classifySide(PaintSide::Stroke, opmOne, &strokeTiling);
     if (!done && (m == 0 || m == 2 || m == 4 || m == 6))
-        done = classifySide(true, opmOne, &fillTiling);
+        done = classifySide(PaintSide::Fill, opmOne, &fillTiling);
     if (done) {
         stoppedEarly_ = true;
         return false;
@@ -269,7 +269,7 @@ bool CMYKParse::recordImage() {
     bool done = false;
     if (a.imageMask) {
         CosObj tiling = CosNewNull();
-        done = classifySide(true, state().ext.isOverprintMode1(), &tiling);
+        done = classifySide(PaintSide::Fill, state().ext.isOverprintMode1(), &tiling);
         if (CosObjGetType(tiling) != CosNull)
             return walkTilingPattern(tiling);
     } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/paint_side.h"
 
 class CMYKParse : public PDFParse {
 public:
@@ -42,7 +43,7 @@ private:
     // The pattern object of a colour's pattern name (level resources, then the page's).
     CosObj patternOf(ASAtom name);
     // Classifies the fill or stroke colour; a coloured tiling pattern is remembered instead.
-    bool classifySide(bool fill, bool opmOne, CosObj* tiling);
+    bool classifySide(PaintSide side, bool opmOne, CosObj* tiling);
 
     std::unique_ptr<PDFCSpace> defaultCMYK_, defaultRGB_, defaultGray_;
     // Forms walked on this page, by object and the colours and overprint they inherit.

@@ -279,7 +279,8 @@ double InfoParse::noteColorantInks(PDFCSpace& space, int n, bool op, const ASFix
     return sum;
 }
 
-void InfoParse::classifySide(bool fill, CosObj* tiling) {
+void InfoParse::classifySide(PaintSide side, CosObj* tiling) {
+    const bool fill = side == PaintSide::Fill;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     CosObj pattern = space.kind() == PDFCSpace::kPattern
@@ -290,8 +291,7 @@ void InfoParse::classifySide(bool fill, CosObj* tiling) {
         *tiling = pattern;
         return;
     }
-    classifyColor(space, state().ext.getOverprint(fill ? PaintSide::Fill : PaintSide::Stroke),
-                  pattern, fill ? c.fill : c.stroke);
+    classifyColor(space, state().ext.getOverprint(side), pattern, fill ? c.fill : c.stroke);
 }
 
 bool InfoParse::walkPattern(CosObj pattern, bool inText) {
@@ -342,12 +342,12 @@ bool InfoParse::endPath(ASInt32 flags) {
     if (flags & kStroke) {
         if (minStrokeWidth > 0 && measuresWidths(c.strokeSpace))
             measureStroke();
-        classifySide(false, &strokeTiling);
+        classifySide(PaintSide::Stroke, &strokeTiling);
     }
     if (flags & (kFillNonZero | kFillEvenOdd)) {
         if (segmentCount() > 0 && minFillFeature > 0 && measuresWidths(c.fillSpace))
             measureFill();
-        classifySide(true, &fillTiling);
+        classifySide(PaintSide::Fill, &fillTiling);
     }
     takeFlatness();
     if (!PDFParse::endPath(flags))
@@ -361,10 +361,10 @@ bool InfoParse::show(const unsigned char* bytes, int length) {
     if (m == 1 || m == 2 || m == 5 || m == 6) {
         if (minStrokeWidth > 0 && measuresWidths(state().color.strokeSpace))
             measureStroke();
-        classifySide(false, &strokeTiling);
+        classifySide(PaintSide::Stroke, &strokeTiling);
     }
     if (m == 0 || m == 2 || m == 4 || m == 6)
-        classifySide(true, &fillTiling);
+        classifySide(PaintSide::Fill, &fillTiling);
     if (m != 3 && state().text.font)
         recordFont(state().text.font);
     takeFlatness();
@@ -400,7 +400,7 @@ bool InfoParse::recordImage(CosObj image) {
     ++imageCount;
     if (a.imageMask) {
         CosObj tiling = CosNewNull();
-        classifySide(true, &tiling);
+        classifySide(PaintSide::Fill, &tiling);
         if (CosObjGetType(tiling) != CosNull)
             return walkPattern(tiling, false);
         return true;

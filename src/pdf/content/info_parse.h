@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobj_set.h"
@@ -97,7 +98,7 @@ private:
     double noteProcessInks(const ASFixed* values, bool overprint);
     double noteColorantInks(PDFCSpace& space, int n, bool overprint, const ASFixed* values);
     // Classifies the fill or stroke colour; a coloured tiling pattern is returned instead.
-    void classifySide(bool fill, CosObj* tiling);
+    void classifySide(PaintSide side, CosObj* tiling);
     bool walkPattern(CosObj pattern, bool inText);
     void takeFlatness();
     bool measuresWidths(const PDFCSpace& space) const;
