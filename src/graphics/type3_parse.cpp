@@ -218,7 +218,7 @@ bool Type3Parse::inlineImage() {
 }
 
 bool Type3Parse::runProcedure(CosObj fontDict, CosObj procedure) {
-    bool good = setPage(nullptr) && beginForm("/Type3", procedure, false);
+    bool good = setPage(nullptr) && beginForm("/Type3", procedure, FormClip::None);
     if (good) {
         // A glyph procedure finds its resources in the font dictionary.
         levels_[level_].resources = pdfDictGet(fontDict, "Resources");

@@ -733,7 +733,7 @@ bool PageParse::parseFormContent(FormLayer* layer, const char* name, CosObj form
     ObjRef<LayerGroup> saved = ObjRef<LayerGroup>::retain(page_->root());
     ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(new LayerGroup());
     page_->setRoot(group.get());
-    bool ok = beginForm(name, form, true);
+    bool ok = beginForm(name, form, FormClip::ToBBox);
     if (ok && CosObjGetType(dictGet(form, "Group")) == CosDict &&
         state().ext.isTransparent(BlendModes::Counted))
         state().ext.setTransparency(document(), 0x10000, 0x10000, 0, true);
@@ -789,7 +789,7 @@ bool PageParse::XForm(const char* name, CosObj form) {
             markTextFlags_ |= 4;
     }
     ++inlineFormCount_;
-    bool ok = beginForm(name, form, engineVersion() >= 34);
+    bool ok = beginForm(name, form, engineVersion() >= 34 ? FormClip::ToBBox : FormClip::None);
     CosObj resources = dictGet(form, "Resources");
     CosObj ownPatterns = dictGet(resources, "Pattern");
     bool swapped = false;
@@ -875,7 +875,7 @@ LayerGroup* PageParse::parseForm(CosObj form, int32_t mode, bool loadGlyphs, boo
     if (page_->fontSet())
         page_->fontSet()->addFonts(*fonts(), nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     page_->setMediaBox(ObjRect(-1000000000, -1000000000, 1000000000, 1000000000));
-    bool ok = beginForm("/Form", form, false);
+    bool ok = beginForm("/Form", form, FormClip::None);
     if (ok)
         ok = parseContents(form);
     endForm();

@@ -685,7 +685,7 @@ bool BBoxParse::XImage(const char* name, CosObj image) {
 }
 
 bool BBoxParse::XForm(const char* name, CosObj form) {
-    bool ok = beginForm(name, form, true);
+    bool ok = beginForm(name, form, FormClip::ToBBox);
     if (ok)
         ok = parseContents(form);
     const bool closed = endForm();

@@ -299,7 +299,7 @@ bool CMYKParse::XForm(const char* name, CosObj form) {
     const std::string key = indirect ? inheritedKey(form, state()) : std::string();
     if (indirect && visitedForms_.count(key))
         return PDFParse::XForm(name, form);
-    bool ok = beginForm(name, form, false);
+    bool ok = beginForm(name, form, FormClip::None);
     if (ok)
         ok = parseContents(form);
     const bool closed = endForm();

@@ -442,7 +442,7 @@ bool InfoParse::XForm(const char* name, CosObj form) {
     forms->append(new PDFXObject(atom(bare), form));
     if (isName(valueOf(form, "Subtype2"), "PS"))
         hasPostScript = true;
-    bool ok = beginForm(name, form, false);
+    bool ok = beginForm(name, form, FormClip::None);
     if (ok)
         ok = parseContents(form);
     const bool closed = endForm();

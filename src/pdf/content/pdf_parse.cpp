@@ -476,7 +476,7 @@ PDFResObj* PDFParse::findResource(PDFObjSet* set, const char* category, const ch
 
 // ---- Forms ----
 
-bool PDFParse::beginForm(const char* name, CosObj form, bool clip) {
+bool PDFParse::beginForm(const char* name, CosObj form, FormClip clip) {
     const bool pattern = std::strcmp(name, "/Pattern") == 0;
     CosObj matrix = pdfDictGet(form, "Matrix");
     CosObj bbox = pdfDictGet(form, "BBox");
@@ -502,7 +502,7 @@ bool PDFParse::beginForm(const char* name, CosObj form, bool clip) {
         s.concat(m);
     }
     std::memcpy(levels_[level_].matrix, s.matrix, sizeof s.matrix);
-    if (!clip || CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
+    if (clip == FormClip::None || CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
         return true;
     double b[4];
     pdfGetNumberArray(bbox, b);

@@ -82,7 +82,10 @@ public:
     // judged already (the nesting alone reads less of the page than the whole walk).
     void pageReadWhole(PDPage page) { readWhole_ = page; }
     virtual bool reset();
-    virtual bool beginForm(const char* name, CosObj form, bool clip);
+    // Whether entering a form clips to its BBox (as painting it would), or only moves into its
+    // space and resources.
+    enum class FormClip : bool { None, ToBBox };
+    virtual bool beginForm(const char* name, CosObj form, FormClip clip);
     virtual bool endForm();
     virtual bool parseStream(ASStm stm, ASInt32* consumed);
     virtual bool parseContents(CosObj contents);

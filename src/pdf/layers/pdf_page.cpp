@@ -308,7 +308,7 @@ bool PDFPage::XObject(const char* name, CosObj obj) {
 }
 
 bool PDFPage::XForm(const char* name, CosObj form) {
-    const bool entered = beginForm(name, form, false);
+    const bool entered = beginForm(name, form, FormClip::None);
     PDFGState saved(reference_);
     bool ok = entered;
     if (entered && formLayers_[level_] && formLayers_[level_]->isOpen()) {
@@ -324,7 +324,7 @@ bool PDFPage::XForm(const char* name, CosObj form) {
     return ok && closed;
 }
 
-bool PDFPage::beginForm(const char* name, CosObj form, bool) {
+bool PDFPage::beginForm(const char* name, CosObj form, FormClip) {
     if (!formLimitsAllowEntry(form))
         return false;
     if (layerLimitReached(*this)) {

@@ -38,7 +38,7 @@ public:
 
     bool setPage(PDPage page) override;
     bool reset() override;
-    bool beginForm(const char* name, CosObj form, bool clip) override;
+    bool beginForm(const char* name, CosObj form, FormClip clip) override;
     bool endForm() override;
     bool saveState() override;
     bool restoreState() override;

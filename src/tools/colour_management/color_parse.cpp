@@ -83,7 +83,7 @@ bool ColorParse::XImage(const char* name, CosObj image) {
 }
 
 bool ColorParse::XForm(const char* name, CosObj form) {
-    bool ok = beginForm(name, form, false);
+    bool ok = beginForm(name, form, FormClip::None);
     if (ok)
         ok = parseContents(form);
     const bool closed = endForm();

@@ -100,7 +100,7 @@ bool RecordingParse::XForm(const char* name, CosObj form) {
     events.push_back(std::string("form ") + name);
     if (!enterForms)
         return true;
-    bool ok = beginForm(name, form, true) && parseContents(form);
+    bool ok = beginForm(name, form, FormClip::ToBBox) && parseContents(form);
     return endForm() && ok;
 }
 
