@@ -207,7 +207,7 @@ int32_t runCurveFit(double mergeDistance) {
     seg.lastPoint = w.lastPoint + w.wrap;
     seg.length = sumStepLengths(1, seg.lastPoint);
     seg.status = kSegmentNew;
-    insertSegment(s, -1, true);
+    insertSegment(s, -1, SegmentLink::After);
     for (int32_t (*stage)() : {splitContour, shiftSegmentBoundaries, absorbShortSegments,
                                classifySegments, rotateToCorner})
         if ((rc = stage()) != 0)

@@ -405,13 +405,13 @@ int32_t splitContour() {
     TraceWork& w = traceWork();
     const int32_t n = w.lastPoint;
     int32_t rc = 0;
-    auto newAfter = [&](int32_t ref, int32_t lastPoint, int16_t status, bool after) {
+    auto newAfter = [&](int32_t ref, int32_t lastPoint, int16_t status, SegmentLink link) {
         const int32_t s = newSegment(rc);
         if (s < 0)
             return -1;
         traceSegment(s).lastPoint = lastPoint;
         traceSegment(s).status = status;
-        insertSegment(s, ref, after);
+        insertSegment(s, ref, link);
         traceSegment(s).length = sumStepLengths(segmentFirstPoint(s), lastPoint);
         return s;
     };
@@ -447,11 +447,12 @@ int32_t splitContour() {
             if (findStraightStretch(first, s.lastPoint, n, a, b)) {
                 const int32_t end = s.lastPoint;
                 int32_t before = -1, after = -1;
-                if (a > first && (before = newAfter(cur, a - 1, kSegmentNew, false)) < 0)
+                if (a > first &&
+                    (before = newAfter(cur, a - 1, kSegmentNew, SegmentLink::Before)) < 0)
                     return rc;
                 traceSegment(cur).lastPoint = b;
                 traceSegment(cur).status = kSegmentStraight;
-                if (b < end && (after = newAfter(cur, end, kSegmentNew, true)) < 0)
+                if (b < end && (after = newAfter(cur, end, kSegmentNew, SegmentLink::After)) < 0)
                     return rc;
                 relength(cur);
                 if (before >= 0 || after >= 0) {
@@ -470,7 +471,7 @@ int32_t splitContour() {
                 const int32_t end = traceSegment(cur).lastPoint;
                 traceSegment(cur).lastPoint = corner;
                 traceSegment(cur).status = kSegmentCandidate;
-                const int32_t rest = newAfter(cur, end, kSegmentRemainder, true);
+                const int32_t rest = newAfter(cur, end, kSegmentRemainder, SegmentLink::After);
                 if (rest < 0)
                     return rc;
                 relength(cur);

@@ -332,7 +332,7 @@ int32_t newSegment(int32_t& rc) {
     return s;
 }
 
-void insertSegment(int32_t s, int32_t ref, bool after) {
+void insertSegment(int32_t s, int32_t ref, SegmentLink link) {
     TraceWork& w = gWork;
     TraceSegment& n = w.pool[static_cast<size_t>(s)];
     if (ref < 0) {
@@ -341,7 +341,7 @@ void insertSegment(int32_t s, int32_t ref, bool after) {
         return;
     }
     TraceSegment& r = w.pool[static_cast<size_t>(ref)];
-    if (after) {
+    if (link == SegmentLink::After) {
         n.previous = ref;
         n.next = r.next;
         if (r.next >= 0)

@@ -136,7 +136,9 @@ void regressLineThroughPoint(double a, double b, const double* u, const double* 
 int32_t growSegmentPool();
 // A new unlinked segment record; -1 (and 83) when the pool cannot grow.
 int32_t newSegment(int32_t& rc);
-void insertSegment(int32_t segment, int32_t reference, bool after);
+// Which side of its reference a segment is linked on (with no reference it is the whole list).
+enum class SegmentLink : bool { Before, After };
+void insertSegment(int32_t segment, int32_t reference, SegmentLink link);
 // Unlinks the segment and gives its record back to the pool.
 void removeSegment(int32_t segment);
 int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged);

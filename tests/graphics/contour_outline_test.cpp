@@ -187,7 +187,7 @@ TEST(ContourOutlineTest, ExtremeDirectionsGetAPoint) {
     g.startAnchor = ContourAnchor{0, 0};
     g.endAnchor = ContourAnchor{0, w.lastPoint};
     g.length = sumStepLengths(1, w.lastPoint);
-    insertSegment(s, -1, true);
+    insertSegment(s, -1, SegmentLink::After);
     w.outline.clear();
     w.outlineAnchors.clear();
     const int32_t n = w.lastPoint;

@@ -36,7 +36,7 @@ int32_t wholeSegment() {
     g.startAnchor = ContourAnchor{0, 0};
     g.endAnchor = ContourAnchor{0, w.lastPoint};
     g.length = sumStepLengths(1, w.lastPoint);
-    insertSegment(s, -1, true);
+    insertSegment(s, -1, SegmentLink::After);
     return s;
 }
 

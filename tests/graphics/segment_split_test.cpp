@@ -21,7 +21,7 @@ void initialSegment() {
     w.pool[size_t(s)].lastPoint = w.lastPoint + w.wrap;
     w.pool[size_t(s)].status = kSegmentNew;
     w.pool[size_t(s)].length = sumStepLengths(1, w.lastPoint + w.wrap);
-    insertSegment(s, -1, true);
+    insertSegment(s, -1, SegmentLink::After);
 }
 
 struct Seg {

@@ -38,7 +38,7 @@ inline int32_t addSegment(int32_t lastPoint, int16_t status, int32_t after) {
     w.pool[s].status = status;
     const int32_t first = after >= 0 ? w.pool[after].lastPoint + 1 : 1;
     w.pool[s].length = sumStepLengths(first, lastPoint);
-    insertSegment(s, after, true);
+    insertSegment(s, after, SegmentLink::After);
     return s;
 }
 

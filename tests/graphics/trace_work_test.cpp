@@ -158,7 +158,7 @@ TEST(TraceWork, SegmentsMergeOnlyAsNeighbours) {
         w.pool[segs[k]].lastPoint = 4 * (k + 1);
         w.pool[segs[k]].length = 16;
         w.pool[segs[k]].status = kSegmentStraight;
-        insertSegment(segs[k], k ? segs[k - 1] : -1, true);
+        insertSegment(segs[k], k ? segs[k - 1] : -1, SegmentLink::After);
     }
     EXPECT_EQ(w.head, segs[0]);
     EXPECT_EQ(w.tail, segs[3]);
@@ -200,7 +200,7 @@ TEST(TraceWork, RotatesToTheFirstCorner) {
         w.pool[segs[k]].lastPoint = 4 * (k + 1);
         w.pool[segs[k]].jointKind = kinds[k];
         w.pool[segs[k]].status = kSegmentCurved;
-        insertSegment(segs[k], k ? segs[k - 1] : -1, true);
+        insertSegment(segs[k], k ? segs[k - 1] : -1, SegmentLink::After);
     }
     ASSERT_EQ(rotateToCorner(), 0);
     // The contour now starts after the corner that ends the second segment: at (16, 16).
@@ -268,11 +268,11 @@ TEST(TraceWork, SegmentEndDirections) {
     const int32_t curved = newSegment(rc);
     w.pool[curved].lastPoint = 8;
     w.pool[curved].status = kSegmentCurved;
-    insertSegment(curved, -1, true);
+    insertSegment(curved, -1, SegmentLink::After);
     const int32_t straight = newSegment(rc);
     w.pool[straight].lastPoint = 16;
     w.pool[straight].status = kSegmentStraight;
-    insertSegment(straight, curved, true);
+    insertSegment(straight, curved, SegmentLink::After);
     // Curved: 6 units from the start along the arc is (6, 0); back from (16, 16) is (16, 10).
     EXPECT_NEAR(segmentEndDirection(curved, 1), 0, 1e-12);
     EXPECT_NEAR(segmentEndDirection(curved, 2), kTraceHalfPi, 1e-12);
