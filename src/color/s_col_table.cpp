@@ -205,7 +205,8 @@ SColor* SColTable::findPlateByAlias(const char* alias) const {
     if (!alias)
         return nullptr;
     for (const auto& ink : inks_)
-        if (ink->getAlias() && !strcmp(ink->getAlias(), alias) && ink->isShortPlateName(true))
+        if (ink->getAlias() && !strcmp(ink->getAlias(), alias) &&
+            ink->isShortPlateName(SColor::LPlates::Included))
             return ink.get();
     return nullptr;
 }
@@ -400,8 +401,8 @@ int SColTable::countMatching(bool normal, bool other, bool transparent, bool die
 
 namespace {
 
-bool isPlateLike(const SColor& ink, bool allowL) {
-    return ink.isShortPlateName(allowL) || ink.isDarkColor() ||
+bool isPlateLike(const SColor& ink, SColor::LPlates lPlates) {
+    return ink.isShortPlateName(lPlates) || ink.isDarkColor() ||
            beginsWith(ink.getName(), "KVX_BackGroundColor");
 }
 
@@ -412,15 +413,15 @@ int SColTable::countMapped(bool all) const {
     for (const auto& ink : inks_) {
         bool mapped = ink->getAlias() || ink->getOutput() == kOutputIgnore ||
                       (ink->getOutput() == kOutputProcess && !ink->IsProcessColor());
-        if (mapped && (all || !isPlateLike(*ink, true)))
+        if (mapped && (all || !isPlateLike(*ink, SColor::LPlates::Included)))
             ++n;
     }
     return n;
 }
 
-int SColTable::countPlates(bool allowL) const {
+int SColTable::countPlates(SColor::LPlates lPlates) const {
     return static_cast<int>(std::count_if(inks_.begin(), inks_.end(),
-                                          [&](auto& i) { return isPlateLike(*i, allowL); }));
+                                          [&](auto& i) { return isPlateLike(*i, lPlates); }));
 }
 
 bool SColTable::isNamedSequence(const char* const* names, int n) const {

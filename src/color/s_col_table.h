@@ -164,7 +164,7 @@ public:
     int countCFF2(int output) const;
     int countMatching(bool normal, bool other, bool transparent, bool dieline) const;
     int countMapped(bool all) const;
-    int countPlates(bool allowL) const;
+    int countPlates(SColor::LPlates lPlates) const;
     bool isProcessCMYK() const;
     bool isProcessCMYKOG() const;
     bool isProcessCMYKOGB() const;

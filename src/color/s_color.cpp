@@ -481,14 +481,14 @@ bool SColor::isInspectionColor() const {
     return name_->compare(name_->size() - 7, 6, "InspL_") == 0;
 }
 
-bool SColor::isShortPlateName(bool allowL) const {
+bool SColor::isShortPlateName(LPlates lPlates) const {
     if (!name_)
         return false;
     const std::string& n = *name_;
     if (n.size() == 1)
         return strchr("BCMUVXYZ", n[0]) != nullptr && n[0] != 0;
     if (n.size() == 2 && n[1] >= '1' && n[1] <= '8')
-        return n[0] == 'S' || (allowL && n[0] == 'L');
+        return n[0] == 'S' || (lPlates == LPlates::Included && n[0] == 'L');
     return false;
 }
 
@@ -629,7 +629,7 @@ int SColor::getShortName(char* out, size_t size) const {
 }
 
 int SColor::getPlateIndex(bool allPlates) const {
-    if (!isShortPlateName(false))
+    if (!isShortPlateName(LPlates::Excluded))
         return -1;
     const std::string& n = *name_;
     if (n.size() == 2)

@@ -183,7 +183,9 @@ public:
     bool isProcessName() const;
     bool hasName(const char* text) const;
     bool isInspectionColor() const;
-    bool isShortPlateName(bool allowL = false) const;
+    // Whether the short plate names take in L1 to L8 beside S1 to S8 and the one-letter plates.
+    enum class LPlates : bool { Excluded, Included };
+    bool isShortPlateName(LPlates lPlates = LPlates::Excluded) const;
     bool isPantone(bool anyCase = false) const;
     bool isHKS(bool anyCase = false) const;
 

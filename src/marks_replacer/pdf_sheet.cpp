@@ -166,7 +166,7 @@ void PDFSheet::setup(const SColTable* inks, const double* box, int capacity,
             t.output = 1;
     }
     // Placeholder inks: short plate names, the dark colour and the background colours.
-    if (t.countPlates(false) > 0) {
+    if (t.countPlates(SColor::LPlates::Excluded) > 0) {
         SColor* dark = t.find("KVX_DarkColor");
         if (!dark) {
             t.add(std::make_unique<SColor>("KVX_DarkColor", kColorNormal, 0, nullptr, -1));

@@ -220,7 +220,8 @@ bool PDFSheet::writeCIP3Data(int32_t n, const char* jobName, const char* jobCode
 
 bool PDFSheet::writeColorantInfo(int32_t n) {
     DBG_TRACE_SCOPE("PDFSheet::writeColorantInfo");
-    if (!doc_ || !inkTable_ || inkTable_->getCount() - inkTable_->countPlates(false) <= 0)
+    if (!doc_ || !inkTable_ ||
+        inkTable_->getCount() - inkTable_->countPlates(SColor::LPlates::Excluded) <= 0)
         return false;
     DURING
     PageHolder page(doc_, n);

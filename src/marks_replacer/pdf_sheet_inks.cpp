@@ -74,8 +74,8 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
         if (inksHasText(alias) && table.contains(alias))
             continue;
         if (ink.getOutput() == kOutputProcess || ink.isNone() || ink.isAll() ||
-            ink.isProofColor() || ink.isDarkColor() || ink.isShortPlateName(true) ||
-            !inksIsPrintingPurpose(ink))
+            ink.isProofColor() || ink.isDarkColor() ||
+            ink.isShortPlateName(SColor::LPlates::Included) || !inksIsPrintingPurpose(ink))
             continue;
         const int slot = inksProcessSlot(inksEffectiveName(ink));
         if (slot >= 0)
@@ -96,7 +96,8 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
     const auto plateWithAlias = [&](const char* alias) {
         for (int i = 0; i < table.getCount(); ++i) {
             const SColor& t = *table.at(i);
-            if (t.isShortPlateName(true) && t.getAlias() && std::strcmp(t.getAlias(), alias) == 0)
+            if (t.isShortPlateName(SColor::LPlates::Included) && t.getAlias() &&
+                std::strcmp(t.getAlias(), alias) == 0)
                 return &t;
         }
         return static_cast<const SColor*>(nullptr);
@@ -126,8 +127,8 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
                 bool ignoredTwin = false;
                 for (int i = 0; i < table.getCount() && !ignoredTwin; ++i) {
                     const SColor& t = *table.at(i);
-                    ignoredTwin = t.isShortPlateName(true) && t.getType() == kColorNormal &&
-                                  t.getOutput() == kOutputIgnore &&
+                    ignoredTwin = t.isShortPlateName(SColor::LPlates::Included) &&
+                                  t.getType() == kColorNormal && t.getOutput() == kOutputIgnore &&
                                   s->getOutput() == kOutputIgnore;
                 }
                 if (!taken && !ignoredTwin)
@@ -177,7 +178,7 @@ bool PDFSheet::selectCombiMarks(PDFTool& marks, int32_t page) {
             const SColor& ink = *inkTable_->at(i);
             if (!inksIsPrintingPurpose(ink))
                 continue;
-            if (ink.isShortPlateName(true)) {
+            if (ink.isShortPlateName(SColor::LPlates::Included)) {
                 if (ink.getOutput() != kOutputProcess &&
                     (inksHasText(ink.getAlias()) || ink.getOutput() == kOutputIgnore) &&
                     names.size() < 32)
@@ -370,7 +371,7 @@ bool PDFSheet::applyInkTable(int32_t n, bool placeMarks, bool placeContents) {
         SColor* ink = used.at(u);
         if (const SColor* there = table.find(ink->getName())) {
             mapInk(*there);
-        } else if (ink->isShortPlateName(true)) {
+        } else if (ink->isShortPlateName(SColor::LPlates::Included)) {
             auto ignored = std::make_unique<SColor>(*ink, false);
             ignored->setOutput(kOutputIgnore);
             mapInk(*ignored);

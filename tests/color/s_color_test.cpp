@@ -77,8 +77,8 @@ TEST(SColor, NameTestsAreExactAndCaseSensitive) {
         SCOPED_TRACE(c.name);
         SColor ink(c.name, 0, 4, std::vector<double>(4).data(), -1);
         EXPECT_EQ(ink.isInspectionColor(), c.inspection);
-        EXPECT_EQ(ink.isShortPlateName(false), c.plate);
-        EXPECT_EQ(ink.isShortPlateName(true), c.plateL);
+        EXPECT_EQ(ink.isShortPlateName(SColor::LPlates::Excluded), c.plate);
+        EXPECT_EQ(ink.isShortPlateName(SColor::LPlates::Included), c.plateL);
         EXPECT_EQ(ink.isPantone(false), c.pantone);
         EXPECT_EQ(ink.isPantone(true), c.pantoneAny);
         EXPECT_EQ(ink.isHKS(false), c.hks);
