@@ -31,7 +31,7 @@ bool putNumbers(PDFContentBuf& buf, const double* values, int count, int decimal
     std::string text;
     for (int i = 0; i < count; ++i) {
         char number[48];
-        formatReal(number, values[i], decimals, true);
+        formatReal(number, values[i], decimals, TrailingBlank::Written);
         text += number;
     }
     if (!text.empty())

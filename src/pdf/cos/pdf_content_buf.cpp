@@ -59,7 +59,7 @@ int formatFixedDecimals(char* buffer, double x, int decimals) {
     return r.ec == std::errc() ? int(r.ptr - buffer) : 0;
 }
 
-int formatReal(char* buffer, double x, int code, bool blank) {
+int formatReal(char* buffer, double x, int code, TrailingBlank blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
     if (!(std::fabs(x) <= kMaxContentNumber))
         x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
@@ -72,7 +72,7 @@ int formatReal(char* buffer, double x, int code, bool blank) {
         if (n > 1 && buffer[n - 1] == '.')
             --n;
     }
-    if (blank)
+    if (blank == TrailingBlank::Written)
         buffer[n++] = ' ';
     buffer[n] = 0;
     return n;
@@ -211,7 +211,7 @@ bool PDFContentBuf::putName(ASAtom name, const char* after) {
 bool PDFContentBuf::putDouble(double x, int code) {
     if (!ensureRoom(48))
         return false;
-    used_ += formatReal(data_ + used_, x, code, false);
+    used_ += formatReal(data_ + used_, x, code, TrailingBlank::Omitted);
     return true;
 }
 
@@ -219,7 +219,7 @@ bool PDFContentBuf::putDoubles(const double* x, int count, int code) {
     for (int i = 0; i < count; ++i) {
         if (!ensureRoom(48))
             return false;
-        used_ += formatReal(data_ + used_, x[i], code, true);
+        used_ += formatReal(data_ + used_, x[i], code, TrailingBlank::Written);
     }
     return true;
 }

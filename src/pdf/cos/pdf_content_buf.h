@@ -14,11 +14,13 @@
 // not be written back as they stood.
 constexpr double kMaxContentNumber = 1e15;
 
+// Whether a formatted number is followed by one blank (an operand among others) or stands alone.
+enum class TrailingBlank : bool { Omitted, Written };
 // Writes x with 1..5 decimals (codes 1..5) or 8 (any other code), trailing zeros removed while
 // more than two characters remain, then a trailing point; a blank follows when asked. Returns
 // the characters written; buffer needs 48 bytes. Computed values beyond kMaxContentNumber are
 // written as that magnitude (PDF has no exponent form).
-int formatReal(char* buffer, double x, int code, bool blank);
+int formatReal(char* buffer, double x, int code, TrailingBlank blank);
 
 // The fast road of the writers above and of the token writer: x with `decimals` (1..8) decimals,
 // trailing zeros dropped, when x times 10^decimals, below 2^40, lies clear of a half. The product

@@ -356,7 +356,7 @@ void CFF2Converter::setWidth(double pointage, Block& block) {
     if (w == width_)
         return;
     char number[48];
-    formatReal(number, w, 2, false);
+    formatReal(number, w, 2, TrailingBlank::Omitted);
     PUT("%s w\n", number);
     width_ = w;
 }

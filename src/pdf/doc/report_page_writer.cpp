@@ -40,7 +40,7 @@ bool isEmpty(const char* text) {
 // The writer's numbers: 2 (or 3) decimals with trailing zeros and point dropped.
 std::string real(double x, int decimals) {
     char buffer[48];
-    const int n = formatReal(buffer, x, decimals, false);
+    const int n = formatReal(buffer, x, decimals, TrailingBlank::Omitted);
     return std::string(buffer, static_cast<size_t>(n));
 }
 

@@ -417,7 +417,7 @@ bool PDFTextLayer::writeShowText(WriteContext& ctx, PDFLayer* stop) {
             const double adjustment = t->ownTextState() ? t->ownTextState()->pendingAdjustment : 0;
             if (adjustment != 0) {
                 char number[48];
-                const int n = formatReal(number, adjustment, code, false);
+                const int n = formatReal(number, adjustment, code, TrailingBlank::Omitted);
                 if (!buf.Write(number, n))
                     return false;
                 out.kern(adjustment);

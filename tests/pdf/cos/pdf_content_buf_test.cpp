@@ -76,9 +76,9 @@ TEST(PDFContentBuf, FormatRealWritesTheShortestTextOfItsPrecision) {
         for (const RealCase& c : kRealCases) {
             SCOPED_TRACE(c.expected);
             char buf[64];
-            int n = formatReal(buf, c.x, c.code, false);
+            int n = formatReal(buf, c.x, c.code, TrailingBlank::Omitted);
             EXPECT_EQ(std::string(buf, n), c.expected);
-            n = formatReal(buf, c.x, c.code, true);
+            n = formatReal(buf, c.x, c.code, TrailingBlank::Written);
             EXPECT_EQ(std::string(buf, n), std::string(c.expected) + " ");
         }
     };
@@ -148,7 +148,7 @@ TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros
     for (int code : {0, 1, 2, 3, 4, 5, 8})
         for (double x : values) {
             char text[64];
-            const int n = formatReal(text, x, code, false);
+            const int n = formatReal(text, x, code, TrailingBlank::Omitted);
             const std::string want = reference(x, code);
             if (std::string(text, n) != want && ++differ <= 3)
                 ADD_FAILURE() << std::hexfloat << x << " at code " << code << ": " << text
