@@ -77,7 +77,8 @@ void BM_Rgb16ImageThroughTheRaster(benchmark::State& state) {
         }
     std::vector<uint8_t> work(size_t(width) * block * 6), out(size_t(width) * block * 4);
     for (auto _ : state) {
-        if (hdl.prepareRaster(card, nullptr, 16, width, block, true) != 0) {
+        if (hdl.prepareRaster(card, nullptr, 16, width, block,
+                              CMM_Hdl::RasterTransform::MadeFast) != 0) {
             state.SkipWithError("not prepared");
             return;
         }

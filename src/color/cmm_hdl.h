@@ -67,8 +67,11 @@ public:
     // transformRaster converts one block of the prepared size from source (16-bit samples
     // big-endian; 8- and 16-bit data is decoded in place) into 8-bit interleaved dest with the
     // pass-through components appended; errors go to the messages.
+    // Whether the card first derives its fast transform (a table for many samples), or converts
+    // through its plain one.
+    enum class RasterTransform : bool { AsIs, MadeFast };
     int prepareRaster(int card, const double* decode, int bitsPerComponent, int pixelsPerLine,
-                      int lines, bool makeFastTransform);
+                      int lines, RasterTransform transform);
     void transformRaster(int card, uint8_t* source, uint8_t* dest);
     // The same for the first lines (at most the prepared count) of a block, answering the
     // message code instead of reporting it; samples of fewer than 8 bits are unpacked into the

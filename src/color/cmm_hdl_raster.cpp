@@ -207,7 +207,7 @@ void CMM_Hdl::makeLabDecodeTable(int c2, const double* decode, const double* ran
 }
 
 int CMM_Hdl::prepareRaster(int index, const double* decode, int bits, int pixelsPerLine, int lines,
-                           bool makeFastTransform) {
+                           RasterTransform transform) {
     releaseRaster();
     CS_IndexCard* c = card(index);
     if (!c) {
@@ -215,7 +215,7 @@ int CMM_Hdl::prepareRaster(int index, const double* decode, int bits, int pixels
         return kRasterBadCard;
     }
     rasterCard_ = index;
-    if (makeFastTransform)
+    if (transform == RasterTransform::MadeFast)
         c->prepareFastTransform();
     const int n = c->inputComponents();
     const int mapped = c->mappedChannelCount();

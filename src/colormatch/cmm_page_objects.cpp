@@ -93,7 +93,8 @@ bool CMMPage::convertSamples(PDFCSpace& space, int transform, int bits, int widt
     if (threads > 1)
         rowsPerBand =
             std::min(rowsPerBand, std::max(1, (height + 4 * threads - 1) / (4 * threads)));
-    if (cmm_->prepareRaster(transform, decode, bits, width, rowsPerBand, true) != 0)
+    if (cmm_->prepareRaster(transform, decode, bits, width, rowsPerBand,
+                            CMM_Hdl::RasterTransform::MadeFast) != 0)
         return false;
     const int bands = (height + rowsPerBand - 1) / rowsPerBand;
     std::vector<int> codes(static_cast<size_t>(bands), 0);

@@ -83,7 +83,7 @@ TEST(CMM_HdlRaster, DecodedSamplesMatchTheNumpyModel) {
         ASSERT_GE(card, 0);
         const int pixels = 5, lines = 3;
         ASSERT_EQ(hdl.prepareRaster(card, c.decode.empty() ? nullptr : c.decode.data(), c.bits,
-                                    pixels, lines, true),
+                                    pixels, lines, CMM_Hdl::RasterTransform::MadeFast),
                   0);
         EXPECT_EQ(hdl.rasterDecodeMode(), c.mode);
         const size_t rowBytes = (size_t(pixels) * c.n * c.bits + 7) / 8;
@@ -140,7 +140,7 @@ TEST(CMM_HdlRaster, TablesPassThroughAndErrors) {
     const int gray = hdl.addCard(2, 1, 5, 3, 1, kGray, {}, nullptr, {}, 0, nullptr, {});
     ASSERT_GE(gray, 0);
     const double inverted[2] = {1, 0};
-    ASSERT_EQ(hdl.prepareRaster(gray, inverted, 1, 8, 1, false), 0);
+    ASSERT_EQ(hdl.prepareRaster(gray, inverted, 1, 8, 1, CMM_Hdl::RasterTransform::AsIs), 0);
     uint8_t table[256];
     hdl.makeDecodeTable(0, inverted, table);
     EXPECT_EQ(table[0], 255);
@@ -156,8 +156,8 @@ TEST(CMM_HdlRaster, TablesPassThroughAndErrors) {
     EXPECT_EQ(code, 82);
     EXPECT_EQ(dst[0], 0);
     // Bad card index and bit depth.
-    EXPECT_EQ(hdl.prepareRaster(9, nullptr, 8, 1, 1, false), 80);
-    EXPECT_EQ(hdl.prepareRaster(gray, nullptr, 3, 1, 1, false), 2);
+    EXPECT_EQ(hdl.prepareRaster(9, nullptr, 8, 1, 1, CMM_Hdl::RasterTransform::AsIs), 80);
+    EXPECT_EQ(hdl.prepareRaster(gray, nullptr, 3, 1, 1, CMM_Hdl::RasterTransform::AsIs), 2);
 
     // Pass-through components follow the output, byte for byte.
     AnyInfo info2;
@@ -166,7 +166,7 @@ TEST(CMM_HdlRaster, TablesPassThroughAndErrors) {
     ASSERT_GE(card, 0);
     const int map[4] = {0, 1, 32, 2};
     hdl2.card(card)->setColorantMap(map);
-    ASSERT_EQ(hdl2.prepareRaster(card, nullptr, 8, 2, 1, false), 0);
+    ASSERT_EQ(hdl2.prepareRaster(card, nullptr, 8, 2, 1, CMM_Hdl::RasterTransform::AsIs), 0);
     uint8_t pixels[8] = {255, 255, 77, 255, 0, 0, 201, 0};
     uint8_t out[8] = {};
     hdl2.transformRaster(card, pixels, out);
@@ -239,7 +239,9 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
                 b = uint8_t(random());
         }
         const std::vector<uint8_t> original = data;
-        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, lines, true), 0);
+        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, lines,
+                                    CMM_Hdl::RasterTransform::MadeFast),
+                  0);
         std::vector<uint8_t> whole(size_t(pixels) * lines * size_t(c.outN));
         hdl.transformRaster(card, data.data(), whole.data());
         ASSERT_EQ(info.count(), 0);
@@ -274,7 +276,9 @@ TEST(CMM_HdlRaster, RepeatedColoursAndBandsOnThreadsGiveTheBlocksBytes) {
         // Bands of 7 lines: the first on this thread (it makes the transform), the others on
         // four threads at once, each from a copy of its rows.
         const int band = 7, bands = (lines + band - 1) / band;
-        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, band, true), 0);
+        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, band,
+                                    CMM_Hdl::RasterTransform::MadeFast),
+                  0);
         std::vector<uint8_t> banded(whole.size());
         std::vector<int> codes(size_t(bands), -1);
         auto convert = [&](int b) {
@@ -371,7 +375,9 @@ TEST(CMM_HdlRaster, ImageTablesStayWithinTheirBoundOfTheExactChain) {
             const int value = colours[size_t(p)][size_t(k)];
             return bytes == 1 ? value / 255.0 : std::min(value * 257 + 100, 65535) / 65535.0;
         };
-        ASSERT_EQ(hdl.prepareRaster(card, nullptr, c.bits, pixels, 1, true), 0);
+        ASSERT_EQ(
+            hdl.prepareRaster(card, nullptr, c.bits, pixels, 1, CMM_Hdl::RasterTransform::MadeFast),
+            0);
         std::vector<uint8_t> got(size_t(pixels) * 4);
         hdl.transformRaster(card, data.data(), got.data());
         ASSERT_EQ(info.count(), 0);
