@@ -594,9 +594,9 @@ bool LayerData::SetOverprint(bool fill, bool stroke, bool mode1) {
 
 void LayerData::GetTransparency(double* ca, double* CA, bool* softMask, int* blendMode) {
     if (ca)
-        *ca = summary_.ext.getAlpha(true);
+        *ca = summary_.ext.getAlpha(PaintSide::Fill);
     if (CA)
-        *CA = summary_.ext.getAlpha(false);
+        *CA = summary_.ext.getAlpha(PaintSide::Stroke);
     if (softMask) {
         *softMask = summary_.ext.hasSoftMask();
         if (!*softMask && first_) {

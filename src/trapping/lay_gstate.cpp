@@ -93,9 +93,9 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, WriteOptions op
         const bool fillBefore = s->ext.fillOverprint, strokeBefore = s->ext.strokeOverprint;
         s->ext = extGState;
         if (!overprintWritten) {
-            if (!extGState.hasOverprint(true))
+            if (!extGState.hasOverprint(PaintSide::Fill))
                 s->ext.fillOverprint = fillBefore;
-            if (!extGState.hasOverprint(false))
+            if (!extGState.hasOverprint(PaintSide::Stroke))
                 s->ext.strokeOverprint = strokeBefore;
         }
         // The colour writers read overprint from the output state.
@@ -103,9 +103,9 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, WriteOptions op
             out->fillOverprint = extGState.fillOverprint;
             out->strokeOverprint = extGState.fillOverprint;
         } else {
-            if (extGState.hasOverprint(true))
+            if (extGState.hasOverprint(PaintSide::Fill))
                 out->fillOverprint = extGState.getOverprint(PaintSide::Fill);
-            if (extGState.hasOverprint(false))
+            if (extGState.hasOverprint(PaintSide::Stroke))
                 out->strokeOverprint = extGState.getOverprint(PaintSide::Stroke);
         }
         if (modeWritten)

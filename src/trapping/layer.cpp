@@ -519,7 +519,7 @@ bool Layer::isTransparent(TransparencyTest test) {
             if (bm != ASAtomFromString("Normal") && bm != ASAtomFromString("Compatible"))
                 return true;
         }
-        if (e.getAlpha(!test.stroke) < 0.99)
+        if (e.getAlpha(paintSideOf(test.stroke)) < 0.99)
             return true;
         if (e.hasSoftMask()) {
             if (engineVersion() < 400)

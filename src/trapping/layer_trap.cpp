@@ -194,7 +194,7 @@ double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
     if (!gstate_)
         return 1;
     const PDFGSExtParams& e = gstate_->extGState;
-    const double alpha = e.getAlpha(!isStroke());
+    const double alpha = e.getAlpha(paintSideOf(isStroke()));
     CosObj sm = e.object(PDFGSExtParams::kSMask);
     if (!withSoftMask || CosObjGetType(sm) != CosDict)
         return alpha;

@@ -616,9 +616,9 @@ int InfoParse::checkExtGStates(PDPage page, bool fix) {
         if (fix)
             p.removeHalftone(doc);
         if (!p.isNeutral()) {
-            reason = p.isTransparent(BlendModes::Counted) ? kTransparency
-                     : p.hasTransfer(true)                ? kTransfer
-                                                          : kHalftone;
+            reason = p.isTransparent(BlendModes::Counted)       ? kTransparency
+                     : p.hasTransfer(HalftoneTransfer::Counted) ? kTransfer
+                                                                : kHalftone;
             return 0;
         }
     }

@@ -923,8 +923,8 @@ bool PDFSepWriter::moveTransferToHalftone(CosObj form, PDFCSpace* target) {
     CosObj fallback = CosNewNull();
     for (int i = 0; i < states.count(); ++i) {
         const PDFGSExtParams& p = states.gs(i)->params();
-        transfer = transfer || p.hasTransfer(true);
-        if (CosObjGetType(fallback) == CosNull && p.hasHalftone(true))
+        transfer = transfer || p.hasTransfer(HalftoneTransfer::Counted);
+        if (CosObjGetType(fallback) == CosNull && p.hasHalftone(HalftoneKinds::Any))
             fallback = p.object(PDFGSExtParams::kHT);
     }
     if (!transfer)

@@ -153,8 +153,8 @@ bool PDFGSExtParams::hasOwnFillOverprint() const {
     return CosObjGetType(objects_[kop]) == CosBoolean && !(unsetMask_ & kUnsetFillOverprint);
 }
 
-bool PDFGSExtParams::hasOverprint(bool fill) const {
-    if (fill)
+bool PDFGSExtParams::hasOverprint(PaintSide side) const {
+    if (side == PaintSide::Fill)
         return CosObjGetType(objects_[kop]) == CosBoolean ||
                CosObjGetType(objects_[kOP]) == CosBoolean;
     return CosObjGetType(objects_[kOP]) == CosBoolean;
@@ -172,8 +172,8 @@ bool PDFGSExtParams::isOverprintMode1() const {
     return CosObjGetType(objects_[kOPM]) == CosInteger && CosIntegerValue(objects_[kOPM]) == 1;
 }
 
-double PDFGSExtParams::getAlpha(bool fill) const {
-    CosObj a = objects_[fill ? kca : kCA];
+double PDFGSExtParams::getAlpha(PaintSide side) const {
+    CosObj a = objects_[side == PaintSide::Fill ? kca : kCA];
     const CosType t = CosObjGetType(a);
     return t == CosInteger || t == CosReal ? pdfRealValue(a) : 1.0;
 }
@@ -356,7 +356,8 @@ bool isHalftoneObject(CosObj o) {
 
 } // namespace
 
-bool PDFGSExtParams::hasHalftone(bool anyType) const {
+bool PDFGSExtParams::hasHalftone(HalftoneKinds kinds) const {
+    const bool anyType = kinds == HalftoneKinds::Any;
     if (!isNull(objects_[kHTP]))
         return true;
     CosObj ht = objects_[kHT];
@@ -381,7 +382,8 @@ bool PDFGSExtParams::hasHalftone(bool anyType) const {
     }
 }
 
-bool PDFGSExtParams::hasTransfer(bool withHalftone) const {
+bool PDFGSExtParams::hasTransfer(HalftoneTransfer halftone) const {
+    const bool withHalftone = halftone == HalftoneTransfer::Counted;
     CosObj tr = objects_[kTR];
     if (CosObjGetType(tr) == CosName) {
         const ASAtom n = CosNameValue(tr);
@@ -397,7 +399,8 @@ bool PDFGSExtParams::hasTransfer(bool withHalftone) const {
 }
 
 bool PDFGSExtParams::isNeutral() const {
-    return !isTransparent(BlendModes::Counted) && !hasTransfer(true) && !hasHalftone(false);
+    return !isTransparent(BlendModes::Counted) && !hasTransfer(HalftoneTransfer::Counted) &&
+           !hasHalftone(HalftoneKinds::Unrewritable);
 }
 
 CosObj PDFGSExtParams::ownApplied(CosDoc doc, int i, bool always) {
@@ -567,7 +570,7 @@ bool PDFGSExtParams::overprintMatches(bool fill) const {
 bool PDFGSExtParams::alphasEqual() const {
     if (CosObjEqual(objects_[kca], objects_[kCA]))
         return true;
-    return getAlpha(true) == getAlpha(false);
+    return getAlpha(PaintSide::Fill) == getAlpha(PaintSide::Stroke);
 }
 
 bool PDFGSExtParams::convertSoftMaskGroup(CosDoc doc, ASAtom space, int n) {

@@ -11,6 +11,11 @@
 // Whether a blend mode other than Normal makes a state transparent, beside a soft mask and a
 // constant alpha below 1.
 enum class BlendModes : bool { Ignored, Counted };
+// Whether a halftone dictionary of type 1 or 5 counts as a screen, or only the screens the tools
+// cannot rewrite do.
+enum class HalftoneKinds : bool { Unrewritable, Any };
+// Whether a transfer function carried by the halftone counts beside the state's own.
+enum class HalftoneTransfer : bool { Ignored, Counted };
 
 class PDFGSExtParams {
 public:
@@ -110,10 +115,10 @@ public:
 
     bool hasOwnOPM() const;
     bool hasOwnFillOverprint() const;
-    bool hasOverprint(bool fill) const;
+    bool hasOverprint(PaintSide side) const;
     bool getOverprint(PaintSide side) const;
     bool isOverprintMode1() const;
-    double getAlpha(bool fill) const;
+    double getAlpha(PaintSide side) const;
     ASAtom getBlendMode() const;
     bool hasBlendMode() const;
     bool hasSoftMask() const;
@@ -123,12 +128,10 @@ public:
     // With a dictionary applied: the mode value and the last applied dictionary's OPM.
     void setOverprintMode(CosDoc doc, int mode);
 
-    // Screens and transfer functions. anyType: a type 1 or 5 halftone dictionary counts too
-    // (without it only screens the tools cannot rewrite count).
-    bool hasHalftone(bool anyType) const;
-    // A transfer function other than Default and Identity; withHalftone: also one carried by
-    // the halftone.
-    bool hasTransfer(bool withHalftone) const;
+    // Screens and transfer functions.
+    bool hasHalftone(HalftoneKinds kinds) const;
+    // A transfer function other than Default and Identity.
+    bool hasTransfer(HalftoneTransfer halftone) const;
     // Neither transparent nor carrying transfer functions or unusual screens.
     bool isNeutral() const;
     // The edits below change copies of the applied dictionaries, which the writer enters under

@@ -45,8 +45,8 @@ bool PDFExtGSObjSet::simplify() {
 bool PDFExtGSObjSet::hasOverprint() {
     for (int i = 0; i < count(); ++i) {
         const PDFGSExtParams& p = gs(i)->params();
-        if ((p.hasOverprint(true) && p.fillOverprint) ||
-            (p.hasOverprint(false) && p.strokeOverprint))
+        if ((p.hasOverprint(PaintSide::Fill) && p.fillOverprint) ||
+            (p.hasOverprint(PaintSide::Stroke) && p.strokeOverprint))
             return true;
     }
     return false;

@@ -288,7 +288,7 @@ int PDFLayerList::removeTransfers(CosDoc doc) {
     int changed = 0;
     for (PDFLayer* l = first; l; l = l->next) {
         PDFGSExtParams* e = l->ownGSExtParams();
-        if (e && e->hasTransfer(true)) {
+        if (e && e->hasTransfer(HalftoneTransfer::Counted)) {
             e->removeTransfer(doc, true);
             ++changed;
         }
@@ -319,7 +319,7 @@ int PDFLayerList::applyHalftones(CosObj resources, const HalftoneGroup& group, b
             if (!after->hasOwnGSExtParams())
                 after->setGSExtParams(after->findGSExtParams(), PDFLayer::OwnPart::Forced);
             PDFGSExtParams* e = after->ownGSExtParams();
-            if (e && !e->hasHalftone(true))
+            if (e && !e->hasHalftone(HalftoneKinds::Any))
                 e->apply(fallback->name(), fallback->object(), nullptr);
         }
     }

@@ -659,7 +659,8 @@ bool PDFPathLayer::frameToFill() {
     const PDFColorState* c = findColorState();
     const PDFGSExtParams* e = ownGSExtParams();
     const PDFLineState* l = findLineState();
-    if (!c || !c->isFillSameAsStroke() || e->getAlpha(true) != e->getAlpha(false) ||
+    if (!c || !c->isFillSameAsStroke() ||
+        e->getAlpha(PaintSide::Fill) != e->getAlpha(PaintSide::Stroke) ||
         e->getOverprint(PaintSide::Fill) != e->getOverprint(PaintSide::Stroke))
         return false;
     PDFLineState line;

@@ -262,7 +262,7 @@ TransferRecord* TransferRecordList::findOrAdd(const PDFGSExtParams* part) {
     for (auto it = records_.rbegin(); it != records_.rend(); ++it)
         if ((*it)->matches(*part))
             return it->get();
-    if (!part->hasTransfer(true))
+    if (!part->hasTransfer(HalftoneTransfer::Counted))
         return nullptr;
     records_.push_back(std::make_unique<TransferRecord>(*part));
     return records_.back().get();

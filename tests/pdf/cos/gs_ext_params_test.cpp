@@ -67,10 +67,10 @@ TEST(PDFGSExtParams, AnswersScreenAndTransferQuestions) {
         k.fill(g);
         PDFGSExtParams p;
         p.read(ASAtomFromString("G"), g);
-        EXPECT_EQ(p.hasHalftone(false), k.halftone);
-        EXPECT_EQ(p.hasHalftone(true), k.anyHalftone);
-        EXPECT_EQ(p.hasTransfer(false), k.transfer);
-        EXPECT_EQ(p.hasTransfer(true), k.transferWithHalftone);
+        EXPECT_EQ(p.hasHalftone(HalftoneKinds::Unrewritable), k.halftone);
+        EXPECT_EQ(p.hasHalftone(HalftoneKinds::Any), k.anyHalftone);
+        EXPECT_EQ(p.hasTransfer(HalftoneTransfer::Ignored), k.transfer);
+        EXPECT_EQ(p.hasTransfer(HalftoneTransfer::Counted), k.transferWithHalftone);
         EXPECT_EQ(p.isNeutral(), k.neutral);
     }
 }
@@ -86,7 +86,7 @@ TEST(PDFGSExtParams, RemovesTransferAndScreensFromCopiesOnly) {
     PDFGSExtParams p;
     p.read(ASAtomFromString("G1"), shared);
     p.removeTransfer(c, true);
-    EXPECT_FALSE(p.hasTransfer(true));
+    EXPECT_FALSE(p.hasTransfer(HalftoneTransfer::Counted));
     EXPECT_TRUE(CosDictKnownKeyString(shared, "TR"));
     EXPECT_TRUE(CosDictKnownKeyString(shared, "HT"));
     EXPECT_FALSE(CosDictKnownKeyString(p.applied(0), "TR"));
@@ -96,8 +96,8 @@ TEST(PDFGSExtParams, RemovesTransferAndScreensFromCopiesOnly) {
     PDFGSExtParams q;
     q.read(ASAtomFromString("G1"), shared);
     q.removeHalftone(c);
-    EXPECT_FALSE(q.hasHalftone(true));
-    EXPECT_TRUE(q.hasTransfer(false));
+    EXPECT_FALSE(q.hasHalftone(HalftoneKinds::Any));
+    EXPECT_TRUE(q.hasTransfer(HalftoneTransfer::Ignored));
     EXPECT_TRUE(CosDictKnownKeyString(shared, "HT"));
 }
 
@@ -202,7 +202,7 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     EXPECT_TRUE(p.getOverprint(PaintSide::Fill) && p.isOverprintMode1());
 
     p.setTransparency(c, 0x8000, 0x10000, 2, true);
-    EXPECT_DOUBLE_EQ(p.getAlpha(true), 0.5);
+    EXPECT_DOUBLE_EQ(p.getAlpha(PaintSide::Fill), 0.5);
     EXPECT_TRUE(p.hasBlendMode());
     EXPECT_TRUE(p.isTransparent(BlendModes::Ignored));
 

@@ -31,8 +31,8 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
     EXPECT_TRUE(t.params().hasOwnFillOverprint());
     EXPECT_TRUE(t.params().isOverprintMode1());
     EXPECT_TRUE(t.params().isTransparent(BlendModes::Ignored));
-    EXPECT_NEAR(t.params().getAlpha(false), 0.5, 1e-6);
-    EXPECT_EQ(t.params().getAlpha(true), 1.0);
+    EXPECT_NEAR(t.params().getAlpha(PaintSide::Stroke), 0.5, 1e-6);
+    EXPECT_EQ(t.params().getAlpha(PaintSide::Fill), 1.0);
     EXPECT_TRUE(t.params().hasBlendMode());
     EXPECT_EQ(t.params().getBlendMode(), ASAtomFromString("Multiply"));
 }
