@@ -258,7 +258,7 @@ void BM_ImageSpotToProcess(benchmark::State& state) {
     CosObj image = deviceNImage(doc.cos(), side, false);
     for (auto _ : state) {
         PDFXImage img(ASAtomNull, image, nullptr);
-        if (!img.convertToProcess(nullptr, false))
+        if (!img.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept))
             state.SkipWithError("conversion failed");
     }
     state.SetItemsProcessed(state.iterations() * side * static_cast<int64_t>(side));

@@ -103,7 +103,7 @@ void CMMPage::applyProcessColorantRule(ColorDecision& d) {
         space.countDuplicateColorants() != 0)
         return;
     int idx[4];
-    if (!space.getProcessIndices(idx, false))
+    if (!space.getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
         return;
     double cmyk[4] = {0, 0, 0, 0};
     int colorants = 0;
@@ -736,7 +736,7 @@ void CMMPage::noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* v
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN: {
         int idx[4];
-        if (space.getProcessIndices(idx, false))
+        if (space.getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
             for (int p = 0; p < 4; ++p)
                 if (idx[p] >= 0 && (!values || values[idx[p]] > 0))
                     plates[p] = 1;

@@ -198,7 +198,8 @@ void CMMPage::takeProcessLookupAsCMYK(IndexedLookup& lookup) {
     const bool blackOnly = lookup.base.isBlackOnly();
     bool rewritten = false;
     if (cmykSlot && ((para_->grayImaUseCMYK && blackOnly) || para_->partCMM))
-        rewritten = lookup.work.processIndexedToCMYK(cos_, blackOnly);
+        rewritten = lookup.work.processIndexedToCMYK(
+            cos_, blackOnly ? PDFCSpace::BlackOnly::Converted : PDFCSpace::BlackOnly::Kept);
     else if (graySlot)
         rewritten = lookup.work.blackIndexedToGray(cos_);
     if (rewritten) {

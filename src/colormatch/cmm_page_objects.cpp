@@ -321,7 +321,7 @@ CosObj CMMPage::gatherProcessImage(CosObj image) {
     if (!function)
         return CosNewNull();
     int idx[4];
-    space->getProcessIndices(idx, false);
+    space->getProcessIndices(idx, PDFCSpace::ProcessColorants::Any);
     const bool all4 = space->kind() == PDFCSpace::kDeviceN && space->components() >= 4 &&
                       idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0;
     const bool overprint = !para_->ovpCMM && pdfDictKnown(image, "KRVS_OP");
@@ -330,7 +330,8 @@ CosObj CMMPage::gatherProcessImage(CosObj image) {
         return CosNewNull();
     // The source may be shared with pages outside the run: the gathering works on a copy.
     PDFXImage copy(ASAtomNull, pdfCopyStream(cos_, image), nullptr);
-    if (!copy.convertToProcess(name_.c_str(), force))
+    if (!copy.convertToProcess(name_.c_str(), force ? PDFCSpace::BlackOnly::Converted
+                                                    : PDFCSpace::BlackOnly::Kept))
         return CosNewNull();
     return copy.object();
 }

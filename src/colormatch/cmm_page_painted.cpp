@@ -281,7 +281,7 @@ bool CMMPage::inlineProcessSamples(PDFCSpace& source, ImageAttrs& attrs,
     }
     int idx[4];
     if (attrs.bits != 8 || !source.isProcess() || !slot(CmmPara::kCMYKGraphic) ||
-        !source.getProcessIndices(idx, false))
+        !source.getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
         return false;
     const bool all = idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0;
     const bool cmy = idx[0] >= 0 || idx[1] >= 0 || idx[2] >= 0;

@@ -464,8 +464,8 @@ void CMMPage::findSourceProfile(PDFCSpace& space, bool image, bool cmykToCMYK, i
         int at[4];
         PDFCSpace alternate;
         const bool read = space.getAlternate(alternate);
-        if (space.getProcessIndices(at, false) && at[0] >= 0 && at[1] >= 0 && at[2] >= 0 &&
-            (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
+        if (space.getProcessIndices(at, PDFCSpace::ProcessColorants::Any) && at[0] >= 0 &&
+            at[1] >= 0 && at[2] >= 0 && (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
             request.processAlternate.setDeviceSpace(PDFCSpace::kDeviceCMYK);
             request.sourceProfile = para_->getSourceProfile(request.processAlternate, image,
                                                             &request.viaCMYK, cmykOverride());

@@ -274,7 +274,8 @@ void CMMPage::decideShadingRoad(PDFShade& shade, ShadingRoad& road) {
     road.gray.setDeviceSpace(PDFCSpace::kDeviceGray);
     road.process.setDeviceSpace(PDFCSpace::kDeviceCMYK);
     const bool cmykToCMYK = road.blended ? para_->blendCMM : true;
-    if (space.IsSeparationOrDeviceN() && space.getProcessIndices(road.positions, false))
+    if (space.IsSeparationOrDeviceN() &&
+        space.getProcessIndices(road.positions, PDFCSpace::ProcessColorants::Any))
         decideProcessShading(road, grayProfile);
     int& t = road.transform;
     if (road.grayFromPosition) {

@@ -63,7 +63,8 @@ bool LayerData::SetColorFromProfile(int target, const char* path) {
         return false;
     }
     PDFCSpace icc;
-    if (!icc.makeICCBased(tool_->getCosDoc(), path, kind, ASAtomNull, true))
+    if (!icc.makeICCBased(tool_->getCosDoc(), path, kind, ASAtomNull,
+                          PDFCSpace::SpaceArray::Reused))
         return false;
     PDFCSpace* use = nullptr;
     for (auto& s : spaces_)
@@ -257,7 +258,8 @@ bool LayerData::ConvertImageColorSpace(const char* profilePath) {
             return false;
         }
         PDFCSpace icc;
-        if (!icc.makeICCBased(tool_->getCosDoc(), profilePath, kind, ASAtomNull, true))
+        if (!icc.makeICCBased(tool_->getCosDoc(), profilePath, kind, ASAtomNull,
+                              PDFCSpace::SpaceArray::Reused))
             return false;
         target.CopyFrom(icc);
     }

@@ -102,7 +102,10 @@ public:
     bool hasColorants(int count, const ASAtom* atoms);
     ASInt16 colorantIndex(ASAtom colorant);
     ASInt16 indexOfColorantOf(PDFCSpace& other);
-    bool getProcessIndices(int indices[4], bool requireAll);
+    // Whether getProcessIndices answers true only when all four process colorants are found, or
+    // when any is.
+    enum class ProcessColorants : bool { Any, All };
+    bool getProcessIndices(int indices[4], ProcessColorants wanted);
     int countLeadingNone();
     int countNoneColorants();
     int countDuplicateColorants();
@@ -144,10 +147,13 @@ public:
     void makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
     void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
+    // Whether makeICCBased writes into the space's own array when it is one of the document's
+    // (so every user of that array sees the new profile), or makes a new array.
+    enum class SpaceArray : bool { New, Reused };
     // profileClass 0: 4 components, 2: 1, other: 3. False (space unchanged) when the file cannot
     // be read.
     bool makeICCBased(CosDoc doc, const char* profilePath, int profileClass, ASAtom name,
-                      bool reuse);
+                      SpaceArray array);
     void makePattern(CosDoc doc, PDFCSpace& base);
     void setBase(CosDoc doc, PDFCSpace& base);
     void setLookup(CosDoc doc, const ASUns8* bytes, int length);
@@ -166,7 +172,10 @@ public:
     // Rewriting in place; each answers true when the space was rewritten. Tables and tint
     // transforms that are replaced stay in the document unreferenced.
     bool blackIndexedToGray(CosDoc doc);
-    bool processIndexedToCMYK(CosDoc doc, bool force);
+    // Whether a process space without Cyan, Magenta and Yellow (black alone) is converted to
+    // CMYK too, or kept as it is.
+    enum class BlackOnly : bool { Kept, Converted };
+    bool processIndexedToCMYK(CosDoc doc, BlackOnly blackOnly);
     // curves: one 256-byte table per base component (null entries leave it), or null;
     // decode: a 16.16 pair per base component on the 0..255 scale, or null.
     bool remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert, const ASFixed* decode);

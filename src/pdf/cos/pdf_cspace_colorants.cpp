@@ -232,7 +232,8 @@ ASInt16 PDFCSpace::indexOfColorantOf(PDFCSpace& other) {
     return c.ok ? colorantIndex(c.names[0]) : -1;
 }
 
-bool PDFCSpace::getProcessIndices(int indices[4], bool requireAll) {
+bool PDFCSpace::getProcessIndices(int indices[4], ProcessColorants wanted) {
+    const bool requireAll = wanted == ProcessColorants::All;
     for (int i = 0; i < 4; ++i)
         indices[i] = -1;
     if (kind_ == kDeviceCMYK) {

@@ -331,7 +331,7 @@ void PDFCSpace::makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace&
 }
 
 bool PDFCSpace::makeICCBased(CosDoc doc, const char* path, int profileClass, ASAtom name,
-                             bool reuse) {
+                             SpaceArray array) {
     if (!path)
         return false;
     std::ifstream in(path, std::ios::binary);
@@ -345,7 +345,8 @@ bool PDFCSpace::makeICCBased(CosDoc doc, const char* path, int profileClass, ASA
     CosDictPutKeyString(attrs, "N", CosNewInteger(doc, false, n));
     CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
     CosObj stream = newDataStream(doc, data.data(), data.size(), attrs, true);
-    CosObj arr = reuse && CosObjGetType(object_) == CosArray && CosObjGetDoc(object_) == doc
+    CosObj arr = array == SpaceArray::Reused && CosObjGetType(object_) == CosArray &&
+                         CosObjGetDoc(object_) == doc
                      ? object_
                      : CosNewArray(doc, false, 2);
     CosArrayPut(arr, 0, newName(doc, "ICCBased"));

@@ -91,15 +91,15 @@ bool PDFCSpace::blackIndexedToGray(CosDoc doc) {
     return true;
 }
 
-bool PDFCSpace::processIndexedToCMYK(CosDoc doc, bool force) {
+bool PDFCSpace::processIndexedToCMYK(CosDoc doc, BlackOnly blackOnly) {
     PDFCSpace base;
     if (kind_ != kIndexed || arrayLength() != 4 || !getAlternate(base) ||
         !base.IsSeparationOrDeviceN())
         return false;
     int indices[4];
-    if (!base.getProcessIndices(indices, false) || !base.isProcess())
+    if (!base.getProcessIndices(indices, PDFCSpace::ProcessColorants::Any) || !base.isProcess())
         return false;
-    if (!force && indices[0] < 0 && indices[1] < 0 && indices[2] < 0)
+    if (blackOnly == BlackOnly::Kept && indices[0] < 0 && indices[1] < 0 && indices[2] < 0)
         return false;
     const int n = base.components_;
     std::vector<ASUns8> table(kTableRoom);

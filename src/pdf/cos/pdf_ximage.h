@@ -75,8 +75,8 @@ public:
     bool getUsedComponents(ASUns8* used);
 
     // Separation and DeviceN images of process colorants (and Indexed over them) to DeviceCMYK;
-    // force also takes spaces without Cyan, Magenta or Yellow.
-    bool convertToProcess(const char* tempFolder, bool force);
+    // Converted also takes spaces without Cyan, Magenta or Yellow.
+    bool convertToProcess(const char* tempFolder, PDFCSpace::BlackOnly blackOnly);
     // An 8-bit Indexed image into its base space.
     bool expandIndexed();
     // flags: one per component, non-zero = remove. Rewritten images are kept under KRVS_Ext of

@@ -83,7 +83,7 @@ void PDFXImage::setProcessChunkPixels(long long pixels) {
     processChunkPixels = std::max<long long>(pixels, 1);
 }
 
-bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
+bool PDFXImage::convertToProcess(const char* tempFolder, PDFCSpace::BlackOnly blackOnly) {
     if (!space_ || attrs_.imageMask || CosObjGetType(object_) != CosStream)
         return false;
     CosDoc d = doc();
@@ -93,7 +93,7 @@ bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
             return false;
         bool ok = false;
         pdfTry([&] {
-            if (!space_->processIndexedToCMYK(d, force))
+            if (!space_->processIndexedToCMYK(d, blackOnly))
                 return;
             forgetSampleCaches();
             attrs_.colorSpaceAtom = ASAtomNull;
@@ -106,9 +106,9 @@ bool PDFXImage::convertToProcess(const char* tempFolder, bool force) {
     if (!space_->IsSeparationOrDeviceN() || !space_->isProcess())
         return false;
     int idx[4];
-    if (!space_->getProcessIndices(idx, false))
+    if (!space_->getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
         return false;
-    if (!force && idx[0] < 0 && idx[1] < 0 && idx[2] < 0)
+    if (blackOnly == PDFCSpace::BlackOnly::Kept && idx[0] < 0 && idx[1] < 0 && idx[2] < 0)
         return false;
     const int n = components();
     if (n == 4 && idx[0] == 0 && idx[1] == 1 && idx[2] == 2 && idx[3] == 3) {

@@ -550,7 +550,8 @@ bool CMMColInfo::assignProfile(const char* profilePath) {
         const int profileClass = family == PDFCSpace::kDeviceCMYK   ? 0
                                  : family == PDFCSpace::kDeviceGray ? 2
                                                                     : 1;
-        if (!replacement.makeICCBased(cos_, profilePath, profileClass, ASAtomNull, false))
+        if (!replacement.makeICCBased(cos_, profilePath, profileClass, ASAtomNull,
+                                      PDFCSpace::SpaceArray::New))
             return false;
     } else {
         // Only an embedded profile is taken off; device and CIE spaces stay as they are.

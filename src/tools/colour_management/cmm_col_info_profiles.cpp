@@ -280,7 +280,8 @@ bool CMMColInfo::replaceSpaceReferrers(const PageRange& range,
                     }
                     PDFCSpace made;
                     const int profileClass = profileSpace == 0 ? 0 : profileSpace == 2 ? 2 : 1;
-                    if (!made.makeICCBased(cos_, profilePath, profileClass, ASAtomNull, false)) {
+                    if (!made.makeICCBased(cos_, profilePath, profileClass, ASAtomNull,
+                                           PDFCSpace::SpaceArray::New)) {
                         addError(kInfoError, 88, profilePath);
                         ok = false;
                         continue;

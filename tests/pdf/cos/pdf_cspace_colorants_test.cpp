@@ -59,7 +59,7 @@ TEST(PDFCSpaceColorants, BlackOnlyProcessAndInspection) {
     EXPECT_EQ(gold3.countDuplicateColorants(), 3);
     PDFCSpace kcmy(ASAtomNull, deviceN(c, {"Black", "Cyan", "Magenta", "Yellow"}));
     int idx[4];
-    ASSERT_TRUE(kcmy.getProcessIndices(idx, true));
+    ASSERT_TRUE(kcmy.getProcessIndices(idx, PDFCSpace::ProcessColorants::All));
     EXPECT_EQ(std::vector<int>(idx, idx + 4), (std::vector<int>{1, 2, 3, 0}));
     EXPECT_TRUE(kcmy.isFullColor());
     EXPECT_FALSE(kcmy.isDeviceNCMYK());

@@ -278,10 +278,11 @@ TEST(PDFCSpaceMake, IccPatternIndexedAndNChannelParts) {
     CosDoc c = d.cos();
     const std::filesystem::path profile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
     PDFCSpace icc;
-    EXPECT_FALSE(icc.makeICCBased(c, "/nonexistent/profile.icc", 0, A("I"), false));
+    EXPECT_FALSE(
+        icc.makeICCBased(c, "/nonexistent/profile.icc", 0, A("I"), PDFCSpace::SpaceArray::New));
     EXPECT_EQ(icc.kind(), PDFCSpace::kDeviceGray);
     if (std::filesystem::exists(profile)) {
-        ASSERT_TRUE(icc.makeICCBased(c, profile.c_str(), 0, A("I"), false));
+        ASSERT_TRUE(icc.makeICCBased(c, profile.c_str(), 0, A("I"), PDFCSpace::SpaceArray::New));
         EXPECT_EQ(icc.kind(), PDFCSpace::kICCBased);
         EXPECT_EQ(icc.components(), 4);
         EXPECT_FALSE(CosObjIsIndirect(icc.object()));
@@ -289,7 +290,7 @@ TEST(PDFCSpaceMake, IccPatternIndexedAndNChannelParts) {
         EXPECT_EQ(atomText(CosDictGetKeyString(s, "Filter")), "FlateDecode");
         EXPECT_EQ(streamData(s), fptest::readFile(profile));
         CosObj before = icc.object();
-        ASSERT_TRUE(icc.makeICCBased(c, profile.c_str(), 2, A("I"), true));
+        ASSERT_TRUE(icc.makeICCBased(c, profile.c_str(), 2, A("I"), PDFCSpace::SpaceArray::Reused));
         EXPECT_TRUE(CosObjEqual(icc.object(), before));
         EXPECT_EQ(icc.components(), 1);
     }
@@ -401,7 +402,7 @@ TEST(PDFCSpaceMake, BuiltSpacesRenderInGhostscriptAndMupdf) {
         patches.push_back({"LB", "50 0 0", {-1, -1, -1, -1}});
         PDFCSpace icc;
         if (icc.makeICCBased(c, "/usr/share/color/icc/ghostscript/default_cmyk.icc", 0, A("IC"),
-                             false)) {
+                             PDFCSpace::SpaceArray::New)) {
             CosDictPutKeyString(spaces, "IC", icc.object());
             patches.push_back({"IC", "0 0 0 1", {-1, -1, -1, -1}});
         }

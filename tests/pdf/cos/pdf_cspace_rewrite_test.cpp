@@ -106,19 +106,19 @@ TEST(PDFCSpaceRewrite, ProcessIndexedBecomesCmyk) {
     CosDoc c = d.cos();
     CosObj mk = deviceN(c, {"Magenta", "Black"}, {{0, 1, 0, 0}, {0, 0, 0, 1}});
     PDFCSpace s(A("I"), indexed(c, mk, 1, {10, 20, 30, 40}));
-    ASSERT_TRUE(s.processIndexedToCMYK(c, false));
+    ASSERT_TRUE(s.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Kept));
     EXPECT_EQ(atomText(CosArrayGet(s.object(), 1)), "DeviceCMYK");
     EXPECT_EQ(tableOf(CosArrayGet(s.object(), 3)), (std::vector<int>{0, 10, 0, 20, 0, 30, 0, 40}));
 
     CosObj black = separation(c, "Black", {0, 0, 0, 1});
     PDFCSpace k(A("I"), indexed(c, black, 1, {7, 9}));
-    EXPECT_FALSE(k.processIndexedToCMYK(c, false));
-    ASSERT_TRUE(k.processIndexedToCMYK(c, true));
+    EXPECT_FALSE(k.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Kept));
+    ASSERT_TRUE(k.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Converted));
     EXPECT_EQ(tableOf(CosArrayGet(k.object(), 3)), (std::vector<int>{0, 0, 0, 7, 0, 0, 0, 9}));
 
     CosObj gold = separation(c, "Gold", {0, 0.3, 1, 0});
     PDFCSpace g(A("I"), indexed(c, gold, 0, {7}));
-    EXPECT_FALSE(g.processIndexedToCMYK(c, true));
+    EXPECT_FALSE(g.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Converted));
 }
 
 TEST(PDFCSpaceRewrite, RemapsLookupTables) {
@@ -295,7 +295,7 @@ TEST(PDFCSpaceRewrite, RewrittenIndexedImageRendersTheSame) {
         CosObj base = deviceN(c, {"Magenta", "Black"}, {{0, 1, 0, 0}, {0, 0, 0, 1}});
         PDFCSpace s(A("I"), indexed(c, base, 3, {0, 0, 255, 0, 0, 255, 128, 64}));
         if (rewrite) {
-            EXPECT_TRUE(s.processIndexedToCMYK(c, false));
+            EXPECT_TRUE(s.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Kept));
         }
         CosObj attrs = CosNewDict(c, false, 6);
         CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
@@ -346,7 +346,7 @@ TEST(PDFCSpaceRewrite, MalformedIndexedSpacesStayUnchanged) {
     const ASInt16 flags[1] = {1};
     PDFCSpace s(A("I"), shortArr);
     EXPECT_FALSE(s.blackIndexedToGray(c));
-    EXPECT_FALSE(s.processIndexedToCMYK(c, true));
+    EXPECT_FALSE(s.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Converted));
     EXPECT_FALSE(s.remapLookup(c, nullptr, false, decode));
     EXPECT_FALSE(s.removeColorants(c, flags));
     EXPECT_TRUE(CosObjEqual(s.object(), shortArr));
@@ -358,7 +358,7 @@ TEST(PDFCSpaceRewrite, MalformedIndexedSpacesStayUnchanged) {
     ASSERT_TRUE(k.blackIndexedToGray(c));
     EXPECT_EQ(streamData(CosArrayGet(k.object(), 3)).size(), 256u);
     PDFCSpace m(A("I"), indexed(c, separation(c, "Magenta", {0, 1, 0, 0}), 255, big));
-    ASSERT_TRUE(m.processIndexedToCMYK(c, false));
+    ASSERT_TRUE(m.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Kept));
     EXPECT_EQ(streamData(CosArrayGet(m.object(), 3)).size(), 1024u);
 
     // A DeviceN whose names are not names reads no colorants to rebuild from.

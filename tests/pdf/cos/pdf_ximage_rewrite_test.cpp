@@ -40,15 +40,15 @@ TEST(PDFXImageRewrite, SpotImagesOfProcessColorantsToCMYK) {
     // Separation Black converts only with force.
     PDFXImage black(ASAtomNull, imageStream(c, deviceNSpace(c, {"Black"}), 2, 2, 8, "abcd"),
                     nullptr);
-    EXPECT_FALSE(black.convertToProcess(nullptr, false));
-    ASSERT_TRUE(black.convertToProcess(nullptr, true));
+    EXPECT_FALSE(black.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept));
+    ASSERT_TRUE(black.convertToProcess(nullptr, PDFCSpace::BlackOnly::Converted));
     EXPECT_EQ(black.colorSpace()->kind(), PDFCSpace::kDeviceCMYK);
     EXPECT_EQ(streamData(black.object()), "\0\0\0a\0\0\0b\0\0\0c\0\0\0d"s);
     // DeviceN in process order: only ColorSpace changes.
     CosObj cmyk =
         imageStream(c, deviceNSpace(c, {"Cyan", "Magenta", "Yellow", "Black"}), 1, 1, 8, "wxyz");
     PDFXImage same(ASAtomNull, cmyk, nullptr);
-    ASSERT_TRUE(same.convertToProcess(nullptr, false));
+    ASSERT_TRUE(same.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept));
     EXPECT_TRUE(CosObjEqual(same.object(), cmyk));
     EXPECT_EQ(atomText(pdfDictGet(cmyk, "ColorSpace")), "DeviceCMYK");
     // 1-bit Magenta and Black: H x ((W x 4 + 7) / 8) bytes with Cyan and Yellow 0.
@@ -56,7 +56,7 @@ TEST(PDFXImageRewrite, SpotImagesOfProcessColorantsToCMYK) {
     const std::string packed = ramp(packedRowBytes(w, 2, 1) * h, 37);
     PDFXImage mk(ASAtomNull, imageStream(c, deviceNSpace(c, {"Magenta", "Black"}), w, h, 1, packed),
                  nullptr);
-    ASSERT_TRUE(mk.convertToProcess(nullptr, false));
+    ASSERT_TRUE(mk.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept));
     const std::string got = streamData(mk.object());
     ASSERT_EQ(got.size(), size_t(h * ((w * 4 + 7) / 8)));
     std::vector<ASUns8> src(w * h * 2), out(w * h * 4);
@@ -72,7 +72,7 @@ TEST(PDFXImageRewrite, SpotImagesOfProcessColorantsToCMYK) {
     // A spot colorant is not process; RGB and stencils are refused.
     PDFXImage spot(ASAtomNull, imageStream(c, deviceNSpace(c, {"Spot1", "Cyan"}), 1, 1, 8, "ab"),
                    nullptr);
-    EXPECT_FALSE(spot.convertToProcess(nullptr, true));
+    EXPECT_FALSE(spot.convertToProcess(nullptr, PDFCSpace::BlackOnly::Converted));
 }
 
 TEST(PDFXImageRewrite, ProcessConversionOverManyChunksEqualsOneChunk) {
@@ -92,11 +92,11 @@ TEST(PDFXImageRewrite, ProcessConversionOverManyChunksEqualsOneChunk) {
             return imageStream(c, deviceNSpace(c, {"Magenta", "Black"}), w, h, k.bits, data);
         };
         PDFXImage whole(ASAtomNull, image(), nullptr);
-        ASSERT_TRUE(whole.convertToProcess(nullptr, false));
+        ASSERT_TRUE(whole.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept));
         PDFXImage chunked(ASAtomNull, image(), nullptr);
         PDFXImage::setProcessChunkPixels(k.chunkPixels);
-        const bool ok =
-            chunked.convertToProcess(k.throughFolder ? dir.path().c_str() : nullptr, false);
+        const bool ok = chunked.convertToProcess(k.throughFolder ? dir.path().c_str() : nullptr,
+                                                 PDFCSpace::BlackOnly::Kept);
         PDFXImage::setProcessChunkPixels(20000000);
         ASSERT_TRUE(ok);
         const std::string got = streamData(chunked.object());
@@ -392,7 +392,7 @@ TEST(PDFXImageRewrite, GhostscriptPlatesAfterProcessRemovalAndExpansion) {
         saveWith(dir / "before.pdf", build(before), before);
         PDFXImage img(ASAtomNull, build(after), nullptr);
         const ASInt16 drop[3] = {1, 0, 0};
-        ASSERT_TRUE(k.op == 0   ? img.convertToProcess(nullptr, false)
+        ASSERT_TRUE(k.op == 0   ? img.convertToProcess(nullptr, PDFCSpace::BlackOnly::Kept)
                     : k.op == 1 ? img.removeChannels(drop, nullptr)
                                 : img.expandIndexed());
         saveWith(dir / "after.pdf", img.object(), after);
