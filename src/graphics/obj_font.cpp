@@ -393,7 +393,7 @@ ObjFont* ObjFontSet::find(const PDFFont* font) const {
         const PDFFont* other = f->font();
         if (other == font)
             return f;
-        if (!other || !font->isSameFont(*other, true))
+        if (!other || !font->isSameFont(*other, PDFFont::FontIdentity::EqualContents))
             continue;
         // Equal descriptions share a font object only with the same program (or none) and
         // the same Differences: else one font would draw with the other's glyphs.

@@ -16,11 +16,11 @@
 
 #include "base/obj_list.h"
 #include "base/object.h"
+#include "graphics/obj_char.h"
 
 class AnyInfo;
 class CFFReader;
 class FontStore;
-class ObjChar;
 class ObjTrfm;
 class PDFFont;
 class PDFFontSet;
@@ -71,7 +71,7 @@ public:
     // --- glyphs ---
     uint32_t codeAt(const uint8_t* bytes, int32_t count) const;
     // The glyph of the code at the bytes (not a new reference), or null.
-    ObjChar* getChar(const uint8_t* bytes, int32_t count, bool normalise);
+    ObjChar* getChar(const uint8_t* bytes, int32_t count, ObjChar::Outline shape);
     const char* glyphName(uint32_t code) const;
     uint32_t cidToGid(uint32_t cid) const;
     uint32_t trueTypeGlyph(uint32_t code) const;

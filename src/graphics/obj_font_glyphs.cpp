@@ -177,15 +177,13 @@ uint32_t ObjFont::trueTypeGlyph(uint32_t code) const {
     return noTables ? code : 0;
 }
 
-ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, bool normalise) {
+ObjChar* ObjFont::getChar(const uint8_t* bytes, int32_t count, ObjChar::Outline shape) {
     const uint32_t code = codeAt(bytes, count);
     if (code >= _cache.size())
         return nullptr; // a code outside the glyph cache has no glyph
     if (!_outlinesOk || _cache[code])
         return _cache[code];
     const double width = _font->getCodeWidth(uint16_t(code));
-    const ObjChar::Outline shape =
-        normalise ? ObjChar::Outline::Normalised : ObjChar::Outline::AsDrawn;
     ObjChar* glyph = nullptr;
     bool ok = false;
     if (_store) {
@@ -292,7 +290,7 @@ bool ObjFont::hasEmptyNonSpaceGlyph(const uint8_t* bytes, int32_t length) {
     if (!_font || !(isKind("Type1") || isKind("TrueType")) || _font->isSymbolic())
         return false;
     return anyCode(bytes, length, [&](const uint8_t* b, int32_t n) {
-        ObjChar* g = getChar(b, n, false);
+        ObjChar* g = getChar(b, n, ObjChar::Outline::AsDrawn);
         if (!g || g->outline())
             return false;
         const char* name = glyphName(b[0]);
@@ -304,7 +302,7 @@ bool ObjFont::hasBadGlyph(const uint8_t* bytes, int32_t length) {
     if (!_font || !(isKind("Type1") || isKind("TrueType") || isKind("Type0")))
         return false;
     return anyCode(bytes, length, [&](const uint8_t* b, int32_t n) {
-        ObjChar* g = getChar(b, n, false);
+        ObjChar* g = getChar(b, n, ObjChar::Outline::AsDrawn);
         return g && !g->orientationOk;
     });
 }
@@ -333,7 +331,7 @@ bool ObjFont::hasBitmapGlyph(const uint8_t* bytes, int32_t length) {
     if (!_font || !_font->isType3())
         return false;
     return anyCode(bytes, length, [&](const uint8_t* b, int32_t n) {
-        ObjChar* g = getChar(b, n, false);
+        ObjChar* g = getChar(b, n, ObjChar::Outline::AsDrawn);
         return !g || g->hasImage;
     });
 }

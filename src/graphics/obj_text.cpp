@@ -417,10 +417,12 @@ bool ObjText::isSameGeometry(ObjMask& other, const ObjTrfm* t, double) {
     if (a != b || !_bounds || !o._bounds || !_bounds->EqualsWithin(*o._bounds, 10))
         return false;
     for (const ObjText* x = _next; x; x = x->_next)
-        if (!x->state.font || !o.state.font || !x->state.font->isSameFont(*o.state.font, false))
+        if (!x->state.font || !o.state.font ||
+            !x->state.font->isSameFont(*o.state.font, PDFFont::FontIdentity::SameObject))
             return false;
     for (const ObjText* x = o._next; x; x = x->_next)
-        if (!x->state.font || !state.font || !x->state.font->isSameFont(*state.font, false))
+        if (!x->state.font || !state.font ||
+            !x->state.font->isSameFont(*state.font, PDFFont::FontIdentity::SameObject))
             return false;
     return true;
 }

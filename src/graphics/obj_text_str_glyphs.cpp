@@ -192,7 +192,8 @@ bool ObjTextStr::collectGlyphs() {
             len = std::max(1, std::min(n - i, pdf->cmap->getCodeLength(b + i, size_t(n - i))));
         else if (pdf->isType0())
             len = std::min(n - i, 2);
-        glyphs.push_back(ObjRef<Object>::retain(f->getChar(b + i, len, true)));
+        glyphs.push_back(
+            ObjRef<Object>::retain(f->getChar(b + i, len, ObjChar::Outline::Normalised)));
         i += len;
     }
     return true;
@@ -355,8 +356,8 @@ bool ObjTextStr::isSame(const ObjTextStr& other) const {
         return true;
     ObjFont* a = objFont();
     ObjFont* b = other.objFont();
-    if (a != b &&
-        (!a || !b || !a->font() || !b->font() || !a->font()->isSameFont(*b->font(), false)))
+    if (a != b && (!a || !b || !a->font() || !b->font() ||
+                   !a->font()->isSameFont(*b->font(), PDFFont::FontIdentity::SameObject)))
         return false;
     return std::fabs(adjustment - other.adjustment) <= 16 && bytes == other.bytes;
 }

@@ -274,7 +274,9 @@ bool LayerData::EmbedFonts(bool embed) {
         const std::string base = font->baseName ? font->baseName.get() : "";
         bool done = false;
         if (embed && !font->embedded)
-            done = font->embedSystemFont(true, false, false);
+            done = font->embedSystemFont(PDFFont::StandardFonts::Embedded,
+                                         PDFFont::SystemMatch::ByName,
+                                         PDFFont::ProgramWidths::WhenMissing);
         else if (!embed && font->embedded)
             done = font->unembed();
         else

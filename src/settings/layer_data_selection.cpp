@@ -149,7 +149,8 @@ bool layerDataSameFont(void* data, PDFLayer* l) {
         return false;
     if (p->testFont) {
         if (!ts->font || !p->font ||
-            (ts->font != p->font && !ts->font->isSameFont(*p->font, false)))
+            (ts->font != p->font &&
+             !ts->font->isSameFont(*p->font, PDFFont::FontIdentity::SameObject)))
             return false;
     }
     if (p->testSize && p->size != 0) {
@@ -258,7 +259,8 @@ bool layerDataVisitSelected(void* data, PDFLayer* l) {
             s.masks.text |= 0x80;
         if (a.font != b.font) {
             const bool missing = !a.font || !b.font;
-            if (!(s.masks.text & 0x1) && (missing || !a.font->isSameFont(*b.font, false)))
+            if (!(s.masks.text & 0x1) &&
+                (missing || !a.font->isSameFont(*b.font, PDFFont::FontIdentity::SameObject)))
                 s.masks.text |= 0x1;
             if (!(s.masks.text & 0x100) && (missing || !layerSameEmbedding(a.font, b.font)))
                 s.masks.text |= 0x100;

@@ -108,7 +108,7 @@ TEST_F(ObjFontLoading, StandardAndFolderFilesByListing) {
         EXPECT_TRUE(of->outlinesOk()); // a missing program keeps the font usable, without glyphs
         EXPECT_EQ(codes(info), c.codes);
         const uint8_t a = 'A';
-        ObjChar* glyph = of->getChar(&a, 1, false);
+        ObjChar* glyph = of->getChar(&a, 1, ObjChar::Outline::AsDrawn);
         EXPECT_EQ(glyph != nullptr && glyph->outline() != nullptr, c.glyphs);
         // Without missing-font reports nothing is said.
         AnyInfo quiet;
@@ -612,7 +612,7 @@ TEST_F(ObjFontLoading, CffCharsetsAndEncodingsNameTheGlyphs) {
         EXPECT_STREQ(of.glyphName(k.code), k.name);
         const auto found = glyphOf.find(std::string(k.file) + " " + k.name);
         const int glyph = found == glyphOf.end() ? 0 : found->second;
-        ObjChar* ch = of.getChar(&k.code, 1, false);
+        ObjChar* ch = of.getChar(&k.code, 1, ObjChar::Outline::AsDrawn);
         ASSERT_NE(ch, nullptr);
         ASSERT_NE(ch->outline(), nullptr);
         ch->outline()->updateBounds();

@@ -233,7 +233,7 @@ TEST(Type3Parse, TheFontObjectRunsTheProcedureOfACode) {
     ObjRef<ObjFont> of = ObjRef<ObjFont>::adopt(new ObjFont(&pdf));
     of->loadOutlines(nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent);
     const uint8_t square = 65, missing = 66;
-    ObjChar* g = of->getChar(&square, 1, true);
+    ObjChar* g = of->getChar(&square, 1, ObjChar::Outline::Normalised);
     ASSERT_NE(g, nullptr);
     ASSERT_NE(g->outline(), nullptr);
     g->outline()->updateBounds();
@@ -242,7 +242,7 @@ TEST(Type3Parse, TheFontObjectRunsTheProcedureOfACode) {
     expectBox({r->x0, r->y0, r->x1, r->y1}, {0, 0, 50000, 50000}, 60);
     Object::Release(r);
     // A name without a procedure is an empty glyph carrying the width.
-    ObjChar* empty = of->getChar(&missing, 1, true);
+    ObjChar* empty = of->getChar(&missing, 1, ObjChar::Outline::Normalised);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->outline(), nullptr);
     EXPECT_FALSE(of->hasBitmapGlyph(&square, 1));

@@ -387,7 +387,7 @@ bool InfoParse::shading(PDFResObj* shade) {
 
 void InfoParse::recordFont(PDFFont* font) {
     for (int i = usedFonts->count() - 1; i >= 0; --i)
-        if (usedFonts->font(i)->isSameFont(*font, false))
+        if (usedFonts->font(i)->isSameFont(*font, PDFFont::FontIdentity::SameObject))
             return;
     usedFonts->addFont(font, true);
 }

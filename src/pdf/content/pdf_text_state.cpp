@@ -128,7 +128,7 @@ bool PDFTextState::hasSameParams(const PDFTextState& o, bool compareRenderMode) 
         return false;
     if ((font == nullptr) != (o.font == nullptr))
         return false;
-    if (font && font != o.font && !font->isSameFont(*o.font, false))
+    if (font && font != o.font && !font->isSameFont(*o.font, PDFFont::FontIdentity::SameObject))
         return false;
     return !compareRenderMode || renderMode == o.renderMode;
 }

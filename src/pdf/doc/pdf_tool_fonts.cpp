@@ -46,7 +46,8 @@ std::string subsetTagFor(int32_t page, int index) {
 
 // The host's installed fonts, widths and descriptor taken over.
 bool embedThroughHost(PDFFont& font) {
-    return font.embedSystemFont(true, false, true);
+    return font.embedSystemFont(PDFFont::StandardFonts::Embedded, PDFFont::SystemMatch::ByName,
+                                PDFFont::ProgramWidths::Always);
 }
 
 } // namespace

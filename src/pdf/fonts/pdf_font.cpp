@@ -671,12 +671,12 @@ int PDFFont::getOrdering(std::string& ordering) const {
 
 // ---- comparisons ----
 
-bool PDFFont::isSameFont(const PDFFont& other, bool compareContents) const {
+bool PDFFont::isSameFont(const PDFFont& other, FontIdentity identity) const {
     if (&other == this)
         return true;
     if (name_ == other.name_ && CosObjEqual(object_, other.object_))
         return true;
-    if (!compareContents)
+    if (identity == FontIdentity::SameObject)
         return false;
     if (encodingName != other.encodingName || subtype != other.subtype ||
         embedded != other.embedded || !baseName || !other.baseName ||

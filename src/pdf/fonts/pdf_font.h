@@ -100,7 +100,10 @@ public:
     int getOrdering(std::string& ordering) const;
 
     // Comparisons.
-    bool isSameFont(const PDFFont& other, bool compareContents) const;
+    // Whether two fonts are the same only as one resource (name and dictionary), or also when
+    // their dictionaries are deep-equal copies of one font.
+    enum class FontIdentity : bool { SameObject, EqualContents };
+    bool isSameFont(const PDFFont& other, FontIdentity identity) const;
     bool isEquivalent(const PDFFont& other) const;
     bool matches(const PDFFont& other) const;
     // Whether this font can stand for the other font of the given name.
@@ -151,8 +154,14 @@ public:
     bool takeOverEmbedding(const PDFFont& other);
     bool mergeFrom(PDFFont& other);
 
-    // System fonts (own frames): embeds the installed program of a font that has none.
-    bool embedSystemFont(bool embedStandard, bool matchType, bool takeWidths);
+    // System fonts (own frames): embeds the installed program of a font that has none. The
+    // choices: whether the standard 14 fonts get a program too; whether the installed font must
+    // also be of the font's type (name and character set match always); whether the program's
+    // widths replace widths the font already has (a font without widths always takes them).
+    enum class StandardFonts : bool { Skipped, Embedded };
+    enum class SystemMatch : bool { ByName, ByNameAndType };
+    enum class ProgramWidths : bool { WhenMissing, Always };
+    bool embedSystemFont(StandardFonts standard, SystemMatch match, ProgramWidths widths);
 
     // The font's CMap from the folder (predefined) or its embedded stream: 0, 1 or 2.
     int loadCMap(const char* folder);

@@ -221,7 +221,10 @@ PDFFont::PDFFont(CosDoc doc, const char* systemFontName, int codePage, bool hori
         valid = false;
 }
 
-bool PDFFont::embedSystemFont(bool embedStandard, bool matchType, bool takeWidths) {
+bool PDFFont::embedSystemFont(StandardFonts standard, SystemMatch match, ProgramWidths widths) {
+    const bool embedStandard = standard == StandardFonts::Embedded;
+    const bool matchType = match == SystemMatch::ByNameAndType;
+    const bool takeWidths = widths == ProgramWidths::Always;
     if (!embedded && isStandardFont() && isSubtype("TrueType"))
         pdfTry([&] { setSubtype(ASAtomFromString("Type1")); });
     bool answer = false;
@@ -292,7 +295,10 @@ int PDFFontSet::completeWidths(CosDoc, int mode, PDFFontSet* target) {
                 continue;
             pdfTry([&] { f->detectFontFile(); });
         }
-        if (!f->embedded && f->embedSystemFont(mode != 0, true, false)) {
+        if (!f->embedded && f->embedSystemFont(mode != 0 ? PDFFont::StandardFonts::Embedded
+                                                         : PDFFont::StandardFonts::Skipped,
+                                               PDFFont::SystemMatch::ByNameAndType,
+                                               PDFFont::ProgramWidths::WhenMissing)) {
             ++counted;
             if (target)
                 target->addFont(f, true);

@@ -481,7 +481,7 @@ bool PDFReport::writeColourSpaces(PDFCSpaceSet& spaces) {
 bool PDFReport::writeFonts(PDFFontSet& fonts) {
     fonts.sort();
     for (int i = fonts.count() - 1; i >= 1; --i)
-        if (fonts.font(i)->isSameFont(*fonts.font(i - 1), true))
+        if (fonts.font(i)->isSameFont(*fonts.font(i - 1), PDFFont::FontIdentity::EqualContents))
             fonts.removeAt(i);
     int type3 = 0;
     while (type3 < fonts.count() && fonts.font(type3)->isType3())

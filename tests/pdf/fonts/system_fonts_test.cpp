@@ -260,17 +260,20 @@ TEST(SystemFonts, EmbedsInstalledProgramsIntoFonts) {
     dejavu.put("Encoding", name(d.cos(), "WinAnsiEncoding"));
     PDFFont f(ASAtomNull, dejavu.dict);
     EXPECT_FALSE(f.valid); // no widths yet: measured as Courier
-    ASSERT_TRUE(f.embedSystemFont(false, false, false));
+    ASSERT_TRUE(f.embedSystemFont(PDFFont::StandardFonts::Skipped, PDFFont::SystemMatch::ByName,
+                                  PDFFont::ProgramWidths::WhenMissing));
     EXPECT_TRUE(f.valid);
     EXPECT_TRUE(f.embedded);
     EXPECT_TRUE(f.hasWidths());
     EXPECT_NEAR(f.widths['A'], 684, 1);
     EXPECT_TRUE(pdfDictKnown(pdfDictGet(dejavu.dict, "FontDescriptor"), "FontFile2"));
-    EXPECT_FALSE(f.embedSystemFont(true, false, false)); // already embedded
+    EXPECT_FALSE(f.embedSystemFont(PDFFont::StandardFonts::Embedded, PDFFont::SystemMatch::ByName,
+                                   PDFFont::ProgramWidths::WhenMissing)); // already embedded
 
     FontDict helv(d.cos(), "Type1", "Helvetica");
     PDFFont h(ASAtomNull, helv.dict);
-    EXPECT_FALSE(h.embedSystemFont(false, false, false));
+    EXPECT_FALSE(h.embedSystemFont(PDFFont::StandardFonts::Skipped, PDFFont::SystemMatch::ByName,
+                                   PDFFont::ProgramWidths::WhenMissing));
     EXPECT_FALSE(h.embedded);
 
     // With the type required, a TrueType program does not serve a Type1 font.
@@ -278,7 +281,9 @@ TEST(SystemFonts, EmbedsInstalledProgramsIntoFonts) {
     wrongType.put("FirstChar", integer(d.cos(), 32)).put("LastChar", integer(d.cos(), 32));
     wrongType.put("Widths", numbers(d.cos(), {250}));
     PDFFont w(ASAtomNull, wrongType.dict);
-    EXPECT_FALSE(w.embedSystemFont(false, true, false));
+    EXPECT_FALSE(w.embedSystemFont(PDFFont::StandardFonts::Skipped,
+                                   PDFFont::SystemMatch::ByNameAndType,
+                                   PDFFont::ProgramWidths::WhenMissing));
     EXPECT_FALSE(pdfDictKnown(wrongType.dict, "FontDescriptor"));
     EXPECT_STREQ(ASAtomGetString(w.subtype), "Type1");
 
