@@ -79,7 +79,7 @@ void BM_OutlineText200Pages(benchmark::State& state) {
         AnyInfo info;
         PDFToolX tool(FilePath(file.c_str()), FilePath((out / "o.pdf").c_str()),
                       FilePath(out.path().c_str()), &info);
-        const bool changed = tool.outlineText(0, -1, true, false, false, nullptr, nullptr);
+        const bool changed = tool.outlineText(0, -1, {.type1 = true}, nullptr, nullptr);
         if (!changed || info.hasErrors())
             state.SkipWithError("outlining failed");
         benchmark::DoNotOptimize(changed);

@@ -93,7 +93,7 @@ void BM_RenderPagesHundredPages(benchmark::State& state) {
     for (auto _ : state)
         for (int n = 0; n < kPages; ++n)
             benchmark::DoNotOptimize(tool.renderPageArea(n, rect, 612, 792, 3, pixels.data(),
-                                                         pixels.size(), true, false));
+                                                         pixels.size(), {.smooth = true}));
 }
 BENCHMARK(BM_RenderPagesHundredPages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

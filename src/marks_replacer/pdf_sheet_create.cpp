@@ -335,7 +335,8 @@ bool PDFSheet::prepareMarks(int cff2Inks, bool& variable) {
             continue;
         PDFTool& doc = *p.document;
         ok = selectCombiMarks(doc, p.page) && scaleMarkColors(doc, p.page);
-        doc.selectMarkCIP3Side(p.page, p.front);
+        doc.selectMarkCIP3Side(p.page,
+                               p.front ? PDFTool::SheetSide::Front : PDFTool::SheetSide::Back);
         if (!hasErrors() && cff2Inks > 0 && p.front) {
             PDFToolX x(doc);
             x.importSheetCFF2(p.page);

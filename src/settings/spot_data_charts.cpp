@@ -241,16 +241,23 @@ bool SpotData::CreateTestChart(const char* outputPath, int index) {
     const double labelSize = option != 0 ? GetLabelSize() : 0;
     // Only the file's own name asks for the spot colours to be kept, not a folder on the way.
     const bool keepSpot = std::strstr(chartFileNameOf(outputPath), "KeepSpot") != nullptr;
+    const PDFColMatch::PatchValues values =
+        preferLab ? PDFColMatch::PatchValues::Lab : PDFColMatch::PatchValues::AsDefined;
+    const PDFColMatch::PatchSpaces spaces =
+        keepSpot ? PDFColMatch::PatchSpaces::PerColour : PDFColMatch::PatchSpaces::Shared;
     bool written = false;
     if (isis) {
         written = tool.createTestChart(*table, title.c_str(), GetDefaultCMYKProfilePath(), width,
-                                       height, patch, lengthUnit_, preferLab, keepSpot,
-                                       width > 230 * kChartMm);
+                                       height, patch, lengthUnit_, values, spaces,
+                                       width > 230 * kChartMm ? PDFColMatch::ChartWidth::Wide
+                                                              : PDFColMatch::ChartWidth::Standard);
     } else {
         const bool names = option == 1 || option == 2 || option == 4 || option == 5;
         const bool recipe = option >= 3;
-        written = tool.createColorSheet(*table, title.c_str(), width, height, patch, gap,
-                                        labelSize, lengthUnit_, preferLab, keepSpot, names, recipe);
+        written = tool.createColorSheet(
+            *table, title.c_str(), width, height, patch, gap, labelSize, lengthUnit_, values,
+            spaces, names ? PDFColMatch::NameLabels::Written : PDFColMatch::NameLabels::Omitted,
+            recipe ? PDFColMatch::ValueLabels::Written : PDFColMatch::ValueLabels::Omitted);
     }
     const bool saved = written && tool.save(PDFTool::Save::Full);
     if (saved) {

@@ -149,7 +149,8 @@ TEST_P(OutlinedText, RendersAsTheTextAndLeavesNoFont) {
     setPage(d, 1, font, content);
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
-    ASSERT_TRUE(tool.outlineText(1, 1, true, true, false, nullptr, nullptr)) << info.count();
+    ASSERT_TRUE(tool.outlineText(1, 1, {.type1 = true, .trueType = true}, nullptr, nullptr))
+        << info.count();
     EXPECT_FALSE(info.hasErrors());
     const std::string outlined = contentOf(d, 1);
     EXPECT_EQ(outlined.find("Tj"), std::string::npos) << outlined;
@@ -180,13 +181,13 @@ TEST_F(PageOptimize, OnlyTheChosenFontKindsAndReadableFontsAreOutlined) {
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
     const std::string before = contentOf(d, 0);
-    EXPECT_FALSE(tool.outlinePageText(0, nullptr, nullptr, true, false, true));
+    EXPECT_FALSE(tool.outlinePageText(0, nullptr, nullptr, {.type1 = true, .fontFile3 = true}));
     EXPECT_EQ(contentOf(d, 0), before);
-    EXPECT_TRUE(tool.outlinePageText(0, nullptr, nullptr, false, true, false));
+    EXPECT_TRUE(tool.outlinePageText(0, nullptr, nullptr, {.trueType = true}));
     EXPECT_EQ(contentOf(d, 0).find("Tj"), std::string::npos);
 
     const std::string kept = contentOf(d, 1);
-    EXPECT_FALSE(tool.outlinePageText(1, nullptr, nullptr, true, false, false));
+    EXPECT_FALSE(tool.outlinePageText(1, nullptr, nullptr, {.type1 = true}));
     EXPECT_EQ(contentOf(d, 1), kept);
     ASSERT_EQ(info.count(), 1);
     int severity = -1;
@@ -397,7 +398,7 @@ TEST_F(PageOptimize, FormsAndEmptyClipsAreOutlinedAndAbortStopsTheRun) {
     AnyAbort abort(Stop::ask, &asked);
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
-    EXPECT_FALSE(tool.outlineText(1, 2, true, false, false, &abort, nullptr));
+    EXPECT_FALSE(tool.outlineText(1, 2, {.type1 = true}, &abort, nullptr));
     EXPECT_FALSE(info.hasErrors());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(contentOf(d, 1).find("Tj"), std::string::npos) << contentOf(d, 1);
@@ -428,7 +429,7 @@ TEST_F(PageOptimize, AnOutlineBeyondTheScratchLimitLeavesThePageAsItWas) {
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
     const int64_t previous = limitPathBufferForTest(16384);
-    const bool changed = tool.outlinePageText(0, nullptr, nullptr, true, false, false);
+    const bool changed = tool.outlinePageText(0, nullptr, nullptr, {.type1 = true});
     limitPathBufferForTest(previous);
     EXPECT_FALSE(changed);
     EXPECT_EQ(contentOf(d, 0), before);
@@ -441,7 +442,7 @@ TEST_F(PageOptimize, AnOutlineBeyondTheScratchLimitLeavesThePageAsItWas) {
     // With the limit back the same page is outlined whole.
     AnyInfo again;
     PDFToolX whole(d.pd(), FilePath(), &again, "");
-    EXPECT_TRUE(whole.outlinePageText(0, nullptr, nullptr, true, false, false));
+    EXPECT_TRUE(whole.outlinePageText(0, nullptr, nullptr, {.type1 = true}));
     EXPECT_EQ(contentOf(d, 0).find("Tj"), std::string::npos);
     EXPECT_FALSE(again.hasErrors());
 }
@@ -480,8 +481,8 @@ TEST_F(PageOptimize, BareType1CProgramsAreOutlinedAsFontFile3) {
     setPage(d, 1, f.dict, content);
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
-    EXPECT_FALSE(tool.outlinePageText(1, nullptr, nullptr, false, true, false));
-    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, false, false, true));
+    EXPECT_FALSE(tool.outlinePageText(1, nullptr, nullptr, {.trueType = true}));
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, {.fontFile3 = true}));
     EXPECT_FALSE(info.hasErrors());
     const fs::path pdf = dir / "type1c.pdf";
     d.save(pdf);
@@ -550,7 +551,8 @@ TEST_F(PageOptimize, TextCairoEmbedsIncludingCIDKeyedCFFIsOutlined) {
     TestDoc d(source);
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
-    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, true, true, true));
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr,
+                                     {.type1 = true, .trueType = true, .fontFile3 = true}));
     EXPECT_FALSE(info.hasErrors());
     EXPECT_EQ(info.count(), 0);
     const fs::path pdf = dir / "outlined.pdf";
@@ -599,7 +601,8 @@ TEST_F(PageOptimize, TextGhostscriptEmbedsIsOutlined) {
     TestDoc d(source);
     AnyInfo info;
     PDFToolX tool(d.pd(), FilePath(), &info, "");
-    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr, true, true, true));
+    EXPECT_TRUE(tool.outlinePageText(1, nullptr, nullptr,
+                                     {.type1 = true, .trueType = true, .fontFile3 = true}));
     EXPECT_FALSE(info.hasErrors());
     EXPECT_EQ(info.count(), 0);
     const fs::path pdf = dir / "outlined.pdf";

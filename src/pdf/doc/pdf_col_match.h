@@ -100,13 +100,22 @@ public:
     // Measurement charts for the automatic chart reader: new pages after the document's, and per
     // chart page a CGATS measurement file and a chart definition file beside the document.
     // Lengths in points; unit: the unit of the page texts (0 mm, 1 cm, 2 pt, 3 inch, 4 um).
+    // How the patches are painted: colours with a Lab value in Lab, or in their own values;
+    // each colour through a colour space of its own ("CS1", ...) or in the shared ones. A wide
+    // chart may be 318 mm wide instead of 218 mm.
+    enum class PatchValues : bool { AsDefined, Lab };
+    enum class PatchSpaces : bool { Shared, PerColour };
+    enum class ChartWidth : bool { Standard, Wide };
     bool createTestChart(const SColTable& colors, const char* title, const char* outputProfile,
-                         double width, double height, double patch, int unit, bool asLab,
-                         bool ownSpaces, bool wide);
-    // Colour sheets: the colours as labelled patches on new pages after the document's.
+                         double width, double height, double patch, int unit, PatchValues values,
+                         PatchSpaces spaces, ChartWidth widthLimit);
+    // Colour sheets: the colours as labelled patches on new pages after the document's, with
+    // their names and their values as asked.
+    enum class NameLabels : bool { Omitted, Written };
+    enum class ValueLabels : bool { Omitted, Written };
     bool createColorSheet(const SColTable& colors, const char* title, double width, double height,
-                          double patch, double gap, double labelSize, int unit, bool asLab,
-                          bool ownSpaces, bool nameLabels, bool valueLabels);
+                          double patch, double gap, double labelSize, int unit, PatchValues values,
+                          PatchSpaces spaces, NameLabels names, ValueLabels valueTexts);
 
     // The page record "KRVS_Tools"/"ColorMatch"; false when the page does not exist.
     bool writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,

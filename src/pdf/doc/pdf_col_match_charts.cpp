@@ -85,8 +85,12 @@ bool convert(CS_IndexCard* card, const double* in, double* out) {
 
 bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, double width,
                                    double height, double patch, double gap, double labelSize,
-                                   int unit, bool asLab, bool ownSpaces, bool nameLabels,
-                                   bool valueLabels) {
+                                   int unit, PatchValues values, PatchSpaces spaces,
+                                   NameLabels names, ValueLabels valueTexts) {
+    const bool asLab = values == PatchValues::Lab;
+    const bool ownSpaces = spaces == PatchSpaces::PerColour;
+    const bool nameLabels = names == NameLabels::Written;
+    const bool valueLabels = valueTexts == ValueLabels::Written;
     if (!doc_ || patch <= 0 || gap < 0)
         return false;
     const int n = colors.getCount();
@@ -160,7 +164,11 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
 
 bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                                   const char* outputProfile, double width, double height,
-                                  double patch, int unit, bool asLab, bool ownSpaces, bool wide) {
+                                  double patch, int unit, PatchValues values, PatchSpaces spaces,
+                                  ChartWidth widthLimit) {
+    const bool asLab = values == PatchValues::Lab;
+    const bool ownSpaces = spaces == PatchSpaces::PerColour;
+    const bool wide = widthLimit == ChartWidth::Wide;
     if (!doc_)
         return false;
     width = std::clamp(width, chartMM(60), chartMM(wide ? 318 : 218) + chartMM(3.5));

@@ -20,6 +20,7 @@
 #include "base/file_path.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "pdf/cos/page_render.h"
 #include "pdf/doc/view_refresh.h"
 
 class AnyInfo;
@@ -593,7 +594,7 @@ public:
     // Renders the page area rect (x0 y0 x1 y1, points) into width x height pixels of components
     // bytes (1, 3 or 4), rows packed, top row first.
     bool renderPageArea(int32_t n, const double rect[4], int width, int height, int components,
-                        uint8_t* buffer, size_t size, bool smooth, bool overprintPreview);
+                        uint8_t* buffer, size_t size, PageDrawing drawing);
     // maxPix: longer side at most, 100 at least; background: 3 bytes r g b or null (white key).
     // True when every page of the range was rendered.
     bool makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution, int maxPix,
@@ -617,10 +618,12 @@ public:
 
     // Rendered page comparison. True when the pages' view images and used colours are equal;
     // mismatches are messages 1800 (box size, then nothing else is compared), 1801 (colours,
-    // always a warning) and 1802 (pixels); error makes 1800 and 1802 errors. With write the
+    // always a warning) and 1802 (pixels); Errors makes 1800 and 1802 errors. With Stored the
     // differing pixels go to page n's "KRVS_Tools" "Difference" as a stencil image.
-    bool compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const char* box, bool error,
-                             bool write);
+    enum class Mismatches : bool { Warnings, Errors };
+    enum class DifferenceImage : bool { Skipped, Stored };
+    bool compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const char* box,
+                             Mismatches mismatches, DifferenceImage difference);
     // The page's "ViewThumb", else "ViewImage", else "Thumb"; null without a readable one.
     std::unique_ptr<PDFViewImage> loadViewImage(int32_t n);
     static const uint8_t* getViewImageData(const PDFViewImage& image);
@@ -790,12 +793,18 @@ public:
     // Imposed sheets cut into pages (pages 0 .. n - 1 are the sheets; the cut pages replace
     // them). Margins m1..m4 grow a cut page's MediaBox (left, right, bottom, top of the upright
     // page); trimOnly starts from the trim box instead of the clip box. A failed cut deletes
-    // the pages it made and keeps the sheets.
-    bool splitSheetsIntoSpreads(double m1, double m2, double m3, double m4, bool doubleSided,
-                                bool trimOnly);
+    // the pages it made and keeps the sheets. Double-sided sheets get blank backs where a page
+    // has none; missing orders can be filled with blank pages; a trim box can be moved inside
+    // its clip box.
+    enum class CutFrom : bool { ClipBox, TrimBox };
+    enum class Sides : bool { Single, Double };
+    enum class MissingPages : bool { Skipped, Blank };
+    enum class CutTrim : bool { AsPlaced, InsideClip };
+    bool splitSheetsIntoSpreads(double m1, double m2, double m3, double m4, Sides sides,
+                                CutFrom from);
     bool splitSheetsByFold(const SheetCutMargins& margins);
-    bool splitSheetsByOrder(double m1, double m2, double m3, double m4, bool fillMissing,
-                            bool trimOnly, bool keepTrimInsideClip);
+    bool splitSheetsByOrder(double m1, double m2, double m3, double m4, MissingPages missing,
+                            CutFrom from, CutTrim trim);
     // A copy of the sheet at the end with the boxes, turned upright by the rotation and
     // filtered to its MediaBox; its index, or -1.
     int32_t cutSheetPage(int32_t sheet, const double clip[4], const double trim[4], int rotation,
@@ -829,13 +838,15 @@ public:
     void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b, const int32_t* sheetIndex,
                           const ASAtom* names, CosObj* originals);
     bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition);
+    // Which side of a sheet a CIP3 text part is for.
+    enum class SheetSide : bool { Back, Front };
     // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole
     // one); true when new data was written.
-    bool splitSheetCIP3(int32_t p, bool isFront);
+    bool splitSheetCIP3(int32_t p, SheetSide side);
     // A mark page placed on one side of a sheet keeps only that side's part of its CIP3 text;
     // "KRVS_CIP3Orig" keeps the whole one, so a later call may pick the other side. False when
     // the page has no CIP3 text with both sides.
-    bool selectMarkCIP3Side(int32_t n, bool isFront);
+    bool selectMarkCIP3Side(int32_t n, SheetSide side);
     // Inspection-control sheets: every mark form of the page whose mark information does not
     // say "InspectionControl" true becomes an empty form. Answers the forms emptied.
     int keepInspectionControlMarks(int32_t n);

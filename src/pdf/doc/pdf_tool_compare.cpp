@@ -52,11 +52,11 @@ void PDFTool::getViewImageSize(const PDFViewImage& image, int16_t* width, int16_
     *height = static_cast<int16_t>(image.height());
 }
 
-bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const char* box, bool error,
-                                  bool write) {
+bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const char* box,
+                                  Mismatches mismatches, DifferenceImage difference) {
     if (!doc_ || !other.doc_)
         return false;
-    const int severity = error ? kInfoError : kInfoWarning;
+    const int severity = mismatches == Mismatches::Errors ? kInfoError : kInfoWarning;
     double a[4], b[4];
     getPageBox(n, box, a);
     other.getPageBox(m, box, b);
@@ -88,7 +88,7 @@ bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const ch
         count = pixelDiffMask(width, height, 3, viewN->pixels().data(), viewM->pixels().data(),
                               mask.data(), kPixelThreshold);
         imagesEqual = count == 0;
-        if (count > 0 && write) {
+        if (count > 0 && difference == DifferenceImage::Stored) {
             DURING
             PageHolder page(doc_, n);
             CosDoc cos = PDDocGetCosDoc(doc_);

@@ -385,7 +385,8 @@ bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keep
     return true;
 }
 
-bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
+bool PDFTool::splitSheetCIP3(int32_t p, SheetSide side) {
+    const bool isFront = side == SheetSide::Front;
     if (!doc_)
         return false;
     bool written = false;

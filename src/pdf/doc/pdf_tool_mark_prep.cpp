@@ -10,7 +10,8 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-bool PDFTool::selectMarkCIP3Side(int32_t n, bool isFront) {
+bool PDFTool::selectMarkCIP3Side(int32_t n, SheetSide side) {
+    const bool isFront = side == SheetSide::Front;
     if (!doc_)
         return false;
     bool written = false;

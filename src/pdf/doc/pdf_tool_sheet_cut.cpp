@@ -308,8 +308,10 @@ bool PDFTool::shapeSheetPage(int32_t page, const double clip[4], const double tr
     return !hasErrors();
 }
 
-bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4, bool doubleSided,
-                                     bool trimOnly) {
+bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4, Sides sides,
+                                     CutFrom from) {
+    const bool doubleSided = sides == Sides::Double;
+    const bool trimOnly = from == CutFrom::TrimBox;
     if (!doc_)
         return false;
     const int32_t n = numPages();
@@ -502,8 +504,11 @@ bool PDFTool::splitSheetsByFold(const SheetCutMargins& margins) {
     return deletePages(0, n - 1) && sortSheetPages();
 }
 
-bool PDFTool::splitSheetsByOrder(double m1, double m2, double m3, double m4, bool fillMissing,
-                                 bool trimOnly, bool keepTrimInsideClip) {
+bool PDFTool::splitSheetsByOrder(double m1, double m2, double m3, double m4, MissingPages missing,
+                                 CutFrom from, CutTrim trim) {
+    const bool fillMissing = missing == MissingPages::Blank;
+    const bool trimOnly = from == CutFrom::TrimBox;
+    const bool keepTrimInsideClip = trim == CutTrim::InsideClip;
     if (!doc_)
         return false;
     const int32_t n = numPages();

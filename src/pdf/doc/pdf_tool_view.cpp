@@ -128,7 +128,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
 }
 
 bool PDFTool::renderPageArea(int32_t n, const double rect[4], int width, int height, int components,
-                             uint8_t* buffer, size_t size, bool smooth, bool overprintPreview) {
+                             uint8_t* buffer, size_t size, PageDrawing drawing) {
     if (!doc_)
         return false;
     const double a = width / (rect[2] - rect[0]);
@@ -142,9 +142,8 @@ bool PDFTool::renderPageArea(int32_t n, const double rect[4], int width, int hei
     ASInt32 result = -2;
     DURING
     PageHolder page(doc_, n);
-    result =
-        pdfDrawPageToBuffer(page.get(), &matrix, &update, components, width, height, paper,
-                            {.smooth = smooth, .overprintPreview = overprintPreview}, buffer, size);
+    result = pdfDrawPageToBuffer(page.get(), &matrix, &update, components, width, height, paper,
+                                 drawing, buffer, size);
     HANDLER
     reportPDFLibError(ERRORCODE);
     result = -2;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pdf/doc/outline_text_layers.h"
 #include "pdf/doc/pdf_tool.h"
 
 class AnyAbort;
@@ -44,13 +45,14 @@ public:
     // Text of the chosen font kinds (Type 1 based, TrueType based, with a FontFile3 program)
     // becomes glyph outlines on pages first..last (0-based, last -1: to the end), each page
     // given its own resources first. True when a page changed and the run ended without errors
-    // or abort (abort and progress may be null: the tool's own are used).
-    bool outlineText(int32_t first, int32_t last, bool type1, bool trueType, bool fontFile3,
-                     AnyAbort* abort, AnyProgress* progress);
+    // or abort (abort and progress may be null: the tool's own are used). A page run takes all
+    // the text of the kinds: the kinds' selectedOnly is not read.
+    bool outlineText(int32_t first, int32_t last, const OutlineFontKinds& kinds, AnyAbort* abort,
+                     AnyProgress* progress);
     // One page; fontFolder and cmapFolder: where programs of fonts that are not embedded and
     // predefined CMaps are found (null: the defaults). True when the page changed.
-    bool outlinePageText(int32_t page, const char* fontFolder, const char* cmapFolder, bool type1,
-                         bool trueType, bool fontFile3);
+    bool outlinePageText(int32_t page, const char* fontFolder, const char* cmapFolder,
+                         const OutlineFontKinds& kinds);
     // Filled shapes (fill only) whose subpaths are all within maxWidth x maxHeight points and
     // whose fill colour reaches the density (with an ink table and a threshold above 0.001)
     // become 1-bit image masks "HIM<n>" at the resolution (dots per inch) in the same colour.

@@ -181,7 +181,7 @@ bool storePage(PDFPage& model, CosDoc cos, PDPage page, const FilePath& temp, bo
 
 // ---- Text to outlines ----
 
-bool PDFToolX::outlineText(int32_t first, int32_t last, bool type1, bool trueType, bool fontFile3,
+bool PDFToolX::outlineText(int32_t first, int32_t last, const OutlineFontKinds& kinds,
                            AnyAbort* abort, AnyProgress* progress) {
     if (!doc_)
         return false;
@@ -202,8 +202,7 @@ bool PDFToolX::outlineText(int32_t first, int32_t last, bool type1, bool trueTyp
     ProgressSpan span(progress, last - first + 1);
     bool changed = false, stopped = false;
     for (int32_t n = first; n <= last; ++n) {
-        changed =
-            outlinePageText(n, fonts.c_str(), cmaps.c_str(), type1, trueType, fontFile3) || changed;
+        changed = outlinePageText(n, fonts.c_str(), cmaps.c_str(), kinds) || changed;
         if (progress)
             progress->setProgress(span.valueAt(n + 1 - first));
         stopped = aborted(abort);
@@ -214,7 +213,7 @@ bool PDFToolX::outlineText(int32_t first, int32_t last, bool type1, bool trueTyp
 }
 
 bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cmapFolder,
-                               bool type1, bool trueType, bool fontFile3) {
+                               const OutlineFontKinds& pageKinds) {
     PageGraphics* graphics = pageGraphics();
     if (!doc_ || !graphics) {
         addMessage(kInfoError, 3, "PDFToolX::outlinePageText");
@@ -239,10 +238,9 @@ bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cm
         // The outliner's fonts are the parser's: it goes first.
         std::unique_ptr<TextOutliner> outliner =
             graphics->newTextOutliner(info_, fontFolder, cmapFolder);
-        OutlineFontKinds kinds;
-        kinds.type1 = type1;
-        kinds.trueType = trueType;
-        kinds.fontFile3 = fontFile3;
+        const OutlineFontKinds kinds{.type1 = pageKinds.type1,
+                                     .trueType = pageKinds.trueType,
+                                     .fontFile3 = pageKinds.fontFile3};
         converted = outlineTextLayers(*model.layers(), info_, *outliner, kinds, outside);
     }
     // An outline beyond the scratch buffer fails the page, which stays as it was.

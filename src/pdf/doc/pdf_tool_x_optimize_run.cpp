@@ -189,7 +189,10 @@ void OptimizeRun::runBigSteps() {
     bigStep(contentStep_, kStepContent, [&] { return rewriteContents(); });
     bigStep(anyImages_, kStepImages, [&] { return resampleImages(); });
     bigStep(textStep_, kStepText, [&] {
-        tool_.outlineText(first_, last_, para_.textType1, para_.textTrueType, para_.textOpenType,
+        tool_.outlineText(first_, last_,
+                          {.type1 = para_.textType1,
+                           .trueType = para_.textTrueType,
+                           .fontFile3 = para_.textOpenType},
                           abort_, progress_);
         return true;
     });

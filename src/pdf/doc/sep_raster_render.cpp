@@ -198,7 +198,8 @@ bool SepRaster::renderProcess(PDFTool& tool, int32_t page, std::vector<uint8_t>&
         return false;
     }
     if (!tool.renderPageArea(page, box_, width_, height_, components, out.data(), out.size(),
-                             (flags & kRenderSmooth) != 0, (flags & kRenderOverprint) != 0))
+                             {.smooth = (flags & kRenderSmooth) != 0,
+                              .overprintPreview = (flags & kRenderOverprint) != 0}))
         return false;
     out.resize(size_t(size));
     return true;

@@ -351,7 +351,9 @@ int VersEngine::compare(SColTable* inks, const VersionOptions& options, double r
             for (int k = 0; k < pagesPerVersion_ && !versAborted(abort); ++k)
                 for (int p = pagesPerVersion_ + k; p < pages && !versAborted(abort);
                      p += pagesPerVersion_)
-                    record(e, p, doc->compareRenderedPage(p, *doc, k, box, false, true));
+                    record(e, p,
+                           doc->compareRenderedPage(p, *doc, k, box, PDFTool::Mismatches::Warnings,
+                                                    PDFTool::DifferenceImage::Stored));
         }
     } else if (PDFTool* master = compareDocument(masterIndex_)) {
         for (int j = 0; j < count() && !versAborted(abort); ++j) {
@@ -362,7 +364,10 @@ int VersEngine::compare(SColTable* inks, const VersionOptions& options, double r
             e.results.clear();
             e.results.resize(static_cast<size_t>(pages));
             for (int k = 0; k < pages && k < master->numPages(); ++k)
-                record(e, k, e.compareDoc->compareRenderedPage(k, *master, k, box, false, true));
+                record(e, k,
+                       e.compareDoc->compareRenderedPage(k, *master, k, box,
+                                                         PDFTool::Mismatches::Warnings,
+                                                         PDFTool::DifferenceImage::Stored));
         }
     }
     if (progress) {

@@ -93,8 +93,10 @@ TEST(ChartPages, ColourSheetRowsColumnsAndPages) {
     Chart c;
     const SColTable list = colours(10);
     // Four columns and two rows fit; ten colours make two pages, the last of one row.
-    ASSERT_TRUE(c.tool->createColorSheet(list, "Sheet", 115 * mm, 80 * mm, 20 * mm, 5 * mm, 0, 0,
-                                         false, false, false, false))
+    ASSERT_TRUE(c.tool->createColorSheet(
+        list, "Sheet", 115 * mm, 80 * mm, 20 * mm, 5 * mm, 0, 0,
+        PDFColMatch::PatchValues::AsDefined, PDFColMatch::PatchSpaces::Shared,
+        PDFColMatch::NameLabels::Omitted, PDFColMatch::ValueLabels::Omitted))
         << messages(c.info);
     ASSERT_EQ(c.tool->numPages(), 3);
     struct Page {
@@ -122,8 +124,10 @@ TEST(ChartPages, ColourSheetRowsColumnsAndPages) {
     EXPECT_GT(g.at(int(45 * mm), h - int(50 * mm)), 240);
     // No room for one cell after three gaps: one column, the sheet 4 gaps + a patch wide.
     Chart narrow;
-    ASSERT_TRUE(narrow.tool->createColorSheet(list, "Narrow", 10 * mm, 200 * mm, 20 * mm, 5 * mm, 0,
-                                              0, false, false, false, false));
+    ASSERT_TRUE(narrow.tool->createColorSheet(
+        list, "Narrow", 10 * mm, 200 * mm, 20 * mm, 5 * mm, 0, 0,
+        PDFColMatch::PatchValues::AsDefined, PDFColMatch::PatchSpaces::Shared,
+        PDFColMatch::NameLabels::Omitted, PDFColMatch::ValueLabels::Omitted));
     EXPECT_NEAR(narrow.pageWidth(1), 40 * mm, 1e-3);
     EXPECT_EQ(narrow.recordInt(1, "NCol"), 1);
 }
@@ -137,8 +141,10 @@ TEST(ChartPages, LabelsTitlesAndNotices) {
     list.add(std::move(aliased));
     const double lab[3] = {48, 72, 42};
     list.add(std::make_unique<SColor>("Lab Red", nullptr, lab, 0, -1.0, nullptr, nullptr));
-    ASSERT_TRUE(c.tool->createColorSheet(list, "Labels", 200 * mm, 120 * mm, 20 * mm, 5 * mm, 8, 0,
-                                         false, false, true, true))
+    ASSERT_TRUE(c.tool->createColorSheet(
+        list, "Labels", 200 * mm, 120 * mm, 20 * mm, 5 * mm, 8, 0,
+        PDFColMatch::PatchValues::AsDefined, PDFColMatch::PatchSpaces::Shared,
+        PDFColMatch::NameLabels::Written, PDFColMatch::ValueLabels::Written))
         << messages(c.info);
     const fs::path file = c.saved();
     EXPECT_EQ(checkAll(file), "");
@@ -155,8 +161,10 @@ TEST(ChartPages, LabelsTitlesAndNotices) {
     Chart wide;
     const std::string longTitle(60, 'W');
     SColTable plain = colours(2);
-    ASSERT_TRUE(wide.tool->createColorSheet(plain, longTitle.c_str(), 100 * mm, 120 * mm, 20 * mm,
-                                            5 * mm, 0, 3, false, false, false, false));
+    ASSERT_TRUE(wide.tool->createColorSheet(
+        plain, longTitle.c_str(), 100 * mm, 120 * mm, 20 * mm, 5 * mm, 0, 3,
+        PDFColMatch::PatchValues::AsDefined, PDFColMatch::PatchSpaces::Shared,
+        PDFColMatch::NameLabels::Omitted, PDFColMatch::ValueLabels::Omitted));
     const std::string content = contentText(wide.page(1));
     const double titleSize = firstSize(content, "F1");
     const double footer = firstSize(content, "F2");
@@ -174,7 +182,9 @@ TEST(ChartPages, TestChartGeometryAndFiles) {
     const SColTable list = colours(10);
     // 50 mm is raised to 60 mm; one column of 20 mm gives 43 mm, so two columns and 63 mm.
     ASSERT_TRUE(c.tool->createTestChart(list, "Chart", fogra().c_str(), 50 * mm, 100 * mm, 20 * mm,
-                                        0, false, false, false))
+                                        0, PDFColMatch::PatchValues::AsDefined,
+                                        PDFColMatch::PatchSpaces::Shared,
+                                        PDFColMatch::ChartWidth::Standard))
         << messages(c.info);
     ASSERT_EQ(c.tool->numPages(), 3);
     struct Page {
@@ -240,7 +250,9 @@ TEST(ChartPages, TestChartColoursAndOnePageFiles) {
     list.add(std::make_unique<SColor>("Lab Red", nullptr, red, 0, -1.0, nullptr, nullptr));
     list.add(cmyk("Process Blue", 1, 0.6, 0, 0));
     ASSERT_TRUE(c.tool->createTestChart(list, "One", fogra().c_str(), 200 * mm, 200 * mm, 10 * mm,
-                                        0, false, true, false))
+                                        0, PDFColMatch::PatchValues::AsDefined,
+                                        PDFColMatch::PatchSpaces::PerColour,
+                                        PDFColMatch::ChartWidth::Standard))
         << messages(c.info);
     EXPECT_TRUE(fs::exists(c.dir / "X.txt"));
     EXPECT_TRUE(fs::exists(c.dir / "X.ini"));
@@ -266,7 +278,9 @@ TEST(ChartPages, TestChartColoursAndOnePageFiles) {
     list.add(std::make_unique<SColor>("Rubine mix", 0, tints, &inks, -1.0));
     Chart plain;
     ASSERT_TRUE(plain.tool->createTestChart(list, "Two", fogra().c_str(), 200 * mm, 200 * mm,
-                                            10 * mm, 0, false, false, false));
+                                            10 * mm, 0, PDFColMatch::PatchValues::AsDefined,
+                                            PDFColMatch::PatchSpaces::Shared,
+                                            PDFColMatch::ChartWidth::Standard));
     const std::string drawn = contentText(plain.page(1));
     EXPECT_NE(drawn.find("/CL cs 48.00 72.00 42.00 sc "), std::string::npos);
     EXPECT_NE(drawn.find("/CM cs 0.200 0.000 1.000 scn "), std::string::npos);
@@ -283,7 +297,9 @@ TEST(ChartPages, ChartFilesThatCannotBeWritten) {
     c.tool->setTargetPath(FilePath(target.c_str()));
     const SColTable list = colours(2);
     EXPECT_FALSE(c.tool->createTestChart(list, "Chart", fogra().c_str(), 100 * mm, 200 * mm,
-                                         20 * mm, 0, false, false, false));
+                                         20 * mm, 0, PDFColMatch::PatchValues::AsDefined,
+                                         PDFColMatch::PatchSpaces::Shared,
+                                         PDFColMatch::ChartWidth::Standard));
     EXPECT_EQ(codes(c.info), std::vector<int>{57});
     EXPECT_EQ(std::string(c.info.getMessage(0, nullptr, nullptr)),
               (c.dir / "missing" / "Out.txt").string());

@@ -83,7 +83,10 @@ TEST(PDFToolCompare, CountsInnerPixelsAboveTheThreshold) {
         putView(p.b, k.changed);
         CosObj earlier = stream(p.a.cos(), "old", dict(p.a.cos()));
         CosDictPutKeyString(dictGet(p.a.page(0), "KRVS_Tools"), "Difference", earlier);
-        EXPECT_EQ(p.tool.compareRenderedPage(0, p.other, 0, "TrimBox", false, true), k.count == 0);
+        EXPECT_EQ(p.tool.compareRenderedPage(0, p.other, 0, "TrimBox",
+                                             PDFTool::Mismatches::Warnings,
+                                             PDFTool::DifferenceImage::Stored),
+                  k.count == 0);
         if (k.count == 0) {
             EXPECT_EQ(p.info.count(), 0) << messages(p.info);
             // An equal comparison leaves an earlier difference image.
@@ -141,7 +144,10 @@ TEST(PDFToolCompare, BoxSizesDecideFirst) {
         CosDictPutKeyString(p.a.page(0), "TrimBox", numbers(p.a.cos(), {10, 10, 500, 700}));
         CosDictPutKeyString(p.b.page(0), "TrimBox",
                             numbers(p.b.cos(), {10, 10, 500 + k.widthDelta, 700}));
-        const bool equal = p.tool.compareRenderedPage(0, p.other, 0, "TrimBox", k.error, true);
+        const bool equal = p.tool.compareRenderedPage(0, p.other, 0, "TrimBox",
+                                                      k.error ? PDFTool::Mismatches::Errors
+                                                              : PDFTool::Mismatches::Warnings,
+                                                      PDFTool::DifferenceImage::Stored);
         EXPECT_FALSE(equal);
         if (*k.expected) {
             // Nothing else is compared.
@@ -160,7 +166,8 @@ TEST(PDFToolCompare, ColoursAndMissingImages) {
     setContents(p.b, 0, "1 0 0 0 k 100 100 50 50 re f\n");
     putView(p.a, {});
     putView(p.b, {{4, 4, 0, 0, 0}});
-    EXPECT_FALSE(p.tool.compareRenderedPage(0, p.other, 0, "MediaBox", true, false));
+    EXPECT_FALSE(p.tool.compareRenderedPage(0, p.other, 0, "MediaBox", PDFTool::Mismatches::Errors,
+                                            PDFTool::DifferenceImage::Skipped));
     EXPECT_EQ(messages(p.info), "1 1801 \n2 1802 1.250%  =  1\n");
     EXPECT_EQ(CosObjGetType(difference(p.a)), CosNull);
     // Same pixels, other colours: false with only 1801.
@@ -169,12 +176,15 @@ TEST(PDFToolCompare, ColoursAndMissingImages) {
     setContents(q.b, 0, "1 0 0 0 k 100 100 50 50 re f\n");
     putView(q.a, {});
     putView(q.b, {});
-    EXPECT_FALSE(q.tool.compareRenderedPage(0, q.other, 0, "MediaBox", false, true));
+    EXPECT_FALSE(q.tool.compareRenderedPage(0, q.other, 0, "MediaBox",
+                                            PDFTool::Mismatches::Warnings,
+                                            PDFTool::DifferenceImage::Stored));
     EXPECT_EQ(codes(q.info), std::vector<int>{1801});
     // No view image on the other page: 1802 without text.
     Pair r;
     putView(r.a, {});
-    EXPECT_FALSE(r.tool.compareRenderedPage(0, r.other, 0, "MediaBox", true, true));
+    EXPECT_FALSE(r.tool.compareRenderedPage(0, r.other, 0, "MediaBox", PDFTool::Mismatches::Errors,
+                                            PDFTool::DifferenceImage::Stored));
     EXPECT_EQ(messages(r.info), "2 1802 \n");
 }
 
@@ -187,12 +197,14 @@ TEST(PDFToolCompare, RenderedVersionsOfAPage) {
     int32_t count = 0;
     ASSERT_TRUE(p.tool.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
     ASSERT_TRUE(p.other.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
-    EXPECT_TRUE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", false, true))
+    EXPECT_TRUE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", PDFTool::Mismatches::Warnings,
+                                           PDFTool::DifferenceImage::Stored))
         << messages(p.info);
     // The version moves the red square by 20 points: two strips of 10 x 25 pixels at 36 dpi.
     setContents(p.b, 0, "0 0 1 rg 100 100 300 400 re f\n1 0 0 rg 220 300 50 50 re f\n");
     ASSERT_TRUE(p.other.makeViewImages(0, 0, &count, 36, 512, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", false, true));
+    EXPECT_FALSE(p.tool.compareRenderedPage(0, p.other, 0, "CropBox", PDFTool::Mismatches::Warnings,
+                                            PDFTool::DifferenceImage::Stored));
     CosObj image = difference(p.a);
     ASSERT_EQ(CosObjGetType(image), CosStream);
     const int npix = CosIntegerValue(CosDictGetKeyString(CosStreamDict(image), "NPix"));

@@ -277,12 +277,12 @@ TEST(ImposedSheets, CIP3DataSplitsBetweenFrontAndBack) {
     const std::string backText =
         head + "#B" + middle + "% CIP3BeginBack\nback data\n" + "% CIP3EndSheet\ntrailer\n";
     // The back two pages on: its predecessor has no CIP3 data.
-    ASSERT_TRUE(tool.splitSheetCIP3(2, false)) << messages(info);
+    ASSERT_TRUE(tool.splitSheetCIP3(2, PDFTool::SheetSide::Back)) << messages(info);
     EXPECT_EQ(cip3Text(doc, 2), backText);
-    ASSERT_TRUE(tool.splitSheetCIP3(0, true));
+    ASSERT_TRUE(tool.splitSheetCIP3(0, PDFTool::SheetSide::Front));
     EXPECT_EQ(cip3Text(doc, 0), frontText);
     // Again: from the kept original, not from the front part.
-    ASSERT_TRUE(tool.splitSheetCIP3(0, true));
+    ASSERT_TRUE(tool.splitSheetCIP3(0, PDFTool::SheetSide::Front));
     EXPECT_EQ(cip3Text(doc, 0), frontText);
     CosObj priv = CosDictGetKeyString(
         CosDictGetKeyString(CosDictGetKeyString(doc.page(0), "PieceInfo"), "KRVS_CIP3"), "Private");
@@ -291,8 +291,8 @@ TEST(ImposedSheets, CIP3DataSplitsBetweenFrontAndBack) {
     TestDoc bad(2);
     PDFTool badTool(bad.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
     addCIP3(bad, 0, "% CIP3BeginBack\nx\n% CIP3BeginFront\ny\n% CIP3EndSheet\n");
-    EXPECT_FALSE(badTool.splitSheetCIP3(0, true));
-    EXPECT_FALSE(badTool.splitSheetCIP3(1, true)); // the last page has no back
+    EXPECT_FALSE(badTool.splitSheetCIP3(0, PDFTool::SheetSide::Front));
+    EXPECT_FALSE(badTool.splitSheetCIP3(1, PDFTool::SheetSide::Front)); // the last page has no back
 }
 
 TEST(ImposedSheets, AMarkPageKeepsTheSideItIsPlacedOn) {
@@ -303,16 +303,16 @@ TEST(ImposedSheets, AMarkPageKeepsTheSideItIsPlacedOn) {
     const std::string head = "%!PS-Adobe-3.0\n% /CIP3AdmSheetName (Sheet 7";
     const std::string middle = ") def\n% CIP3BeginSheet\n";
     // Back, then front: each time from the whole text, which stays under its own key.
-    ASSERT_TRUE(tool.selectMarkCIP3Side(0, false)) << messages(info);
+    ASSERT_TRUE(tool.selectMarkCIP3Side(0, PDFTool::SheetSide::Back)) << messages(info);
     EXPECT_EQ(cip3Text(doc, 0), head + "#B" + middle + "% CIP3BeginBack\nback data\n" +
                                     "% CIP3EndSheet\ntrailer\n");
-    ASSERT_TRUE(tool.selectMarkCIP3Side(0, true));
+    ASSERT_TRUE(tool.selectMarkCIP3Side(0, PDFTool::SheetSide::Front));
     EXPECT_EQ(cip3Text(doc, 0), head + "#F" + middle + "% CIP3BeginFront\nfront data\n" +
                                     "% CIP3EndSheet\ntrailer\n");
     // No CIP3 text, or one without both sides: nothing changes.
-    EXPECT_FALSE(tool.selectMarkCIP3Side(1, true));
+    EXPECT_FALSE(tool.selectMarkCIP3Side(1, PDFTool::SheetSide::Front));
     addCIP3(doc, 1, "% CIP3BeginFront\nonly\n");
-    EXPECT_FALSE(tool.selectMarkCIP3Side(1, true));
+    EXPECT_FALSE(tool.selectMarkCIP3Side(1, PDFTool::SheetSide::Front));
     EXPECT_EQ(cip3Text(doc, 1), "% CIP3BeginFront\nonly\n");
     EXPECT_EQ(info.count(), 0) << messages(info);
 }

@@ -95,7 +95,9 @@ TEST(SheetCut, ByOrderRendersEveryPageInsideItsTrimBox) {
     CosObj piece = dict(job.sheets.cos());
     CosDictPutKeyString(piece, "KRVS_CIP3", dict(job.sheets.cos()));
     CosDictPutKeyString(job.sheets.page(0), "PieceInfo", piece);
-    ASSERT_TRUE(job.tool.splitSheetsByOrder(6, 6, 6, 6, false, false, false)) << messages(job.info);
+    ASSERT_TRUE(job.tool.splitSheetsByOrder(6, 6, 6, 6, PDFTool::MissingPages::Skipped,
+                                            PDFTool::CutFrom::ClipBox, PDFTool::CutTrim::AsPlaced))
+        << messages(job.info);
     ASSERT_EQ(job.tool.numPages(), kPages);
     const fs::path cut = job.dir / "cut.pdf";
     saveCopy(job.tool, cut);
@@ -127,7 +129,9 @@ TEST(SheetCut, ByOrderFillsMissingOrdersOnRequest) {
         // Order 4 placed, order 3 missing.
         job.place({0, 3, 900, 0, 0});
         CosDictPutKeyString(CosArrayGet(job.entries[0], 3), "Order", integer(job.sheets.cos(), 4));
-        ASSERT_TRUE(job.tool.splitSheetsByOrder(3, 3, 3, 3, fill, false, false))
+        ASSERT_TRUE(job.tool.splitSheetsByOrder(
+            3, 3, 3, 3, fill ? PDFTool::MissingPages::Blank : PDFTool::MissingPages::Skipped,
+            PDFTool::CutFrom::ClipBox, PDFTool::CutTrim::AsPlaced))
             << messages(job.info);
         ASSERT_EQ(job.tool.numPages(), fill ? 5 : 4);
         if (fill) {
@@ -161,7 +165,10 @@ TEST(SheetCut, OrderSpansAreCheckedBeforeTheyMakeATable) {
         CosDictPutKeyString(CosArrayGet(job.entries[0], 0), "Order", integer(c, k.first));
         CosDictPutKeyString(CosArrayGet(job.entries[0], 1), "Order", integer(c, k.second));
         const std::string before = job.contents(0);
-        EXPECT_EQ(job.tool.splitSheetsByOrder(0, 0, 0, 0, false, false, false), k.cut)
+        EXPECT_EQ(job.tool.splitSheetsByOrder(0, 0, 0, 0, PDFTool::MissingPages::Skipped,
+                                              PDFTool::CutFrom::ClipBox,
+                                              PDFTool::CutTrim::AsPlaced),
+                  k.cut)
             << messages(job.info);
         if (!k.cut) {
             EXPECT_EQ(job.tool.numPages(), 1);
@@ -187,7 +194,8 @@ TEST(SheetCut, SpreadsAndFoldsRenderAsTheirPages) {
             ASSERT_TRUE(job.tool.splitSheetsByFold(SheetCutMargins{0, 0, 0, 0, false}))
                 << messages(job.info);
         } else {
-            ASSERT_TRUE(job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, false, false))
+            ASSERT_TRUE(job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, PDFTool::Sides::Single,
+                                                        PDFTool::CutFrom::ClipBox))
                 << messages(job.info);
         }
         ASSERT_EQ(job.tool.numPages(), 2);
@@ -245,11 +253,14 @@ TEST(SheetCut, MalformedSheetDataKeepsTheSheets) {
             const std::string before = job.contents(0);
             bool ok = true;
             if (op == 0)
-                ok = job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, false, false);
+                ok = job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, PDFTool::Sides::Single,
+                                                     PDFTool::CutFrom::ClipBox);
             else if (op == 1)
                 ok = job.tool.splitSheetsByFold(SheetCutMargins{0, 0, 0, 0, false});
             else
-                ok = job.tool.splitSheetsByOrder(0, 0, 0, 0, false, false, false);
+                ok = job.tool.splitSheetsByOrder(0, 0, 0, 0, PDFTool::MissingPages::Skipped,
+                                                 PDFTool::CutFrom::ClipBox,
+                                                 PDFTool::CutTrim::AsPlaced);
             EXPECT_FALSE(ok);
             EXPECT_EQ(job.tool.numPages(), 1);
             EXPECT_EQ(job.contents(0), before);
@@ -272,11 +283,13 @@ TEST(SheetCut, AFailedCutDeletesThePagesItMade) {
         CosDictPutKeyString(job.sheets.page(1), "Contents", broken);
         bool ok = true;
         if (op == 0)
-            ok = job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, false, false);
+            ok = job.tool.splitSheetsIntoSpreads(0, 0, 0, 0, PDFTool::Sides::Single,
+                                                 PDFTool::CutFrom::ClipBox);
         else if (op == 1)
             ok = job.tool.splitSheetsByFold(SheetCutMargins{0, 0, 0, 0, false});
         else
-            ok = job.tool.splitSheetsByOrder(0, 0, 0, 0, false, false, false);
+            ok = job.tool.splitSheetsByOrder(0, 0, 0, 0, PDFTool::MissingPages::Skipped,
+                                             PDFTool::CutFrom::ClipBox, PDFTool::CutTrim::AsPlaced);
         EXPECT_FALSE(ok);
         EXPECT_EQ(job.tool.numPages(), 2);
         EXPECT_EQ(codes(job.info), std::vector<int>{200});
@@ -438,7 +451,9 @@ TEST(SheetCut, PairingHeuristicOnSyntheticSheets) {
         CosObj t = dict(c);
         CosDictPutKeyString(t, "Sheet", sheet);
         CosDictPutKeyString(doc.page(0), "KRVS_Tools", t);
-        ASSERT_TRUE(tool.splitSheetsIntoSpreads(0, 0, 0, 0, false, false)) << messages(info);
+        ASSERT_TRUE(tool.splitSheetsIntoSpreads(0, 0, 0, 0, PDFTool::Sides::Single,
+                                                PDFTool::CutFrom::ClipBox))
+            << messages(info);
         std::vector<std::vector<int>> got;
         for (int32_t p = 0; p < tool.numPages(); ++p) {
             CosObj order = CosDictGetKeyString(pageTools(tool, p), "SheetOrder");

@@ -432,7 +432,7 @@ TEST(PDFToolView, PageAreasMatchPdftoppm) {
         SCOPED_TRACE(c.components);
         std::vector<unsigned char> buffer(400 * 400 * c.components);
         ASSERT_TRUE(t.tool->renderPageArea(0, area, 400, 400, c.components, buffer.data(),
-                                           buffer.size(), true, false))
+                                           buffer.size(), {.smooth = true}))
             << messages(t.info);
         const Pixmap expected = pdftoppm(source, 144, c.extra);
         ASSERT_EQ(expected.width, 400);
@@ -440,8 +440,8 @@ TEST(PDFToolView, PageAreasMatchPdftoppm) {
     }
     // CMYK: white paper is no ink; the gray quarter in the area carries only black.
     std::vector<unsigned char> cmyk(400 * 400 * 4, 7);
-    ASSERT_TRUE(
-        t.tool->renderPageArea(0, area, 400, 400, 4, cmyk.data(), cmyk.size(), false, true));
+    ASSERT_TRUE(t.tool->renderPageArea(0, area, 400, 400, 4, cmyk.data(), cmyk.size(),
+                                       {.overprintPreview = true}));
     const size_t paper = (10 * 400 + 390) * 4;  // x 295, y 345: outside every shape
     const size_t grayAt = (390 * 400 + 10) * 4; // x 105, y 152: the gray quarter
     EXPECT_EQ(cmyk[paper] + cmyk[paper + 1] + cmyk[paper + 2] + cmyk[paper + 3], 0);
@@ -453,24 +453,24 @@ TEST(PDFToolView, PageAreaFailuresReportOnce) {
     const double area[4] = {0, 0, 612, 792};
     std::vector<unsigned char> buffer(100 * 100 * 3);
     // Two components: the renderer cannot.
-    EXPECT_FALSE(
-        f.tool.renderPageArea(0, area, 100, 100, 2, buffer.data(), buffer.size(), true, false));
+    EXPECT_FALSE(f.tool.renderPageArea(0, area, 100, 100, 2, buffer.data(), buffer.size(),
+                                       {.smooth = true}));
     EXPECT_NE(messages(f.info).find("1 223 PageDrawContentsToBuffer not supported"),
               std::string::npos);
     // Too small a buffer.
     AnyInfo small;
     PDFTool tool(f.doc.pd(), FilePath(), &small, nullptr, nullptr, FilePath());
-    EXPECT_FALSE(
-        tool.renderPageArea(0, area, 100, 100, 3, buffer.data(), buffer.size() - 1, true, false));
+    EXPECT_FALSE(tool.renderPageArea(0, area, 100, 100, 3, buffer.data(), buffer.size() - 1,
+                                     {.smooth = true}));
     EXPECT_EQ(messages(small), "1 223 PageDrawContentsToBuffer insufficient memory error\n");
     // A host error (no such page) is message 204 alone.
     AnyInfo hostError;
     PDFTool other(f.doc.pd(), FilePath(), &hostError, nullptr, nullptr, FilePath());
     EXPECT_FALSE(
-        other.renderPageArea(5, area, 100, 100, 3, buffer.data(), buffer.size(), true, false));
+        other.renderPageArea(5, area, 100, 100, 3, buffer.data(), buffer.size(), {.smooth = true}));
     EXPECT_EQ(codes(hostError), std::vector<int>{204});
     // With an error already in the list the failure adds nothing.
     EXPECT_FALSE(
-        other.renderPageArea(0, area, 100, 100, 2, buffer.data(), buffer.size(), true, false));
+        other.renderPageArea(0, area, 100, 100, 2, buffer.data(), buffer.size(), {.smooth = true}));
     EXPECT_EQ(codes(hostError), std::vector<int>{204});
 }

@@ -54,8 +54,10 @@ TEST(PDFToolXOptimize, WithoutPageGraphicsEveryOperationFailsAndPagesStay) {
     PDFToolX tool(d.pd(), FilePath(), &info, "");
     SColTable inks;
     inks.addProcessColors();
-    EXPECT_FALSE(tool.outlineText(0, 0, true, true, true, nullptr, nullptr));
-    EXPECT_FALSE(tool.outlinePageText(0, nullptr, nullptr, true, true, true));
+    EXPECT_FALSE(tool.outlineText(0, 0, {.type1 = true, .trueType = true, .fontFile3 = true},
+                                  nullptr, nullptr));
+    EXPECT_FALSE(tool.outlinePageText(0, nullptr, nullptr,
+                                      {.type1 = true, .trueType = true, .fontFile3 = true}));
     EXPECT_EQ(tool.rasterizeSmallFills(0, 0, nullptr, 200, 200, 300), 0);
     EXPECT_EQ(tool.thinDarkObjects(0, 0, 0.1, 0, inks, nullptr, nullptr), 0);
     EXPECT_EQ(tool.thinPageDarkObjects(0, 0.1, 0, inks), 0);
