@@ -83,7 +83,7 @@ void BM_LcBitmapGrow(benchmark::State& state) {
         int32_t w = 0, h = 0;
         bool flag = false;
         LC_Bitmap bm(&pool, n, n, true, readRows, &reader);
-        if (!bm.dilate(radius, false, countRows, &written, w, h, flag))
+        if (!bm.dilate(radius, LC_Bitmap::Painted::Whole, countRows, &written, w, h, flag))
             state.SkipWithError("dilate failed");
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n * n);

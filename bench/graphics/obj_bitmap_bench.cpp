@@ -103,8 +103,8 @@ void BM_SpreadMask(benchmark::State& state) {
         double dist = distance;
         AnyInfo info;
         state.ResumeTiming();
-        ObjRef<ObjBitmap> out =
-            ObjRef<ObjBitmap>::adopt(b->offsetMask(&info, folder.path().c_str(), false, &dist));
+        ObjRef<ObjBitmap> out = ObjRef<ObjBitmap>::adopt(
+            b->offsetMask(&info, folder.path().c_str(), LC_Bitmap::Painted::Whole, &dist));
         state.PauseTiming();
         if (!out) {
             state.SkipWithError("no result");

@@ -224,8 +224,9 @@ void LC_Bitmap::threshold() {
     }
 }
 
-bool LC_Bitmap::dilate(int32_t radius, bool bandOnly, LC_BitmapWriter writer, void* writerData,
+bool LC_Bitmap::dilate(int32_t radius, Painted painted, LC_BitmapWriter writer, void* writerData,
                        int32_t& outWidth, int32_t& outHeight, bool& outFlag) {
+    const bool bandOnly = painted == Painted::BandOnly;
     outFlag = false;
     outWidth = outHeight = 0;
     if (radius == 0 || radius < -kMaxRadius || radius > kMaxRadius || width_ <= 0 || height_ <= 0 ||

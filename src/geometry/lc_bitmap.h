@@ -28,11 +28,14 @@ public:
     LC_Bitmap(const LC_Bitmap&) = delete;
     LC_Bitmap& operator=(const LC_Bitmap&) = delete;
 
-    // radius > 0 grows, < 0 shrinks; with bandOnly only the zone between the old and the new
-    // edge stays painted. Reports the result's size; `outFlag` is always false. False when the
-    // radius is 0 or beyond 254, the pool is too small for two band rows (nothing is read then),
-    // or a callback fails (rows already written stay written; the caller discards them).
-    bool dilate(int32_t radius, bool bandOnly, LC_BitmapWriter writer, void* writerData,
+    // What a grown or shrunk mask keeps painted: all of it, or only the band between the old
+    // and the new edge.
+    enum class Painted : bool { Whole, BandOnly };
+    // radius > 0 grows, < 0 shrinks, painted as asked. Reports the result's size; `outFlag` is
+    // always false. False when the radius is 0 or beyond 254, the pool is too small for two band
+    // rows (nothing is read then), or a callback fails (rows already written stay written; the
+    // caller discards them).
+    bool dilate(int32_t radius, Painted painted, LC_BitmapWriter writer, void* writerData,
                 int32_t& outWidth, int32_t& outHeight, bool& outFlag);
 
     // Pool bytes a caller should give for a mask of this size (with any radius up to 254).

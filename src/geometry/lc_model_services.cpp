@@ -169,8 +169,8 @@ int32_t LC_PathSet::countCrossings(int32_t limit, bool* ok) {
     return std::min(n, limit);
 }
 
-int LC_PathSet::filterByRank(int32_t* removed, int32_t maxRank, bool nonzero) {
-    const int code = removeRedundant(removed, maxRank, nonzero);
+int LC_PathSet::filterByRank(int32_t* removed, int32_t maxRank, WindingCleaning cleaning) {
+    const int code = removeRedundant(removed, maxRank, cleaning);
     resetNesting();
     return code;
 }

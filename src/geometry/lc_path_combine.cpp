@@ -226,7 +226,7 @@ int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
     if (N && N != *result && N->count > 1) {
         int32_t removed = 0;
         N->resetNesting();
-        if (N->removeRedundant(&removed, 0, true) == 1) {
+        if (N->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero) == 1) {
             *result = nullptr;
             return 1;
         }

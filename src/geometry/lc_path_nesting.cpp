@@ -665,7 +665,8 @@ void LC_PathSet::dropListed(PtrList& listed) {
     }
 }
 
-int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean) {
+int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, WindingCleaning cleaning) {
+    const bool windingClean = cleaning == WindingCleaning::Nonzero;
     *removed = 0;
     if (!isNested() && !computeNesting(LC_PathSet::Clusters::Allowed))
         return 1;

@@ -346,10 +346,13 @@ public:
     // Groups of contours whose extents along the axis do not overlap, as a list of sets on the
     // pool; null for a single group, without a pool or when the pool is exhausted.
     PtrList* splitIntoClusters(bool alongX);
+    // Whether the nesting cleaning also takes out contours inside filled area under the nonzero
+    // rule (winding cleaning).
+    enum class WindingCleaning : bool { Off, Nonzero };
     // Removes contours made redundant by the nesting: above depthLimit (0 none), small narrow
-    // holes and islands, islands cancelling their hole, and with windingClean contours inside
-    // filled area under the nonzero rule. 0, or 1 on an allocation or nesting failure.
-    int removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean);
+    // holes and islands, islands cancelling their hole, and as asked the contours that winding
+    // cleaning takes. 0, or 1 on an allocation or nesting failure.
+    int removeRedundant(int32_t* removed, int32_t depthLimit, WindingCleaning cleaning);
     // Unlinks the contours `listed` names (each listing the first node of its contour not yet
     // unlinked), in one walk; the cursor goes to the sentinel when any went.
     void dropListed(PtrList& listed);
@@ -416,7 +419,7 @@ public:
     int32_t countSelfCrossings(int32_t limit, bool* ok);
     int32_t countCrossings(int32_t limit, bool* ok);
     // removeRedundant, then every contour's rank and enclosing link cleared. 0, or 1.
-    int filterByRank(int32_t* removed, int32_t maxRank, bool nonzero);
+    int filterByRank(int32_t* removed, int32_t maxRank, WindingCleaning cleaning);
 
     // Walks the contours in order.
     template <typename F>

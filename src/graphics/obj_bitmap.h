@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/lc_bitmap.h"
 #include "graphics/obj_mask.h"
 #include "pdf/cos/image_attrs.h"
 
@@ -28,7 +29,8 @@ public:
     // image mask XObject in the resources, placed on the source's pixel grid; the distance comes
     // back as applied (whole pixels). None on failure, with a warning in info when given. The
     // scratch file is made exclusively in the folder (the current one when none is given).
-    ObjBitmap* offsetMask(AnyInfo* info, const char* folder, bool bandOnly, double* distance);
+    ObjBitmap* offsetMask(AnyInfo* info, const char* folder, LC_Bitmap::Painted painted,
+                          double* distance);
     // KRVS_Tools / TrapInfo with TV 1 and TW the distance in points.
     static void writeTrapInfo(CosObj dict, double distance);
 
@@ -54,8 +56,8 @@ public:
     bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) override;
 
 private:
-    ObjBitmap* offsetPass(AnyInfo* info, const char* folder, bool bandOnly, int32_t pixels,
-                          bool spread, double* distance);
+    ObjBitmap* offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::Painted painted,
+                          int32_t pixels, bool spread, double* distance);
 
     ImageAttrs _attrs;
     std::string _name;

@@ -98,7 +98,7 @@ void ObjBitmap::writeTrapInfo(CosObj dict, double distance) {
     CosDictPutKeyString(info, "TW", CosNewFixed(doc, false, ASFixed(roundAway(points * 65536))));
 }
 
-ObjBitmap* ObjBitmap::offsetMask(AnyInfo* info, const char* folder, bool bandOnly,
+ObjBitmap* ObjBitmap::offsetMask(AnyInfo* info, const char* folder, LC_Bitmap::Painted painted,
                                  double* distance) {
     const double d = *distance;
     const double g = resolution();
@@ -113,12 +113,12 @@ ObjBitmap* ObjBitmap::offsetMask(AnyInfo* info, const char* folder, bool bandOnl
     if (n > kMaxPass) {
         // The kernel's distance table reaches 254 pixels: the rest in further passes.
         double first = (spread ? kMaxPass : -kMaxPass) / g * 10000;
-        ObjRef<ObjBitmap> b1 =
-            ObjRef<ObjBitmap>::adopt(offsetPass(info, folder, false, kMaxPass, spread, &first));
+        ObjRef<ObjBitmap> b1 = ObjRef<ObjBitmap>::adopt(
+            offsetPass(info, folder, LC_Bitmap::Painted::Whole, kMaxPass, spread, &first));
         if (!b1)
             return nullptr;
         double rest = d - first;
-        ObjBitmap* b2 = b1->offsetMask(info, folder, bandOnly, &rest);
+        ObjBitmap* b2 = b1->offsetMask(info, folder, painted, &rest);
         *distance = rest + first;
         DURING
         CosDictRemoveKeyString(_resources, b1->_name.c_str());
@@ -126,11 +126,11 @@ ObjBitmap* ObjBitmap::offsetMask(AnyInfo* info, const char* folder, bool bandOnl
         END_HANDLER
         return b2;
     }
-    return offsetPass(info, folder, bandOnly, std::max(int32_t(n), 1), spread, distance);
+    return offsetPass(info, folder, painted, std::max(int32_t(n), 1), spread, distance);
 }
 
-ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnly, int32_t n,
-                                 bool spread, double* distance) {
+ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::Painted painted,
+                                 int32_t n, bool spread, double* distance) {
     const double g = resolution();
     const int32_t width = _attrs.width, height = _attrs.height;
     const bool inverted = _attrs.hasDecode && _attrs.decode[0] > _attrs.decode[1];
@@ -187,7 +187,7 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, bool bandOnl
             pool.buffer = memory.data();
             pool.capacity = int32_t(std::min<int64_t>(size, INT32_MAX) & ~int64_t(7));
             LC_Bitmap bitmap(&pool, width, height, inverted, readMaskRows, &reader);
-            spreadOk = bitmap.dilate(spread ? n : -n, bandOnly, writeMaskRows, &file, outWidth,
+            spreadOk = bitmap.dilate(spread ? n : -n, painted, writeMaskRows, &file, outWidth,
                                      outHeight, outInverted);
             if (!spreadOk)
                 warn(info, kSpreadFailed);

@@ -383,7 +383,9 @@ int cutAndRank(LC_PathSet& set, MemPool& pool, const ObjGraphic::ResolveOptions&
             outSet->resetNesting();
         }
         if (!keepOpen)
-            code = outSet->filterByRank(&result.dropped, maxRank, nonzero);
+            code = outSet->filterByRank(&result.dropped, maxRank,
+                                        nonzero ? LC_PathSet::WindingCleaning::Nonzero
+                                                : LC_PathSet::WindingCleaning::Off);
     }
     if (!outSet)
         code = 1;

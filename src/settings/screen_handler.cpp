@@ -487,7 +487,7 @@ void ScreenHandler::scanDocument(bool registration, XMLScreenings* catalogue) {
         PDPage page = PDDocAcquirePage(tool_->getPDDoc(), p);
         DURING
         states.readPage(page, {});
-        collectHalftones(states, *halftones_, false);
+        collectHalftones(states, *halftones_, HalftoneComponents::Skipped);
         HANDLER
         END_HANDLER
         PDPageRelease(page);

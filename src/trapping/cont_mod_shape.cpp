@@ -1491,7 +1491,8 @@ void spreadMaskBitmap(ContMod& c, AnyInfo* info, const char* tempFolder) {
         double d = (double(c.widthX) + c.widthY) * 0.5;
         if (c.decision.direction == 0)
             d = -d;
-        offset = ObjRef<ObjBitmap>::adopt(bitmap->offsetMask(info, tempFolder, false, &d));
+        offset = ObjRef<ObjBitmap>::adopt(
+            bitmap->offsetMask(info, tempFolder, LC_Bitmap::Painted::Whole, &d));
         if (offset)
             c.widthX = c.widthY = float(std::fabs(d));
     }

@@ -628,7 +628,10 @@ TEST(KernelServices, FilterByRankCases) {
         for (const Pts& pts : c.contours)
             s.add(pts);
         int32_t removed = -1;
-        EXPECT_EQ(s.set.filterByRank(&removed, c.maxRank, c.nonzero), 0);
+        EXPECT_EQ(s.set.filterByRank(&removed, c.maxRank,
+                                     c.nonzero ? LC_PathSet::WindingCleaning::Nonzero
+                                               : LC_PathSet::WindingCleaning::Off),
+                  0);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(s.set.count, int32_t(c.contours.size()) - c.removed);
         s.set.forEach([](LC_Path* p) {

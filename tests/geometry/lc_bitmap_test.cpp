@@ -86,7 +86,9 @@ Result run(const Mask& m, int32_t radius, bool bandOnly, bool inverted, int64_t 
     bool flag = true;
     {
         LC_Bitmap bm(&pool, m.w, m.h, inverted, readRows, &src);
-        r.ok = bm.dilate(radius, bandOnly, writeRows, &sink, r.w, r.h, flag);
+        r.ok =
+            bm.dilate(radius, bandOnly ? LC_Bitmap::Painted::BandOnly : LC_Bitmap::Painted::Whole,
+                      writeRows, &sink, r.w, r.h, flag);
     }
     EXPECT_FALSE(flag);
     r.rowsRead = src.rowsRead;
@@ -325,7 +327,7 @@ TEST(LC_Bitmap, RefusesWhatItCannotDo) {
     int32_t w = 0, h = 0;
     bool flag = true;
     LC_Bitmap bm(&pool, 40, 40, false, readRows, &empty);
-    EXPECT_FALSE(bm.dilate(5, false, writeRows, &sink, w, h, flag));
+    EXPECT_FALSE(bm.dilate(5, LC_Bitmap::Painted::Whole, writeRows, &sink, w, h, flag));
     EXPECT_EQ(w, 52);
     EXPECT_EQ(h, 52);
 
@@ -336,7 +338,7 @@ TEST(LC_Bitmap, RefusesWhatItCannotDo) {
     Sink failing;
     failing.failAfter = 0;
     LC_Bitmap bm2(&pool, 40, 40, false, readRows, &src);
-    EXPECT_FALSE(bm2.dilate(5, false, writeRows, &failing, w, h, flag));
+    EXPECT_FALSE(bm2.dilate(5, LC_Bitmap::Painted::Whole, writeRows, &failing, w, h, flag));
     EXPECT_EQ(failing.calls, 1);
     EXPECT_EQ(src.rowsRead, 40);
 }

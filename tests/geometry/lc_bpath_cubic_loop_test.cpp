@@ -229,7 +229,7 @@ TEST(LC_BPathCubicLoop, NormalisedRegionMatchesClipper) {
                 << "even-odd area " << kClipper.area(evenOdd) << ", result " << kClipper.area(got);
 
             int32_t removed = 0;
-            ASSERT_EQ(out->removeRedundant(&removed, 0, true), 0);
+            ASSERT_EQ(out->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
             out->resetNesting();
             ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
             const ClipperLib::Paths wound =

@@ -228,7 +228,7 @@ TEST(LC_PathSetNesting, RemoveRedundant) {
     s->append(outer);
     s->append(inner);
     int32_t removed = -1;
-    ASSERT_EQ(s->removeRedundant(&removed, 0, true), 0);
+    ASSERT_EQ(s->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
     EXPECT_EQ(removed, 1);
     ASSERT_EQ(s->count, 1);
     EXPECT_EQ(s->first->item, outer);
@@ -236,7 +236,7 @@ TEST(LC_PathSetNesting, RemoveRedundant) {
 
     LC_PathSet* o = rectSet(ph, 0, 0, 10000, 10000);
     o->append(ph.rect(2000, 2000, 8000, 8000, false));
-    ASSERT_EQ(o->removeRedundant(&removed, 0, true), 0);
+    ASSERT_EQ(o->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(o->count, 2);
 
@@ -244,7 +244,7 @@ TEST(LC_PathSetNesting, RemoveRedundant) {
     LC_PathSet* d = ph.newSet();
     for (int i = 0; i < 4; ++i)
         d->append(ph.rect(i * 1000, i * 1000, 10000 - i * 1000, 10000 - i * 1000, i % 2 == 0));
-    ASSERT_EQ(d->removeRedundant(&removed, 2, false), 0);
+    ASSERT_EQ(d->removeRedundant(&removed, 2, LC_PathSet::WindingCleaning::Off), 0);
     EXPECT_EQ(removed, 2);
     d->forEach([](LC_Path* p) { EXPECT_LE(p->_rank, 2); });
 
@@ -258,7 +258,7 @@ TEST(LC_PathSetNesting, RemoveRedundant) {
     c->append(h);
     c->append(i2);
     c->append(sliver);
-    ASSERT_EQ(c->removeRedundant(&removed, 0, false), 0);
+    ASSERT_EQ(c->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Off), 0);
     EXPECT_EQ(removed, 3);
     ASSERT_EQ(c->count, 1);
     EXPECT_EQ(c->first->item, a);

@@ -270,7 +270,7 @@ TEST(LC_PathSetNormalizeRegion, EvenOddAndNonzeroRegionsMatchClipper) {
 
             // the winding clean of the rank filter turns it into the nonzero region
             int32_t removed = 0;
-            ASSERT_EQ(out->removeRedundant(&removed, 0, true), 0);
+            ASSERT_EQ(out->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
             out->resetNesting();
             ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
             const ClipperLib::Paths wound =
@@ -363,7 +363,7 @@ TEST(LC_PathSetNormalizeRegion, SeededScribblesKeepBothFillRules) {
             << "even-odd area " << kClipper.area(evenOdd) << ", result " << kClipper.area(got);
         // the graphic model's rank filter under the nonzero rule
         int32_t removed = 0;
-        ASSERT_EQ(out->filterByRank(&removed, 0, true), 0);
+        ASSERT_EQ(out->filterByRank(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
         out->forEach([](LC_Path* p) {
             EXPECT_EQ(p->_rank, 0);
             EXPECT_EQ(p->_enclosing, nullptr);

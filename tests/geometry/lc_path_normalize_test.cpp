@@ -137,7 +137,7 @@ TEST(LC_PathSetNormalize, EdgeCases) {
     out->forEach([&](LC_Path* p) { ranks += p->_rank; });
     EXPECT_EQ(ranks, 3);
     int32_t removed = 0;
-    EXPECT_EQ(out->removeRedundant(&removed, 0, true), 0);
+    EXPECT_EQ(out->removeRedundant(&removed, 0, LC_PathSet::WindingCleaning::Nonzero), 0);
     EXPECT_EQ(removed, 1);
     EXPECT_NEAR(out->area(LC_PathSet::AreaForm::Unsigned), 175.0, 1e-6);
 

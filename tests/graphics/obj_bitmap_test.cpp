@@ -267,7 +267,8 @@ TEST_F(ObjBitmapTest, SpreadsAndChokesLikeScipy) {
                                    c.halfClip ? clip.get() : nullptr));
         AnyInfo info;
         double d = c.pixels * S;
-        ObjRef<ObjBitmap> out = own(b->offsetMask(&info, folder.c_str(), false, &d));
+        ObjRef<ObjBitmap> out =
+            own(b->offsetMask(&info, folder.c_str(), LC_Bitmap::Painted::Whole, &d));
         ASSERT_TRUE(out) << info.count();
         int total = 0;
         for (int r : c.passes)
@@ -318,7 +319,7 @@ TEST_F(ObjBitmapTest, SpreadFaults) {
     auto b = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &flat, nullptr));
     AnyInfo info;
     double d = 1000;
-    EXPECT_FALSE(own(b->offsetMask(&info, folder.c_str(), false, &d)));
+    EXPECT_FALSE(own(b->offsetMask(&info, folder.c_str(), LC_Bitmap::Painted::Whole, &d)));
     int severity = 0;
     uint16_t code = 0;
     info.getMessage(info.count() - 1, &severity, &code);
@@ -328,18 +329,20 @@ TEST_F(ObjBitmapTest, SpreadFaults) {
     auto ok = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, nullptr));
     AnyInfo info2;
     double d2 = S;
-    EXPECT_FALSE(own(ok->offsetMask(&info2, "/nonexistent/folder", false, &d2)));
+    EXPECT_FALSE(
+        own(ok->offsetMask(&info2, "/nonexistent/folder", LC_Bitmap::Painted::Whole, &d2)));
     info2.getMessage(0, &severity, &code);
     EXPECT_EQ(code, 57);
     EXPECT_EQ(keyCount(img.resources), 1);
     // No scratch file stays in the folder after a run.
     fptest::TempDir dir;
     double d3 = 2 * S;
-    EXPECT_TRUE(own(ok->offsetMask(nullptr, dir.path().c_str(), false, &d3)));
+    EXPECT_TRUE(own(ok->offsetMask(nullptr, dir.path().c_str(), LC_Bitmap::Painted::Whole, &d3)));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     // Opposite distances give opposite trap widths.
     double d4 = -2 * S;
-    ObjRef<ObjBitmap> choked = own(ok->offsetMask(nullptr, dir.path().c_str(), false, &d4));
+    ObjRef<ObjBitmap> choked =
+        own(ok->offsetMask(nullptr, dir.path().c_str(), LC_Bitmap::Painted::Whole, &d4));
     ASSERT_TRUE(choked);
     EXPECT_NEAR(d4, -2 * S, 1e-9);
 }
@@ -361,7 +364,8 @@ TEST_F(ObjBitmapTest, VeryWideSpreadsAreFlateEncoded) {
         auto b = own(new ObjBitmap(img.attrs, img.image, "Im1", img.resources, &t, nullptr));
         AnyInfo info;
         double d = 1 * S;
-        ObjRef<ObjBitmap> out = own(b->offsetMask(&info, dir.path().c_str(), false, &d));
+        ObjRef<ObjBitmap> out =
+            own(b->offsetMask(&info, dir.path().c_str(), LC_Bitmap::Painted::Whole, &d));
         ASSERT_TRUE(out) << info.count();
         const ImageAttrs& a = out->attrs();
         ASSERT_EQ(a.width, c.width + 4);

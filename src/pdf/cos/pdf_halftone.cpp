@@ -141,7 +141,9 @@ bool extGStateHasHalftone(CosObj dict) {
     return isDictOrStream(dict) && isDictOrStream(pdfDictGet(dict, "HT"));
 }
 
-int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones, bool withComponents) {
+int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones,
+                     HalftoneComponents components) {
+    const bool withComponents = components == HalftoneComponents::Collected;
     const int before = halftones.count();
     for (int i = 0; i < extGStates.count(); ++i) {
         CosObj gs = extGStates.at(i)->object();

@@ -44,9 +44,12 @@ const char* spotFunctionFor(const char* dotShape);
 
 // Whether the ExtGState dictionary's HT entry is a halftone dictionary or stream.
 bool extGStateHasHalftone(CosObj dict);
-// Adds the halftone of every ExtGState in the first set (in order) to the halftone set, and
-// with components the components of each new type-5 halftone; returns the number added.
-int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones, bool withComponents);
+// Whether collectHalftones also takes the components of each new type-5 halftone.
+enum class HalftoneComponents : bool { Skipped, Collected };
+// Adds the halftone of every ExtGState in the first set (in order) to the halftone set, and as
+// asked the components of each new type-5 halftone; returns the number added.
+int collectHalftones(PDFExtGSObjSet& extGStates, PDFObjSet& halftones,
+                     HalftoneComponents components);
 
 class PDFHalftone : public PDFResObj {
 public:

@@ -201,7 +201,7 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
         }
         if (ok) {
             PDFObjSet halftones(atom("Halftone"), 20);
-            collectHalftones(states, halftones, false);
+            collectHalftones(states, halftones, HalftoneComponents::Skipped);
             for (int i = 0; i < halftones.count(); ++i)
                 if (auto* ht = dynamic_cast<PDFHalftone*>(halftones.at(i)))
                     ht->remapColorants(n, from.data(), to.data());

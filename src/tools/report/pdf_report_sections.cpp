@@ -574,7 +574,7 @@ bool PDFReport::writeScreening(PDFTool& doc, int pageCount, int ownKind, int typ
     PDFObjSet halftones(ASAtomFromString("Halftone"), 10);
     bool ok = true;
     DURING
-    collectHalftones(states, halftones, false);
+    collectHalftones(states, halftones, HalftoneComponents::Skipped);
     halftones.removeDuplicates();
     HANDLER
     return true;

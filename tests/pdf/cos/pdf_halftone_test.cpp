@@ -316,7 +316,7 @@ TEST(PDFHalftone, CyclesEndWithoutHanging) {
     PDFExtGSObjSet states(1);
     states.add(A("GS0"), gs, true);
     PDFObjSet halftones(A("Halftone"), 4);
-    EXPECT_EQ(collectHalftones(states, halftones, true), 2);
+    EXPECT_EQ(collectHalftones(states, halftones, HalftoneComponents::Collected), 2);
 }
 
 TEST(PDFHalftone, HalftonesAreGatheredFromExtGStates) {
@@ -340,10 +340,10 @@ TEST(PDFHalftone, HalftonesAreGatheredFromExtGStates) {
     states.readPage(page.p, {.recordUse = true});
     ASSERT_EQ(states.count(), 3);
     PDFObjSet without(A("Halftone"), 4);
-    EXPECT_EQ(collectHalftones(states, without, false), 2);
+    EXPECT_EQ(collectHalftones(states, without, HalftoneComponents::Skipped), 2);
     PDFObjSet with(A("Halftone"), 4);
-    EXPECT_EQ(collectHalftones(states, with, true), 4);
-    EXPECT_EQ(collectHalftones(states, with, true), 0);
+    EXPECT_EQ(collectHalftones(states, with, HalftoneComponents::Collected), 4);
+    EXPECT_EQ(collectHalftones(states, with, HalftoneComponents::Collected), 0);
 }
 
 namespace {
@@ -401,7 +401,7 @@ std::vector<std::unique_ptr<PDFHalftone>> pageHalftones(TestDoc& d) {
     PDFExtGSObjSet states(4);
     states.readPage(page.p, {.recordUse = true});
     PDFObjSet set(A("Halftone"), 4);
-    collectHalftones(states, set, false);
+    collectHalftones(states, set, HalftoneComponents::Skipped);
     std::vector<std::unique_ptr<PDFHalftone>> out;
     for (int i = 0; i < set.count(); ++i)
         out.emplace_back(new PDFHalftone(ASAtomNull, set.at(i)->object()));
