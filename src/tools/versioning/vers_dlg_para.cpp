@@ -662,7 +662,10 @@ void VersDlgPara::InitLayout() {
                      m_inkGrid->GetSize().y,
                  m_upperPane->GetMinSize().y);
     m_splitter->SetSashPosition(sash);
-    m_upperPane->SetMinSize(wxSize(-1, sash));
+    // The sash's place is where the grid shows its rows; the pane's least stays what its
+    // controls need. A least taken from that place came from the window's height at opening,
+    // and the window's least height followed it.
+    upperHeight_ = sash;
     m_lowerPane->SetMinSize(wxSize(-1, 60));
     m_messageListCtrl->SetColumnWidth(
         0, std::max(20, m_messageListCtrl->GetClientSize().x -
@@ -694,7 +697,7 @@ void VersDlgPara::FitNameColumn(int extra) {
 
 void VersDlgPara::AdjustToHeightChange(int d) {
     const int s = m_splitter->GetSashPosition();
-    const int m = m_upperPane->GetMinSize().y;
+    const int m = upperHeight_;
     if (d > 0) {
         const int n = m_inkGrid->GetNumberRows();
         bool hidden = false;
@@ -714,7 +717,8 @@ void VersDlgPara::AdjustToHeightChange(int d) {
         const int h = GetSize().y;
         const int l = m_lowerPane->GetMinSize().y;
         if (h + d <= s + l) {
-            const wxSize least = m_upperPane->GetMinSize();
+            // Its own least, not the one its controls add (which stays theirs).
+            const wxSize least = m_upperPane->wxWindow::GetMinSize();
             m_upperPane->SetMinSize(wxSize(-1, -1));
             m_splitter->SetSashPosition(h - l + d);
             m_upperPane->SetMinSize(least);

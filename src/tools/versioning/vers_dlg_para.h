@@ -86,6 +86,8 @@ private:
     void OnMenu(wxCommandEvent& event);
 
     int pendingSash_ = 0;
+    // The upper pane's height set at the start, which a growing window gives back to it.
+    int upperHeight_ = 0;
     std::vector<int> selectedRows_;
     std::unique_ptr<wxMenu> popupMenu_;
     int anchorRow_ = -1;

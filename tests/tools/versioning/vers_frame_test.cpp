@@ -566,3 +566,48 @@ TEST_F(VersFrameTest, OpenedOverACleanedUpJobWalkingItAndClosingChangesNoFile) {
     for (size_t n = 0; n < names.size(); ++n)
         EXPECT_EQ(fptest::readFile(job / names[n]), before[n]) << names[n];
 }
+
+// The window's least size is what its controls need, whatever size it opened at or was given:
+// resized down to it, up, wider and back, the least stays as it was, and at the least size every
+// control shows whole in the window's image. The settings pane's least was once the height its
+// sash was placed at, taken from the window's height at opening.
+TEST_F(VersFrameTest, TheLeastSizeStaysAsTheWindowIsResizedDownAndUp) {
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    const wxSize least = f->GetMinSize();
+    const wxSize opened = f->GetSize();
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    const struct {
+        const char* name;
+        wxSize size;
+    } steps[] = {
+        {"least", least},
+        {"taller", {least.x, opened.y}},
+        {"wider", {opened.x, least.y}},
+        {"least again", least},
+        {"as opened", opened},
+        {"least at last", least},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        f->SetSize(step.size);
+        EXPECT_TRUE(fptest::waitForWindows(
+            [&] { return f->GetSize() == step.size || f->GetMinSize() != least; }));
+        fptest::pumpWindows();
+        EXPECT_EQ(f->GetMinSize(), least)
+            << "at " << f->GetSize().x << " x " << f->GetSize().y << " the least is "
+            << f->GetMinSize().x << " x " << f->GetMinSize().y;
+        EXPECT_EQ(f->GetSize(), step.size);
+    }
+    fptest::WindowCheck check;
+    check.name = std::string("versioning_least_") + (dpi ? dpi : "96");
+    check.longerTexts = false;
+    check.german = false;
+    check.resize = false;
+    fptest::WindowCheckReport report;
+    fptest::checkShownWindow(f, "least", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
