@@ -308,7 +308,12 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
     // GTK's measures of the controls are taken once the frame is realized: the frame grows to
     // what they need (KeepPlaced places it again at each new size), and its splitters give their
     // panes their needs.
-    FollowToolkitSizes(this, {.fitted = [this] { FitSplitterPanes(this); }, .grown = [] {}});
+    FollowToolkitSizes(this, {.fitted =
+                                  [this] {
+                                      ControlsMeasured();
+                                      FitSplitterPanes(this);
+                                  },
+                              .grown = [] {}});
 }
 
 void BaseFrame::FitSplitterPanes(wxWindow* window) {

@@ -107,6 +107,9 @@ public:
     virtual void OnDocumentOpened(AVDoc /*doc*/) {}
     virtual void OnOtherDocumentClosing(AVDoc /*doc*/) {}
     virtual void ShowFrame();
+    // Each time GTK's measures of the controls were taken (the needs may have grown), before
+    // the splitters give their panes their needs: where a frame sets its panes' least sizes.
+    virtual void ControlsMeasured() {}
     // Showing keeps the frame whole on the screen at the size it has then.
     bool Show(bool show = true) override;
     // Releases what the frame registered with the host; after it no host callback reaches it.

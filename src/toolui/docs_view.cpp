@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <wx/filedlg.h>
+#include <wx/settings.h>
 
 #include "base/preferences.h"
 #include "fpsdk/calls.h"
@@ -522,6 +523,14 @@ void DocsView::ApplyPageScale(int index) {
             page->ScaleBy(ctx_, 0.15 * thumbScale_ / page->ThumbScale());
     }
     ctx_.layoutDirty = true;
+    // The new document's first page may be wider than those the scale was fitted to: all fit
+    // the view's width again.
+    UpdateLayout();
+    const double refit = LayoutPageNodes(0);
+    if (refit > 0 && std::fabs(refit - 1.0) > 1e-9) {
+        SetPageNodeScale(refit);
+        UpdateLayout();
+    }
 }
 
 void DocsView::SetPageNodeScale(double scale) {
@@ -534,6 +543,20 @@ void DocsView::SetPageNodeScale(double scale) {
     if (!pages.empty())
         thumbScale_ = static_cast<GONodePage*>(pages.front())->ThumbScale() / 0.15;
     ctx_.layoutDirty = true;
+}
+
+void DocsView::ClientSized() {
+    const wxSize client = GetClientSize();
+    if (client == fittedClient_ || client.x <= 0 || client.y <= 0)
+        return;
+    fittedClient_ = client;
+    if (!root_)
+        return;
+    const double factor = LayoutPageNodes(0);
+    if (factor > 0 && std::fabs(factor - 1.0) > 1e-9) {
+        SetPageNodeScale(factor);
+        UpdateLayout();
+    }
 }
 
 void DocsView::SetPageStates(const int* states, int count) {
@@ -596,7 +619,15 @@ int DocsView::RowsWidth() {
         return 0;
     // A tenth of an inch of room after the longest text, and a border outside the client area
     // (not shown yet, the client area leaves room for scroll bars the view does not show).
-    const int border = IsShownOnScreen() ? std::max(0, GetSize().x - GetClientSize().x) : 0;
+    int border = IsShownOnScreen() ? std::max(0, GetSize().x - GetClientSize().x) : 0;
+    // Rows beyond the view's height bring the vertical scroll bar, which stays and takes its
+    // width from the rows' room: counted unless the border holds it already.
+    GEVRect extent;
+    GetExtent(extent);
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    if (bar > 0 && border < bar &&
+        get_DC().PageToDeviceLenY(extent.height) > std::max(GetClientSize().y, GetMinSize().y))
+        border += bar;
     return int(std::ceil(get_DC().PageToDeviceLenX(right + 0.1))) + border;
 }
 

@@ -101,6 +101,9 @@ public:
     const GEVFont& NodeFont() const { return font_; }
 
 protected:
+    // The thumbnails follow the view's width, in its own size event: the windows' sash and size
+    // events come while the view has its old width.
+    void ClientSized() override;
     void notify(const wchar_t* message, int value = 0);
     bool isDA() const { return name_.rfind(L"DA", 0) == 0; }
     bool removable(GONode* node) const;
@@ -133,4 +136,6 @@ protected:
     GONodeFavorites* favorites_ = nullptr;
     GONodeOpenDocs* openDocs_ = nullptr;
     GEVPoint menuPoint_;
+    // The client size the thumbnails were last fitted to.
+    wxSize fittedClient_{0, 0};
 };

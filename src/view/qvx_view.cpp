@@ -322,6 +322,7 @@ void QVXView::OnSize(wxSizeEvent&) {
     int y = int(dc_.get_ScrollY());
     UpdateScrollbars(x, y);
     Invalidate(GEVRect());
+    ClientSized();
 }
 
 void QVXView::ScrollTo(const GEVPoint& point, bool centre) {

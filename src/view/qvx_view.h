@@ -94,6 +94,9 @@ public:
 
 protected:
     void OnSize(wxSizeEvent& event);
+    // After the view took a new client size (its drawing already follows it): what a view
+    // laid out by its width does then, from the size it has rather than one it had.
+    virtual void ClientSized() {}
     void OnScroll(wxScrollWinEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnMouseEvent(wxMouseEvent& event);

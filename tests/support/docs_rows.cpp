@@ -1,5 +1,6 @@
 #include "support/docs_rows.h"
 
+#include <wx/splitter.h>
 #include <wx/string.h>
 #include <wx/toplevel.h>
 
@@ -165,6 +166,104 @@ std::string docsRowsFault(wxTopLevelWindow* top, const std::string& stem, bool g
         out = std::to_string(shown) + " rows \"" + folder + "\", not " + std::to_string(folders) +
               "; ";
     return out + cutDocsRows(rows);
+}
+
+int thumbnailsGap(const WindowImage& image, DocsView* docs) {
+    const WindowRect client = clientRectInTopLevel(docs);
+    const int x0 = std::max(0, client.x), x1 = std::min(image.width, client.x + client.width);
+    // The pages' paper: white, where the toolkit's shading of the view's edges is grey.
+    auto paper = [](uint32_t p) {
+        return (p >> 16 & 0xFF) >= 250 && (p >> 8 & 0xFF) >= 250 && (p & 0xFF) >= 250;
+    };
+    // Only the bands of the thumbnails' rows are read: a document's row may reach farther.
+    std::vector<GONode*> nodes;
+    shownNodes(docs->Root(), nodes);
+    int right = -1;
+    for (GONode* n : nodes) {
+        if (n->Kind() != L"PageNode")
+            continue;
+        GEVRect bounds, device;
+        n->UniteBounds(bounds);
+        docs->get_DC().PageToDeviceRect(bounds, device);
+        const int y0 = std::max({0, client.y, client.y + int(std::ceil(device.y))});
+        const int y1 = std::min({image.height, client.y + client.height,
+                                 client.y + int(std::floor(device.y + device.height))});
+        // (Two columns in from the edge: the view's border is drawn there.)
+        for (int y = y0; y < y1; ++y)
+            for (int x = x1 - 3; x > std::max(x0, right); --x)
+                if (paper(image.at(x, y))) {
+                    right = x;
+                    break;
+                }
+    }
+    return right < 0 ? -1 : x1 - 1 - right;
+}
+
+bool showFirstDocumentsPages(wxTopLevelWindow* top, DocsView* docs) {
+    std::vector<GONode*> nodes;
+    shownNodes(docs->Root(), nodes);
+    GONode* doc = nullptr;
+    for (GONode* n : nodes)
+        if (n->Kind() == L"PageNode")
+            return waitForWindows([&] { return thumbnailsGap(drawWindow(top), docs) >= 0; });
+        else if (!doc && n->Kind() == L"DocNode")
+            doc = n;
+    if (!doc)
+        return false;
+    doc->ToggleExpanded(docs->Context());
+    docs->OnNodeToggled(doc);
+    return waitForWindows([&] {
+        docs->RedrawAll();
+        return thumbnailsGap(drawWindow(top), docs) >= 0;
+    });
+}
+
+std::string sashMoveThumbnailsFault(wxTopLevelWindow* top, wxSplitterWindow* splitter,
+                                    DocsView* docs, int by, const std::string& png) {
+    pumpWindows();
+    const WindowImage first = drawWindow(top);
+    std::string stem = png;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0)
+        stem.resize(stem.size() - 4);
+    first.writePng(stem + "_before.png");
+    const int before = thumbnailsGap(first, docs);
+    const int width = docs->GetClientSize().x;
+    if (before <= 2)
+        return "before the move the thumbnails end " + std::to_string(before) +
+               " px short of the view's edge";
+    // What a vertical scroll bar coming or going changes: the rule leaves room for one beside
+    // a narrow tree's pages (a fifth of an inch).
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    const int room = int(std::ceil(0.2 * (dpi ? std::atoi(dpi) : 96)));
+    const int at = splitter->GetSashPosition() + by;
+    splitter->SetSashPosition(at);
+    wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter);
+    moved.SetSashPosition(at);
+    moved.SetEventObject(splitter);
+    splitter->GetEventHandler()->ProcessEvent(moved);
+    int after = -1, now = width;
+    WindowImage image;
+    // Fitted to the new width: as far short of the edge as before. At their largest (a quarter
+    // of a page wide in points) they keep their size: their end stays where it was.
+    auto fits = [&] {
+        return after > 2 && (std::abs(after - before) <= room ||
+                             std::abs((now - after) - (width - before)) <= 2);
+    };
+    waitForWindows([&] {
+        docs->RedrawAll();
+        image = drawWindow(top);
+        after = thumbnailsGap(image, docs);
+        now = docs->GetClientSize().x;
+        return now != width && fits();
+    });
+    image.writePng(png);
+    if (now == width)
+        return "the view kept its width " + std::to_string(width);
+    if (!fits())
+        return "the thumbnails end " + std::to_string(after) + " px short of the view's edge (" +
+               std::to_string(before) + " before), the view " + std::to_string(width) + " -> " +
+               std::to_string(now) + " px wide";
+    return "";
 }
 
 } // namespace fptest

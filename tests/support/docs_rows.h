@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "support/shown_area.h"
+#include "support/window_check.h"
 
 class DocsView;
+class wxSplitterWindow;
 class wxTopLevelWindow;
 
 namespace fptest {
@@ -37,5 +39,22 @@ std::string cutDocsRows(const std::vector<DocsRowInk>& rows);
 // `stem` with the language and the run's dpi (FP_TEST_DPI, 96 unless set): `folders` rows of the
 // open documents expected, then cutDocsRows. Empty when all is well.
 std::string docsRowsFault(wxTopLevelWindow* top, const std::string& stem, bool german, int folders);
+
+// How far, in pixels, the paper of the view's thumbnails (white) ends short of the right edge of
+// its client area in the window's image, in the rows of its thumbnails: 2 or less when it
+// reaches the edge (a thumbnail cut), -1 when the view shows no paper.
+int thumbnailsGap(const WindowImage& image, DocsView* docs);
+
+// Shows the pages of the view's first document (expanding it as a click on its knob would) and
+// waits until they are drawn; false when it has none.
+bool showFirstDocumentsPages(wxTopLevelWindow* top, DocsView* docs);
+
+// Moves the splitter's sash by `by` as a drag ends (the panes take their widths, then the
+// splitter tells of the new place) and waits until the view, its width changed, shows its
+// thumbnails whole, as far short of its right edge as before (within the room of a vertical
+// scroll bar): they fit its new width. Thumbnails at their largest may keep their size instead.
+// Writes the image as `png`; empty when all is well, else what was seen.
+std::string sashMoveThumbnailsFault(wxTopLevelWindow* top, wxSplitterWindow* splitter,
+                                    DocsView* docs, int by, const std::string& png);
 
 } // namespace fptest

@@ -153,10 +153,12 @@ void CMPFrame::InitFrame(AVDoc doc) {
     width.Init(cmpDocsWidthKey(layoutNormal_), Preferences::Instance());
     if (width.Get() < 100)
         width.Set(200);
-    // The documents pane is never narrower than the control panel needs for its buttons.
-    const wxSize panelNeeds = panel_->GetBestSize();
-    mainSplitter_->SetMinimumPaneSize(panelNeeds.GetWidth());
-    mainSplitter_->SetSashPosition(std::max(width.Get(), panelNeeds.GetWidth()));
+    // The documents pane is never narrower than the control panel needs for its buttons: that
+    // least is the pane's own. As the splitter's it held the view as wide too, and the sash could
+    // not go where the view's need allowed.
+    ControlsMeasured();
+    mainSplitter_->SetMinimumPaneSize(int(160 * DialogWxBasic::GetDisplayScale()));
+    mainSplitter_->SetSashPosition(std::max(width.Get(), sideSplitter_->GetMinSize().x));
     WidenDocumentLists();
     docsWidth_ = mainSplitter_->GetSashPosition();
     UpdateColorList();
@@ -440,6 +442,11 @@ void CMPFrame::FitToHostView(AVDoc doc) {
         }
     }
     view_->ZoomTo(4);
+}
+
+void CMPFrame::ControlsMeasured() {
+    if (sideSplitter_ && panel_)
+        sideSplitter_->SetMinSize(wxSize(panel_->GetBestSize().GetWidth(), -1));
 }
 
 void CMPFrame::ShowFrame() {

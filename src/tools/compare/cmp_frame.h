@@ -97,6 +97,7 @@ public:
     void OnDocumentOpened(AVDoc doc) override;
     void OnOtherDocumentClosing(AVDoc doc) override;
     void ShowFrame() override;
+    void ControlsMeasured() override;
     PDDoc GetPDDoc() override;
     AVDoc GetAVDoc() override;
     bool WantsNotification(NSelector selector) override;

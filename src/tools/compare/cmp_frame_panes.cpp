@@ -168,13 +168,7 @@ void CMPFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
             event.SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
         d = 0;
     }
-    if (IsShown() && d != 0 && docsA_ && docsB_) {
-        const double change = layoutNormal_ ? 0 : d;
-        const double scale =
-            docsA_->LayoutPageNodes(change * 72.0 / DialogWxBasic::GetScreenDPI());
-        docsB_->SetPageNodeScale(scale);
-        docsA_->SetPageNodeScale(scale);
-    }
+    // The lists fit their thumbnails to their new widths themselves, once they have them.
 }
 
 void CMPFrame::OnHorizSplitterPosChanged(wxSplitterEvent& event) {

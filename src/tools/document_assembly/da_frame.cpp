@@ -335,11 +335,8 @@ void DAFrame::OnSize(wxSizeEvent& event) {
 
 void DAFrame::OnSashChanged(wxSplitterEvent& event) {
     if (event.GetId() == kDAInnerSplitter) {
-        const int old = treeWidth_;
+        // The tree fits its thumbnails to its new width itself, once it has it.
         treeWidth_ = event.GetSashPosition();
-        // The tree's thumbnails follow its new width.
-        if (docs_)
-            docs_->SetPageNodeScale(docs_->LayoutPageNodes(treeWidth_ - old));
     } else if (event.GetId() == kDAOuterSplitter) {
         const int old = topHeight_;
         topHeight_ = event.GetSashPosition();

@@ -720,7 +720,7 @@ void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
         left_->Layout();
         geom_->AdjustWidth(0);
     });
-    docs_->SetPageNodeScale(docs_->LayoutPageNodes(d));
+    // The tree fits its thumbnails to its new width itself, once it has it.
     sash_ = position;
 }
 

@@ -75,13 +75,18 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
     const int panelWidth = selection_->GetBestSize().GetWidth();
     leftWidth_ = std::max(LeftWidthFor(std::max(docsView_->GetBestSize().GetWidth(), panelWidth)),
                           panelWidth);
-    splitter_->SetMinimumPaneSize(std::max(170, panelWidth));
+    // Each pane has its own least width: the documents pane its selection panel's, the page
+    // pane the settings' and a view. One least for both, the documents pane's, let the sash cut
+    // the settings at a larger text size and held the documents pane from the room the settings
+    // left.
+    ControlsMeasured();
+    splitter_->SetMinimumPaneSize(std::min(170, panelWidth));
     // Nor narrower than the documents view's rows need, as far as the right-hand panes keep
     // their least width.
-    leftWidth_ = std::max(leftWidth_, std::min(docsView_->RowsWidth() + 2 * FromDIP(2),
-                                               GetClientSize().GetWidth() -
-                                                   splitter_->GetSashSize() -
-                                                   splitter_->GetMinimumPaneSize()));
+    leftWidth_ =
+        std::max(leftWidth_, std::min(docsView_->RowsWidth() + 2 * FromDIP(2),
+                                      GetClientSize().GetWidth() - splitter_->GetSashSize() -
+                                          splitter_->GetWindow2()->GetMinSize().x));
     splitter_->SetSashPosition(leftWidth_);
     selection_->AdjustGridColumn(0);
     parameters_->AttachMessageList();
@@ -131,6 +136,15 @@ void VersFrame::OpenAtTheSizeItsPanelsAsk() {
                        std::max(now.y, std::min(asked.y, area.height)));
     if (grown != now)
         SetSize(grown);
+}
+
+void VersFrame::ControlsMeasured() {
+    if (!splitter_ || !selection_)
+        return;
+    wxWindow* left = splitter_->GetWindow1();
+    wxWindow* right = splitter_->GetWindow2();
+    left->SetMinSize(wxSize(std::max(170, selection_->GetBestSize().GetWidth()), -1));
+    right->SetMinSize(wxSize(right->GetSizer()->CalcMin().x, -1));
 }
 
 int VersFrame::LeftWidthFor(int preferred) {
@@ -345,7 +359,7 @@ void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
         return;
     const int d = p - leftWidth_;
     selection_->AdjustGridColumn(d);
-    docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(d));
+    // The tree fits its thumbnails to its new width itself, once it has it.
     leftWidth_ = p;
 }
 

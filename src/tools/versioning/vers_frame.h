@@ -38,6 +38,7 @@ public:
     void OnZoomWindow() override;
     void FitView(bool width) override;
     void OnLastView() override;
+    void ControlsMeasured() override;
     void OnTapeMeasure() override;
     void OnRestart() override { BackToStart(); }
     void CloseFrame() override;

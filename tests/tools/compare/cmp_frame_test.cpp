@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -1193,4 +1194,102 @@ TEST(CompareReportSettings, TheCoRepKeysAsATable) {
         EXPECT_EQ(file.GetDouble("CoRepRes", r), 0);
         EXPECT_EQ(r, c.resolution);
     }
+}
+
+// After a sash move the documents lists' thumbnails fit their new width, narrower and back: in
+// the window's image they end as far short of each list's edge as before, at 96 and 144 dpi. The
+// sash's notice comes while the lists have its old width, and a scale chosen there from that
+// width and the move was not the one of the width the lists then took.
+TEST_F(CMPFrameTest, TheListsThumbnailsFitTheirWidthAfterTheSashMoves) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(pair_.b);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (DocsView* docs : {static_cast<DocsView*>(f->DocsA()), static_cast<DocsView*>(f->DocsB())})
+        ASSERT_TRUE(fptest::showFirstDocumentsPages(f, docs));
+    for (const int by : {-50, 50}) {
+        SCOPED_TRACE(by);
+        EXPECT_EQ(
+            fptest::sashMoveThumbnailsFault(
+                f, f->MainSplitter(), f->DocsA(), by,
+                fptest::windowImageFile(std::string("compare_list_thumbnails_") +
+                                        (dpi ? dpi : "96") + (by < 0 ? "_narrower" : "_back"))),
+            "");
+        // The other list, as wide, ends its thumbnails as far short of its edge.
+        const fptest::WindowImage image = fptest::drawWindow(f);
+        EXPECT_NEAR(fptest::thumbnailsGap(image, f->DocsB()),
+                    fptest::thumbnailsGap(image, f->DocsA()),
+                    std::ceil(0.2 * (dpi ? std::atoi(dpi) : 96)));
+    }
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
+
+// Each pane keeps its own least width as the main sash is pushed to either end: toward the
+// documents it stops at the control panel's need, toward the page at the view's least, past
+// where the panel's need would have held the view, and at each end the panel's buttons show
+// whole in the window's image, at 96 and 144 dpi. One least for both panes, the panel's, held
+// the view as wide as the panel.
+TEST_F(CMPFrameTest, TheSashStopsAtEachPanesOwnLeastWidth) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(pair_.b);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    wxSplitterWindow* splitter = f->MainSplitter();
+    const int panel = f->SideSplitter()->GetMinSize().x;
+    ASSERT_GT(panel, splitter->GetMinimumPaneSize());
+    for (const bool towardPage : {false, true}) {
+        SCOPED_TRACE(towardPage ? "toward the page" : "toward the documents");
+        splitter->SetSashPosition(towardPage ? splitter->GetClientSize().x - 1 : 1);
+        fptest::pumpWindows();
+        wxWindow* pane = towardPage ? splitter->GetWindow2() : splitter->GetWindow1();
+        const int need = towardPage ? splitter->GetMinimumPaneSize() : panel;
+        EXPECT_TRUE(fptest::waitForWindows([&] { return pane->GetSize().x <= need + 2; }))
+            << pane->GetSize().x << " px, its need " << need;
+        EXPECT_GE(pane->GetSize().x, need);
+        const fptest::WindowImage image = fptest::drawWindow(f);
+        image.writePng(fptest::windowImageFile(std::string("compare_sash_") + (dpi ? dpi : "96") +
+                                               (towardPage ? "_page" : "_documents")));
+        // The panel's buttons lie whole inside it.
+        const fptest::WindowRect side = fptest::rectInTopLevel(f->SideSplitter());
+        for (wxWindow* c : f->SideSplitter()->GetWindow2()->GetChildren()) {
+            if (!c->IsShown() || !dynamic_cast<wxButton*>(c))
+                continue;
+            const fptest::WindowRect b = fptest::rectInTopLevel(c);
+            EXPECT_LE(b.x + b.width, side.x + side.width) << c->GetLabel();
+        }
+    }
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
+
+// With enough documents that the lists show their vertical scroll bars, each row's text is
+// still drawn whole in German at 144 dpi (and 96): the bar takes its width from the rows' room.
+TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWholeBesideAScrollBar) {
+    std::optional<fptest::GermanTexts> texts;
+    texts.emplace();
+    AVDoc a = openDoc(copyOf(pair_.a, "Teil_A.pdf"));
+    for (int n = 0; n < 14; ++n)
+        openDoc(copyOf(pair_.a, "Teil_" + std::to_string(n) + ".pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    fptest::pumpWindows();
+    // (Each list from its top, where its folder's row is.)
+    for (DocsView* docs : {static_cast<DocsView*>(f->DocsA()), static_cast<DocsView*>(f->DocsB())})
+        docs->ScrollTo({0, 0}, false);
+    fptest::pumpWindows();
+    // The rows reach past a list's height: its bar is there.
+    int barred = 0;
+    for (DocsView* docs :
+         {static_cast<DocsView*>(f->DocsA()), static_cast<DocsView*>(f->DocsB())}) {
+        GEVRect extent;
+        docs->GetExtent(extent);
+        barred += docs->get_DC().PageToDeviceLenY(extent.height) > docs->GetClientSize().y;
+    }
+    EXPECT_GE(barred, 1);
+    EXPECT_EQ(fptest::docsRowsFault(f, "compare_list_rows_bar_", true, 2), "");
+    f->CloseFrame();
+    fptest::pumpWindows();
 }

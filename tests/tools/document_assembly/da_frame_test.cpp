@@ -680,4 +680,51 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     EXPECT_NEAR(thumb(), wider, wider * 0.02);
 }
 
+// After a sash move the documents tree's thumbnails fit its new width, narrower and back: in
+// the window's image they end as far short of the tree's edge as before, at 96 and 144 dpi. The
+// sash's notice comes while the tree has its old width, and a scale chosen there from that
+// width and the move was not the one of the width the tree then took.
+TEST_F(DAFrameTest, TheTreesThumbnailsFitItsWidthAfterTheSashMoves) {
+    ASSERT_NE(openView(src().a), nullptr);
+    DAFrame* f = open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fptest::showFirstDocumentsPages(f, f->Docs()));
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    for (const int by : {-50, 50}) {
+        SCOPED_TRACE(by);
+        EXPECT_EQ(
+            fptest::sashMoveThumbnailsFault(
+                f, f->InnerSplitter(), f->Docs(), by,
+                fptest::windowImageFile(std::string("da_tree_thumbnails_") + (dpi ? dpi : "96") +
+                                        (by < 0 ? "_narrower" : "_back"))),
+            "");
+    }
+    f->CloseFrame();
+    fptest::pumpWindows();
+    closeViews();
+}
+
+// With enough open documents that the tree shows its vertical scroll bar, each row's text is
+// still drawn whole, in German at 144 dpi (and 96): the tree's width counts the bar's.
+TEST_F(DAFrameTest, TheTreesRowsShowWholeBesideItsScrollBar) {
+    std::optional<fptest::GermanTexts> texts;
+    texts.emplace();
+    for (int n = 0; n < 30; ++n) {
+        const fs::path copy = dir_.path() / ("Teil_" + std::to_string(n) + ".pdf");
+        fs::copy_file(src().a, copy, fs::copy_options::overwrite_existing);
+        ASSERT_NE(openView(copy), nullptr);
+    }
+    DAFrame* f = open();
+    ASSERT_NE(f, nullptr);
+    f->Docs()->ScrollTo({0, 0}, false);
+    fptest::pumpWindows();
+    GEVRect extent;
+    f->Docs()->GetExtent(extent);
+    EXPECT_GT(f->Docs()->get_DC().PageToDeviceLenY(extent.height), f->Docs()->GetClientSize().y);
+    EXPECT_EQ(fptest::docsRowsFault(f, "da_tree_rows_bar_", true, 1), "");
+    f->CloseFrame();
+    fptest::pumpWindows();
+    closeViews();
+}
+
 } // namespace

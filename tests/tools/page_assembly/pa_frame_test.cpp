@@ -438,6 +438,27 @@ TEST_F(PAFrameTest, TheSashMovesThePanesAndTheFrameSizeIsFollowed) {
     }
 }
 
+// After a sash move the documents tree's thumbnails fit its new width, narrower and back: in
+// the window's image they end as far short of the tree's edge as before, at 96 and 144 dpi. The
+// sash's notice comes while the tree has its old width, and a scale chosen there from that
+// width and the move was not the one of the width the tree then took.
+TEST_F(PAFrameTest, TheTreesThumbnailsFitItsWidthAfterTheSashMoves) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    auto* splitter = static_cast<wxSplitterWindow*>(f->View()->GetParent());
+    ASSERT_TRUE(fptest::showFirstDocumentsPages(f, f->Docs()));
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    // (From its least width: wider, then back.)
+    for (const int by : {50, -50}) {
+        SCOPED_TRACE(by);
+        EXPECT_EQ(fptest::sashMoveThumbnailsFault(
+                      f, splitter, f->Docs(), by,
+                      fptest::windowImageFile(std::string("pa_tree_thumbnails_") +
+                                              (dpi ? dpi : "96") + (by > 0 ? "_wider" : "_back"))),
+                  "");
+    }
+}
+
 } // namespace
 
 namespace {
@@ -453,8 +474,11 @@ TEST_F(PAFrameTest, ATreePageDraggedOntoTheViewIsPlacedAtTheDrop) {
     GONode* docNode =
         f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
     ASSERT_NE(docNode, nullptr);
-    if (!docNode->expanded)
+    // (as a click on its knob opens it)
+    if (!docNode->expanded) {
         docNode->ToggleExpanded(f->Docs()->Context());
+        f->Docs()->OnNodeToggled(docNode);
+    }
     f->Docs()->UpdateLayout();
     fptest::pumpWindows();
     // The tree shows the document's first page.

@@ -582,12 +582,8 @@ TEST_F(VersFrameTest, TheLeastSizeStaysAsTheWindowIsResizedDownAndUp) {
         const char* name;
         wxSize size;
     } steps[] = {
-        {"least", least},
-        {"taller", {least.x, opened.y}},
-        {"wider", {opened.x, least.y}},
-        {"least again", least},
-        {"as opened", opened},
-        {"least at last", least},
+        {"least", least},       {"taller", {least.x, opened.y}}, {"wider", {opened.x, least.y}},
+        {"least again", least}, {"as opened", opened},           {"least at last", least},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -608,6 +604,70 @@ TEST_F(VersFrameTest, TheLeastSizeStaysAsTheWindowIsResizedDownAndUp) {
     fptest::WindowCheckReport report;
     fptest::checkShownWindow(f, "least", check, report);
     EXPECT_TRUE(report.ok()) << report.text();
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
+
+// After a sash move the documents tree's thumbnails fit its new width, narrower and back: in
+// the window's image they end as far short of the tree's edge as before, at 96 and 144 dpi. The
+// sash's notice comes while the tree has its old width, and a scale chosen there from that
+// width and the move was not the one of the width the tree then took.
+TEST_F(VersFrameTest, TheTreesThumbnailsFitItsWidthAfterTheSashMoves) {
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    ASSERT_TRUE(fptest::showFirstDocumentsPages(f, f->DocumentsView()));
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    // (From its least width: wider, then back.)
+    for (const int by : {50, -50}) {
+        SCOPED_TRACE(by);
+        EXPECT_EQ(fptest::sashMoveThumbnailsFault(
+                      f, f->Splitter(), f->DocumentsView(), by,
+                      fptest::windowImageFile(std::string("versioning_tree_thumbnails_") +
+                                              (dpi ? dpi : "96") + (by > 0 ? "_wider" : "_back"))),
+                  "");
+    }
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
+
+// Each pane of the window keeps its own least width as the sash is pushed to either end: toward
+// the documents the sash stops at the selection panel's need, toward the page at the settings'
+// (beside a view), and at each end every control shows whole in the window's image, at 96 and
+// 144 dpi. One least for both panes, the documents pane's, let the sash cut the settings at a
+// larger text size.
+TEST_F(VersFrameTest, TheSashStopsAtEachPanesOwnLeastWidth) {
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    const char* dpi = std::getenv("FP_TEST_DPI");
+    wxSplitterWindow* splitter = f->Splitter();
+    wxWindow* right = splitter->GetWindow2();
+    const struct {
+        const char* name;
+        bool towardPage;
+    } ends[] = {{"toward the documents", false}, {"toward the page", true}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        splitter->SetSashPosition(end.towardPage ? splitter->GetClientSize().x - 1 : 1);
+        fptest::pumpWindows();
+        wxWindow* pane = end.towardPage ? right : splitter->GetWindow1();
+        // The sash goes as far as the other pane's need allows, no farther.
+        const int need =
+            end.towardPage ? right->GetSizer()->CalcMin().x : f->Selection()->GetBestSize().x;
+        EXPECT_TRUE(fptest::waitForWindows([&] { return pane->GetSize().x <= need + 2; }))
+            << pane->GetSize().x << " px, its need " << need;
+        EXPECT_GE(pane->GetSize().x, need);
+        fptest::WindowCheck check;
+        check.name = std::string("versioning_sash_") + (dpi ? dpi : "96") +
+                     (end.towardPage ? "_page" : "_documents");
+        check.longerTexts = false;
+        check.german = false;
+        check.resize = false;
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(f, "end", check, report);
+        EXPECT_TRUE(report.ok()) << report.text();
+    }
     f->CloseFrame();
     fptest::pumpWindows();
 }
