@@ -23,6 +23,7 @@
 #include "tools/versioning/vers_view.h"
 #include "tools/versioning/version_data.h"
 #include "toolui/base_frame_layout.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/tool_frame_factory.h"
 #include "toolui/tool_run_context.h"
@@ -144,7 +145,10 @@ void VersFrame::ControlsMeasured() {
     wxWindow* left = splitter_->GetWindow1();
     wxWindow* right = splitter_->GetWindow2();
     left->SetMinSize(wxSize(std::max(170, selection_->GetBestSize().GetWidth()), -1));
-    right->SetMinSize(wxSize(right->GetSizer()->CalcMin().x, -1));
+    // The settings beside a view a user can still see a page in.
+    const int view = int(160 * DialogWxBasic::GetDisplayScale());
+    right->SetMinSize(wxSize(
+        right->GetSizer()->CalcMin().x + std::max(0, view - view_->GetEffectiveMinSize().x), -1));
 }
 
 int VersFrame::LeftWidthFor(int preferred) {

@@ -43,6 +43,7 @@
 #include "tools/versioning/version_data.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/base_frame_layout.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/go_node.h"
 #include "toolui/tool_run_context.h"
 #include "versioning_fixture.h"
@@ -653,8 +654,10 @@ TEST_F(VersFrameTest, TheSashStopsAtEachPanesOwnLeastWidth) {
         fptest::pumpWindows();
         wxWindow* pane = end.towardPage ? right : splitter->GetWindow1();
         // The sash goes as far as the other pane's need allows, no farther.
-        const int need =
-            end.towardPage ? right->GetSizer()->CalcMin().x : f->Selection()->GetBestSize().x;
+        // (toward the page: the settings and a view of 160 px at the screen's scale)
+        const int need = end.towardPage ? f->Parameters()->GetEffectiveMinSize().x +
+                                              int(160 * DialogWxBasic::GetDisplayScale())
+                                        : f->Selection()->GetBestSize().x;
         EXPECT_TRUE(fptest::waitForWindows([&] { return pane->GetSize().x <= need + 2; }))
             << pane->GetSize().x << " px, its need " << need;
         EXPECT_GE(pane->GetSize().x, need);
