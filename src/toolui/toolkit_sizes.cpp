@@ -129,16 +129,13 @@ bool GrowToNeeds(wxTopLevelWindow* top) {
     needed.DecTo(Room(top));
     if (const wxSize most = top->GetMaxSize(); most != wxDefaultSize)
         needed.DecToIfSpecified(most);
-    // The least is what the controls need whether or not the window is lower now: raised only
-    // when it was, a window's least changed as it was resized, and the user could make it
-    // smaller than its controls at first and not later.
+    const wxSize now = top->GetSize();
+    if (now.x >= needed.x && now.y >= needed.y)
+        return false;
     wxSize least = top->GetMinSize();
     least.IncTo(needed);
     if (least != top->GetMinSize())
         top->SetMinSize(least);
-    const wxSize now = top->GetSize();
-    if (now.x >= needed.x && now.y >= needed.y)
-        return false;
     wxSize size = now;
     size.IncTo(needed);
     top->SetSize(size);

@@ -149,6 +149,19 @@ void VersFrame::ControlsMeasured() {
     const int view = int(160 * DialogWxBasic::GetDisplayScale());
     right->SetMinSize(wxSize(
         right->GetSizer()->CalcMin().x + std::max(0, view - view_->GetEffectiveMinSize().x), -1));
+    // The window's least is what its panes need from the start, as far as its screen has room:
+    // raised only once the window was made lower, it changed as the window was resized.
+    if (wxDisplay::GetCount() == 0)
+        return;
+    int index = wxDisplay::GetFromWindow(this);
+    if (index == wxNOT_FOUND)
+        index = 0;
+    wxSize need = ClientToWindowSize(splitter_->GetEffectiveMinSize());
+    need.DecTo(wxDisplay(static_cast<unsigned>(index)).GetClientArea().GetSize());
+    wxSize least = GetMinSize();
+    least.IncTo(need);
+    if (least != GetMinSize())
+        SetMinSize(least);
 }
 
 int VersFrame::LeftWidthFor(int preferred) {

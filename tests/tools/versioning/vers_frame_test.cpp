@@ -597,6 +597,7 @@ TEST_F(VersFrameTest, TheLeastSizeStaysAsTheWindowIsResizedDownAndUp) {
             << f->GetMinSize().x << " x " << f->GetMinSize().y;
         EXPECT_EQ(f->GetSize(), step.size);
     }
+    ASSERT_TRUE(fptest::resizeAndSettle(f, least.x, least.y));
     fptest::WindowCheck check;
     check.name = std::string("versioning_least_") + (dpi ? dpi : "96");
     check.longerTexts = false;
