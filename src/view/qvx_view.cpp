@@ -5,6 +5,9 @@
 #include <sstream>
 #include <wx/dcclient.h>
 #include <wx/log.h>
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 #include "infra/dbg_client.h"
 #include "view/qvx_system.h"
@@ -315,14 +318,41 @@ void QVXView::ScrollLine(bool vertical, bool down) {
 }
 
 void QVXView::OnSize(wxSizeEvent&) {
-    const wxSize client = GetClientSize();
-    dc_.SetClientRect(0, 0, client.x, client.y);
-    dc_.ResizeBuffers(client.x, client.y);
+    takeArea(GetClientSize());
+}
+
+void QVXView::takeArea(const wxSize& area) {
+    dc_.SetClientRect(0, 0, area.x, area.y);
+    dc_.ResizeBuffers(area.x, area.y);
     int x = int(dc_.get_ScrollX());
     int y = int(dc_.get_ScrollY());
     UpdateScrollbars(x, y);
     Invalidate(GEVRect());
     ClientSized();
+}
+
+void QVXView::DoGetClientSize(int* width, int* height) const {
+#ifdef __WXGTK3__
+    // Once GTK has laid the view out at the size it has, its client area is the one GTK gave
+    // its drawing widget. wx's own figure is an estimate that takes the room of the scroll bars
+    // shown off the view's size: GTK's overlay bars take none, and as a bar coming or going
+    // brings no new layout, that estimate stood until the next real size change (buffers, fit
+    // and scroll bars made by it left the view's last rows undrawn).
+    if (m_widget && m_wxwindow && gtk_widget_get_realized(m_wxwindow)) {
+        GtkAllocation outer, inner;
+        gtk_widget_get_allocation(m_widget, &outer);
+        gtk_widget_get_allocation(m_wxwindow, &inner);
+        if (outer.width == m_width && outer.height == m_height) {
+            const wxSize border = GetWindowBorderSize();
+            if (width)
+                *width = std::max(0, inner.width - border.x);
+            if (height)
+                *height = std::max(0, inner.height - border.y);
+            return;
+        }
+    }
+#endif
+    wxPanel::DoGetClientSize(width, height);
 }
 
 void QVXView::ScrollTo(const GEVPoint& point, bool centre) {
@@ -642,6 +672,15 @@ void QVXView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!paintEnabled_) {
         return;
+    }
+    // The buffers are the area painted, whatever size event came before: buffers of another
+    // size left the window's rows beyond them black, and buffers made anew are blank, so the
+    // whole content is drawn into them.
+    const wxSize area = dc.GetSize();
+    if (area.x > 0 && area.y > 0 && area != wxSize(dc_.BufferWidth(), dc_.BufferHeight())) {
+        takeArea(area);
+        pending_ = GEVRect();
+        redrawPending_ = true;
     }
     dc_.AttachHDC(static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext()));
     DoPaint();

@@ -103,8 +103,11 @@ protected:
     void OnKeyEvent(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void DoGetClientSize(int* width, int* height) const override;
 
 private:
+    // Buffers, client rectangle and scroll bars for the view's area of that size.
+    void takeArea(const wxSize& area);
     void scrollBy(int orientation, wxEventType type, int position);
     void finishZoom(const GEVRect& visible, double z0, bool changed);
 

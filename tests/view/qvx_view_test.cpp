@@ -1,8 +1,10 @@
 #include "view/qvx_view.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +114,44 @@ protected:
 };
 
 const GEVColor kRed{255, 0, 0, 255};
+
+// The view as the toolkit draws it (its own paint, through GTK), over magenta: what the view
+// leaves undrawn keeps that colour, and what its paint leaves out of its buffers turns black.
+struct DrawnView {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFF; }
+};
+
+DrawnView drawView(wxWindow* view) {
+    DrawnView img;
+    // GTK draws nothing of a window whose layout is due: lay it out first, as its clock would.
+    GtkWidget* top = static_cast<GtkWidget*>(wxGetTopLevelParent(view)->GetHandle());
+    for (int round = 0; round < 3; ++round) {
+        gtk_container_check_resize(GTK_CONTAINER(top));
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+    }
+    GtkWidget* w = static_cast<GtkWidget*>(view->GetHandle());
+    img.width = gtk_widget_get_allocated_width(w);
+    img.height = gtk_widget_get_allocated_height(w);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            img.pixels.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+    cairo_surface_destroy(surface);
+    return img;
+}
 
 bool sameRGB(const GEVColor& a, const GEVColor& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -608,6 +648,62 @@ TEST_F(ViewTest, AFittedPageStaysFittedWhenTheViewChangesSizeAndAZoomedOneDoesNo
         } else {
             EXPECT_DOUBLE_EQ(after, before);
         }
+    }
+}
+
+// A size event can reach the view while the toolkit only estimates its client area: after a
+// scroll bar came or went and before the toolkit laid the view out again, the estimate takes
+// the shown bars' room off the area (GTK's overlay bars take none). Buffers made at that size
+// left the view's last rows and columns undrawn (black) until the next real size change. Each
+// case: a zoom that shows or hides the bars, then a size event (the toolkit sends them so, and
+// so does wxWindow::SendSizeEvent), then a zoom back; the view's own drawing is whole.
+TEST_F(ViewTest, ASizeEventBetweenAScrollBarsChangeAndTheLayoutLeavesTheViewWhole) {
+    frame->Hide();
+    auto* scrolled = new ListView(frame, wxHSCROLL | wxVSCROLL);
+    view->Destroy();
+    view = scrolled;
+    view->SetExtent({0, 0, 8.5, 11}, QVXView::MinSize::Kept);
+    view->AddGraficObject(new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {0, 0, 8.5, 11}, 0),
+                          GEVGoList::Stacking::OnTop);
+    frame->SendSizeEvent();
+    frame->Show();
+    auto settle = [] {
+        for (int i = 0; i < 50; ++i) {
+            while (wxTheApp->Pending())
+                wxTheApp->Dispatch();
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            g_main_context_iteration(nullptr, FALSE);
+        }
+    };
+    while (view->GetClientSize().x < 100 || !view->IsShownOnScreen())
+        wxTheApp->Yield(true);
+    settle();
+    struct Case {
+        const char* name;
+        int first, then; // zoom commands: 2 in, 3 out, 4 fit
+    };
+    const Case cases[] = {{"bars shown, then hidden", 2, 4}, {"bars hidden, then shown", 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->ZoomTo(4);
+        view->ZoomTo(2);
+        settle();
+        view->ZoomTo(c.first);
+        view->SendSizeEvent();
+        view->ZoomTo(c.then);
+        settle();
+        const wxSize area = view->GetClientSize();
+        EXPECT_EQ(view->get_DC().BufferWidth(), area.x);
+        EXPECT_EQ(view->get_DC().BufferHeight(), area.y);
+        const DrawnView img = drawView(view);
+        ASSERT_GE(img.width, area.x);
+        ASSERT_GE(img.height, area.y);
+        int black = 0;
+        for (int y = 0; y < area.y; ++y)
+            for (int x = 0; x < area.x; ++x)
+                black += img.at(x, y) == 0;
+        EXPECT_EQ(black, 0) << "of " << area.x << " x " << area.y;
     }
 }
 

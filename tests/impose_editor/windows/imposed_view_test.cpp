@@ -297,8 +297,20 @@ TEST_F(SheetView, ZoomWindowDragShowsTheDraggedRectangle) {
         const GEVPoint to{b.x + b.width * c.x1, b.y + b.height * c.y1};
         const GEVRect dragged{std::min(from.x, to.x), std::min(from.y, to.y),
                               std::abs(to.x - from.x), std::abs(to.y - from.y)};
-        // The drag lands on whole pixels of the fitted view.
+        // The drag lands on whole pixels of the fitted view: the rectangle the zoom fits is the
+        // one between those pixels, which the zoom then magnifies.
         const double tolerance = 1.5 / pixelsPerInch();
+        auto landedAt = [&](const GEVPoint& p) {
+            GEVPoint d, back;
+            view_->get_DC().PageToDevicePoint(p, d);
+            view_->get_DC().DeviceToPagePoint({double(std::lround(d.x)), double(std::lround(d.y))},
+                                              back);
+            return back;
+        };
+        const GEVPoint landedFrom = landedAt(from), landedTo = landedAt(to);
+        const GEVRect landed{std::min(landedFrom.x, landedTo.x), std::min(landedFrom.y, landedTo.y),
+                             std::abs(landedTo.x - landedFrom.x),
+                             std::abs(landedTo.y - landedFrom.y)};
         wxCommandEvent tool(wxEVT_TOOL, Job::kZoomWindow);
         job_->ProcessWindowEvent(tool);
         ASSERT_NE(dynamic_cast<GEVZoomRect*>(view_->ActiveHandler()), nullptr);
@@ -318,9 +330,10 @@ TEST_F(SheetView, ZoomWindowDragShowsTheDraggedRectangle) {
         EXPECT_NEAR(wide ? shown.width : shown.height, wide ? dragged.width : dragged.height,
                     tolerance);
 
-        // Drawn: the dragged corners show the page's fill, and the rectangle spans the view.
+        // Drawn: the corners the drag landed on show the page's fill, and its rectangle spans
+        // the view.
         GEVRect d;
-        view_->get_DC().PageToDeviceRect(dragged, d);
+        view_->get_DC().PageToDeviceRect(landed, d);
         EXPECT_NEAR(wide ? d.width : d.height, wide ? client.x : client.y, 2);
         const fptest::WindowRect v = fptest::rectInTopLevel(view_);
         const int x0 = v.x + int(d.x) + 3, x1 = v.x + int(d.x + d.width) - 4;
