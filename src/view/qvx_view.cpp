@@ -319,6 +319,7 @@ void QVXView::ScrollLine(bool vertical, bool down) {
 
 void QVXView::OnSize(wxSizeEvent&) {
     takeArea(GetClientSize());
+    ClientSized();
 }
 
 void QVXView::takeArea(const wxSize& area) {
@@ -328,7 +329,6 @@ void QVXView::takeArea(const wxSize& area) {
     int y = int(dc_.get_ScrollY());
     UpdateScrollbars(x, y);
     Invalidate(GEVRect());
-    ClientSized();
 }
 
 void QVXView::DoGetClientSize(int* width, int* height) const {

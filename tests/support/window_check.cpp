@@ -983,6 +983,11 @@ WindowImage drawWindow(wxTopLevelWindow* top) {
         gtk_container_check_resize(GTK_CONTAINER(w));
         pumpWindows();
     }
+    // A size event the last round delivered may have asked for one more layout (a frame that
+    // sets a pane's least size from its own width): laid out as GTK's next frame would, with
+    // nothing else let in before the drawing.
+    for (int round = 0; round < 3 && GTK_IS_CONTAINER(w); ++round)
+        gtk_container_check_resize(GTK_CONTAINER(w));
     image.width = gtk_widget_get_allocated_width(w);
     image.height = gtk_widget_get_allocated_height(w);
     cairo_surface_t* surface =
