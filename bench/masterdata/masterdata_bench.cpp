@@ -41,7 +41,7 @@ struct Fixture {
     std::string id;
     fptest::TempDir dir;
     Fixture() {
-        MDServiceAccess::init(false);
+        MDServiceAccess::init(MDServiceAccess::XMLParser::Left);
         MDServiceAccess::getService("127.0.0.1", server.port(), fptest::MDServerProcess::kUser,
                                     fptest::MDServerProcess::kPassword, "KRVS:Folioprep21",
                                     service);
@@ -374,7 +374,7 @@ void BM_LogonMemory(benchmark::State& state, bool before) {
 // process is gone, which mdserver/README.md gives as within a second.
 void BM_StopOnSigterm(benchmark::State& state, bool before) {
     const char* other = std::getenv("FP_MDSERVER_BEFORE");
-    MDServiceAccess::init(false);
+    MDServiceAccess::init(MDServiceAccess::XMLParser::Left);
     double longest = 0;
     for (auto _ : state) {
         fptest::MDServerProcess server({}, before && other ? other : "", before);

@@ -109,7 +109,7 @@ MDColorBookCache::MDColorBookCache(const std::string& serverName, const std::str
     DBG_TRACE_SCOPE(kName);
     if (settings)
         readFlags(*settings);
-    if (MDServiceAccess::init(false).ok()) {
+    if (MDServiceAccess::init(MDServiceAccess::XMLParser::Left).ok()) {
         std::string user, password;
         const std::string logon = MDSSettings::cacheLogonFile();
         if (!mdsReadLogonFile(logon, user, password)) {
@@ -123,7 +123,7 @@ MDColorBookCache::MDColorBookCache(const std::string& serverName, const std::str
         }
         if (!service_) {
             service_.reset();
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         }
     }
     makeBasePath(serverName, baseFolder);
@@ -135,7 +135,7 @@ MDColorBookCache::~MDColorBookCache() {
     list_.reset();
     if (service_) {
         service_.reset();
-        MDServiceAccess::deinit(false);
+        MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
     }
 }
 

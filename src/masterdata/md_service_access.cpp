@@ -53,7 +53,7 @@ int MDServiceAccess::initCount() {
     return g_initCount.load();
 }
 
-MDS_SERVICE_ERROR MDServiceAccess::init(bool initXMLParser) {
+MDS_SERVICE_ERROR MDServiceAccess::init(XMLParser parser) {
     static const char* const kName = "MDServiceAccess::init";
     DBG_TRACE_SCOPE(kName);
     if (g_initCount > 0) {
@@ -69,8 +69,9 @@ MDS_SERVICE_ERROR MDServiceAccess::init(bool initXMLParser) {
         error = MDS_SERVICE_ERROR(3, "JDFLib initialization failed:'" + e.getMessage().getUTF8() +
                                          "'!");
     } catch (...) {
-        error = MDS_SERVICE_ERROR(3, initXMLParser ? "Init of Xerces failed"
-                                                   : "JDFLib initialization failed:''!");
+        error = MDS_SERVICE_ERROR(3, parser == XMLParser::Included
+                                         ? "Init of Xerces failed"
+                                         : "JDFLib initialization failed:''!");
     }
     if (error.ok()) {
         g_initCount = 1;
@@ -134,7 +135,7 @@ MDS_SERVICE_ERROR MDServiceAccess::getService(const std::string& host, int port,
     return error;
 }
 
-MDS_SERVICE_ERROR MDServiceAccess::deinit(bool terminateXMLParser) {
+MDS_SERVICE_ERROR MDServiceAccess::deinit(XMLParser) {
     static const char* const kName = "MDServiceAccess::deinit";
     DBG_TRACE_SCOPE(kName);
     if (g_initCount == 0) {

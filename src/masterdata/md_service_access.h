@@ -10,12 +10,15 @@
 
 class MDServiceAccess {
 public:
-    static MDS_SERVICE_ERROR init(bool initXMLParser);
+    // Whether a call also starts (init) or ends (deinit) the XML parser, or leaves it to the
+    // JDF layer that shares it.
+    enum class XMLParser : bool { Left, Included };
+    static MDS_SERVICE_ERROR init(XMLParser parser);
     // id 4 before init. The password is passed to the logon and kept nowhere.
     static MDS_SERVICE_ERROR getService(const std::string& host, int port,
                                         const std::string& userName, const std::string& password,
                                         const std::string& clientID, IMDServicePtr& service);
-    static MDS_SERVICE_ERROR deinit(bool terminateXMLParser);
+    static MDS_SERVICE_ERROR deinit(XMLParser parser);
     // The number of inits not yet matched by deinit.
     static int initCount();
 };

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(
             mdsWriteLogonFile(logonFile_, MDServerProcess::kUser, MDServerProcess::kPassword));
         MDSSettings::setCacheLogonFile(logonFile_);
-        ASSERT_TRUE(MDServiceAccess::init(false).ok());
+        ASSERT_TRUE(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).ok());
         MDServiceAccess::getService("127.0.0.1", server_.port(), MDServerProcess::kUser,
                                     MDServerProcess::kPassword, "test", admin_);
         ASSERT_TRUE(admin_);
@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         admin_.reset();
         while (MDServiceAccess::initCount() > 0)
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         MDSSettings::setDefaultServerPort(6321);
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setCacheLogonFile(defaultLogon_);

@@ -60,11 +60,11 @@ protected:
         MDSSettings::setReceiverAdvertisedHost("127.0.0.1");
         MDSSettings::setDispatcherCycleMs(20);
         fptest::useFreeReceiverPorts();
-        ASSERT_EQ(MDServiceAccess::init(false).errorID, 0);
+        ASSERT_EQ(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).errorID, 0);
     }
     void TearDown() override {
         while (MDServiceAccess::initCount() > 0)
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         MDSSettings::setDispatcherCycleMs(2000);
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setReceiverAdvertisedHost("");
@@ -242,9 +242,9 @@ TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {
             first->addChangeListener("ColorBookOrder", onChange, session, false);
         ASSERT_EQ(e.errorID, 0) << e.errorText;
     }
-    ASSERT_EQ(MDServiceAccess::deinit(false).errorID, 0);
-    EXPECT_EQ(MDServiceAccess::deinit(false).errorID, 4);
-    ASSERT_EQ(MDServiceAccess::init(false).errorID, 0);
+    ASSERT_EQ(MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left).errorID, 0);
+    EXPECT_EQ(MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left).errorID, 4);
+    ASSERT_EQ(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).errorID, 0);
     IMDServicePtr listening = logon(server);
     IMDServicePtr other = logon(server);
     ASSERT_TRUE(listening && other);

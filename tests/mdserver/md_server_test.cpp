@@ -83,11 +83,11 @@ protected:
         MDSSettings::setReceiverAdvertisedHost("127.0.0.1");
         MDSSettings::setDispatcherCycleMs(20);
         fptest::useFreeReceiverPorts();
-        ASSERT_EQ(MDServiceAccess::init(false).errorID, 0);
+        ASSERT_EQ(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).errorID, 0);
     }
     void TearDown() override {
         while (MDServiceAccess::initCount() > 0)
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         MDSSettings::setDispatcherCycleMs(2000);
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setReceiverAdvertisedHost("");

@@ -462,7 +462,7 @@ public:
         EXPECT_TRUE(mdsWriteLogonFile(logon(), fptest::MDServerProcess::kUser,
                                       fptest::MDServerProcess::kPassword));
         MDSSettings::setCacheLogonFile(logon());
-        EXPECT_TRUE(MDServiceAccess::init(false).ok());
+        EXPECT_TRUE(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).ok());
         MDServiceAccess::getService("127.0.0.1", server_.port(), fptest::MDServerProcess::kUser,
                                     fptest::MDServerProcess::kPassword, "test", admin_);
         if (!admin_) {
@@ -490,7 +490,7 @@ public:
     ~MasterDataPeer() {
         admin_.reset();
         while (MDServiceAccess::initCount() > 0)
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         MDSSettings::setDefaultServerPort(oldPort_);
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setCacheLogonFile(oldLogon_);

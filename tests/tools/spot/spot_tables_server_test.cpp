@@ -66,7 +66,7 @@ public:
         MDSSettings::setDefaultServerPort(server_.port());
         EXPECT_TRUE(mdsWriteLogonFile(logon(), MDServerProcess::kUser, MDServerProcess::kPassword));
         MDSSettings::setCacheLogonFile(logon());
-        EXPECT_TRUE(MDServiceAccess::init(false).ok());
+        EXPECT_TRUE(MDServiceAccess::init(MDServiceAccess::XMLParser::Left).ok());
         MDServiceAccess::getService("127.0.0.1", server_.port(), MDServerProcess::kUser,
                                     MDServerProcess::kPassword, "test", admin_);
         if (!admin_) {
@@ -81,7 +81,7 @@ public:
     ~ServedTables() {
         admin_.reset();
         while (MDServiceAccess::initCount() > 0)
-            MDServiceAccess::deinit(false);
+            MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left);
         MDSSettings::setDefaultServerPort(oldPort_);
         MDSSettings::setReceiverPortRange(31273, 31306);
         MDSSettings::setCacheLogonFile(oldLogon_);
