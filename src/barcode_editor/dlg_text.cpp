@@ -234,7 +234,8 @@ void DlgText::SetBarcodeData(BarcodeData* data) {
         ++index;
     const int previous = m_choiceCharset->GetSelection();
     if (index == previous) {
-        util_.SelectChoice(m_choiceFont, DlgTextWide(data_->GetFont().GetName()), true);
+        util_.SelectChoice(m_choiceFont, DlgTextWide(data_->GetFont().GetName()),
+                           QVXDlgUtil::Missing::Appended);
     } else if (index < kCharsetCount) {
         if (index == kDlgTextUnicodeIndex && m_choiceCharset->GetCount() < kCharsetCount)
             m_choiceCharset->Append(util_.GetText(kDlgTextCharsetKeys[kDlgTextUnicodeIndex]));
@@ -246,7 +247,8 @@ void DlgText::SetBarcodeData(BarcodeData* data) {
         // A set the choice does not offer (the symbol font): its font is listed as it is.
         m_choiceCharset->SetSelection(wxNOT_FOUND);
         FillFontChoice();
-        util_.SelectChoice(m_choiceFont, DlgTextWide(data_->GetFont().GetName()), true);
+        util_.SelectChoice(m_choiceFont, DlgTextWide(data_->GetFont().GetName()),
+                           QVXDlgUtil::Missing::Appended);
     }
     m_fontSize->SetValue(data_->GetFontSize());
 
@@ -390,7 +392,7 @@ void DlgText::UpdateFontChoice() {
             return;
         }
     const char* fallback = GetCJKFontName(data_->GetFont().GetCharSet());
-    util_.SelectChoice(m_choiceFont, wxString::FromUTF8(fallback), true);
+    util_.SelectChoice(m_choiceFont, wxString::FromUTF8(fallback), QVXDlgUtil::Missing::Appended);
     data_->SetFontName(fallback);
     if (context_)
         context_->ClearMessageList();

@@ -17,24 +17,24 @@ void QVXDlgUtil::SetToolTip(wxWindow* window, const char* key) {
     window->SetToolTip(tip);
 }
 
-void QVXDlgUtil::SelectChoice(wxChoice* choice, const wxString& entry, bool add) {
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const wxString& entry, Missing missing) {
     if (!choice)
         return;
     int at = choice->FindString(entry, false);
     if (at == wxNOT_FOUND) {
-        if (!add)
+        if (missing == Missing::Ignored)
             return;
         at = choice->Append(entry);
     }
     choice->SetSelection(at);
 }
 
-void QVXDlgUtil::SelectChoice(wxChoice* choice, const std::wstring& entry, bool add) {
-    SelectChoice(choice, wxString(entry), add);
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const std::wstring& entry, Missing missing) {
+    SelectChoice(choice, wxString(entry), missing);
 }
 
-void QVXDlgUtil::SelectChoice(wxChoice* choice, const char* key, bool add) {
-    SelectChoice(choice, wxString(QVXProperties::Instance().GetString(key)), add);
+void QVXDlgUtil::SelectChoice(wxChoice* choice, const char* key, Missing missing) {
+    SelectChoice(choice, wxString(QVXProperties::Instance().GetString(key)), missing);
 }
 
 wxFont GetDialogFont(DialogWeight weight) {

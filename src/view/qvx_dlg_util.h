@@ -18,11 +18,12 @@ public:
     const wxString& GetText(const char* key);
     // The window's help text, then its tool tip, become the key's language text.
     void SetToolTip(wxWindow* window, const char* key);
-    // Selects the entry equal to the text (case-insensitive); a missing text is appended first
-    // with add, else nothing changes.
-    void SelectChoice(wxChoice* choice, const wxString& text, bool add);
-    void SelectChoice(wxChoice* choice, const std::wstring& text, bool add);
-    void SelectChoice(wxChoice* choice, const char* key, bool add);
+    // Selects the entry equal to the text (case-insensitive). A text the choice lacks is
+    // appended first, or nothing changes.
+    enum class Missing : bool { Ignored, Appended };
+    void SelectChoice(wxChoice* choice, const wxString& text, Missing missing);
+    void SelectChoice(wxChoice* choice, const std::wstring& text, Missing missing);
+    void SelectChoice(wxChoice* choice, const char* key, Missing missing);
 
     wxString text;
     int fieldWidth = 50;

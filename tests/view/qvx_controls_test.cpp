@@ -373,13 +373,13 @@ TEST_F(ControlsTest, ChoicesFontsAndToolTips) {
     choice->Append("Millimetres");
     choice->Append("Points");
     choice->SetSelection(1);
-    util.SelectChoice(choice, wxString("inches"), false);
+    util.SelectChoice(choice, wxString("inches"), QVXDlgUtil::Missing::Ignored);
     EXPECT_EQ(choice->GetSelection(), 1);
-    util.SelectChoice(choice, std::wstring(L"POINTS"), false);
+    util.SelectChoice(choice, std::wstring(L"POINTS"), QVXDlgUtil::Missing::Ignored);
     EXPECT_EQ(choice->GetSelection(), 1);
-    util.SelectChoice(choice, "IDS_UNIT_MM", false);
+    util.SelectChoice(choice, "IDS_UNIT_MM", QVXDlgUtil::Missing::Ignored);
     EXPECT_EQ(choice->GetSelection(), 0);
-    util.SelectChoice(choice, wxString("Inches"), true);
+    util.SelectChoice(choice, wxString("Inches"), QVXDlgUtil::Missing::Appended);
     EXPECT_EQ(choice->GetCount(), 3u);
     EXPECT_EQ(choice->GetSelection(), 2);
     EXPECT_EQ(util.GetText("IDS_POP_CUT"), "Cut");

@@ -263,7 +263,7 @@ void PADlgColStrip::TransferToControls() {
     m_textFontSize->SetValue(style_.fontSize);
     m_choiceLayout->SetSelection(style_.vertical ? 0 : 1);
     m_choiceLettering->SetSelection(style_.labelContent);
-    util_.SelectChoice(m_choiceFont, wxString(style_.font), true);
+    util_.SelectChoice(m_choiceFont, wxString(style_.font), QVXDlgUtil::Missing::Appended);
     FillPositionChoice();
     m_choicePosition->SetSelection(style_.labelPosition == 2 ? 1 : 0);
     fontControlsOn_ = !(style_.labelContent != 0);
