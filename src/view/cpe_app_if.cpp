@@ -134,7 +134,7 @@ bool cPE_App_IF::DeleteSelection() {
 }
 
 bool cPE_App_IF::DeletePolygon(int id) {
-    const bool deleted = kernel.DeletePolygon(id, true);
+    const bool deleted = kernel.DeletePolygon(id, cPE_Kernel::OwnUndo::Saved);
     if (deleted) {
         UpdateSelection();
     }

@@ -108,7 +108,7 @@ int cPE_Kernel::AddPolygonObject(cPE_Polygon* polygon) {
     return onChanged ? onChanged(polygon) : 0;
 }
 
-bool cPE_Kernel::DeletePolygon(int id, bool saveUndo) {
+bool cPE_Kernel::DeletePolygon(int id, OwnUndo undoStep) {
     cPE_Polygon* polygon = nullptr;
     if (id == -1) {
         polygon = current;
@@ -123,7 +123,7 @@ bool cPE_Kernel::DeletePolygon(int id, bool saveUndo) {
     if (!polygon) {
         return false;
     }
-    if (saveUndo) {
+    if (undoStep == OwnUndo::Saved) {
         SaveUndo(7);
         // The deleted polygon is recorded whether or not it is selected, so that undo brings
         // it back.
@@ -152,7 +152,7 @@ bool cPE_Kernel::DeleteSelection() {
     const std::vector<cPE_Polygon*> copy = selected;
     for (cPE_Polygon* p : copy) {
         if (int(p->Vertices().size()) - int(p->selection.size()) < 2) {
-            DeletePolygon(p->id, false);
+            DeletePolygon(p->id, OwnUndo::Skipped);
         } else if (p->DeleteSelectedVertices() && onChanged) {
             onChanged(p);
         }

@@ -60,8 +60,10 @@ public:
     int AddPolygon(int count, const tPE_Point* points, cPE_Polygon::Outline outline);
     // Takes ownership.
     int AddPolygonObject(cPE_Polygon* polygon);
+    // Whether an operation records an undo step of its own, or is part of a caller's step.
+    enum class OwnUndo : bool { Skipped, Saved };
     // id -1: the current polygon.
-    bool DeletePolygon(int id, bool saveUndo);
+    bool DeletePolygon(int id, OwnUndo undoStep);
     bool DeleteSelection();
     bool InsertVertexAt(const tGT_Point& model);
     cPE_Point* NearestPoint(const tGT_Point& model);

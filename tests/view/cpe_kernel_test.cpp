@@ -325,7 +325,7 @@ TEST(cPE_Kernel, UndoAndRedoTable) {
         {"delete by id, not selected",
          [&] {
              selectVertex(k, ia, 0);
-             EXPECT_TRUE(k.DeletePolygon(ic, true));
+             EXPECT_TRUE(k.DeletePolygon(ic, cPE_Kernel::OwnUndo::Saved));
          }},
     };
     for (const Edit& e : edits) {
@@ -445,7 +445,7 @@ TEST(cPE_Kernel, SeededRandomEditsAgreeWithFullSnapshots) {
             break;
         default:
             k.ClearSelection();
-            edited = k.DeletePolygon(id, true);
+            edited = k.DeletePolygon(id, cPE_Kernel::OwnUndo::Saved);
             break;
         }
         if (!edited) {

@@ -467,18 +467,18 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (!kernel().Polygons().empty())
-            kernel().DeletePolygon(kernel().Polygons()[0]->id, false);
+            kernel().DeletePolygon(kernel().Polygons()[0]->id, cPE_Kernel::OwnUndo::Skipped);
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(graphicOf({c.contour}));
         ASSERT_TRUE(AddPolygonsFromGraphic(*editor->appIF, *g));
         expectSame(outlines(), {c.polygon}, 0);
         if (!c.roundTrip)
             continue;
         // Out and in again: unchanged.
-        ObjRef<ObjGraphic> back =
-            ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*editor->appIF, false));
+        ObjRef<ObjGraphic> back = ObjRef<ObjGraphic>::adopt(
+            ExportPolygonsAsGraphic(*editor->appIF, ExportedContours::AsDrawn));
         ASSERT_TRUE(back);
         while (!kernel().Polygons().empty())
-            kernel().DeletePolygon(kernel().Polygons()[0]->id, false);
+            kernel().DeletePolygon(kernel().Polygons()[0]->id, cPE_Kernel::OwnUndo::Skipped);
         ASSERT_TRUE(AddPolygonsFromGraphic(*editor->appIF, *back));
         expectSame(outlines(), {c.polygon}, 0);
     }
@@ -495,7 +495,7 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     EXPECT_EQ(lc.y[4], 0);
     // With closeAll an open polygon gets its closing line and a two-point one is dropped.
     while (!kernel().Polygons().empty())
-        kernel().DeletePolygon(kernel().Polygons()[0]->id, false);
+        kernel().DeletePolygon(kernel().Polygons()[0]->id, cPE_Kernel::OwnUndo::Skipped);
     ObjRef<ObjGraphic> two = ObjRef<ObjGraphic>::adopt(
         graphicOf({{{0, 0, 12}, {9000, 0, 13}}, {{0, 0, 12}, {4000, 100, 13}, {8000, -300, 13}}}));
     ASSERT_TRUE(AddPolygonsFromGraphic(*editor->appIF, *two));
@@ -507,8 +507,8 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     EXPECT_EQ(closedAll->itemAt(0)->pointCount(), 4);
     // Nothing to export: none.
     while (!kernel().Polygons().empty())
-        kernel().DeletePolygon(kernel().Polygons()[0]->id, false);
-    EXPECT_EQ(ExportPolygonsAsGraphic(*editor->appIF, false), nullptr);
+        kernel().DeletePolygon(kernel().Polygons()[0]->id, cPE_Kernel::OwnUndo::Skipped);
+    EXPECT_EQ(ExportPolygonsAsGraphic(*editor->appIF, ExportedContours::AsDrawn), nullptr);
 }
 
 TEST_F(PolygonEditorTest, AGraphicTooLargeForTheScratchBufferIsRefusedWhole) {
