@@ -109,8 +109,10 @@ public:
     // A page is held and its picked layer is an image (no mask) or a shading.
     bool canConvertSelection() const;
     bool convertSelection();
+    // Where a pick looks: from the top of the page, or on below the object picked last.
+    enum class PickFrom : bool { Top, BelowLast };
     // The colour under the point (points) of page `pageNumber`, one reference for the caller.
-    LayerColor* pickColor(int32_t pageNumber, double x, double y, bool* overprint, bool next);
+    LayerColor* pickColor(int32_t pageNumber, double x, double y, bool* overprint, PickFrom from);
     // The colour the run paints instead (a new colour, or `color` with one more reference).
     LayerColor* mapColor(LayerColor* color, bool* overprint);
     // The picked object's outline or box in the page view (green).

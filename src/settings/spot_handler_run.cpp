@@ -262,7 +262,7 @@ bool SpotHandler::convertSelection() {
 }
 
 LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool* overprint,
-                                   bool next) {
+                                   PickFrom from) {
     PDDoc doc = tool_ ? tool_->getPDDoc() : nullptr;
     NeedsSaveKept keep(doc);
     const double ux = x * Page::kMicrometresPerPoint, uy = y * Page::kMicrometresPerPoint;
@@ -289,7 +289,7 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
     }
     LayerColor* colour = nullptr;
     if (page_) {
-        Layer* below = next && pickedLayer_ ? pickedLayer_ : nullptr;
+        Layer* below = from == PickFrom::BelowLast && pickedLayer_ ? pickedLayer_ : nullptr;
         pickedLayer_ = page_->topmostHit(ux, uy, 0.001, below);
         if (pickedLayer_) {
             colour = pickedLayer_->getTrapColor(ux, uy, false);

@@ -150,7 +150,7 @@ TEST(SpotDataEngine, APickedImageConvertsAloneAndUndoes) {
     engine->rowColor(silver)->setOutput(kOutputProcess);
     engine->colorChanged(silver);
     bool overprint = false;
-    LayerColor* picked = engine->pickColor(0, 250, 450, &overprint, false);
+    LayerColor* picked = engine->pickColor(0, 250, 450, &overprint, SpotHandler::PickFrom::Top);
     ASSERT_NE(picked, nullptr);
     Object::Release(picked);
     ASSERT_TRUE(model.CanConvertPickedObject());
@@ -363,7 +363,7 @@ print('ok')
     engine->rowColor(silver)->setOutput(kOutputProcess);
     engine->colorChanged(silver);
     bool overprint = false;
-    LayerColor* picked = engine->pickColor(0, 200, 500, &overprint, false);
+    LayerColor* picked = engine->pickColor(0, 200, 500, &overprint, SpotHandler::PickFrom::Top);
     ASSERT_NE(picked, nullptr);
     Object::Release(picked);
     ASSERT_TRUE(model.CanConvertPickedObject());

@@ -397,7 +397,7 @@ TEST(SpotHandler, ThePreviewGivesTheColourTheRunPaints) {
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.x) + " " + std::to_string(k.y));
         bool overprint = false;
-        LayerColor* picked = h->pickColor(0, k.x, k.y, &overprint, false);
+        LayerColor* picked = h->pickColor(0, k.x, k.y, &overprint, SpotHandler::PickFrom::Top);
         ASSERT_NE(picked, nullptr);
         EXPECT_EQ(spotColourText(picked), k.picked);
         LayerColor* mapped = h->mapColor(picked, &overprint);
@@ -732,7 +732,7 @@ TEST(SpotHandler, ThePreviewAtRandomPointsIsWhatTheRunPaints) {
         ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
         for (const auto& [x, y] : points) {
             bool overprint = false;
-            LayerColor* picked = h->pickColor(0, x, y, &overprint, false);
+            LayerColor* picked = h->pickColor(0, x, y, &overprint, SpotHandler::PickFrom::Top);
             ASSERT_NE(picked, nullptr);
             LayerColor* mapped = h->mapColor(picked, &overprint);
             ASSERT_NE(mapped, nullptr);
@@ -931,7 +931,7 @@ TEST(SpotHandler, WideDeviceNSpacesKeepTheirSpotsOnlyWithinThirtyOneColorants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         bool overprint = false;
-        LayerColor* picked = h->pickColor(0, c.x, c.y, &overprint, false);
+        LayerColor* picked = h->pickColor(0, c.x, c.y, &overprint, SpotHandler::PickFrom::Top);
         ASSERT_NE(picked, nullptr);
         EXPECT_EQ(picked->kind(), 9);
         LayerColor* mapped = h->mapColor(picked, &overprint);
@@ -1032,7 +1032,7 @@ print('ok')
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         bool overprint = false;
-        LayerColor* picked = h->pickColor(0, c.x, 100, &overprint, false);
+        LayerColor* picked = h->pickColor(0, c.x, 100, &overprint, SpotHandler::PickFrom::Top);
         ASSERT_NE(picked, nullptr);
         EXPECT_EQ(overprint, c.painted);
         LayerColor* mapped = h->mapColor(picked, &overprint);
@@ -1074,25 +1074,25 @@ TEST(SpotHandler, NextPicksWalkDownThroughTheObjectsUnderThePoint) {
     ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
     const char* const expected[] = {
         "8:1.00", "8:0.50", "0:0.50,0.00,0.00,0.00", "0:0.00,0.00,0.00,0.00", "8:1.00", "8:0.50"};
-    bool next = false;
+    SpotHandler::PickFrom from = SpotHandler::PickFrom::Top;
     for (const char* want : expected) {
         SCOPED_TRACE(want);
         bool overprint = false;
-        LayerColor* picked = h->pickColor(0, 200, 200, &overprint, next);
+        LayerColor* picked = h->pickColor(0, 200, 200, &overprint, from);
         ASSERT_NE(picked, nullptr);
         EXPECT_EQ(spotColourText(picked), want);
         EXPECT_EQ(h->pickedLayer() == nullptr, std::string(want) == "0:0.00,0.00,0.00,0.00");
         Object::Release(picked);
-        next = true;
+        from = SpotHandler::PickFrom::BelowLast;
     }
     // A plain pick starts on top whatever was picked before.
     bool overprint = false;
-    LayerColor* top = h->pickColor(0, 200, 200, &overprint, false);
+    LayerColor* top = h->pickColor(0, 200, 200, &overprint, SpotHandler::PickFrom::Top);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(spotColourText(top), "8:1.00");
     Object::Release(top);
     // Beside the objects: the paper, nothing picked.
-    LayerColor* paper = h->pickColor(0, 500, 700, &overprint, true);
+    LayerColor* paper = h->pickColor(0, 500, 700, &overprint, SpotHandler::PickFrom::BelowLast);
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(spotColourText(paper), "0:0.00,0.00,0.00,0.00");
     EXPECT_EQ(h->pickedLayer(), nullptr);

@@ -402,7 +402,7 @@ std::vector<std::pair<double, double>> pickPoints(int n) {
 
 bool pickAt(SpotHandler& engine, double x, double y) {
     bool overprint = false;
-    LayerColor* picked = engine.pickColor(0, x, y, &overprint, false);
+    LayerColor* picked = engine.pickColor(0, x, y, &overprint, SpotHandler::PickFrom::Top);
     if (!picked)
         return false;
     LayerColor* mapped = engine.mapColor(picked, &overprint);

@@ -628,7 +628,8 @@ bool PnlSpotColor::ShowPickedColor(AVPageView pageView, int x, int y, int modifi
     const double px = point.h / 65536.0, py = point.v / 65536.0;
     bool overprint = false;
     LayerColor* colour = e->pickColor(model_->GetCurrentPage(), px, py, &overprint,
-                                      (modifiers & 4) != 0);
+                                      (modifiers & 4) != 0 ? SpotHandler::PickFrom::BelowLast
+                                                           : SpotHandler::PickFrom::Top);
     if (colour) {
         LayerColor* mapped = e->mapColor(colour, &overprint);
         wxString line = FormatColorValues(*colour);
