@@ -359,8 +359,8 @@ void BarcodeFrame::InitAfterOpen() {
         return;
     std::vector<ColorEntry> colors;
     view_->GetPageColors(colors);
-    text_->SetColorList(colors, false);
-    barcode_->SetColorList(colors, false);
+    text_->SetColorList(colors, ColorListPreview::Kept);
+    barcode_->SetColorList(colors, ColorListPreview::Kept);
     for (int i = 0; i < 4; ++i)
         if (DlgBarCodeBase* p = GetPanel(i))
             p->SetSashPosition(p->GetSashPosition());

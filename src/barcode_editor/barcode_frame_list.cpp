@@ -364,7 +364,7 @@ bool BarcodeFrame::LoadVerificationConfig(const OSPath& path) {
     view_->GetPageColors(colors);
     for (int i = 0; i < 2; ++i)
         if (DlgBarCodeBase* p = GetPanel(i))
-            p->SetColorList(colors, false);
+            p->SetColorList(colors, ColorListPreview::Kept);
     for (int i = 0; i < 3; ++i)
         if (DlgBarCodeBase* p = GetPanel(i))
             p->UpdateControls();

@@ -497,10 +497,10 @@ GEVPoint DlgBarCode::GetPosition() {
     return position_->GetPosition();
 }
 
-void DlgBarCode::SetColorList(const std::vector<ColorEntry>& colors, bool refresh) {
+void DlgBarCode::SetColorList(const std::vector<ColorEntry>& colors, ColorListPreview preview) {
     colors_ = colors;
-    color_->SetColorList(colors, refresh);
-    if (refresh)
+    color_->SetColorList(colors, preview);
+    if (preview == ColorListPreview::Updated)
         UpdatePreview();
 }
 

@@ -33,7 +33,7 @@ public:
     void UpdatePreview() override;
     void SetPosition(const GEVPoint& position, bool enable) override;
     void SetSize(const GEVPoint& size, bool flag) override;
-    void SetColorList(const std::vector<ColorEntry>& colors, bool refresh) override;
+    void SetColorList(const std::vector<ColorEntry>& colors, ColorListPreview preview) override;
     void UpdateColorList(const std::vector<ColorEntry>& colors) override;
     void GetColorList(std::vector<ColorEntry>& out) override;
     void SetTextScalable(bool flag) override;

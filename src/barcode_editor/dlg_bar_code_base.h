@@ -67,7 +67,7 @@ public:
     virtual void UpdatePreview() {}
     virtual void SetPosition(const GEVPoint& /*position*/, bool /*flag*/) {}
     virtual void SetSize(const GEVPoint& /*size*/, bool /*flag*/) {}
-    virtual void SetColorList(const std::vector<ColorEntry>& /*colors*/, bool /*redraw*/) {}
+    virtual void SetColorList(const std::vector<ColorEntry>& /*colors*/, ColorListPreview) {}
     virtual void UpdateColorList(const std::vector<ColorEntry>& /*colors*/) {}
     virtual void GetColorList(std::vector<ColorEntry>& /*out*/) {}
     virtual void SetTextScalable(bool /*flag*/) {}

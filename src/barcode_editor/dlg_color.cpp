@@ -175,10 +175,10 @@ void DlgColor::ShowLineColor(bool show) {
 
 void DlgColor::UpdateColorList(const std::vector<ColorEntry>& list) {
     if (list.size() != list_.size())
-        SetColorList(list, true);
+        SetColorList(list, ColorListPreview::Updated);
 }
 
-void DlgColor::SetColorList(const std::vector<ColorEntry>& list, bool refresh) {
+void DlgColor::SetColorList(const std::vector<ColorEntry>& list, ColorListPreview preview) {
     const bool hadList = !list_.empty();
     list_ = list;
     wxChoice* choices[4] = {m_choiceBar, m_choiceText, m_choiceLine, m_choiceBackground};
@@ -245,7 +245,7 @@ void DlgColor::SetColorList(const std::vector<ColorEntry>& list, bool refresh) {
         const int same = m_choiceLine->FindString(InkEntryText(line_.name), true);
         m_choiceLine->SetSelection(line_.markFlag ? 0 : same);
     }
-    if (refresh)
+    if (preview == ColorListPreview::Updated)
         SetBarcode(mark_);
 }
 
@@ -427,7 +427,7 @@ bool DlgColor::NewColor(ColorEntry& entry) {
     entry.yellow = values[2];
     entry.black = values[3];
     list_.push_back(entry);
-    SetColorList(list_, false);
+    SetColorList(list_, ColorListPreview::Kept);
     return true;
 }
 
@@ -447,7 +447,7 @@ bool DlgColor::PickGlobalColor(ColorEntry& entry) {
     entry.black = values[3];
     if (!HasEntry(entry.name)) {
         list_.push_back(entry);
-        SetColorList(list_, false);
+        SetColorList(list_, ColorListPreview::Kept);
     }
     return true;
 }

@@ -21,7 +21,7 @@ public:
     DlgColor(wxWindow* parent, GEVNotify* notify);
     ~DlgColor() override;
 
-    void SetColorList(const std::vector<ColorEntry>& list, bool refresh);
+    void SetColorList(const std::vector<ColorEntry>& list, ColorListPreview preview);
     void UpdateColorList(const std::vector<ColorEntry>& list);
     // Mirrors the mark's colours, corrected against the list (corrections go into the mark).
     void SetBarcode(BarcodeData* mark);

@@ -27,6 +27,10 @@ struct ColorEntry {
     }
 };
 
+// What a panel that takes a new colour list does with what it shows: keeps it until its next
+// update, or shows the current mark in the new list at once.
+enum class ColorListPreview : bool { Kept, Updated };
+
 // The names of colour-list entries, as the dialogs compare them.
 struct NamedColor {
     static std::wstring GetName(const ColorEntry& entry) { return entry.name; }

@@ -136,7 +136,7 @@ struct ColorPage {
         data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
         if (prepare)
             prepare(*data);
-        page->SetColorList(list, false);
+        page->SetColorList(list, ColorListPreview::Kept);
         page->SetBarcode(data.get());
         recorder.events.clear();
     }
@@ -310,7 +310,7 @@ TEST_F(DlgColorTest, TheMarksColoursAreMirroredAndCorrectedAgainstTheList) {
         ASSERT_TRUE(p.data);
         if (c.prepare)
             c.prepare(*p.data);
-        p.page->SetColorList(colorPageList(), false);
+        p.page->SetColorList(colorPageList(), ColorListPreview::Kept);
         p.recorder.events.clear();
         p.page->SetBarcode(p.data.get());
         c.check(p);
@@ -540,7 +540,7 @@ TEST_F(DlgColorTest, ThePageShowsEveryRowUnclipped) {
         [&line] {
             auto* f = new wxFrame(nullptr, wxID_ANY, "colour");
             auto* page = new DlgColor(f, nullptr);
-            page->SetColorList(colorPageList(), false);
+            page->SetColorList(colorPageList(), ColorListPreview::Kept);
             page->SetBarcode(line.get());
             page->ShowLineColor(true);
             auto* sizer = new wxBoxSizer(wxVERTICAL);
