@@ -265,8 +265,9 @@ void BM_ApplyRecords(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!page.set()->replaceToFiles(*page.tool, 0, kRecords - 1, 100, false, nullptr, nullptr,
-                                        false, 1)) {
+        if (!page.set()->replaceToFiles(*page.tool, 0, kRecords - 1, 100,
+                                        VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                        VDPMarkSet::FilesFolder::Document, 1)) {
             state.SkipWithError("the records could not be written");
             break;
         }

@@ -626,8 +626,8 @@ void DlgVDPReplace::Check() {
             line += wxString::Format(" (%.1lf -> %.1lf pt)", before, after);
         addLine(kReportStatus, line);
         if (inspect && listed.insert(record).second)
-            set->replaceToFiles(*tool, record, record, 1, true, nullptr, nullptr, true,
-                                recordsPerSheet());
+            set->replaceToFiles(*tool, record, record, 1, VDPMarkSet::Results::Opened, nullptr,
+                                nullptr, VDPMarkSet::FilesFolder::Temporary, recordsPerSheet());
     }
     fitMessageColumn();
 }
@@ -640,9 +640,10 @@ void DlgVDPReplace::Apply() {
     DBG_TRACE_SCOPE("DlgVDPReplace::Apply");
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const bool ok = set->replaceToFiles(*tool, first_ - 1, last_ - 1, perFile_,
-                                        m_checkOpenResults->GetValue(), progress.get(),
-                                        abort.get(), false, recordsPerSheet());
+    const bool ok = set->replaceToFiles(
+        *tool, first_ - 1, last_ - 1, perFile_,
+        m_checkOpenResults->GetValue() ? VDPMarkSet::Results::Opened : VDPMarkSet::Results::Closed,
+        progress.get(), abort.get(), VDPMarkSet::FilesFolder::Document, recordsPerSheet());
     AnyInfo& document = manager_->info();
     context_->info()->append(document);
     document.clear();

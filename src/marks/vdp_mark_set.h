@@ -113,9 +113,13 @@ public:
                       int32_t scratchPage = -1);
     bool replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyProgress* progress,
                         AnyAbort* abort, int32_t nUp);
+    // Whether each file written is opened in the host afterwards.
+    enum class Results : bool { Closed, Opened };
+    // Where the files go: beside the document, or into the tool's temporary folder.
+    enum class FilesFolder : bool { Document, Temporary };
     bool replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int32_t perFile,
-                        bool openInHost, AnyProgress* progress, AnyAbort* abort,
-                        bool intoTempFolder, int32_t nUp);
+                        Results results, AnyProgress* progress, AnyAbort* abort, FilesFolder folder,
+                        int32_t nUp);
     PDFXObject* createImageForm(const FilePath& path, PDFTool& tool);
     // The output file name of a chunk (records 0-based, last the run's highest record).
     static std::string recordFileSuffix(int32_t a, int32_t b, int32_t last);

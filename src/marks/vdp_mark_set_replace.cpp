@@ -762,8 +762,8 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
 }
 
 bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int32_t perFile,
-                                bool openInHost, AnyProgress* progress, AnyAbort* abort,
-                                bool intoTempFolder, int32_t nUp) {
+                                Results results, AnyProgress* progress, AnyAbort* abort,
+                                FilesFolder folder, int32_t nUp) {
     perFile = std::max<int32_t>(perFile, 1);
     const int32_t files = (last - first + perFile) / perFile;
     FilePath path;
@@ -776,7 +776,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
         return false;
     }
     FilePath base;
-    if (intoTempFolder) {
+    if (folder == FilesFolder::Temporary) {
         base = tool.getTempFolder();
         base.addSeparator();
         FilePath name = path.getFileName();
@@ -823,7 +823,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
                 reportVDP(tool, kInfoError, kVDPFileOpen, target.getUtf8());
         }
         partial.remove();
-        if (ok && !aborted && openInHost) {
+        if (ok && !aborted && results == Results::Opened) {
             ASPathName pathName =
                 pdfPathFromCString(ASGetDefaultFileSys(), target.osPath().c_str());
             DURING

@@ -1714,8 +1714,9 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
                 pagesOf.emplace_back(0, records);
                 doctest::saveCopy(tool, outputs.back());
             } else {
-                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile, false, nullptr,
-                                               nullptr, false, 1))
+                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile,
+                                               VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                               VDPMarkSet::FilesFolder::Document, 1))
                     << doctest::messages(dest.info);
                 for (int32_t r = 0; r < records; r += c.perFile) {
                     outputs.push_back(run / ("dest" + VDPMarkSet::recordFileSuffix(
@@ -2105,8 +2106,9 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
                     pagesOf.emplace_back(0, records);
                 }
             } else {
-                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile, false, nullptr,
-                                               nullptr, false, 1))
+                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile,
+                                               VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                               VDPMarkSet::FilesFolder::Document, 1))
                     << doctest::messages(dest.info);
                 for (int32_t r = 0; r < records; r += c.perFile) {
                     outputs.push_back(run / ("dest" + VDPMarkSet::recordFileSuffix(

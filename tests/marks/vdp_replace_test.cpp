@@ -615,7 +615,8 @@ TEST(VDPReplace, RecordsIntoFiles) {
     PDFTool tool(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &info,
                  nullptr, nullptr, FilePath());
     ASSERT_EQ(t.set.update(tool, nullptr), 5);
-    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 2, false, nullptr, nullptr, false, 2));
+    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 2, VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                     VDPMarkSet::FilesFolder::Document, 2));
     EXPECT_FALSE(info.hasErrors());
     struct File {
         const char* name;
@@ -648,7 +649,8 @@ TEST(VDPReplace, RecordsIntoFiles) {
     PDFTool again(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &failed,
                   nullptr, nullptr, FilePath());
     ASSERT_EQ(t.set.update(again, nullptr), 5);
-    EXPECT_FALSE(t.set.replaceToFiles(again, 0, 4, 2, false, nullptr, nullptr, false, 2));
+    EXPECT_FALSE(t.set.replaceToFiles(again, 0, 4, 2, VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                      VDPMarkSet::FilesFolder::Document, 2));
     ASSERT_EQ(failed.count(), 1);
     int severity = 0;
     uint16_t code = 0;
@@ -674,7 +676,8 @@ TEST(VDPReplace, CutAndStackIntoFiles) {
     PDFTool tool(FilePath(templ.c_str()), FilePath(), FilePath(t.dir.path().c_str()), &info,
                  nullptr, nullptr, FilePath());
     ASSERT_EQ(t.set.update(tool, nullptr), 5);
-    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 4, false, nullptr, nullptr, false, 2));
+    ASSERT_TRUE(t.set.replaceToFiles(tool, 0, 4, 4, VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                     VDPMarkSet::FilesFolder::Document, 2));
     EXPECT_FALSE(info.hasErrors());
     struct File {
         const char* name;
@@ -898,7 +901,8 @@ TEST(VDPReplace, FileNamesAndBadInput) {
     AnyInfo info;
     PDFTool pathless(t.doc->pd(), FilePath(t.dir.path().c_str()), &info, nullptr, nullptr,
                      FilePath());
-    EXPECT_FALSE(t.set.replaceToFiles(pathless, 0, 1, 1, false, nullptr, nullptr, false, 1));
+    EXPECT_FALSE(t.set.replaceToFiles(pathless, 0, 1, 1, VDPMarkSet::Results::Closed, nullptr,
+                                      nullptr, VDPMarkSet::FilesFolder::Document, 1));
     EXPECT_TRUE(info.hasErrors());
     // Image forms: a missing file is error 53, an unreadable one 61, the blank an empty form.
     AnyInfo images;
