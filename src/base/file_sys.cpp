@@ -181,7 +181,7 @@ int FileSys::copyFile(const std::string& source, const std::string& target) {
 }
 
 int FileSys::copyTree(const std::string& sourceFolder, const std::string& targetFolder,
-                      const std::string& name, const char* newName, bool move) {
+                      const std::string& name, const char* newName, Transfer transfer) {
     const std::string source = join(sourceFolder, name);
     const std::string target = join(targetFolder, newName ? newName : name);
     if (!exists(target))
@@ -211,13 +211,13 @@ int FileSys::copyTree(const std::string& sourceFolder, const std::string& target
             if (answer == 4)
                 break;
             if (folder) {
-                last = copyTree(source, target, entry, nullptr, move);
+                last = copyTree(source, target, entry, nullptr, transfer);
                 if (gCallback)
                     answer = last;
                 continue;
             }
             const std::string from = join(source, entry), to = join(target, entry);
-            if (move) {
+            if (transfer == Transfer::Move) {
                 last = moveFile(from, to);
             } else if (gCallback) {
                 const bool there = exists(to);
@@ -232,7 +232,7 @@ int FileSys::copyTree(const std::string& sourceFolder, const std::string& target
             }
         }
     }
-    if (move)
+    if (transfer == Transfer::Move)
         return ::rmdir(toOs(source).c_str()) == 0 ? 0 : errno;
     return last;
 }

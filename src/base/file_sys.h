@@ -46,8 +46,9 @@ public:
     static int moveFile(const std::string& source, const std::string& target);
     // Copies (or moves) folder `name` of sourceFolder to targetFolder (as newName when given).
     // Symbolic links inside the folder are skipped.
+    enum class Transfer : bool { Copy, Move };
     static int copyTree(const std::string& sourceFolder, const std::string& targetFolder,
-                        const std::string& name, const char* newName, bool move);
+                        const std::string& name, const char* newName, Transfer transfer);
     // folder/name (plus '/' when asked); created (one level) when missing and asked to.
     static bool makePath(const std::string& folder, const std::string& name, bool trailingSep,
                          bool create, std::string& out, bool* created = nullptr);

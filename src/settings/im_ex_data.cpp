@@ -187,7 +187,7 @@ bool ImExData::CopySetFolders(const std::string& sourceRoot, const std::string& 
         const std::string& name = names[static_cast<size_t>(k)];
         // A category folder that is a link is not followed either.
         if (!std::filesystem::is_symlink(WithFolderSeparator(sourceRoot) + name, ec))
-            FileSys::copyTree(sourceRoot, targetRoot, name, nullptr, false);
+            FileSys::copyTree(sourceRoot, targetRoot, name, nullptr, FileSys::Transfer::Copy);
         if (progress)
             progress->setProgress(begin + static_cast<int32_t>(
                                               (static_cast<int64_t>(k) + 1) * (end - begin) / count));

@@ -55,7 +55,7 @@ void toolEnvInstallSets(const std::string& pluginFolder, const std::string& user
     const std::string part = toolEnvPartName(std::filesystem::path(userFolder) / ".install");
     std::filesystem::create_directories(part, ec);
     if (!ec) {
-        FileSys::copyTree(pluginFolder, part + "/", name, nullptr, false);
+        FileSys::copyTree(pluginFolder, part + "/", name, nullptr, FileSys::Transfer::Copy);
         // Another run's copy that landed first stays.
         std::filesystem::rename(std::filesystem::path(part) / name, target, ec);
     }

@@ -78,9 +78,9 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     fs::create_directory(dir / "dst");
     const fs::path before = fs::current_path();
     FileSys::setCopyCallback(nullptr, nullptr);
-    EXPECT_EQ(
-        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy", false),
-        0);
+    EXPECT_EQ(FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy",
+                                FileSys::Transfer::Copy),
+              0);
     EXPECT_EQ(fptest::readFile(dir / "dst/copy/a.txt"), "a");
     EXPECT_EQ(fptest::readFile(dir / "dst/copy/sub/b.txt"), "b");
     EXPECT_EQ(fs::current_path(), before);
@@ -89,7 +89,8 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     fptest::writeFile(dir / "dst/copy/a.txt", "old");
     gAsked = 0;
     FileSys::setCopyCallback(replaceAll, nullptr);
-    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy", false);
+    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", "copy",
+                      FileSys::Transfer::Copy);
     EXPECT_EQ(fptest::readFile(dir / "dst/copy/a.txt"), "a");
     EXPECT_EQ(gAsked, 2);
     // 4 stops the walk of the folder at hand
@@ -98,15 +99,16 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     fptest::writeFile(dir / "flat/2", "2");
     gAsked = 0;
     FileSys::setCopyCallback(stopAtOnce, nullptr);
-    FileSys::copyTree(dir.path().string(), (dir / "dst").string(), "flat", nullptr, false);
+    FileSys::copyTree(dir.path().string(), (dir / "dst").string(), "flat", nullptr,
+                      FileSys::Transfer::Copy);
     EXPECT_EQ(gAsked, 1);
     EXPECT_TRUE(FileSys::list((dir / "dst/flat").string(), true).empty());
     FileSys::setCopyCallback(nullptr, nullptr);
 
     // moving empties and removes the source
-    EXPECT_EQ(
-        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr, true),
-        0);
+    EXPECT_EQ(FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr,
+                                FileSys::Transfer::Move),
+              0);
     EXPECT_FALSE(fs::exists(dir / "src/tree"));
     EXPECT_EQ(fptest::readFile(dir / "dst/tree/sub/b.txt"), "b");
     EXPECT_EQ(fs::current_path(), before);
@@ -118,9 +120,9 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     fptest::writeFile(dir / "src/again/b.txt", "b");
     fs::create_directories(dir / "dst/again");
     fptest::writeFile(dir / "dst/again/a.txt", "keep");
-    EXPECT_NE(
-        FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "again", nullptr, true),
-        0);
+    EXPECT_NE(FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "again", nullptr,
+                                FileSys::Transfer::Move),
+              0);
     EXPECT_EQ(fptest::readFile(dir / "dst/again/a.txt"), "keep");
     EXPECT_EQ(fptest::readFile(dir / "src/again/a.txt"), "new");
     EXPECT_EQ(fptest::readFile(dir / "dst/again/b.txt"), "b");
@@ -139,7 +141,8 @@ TEST(FileSys, ACopiedTreeSkipsSymbolicLinks) {
     fs::create_symlink(dir / "src/tree", dir / "src/tree/sub/loop");
     fs::create_directory(dir / "dst");
     FileSys::setCopyCallback(nullptr, nullptr);
-    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr, false);
+    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr,
+                      FileSys::Transfer::Copy);
     EXPECT_EQ(fptest::readFile(dir / "dst/tree/a.txt"), "a");
     EXPECT_TRUE(fs::is_directory(dir / "dst/tree/sub"));
     for (const char* skipped : {"folder-link", "file-link", "sub/loop"})
