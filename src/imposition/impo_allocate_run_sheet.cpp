@@ -165,11 +165,13 @@ void ImpoAllocateScheme::cellSizeFromPdf(ImpoLayoutParams& L, ImpoMasterPage& ma
     const bool distribute = L.FoldingSchema.autoGaps && phase == 2;
     auto margin = [&] {
         const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-        _IECalculateSignatureMargins(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
-                                     L.spreadBox, C, R, extraSpace, mp.size[0], mp.size[1],
-                                     margins[0], margins[1], margins[2], margins[3], distribute,
-                                     distribute, L.FoldingSchema.rotate, std::max(L.stepDocsX, 1),
-                                     std::max(L.stepDocsY, 1), false, false);
+        _IECalculateSignatureMargins(
+            schemaPartOf(L), L.vMasterPages, L.signatureMarginMode, L.spreadBox, C, R, extraSpace,
+            mp.size[0], mp.size[1], margins[0], margins[1], margins[2], margins[3],
+            distribute ? FreeSpace::Distributed : FreeSpace::Kept,
+            distribute ? NegativeMargins::Allowed : NegativeMargins::Raised, L.FoldingSchema.rotate,
+            std::max(L.stepDocsX, 1), std::max(L.stepDocsY, 1), TurnedAxes::Kept,
+            CustomMargins::Computed);
     };
     margin();
     if (distribute) {

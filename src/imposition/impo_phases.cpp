@@ -200,7 +200,7 @@ void phaseGridOffset(ImpoLayoutParams& L, int32_t Nx, int32_t Ny, double gapX, d
         return;
     double ox = 0, oy = 0;
     _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L"center", L.spreadBox, Nx, Ny,
-                                   1, 1, false, 0, ox, oy);
+                                   1, 1, FreeSpace::Kept, 0, ox, oy);
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Offset Left = " << ox << ", Bottom = " << oy);
     if (center) {
         L.signatureMargin[0] = gapX * 0.5 + ox;
@@ -614,8 +614,9 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
         signaturePageGrid(L, gx, gy);
         _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
                                       L.spreadBox, target, phaseStepPart(L), L.FoldingSchema.rotate,
-                                      gx, gy, savedAutoGaps, L.signatureMargin[0],
-                                      L.signatureMargin[1], Nx, Ny);
+                                      gx, gy,
+                                      savedAutoGaps ? FreeSpace::Distributed : FreeSpace::Kept,
+                                      L.signatureMargin[0], L.signatureMargin[1], Nx, Ny);
         masters = L.vMasterPages;
     }
     phaseCheckGrid(Nx, Ny, kName);
@@ -741,8 +742,8 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         const double target[2] = {width, height};
         _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
                                       L.spreadBox, target, phaseStepPart(L), L.FoldingSchema.rotate,
-                                      gx, gy, false, L.signatureMargin[0], L.signatureMargin[1], Nx,
-                                      Ny);
+                                      gx, gy, FreeSpace::Kept, L.signatureMargin[0],
+                                      L.signatureMargin[1], Nx, Ny);
     }
     phaseCheckGrid(Nx, Ny, kName);
     double gapX = Nx == 1 ? 0 : L.stepDocsGutter[0];

@@ -65,18 +65,29 @@ void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
 void masterPageExtraSpace(const ImpoMasterPage& page, double out[4]);
 void setMasterPageExtraSpace(ImpoMasterPage& page, const double lrbt[4]);
 
+// Whether the free space around a signature stays margin or becomes extra space of the master
+// page (the folding schema's automatic gaps).
+enum class FreeSpace : bool { Kept, Distributed };
+// Whether margins that come out negative are raised to 0 or allowed.
+enum class NegativeMargins : bool { Raised, Allowed };
+// With a quarter-turned folding sheet: whether the page's axes are exchanged.
+enum class TurnedAxes : bool { Kept, Exchanged };
+// In the custom modes: whether the right and top margins are worked out or copy the left and
+// bottom ones.
+enum class CustomMargins : bool { Computed, Copied };
+
 // The margins of a signature of Nx x Ny pages in area. "center" gives equal margins on
-// opposite sides (margins L and B), any other mode the right and top margins; distribute with
-// allowNegative turns free space into the current master page's extra space. extra is left,
-// right, bottom, top (in/out); nothing is written when the master page has no size.
+// opposite sides (margins L and B), any other mode the right and top margins; distributed free
+// space with negative margins allowed becomes the current master page's extra space. extra is
+// left, right, bottom, top (in/out); nothing is written when the master page has no size.
 void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
                                   std::vector<ImpoMasterPage>& masters,
-                                  const std::wstring& marginMode, const double area[4],
-                                  int32_t Nx, int32_t Ny, double extra[4], double pageWidth,
-                                  double pageHeight, double& marginL, double& marginB,
-                                  double& marginR, double& marginT, bool distribute,
-                                  bool allowNegative, int32_t rotation, int32_t columns,
-                                  int32_t rows, bool exchange, bool copyMargins);
+                                  const std::wstring& marginMode, const double area[4], int32_t Nx,
+                                  int32_t Ny, double extra[4], double pageWidth, double pageHeight,
+                                  double& marginL, double& marginB, double& marginR,
+                                  double& marginT, FreeSpace freeSpace, NegativeMargins negative,
+                                  int32_t rotation, int32_t columns, int32_t rows, TurnedAxes axes,
+                                  CustomMargins custom);
 
 // The left and bottom offset of a centred signature in one cell of a columns x rows step grid
 // over area ("center" mode only; both 0 otherwise left untouched).
@@ -84,7 +95,7 @@ void _IECalculateCustomOffsetValues(const ImpoSchemaPart& schema,
                                     std::vector<ImpoMasterPage>& masters,
                                     const std::wstring& marginMode, const double area[4],
                                     int32_t Nx, int32_t Ny, int32_t columns, int32_t rows,
-                                    bool distribute, int32_t rotation, double& offsetLeft,
+                                    FreeSpace freeSpace, int32_t rotation, double& offsetLeft,
                                     double& offsetBottom);
 // The same for the editor, from the parameters' spread and step-and-repeat grid.
 void _CalculateCustomOffsetValues(ImpoDataRec& params, double& offsetLeft, double& offsetBottom);
@@ -102,7 +113,7 @@ void _IECalculateAutoRepeatMaxGrid(const ImpoSchemaPart& schema,
                                    std::vector<ImpoMasterPage>& masters,
                                    const std::wstring& marginMode, const double spreadBox[4],
                                    const double trimSize[2], const ImpoStepPart& step,
-                                   int32_t rotation, int32_t Nx, int32_t Ny, bool distribute,
+                                   int32_t rotation, int32_t Nx, int32_t Ny, FreeSpace freeSpace,
                                    double marginLeft, double marginBottom, int32_t& columns,
                                    int32_t& rows);
 // The same for the editor, from the parameters.

@@ -31,11 +31,15 @@ void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
                                   const std::wstring& marginMode, const double area[4], int32_t Nx,
                                   int32_t Ny, double extra[4], double pageWidth, double pageHeight,
                                   double& marginL, double& marginB, double& marginR,
-                                  double& marginT, bool distribute, bool allowNegative,
-                                  int32_t rotation, int32_t columns, int32_t rows, bool exchange,
-                                  bool copyMargins) {
+                                  double& marginT, FreeSpace freeSpace, NegativeMargins negative,
+                                  int32_t rotation, int32_t columns, int32_t rows, TurnedAxes axes,
+                                  CustomMargins custom) {
     constexpr const char* kName = "_IECalculateSignatureMargins";
     DBG_TRACE_SCOPE(kName);
+    const bool distribute = freeSpace == FreeSpace::Distributed;
+    const bool allowNegative = negative == NegativeMargins::Allowed;
+    const bool exchange = axes == TurnedAxes::Exchanged;
+    const bool copyMargins = custom == CustomMargins::Copied;
     double L = extra[0], R = extra[1], B = extra[2], T = extra[3];
     double x1 = area[0], y1 = area[1], x2 = area[2], y2 = area[3];
     if (schema.gripperMode == 1 || schema.gripperMode == 2) {
@@ -165,9 +169,10 @@ void _IECalculateCustomOffsetValues(const ImpoSchemaPart& schema,
                                     std::vector<ImpoMasterPage>& masters,
                                     const std::wstring& marginMode, const double area[4],
                                     int32_t Nx, int32_t Ny, int32_t columns, int32_t rows,
-                                    bool distribute, int32_t rotation, double& offsetLeft,
+                                    FreeSpace freeSpace, int32_t rotation, double& offsetLeft,
                                     double& offsetBottom) {
     constexpr const char* kName = "_IECalculateCustomOffsetValues";
+    const bool distribute = freeSpace == FreeSpace::Distributed;
     DBG_TRACE_SCOPE(kName);
     if (marginMode != L"center")
         return;
@@ -192,7 +197,8 @@ void _IECalculateCustomOffsetValues(const ImpoSchemaPart& schema,
                             (area[3] - area[1]) / rows};
     double mL = 0, mB = 0, mR = 0, mT = 0;
     _IECalculateSignatureMargins(schema, masters, L"center", cell, Nx, Ny, extra, w, h, mL, mB, mR,
-                                 mT, distribute, true, rotation, columns, rows, true, false);
+                                 mT, freeSpace, NegativeMargins::Allowed, rotation, columns, rows,
+                                 TurnedAxes::Exchanged, CustomMargins::Computed);
     offsetLeft = distribute ? 0 : mL;
     offsetBottom = distribute ? 0 : mB;
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
@@ -241,8 +247,8 @@ void _CalculateCustomOffsetValues(ImpoDataRec& params, double& offsetLeft, doubl
     int32_t Nx = 1, Ny = 1;
     signaturePageGrid(L, Nx, Ny);
     _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode, area, Nx,
-                                   Ny, L.stepDocsX, L.stepDocsY, false, L.FoldingSchema.rotate,
-                                   offsetLeft, offsetBottom);
+                                   Ny, L.stepDocsX, L.stepDocsY, FreeSpace::Kept,
+                                   L.FoldingSchema.rotate, offsetLeft, offsetBottom);
     offsetLeft = offsetLeft * L.stepDocsX - L.stepDocsGutter[0] * 0.5 * (L.stepDocsX - 1);
     offsetBottom = offsetBottom * L.stepDocsY - L.stepDocsGutter[1] * 0.5 * (L.stepDocsY - 1);
 }
@@ -251,11 +257,12 @@ void _IECalculateAutoRepeatMaxGrid(const ImpoSchemaPart& schema,
                                    std::vector<ImpoMasterPage>& masters,
                                    const std::wstring& marginMode, const double spreadBox[4],
                                    const double trimSize[2], const ImpoStepPart& step,
-                                   int32_t rotation, int32_t Nx, int32_t Ny, bool distribute,
+                                   int32_t rotation, int32_t Nx, int32_t Ny, FreeSpace freeSpace,
                                    double marginLeft, double marginBottom, int32_t& columns,
                                    int32_t& rows) {
     constexpr const char* kName = "_IECalculateAutoRepeatMaxGrid";
     DBG_TRACE_SCOPE(kName);
+    const bool distribute = freeSpace == FreeSpace::Distributed;
     const bool center = marginMode == L"center";
     double x1 = spreadBox[0], y1 = spreadBox[1], x2 = spreadBox[2], y2 = spreadBox[3];
     if (!center) {
@@ -304,7 +311,8 @@ void _IECalculateAutoRepeatMaxGrid(const ImpoSchemaPart& schema,
         double e[4] = {extra[0], extra[1], extra[2], extra[3]};
         double ml = mL, mb = mB, mr = 0, mt = 0;
         _IECalculateSignatureMargins(schema, masters, marginMode, cell, Nx, Ny, e, w, h, ml, mb, mr,
-                                     mt, distribute, true, rotation, c, r, true, false);
+                                     mt, freeSpace, NegativeMargins::Allowed, rotation, c, r,
+                                     TurnedAxes::Exchanged, CustomMargins::Computed);
         horizontal = c <= maxC && (distribute ? e[1] > 0 : mr >= 0);
         vertical = r <= maxR && (distribute ? e[2] > 0 : mt >= 0);
         if (horizontal)
@@ -336,6 +344,6 @@ void _CalculateAutoRepeatMaxGrid(ImpoDataRec& params, int32_t& columns, int32_t&
     step.gridNx = L.customNumberUp[0];
     step.gridNy = L.customNumberUp[1];
     _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode, area,
-                                  trim, step, L.FoldingSchema.rotate, Nx, Ny, false,
+                                  trim, step, L.FoldingSchema.rotate, Nx, Ny, FreeSpace::Kept,
                                   L.signatureMargin[0], L.signatureMargin[1], columns, rows);
 }

@@ -232,8 +232,10 @@ TEST(ImpoUtil, SignatureMargins) {
         const double area[4] = {0, 0, 1000, 1000};
         double extra[4] = {0, 0, 0, 0};
         double mL = c.marginL, mB = 0, mR = -1, mT = -1;
-        _IECalculateSignatureMargins(schema, masters, c.mode, area, c.Nx, 1, extra, 200, 100, mL,
-                                     mB, mR, mT, false, c.allowNegative, 0, 1, 1, true, false);
+        _IECalculateSignatureMargins(
+            schema, masters, c.mode, area, c.Nx, 1, extra, 200, 100, mL, mB, mR, mT,
+            FreeSpace::Kept, c.allowNegative ? NegativeMargins::Allowed : NegativeMargins::Raised,
+            0, 1, 1, TurnedAxes::Exchanged, CustomMargins::Computed);
         EXPECT_DOUBLE_EQ(mL, c.expectL) << c.what;
         EXPECT_DOUBLE_EQ(mR, c.expectR) << c.what;
         EXPECT_DOUBLE_EQ(extra[0], 5) << c.what;
@@ -248,7 +250,8 @@ TEST(ImpoUtil, SignatureMargins) {
     double extra[4] = {0, 0, 0, 0};
     double mL = 0, mB = 0, mR = 0, mT = 0;
     _IECalculateSignatureMargins(schema, masters, L"center", area, 4, 1, extra, 200, 100, mL, mB,
-                                 mR, mT, true, true, 0, 1, 1, true, false);
+                                 mR, mT, FreeSpace::Distributed, NegativeMargins::Allowed, 0, 1, 1,
+                                 TurnedAxes::Exchanged, CustomMargins::Computed);
     EXPECT_DOUBLE_EQ(mL, 0);
     EXPECT_DOUBLE_EQ(extra[1], 2 * ((1000 - 4 * 205) / 2.0) / 4);
     double written[4];
@@ -263,7 +266,8 @@ TEST(ImpoUtil, SignatureMargins) {
         double e[4] = {9, 9, 9, 9}, l = 7, b = 7, r = 7, t = 7;
         jttest::TraceCapture trace;
         _IECalculateSignatureMargins(schema, unsized, L"center", area, 4, 1, e, 0, 0, l, b, r, t,
-                                     false, false, 0, 1, 1, true, false);
+                                     FreeSpace::Kept, NegativeMargins::Raised, 0, 1, 1,
+                                     TurnedAxes::Exchanged, CustomMargins::Computed);
         EXPECT_TRUE(trace.has(
             L"Master Page Size is not (yet) defined. Cannot calculate Signature margins..."));
         EXPECT_EQ(l, 7);
@@ -272,11 +276,13 @@ TEST(ImpoUtil, SignatureMargins) {
     std::vector<ImpoMasterPage> noMasters;
     double e[4] = {0, 0, 0, 0}, l = 0, b = 0, r = 0, t = 0;
     EXPECT_THROW(_IECalculateSignatureMargins(schema, noMasters, L"center", area, 4, 1, e, 0, 0, l,
-                                              b, r, t, false, false, 0, 1, 1, true, false),
+                                              b, r, t, FreeSpace::Kept, NegativeMargins::Raised, 0,
+                                              1, 1, TurnedAxes::Exchanged, CustomMargins::Computed),
                  std::out_of_range);
     try {
         _IECalculateSignatureMargins(schema, masters, L"center", area, 0, 1, e, 0, 0, l, b, r, t,
-                                     false, false, 0, 1, 1, true, false);
+                                     FreeSpace::Kept, NegativeMargins::Raised, 0, 1, 1,
+                                     TurnedAxes::Exchanged, CustomMargins::Computed);
         ADD_FAILURE() << "a grid of no columns was accepted";
     } catch (const RIRI::UPException& x) {
         EXPECT_STREQ(x.what(), "Job Ticket Parameter are invalid or incomplete");
@@ -290,11 +296,13 @@ TEST(ImpoUtil, CentringOffsetsAndTheRepeatGrid) {
     std::vector<ImpoMasterPage> masters = {utilMaster(100, 100, 0, 0, 0, 0)};
     const double area[4] = {0, 0, 1000, 400};
     double ox = -1, oy = -1;
-    _IECalculateCustomOffsetValues(schema, masters, L"center", area, 1, 1, 2, 1, false, 0, ox, oy);
+    _IECalculateCustomOffsetValues(schema, masters, L"center", area, 1, 1, 2, 1, FreeSpace::Kept, 0,
+                                   ox, oy);
     EXPECT_DOUBLE_EQ(ox, 200);
     EXPECT_DOUBLE_EQ(oy, 150);
     ox = oy = -1;
-    _IECalculateCustomOffsetValues(schema, masters, L"custom", area, 1, 1, 2, 1, false, 0, ox, oy);
+    _IECalculateCustomOffsetValues(schema, masters, L"custom", area, 1, 1, 2, 1, FreeSpace::Kept, 0,
+                                   ox, oy);
     EXPECT_EQ(ox, -1); // only the centred mode has offsets
 
     struct Case {
@@ -319,7 +327,7 @@ TEST(ImpoUtil, CentringOffsetsAndTheRepeatGrid) {
         const double trim[2] = {100, 100};
         int32_t cols = 0, rows = 0;
         _IECalculateAutoRepeatMaxGrid(schema, masters, L"custom", c.spread, trim, step, 0, 1, 1,
-                                      false, 0, 0, cols, rows);
+                                      FreeSpace::Kept, 0, 0, cols, rows);
         EXPECT_EQ(cols, c.columns) << c.what;
         EXPECT_EQ(rows, c.rows) << c.what;
     }
@@ -328,13 +336,13 @@ TEST(ImpoUtil, CentringOffsetsAndTheRepeatGrid) {
     const double trim[2] = {0, 0};
     int32_t cols = 0, rows = 0;
     jttest::TraceCapture trace;
-    _IECalculateAutoRepeatMaxGrid(schema, unsized, L"center", area, trim, step, 0, 1, 1, false, 0,
-                                  0, cols, rows);
+    _IECalculateAutoRepeatMaxGrid(schema, unsized, L"center", area, trim, step, 0, 1, 1,
+                                  FreeSpace::Kept, 0, 0, cols, rows);
     EXPECT_EQ(cols, 1);
     EXPECT_EQ(rows, 1);
     EXPECT_TRUE(trace.has(L"Cannot calculate AutoRepeat Max. Grid values..."));
     const double inf[4] = {0, 0, std::numeric_limits<double>::infinity(), 100};
     EXPECT_THROW(_IECalculateAutoRepeatMaxGrid(schema, masters, L"custom", inf, trim, step, 0, 1, 1,
-                                               false, 0, 0, cols, rows),
+                                               FreeSpace::Kept, 0, 0, cols, rows),
                  RIRI::UPException);
 }
