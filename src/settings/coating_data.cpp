@@ -394,7 +394,7 @@ bool CoatingData::HasCoatingInk() const {
     if (!tool_ || coatingInk_.empty())
         return false;
     PageRange range(0, 0);
-    GetRunPageRange(range, false);
+    GetRunPageRange(range, RecordRange::FirstRecord);
     for (int32_t p = range.first(); p >= 0 && p < range.pageCount(); p = range.nextPage(p)) {
         SColTable scratch(20);
         tool_->fillColorTable(&scratch, p, p, InkOutput::Own);

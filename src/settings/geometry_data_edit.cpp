@@ -400,7 +400,7 @@ bool GeometryData::IsProofColorUsed() {
     if (!tool_ || !*name)
         return false;
     PageRange range(0, 0);
-    GetRunPageRange(range, false);
+    GetRunPageRange(range, RecordRange::FirstRecord);
     for (int k = 0; k < range.count(); ++k) {
         SColTable used;
         const int p = range.pageAt(k);

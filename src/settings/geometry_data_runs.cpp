@@ -729,7 +729,7 @@ void GeometryData::RotatePages(int angle) {
     if (angle == 0 || !tool_ || !boxSet_ || !CanRun())
         return;
     PageRange range(0, 0);
-    GetRunPageRange(range, true);
+    GetRunPageRange(range, RecordRange::AsSelected);
     rotateRange(range, angle);
 }
 

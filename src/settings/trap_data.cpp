@@ -367,7 +367,7 @@ bool TrapData::AnySelectedPageTrapped() const {
     if (!tool_)
         return false;
     PageRange range(0, 0);
-    GetRunPageRange(range, false);
+    GetRunPageRange(range, RecordRange::FirstRecord);
     for (int32_t p = range.first(); p >= 0 && p < range.pageCount(); p = range.nextPage(p))
         if (tool_->isPageTrapped(p))
             return true;

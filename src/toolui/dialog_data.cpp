@@ -505,9 +505,10 @@ bool DialogData::CheckRun(PDFTool* tool) {
     return !info->hasErrors();
 }
 
-void DialogData::GetRunPageRange(PageRange& out, bool asSelected) const {
+void DialogData::GetRunPageRange(PageRange& out, RecordRange records) const {
     out = range_;
-    if (asSelected || !recordTree_ || out.mode() == 0 || out.intervalCount() != 1)
+    if (records == RecordRange::AsSelected || !recordTree_ || out.mode() == 0 ||
+        out.intervalCount() != 1)
         return;
     if (out.first() != 0 || out.last() != out.pageCount() - 1)
         return;

@@ -146,8 +146,9 @@ public:
     // the context's messages; true when they then hold no error.
     bool CheckRun(PDFTool* tool = nullptr);
     // The selection a run works on: an all-pages selection of a variable-data document is
-    // narrowed to its first record unless asSelected.
-    void GetRunPageRange(PageRange& out, bool asSelected) const;
+    // narrowed to its first record, or taken as selected.
+    enum class RecordRange : bool { FirstRecord, AsSelected };
+    void GetRunPageRange(PageRange& out, RecordRange records) const;
     // The record tree of a variable-data document, owned by the model (null: none).
     void SetRecordTree(std::unique_ptr<DPartNode> tree);
     DPartNode* recordTree() const { return recordTree_.get(); }

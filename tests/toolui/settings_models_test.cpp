@@ -809,7 +809,8 @@ TEST(SettingsModel, AnAllPagesRunOfAVariableDataDocumentCoversItsFirstRecord) {
         if (c.pages)
             EXPECT_TRUE(model.SetPageRangeText(c.pages));
         PageRange out(0, 0);
-        model.GetRunPageRange(out, c.asSelected);
+        model.GetRunPageRange(out, c.asSelected ? DialogData::RecordRange::AsSelected
+                                                : DialogData::RecordRange::FirstRecord);
         EXPECT_EQ(out.first(), c.first);
         EXPECT_EQ(out.last(), c.last);
         EXPECT_EQ(out.mode(), 1);

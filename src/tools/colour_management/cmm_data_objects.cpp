@@ -253,7 +253,7 @@ std::vector<int16_t> CmmData::selectedProfileFlags() const {
 bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
     const bool ready = CheckRun();
     PageRange range(0, 0);
-    GetRunPageRange(range, true);
+    GetRunPageRange(range, RecordRange::AsSelected);
     if (context_)
         context_->ClearMessageList();
     bool ok = false;

@@ -85,7 +85,7 @@ void CmmData::UpdateSpotTable() {
     }
     ColorBookList* books = LoadColorTable();
     PageRange range(0, 0);
-    GetRunPageRange(range, false);
+    GetRunPageRange(range, RecordRange::FirstRecord);
     if (spotTable_)
         spotTable_->clear();
     else
@@ -219,7 +219,7 @@ bool CmmData::Rescan(bool quiet) {
         progress.reset(context_->CreateProgress());
     }
     PageRange range(0, 0);
-    GetRunPageRange(range, false);
+    GetRunPageRange(range, RecordRange::FirstRecord);
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list)
         list->AddNarrowText(kReportStatus, "IDS_CMM_Scan", ReportRepeat::Add);
