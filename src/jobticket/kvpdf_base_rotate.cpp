@@ -250,7 +250,7 @@ int KvPDF_Base::rotate_Layout(int angle, WString sequenceType) {
         JDFResource media = medias.empty() ? JDFResource() : medias.back();
         if (!media.isNull() && !isPaper(media) &&
             media.GetResourceRoot().HasAttribute("PartIDKeys"))
-            media = sheetPartition(media.GetResourceRoot(), sheet, false);
+            media = sheetPartition(media.GetResourceRoot(), sheet, MissingPartition::Null);
         if (media.isNull() && !medias.empty())
             media = medias[0];
         if (media.isNull() || !media.HasInheritedAttribute("Dimension"))

@@ -75,14 +75,15 @@ JDFResource sheetTransferCurvePool(const JDFResource& sheet) {
     return v.empty() ? JDFResource() : v[0];
 }
 
-JDFResource sheetPartition(const JDFResource& r, const JDFResource& sheet, bool leafFallback) {
+JDFResource sheetPartition(const JDFResource& r, const JDFResource& sheet,
+                           MissingPartition missing) {
     if (r.isNull() || !r.HasAttribute("PartIDKeys"))
         return r;
     std::vector<JDFResource> leaves = r.GetLeaves();
     JDFAttributeMap map{{"SignatureName", sheet.GetInheritedAttribute("SignatureName")},
                         {"SheetName", sheet.GetInheritedAttribute("SheetName")}};
     JDFResource p = r.GetPartition(map, JDFResource::PartUsage_Explicit);
-    if (p.isNull() && leafFallback && !leaves.empty())
+    if (p.isNull() && missing == MissingPartition::FirstLeaf && !leaves.empty())
         return leaves[0];
     return p;
 }

@@ -27,10 +27,12 @@ std::vector<JDF::JDFResource> sheetMedia(const JDF::JDFResource& sheet);
 std::vector<JDF::JDFResource> resolvedChildren(const JDF::KElement& e, const JDF::WString& name);
 // The first TransferCurvePool (element or reference) of the sheet, inherited like its media.
 JDF::JDFResource sheetTransferCurvePool(const JDF::JDFResource& sheet);
+// What sheetPartition answers when r has no partition for the sheet.
+enum class MissingPartition : bool { Null, FirstLeaf };
 // r itself, or, when r carries PartIDKeys, its partition for the sheet's SignatureName and
-// SheetName; with leafFallback the first leaf when there is no such partition, else null.
+// SheetName; without one, null or r's first leaf.
 JDF::JDFResource sheetPartition(const JDF::JDFResource& r, const JDF::JDFResource& sheet,
-                                bool leafFallback);
+                                MissingPartition missing);
 // MediaType "Paper" (with partition inheritance).
 bool isPaper(const JDF::JDFResource& media);
 

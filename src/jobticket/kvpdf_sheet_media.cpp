@@ -41,7 +41,7 @@ void transferCurveOffset(const JDFResource& sheet, double& sumX, double& sumY, b
                     pool = target;
             }
     }
-    pool = sheetPartition(pool, sheet, false);
+    pool = sheetPartition(pool, sheet, MissingPartition::Null);
     if (pool.isNull() || !KvJDF_IsResourceUsable(pool))
         return;
     std::vector<KElement> sets = pool.GetChildElements("TransferCurveSet");
@@ -72,7 +72,8 @@ int getSheetMediaSizeAndOffset(JDFResource sheet, double& width, double& height,
             for (const JDFResourceLink& link : node.GetLinks("MediaLink", {{"Usage", "Input"}})) {
                 if (link.isNull() || found)
                     break;
-                JDFResource media = sheetPartition(link.GetTarget(), sheet, true);
+                JDFResource media =
+                    sheetPartition(link.GetTarget(), sheet, MissingPartition::FirstLeaf);
                 double x, y;
                 if (isPaper(media) && mediaDimension(media, x, y)) {
                     width = x * params.scalingX;
@@ -83,7 +84,7 @@ int getSheetMediaSizeAndOffset(JDFResource sheet, double& width, double& height,
     }
     std::vector<JDFResource> medias = sheetMedia(sheet);
     for (std::size_t i = 0; !found && i < medias.size(); ++i) {
-        JDFResource media = sheetPartition(medias[i], sheet, true);
+        JDFResource media = sheetPartition(medias[i], sheet, MissingPartition::FirstLeaf);
         double x, y;
         if (media.isNull() || !mediaDimension(media, x, y))
             continue;
@@ -146,7 +147,7 @@ int setSheetMediaDimension(JDFResource sheet, double width, double height, Media
         const JDFResource& m = medias[i];
         if (isPaper(m) != paper || !m.GetResourceRoot().HasAttribute("PartIDKeys"))
             continue;
-        media = sheetPartition(m.GetResourceRoot(), sheet, false);
+        media = sheetPartition(m.GetResourceRoot(), sheet, MissingPartition::Null);
         found = !media.isNull();
     }
     if (!found)
@@ -231,7 +232,7 @@ bool KvPDF_Base::getJT_SheetMediaDimensions(double& width, double& height, doubl
         for (const JDFResourceLink& link : holder.GetLinks("MediaLink", {{"Usage", "Input"}})) {
             if (link.isNull() || found)
                 break;
-            JDFResource m = sheetPartition(link.GetTarget(), sheet, true);
+            JDFResource m = sheetPartition(link.GetTarget(), sheet, MissingPartition::FirstLeaf);
             if (!m.isNull() && m.HasInheritedAttribute("MediaType") && !isPaper(m)) {
                 readMedia(m);
                 found = true;
@@ -240,7 +241,7 @@ bool KvPDF_Base::getJT_SheetMediaDimensions(double& width, double& height, doubl
 
     if (!sheetMedias.empty()) {
         for (const JDFResource& raw : sheetMedias) {
-            JDFResource m = sheetPartition(raw, sheet, true);
+            JDFResource m = sheetPartition(raw, sheet, MissingPartition::FirstLeaf);
             if (m.isNull())
                 continue;
             if (isPaper(m)) {
