@@ -396,7 +396,7 @@ bool cPE_Kernel::ToggleCurve(cPE_Point* point, bool makeCurve) {
             e->UpdateCoefficients();
             e->UpdateBounds();
         } else {
-            e->ResetControlPoints(true);
+            e->ResetControlPoints(cPE_Edge::CurveReset::Forced);
         }
     }
     polygon->RecomputeBounds();

@@ -243,14 +243,14 @@ void cPE_Polygon::InsertVertex(cPE_Edge* edge, double x, double y, int flags) {
             const tGT_Point sp = lerp(r0, r1, t);
             nv->x = sp.x;
             nv->y = sp.y;
-            pendingFirst_->ResetControlPoints(true);
-            pendingSecond_->ResetControlPoints(true);
+            pendingFirst_->ResetControlPoints(cPE_Edge::CurveReset::Forced);
+            pendingSecond_->ResetControlPoints(cPE_Edge::CurveReset::Forced);
             setControls(pendingFirst_.get(), tPE_Point{q0, 1}, tPE_Point{r0, 1});
             setControls(pendingSecond_.get(), tPE_Point{r1, 1}, tPE_Point{q2, 1});
         }
         if (flags & 16) {
-            pendingFirst_->ResetControlPoints(true);
-            pendingSecond_->ResetControlPoints(true);
+            pendingFirst_->ResetControlPoints(cPE_Edge::CurveReset::Forced);
+            pendingSecond_->ResetControlPoints(cPE_Edge::CurveReset::Forced);
         }
         s->nextEdge = pendingFirst_.get();
         nv->prevEdge = pendingFirst_.get();

@@ -129,7 +129,7 @@ void cPE_CtrlPnt::MoveBy(double dx, double dy, int curveBits) {
 cPE_Edge::cPE_Edge(cPE_Vertex* s, cPE_Vertex* e) : start(s), end(e) {
     c1.edge = this;
     c2.edge = this;
-    ResetControlPoints(true);
+    ResetControlPoints(CurveReset::Forced);
 }
 
 void cPE_Edge::UpdateCoefficients() {
@@ -141,8 +141,8 @@ void cPE_Edge::UpdateCoefficients() {
     ay = end->y - start->y - cy - by;
 }
 
-void cPE_Edge::ResetControlPoints(bool force) {
-    if (curve && !force) {
+void cPE_Edge::ResetControlPoints(CurveReset reset) {
+    if (curve && reset == CurveReset::KeepCurve) {
         return;
     }
     curve = 0;

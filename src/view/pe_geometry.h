@@ -123,11 +123,12 @@ public:
     virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected);
 
     void UpdateCoefficients();
-    // Unless a curve is kept (not forced): straight, control points at the thirds.
-    void ResetControlPoints(bool force);
+    // Straight, control points at the thirds; a curve is kept unless the reset is forced.
+    enum class CurveReset : bool { KeepCurve, Forced };
+    void ResetControlPoints(CurveReset reset);
     void UpdateBounds();
     void Refresh() {
-        ResetControlPoints(false);
+        ResetControlPoints(CurveReset::KeepCurve);
         UpdateCoefficients();
         UpdateBounds();
     }
