@@ -57,13 +57,13 @@ double KVUIPositionCtrl::fractionOf(int x) const {
     return w > 1 ? static_cast<double>(x) / (w - 1) : 0;
 }
 
-void KVUIPositionCtrl::SetMarker(int x, bool snap) {
+void KVUIPositionCtrl::SetMarker(int x, Snap snap) {
     if (x == -1) {
         markerX = -1;
         selectedStop = -1;
         return;
     }
-    if (snap && stopModel) {
+    if (snap == Snap::ToStop && stopModel) {
         selectedStop = stopModel->FindStopAt(fractionOf(x));
         if (selectedStop >= 0)
             x = static_cast<int>(
@@ -83,7 +83,7 @@ void KVUIPositionCtrl::SetMinimumSize(int width, int height) {
 void KVUIPositionCtrl::OnLeftDown(wxMouseEvent& event) {
     if (!event.LeftIsDown())
         return;
-    SetMarker(event.GetX(), true);
+    SetMarker(event.GetX(), Snap::ToStop);
     if (changeHandler)
         changeHandler(changeHandlerData, 0, 0);
     Refresh();
@@ -103,7 +103,7 @@ void KVUIPositionCtrl::OnMotion(wxMouseEvent& event) {
         selectedStop = stopModel->FindStopAt(at);
     }
     dragging = true;
-    SetMarker(event.GetX(), false);
+    SetMarker(event.GetX(), Snap::Off);
     Refresh();
 }
 
@@ -136,7 +136,7 @@ void KVUIPositionCtrl::OnMenu(wxCommandEvent& /*event*/) {
     if (!stopModel || !stopModel->DeleteStop(selectedStop))
         return;
     stopModel->ApplyStops();
-    SetMarker(0, true);
+    SetMarker(0, Snap::ToStop);
     if (changeHandler)
         changeHandler(changeHandlerData, 1, 0);
     Refresh();

@@ -25,9 +25,10 @@ public:
                      const wxString& name = wxControlNameStr);
     ~KVUIPositionCtrl() override;
 
-    // x -1 clears marker and selection; with snap, a stop within reach of x selects itself and
-    // takes the marker.
-    void SetMarker(int x, bool snap);
+    // x -1 clears marker and selection; snapping to a stop, a stop within reach of x selects
+    // itself and takes the marker.
+    enum class Snap : bool { Off, ToStop };
+    void SetMarker(int x, Snap snap);
     // The marker as a fraction of the strip (0 without one).
     double GetMarkerPosition() const;
     // Height -1: 5 pixels.

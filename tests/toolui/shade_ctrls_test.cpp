@@ -324,7 +324,7 @@ TEST_F(ShadeCtrlsTest, TheStopStripSnapsInsertsMovesAndDeletesStops) {
     strip->GetEventHandler()->ProcessEvent(right);
     EXPECT_EQ(strip->menus, 1);
 
-    strip->SetMarker(-1, false);
+    strip->SetMarker(-1, KVUIPositionCtrl::Snap::Off);
     EXPECT_EQ(strip->selectedStop, -1);
     EXPECT_EQ(strip->GetMarkerPosition(), 0);
     strip->SetMinimumSize(120, -1);
@@ -336,7 +336,7 @@ TEST_F(ShadeCtrlsTest, TheStripsPaintInTheirWindows) {
     auto* strip = new KVUIPositionCtrl(panel_, wxID_ANY, &shade, wxPoint(20, 20), wxSize(181, 6));
     auto* ramp = new KVUIShadeCtrl(panel_, wxID_ANY, &shade, wxPoint(20, 30), wxSize(180, 20),
                                    wxBORDER_NONE);
-    strip->SetMarker(-1, false);
+    strip->SetMarker(-1, KVUIPositionCtrl::Snap::Off);
     ASSERT_TRUE(fptest::showAndSettle(frame_));
     fptest::WindowImage image = fptest::drawWindow(frame_);
     image.writePng(fptest::windowImageFile("shade_strips_default"));

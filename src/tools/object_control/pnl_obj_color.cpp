@@ -848,7 +848,7 @@ void PnlObjColor::RefreshShading() {
     }
     if (m_layerData->HasEditableShade()) {
         m_stops->LoadStops();
-        m_positionCtrl->SetMarker(0, true);
+        m_positionCtrl->SetMarker(0, KVUIPositionCtrl::Snap::ToStop);
     }
 }
 
@@ -1192,7 +1192,7 @@ void PnlObjColor::OnShadeClick(wxMouseEvent& event) {
                 break;
             }
     }
-    m_positionCtrl->SetMarker(position, true);
+    m_positionCtrl->SetMarker(position, KVUIPositionCtrl::Snap::ToStop);
     m_positionCtrl->Refresh();
     RefreshComponents(kShade, GroupSpace(kShade, nullptr));
 }
