@@ -323,7 +323,7 @@ bool TrapData::renewWorkingColours() {
     // The editor works with the working colours: it is closed around their renewal.
     const bool reopen = editor_ != nullptr;
     if (reopen)
-        StopTrapEditor(false);
+        StopTrapEditor(EditorSwitches::Kept);
     workingColors_.reset();
     if (!tool_ || !setColors_)
         return false;
@@ -528,7 +528,7 @@ void TrapData::DetachDocument() {
     if (tool_) {
         SaveTrapSettings();
         StopOutlineEditor(EditEnd::Cancelled);
-        StopTrapEditor(false);
+        StopTrapEditor(EditorSwitches::Kept);
         pageInks_.clear();
         workingColors_.reset();
         tool_.reset();
@@ -543,7 +543,7 @@ bool TrapData::SetCurrentPage(int n) {
     // switches.
     const bool reopen = editor_ && n != before;
     if (reopen)
-        StopTrapEditor(false);
+        StopTrapEditor(EditorSwitches::Kept);
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed && tool_ && range_.current() != before) {
         if (IsCurrentPageTrapped()) {

@@ -103,7 +103,9 @@ public:
 
     // --- the trap editor of the current page (its display switches and colours above) ---
     bool StartTrapEditor();
-    bool StopTrapEditor(bool clearSwitches);
+    // Whether the editor's display switches are cleared as it stops, or kept for the next start.
+    enum class EditorSwitches : bool { Kept, Cleared };
+    bool StopTrapEditor(EditorSwitches switches);
     bool StartOutlineEditor();
     // Without cancel the edited outline becomes the trap's and the page is written.
     bool StopOutlineEditor(EditEnd end);

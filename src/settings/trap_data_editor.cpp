@@ -93,7 +93,7 @@ bool TrapData::StartTrapEditor() {
     return ok;
 }
 
-bool TrapData::StopTrapEditor(bool clearSwitches) {
+bool TrapData::StopTrapEditor(EditorSwitches switches) {
     if (!editor_) {
         ShowMessages({});
         return true;
@@ -110,7 +110,7 @@ bool TrapData::StopTrapEditor(bool clearSwitches) {
         previewOff();
     if (tool_)
         tool_->endTrapEdit();
-    if (clearSwitches)
+    if (switches == EditorSwitches::Cleared)
         std::fill(std::begin(editorSwitches), std::end(editorSwitches), 0);
     for (int i = 0; i < 3; ++i) {
         selectionTints_[i].clear();

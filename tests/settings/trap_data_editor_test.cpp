@@ -193,7 +193,7 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     ASSERT_TRUE(model.StopOutlineEditor(EditEnd::Cancelled));
     EXPECT_FALSE(model.IsOutlineEditorOpen());
 
-    ASSERT_TRUE(model.StopTrapEditor(true));
+    ASSERT_TRUE(model.StopTrapEditor(TrapData::EditorSwitches::Cleared));
     EXPECT_EQ(model.editorSwitches[0], 0);
     EXPECT_FALSE(engine->isPreviewShown());
     const fs::path closed = dir.path() / "closed.pdf";
@@ -252,7 +252,7 @@ TEST(TrapDataEditor, AnEditAndItsUndoLeaveThePageAsTheRunWroteIt) {
         model.SelectAllTraps();
         ASSERT_TRUE(model.DeleteSelectedTraps());
         ASSERT_TRUE(model.Undo());
-        ASSERT_TRUE(model.StopTrapEditor(true));
+        ASSERT_TRUE(model.StopTrapEditor(TrapData::EditorSwitches::Cleared));
         const fs::path undone = dir.path() / ("undone" + std::to_string(cycle) + ".pdf");
         view.saveCopy(undone);
         const std::string now = trapEdContents(undone);
@@ -324,7 +324,7 @@ TEST(TrapDataEditor, HighlightAndPreviewAreDrawnInTheView) {
     model.SetPreviewSwitch1(true);
     EXPECT_GT(greenAtEdge(), 0) << "preview";
     model.SetPreviewSwitch1(false);
-    ASSERT_TRUE(model.StopTrapEditor(true));
+    ASSERT_TRUE(model.StopTrapEditor(TrapData::EditorSwitches::Cleared));
     EXPECT_EQ(greenAtEdge(), 0);
     model.DetachDocument();
 }

@@ -302,7 +302,7 @@ bool PnlTrapEdit::LeavePage() {
     EnablePageViewRightClicks(false);
     StopPageViewHandling(SelectionRedraw::Now);
     if (model_)
-        model_->StopTrapEditor(true);
+        model_->StopTrapEditor(TrapData::EditorSwitches::Cleared);
     // Leaving cancels an outline edit: its Undo and Redo go from the Edit menu with it, as
     // nothing could finish that edit any more.
     editMenu_->Remove(ToolEditMenu::kAll);
