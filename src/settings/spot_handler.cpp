@@ -65,7 +65,7 @@ SpotHandler::SpotHandler(const SpotHandler& other, PDFTool* tool, const PageRang
       intent(other.intent), blackPoint(other.blackPoint), tool_(tool), books_(other.books_),
       spotTable_(std::make_unique<SColTable>(*other.spotTable_)), tablePath_(other.tablePath_),
       range_(range) {
-    rescan(true);
+    rescan(HeldPage::Dropped);
 }
 
 SpotHandler::~SpotHandler() {
@@ -78,7 +78,7 @@ void SpotHandler::openTable(const char* tablePath, const SColTable* preset, DPar
         tablePath_ = tablePath;
     spotTable_ = readTableFile(tablePath_.c_str(), nullptr);
     applyPreset(preset);
-    rescan(true);
+    rescan(HeldPage::Dropped);
     reserveContentBuffer(kSpotContentBuffer);
     initFontEncodings();
 }
@@ -132,7 +132,7 @@ bool SpotHandler::loadTable(const char* path, const SColTable* preset) {
     rows_.clear();
     spotTable_ = readTableFile(tablePath_.c_str(), nullptr);
     applyPreset(preset);
-    return rescan(true);
+    return rescan(HeldPage::Dropped);
 }
 
 bool SpotHandler::saveTable(const char* path) {
@@ -143,8 +143,8 @@ bool SpotHandler::saveTable(const char* path) {
 
 // ---- the scan ----
 
-bool SpotHandler::rescan(bool dropPage) {
-    if (dropPage)
+bool SpotHandler::rescan(HeldPage held) {
+    if (held == HeldPage::Dropped)
         releasePage();
     rows_.clear();
     const bool inksRead = readDocumentInks();

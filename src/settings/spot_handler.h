@@ -85,7 +85,9 @@ public:
 
     // Reads the document's inks and their use anew and rebuilds the rows; false when a page
     // did not parse (error 200 in the tool's messages; the rows come from what was read).
-    bool rescan(bool dropPage);
+    // Whether the page held for picking is let go first (it is read again when next needed).
+    enum class HeldPage : bool { Kept, Dropped };
+    bool rescan(HeldPage held);
     // Alias rules, book matches, rows.
     bool refresh();
 

@@ -67,7 +67,7 @@ bool spotRunFileExists(const FilePath& path, bool folder) {
 bool SpotHandler::Execute(AnyProgress* progress, AnyAbort* abort) {
     bool ok = run(progress, abort, range_);
     if (ok)
-        ok = rescan(true);
+        ok = rescan(HeldPage::Dropped);
     return ok;
 }
 
@@ -257,7 +257,7 @@ bool SpotHandler::convertSelection() {
         return false;
     tool_->notifyPageChanged(pageNumber_, PageViews::Redrawn);
     updatePageColorSpaces(*page_);
-    rescan(false);
+    rescan(HeldPage::Kept);
     return true;
 }
 

@@ -213,7 +213,7 @@ TEST(SpotHandler, ARescanKeepsLocalInksWhoseAliasNamesNothing) {
     ASSERT_GE(row, 0);
     EXPECT_EQ(h->row(row)->source, SpotRow::kLocal);
     EXPECT_EQ(h->rowColor(row)->getAlias(), nullptr);
-    ASSERT_TRUE(h->rescan(true));
+    ASSERT_TRUE(h->rescan(SpotHandler::HeldPage::Dropped));
     ASSERT_TRUE(h->saveTable(nullptr));
     bool ok = false;
     EXPECT_TRUE(SpotHandler::readTableFile(path.c_str(), &ok)->contains("Copper"));
@@ -311,7 +311,7 @@ TEST(SpotHandler, ADamagedPageGivesError200AndRowsFromWhatWasRead) {
         "pages": [{"res": ["Au"], "paint": [["Au", [1], [50, 50, 50, 50]]], "raw": "1 0 0 rg ] ] } ) BT"}]})"));
     SpotDoc doc(file);
     ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
-    EXPECT_FALSE(h->rescan(true));
+    EXPECT_FALSE(h->rescan(SpotHandler::HeldPage::Dropped));
     bool has200 = false;
     for (int i = 0; i < doc.info.count(); ++i) {
         int severity = 0;
