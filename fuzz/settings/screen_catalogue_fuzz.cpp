@@ -48,7 +48,7 @@ void askAll(XMLScreenings& root) {
                 r->item(i)->hasRecorderResolution("R", 2540);
                 XMLList* recorders = r->item(i)->itemList();
                 for (int k = 0; k < recorders->count(); ++k)
-                    recorders->item(k)->getResolutions(v, false);
+                    recorders->item(k)->getResolutions(v, XMLObject::ResolutionUnit::PerCentimetre);
             }
         }
         if (XMLMinDots* m = sc->minDots()) {

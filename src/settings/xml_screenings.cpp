@@ -151,16 +151,16 @@ bool XMLObject::hasRecorderResolution(const char* recorder, int resolution) cons
     if (resolution == 0)
         return true;
     std::vector<int> dpi;
-    found->getResolutions(dpi, true);
+    found->getResolutions(dpi, ResolutionUnit::PerInch);
     for (int r : dpi)
         if (r >= resolution)
             return r == resolution;
     return false;
 }
 
-int XMLObject::getResolutions(std::vector<int>& out, bool inDpi) const {
+int XMLObject::getResolutions(std::vector<int>& out, ResolutionUnit unit) const {
     getIntList("Resolutions", out);
-    if (!inDpi)
+    if (unit == ResolutionUnit::PerCentimetre)
         for (int& r : out)
             r = static_cast<int>((static_cast<long long>(r) * 100 + 127) / 254);
     return static_cast<int>(out.size());
@@ -298,7 +298,7 @@ int XMLScreening::recorderResolutions(const char* recorder, std::vector<int>& ou
         XMLObject* found = nullptr;
         if (rulings_->item(i)->itemList()->find(recorder, &found) < 0 || !found)
             continue;
-        found->getResolutions(list, true);
+        found->getResolutions(list, ResolutionUnit::PerInch);
         if (out.empty()) {
             out.assign(list.begin(),
                        list.begin() + std::min<size_t>(list.size(), kMaxResolutions));

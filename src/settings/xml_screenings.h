@@ -60,7 +60,8 @@ public:
     // resolution for 0); false when the recorder is absent.
     bool hasRecorderResolution(const char* recorder, int resolution) const;
     // For a recorder: its "Resolutions", in dots per inch or converted to dots per centimetre.
-    int getResolutions(std::vector<int>& out, bool inDpi) const;
+    enum class ResolutionUnit : bool { PerCentimetre, PerInch };
+    int getResolutions(std::vector<int>& out, ResolutionUnit unit) const;
 
     // The element's text up to its first terminator.
     const char* text() const { return text_; }

@@ -131,8 +131,8 @@ std::string dumpCatalogue(XMLScreenings& root, const std::vector<std::string>& r
             XMLList* list = item->itemList();
             for (int r = 0; r < list->count(); ++r) {
                 std::vector<int> dpi, dpcm;
-                list->item(r)->getResolutions(dpi, true);
-                list->item(r)->getResolutions(dpcm, false);
+                list->item(r)->getResolutions(dpi, XMLObject::ResolutionUnit::PerInch);
+                list->item(r)->getResolutions(dpcm, XMLObject::ResolutionUnit::PerCentimetre);
                 line(std::string(tag) + "|" + catKey(list->item(r)) + "|" + catJoin(dpi) + "|" +
                      catJoin(dpcm));
             }
@@ -338,12 +338,14 @@ TEST(ScreenCatalogue, QuirksOfTheScanner) {
     };
     auto firstResolutions = [](XMLScreenings& r) {
         std::vector<int> v;
-        r.screening(0)->rulings()->item(0)->itemList()->item(0)->getResolutions(v, true);
+        r.screening(0)->rulings()->item(0)->itemList()->item(0)->getResolutions(
+            v, XMLObject::ResolutionUnit::PerInch);
         return std::to_string(v.size()) + ":" + catJoin(v);
     };
     auto perCm = [](XMLScreenings& r) {
         std::vector<int> v;
-        r.screening(0)->rulings()->item(0)->itemList()->item(0)->getResolutions(v, false);
+        r.screening(0)->rulings()->item(0)->itemList()->item(0)->getResolutions(
+            v, XMLObject::ResolutionUnit::PerCentimetre);
         return catJoin(v);
     };
     auto merged = [](XMLScreenings& r) {
