@@ -99,7 +99,8 @@ void PreflightMaker::checkDocumentProducer(PDFTool& doc, ReportMessage& scratch)
     const CheckItem& allowList = item(kGroupDocument, Check::ProducerIs);
     if (allowList.severity && allowList.hasText()) {
         const char* list = allowList.text().c_str();
-        accepted = matchesList(creator, list, false) || matchesList(producer, list, false);
+        accepted = matchesList(creator, list, LetterCase::Ignored) ||
+                   matchesList(producer, list, LetterCase::Ignored);
         if (!accepted)
             addDocumentMessage(scratch, kGroupDocument, Check::ProducerIs, allowList.severity,
                                format("IDS_PDFR_DOC_CREATOR_POSLIST", {list}));
@@ -107,7 +108,8 @@ void PreflightMaker::checkDocumentProducer(PDFTool& doc, ReportMessage& scratch)
     const CheckItem& denyList = item(kGroupDocument, Check::ProducerNot);
     if (denyList.severity && denyList.hasText() && !accepted) {
         const char* list = denyList.text().c_str();
-        if (matchesList(creator, list, false) || matchesList(producer, list, false))
+        if (matchesList(creator, list, LetterCase::Ignored) ||
+            matchesList(producer, list, LetterCase::Ignored))
             addDocumentMessage(scratch, kGroupDocument, Check::ProducerNot, denyList.severity,
                                format("IDS_PDFR_DOC_CREATOR_NEGLIST", {list}));
     }
@@ -208,7 +210,7 @@ void PreflightMaker::checkOutputIntent(PDFTool& doc, ReportMessage& scratch) {
     }
     const CheckItem& intentList = item(kGroupPDFX, Check::XOINot);
     if (intentList.severity && intentList.hasText() && hasIntent && embedded &&
-        !matchesList(name, intentList.text().c_str(), false))
+        !matchesList(name, intentList.text().c_str(), LetterCase::Ignored))
         addDocumentMessage(scratch, kGroupPDFX, Check::XOINot, intentList.severity,
                            format("IDS_PDFR_PDFX_INTENT_ISNOT", {intentList.text().c_str()}));
 }

@@ -374,7 +374,8 @@ void PreflightMaker::notePatternColors(PDFTool& doc, int page, CosObj pattern) {
                            nullptr, true);
 }
 
-bool PreflightMaker::matchesList(const char* name, const char* list, bool caseSensitive) {
+bool PreflightMaker::matchesList(const char* name, const char* list, LetterCase letterCase) {
+    const bool caseSensitive = letterCase == LetterCase::Matched;
     if (!list || !*list)
         return false;
     if (std::strcmp(list, "*") == 0)

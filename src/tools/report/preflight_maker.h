@@ -228,7 +228,8 @@ public:
                         const uint8_t* inkFlags, bool onPage);
     void notePatternColors(PDFTool& doc, int page, CosObj pattern);
     static int pdfxLevelsOf(PDFCSpace& space);
-    static bool matchesList(const char* name, const char* list, bool caseSensitive);
+    enum class LetterCase : bool { Ignored, Matched };
+    static bool matchesList(const char* name, const char* list, LetterCase letterCase);
     // The dictionary's text entry (a name, or a string as report text) into out; 0 when missing.
     int getInfoText(CosObj dict, char* out, size_t size, const char* key);
     void resetAnalysis();

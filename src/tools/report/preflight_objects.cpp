@@ -565,7 +565,7 @@ void PreflightMaker::checkSpotColor(ColorCheck& cc) {
             if (cc.on(kGroupColor, Check::CNameNot) && nameNot.hasText() &&
                 !(isProcessName(name.c_str()) || name == "ProofColor" || name == "None" ||
                   name == "All") &&
-                !matchesList(name.c_str(), nameNot.text().c_str(), false))
+                !matchesList(name.c_str(), nameNot.text().c_str(), LetterCase::Ignored))
                 cc.say(
                     kGroupColor, Check::CNameNot, nameNot.severity,
                     format("IDS_PDFR_COLOR_NOT_IN_LIST", {name.c_str(), nameNot.text().c_str()}));
@@ -1128,7 +1128,7 @@ void PreflightMaker::checkFontKind(FontCheck& fc) {
 void PreflightMaker::checkFontNameAndEncoding(FontCheck& fc) {
     const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
     if (fc.on(Check::FNameIs) && nameIs.hasText() &&
-        matchesList(fc.name.c_str(), nameIs.text().c_str(), false)) {
+        matchesList(fc.name.c_str(), nameIs.text().c_str(), LetterCase::Ignored)) {
         // The text of an embedded font whose outlines were read becomes outlines in the page
         // content pass (selected layers are its); any other stays text and keeps the finding.
         const bool outline = fc.fix && nameIs.action == kActChange && nameIs.severity != kSevInfo &&

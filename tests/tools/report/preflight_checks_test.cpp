@@ -242,7 +242,11 @@ TEST(PreflightHelpers, MatchesLists) {
         {"Acme", "acme writer", false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PreflightMaker::matchesList(c.name, c.list, c.caseSensitive), c.matches)
+        EXPECT_EQ(PreflightMaker::matchesList(c.name, c.list,
+                                              c.caseSensitive
+                                                  ? PreflightMaker::LetterCase::Matched
+                                                  : PreflightMaker::LetterCase::Ignored),
+                  c.matches)
             << c.name << " in [" << c.list << "]";
 }
 
