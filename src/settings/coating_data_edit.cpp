@@ -214,7 +214,8 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
     bool result = true;
     SColor* ink = currentInk();
     if (end == EditEnd::Applied && appIF && ink && engine_) {
-        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, true));
+        ObjRef<ObjGraphic> outline =
+            ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, ExportedContours::Closed));
         if (outline && outline->items().count() > 0) {
             outline->updateBounds();
             double area[4] = {0, 0, 0, 0};

@@ -88,7 +88,8 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
         const bool closed =
             clipTarget_ != nullptr ||
             (update ? (first_->isFilled() || first_->isClip()) : (newShapePaint() & 0x0c) != 0);
-        drawn = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, closed));
+        drawn = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(
+            *appIF, closed ? ExportedContours::Closed : ExportedContours::AsDrawn));
         if (!beginChange())
             drawn = ObjRef<ObjGraphic>();
         if (drawn && !isIdentityMatrix(turn))

@@ -135,7 +135,8 @@ LC_BPath* exportContour(const std::vector<tPE_Point>& points, bool closed, bool 
 
 } // namespace
 
-ObjGraphic* ExportPolygonsAsGraphic(cPE_App_IF& appIF, bool closeAll) {
+ObjGraphic* ExportPolygonsAsGraphic(cPE_App_IF& appIF, ExportedContours contours) {
+    const bool closeAll = contours == ExportedContours::Closed;
     std::vector<int> counts;
     appIF.kernel.PointCounts(counts);
     const int largest = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());

@@ -25,6 +25,9 @@ public:
 // or that holds a malformed contour, is refused whole: nothing is added and the answer is false.
 bool AddPolygonsFromGraphic(cPE_App_IF& appIF, const ObjGraphic& graphic);
 
-// A new graphic of all polygons (open ones dropped with closeAll), or null when there is none
-// or a contour does not fit in the scratch buffer.
-ObjGraphic* ExportPolygonsAsGraphic(cPE_App_IF& appIF, bool closeAll);
+// Which contours an export gives: every polygon as drawn, or each closed (an open one that
+// cannot be closed is dropped).
+enum class ExportedContours : bool { AsDrawn, Closed };
+// A new graphic of all polygons, or null when there is none or a contour does not fit in the
+// scratch buffer.
+ObjGraphic* ExportPolygonsAsGraphic(cPE_App_IF& appIF, ExportedContours contours);

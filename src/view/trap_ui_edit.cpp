@@ -692,7 +692,8 @@ bool TrapUIHandler::EndEdit(cPE_App_IF* appIF, EditEnd end) {
         ClearUndo();
         setChangedTo(t->getBBox());
         RecordUndo(numberOf(t->upper));
-        ObjRef<ObjGraphic> edited = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, true));
+        ObjRef<ObjGraphic> edited =
+            ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, ExportedContours::Closed));
         if (edited) {
             t->setShape(edited.get());
         } else {

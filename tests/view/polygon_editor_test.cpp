@@ -49,7 +49,8 @@ public:
     bool EndEdit(cPE_App_IF* appIF, EditEnd end) override {
         ++ends;
         if (end == EditEnd::Applied)
-            graphic = ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, false));
+            graphic = ObjRef<ObjGraphic>::adopt(
+                ExportPolygonsAsGraphic(*appIF, ExportedContours::AsDrawn));
         return GraphicHandler::EndEdit(appIF, end);
     }
     ObjRef<ObjGraphic> graphic;
@@ -483,8 +484,8 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
         expectSame(outlines(), {c.polygon}, 0);
     }
     // The closing curve ends with code 15 and no closing line.
-    ObjRef<ObjGraphic> curve =
-        ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*editor->appIF, false));
+    ObjRef<ObjGraphic> curve = ObjRef<ObjGraphic>::adopt(
+        ExportPolygonsAsGraphic(*editor->appIF, ExportedContours::AsDrawn));
     ASSERT_TRUE(curve);
     ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(curve->itemAt(0)->asPath(ItemCopy::Shared));
     ASSERT_TRUE(path);
@@ -499,8 +500,8 @@ TEST_F(PolygonEditorTest, GraphicsAndPolygonsConvertBothWays) {
     ObjRef<ObjGraphic> two = ObjRef<ObjGraphic>::adopt(
         graphicOf({{{0, 0, 12}, {9000, 0, 13}}, {{0, 0, 12}, {4000, 100, 13}, {8000, -300, 13}}}));
     ASSERT_TRUE(AddPolygonsFromGraphic(*editor->appIF, *two));
-    ObjRef<ObjGraphic> closedAll =
-        ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*editor->appIF, true));
+    ObjRef<ObjGraphic> closedAll = ObjRef<ObjGraphic>::adopt(
+        ExportPolygonsAsGraphic(*editor->appIF, ExportedContours::Closed));
     ASSERT_TRUE(closedAll);
     ASSERT_EQ(closedAll->itemCount(), 1);
     EXPECT_TRUE(closedAll->itemAt(0)->isClosed());
