@@ -171,8 +171,8 @@ void PnlObjGeom::ShowData() {
     if (!m_data)
         return;
     if (!Pending()) {
-        ShowStroke(true);
-        ShowPlacement(true);
+        ShowStroke(StrokeFields::All);
+        ShowPlacement(TurnFields::Reset);
     }
     m_unitLabel->SetLabel(UnitText(m_data->lengthUnit()));
     Layout();
@@ -183,7 +183,7 @@ void PnlObjGeom::ShowData() {
     UpdateControls(ControlsUpdate::Full);
 }
 
-void PnlObjGeom::ShowStroke(bool all) {
+void PnlObjGeom::ShowStroke(StrokeFields fields) {
     if (!m_data || m_data->selectedCount() <= 0) {
         m_lineWeightCtrl->ChangeValue(wxEmptyString);
         m_miterLimitCtrl->ChangeValue(wxEmptyString);
@@ -198,7 +198,7 @@ void PnlObjGeom::ShowStroke(bool all) {
     int join = 0, cap = 0;
     m_data->GetLineStyle(&width, &join, &cap, &miter);
     m_lineWeightCtrl->SetValue(width);
-    if (all) {
+    if (fields == StrokeFields::All) {
         m_miterLimitCtrl->SetValue(miter);
         m_lineJoinChoice->SetSelection(ItemOfJoin(join));
         m_lineEndChoice->SetSelection(std::clamp(cap, 0, 2));
@@ -210,7 +210,7 @@ void PnlObjGeom::ShowStroke(bool all) {
     }
 }
 
-void PnlObjGeom::ShowPlacement(bool reset) {
+void PnlObjGeom::ShowPlacement(TurnFields turn) {
     double x = 0, y = 0, w = 0, h = 0;
     if (!m_data || !m_data->GetSelectionPlacement(&x, &y, &w, &h)) {
         for (wxTextCtrl* e :
@@ -223,7 +223,7 @@ void PnlObjGeom::ShowPlacement(bool reset) {
     m_posYCtrl->SetValue(y);
     m_widthCtrl->SetValue(w);
     m_heightCtrl->SetValue(h);
-    if (reset) {
+    if (turn == TurnFields::Reset) {
         double sx = 1, sy = 1;
         m_data->GetScaleFactors(&sx, &sy);
         m_scaleXCtrl->SetValue(sx, true);
@@ -259,7 +259,7 @@ void PnlObjGeom::OnChoice(wxCommandEvent& event) {
     auto* source = event.GetEventObject();
     if (source == m_fillRuleChoice) {
         m_data->SetEvenOdd(n == 1);
-        ShowStroke(false);
+        ShowStroke(StrokeFields::WeightOnly);
     } else if (source == m_lineJoinChoice || source == m_lineEndChoice) {
         double width = 0, miter = 0;
         int join = 0, cap = 0;
@@ -269,18 +269,18 @@ void PnlObjGeom::OnChoice(wxCommandEvent& event) {
         else
             cap = n;
         m_data->SetLineStyle(width, join, cap, miter);
-        ShowStroke(true);
+        ShowStroke(StrokeFields::All);
     } else if (source == m_unitChoice) {
         m_data->SetLengthUnit(n);
         if (!pending)
-            ShowPlacement(false);
-        ShowStroke(false);
+            ShowPlacement(TurnFields::Kept);
+        ShowStroke(StrokeFields::WeightOnly);
         m_unitLabel->SetLabel(UnitText(n));
         Layout();
     } else if (source == m_pageBoxChoice) {
         m_data->SetPageBox(n);
         if (!pending)
-            ShowPlacement(false);
+            ShowPlacement(TurnFields::Kept);
     }
     ShowBusyCursor(false);
     NotifyChanged();
@@ -302,15 +302,15 @@ void PnlObjGeom::OnKillFocus(wxFocusEvent& event) {
         else
             miter = m_miterLimitCtrl->GetValue();
         m_data->SetLineStyle(width, join, cap, miter);
-        ShowStroke(true);
+        ShowStroke(StrokeFields::All);
     } else if (entry == m_scaleXCtrl || entry == m_scaleYCtrl) {
         const double sx = m_scaleXCtrl->GetAbsoluteValue();
         const double sy = proportional ? sx : m_scaleYCtrl->GetAbsoluteValue();
         m_data->ScaleSelection(sx, sy);
-        ShowPlacement(true);
+        ShowPlacement(TurnFields::Reset);
     } else if (entry == m_rotationCtrl) {
         m_data->RotateSelection(m_rotationCtrl->GetValue());
-        ShowPlacement(true);
+        ShowPlacement(TurnFields::Reset);
     } else if (entry == m_posXCtrl || entry == m_posYCtrl || entry == m_widthCtrl ||
                entry == m_heightCtrl) {
         double x = 0, y = 0, w = 0, h = 0;
@@ -334,7 +334,7 @@ void PnlObjGeom::OnKillFocus(wxFocusEvent& event) {
             m_data->SetEditPosition(x, y, entry == m_posXCtrl, entry == m_posYCtrl);
         } else if (m_data->selectedCount() > 0) {
             m_data->PlaceSelection(x, y, w, h);
-            ShowPlacement(true);
+            ShowPlacement(TurnFields::Reset);
             m_heightCtrl->SelectAll();
         }
     } else {
@@ -368,7 +368,7 @@ void PnlObjGeom::OnButtonClick(wxCommandEvent&) {
     const int result = objGeomDashSeam() ? objGeomDashSeam()(dialog) : dialog.ShowModal();
     if (result == wxID_OK) {
         m_data->SetDash(count, phase, values);
-        ShowStroke(true);
+        ShowStroke(StrokeFields::All);
     }
     NotifyChanged();
 }
@@ -429,7 +429,7 @@ void PnlObjGeom::OnObjectRefPicked(void* page, int cell) {
         return;
     self->m_data->SetObjectRefPoint(cell);
     if (!self->Pending())
-        self->ShowPlacement(false);
+        self->ShowPlacement(TurnFields::Kept);
 }
 
 void PnlObjGeom::OnPageRefPicked(void* page, int cell) {
@@ -438,5 +438,5 @@ void PnlObjGeom::OnPageRefPicked(void* page, int cell) {
         return;
     self->m_data->SetPageRefPoint(cell);
     if (!self->Pending())
-        self->ShowPlacement(false);
+        self->ShowPlacement(TurnFields::Kept);
 }

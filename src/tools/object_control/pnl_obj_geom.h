@@ -65,8 +65,12 @@ public:
 
 private:
     void InitControls();
-    void ShowStroke(bool all);
-    void ShowPlacement(bool reset);
+    // The line weight alone, or with the miter limit, the join and the end.
+    enum class StrokeFields : bool { WeightOnly, All };
+    void ShowStroke(StrokeFields fields);
+    // Position and size; the scale and rotation fields are kept, or reset to the selection's.
+    enum class TurnFields : bool { Kept, Reset };
+    void ShowPlacement(TurnFields turn);
     // An object is being placed (the polygon editor runs).
     bool Pending() const;
 
