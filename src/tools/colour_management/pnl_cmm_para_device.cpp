@@ -380,7 +380,7 @@ void PnlCmmParaDevice::GrowGrayChoices(int d) {
 bool PnlCmmParaDevice::EnterPage() {
     // The colours page may have changed whether the output intent is the CMYK source.
     for (int c = 0; c < 2; ++c)
-        ValidateRow(row(kGroupCMYK, c), true, std::string(), false);
+        ValidateRow(row(kGroupCMYK, c), NameFrom::Control, std::string(), Refusal::Silent);
     int expanded = 0;
     for (bool e : expanded_)
         expanded += e ? 1 : 0;
@@ -406,11 +406,11 @@ std::string PnlCmmParaDevice::grayItemZero(int column) {
     return item == " " ? std::string() : item;
 }
 
-bool PnlCmmParaDevice::ValidateRow(Row& r, bool fromControl, const std::string& givenName,
-                                   bool showMessage) {
+bool PnlCmmParaDevice::ValidateRow(Row& r, NameFrom from, const std::string& givenName,
+                                   Refusal shown) {
     std::string name = givenName;
     int kind = r.checkKind;
-    if (fromControl) {
+    if (from == NameFrom::Control) {
         if (r.entry) {
             name = KVUITextPathCtrl::GetPath(r.entry, TextBuffer::Untouched);
         } else {
@@ -432,7 +432,7 @@ bool PnlCmmParaDevice::ValidateRow(Row& r, bool fromControl, const std::string& 
     if (kind == kDeviceCheckCMYK && deviceLink)
         deviceLink = !(model_ && model_->paraSet() && model_->paraSet()->pdfxSource);
     if (refusal) {
-        if (showMessage)
+        if (shown == Refusal::Shown)
             ShowMessageDlg(GetParent(),
                            wxString::FromUTF8(FormatWithText(AppText(refusal).c_str(), name.c_str())),
                            wxOK | wxICON_ERROR);
@@ -459,12 +459,12 @@ void PnlCmmParaDevice::EnableRow(Row& r) {
     if (r.entry) {
         r.entry->Enable(on);
         r.browse->Enable(on);
-        ValidateRow(r, true, std::string(), false);
+        ValidateRow(r, NameFrom::Control, std::string(), Refusal::Silent);
     } else {
         r.gray->Enable(on);
         r.browse->Enable(on);
         UpdateGrayIntentEnable(r.column);
-        ValidateRow(r, true, std::string(), false);
+        ValidateRow(r, NameFrom::Control, std::string(), Refusal::Silent);
     }
     if (r.group == kGroupCMYK)
         EnableRules(m_chkUseCMYKIma->GetValue() || m_chkUseCMYKGra->GetValue());
@@ -573,7 +573,7 @@ void PnlCmmParaDevice::OnCheckBox(wxCommandEvent& event) {
 void PnlCmmParaDevice::OnKillFocus(wxFocusEvent& event) {
     Row* r = rowOf(event.GetEventObject());
     if (r && r->entry && r->entry->IsModified()) {
-        if (ValidateRow(*r, true, std::string(), true)) {
+        if (ValidateRow(*r, NameFrom::Control, std::string(), Refusal::Shown)) {
             MirrorImageProfile(r->group);
             StoreProfiles(r->group);
         } else {
@@ -588,7 +588,7 @@ void PnlCmmParaDevice::OnGrayProfileChoice(wxCommandEvent& event) {
     Row* r = rowOf(event.GetEventObject());
     if (!r || !r->gray)
         return;
-    if (ValidateRow(*r, true, std::string(), true)) {
+    if (ValidateRow(*r, NameFrom::Control, std::string(), Refusal::Shown)) {
         MirrorImageProfile(kGroupGray);
         StoreGrayProfiles();
     } else {
@@ -647,7 +647,7 @@ bool PnlCmmParaDevice::TakeBrowsedProfile(wxButton* button, const std::string& c
     if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0)
         name = name.substr(folder.size());
     if (r->gray) {
-        if (!ValidateRow(*r, false, name, true))
+        if (!ValidateRow(*r, NameFrom::Given, name, Refusal::Shown))
             return false;
         r->gray->Delete(0);
         r->gray->Insert(utf8ToWide(name.c_str()), 0);
@@ -656,12 +656,12 @@ bool PnlCmmParaDevice::TakeBrowsedProfile(wxButton* button, const std::string& c
         StoreGrayProfiles();
         return true;
     }
-    if (!ValidateRow(*r, false, name, true))
+    if (!ValidateRow(*r, NameFrom::Given, name, Refusal::Shown))
         return false;
     KVUITextPathCtrl::SetPath(r->entry, name.c_str(), TextBuffer::Untouched);
     MirrorImageProfile(r->group);
     if (!expanded_[r->group] && r->group == kGroupCMYK && r->column == 0)
-        ValidateRow(row(kGroupCMYK, 1), false, name, true);
+        ValidateRow(row(kGroupCMYK, 1), NameFrom::Given, name, Refusal::Shown);
     StoreProfiles(r->group);
     return true;
 }

@@ -71,7 +71,11 @@ private:
     void SetTexts();
     Row& row(int group, int column) { return rows_[group][column]; }
     Row* rowOf(const wxObject* control);
-    bool ValidateRow(Row& r, bool fromControl, const std::string& givenName, bool showMessage);
+    // Where the profile name checked comes from: the name given, or the row's own control.
+    enum class NameFrom : bool { Given, Control };
+    // Whether a refusal is shown in a message box, or only answered.
+    enum class Refusal : bool { Silent, Shown };
+    bool ValidateRow(Row& r, NameFrom from, const std::string& givenName, Refusal shown);
     void EnableRow(Row& r);
     void UpdateRowCheck(Row& r);
     void UpdateGrayIntentEnable(int column);
