@@ -36,10 +36,10 @@ const wxString& docsText(const char* key) {
 
 } // namespace
 
-DocsView::DocsView(wxWindow* parent, GEVNotify* target, bool withFavorites)
+DocsView::DocsView(wxWindow* parent, GEVNotify* target, DocsView::FavoritesNode favorites)
     : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxVSCROLL | wxHSCROLL | wxBORDER_STATIC),
-      ctx_(get_DC()), target_(target), withFavorites_(withFavorites) {
+      ctx_(get_DC()), target_(target), withFavorites_(favorites == FavoritesNode::Shown) {
     font_.size = 48.0;
     font_.color = GEVColor{170, 170, 170, 255};
     font_.faceName.clear();

@@ -24,7 +24,9 @@ class QVXPopupMenu;
 
 class DocsView : public QVXView, public GEVEventHandler, public GEVNotify {
 public:
-    DocsView(wxWindow* parent, GEVNotify* target, bool withFavorites);
+    // Whether the tree shows the favourites' node below the open documents.
+    enum class FavoritesNode : bool { Hidden, Shown };
+    DocsView(wxWindow* parent, GEVNotify* target, FavoritesNode favorites);
     ~DocsView() override;
 
     // Binding: the container and the owner's name for the view ("PADocPath", "DADocs" ...),

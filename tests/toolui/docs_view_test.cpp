@@ -140,7 +140,8 @@ protected:
 
 // A plain frame holding a documents view.
 struct ViewFrame {
-    explicit ViewFrame(GEVNotify* target, bool favorites = true) {
+    explicit ViewFrame(GEVNotify* target,
+                       DocsView::FavoritesNode favorites = DocsView::FavoritesNode::Shown) {
         frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "Documents", wxDefaultPosition,
                             wxSize(320, 520));
         view = new DocsView(frame, target, favorites);
@@ -286,7 +287,7 @@ TEST_F(DocsTreeTest, TurnedPagesShowAsMutoolDrawsThem) {
         SCOPED_TRACE(rotate);
         const std::string file =
             pdf("turn" + std::to_string(rotate) + ".pdf", {{420, 595, rotate}});
-        ViewFrame f(nullptr, false);
+        ViewFrame f(nullptr, DocsView::FavoritesNode::Hidden);
         DocContainer c;
         f.view->SetDocContainer(&c, L"VSDocs");
         ASSERT_TRUE(f.view->AddFile(false, wide(file)));
@@ -412,7 +413,7 @@ TEST_F(DocsTreeTest, ContextMenusOfDocumentsOpenInTheHost) {
 
 TEST_F(DocsTreeTest, APageNodeOpensThePagePropertiesOfItsPage) {
     const std::string file = pdf("props.pdf", {{300, 300}, {400, 500, 270}});
-    ViewFrame f(nullptr, false);
+    ViewFrame f(nullptr, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
     ASSERT_TRUE(f.view->AddFile(false, wide(file)));
@@ -638,7 +639,7 @@ TEST_F(DocsTreeTest, ClicksSelectNodesOfOneKind) {
     const std::string a = pdf("a.pdf", {{300, 300}, {300, 300}, {300, 300}});
     const std::string b = pdf("b.pdf", {{300, 300}});
     Messages messages;
-    ViewFrame f(&messages, false);
+    ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
     ASSERT_TRUE(f.view->AddFile(false, wide(a)));
@@ -712,7 +713,7 @@ TEST_F(DocsTreeTest, TheHostsDocumentsAreListedButNotCompareReports) {
     fptest::pumpWindows();
     {
         Messages messages;
-        ViewFrame f(&messages, false);
+        ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
         DocContainer c;
         f.view->CreateRootNodes(&c, L"PADocPath");
         std::vector<PDDoc> listed;
@@ -734,7 +735,7 @@ TEST_F(DocsTreeTest, DocumentsOpenInTheHostStayWhenTheSelectionIsRemoved) {
     fptest::pumpWindows();
     Messages messages;
     {
-        ViewFrame f(&messages, false);
+        ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
         DocContainer c;
         f.view->SetDocContainer(&c, L"VSDocs");
         f.view->AddDoc(av);
@@ -767,7 +768,7 @@ TEST_F(DocsTreeTest, TheTooltipShowsTheFolderAfterTheMouseRested) {
     std::filesystem::create_directories(dir_ / "tipfolder");
     const std::string file = writePdf(dir_ / "tipfolder" / "tip.pdf", {{300, 300}});
     Messages messages;
-    ViewFrame f(&messages, false);
+    ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
     ASSERT_TRUE(f.view->AddFile(false, wide(file)));
@@ -812,7 +813,7 @@ TEST(DocsTipTest, AClickReachesTheListenerInThousandths) {
     if (!fptest::windowHostReady())
         GTEST_SKIP() << "no display";
     Messages listener;
-    ViewFrame f(nullptr, false);
+    ViewFrame f(nullptr, DocsView::FavoritesNode::Hidden);
     DocsTip tip;
     tip.SetTip(L"/x", {0, 0, 1, 1});
     tip.Attach(*f.view, &listener);
@@ -853,7 +854,7 @@ TEST_F(DocsTreeTest, EachRowsTextIsDrawnWhereItWasMeasured) {
         DocContainer c;
         auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "Documents", wxDefaultPosition,
                                   wxSize(800, 400));
-        auto* view = new DocsView(frame, nullptr, true);
+        auto* view = new DocsView(frame, nullptr, DocsView::FavoritesNode::Shown);
         view->CreateRootNodes(&c, L"PADocPath");
         view->AddFile(true, wide(a));
         view->AddFile(false, wide(b));
@@ -889,7 +890,7 @@ TEST_F(DocsTreeTest, AFrameHoldingADocumentsViewPassesTheWindowCheck) {
         [&] {
             auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "Documents",
                                       wxDefaultPosition, wxSize(320, 520));
-            view = new DocsView(frame, nullptr, true);
+            view = new DocsView(frame, nullptr, DocsView::FavoritesNode::Shown);
             view->CreateRootNodes(&c, L"PADocPath");
             view->AddFile(true, wide(a));
             view->AddFile(false, wide(b));

@@ -5,7 +5,7 @@
 #include "toolui/go_node.h"
 
 CMPDocsView::CMPDocsView(wxWindow* parent, GEVNotify* target, int mode)
-    : DocsView(parent, target, false), mode_(mode) {}
+    : DocsView(parent, target, FavoritesNode::Hidden), mode_(mode) {}
 
 void CMPDocsView::BuildTree(DocContainer* container, PDDoc documentA) {
     documentA_ = documentA;

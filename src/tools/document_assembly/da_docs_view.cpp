@@ -13,7 +13,7 @@
 #include "view/gev_event_handler.h"
 
 DADocsView::DADocsView(wxWindow* parent, GEVNotify* target, DAMontage* montage)
-    : DocsView(parent, target, true), montage_(montage) {}
+    : DocsView(parent, target, FavoritesNode::Shown), montage_(montage) {}
 
 int DADocsView::AddSelectionToMontage() {
     if (!Root() || !Container() || !montage_)

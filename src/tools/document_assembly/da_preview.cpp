@@ -20,7 +20,7 @@ int daPreviewId(const char* key) {
 } // namespace
 
 DAPreView::DAPreView(wxWindow* parent, GEVNotify* target, DAMontage* montage)
-    : DocsView(parent, target, false), montage_(montage) {
+    : DocsView(parent, target, FavoritesNode::Hidden), montage_(montage) {
     rotationLabel_ = QVXProperties::Instance().GetString("IDS_STAT_ROTA");
     // The rows wrap at the width the view has, once it has it: the window's size and sash
     // events come before, and a width predicted there from the window's change missed the

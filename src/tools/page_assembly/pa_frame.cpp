@@ -182,7 +182,7 @@ void PAFrame::CreateControls() {
     SetSplitter(splitter_);
     left_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                         "panel");
-    docs_ = new DocsView(left_, this, true);
+    docs_ = new DocsView(left_, this, DocsView::FavoritesNode::Shown);
     docs_->SetDropTarget(new DocsDnDFile(docs_));
     auto* grid = new wxFlexGridSizer(4, 1, 0, 0);
     grid->AddGrowableCol(0);

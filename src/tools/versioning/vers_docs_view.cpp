@@ -7,7 +7,7 @@
 #include "toolui/go_node_doc.h"
 
 VersDocsView::VersDocsView(wxWindow* parent, GEVNotify* target)
-    : DocsView(parent, target, false) {}
+    : DocsView(parent, target, FavoritesNode::Hidden) {}
 
 void VersDocsView::BuildTree(DocContainer* container, PDDoc master) {
     master_ = master;
