@@ -615,12 +615,13 @@ bool CompareJob::writeReportFile(const char* reportPath, const ReportFileOptions
                    nullptr, doc1_->getResourceFolder());
     if (info && info->hasErrors())
         return false;
-    if (!writeReport(report, options, false) || report.numPages() < 1)
+    if (!writeReport(report, options, OutlineEntry::None) || report.numPages() < 1)
         return false;
     return report.save(PDFTool::Save::Full);
 }
 
-bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options, bool outline) {
+bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options,
+                             OutlineEntry outline) {
     if (!doc1_ || !doc2_ || !raster1_ || !raster2_ || !difference_)
         return false;
     ReportState s;
@@ -638,7 +639,7 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options, 
     if (!s.table)
         return false;
     bool ok = writeReportBody(s) && s.writer->finishPage();
-    if (ok && outline) {
+    if (ok && outline == OutlineEntry::Added) {
         const std::u16string title =
             reportOutlineTitle(*s.table, "IDS_PDFR_PAGENUM", page1_ + 1);
         const double* color = errors_.count() > 0     ? kCompareRed

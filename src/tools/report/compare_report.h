@@ -106,7 +106,9 @@ public:
                        SColTable* lookupInks, AnyProgress* progress, AnyAbort* abort);
 
     bool writeReportFile(const char* reportPath, const ReportFileOptions& options);
-    bool writeReport(PDFTool& report, const ReportFileOptions& options, bool outline);
+    // Whether the pair's pages get an entry in the report's outline.
+    enum class OutlineEntry : bool { None, Added };
+    bool writeReport(PDFTool& report, const ReportFileOptions& options, OutlineEntry outline);
 
     int strength() const { return strength_; }
     int boxKind() const { return boxKind_; }

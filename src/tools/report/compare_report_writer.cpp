@@ -44,7 +44,8 @@ public:
                                   inks, nullptr, progress, abort);
     }
     bool writePages(PDFTool& report, const CompareReportOptions& options, bool) override {
-        return job_.writeReport(report, reportFileOptionsOf(options), true);
+        return job_.writeReport(report, reportFileOptionsOf(options),
+                                CompareJob::OutlineEntry::Added);
     }
     bool writeReportFile(const char* path, const CompareReportOptions& options) override {
         return job_.writeReportFile(path, reportFileOptionsOf(options));
@@ -72,7 +73,9 @@ bool writeVersionJobReport(const VersionReportRequest& r, const char* path,
                : std::make_unique<VersionJob>(*r.master, r.pagesPerVersion, r.masterRange,
                                               r.options, r.boxKind, r.resolution, r.ignoreImages);
     job->setDifferenceColor(r.highlight);
-    return job->writeReport(path, reportFileOptionsOf(options), r.includeEqualPages);
+    return job->writeReport(path, reportFileOptionsOf(options),
+                            r.includeEqualPages ? VersionJob::EqualPages::Included
+                                                : VersionJob::EqualPages::Left);
 }
 
 const bool gVersionJobWriterRegistered =

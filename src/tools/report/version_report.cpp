@@ -100,7 +100,8 @@ double VersionJob::differingShare(int32_t differing, int width, int height) {
 }
 
 bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& options,
-                             bool includeEqualPages) {
+                             EqualPages equalPages) {
+    const bool includeEqualPages = equalPages == EqualPages::Included;
     if (!reportPath || !*reportPath)
         return false;
     AnyInfo* info = doc1_->getInfo();

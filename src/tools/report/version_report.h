@@ -30,8 +30,10 @@ public:
 
     void setDifferenceColor(const double rgb[3]);
     // True when a report of at least one page was written and saved.
+    // Whether page pairs whose rendered contents match get report pages too.
+    enum class EqualPages : bool { Left, Included };
     bool writeReport(const char* reportPath, const ReportFileOptions& options,
-                     bool includeEqualPages);
+                     EqualPages equalPages);
 
     // The share text's basis: the differing pixels over the view's pixels, 0 for an empty view.
     static double differingShare(int32_t differing, int width, int height);

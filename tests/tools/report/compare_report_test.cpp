@@ -270,7 +270,8 @@ TEST(CompareReport, ReportShowsThePairWithLinksOutlineAndStoredSettings) {
     {
         // The compare tool's collecting report: pairs appended with their outline entries.
         NewDoc collected(report, pair.dir.path());
-        ASSERT_TRUE(job.writeReport(*collected.tool, englishOptions(), true))
+        ASSERT_TRUE(
+            job.writeReport(*collected.tool, englishOptions(), CompareJob::OutlineEntry::Added))
             << doctest::messages(collected.info);
         ASSERT_TRUE(collected.tool->save(PDFTool::Save::Full));
     }

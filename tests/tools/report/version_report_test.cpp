@@ -121,7 +121,9 @@ TEST(VersionReport, PairsSharesAreasAndLinksOfTwoDocuments) {
         VersionJob job(*a.tool, PageRange(2, 0), *b.tool, PageRange(2, 0), options, 1, 72, true);
         const double red[3] = {1, 0, 0};
         job.setDifferenceColor(red);
-        ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), c.includeEqual))
+        ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(),
+                                    c.includeEqual ? VersionJob::EqualPages::Included
+                                                   : VersionJob::EqualPages::Left))
             << doctest::messages(a.info);
         EXPECT_EQ(costest::qpdfCheck(report), "");
         EXPECT_EQ(versionReportShape(report), c.shape);
@@ -167,7 +169,7 @@ TEST(VersionReport, OneDocumentPairsVersionPagesWithTheirBasePage) {
     const VersionOptions options(1, 0, 0, 0, 0, 0, 0);
     VersionJob job(*t.tool, 4, PageRange(8, 1, 4, 7, 4), options, 0, 150, false);
     const fs::path report = dir / "book_rep.pdf";
-    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), false));
+    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), VersionJob::EqualPages::Left));
     const std::string text = pdfText(report);
     EXPECT_TRUE(has(text, "book.pdf - 2")) << text;
     EXPECT_TRUE(has(text, "book.pdf - 6")) << text;
@@ -198,7 +200,8 @@ TEST(VersionReport, UndecodableOrMismatchedViewsShowTheMaskOnTheDetailPages) {
         VersionJob job(*a.tool, PageRange(1, 0), *b.tool, PageRange(1, 0),
                        VersionOptions(0, 0, 0), 1, 72, false);
         const fs::path report = dir / (std::string(c.name) + "_rep.pdf");
-        ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), false)) << c.name;
+        ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), VersionJob::EqualPages::Left))
+            << c.name;
         EXPECT_EQ(costest::qpdfCheck(report), "") << c.name;
         EXPECT_EQ(versionReportShape(report), "/X1 /X2 /Xd 3\n/X1 /X2 /Xd 0\nPage 1 [1.0, 0.0, 0.0]\n")
             << c.name;
@@ -213,12 +216,14 @@ TEST(VersionReport, RangesOfDifferentLengthsOrNoDifferencesWriteNoReport) {
     doctest::ToolOnFile a(base), b(version);
     const VersionOptions options(0, 0, 0);
     VersionJob uneven(*a.tool, PageRange(3, 0), *b.tool, PageRange(2, 0), options, 1, 72, false);
-    EXPECT_FALSE(uneven.writeReport((dir / "uneven.pdf").c_str(), versionOptions(), true));
+    EXPECT_FALSE(uneven.writeReport((dir / "uneven.pdf").c_str(), versionOptions(),
+                                    VersionJob::EqualPages::Included));
     EXPECT_FALSE(fs::exists(dir / "uneven.pdf"));
     // Equal pages only and the include flag off: nothing to report.
     VersionJob equal(*a.tool, PageRange(3, 1, 0, 1, 0), *b.tool, PageRange(2, 0), options, 1, 72,
                      false);
-    EXPECT_FALSE(equal.writeReport((dir / "equal.pdf").c_str(), versionOptions(), false));
+    EXPECT_FALSE(equal.writeReport((dir / "equal.pdf").c_str(), versionOptions(),
+                                   VersionJob::EqualPages::Left));
     EXPECT_FALSE(fs::exists(dir / "equal.pdf"));
 }
 
@@ -239,7 +244,7 @@ TEST(VersionReport, AMaskShorterThanItsRowsIsNotReadPastItsEnd) {
     VersionJob job(*a.tool, PageRange(1, 0), *b.tool, PageRange(1, 0), VersionOptions(0, 0, 0), 1,
                    72, false);
     const fs::path report = dir / "short_rep.pdf";
-    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), false));
+    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), VersionJob::EqualPages::Left));
     EXPECT_EQ(costest::qpdfCheck(report), "");
     // The overview with its share, no areas and so no detail pages.
     EXPECT_EQ(versionReportShape(report), "/X1 /X2 /Xd 0\nPage 1 [1.0, 0.0, 0.0]\n");
