@@ -387,7 +387,8 @@ double BarcodeData::GetSymbolHeight() const {
     return moduleWidth_ / GetNominalModuleWidth() * 1.02 * 72;
 }
 
-double BarcodeData::GetLeftSpace(bool withText) const {
+double BarcodeData::GetLeftSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = leftMargin_ + GetQuietZone();
     if (withText && showText_ && textPosition_ == 2 && !content_.empty()) {
         v = std::max(v, GetTextDistance());
@@ -397,7 +398,8 @@ double BarcodeData::GetLeftSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeData::GetRightSpace(bool withText) const {
+double BarcodeData::GetRightSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = rightMargin_ + GetQuietZone();
     if (withText && showText_ && textPosition_ == 3 && !content_.empty()) {
         v = std::max(v, GetTextDistance());
@@ -407,7 +409,8 @@ double BarcodeData::GetRightSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeData::GetBottomSpace(bool withText) const {
+double BarcodeData::GetBottomSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = bottomMargin_;
     if (withText && showText_ && textPosition_ == 0) {
         const std::string t = GetPrintableText();
@@ -417,7 +420,8 @@ double BarcodeData::GetBottomSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeData::GetTopSpace(bool withText) const {
+double BarcodeData::GetTopSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = topMargin_;
     if (withText && showText_ && textPosition_ == 1) {
         const std::string t = GetPrintableText();
@@ -430,7 +434,8 @@ double BarcodeData::GetTopSpace(bool withText) const {
 double BarcodeData::GetTotalWidth(bool useFixed) const {
     if (useFixed && fixedWidth_ > 0)
         return fixedWidth_;
-    double w = GetLeftSpace(true) + GetSymbolWidth() + GetRightSpace(true);
+    double w =
+        GetLeftSpace(TextSpace::Included) + GetSymbolWidth() + GetRightSpace(TextSpace::Included);
     if (cornerMarks_ || rectFrame_)
         w += 2 * frameSize_;
     return w;
@@ -439,7 +444,8 @@ double BarcodeData::GetTotalWidth(bool useFixed) const {
 double BarcodeData::GetTotalHeight(bool useFixed) const {
     if (useFixed && fixedHeight_ > 0)
         return fixedHeight_;
-    double h = GetBottomSpace(true) + GetSymbolHeight() + GetTopSpace(true);
+    double h =
+        GetBottomSpace(TextSpace::Included) + GetSymbolHeight() + GetTopSpace(TextSpace::Included);
     if (cornerMarks_ || rectFrame_)
         h += 2 * frameSize_;
     return h;

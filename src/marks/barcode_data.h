@@ -113,10 +113,13 @@ public:
     virtual double GetFixedHeight() const { return fixedHeight_; }
     virtual void SetFixedWidth(double width) { fixedWidth_ = width >= 3 ? width : 0; }
     virtual void SetFixedHeight(double height) { fixedHeight_ = height >= 3 ? height : 0; }
-    virtual double GetLeftSpace(bool withText) const;
-    virtual double GetRightSpace(bool withText) const;
-    virtual double GetBottomSpace(bool withText) const;
-    virtual double GetTopSpace(bool withText) const;
+    // The space beside the symbol: margin and quiet zone, or also the human-readable text that
+    // stands on that side.
+    enum class TextSpace : bool { Excluded, Included };
+    virtual double GetLeftSpace(TextSpace text) const;
+    virtual double GetRightSpace(TextSpace text) const;
+    virtual double GetBottomSpace(TextSpace text) const;
+    virtual double GetTopSpace(TextSpace text) const;
     virtual double GetQuietZone() const { return 10 * moduleWidth_; }
     virtual double GetScaledFontSize() const {
         return fontSize_ * moduleWidth_ / GetNominalModuleWidth();

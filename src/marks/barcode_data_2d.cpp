@@ -203,7 +203,8 @@ std::u16string BarcodeData2D::DecodedContent(bool gs1) const {
     return DecodeBinaryToText(u, binaryToText_);
 }
 
-double BarcodeData2D::GetBottomSpace(bool withText) const {
+double BarcodeData2D::GetBottomSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = bottomMargin_ + GetQuietZone();
     if (withText && showText_ && textPosition_ == 0) {
         const std::string t = GetPrintableText();
@@ -214,7 +215,8 @@ double BarcodeData2D::GetBottomSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeData2D::GetTopSpace(bool withText) const {
+double BarcodeData2D::GetTopSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = topMargin_ + GetQuietZone();
     if (withText && showText_ && textPosition_ == 1) {
         const std::string t = GetPrintableText();

@@ -30,8 +30,8 @@ public:
     double GetMinModuleWidth() const override { return 0.05; }
     double GetMaxModuleWidth() const override { return 144; }
     double GetNominalModuleWidth() const override { return 1.7007874; }
-    double GetBottomSpace(bool withText) const override;
-    double GetTopSpace(bool withText) const override;
+    double GetBottomSpace(TextSpace text) const override;
+    double GetTopSpace(TextSpace text) const override;
     bool Is2D() const override { return true; }
     bool HasLeftIndicator() const override { return false; }
     bool HasRightIndicator() const override { return false; }

@@ -164,7 +164,7 @@ bool BarcodeDataEberle::SetBarHeight(double height) {
 
 int BarcodeDataBinary::FindBarAt(double x) const {
     const double h = GetSymbolHeight(), t = triangleDistance_, mw = moduleWidth_;
-    x -= GetLeftSpace(true);
+    x -= GetLeftSpace(TextSpace::Included);
     if (cornerMarks_ || rectFrame_)
         x -= frameSize_;
     if (startTriangle_)
@@ -187,7 +187,7 @@ int BarcodeDataBinary::FindBarAt(double x) const {
 
 int BarcodeDataEberle::FindBarAt(double x) const {
     const double h = GetSymbolHeight(), t = triangleDistance_, mw = moduleWidth_;
-    x -= GetLeftSpace(true);
+    x -= GetLeftSpace(TextSpace::Included);
     if (cornerMarks_ || rectFrame_)
         x -= frameSize_;
     if (startTriangle_)

@@ -97,9 +97,10 @@ bool BarcodeData::WriteSymbolXML(PDFContentBuf& buf) const {
     text += "\"" + formatted(" ModuleWidth=\"%.3lf\"", moduleWidth_);
     if (!Is2D())
         text += formatted(" ModuleHeight=\"%.3lf\"", GetSymbolHeight());
-    text += formatted(" QuietZone=\"%.3lf", GetLeftSpace(false)) +
-            formatted(" %.3lf", GetRightSpace(false)) + formatted(" %.3lf", GetBottomSpace(false)) +
-            formatted(" %.3lf\"", GetTopSpace(false));
+    text += formatted(" QuietZone=\"%.3lf", GetLeftSpace(TextSpace::Excluded)) +
+            formatted(" %.3lf", GetRightSpace(TextSpace::Excluded)) +
+            formatted(" %.3lf", GetBottomSpace(TextSpace::Excluded)) +
+            formatted(" %.3lf\"", GetTopSpace(TextSpace::Excluded));
     text += formatted(" Margins=\"%.3lf", leftMargin_) + formatted(" %.3lf", rightMargin_) +
             formatted(" %.3lf", bottomMargin_) + formatted(" %.3lf\"", topMargin_);
     if (reduction_ > 0)
@@ -195,10 +196,10 @@ bool BarcodeData::WriteVDPObject(PDFContentBuf& buf, int id, const double box[4]
     text = std::string("<Alignment HAlign=\"") + hAlignName(hAlign_) + "\" VAlign=\"" +
            vAlignName(vAlign_) + "\"/>\n";
     if (IsText())
-        text += formatted("<Padding LeftPadding=\"%.2lf\"", GetLeftSpace(false)) +
-                formatted(" RightPadding=\"%.2lf\"", GetRightSpace(false)) +
-                formatted(" TopPadding=\"%.2lf\"", GetTopSpace(false)) +
-                formatted(" BottomPadding=\"%.2lf\"/>\n", GetBottomSpace(false));
+        text += formatted("<Padding LeftPadding=\"%.2lf\"", GetLeftSpace(TextSpace::Excluded)) +
+                formatted(" RightPadding=\"%.2lf\"", GetRightSpace(TextSpace::Excluded)) +
+                formatted(" TopPadding=\"%.2lf\"", GetTopSpace(TextSpace::Excluded)) +
+                formatted(" BottomPadding=\"%.2lf\"/>\n", GetBottomSpace(TextSpace::Excluded));
     if (!put(buf, text))
         return false;
     if (withBackground && rectFrame_ && frameSize_ > 0) {

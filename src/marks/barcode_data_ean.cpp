@@ -185,7 +185,8 @@ double BarcodeDataEAN::AddOnTextWidth() const {
     return font_.GetTextWidth(GetScaledFontSize(), t, 0, 1.2);
 }
 
-double BarcodeDataEAN::GetLeftSpace(bool withText) const {
+double BarcodeDataEAN::GetLeftSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = leftMargin_ + GetQuietZone();
     if (withText && showText_) {
         const bool addOnLeft = addOnTextPosition_ == 2 && !addOn_.empty();
@@ -201,7 +202,8 @@ double BarcodeDataEAN::GetLeftSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeDataEAN::GetRightSpace(bool withText) const {
+double BarcodeDataEAN::GetRightSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = rightMargin_ + GetQuietZone();
     if (withText && showText_) {
         const bool addOnRight = addOnTextPosition_ == 3 && !addOn_.empty();
@@ -217,7 +219,8 @@ double BarcodeDataEAN::GetRightSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeDataEAN::GetBottomSpace(bool withText) const {
+double BarcodeDataEAN::GetBottomSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = bottomMargin_;
     if (withText && showText_) {
         if (textPosition_ == 0)
@@ -228,7 +231,8 @@ double BarcodeDataEAN::GetBottomSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-double BarcodeDataEAN::GetTopSpace(bool withText) const {
+double BarcodeDataEAN::GetTopSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = topMargin_;
     if (withText && showText_) {
         if (textPosition_ == 1)

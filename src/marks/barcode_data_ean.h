@@ -27,10 +27,10 @@ public:
     double GetNominalModuleWidth() const override { return 0.936; }
     double GetQuietZone() const override { return 9 * moduleWidth_; }
     double GetSymbolWidth() const override;
-    double GetLeftSpace(bool withText) const override;
-    double GetRightSpace(bool withText) const override;
-    double GetBottomSpace(bool withText) const override;
-    double GetTopSpace(bool withText) const override;
+    double GetLeftSpace(TextSpace text) const override;
+    double GetRightSpace(TextSpace text) const override;
+    double GetBottomSpace(TextSpace text) const override;
+    double GetTopSpace(TextSpace text) const override;
     bool IsEANFamily() const override { return true; }
     // The add-on's placeholders too, in one pass of their own.
     bool ReplacePlaceholders(const PlaceholderValues& values, bool* complete = nullptr) override;

@@ -10,7 +10,8 @@ double BarcodeDataFreeText::GetSymbolWidth() const {
     return font_.GetTextWidth(fontSize_, content_.c_str(), 0, GetLineSpacing());
 }
 
-double BarcodeDataFreeText::GetBottomSpace(bool withText) const {
+double BarcodeDataFreeText::GetBottomSpace(TextSpace text) const {
+    const bool withText = text == TextSpace::Included;
     double v = bottomMargin_ + GetQuietZone();
     if (withText) {
         const std::string t = GetPrintableText();

@@ -20,12 +20,16 @@ public:
     double GetSymbolHeight() const override { return 0.001; }
     double GetScaledFontSize() const override { return fontSize_; }
     double GetQuietZone() const override { return 0.15 * fontSize_; }
-    double GetLeftSpace(bool) const override { return std::max(leftMargin_ + GetQuietZone(), 0.0); }
-    double GetRightSpace(bool) const override {
+    double GetLeftSpace(TextSpace) const override {
+        return std::max(leftMargin_ + GetQuietZone(), 0.0);
+    }
+    double GetRightSpace(TextSpace) const override {
         return std::max(rightMargin_ + GetQuietZone(), 0.0);
     }
-    double GetTopSpace(bool) const override { return std::max(topMargin_ + GetQuietZone(), 0.0); }
-    double GetBottomSpace(bool withText) const override;
+    double GetTopSpace(TextSpace) const override {
+        return std::max(topMargin_ + GetQuietZone(), 0.0);
+    }
+    double GetBottomSpace(TextSpace text) const override;
     bool SetShowText(bool) override { return false; }
     bool SetTextPosition(int) override { return false; }
     bool IsText() const override { return true; }

@@ -225,8 +225,10 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     const BarcodeData& d = *data_;
     const double fw = d.GetFixedWidth(), fh = d.GetFixedHeight();
     const double w = d.GetSymbolWidth(), h = d.GetSymbolHeight();
-    const double l = d.GetLeftSpace(true), r = d.GetRightSpace(true);
-    const double b = d.GetBottomSpace(true), t = d.GetTopSpace(true);
+    const double l = d.GetLeftSpace(BarcodeData::TextSpace::Included),
+                 r = d.GetRightSpace(BarcodeData::TextSpace::Included);
+    const double b = d.GetBottomSpace(BarcodeData::TextSpace::Included),
+                 t = d.GetTopSpace(BarcodeData::TextSpace::Included);
     const double f = d.HasCornerMarks() || d.HasRectFrame() ? d.GetFrameSize() : 0;
     const double W = fw > 0 ? fw : l + w + r + 2 * f;
     const double H = fh > 0 ? fh : b + h + t + 2 * f;

@@ -294,7 +294,7 @@ TEST(BarcodeDataBinary, PatternsWidthsAndColours) {
     eb->SetBarHeight(100);
     EXPECT_NEAR(eb->GetSymbolHeight(), 19.84251968503937, 1e-9);
     // 0.4 modules left of the first bar still hits it; further left hits nothing.
-    const double left = la->GetLeftSpace(true);
+    const double left = la->GetLeftSpace(BarcodeData::TextSpace::Included);
     const double mw = la->GetModuleWidth();
     EXPECT_EQ(la->FindBarAt(left - 0.39 * mw), 0);
     EXPECT_EQ(la->FindBarAt(left - 0.41 * mw), -1);
