@@ -325,7 +325,7 @@ void DlgDynImage::UpdateRecordPreview() {
             w->Enable(n > 1);
     if (manager_ && manager_->HasRecord())
         if (VDPMarkSet* set = manager_->slotSet(0))
-            img->SelectImage(set->getPreviewRecord(), false);
+            img->SelectImage(set->getPreviewRecord(), BarcodeData::ImageSource::Kept);
     if (m_labelPreviewRange->IsEnabled()) {
         const wxString range = DlgDynImageRange(n);
         if (range != m_labelPreviewRange->GetLabel()) {
@@ -494,7 +494,7 @@ void DlgDynImage::stepPreview(int record) {
     const bool preview = manager_ && manager_->HasRecord();
     if (preview)
         manager_->SetRecord(record);
-    img->SelectImage(record, false);
+    img->SelectImage(record, BarcodeData::ImageSource::Kept);
     loadPicture();
     m_previewRecord->SetValue(img->GetImageIndex() + 1);
     m_previewRecord->SelectAll();

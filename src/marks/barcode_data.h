@@ -204,7 +204,10 @@ public:
     virtual void SetImageXObject(CosObj /*obj*/) {}
     virtual void SetMarkSet(VDPMarkSet* /*markSet*/) {}
     virtual int GetImageIndex() const { return 0; }
-    virtual bool SelectImage(int /*index*/, bool /*dropSource*/) { return false; }
+    // After an image is picked, the mark's image source is kept or set back to the file list
+    // (its mark text cleared).
+    enum class ImageSource : bool { Kept, FileList };
+    virtual bool SelectImage(int /*index*/, ImageSource) { return false; }
     virtual int GetImageCount() const { return 1; }
     virtual bool GetEditorFlag() const { return false; }
     virtual bool FillPlaceholderContent();

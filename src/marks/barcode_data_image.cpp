@@ -111,7 +111,7 @@ void BarcodeDataImage::SetMarkSet(VDPMarkSet* markSet) {
     UpdateImage();
 }
 
-bool BarcodeDataImage::SelectImage(int index, bool dropSource) {
+bool BarcodeDataImage::SelectImage(int index, ImageSource source) {
     const int count = std::max(GetImageCount(), 1);
     index = index < 0 ? 0 : index % count;
     if (index != index_) {
@@ -119,7 +119,7 @@ bool BarcodeDataImage::SelectImage(int index, bool dropSource) {
         imageForm_.reset();
         UpdateImage();
     }
-    if (dropSource) {
+    if (source == ImageSource::FileList) {
         source_ = kSourceFile;
         markText_.clear();
     }

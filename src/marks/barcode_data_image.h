@@ -36,7 +36,7 @@ public:
     void SetImageXObject(CosObj obj) override;
     void SetMarkSet(VDPMarkSet* markSet) override;
     int GetImageIndex() const override { return index_; }
-    bool SelectImage(int index, bool dropSource) override;
+    bool SelectImage(int index, ImageSource source) override;
     int GetImageCount() const override;
     bool GetEditorFlag() const override { return true; }
     bool ReadSettings(const ConfigFile& settings) override;

@@ -246,7 +246,7 @@ bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
     }
     for (size_t d = 0; d < checkBarcodes_.size(); ++d) {
         BarcodeData* c = checkBarcodes_[d]->Clone();
-        if (c->SelectImage(r, true)) {
+        if (c->SelectImage(r, BarcodeData::ImageSource::FileList)) {
             // Images named by a field have no content: their missing file is reported all the
             // same, by the path looked for.
             if (!c->HasImageSource()) {

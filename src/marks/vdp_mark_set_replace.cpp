@@ -440,7 +440,7 @@ BarcodeData* VDPMarkSet::makePreview(const BarcodeData& barcode) const {
     if (previewRecord_ < 0 || !barcode.HasPlaceholders())
         return nullptr;
     BarcodeData* copy = barcode.Clone();
-    if (copy->SelectImage(previewRecord_, true))
+    if (copy->SelectImage(previewRecord_, BarcodeData::ImageSource::FileList))
         return copy;
     copy->ReplacePlaceholders(placeholderValues());
     copy->FitToFixedSize();
@@ -492,7 +492,7 @@ void fillTemplateMarks(const std::vector<BarcodeData*>& barcodes, int32_t r,
                        std::vector<std::string>& unprintable) {
     for (size_t i = 0; i < barcodes.size(); ++i) {
         BarcodeData* b = barcodes[i];
-        if (!b || b->SelectImage(r, true))
+        if (!b || b->SelectImage(r, BarcodeData::ImageSource::FileList))
             continue;
         bool complete = true;
         b->ReplacePlaceholders(values, &complete);

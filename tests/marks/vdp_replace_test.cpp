@@ -1059,10 +1059,10 @@ TEST(BarcodeDataImage, SourcesAndSettings) {
     img.SetMarkSet(&set);
     ASSERT_TRUE(img.SetFolder(FilePath((dir / "pics").c_str())));
     EXPECT_EQ(img.GetFileList(), (std::vector<std::string>{"a.PDF", "b.jpeg", "x.jpg"}));
-    img.SelectImage(7, false);
+    img.SelectImage(7, BarcodeData::ImageSource::Kept);
     EXPECT_EQ(img.GetImageIndex(), 1);
     EXPECT_EQ(img.GetImagePath().narrow(), (dir / "pics" / "b.jpeg").string());
-    img.SelectImage(-2, false);
+    img.SelectImage(-2, BarcodeData::ImageSource::Kept);
     EXPECT_EQ(img.GetImageIndex(), 0);
     EXPECT_TRUE(img.MakeVDPCompatible(&set));
     EXPECT_EQ(img.GetSource(), BarcodeDataImage::kSourceFile);
