@@ -125,7 +125,9 @@ void BM_ReadLayout(benchmark::State& state) {
         ImpoLayoutContents contents;
         double w = 0, h = 0;
         int spread = 0;
-        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread, false, false);
+        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread,
+                                    KvPDF_Base::RendererFields::Skipped,
+                                    KvPDF_Base::MarkObjects::Read);
         benchmark::DoNotOptimize(contents);
     }
     setCounters(state, file);
@@ -226,7 +228,10 @@ void BM_RendererPlacedObjects(benchmark::State& state) {
         ImpoLayoutContents contents;
         double w = 0, h = 0;
         int spread = 0;
-        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread, renderer, false);
+        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread,
+                                    renderer ? KvPDF_Base::RendererFields::Read
+                                             : KvPDF_Base::RendererFields::Skipped,
+                                    KvPDF_Base::MarkObjects::Read);
         objects = 0;
         for (const ImpoSheetRec& sheet : contents.vSheets)
             objects += sheet.Front.vPlacedObjects.size() + sheet.Back.vPlacedObjects.size();

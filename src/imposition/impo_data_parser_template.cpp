@@ -191,7 +191,10 @@ void ImpoDataParser::takeTemplateContents(KvPDF_Reader& r, ImpoTemplateRef& T, I
     double W = 0, H = 0;
     int orientation = L.spreadOrientation;
     r.getJT_LayoutContents(contents, WString(T.Data.templateType), referenced, W, H, orientation,
-                           layoutContentsFlag != 0, skipMarkDocuments != 0);
+                           layoutContentsFlag != 0 ? KvPDF_Base::RendererFields::Read
+                                                   : KvPDF_Base::RendererFields::Skipped,
+                           skipMarkDocuments != 0 ? KvPDF_Base::MarkObjects::Skipped
+                                                  : KvPDF_Base::MarkObjects::Read);
     L.spreadOrientation = orientation;
     T.Data.vFiles = contents.vMarkDocuments;
     T.Data.vMarksOutside = std::move(contents.vMarksOutside);

@@ -145,13 +145,17 @@ public:
     int getJT_PoMd(int& isMark, int& markDocument);
     int getJT_PoOrd(int& reserved, int& pageOrd, int& layerID, JDF::WString& variant, int& ordID,
                     int& rawOrd);
+    // Whether each placed object's renderer fields are read too (by
+    // getJT_PlacedObject_Renderer_JDFParams for the selected signature, sheet and surface).
+    enum class RendererFields : bool { Skipped, Read };
+    // Whether the placed mark objects' documents are read, or left out.
+    enum class MarkObjects : bool { Read, Skipped };
     // Reads the whole Layout into contents, one ImpoSheetRec per sheet. documents is accepted
-    // and not read. withRendererParams: each placed object's renderer fields are read by
-    // getJT_PlacedObject_Renderer_JDFParams for the selected signature, sheet and surface.
+    // and not read.
     void getJT_LayoutContents(ImpoLayoutContents& contents, const JDF::WString& templateType,
                               const std::vector<ImpoDocumentRec>& documents, double& maxWidth,
-                              double& maxHeight, int& spreadOrientation, bool withRendererParams,
-                              bool noMarks);
+                              double& maxHeight, int& spreadOrientation, RendererFields renderer,
+                              MarkObjects marks);
 
     // Renderer parameters (the renderer handles above). The readers change nothing in the
     // ticket and answer 1. A resource the ticket lacks leaves its record untouched (present

@@ -580,9 +580,11 @@ void KvPDF_Base::readPlacedObjectPlacement(PlacedObjectRec& P, bool replaced) {
 void KvPDF_Base::getJT_LayoutContents(ImpoLayoutContents& contents, const WString& templateType,
                                       const std::vector<ImpoDocumentRec>& /*documents*/,
                                       double& maxWidth, double& maxHeight, int& spreadOrientation,
-                                      bool withRendererParams, bool noMarks) {
+                                      RendererFields renderer, MarkObjects marks) {
     constexpr const char* kName = "getJT_LayoutContents";
     DBG_TRACE_SCOPE(kName);
+    const bool withRendererParams = renderer == RendererFields::Read;
+    const bool noMarks = marks == MarkObjects::Skipped;
     contents.pagesFromDocuments = false;
     contents.vSheets.clear();
     contents.numSheets = 0;

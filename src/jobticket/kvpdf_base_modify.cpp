@@ -224,7 +224,9 @@ bool rotateAndFitPageSize(LayoutMeasure& m) {
         params.toolType != L"PagePrinter") {
         double w, h;
         int spread = 0;
-        base.getJT_LayoutContents(base.layoutContents, WString(), {}, w, h, spread, false, false);
+        base.getJT_LayoutContents(base.layoutContents, WString(), {}, w, h, spread,
+                                  KvPDF_Base::RendererFields::Skipped,
+                                  KvPDF_Base::MarkObjects::Read);
         base.setJT_LayoutModifications_RotateParam(params);
     }
     if (params.effectiveRotation >= 90) {

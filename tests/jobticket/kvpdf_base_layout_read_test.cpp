@@ -125,7 +125,9 @@ TEST(KvPDF_Base, ReadsLayoutsAsLxmlReadsThem) {
         contents.numMarkDocuments = c.markDocuments;
         double maxW = -1, maxH = -1;
         int spread = 7;
-        base.getJT_LayoutContents(contents, WString(), {}, maxW, maxH, spread, false, false);
+        base.getJT_LayoutContents(contents, WString(), {}, maxW, maxH, spread,
+                                  KvPDF_Base::RendererFields::Skipped,
+                                  KvPDF_Base::MarkObjects::Read);
         EXPECT_EQ(describe(contents), expected);
         ASSERT_FALSE(contents.vSheets.empty());
         EXPECT_EQ(contents.numSheets, static_cast<int>(contents.vSheets.size()));
@@ -169,7 +171,8 @@ ImpoLayoutContents readAll(KvPDF_Base& base, int markDocuments, const char* temp
     c.numMarkDocuments = markDocuments;
     double w, h;
     int spread = 0;
-    base.getJT_LayoutContents(c, templateType, {}, w, h, spread, false, false);
+    base.getJT_LayoutContents(c, templateType, {}, w, h, spread,
+                              KvPDF_Base::RendererFields::Skipped, KvPDF_Base::MarkObjects::Read);
     return c;
 }
 

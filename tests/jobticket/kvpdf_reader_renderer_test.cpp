@@ -234,7 +234,8 @@ TEST_F(Renderer, APlacedObjectReadsThePartitionsOfItsSignatureSheetAndSide) {
     ImpoLayoutContents contents;
     double maxW = 0, maxH = 0;
     int orientation = 0;
-    reader_.getJT_LayoutContents(contents, WString(), {}, maxW, maxH, orientation, true, false);
+    reader_.getJT_LayoutContents(contents, WString(), {}, maxW, maxH, orientation,
+                                 KvPDF_Base::RendererFields::Read, KvPDF_Base::MarkObjects::Read);
     ASSERT_FALSE(contents.vSheets.empty());
     bool sawBack = false;
     for (const ImpoSheetRec& s : contents.vSheets)

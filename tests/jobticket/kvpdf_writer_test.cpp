@@ -281,7 +281,8 @@ TEST_F(Writer, TheImposedLayoutReadsBackThroughTheReader) {
     contents.numMarkDocuments = 1000; // mark objects are read for the documents the caller has
     double mw = 0, mh = 0;
     int spread = 0;
-    r.getJT_LayoutContents(contents, WString(), {}, mw, mh, spread, false, false);
+    r.getJT_LayoutContents(contents, WString(), {}, mw, mh, spread,
+                           KvPDF_Base::RendererFields::Skipped, KvPDF_Base::MarkObjects::Read);
     ASSERT_EQ(contents.vSheets.size(), 4u);
     for (std::size_t i = 0; i < contents.vSheets.size(); ++i) {
         const ImpoSheetRec& sheet = contents.vSheets[i];
