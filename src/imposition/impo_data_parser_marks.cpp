@@ -86,7 +86,8 @@ void placePDFMark(KvPDF_Reader& r, const ImpoLayoutParams& L, ImpoMarkRec& m, in
         if (!r.resolveURI(WString(url), WString(searchFolder), resolved)) {
             DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams, "Failed to resolve URI: " << url);
         } else {
-            const int found = r.getPDF_PDFBoxes(resolved, boxes, m.PieceInfo.values, m.Text, true);
+            const int found = r.getPDF_PDFBoxes(resolved, boxes, m.PieceInfo.values, m.Text,
+                                                KvPDF_Reader::MarkBoxes::ContentBox);
             if (found < 2)
                 DBG_TRACE(DBG::LEVEL_ERROR, kImpoMarkParams,
                           "Expected 2 PDF Boxes, found " << found);
@@ -140,7 +141,7 @@ void placeColorStrip(KvPDF_Reader& r, ImpoMarksParams& marks, int32_t markType, 
     if (boxes.size() < 2) {
         std::vector<double> pieceInfo;
         if (r.getPDF_PDFBoxes(WString(strip.Bar.secondName), boxes, pieceInfo, MarkTextRec(),
-                              false) < 2) {
+                              KvPDF_Reader::MarkBoxes::PageBoxes) < 2) {
             boxes.clear();
             boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});
             boxes.push_back(ImpoRect{0, 0, 14.173203, 22.6772});

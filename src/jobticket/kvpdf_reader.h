@@ -255,12 +255,13 @@ public:
     JDF::WString getJT_TrimSizeName();
 
     // The bleed box and the trim box of the document's page pageIndex (the facade's fall-backs
-    // to the crop and media boxes), or with useContentBox the content's bounding box, whose x
-    // range five piece-information numbers (read into pieceInfo) replace by the finished
-    // width. With an empty path the box (0, 0, 3 w, h) of the text's lines, twice. The number
-    // of boxes; 0 when the path names no file.
+    // to the crop and media boxes), or the content's bounding box, whose x range five
+    // piece-information numbers (read into pieceInfo) replace by the finished width. With an
+    // empty path the box (0, 0, 3 w, h) of the text's lines, twice. The number of boxes; 0 when
+    // the path names no file.
+    enum class MarkBoxes : bool { PageBoxes, ContentBox };
     int getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect>& boxes,
-                        std::vector<double>& pieceInfo, MarkTextRec text, bool useContentBox);
+                        std::vector<double>& pieceInfo, MarkTextRec text, MarkBoxes which);
 
     // The mark documents of the job's marks run lists, one record per leaf (the separations
     // of one document once), pages 0-based over the span of Pages. With runMarksReplacer each

@@ -12,8 +12,9 @@
 
 int KvPDF_Reader::getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect>& boxes,
                                   std::vector<double>& pieceInfo, MarkTextRec text,
-                                  bool useContentBox) {
+                                  MarkBoxes which) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getPDF_PDFBoxes");
+    const bool useContentBox = which == MarkBoxes::ContentBox;
     boxes.clear();
     if (!path.empty()) {
         const OSPath file(path.getWide());

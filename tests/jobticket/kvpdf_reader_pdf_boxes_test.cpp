@@ -69,7 +69,7 @@ TEST_F(ReaderPDFBoxes, BleedAndTrimBoxesEqualQpdfs) {
         std::vector<ImpoRect> boxes{{9, 9, 9, 9}};
         std::vector<double> pieceInfo{7};
         EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(pdf(name).wstring()), boxes, pieceInfo,
-                                          MarkTextRec(), false),
+                                          MarkTextRec(), KvPDF_Reader::MarkBoxes::PageBoxes),
                   2);
         ASSERT_EQ(boxes.size(), 2u);
         const std::vector<double> bleed = scriptBox(oracle, "bleed"),
@@ -112,7 +112,7 @@ TEST_F(ReaderPDFBoxes, ContentBoxesAndPieceInformation) {
         std::vector<ImpoRect> boxes;
         std::vector<double> pieceInfo{99};
         EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(pdf(c.name).wstring()), boxes, pieceInfo,
-                                          MarkTextRec(), true),
+                                          MarkTextRec(), KvPDF_Reader::MarkBoxes::ContentBox),
                   2);
         EXPECT_EQ(pieceInfo, c.pieceInfo);
         ASSERT_EQ(boxes.size(), 2u);
@@ -137,7 +137,7 @@ TEST_F(ReaderPDFBoxes, MissingFilesFoldersAndBrokenFiles) {
         std::vector<ImpoRect> boxes{{1, 2, 3, 4}};
         std::vector<double> pieceInfo{5};
         EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(p.wstring()), boxes, pieceInfo, MarkTextRec(),
-                                          true),
+                                          KvPDF_Reader::MarkBoxes::ContentBox),
                   0);
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(pieceInfo, (std::vector<double>{5}));
@@ -146,7 +146,7 @@ TEST_F(ReaderPDFBoxes, MissingFilesFoldersAndBrokenFiles) {
     std::vector<ImpoRect> boxes;
     std::vector<double> pieceInfo;
     EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(broken.wstring()), boxes, pieceInfo, MarkTextRec(),
-                                      true),
+                                      KvPDF_Reader::MarkBoxes::ContentBox),
               2);
     EXPECT_TRUE(pieceInfo.empty());
 }
@@ -173,7 +173,9 @@ TEST_F(ReaderPDFBoxes, TextMarksMeasureTheirLines) {
         text.vLines = c.lines;
         std::vector<ImpoRect> boxes;
         std::vector<double> pieceInfo{5};
-        EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(), boxes, pieceInfo, text, true), 2);
+        EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(), boxes, pieceInfo, text,
+                                          KvPDF_Reader::MarkBoxes::ContentBox),
+                  2);
         ASSERT_EQ(boxes.size(), 2u);
         const double width =
             c.widest.empty()
