@@ -350,7 +350,8 @@ bool IsDigitChar(const wchar_t* c) {
     return c != nullptr && std::iswdigit(static_cast<wint_t>(*c)) != 0;
 }
 
-void appendXmlEscaped(std::string& out, std::string_view text, bool strict) {
+void appendXmlEscaped(std::string& out, std::string_view text, XmlEscape escape) {
+    const bool strict = escape == XmlEscape::Strict;
     for (char c : text) {
         switch (c) {
         case '&':

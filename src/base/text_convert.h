@@ -50,10 +50,12 @@ std::wstring utf16ToWide(std::u16string_view text);
 // Decodes XML character references in place from the first '&' on; returns the new length
 // and NUL-terminates there when the text became shorter (buffer must hold n bytes).
 size_t xmlUnescape(char* bytes, size_t n);
-// Appends the text with &, <, > and " as XML character entities; `strict` also writes ' as
+// Appends the text with &, <, > and " as XML character entities; Strict also writes ' as
 // &apos; and control characters other than tab and line breaks (not allowed in XML 1.0) as
 // spaces.
-void appendXmlEscaped(std::string& out, std::string_view text, bool strict = false);
+enum class XmlEscape : bool { Markup, Strict };
+void appendXmlEscaped(std::string& out, std::string_view text,
+                      XmlEscape escape = XmlEscape::Markup);
 // The text with &, <, > and " as XML character entities.
 std::string xmlEscape(std::string_view text);
 // A name for an XML attribute that reads back byte for byte: as xmlEscape, with tab and line

@@ -67,10 +67,10 @@ bool BarcodeData::WriteColorAttributes(PDFContentBuf& buf, const MarkColor& colo
     const char* name = color.GetName();
     if (*name) {
         std::string text = std::string(" ") + nameAttr + "=\"";
-        appendXmlEscaped(text, name, true);
+        appendXmlEscaped(text, name, XmlEscape::Strict);
         if (second && !second->transparent() && *second->GetName()) {
             text += ",";
-            appendXmlEscaped(text, second->GetName(), true);
+            appendXmlEscaped(text, second->GetName(), XmlEscape::Strict);
         }
         text += "\"";
         if (!put(buf, text))
@@ -93,7 +93,7 @@ bool BarcodeData::WriteColorXML(PDFContentBuf& buf, bool withBackground) const {
 
 bool BarcodeData::WriteSymbolXML(PDFContentBuf& buf) const {
     std::string text = " Type=\"";
-    appendXmlEscaped(text, GetTypeName().c_str(), true);
+    appendXmlEscaped(text, GetTypeName().c_str(), XmlEscape::Strict);
     text += "\"" + formatted(" ModuleWidth=\"%.3lf\"", moduleWidth_);
     if (!Is2D())
         text += formatted(" ModuleHeight=\"%.3lf\"", GetSymbolHeight());
@@ -135,7 +135,7 @@ bool BarcodeData::WriteTextElementsXML(PDFContentBuf& buf, const VDPMarkSet* mar
             out += t;
         } else {
             const char s[2] = {char(c), 0};
-            appendXmlEscaped(out, s, true);
+            appendXmlEscaped(out, s, XmlEscape::Strict);
         }
     };
     for (size_t i = 0; i < src.size();) {
@@ -221,7 +221,7 @@ bool BarcodeData::WriteVDPObject(PDFContentBuf& buf, int id, const double box[4]
         return false;
     }
     text = "<Font Name=\"";
-    appendXmlEscaped(text, font_.GetDisplayName().c_str(), true);
+    appendXmlEscaped(text, font_.GetDisplayName().c_str(), XmlEscape::Strict);
     static const char* const styles[] = {"", "\" Style=\"Bold", "\" Style=\"Italic",
                                          "\" Style=\"Bold,Italic"};
     const int style = font_.GetStyle();

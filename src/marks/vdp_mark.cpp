@@ -172,7 +172,7 @@ void VDPMark::writeSettings(ConfigFile& settings, int k) const {
 
 void VDPMark::writeXml(std::string& out, const VDPMarkSet&) const {
     out += "<JobData Name=\"";
-    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", true);
+    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", XmlEscape::Strict);
     out += "\"/>";
 }
 
@@ -345,7 +345,7 @@ void VDPMarkDate::writeXml(std::string& out, const VDPMarkSet& set) const {
                                         "MMMM dd, yy",   "MMMM dd, yyyy", "dd.MM.yyyy - HH:mm:ss"};
     out += "<Date Format=\"";
     if (format_ == 8 && !pattern_.empty())
-        appendXmlEscaped(out, wideToUtf8(pattern_).c_str(), true);
+        appendXmlEscaped(out, wideToUtf8(pattern_).c_str(), XmlEscape::Strict);
     else
         out += format_ >= 0 && format_ <= 8 ? names[format_] : "???";
     out += printed("\" Offset=\"%d\"", offset_);
@@ -624,7 +624,7 @@ void VDPMarkField::writeSettings(ConfigFile& settings, int k) const {
 
 void VDPMarkField::writeXml(std::string& out, const VDPMarkSet&) const {
     out += "<Field ColumnName=\"";
-    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", true);
+    appendXmlEscaped(out, hasName() ? name_.c_str() : "Undefined", XmlEscape::Strict);
     out += emptyAllowed_ ? "\" EmptyContentAllowed=\"true\"" : "\" EmptyContentAllowed=\"false\"";
     out += nUpMode(order_);
 }
