@@ -63,15 +63,16 @@ wxGraphicsMatrix toGraphics(wxGraphicsContext* gc, const GEVMatrix& m) {
 }
 
 // Points of an elliptical arc (angles in degrees, clockwise in device terms since y grows
-// downwards) appended to a path; the first point starts a new figure when `start` is set.
+// downwards) appended to a path; the first point starts a new figure or continues the one open.
+enum class ArcStart : bool { Continued, NewFigure };
 void addEllipseArc(wxGraphicsPath& path, double cx, double cy, double rx, double ry,
-                   double startDeg, double sweepDeg, bool start) {
+                   double startDeg, double sweepDeg, ArcStart start) {
     const int steps = std::max(4, int(std::ceil(std::fabs(sweepDeg) / 5.0)));
     for (int i = 0; i <= steps; ++i) {
         const double a = (startDeg + sweepDeg * i / steps) * std::numbers::pi / 180.0;
         const double x = cx + rx * std::cos(a);
         const double y = cy + ry * std::sin(a);
-        if (i == 0 && start) {
+        if (i == 0 && start == ArcStart::NewFigure) {
             path.MoveToPoint(x, y);
         } else {
             path.AddLineToPoint(x, y);
@@ -257,10 +258,11 @@ void GEVScreenDC::DrawRoundRect(const GEVRect& r, double rx, double ry) {
     // Four arcs in rx x ry boxes, as the corners of the rectangle.
     const double hx = rx / 2;
     const double hy = ry / 2;
-    addEllipseArc(path, r.x + r.width - hx, r.y + hy, hx, hy, 270, 90, true);
-    addEllipseArc(path, r.x + r.width - hx, r.y + r.height - hy, hx, hy, 0, 90, false);
-    addEllipseArc(path, r.x + hx, r.y + r.height - hy, hx, hy, 90, 90, false);
-    addEllipseArc(path, r.x + hx, r.y + hy, hx, hy, 180, 90, false);
+    addEllipseArc(path, r.x + r.width - hx, r.y + hy, hx, hy, 270, 90, ArcStart::NewFigure);
+    addEllipseArc(path, r.x + r.width - hx, r.y + r.height - hy, hx, hy, 0, 90,
+                  ArcStart::Continued);
+    addEllipseArc(path, r.x + hx, r.y + r.height - hy, hx, hy, 90, 90, ArcStart::Continued);
+    addEllipseArc(path, r.x + hx, r.y + hy, hx, hy, 180, 90, ArcStart::Continued);
     path.CloseSubpath();
     if (line_.style != 0) {
         applyPen(gc);
@@ -325,7 +327,7 @@ void GEVScreenDC::DrawEllipse(const GEVPoint& c, double rx, double ry, double st
         pie.AddEllipse(c.x - rx, c.y - ry, 2 * rx, 2 * ry);
     } else {
         pie.MoveToPoint(c.x, c.y);
-        addEllipseArc(pie, c.x, c.y, rx, ry, start, sweep, false);
+        addEllipseArc(pie, c.x, c.y, rx, ry, start, sweep, ArcStart::Continued);
         pie.CloseSubpath();
     }
     if (line_.style != 0) {
@@ -334,7 +336,7 @@ void GEVScreenDC::DrawEllipse(const GEVPoint& c, double rx, double ry, double st
             gc->StrokePath(pie);
         } else {
             wxGraphicsPath arc = gc->CreatePath();
-            addEllipseArc(arc, c.x, c.y, rx, ry, start, sweep, true);
+            addEllipseArc(arc, c.x, c.y, rx, ry, start, sweep, ArcStart::NewFigure);
             gc->StrokePath(arc);
         }
     }
@@ -460,7 +462,7 @@ void GEVScreenDC::DrawShadow(const GEVRect& r) {
                                                        centres[i].y, s, corner));
             wxGraphicsPath q = gc->CreatePath();
             q.MoveToPoint(centres[i].x, centres[i].y);
-            addEllipseArc(q, centres[i].x, centres[i].y, s, s, starts[i], 90, false);
+            addEllipseArc(q, centres[i].x, centres[i].y, s, s, starts[i], 90, ArcStart::Continued);
             q.CloseSubpath();
             gc->FillPath(q);
         }
