@@ -153,7 +153,7 @@ void GeometryData::InvalidateOverlay(OverlayParts parts) {
     if (!boxSet_ || !pageView_)
         return;
     auto invalidate = [this](const double* box) {
-        boxSet_->invalidateBoxes(pageView_, box, lengthUnit_, false);
+        boxSet_->invalidateBoxes(pageView_, box, lengthUnit_, ViewRedraw::Later);
     };
     if (parts.boxes) {
         switch (mode) {
@@ -259,7 +259,7 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
         double rect[4] = {dragRect_[0], dragRect_[1], dragRect_[2], dragRect_[3]};
         if (!SnapBoxToObjects(rect, x, y))
             return false;
-        boxSet_->invalidateBoxes(pageView_, editedBox, lengthUnit_, false);
+        boxSet_->invalidateBoxes(pageView_, editedBox, lengthUnit_, ViewRedraw::Later);
         for (int i = 0; i < 4; ++i)
             editedBox[i] = rect[i];
         currentSet_ = kSetCustom;
@@ -278,7 +278,7 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
                          step.moved;
     if (changed) {
         if (mode == kModeBoxes) {
-            boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, false);
+            boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, ViewRedraw::Later);
             currentSet_ = kSetCustom;
             for (int i = 0; i < 4; ++i)
                 editedBox[i] = step.last[i];
@@ -286,11 +286,11 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
             InvalidateOverlay({.items = true});
             AdjustSplitByDrag(step.last);
         } else if (mode == kModeContent && tool_) {
-            boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, false);
+            boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, ViewRedraw::Later);
             // The page's boxes move the other way, so the content is shown moved with the mouse
             // while it stays where it is in the page's space: the content box keeps its values.
             boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), step.last[0] - old[0],
-                                step.last[1] - old[1], lengthUnit_, true);
+                                step.last[1] - old[1], lengthUnit_, TrfmTool::Snapshot::TakenFirst);
             RefreshPageBoxes();
         }
     }
@@ -368,7 +368,8 @@ void GeometryData::MoveContent(double x, double y) {
     const double* anchor = pageBox(contentAnchorBox);
     const double dx = x - (contentBox[0] - anchor[0]);
     const double dy = y - (contentBox[1] - anchor[1]);
-    boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), dx, dy, lengthUnit_, true);
+    boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), dx, dy, lengthUnit_,
+                        TrfmTool::Snapshot::TakenFirst);
     RefreshPageBoxes();
     ShowMessages({.clearList = true});
 }

@@ -111,7 +111,7 @@ void GridData::DrawGrid(const double* rgb) {
             if (rgb)
                 boxes->drawBoxes(view, line, kUnitPoint, rgb[0], rgb[1], rgb[2]);
             else
-                boxes->invalidateBoxes(view, line, kUnitPoint, false);
+                boxes->invalidateBoxes(view, line, kUnitPoint, ViewRedraw::Later);
             return true;
         },
         geometry->gridBox, kUnitPoint, true);

@@ -224,11 +224,11 @@ int TrfmTool::writeBoxes(PDFTool* document) {
 }
 
 bool TrfmTool::shiftBoxes(PDFTool* document, int32_t n, double dx, double dy, int unit,
-                          bool snapshotFirst) {
+                          Snapshot snapshot) {
     if (!document)
         return false;
     bind(document);
-    if (snapshotFirst) {
+    if (snapshot == Snapshot::TakenFirst) {
         PageRange one(pageCount_, PageRange::kPageList, n, n, n);
         snapshotPages(one, {.boxes = true}, nullptr);
     }

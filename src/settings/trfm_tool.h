@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/doc/view_refresh.h"
 
 class PDFTool;
 class PageRange;
@@ -64,10 +65,12 @@ public:
 
     // Page-view overlay. Hit codes: 1 x0, 2 x1, 4 y0, 8 y1 edge; two bits a corner; 15 inside;
     // 0 nothing. Edge lines span the reference rectangle.
-    int buildEdgeLines(AVPageView pageView, const double box[4], int unit, bool widen);
+    // Edge lines as thin as drawn, or widened by one pixel on the side the rotation gives.
+    enum class EdgeLines : bool { Exact, Widened };
+    int buildEdgeLines(AVPageView pageView, const double box[4], int unit, EdgeLines lines);
     void drawBoxes(AVPageView pageView, const double box[4], int unit, double red, double green,
                    double blue);
-    void invalidateBoxes(AVPageView pageView, const double box[4], int unit, bool drawNow);
+    void invalidateBoxes(AVPageView pageView, const double box[4], int unit, ViewRedraw redraw);
     int hitTest(AVPageView pageView, int x, int y, const double box[4], int unit);
     // The cursor of the panels' table for grabbed edges on the shown page (its /Rotate turns
     // the resize cursors): 1 move, 2 left-right, 3 up-down, 4 and 5 the diagonals, 0 none.
@@ -77,8 +80,10 @@ public:
 
     // Boxes of a page: all present boxes move by (-dx, -dy), so the content moves by (dx, dy)
     // relative to them.
+    // Whether the page is recorded first, so that a failed shift puts it back.
+    enum class Snapshot : bool { Skipped, TakenFirst };
     bool shiftBoxes(PDFTool* document, int32_t n, double dx, double dy, int unit,
-                    bool snapshotFirst);
+                    Snapshot snapshot);
     // Removes CropBoxes equal to their MediaBox within 0.1 pt; answers how many.
     int removeRedundantCropBoxes(PDFTool* document);
     // The bounds of the page's visible content in the unit; stores the page's /Rotate.

@@ -73,7 +73,7 @@ bool TrfmTool::centreOnContent(PDFTool* document, int32_t n, const char* boxName
     }
     const double dx = (box[0] + box[2]) / 2 - (content[0] + content[2]) / 2;
     const double dy = (box[1] + box[3]) / 2 - (content[1] + content[3]) / 2;
-    return shiftBoxes(document, n, dx, dy, kUnitPoint, false);
+    return shiftBoxes(document, n, dx, dy, kUnitPoint, Snapshot::Skipped);
 }
 
 int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char* boxName,

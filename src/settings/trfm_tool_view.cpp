@@ -81,7 +81,7 @@ void TrfmTool::deviceToPoint(AVPageView pageView, AVDevCoord x, AVDevCoord y, do
     *py = p.v / 65536.0;
 }
 
-int TrfmTool::buildEdgeLines(AVPageView pageView, const double box[4], int unit, bool widen) {
+int TrfmTool::buildEdgeLines(AVPageView pageView, const double box[4], int unit, EdgeLines lines) {
     double b[4];
     rectToPoints(box, unit, b);
     const double* R = reference_;
@@ -119,7 +119,7 @@ int TrfmTool::buildEdgeLines(AVPageView pageView, const double box[4], int unit,
             continue;
         }
         ++count;
-        if (widen)
+        if (lines == EdgeLines::Widened)
             trfmWiden(lines_[i], i, rotation_);
     }
     return count;
@@ -127,7 +127,7 @@ int TrfmTool::buildEdgeLines(AVPageView pageView, const double box[4], int unit,
 
 void TrfmTool::drawBoxes(AVPageView pageView, const double box[4], int unit, double red,
                          double green, double blue) {
-    if (buildEdgeLines(pageView, box, unit, true) == 0)
+    if (buildEdgeLines(pageView, box, unit, EdgeLines::Widened) == 0)
         return;
     PDColorValueRec colour{};
     colour.space = 1; // RGB
@@ -147,8 +147,9 @@ void TrfmTool::drawBoxes(AVPageView pageView, const double box[4], int unit, dou
     END_HANDLER
 }
 
-void TrfmTool::invalidateBoxes(AVPageView pageView, const double box[4], int unit, bool drawNow) {
-    if (buildEdgeLines(pageView, box, unit, true) == 0)
+void TrfmTool::invalidateBoxes(AVPageView pageView, const double box[4], int unit,
+                               ViewRedraw redraw) {
+    if (buildEdgeLines(pageView, box, unit, EdgeLines::Widened) == 0)
         return;
     DURING
     for (const AVDevRect& line : lines_) {
@@ -157,7 +158,7 @@ void TrfmTool::invalidateBoxes(AVPageView pageView, const double box[4], int uni
         const AVDevRect r = trfmPixelRect(line);
         AVPageViewInvalidateRect(pageView, &r);
     }
-    if (drawNow)
+    if (redraw == ViewRedraw::Now)
         AVPageViewDrawNow(pageView);
     HANDLER
     END_HANDLER
@@ -270,7 +271,7 @@ bool TrfmTool::dragBox(AVPageView pageView, int x, int y, int hit, double box[4]
                        StepProc step, void* data, bool constrain) {
     if (!pageView || !box || hit <= 0 || hit > 15)
         return false;
-    buildEdgeLines(pageView, box, unit, false);
+    buildEdgeLines(pageView, box, unit, EdgeLines::Exact);
     BoxDrag d;
     d.hit = hit;
     rectToPoints(box, unit, d.cur);

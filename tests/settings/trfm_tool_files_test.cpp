@@ -110,7 +110,7 @@ pdf.save(sys.argv[2])
     TrfmTool tool;
     EXPECT_EQ(tool.removeRedundantCropBoxes(t.tool.get()), 0);
     // Shifting the boxes of page 2 moves its own copies; page 1 keeps the inherited ones.
-    ASSERT_TRUE(tool.shiftBoxes(t.tool.get(), 1, 5, 5, kUnitMM, true));
+    ASSERT_TRUE(tool.shiftBoxes(t.tool.get(), 1, 5, 5, kUnitMM, TrfmTool::Snapshot::TakenFirst));
     const fs::path shifted = dir / "shifted.pdf";
     doctest::saveCopy(*t.tool, shifted);
     expectRect(pdfinfoBox(shifted, 2, "CropBox"), {10 - 5 * kMM, 10 - 5 * kMM, 490 - 5 * kMM,

@@ -106,7 +106,7 @@ TEST(TrfmSnapshot, UndoReturnsTheSavedPagesToWhatTheyWere) {
     TrfmTool t;
     t.snapshotPages(allPages(3), {.boxes = true, .contents = true}, &d.tool);
     for (int p = 0; p < 3; ++p) {
-        ASSERT_TRUE(t.shiftBoxes(&d.tool, p, 10, -4, kUnitMM, false));
+        ASSERT_TRUE(t.shiftBoxes(&d.tool, p, 10, -4, kUnitMM, TrfmTool::Snapshot::Skipped));
         ASSERT_TRUE(d.tool.encloseContents(p));
     }
     ASSERT_NE(maskedJson(d.save("changed.pdf")), original);
@@ -138,7 +138,7 @@ TEST(TrfmBoxes, AShiftOfTheBoxesMovesTheRenderedContentByItsOffset) {
     const auto before = doctest::renderGray(d.save("before.pdf"), 1, 72);
     TrfmTool t;
     // The boxes go 20 pt left and 10 pt down: the content moves right and up on the page.
-    ASSERT_TRUE(t.shiftBoxes(&d.tool, 0, 20, 10, kUnitPoint, true));
+    ASSERT_TRUE(t.shiftBoxes(&d.tool, 0, 20, 10, kUnitPoint, TrfmTool::Snapshot::TakenFirst));
     expectRect(d.box(0, "MediaBox"), {-20, -10, 592, 782});
     expectRect(d.box(0, "TrimBox"), {-20, -10, 592, 782});
     const auto after = doctest::renderGray(d.save("after.pdf"), 1, 72);

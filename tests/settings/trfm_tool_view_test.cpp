@@ -104,10 +104,10 @@ TEST_F(TrfmViewTest, GuideLinesCrossTheMediaBoxAndShowInTheViewsImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tool.buildEdgeLines(pv_, c.box, kUnitPoint, false), c.lines);
+        EXPECT_EQ(tool.buildEdgeLines(pv_, c.box, kUnitPoint, TrfmTool::EdgeLines::Exact), c.lines);
     }
     const double box[4] = {50, 40, 250, 160};
-    ASSERT_EQ(tool.buildEdgeLines(pv_, box, kUnitPoint, false), 4);
+    ASSERT_EQ(tool.buildEdgeLines(pv_, box, kUnitPoint, TrfmTool::EdgeLines::Exact), 4);
     const auto [x0, bottom] = device(50, 0);
     const auto [x0b, top] = device(50, 200);
     EXPECT_EQ(tool.edgeLine(0).left, x0);
@@ -135,7 +135,7 @@ TEST_F(TrfmViewTest, GuideLinesCrossTheMediaBoxAndShowInTheViewsImage) {
     const std::filesystem::path png = fptest::binaryDir() / "tests" / "settings" / "trfm_overlay.png";
     EXPECT_EQ(cairo_surface_write_to_png(fphost::PageView::from(pv_).shownImage(), png.c_str()),
               CAIRO_STATUS_SUCCESS);
-    tool.invalidateBoxes(pv_, box, kUnitPoint, true);
+    tool.invalidateBoxes(pv_, box, kUnitPoint, ViewRedraw::Now);
     EXPECT_EQ(difference(shown(), before), "");
 }
 
