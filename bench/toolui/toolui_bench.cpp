@@ -249,8 +249,8 @@ void BM_ThumbnailsFirstPass(benchmark::State& state) {
         made = 0;
         for (int page = 1; page <= kThumbPages; ++page) {
             CachedBmpEntry e;
-            made += CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), page, 0xFFFFFFFF,
-                                                              nullptr, true);
+            made += CachedBitmap::Instance()->CreateCachedBmp(
+                e, t, doc.pd(), page, 0xFFFFFFFF, nullptr, CachedBitmap::BmpOwner::Cache);
         }
         benchmark::DoNotOptimize(made);
     }
@@ -271,7 +271,8 @@ void BM_ThumbnailsSecondPass(benchmark::State& state) {
     CachedBitmap::SetRenderer(RenderPageBitmap);
     for (int page = 1; page <= kThumbPages; ++page) {
         CachedBmpEntry e;
-        CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), page, 0xFFFFFFFF, nullptr, true);
+        CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), page, 0xFFFFFFFF, nullptr,
+                                                  CachedBitmap::BmpOwner::Cache);
     }
     int hits = 0;
     for (auto _ : state) {

@@ -340,7 +340,7 @@ void GONodePage::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
             if (status_)
                 status_->Draw(dc, clip);
         } else if (cache->CreateCachedBmp(entry, t, doc, Prop(L"Ord"), kThumbBackground, this,
-                                          true)) {
+                                          CachedBitmap::BmpOwner::Cache)) {
             // Drawn at the next paint.
             dc.RepaintFlags() |= 2;
         }

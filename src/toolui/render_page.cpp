@@ -109,7 +109,8 @@ void RenderPage::DrawPage(GEVDeviceContext& dc, PDDoc doc, int page, const GEVRe
     {
         RenderMarksHidden hidden(marks);
         const uint32_t ground = GEV::PageStyle().BackgroundRGBA();
-        ok = cache->CreateCachedBmp(made, t, doc, page, ground, nullptr, true);
+        ok = cache->CreateCachedBmp(made, t, doc, page, ground, nullptr,
+                                    CachedBitmap::BmpOwner::Cache);
     }
     if (!ok)
         return;

@@ -138,7 +138,7 @@ bool CachedBitmap::GetClipBox(CachedBmpEntry& out, PDDoc doc, const BmpTransform
 }
 
 bool CachedBitmap::CreateCachedBmp(CachedBmpEntry& out, const BmpTransform& t, PDDoc doc, int page,
-                                   uint32_t background, void* owner, bool keep) {
+                                   uint32_t background, void* owner, BmpOwner kept) {
     if (!GetClipBox(out, doc, t, page))
         return false;
     out.doc = doc;
@@ -154,7 +154,7 @@ bool CachedBitmap::CreateCachedBmp(CachedBmpEntry& out, const BmpTransform& t, P
         return false;
     }
     out.bitmap = bitmap.get();
-    if (keep)
+    if (kept == BmpOwner::Cache)
         Keep(out, std::move(bitmap));
     else
         bitmap.release(); // the caller owns it now

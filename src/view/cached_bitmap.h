@@ -55,9 +55,10 @@ public:
     // 0 nothing usable, 1 an approximate bitmap of lower scale, 2 an exact one or one of at least
     // the asked scale (copied into out for 1 and 2).
     int FindCachedBmp(CachedBmpEntry& out, PDDoc doc, int page, const BmpTransform& t);
-    // Renders a new bitmap; with keep the cache owns it, else the caller does.
+    // Renders a new bitmap, owned by the cache or by the caller.
+    enum class BmpOwner : bool { Caller, Cache };
     bool CreateCachedBmp(CachedBmpEntry& out, const BmpTransform& t, PDDoc doc, int page,
-                         uint32_t background, void* owner, bool keep);
+                         uint32_t background, void* owner, BmpOwner kept);
     // The geometry of a page's bitmap from its crop box (points) and the transform; false for a
     // device rectangle less than one pixel wide or high.
     static bool ClipBoxFromCrop(CachedBmpEntry& out, const BmpTransform& t, double x0, double y0,

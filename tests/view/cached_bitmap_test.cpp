@@ -193,8 +193,8 @@ TEST(CachedBitmap, PagesAreDrawnIntoTheFrameworksBitmap) {
     // Half size, y down: the page's top at device y 4 (792 x 0.5 = 396 below 400).
     BmpTransform t = scaled(0.5);
     CachedBmpEntry e;
-    ASSERT_TRUE(
-        CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), 1, 0xFFFFFFFF, nullptr, true));
+    ASSERT_TRUE(CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), 1, 0xFFFFFFFF, nullptr,
+                                                          CachedBitmap::BmpOwner::Cache));
     ASSERT_EQ(e.width, 306);
     ASSERT_EQ(e.height, 396);
     auto* page = dynamic_cast<GEVPageBitmap*>(e.bitmap);

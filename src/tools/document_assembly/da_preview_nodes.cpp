@@ -451,7 +451,7 @@ void GONodePagePart::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
             }
             drawSelectionFrame(dc);
         } else if (cache->CreateCachedBmp(entry, t, doc, kind + 1, kDAPreviewBackground, this,
-                                          true)) {
+                                          CachedBitmap::BmpOwner::Cache)) {
             // Drawn at the next paint.
             dc.RepaintFlags() |= 2;
         }
