@@ -194,7 +194,7 @@ void VersDlgSelection::InitControls() {
     } else {
         m_sideGrid->Hide();
     }
-    UpdateLists(true);
+    UpdateLists(MasterList::Refilled);
     if (model_ && (model_->fileType == 2)) {
         m_masterCount->SetRange(1, std::max(1, model_->GetNumPages() / 2));
         m_masterCount->SetValue(model_->GetPagesPerVersion());
@@ -236,10 +236,10 @@ void VersDlgSelection::EnableControls() {
     m_showZero->Enable(currentType_ < 7);
 }
 
-void VersDlgSelection::UpdateLists(bool withMaster) {
+void VersDlgSelection::UpdateLists(MasterList master) {
     if (!model_)
         return;
-    if (withMaster) {
+    if (master == MasterList::Refilled) {
         if (m_masterChoice->IsShown()) {
             m_masterChoice->Clear();
             for (int i = 0; i < model_->GetMasterChoiceCount(); ++i)
@@ -363,11 +363,11 @@ void VersDlgSelection::OnChoice(wxCommandEvent& event) {
     const int s = event.GetSelection();
     if (event.GetId() == 3704) {
         Send(L"ReplaceBase", s);
-        UpdateLists(true);
+        UpdateLists(MasterList::Refilled);
     } else if (event.GetId() == 3705) {
         Send(L"ReplaceMaster", s);
         Send(L"ShowCompareState", 0);
-        UpdateLists(false);
+        UpdateLists(MasterList::Kept);
     } else {
         return;
     }
@@ -417,7 +417,7 @@ void VersDlgSelection::OnKillFocus(wxFocusEvent& event) {
         model_->SetPagesPerVersion(m_masterCount->GetValue());
         m_masterCount->SetValue(model_->GetPagesPerVersion());
         Send(L"SelectActualPage", 0);
-        UpdateLists(true);
+        UpdateLists(MasterList::Refilled);
     }
     event.Skip();
 }

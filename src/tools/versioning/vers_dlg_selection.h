@@ -29,8 +29,9 @@ public:
     // The window lets go of the model before it deletes it or hands it on.
     void DetachModel() { model_ = nullptr; }
     void EnableControls();
-    // The master and side lists again from the model (withMaster: the master list too).
-    void UpdateLists(bool withMaster);
+    // The side lists again from the model; the master list is kept or refilled too.
+    enum class MasterList : bool { Kept, Refilled };
+    void UpdateLists(MasterList master);
     // A key of the page view: the digits 1 to 8 (main keyboard 49-56, keypad 325-332) press a
     // type button, the space bar (16) toggles hiding (Shift: highlighting) in types 1 to 4.
     void OnViewKey(int key);

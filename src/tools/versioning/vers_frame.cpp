@@ -324,7 +324,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
         if (documents_.currentPage >= 0)
             GoToPage(documents_.currentPage);
         EnableControls();
-        selection_->UpdateLists(false);
+        selection_->UpdateLists(VersDlgSelection::MasterList::Kept);
     } else if (name == L"SelectActualPage") {
         if (PDDoc doc = GetPDDoc())
             docsView_->ShowDocPages(doc, GetCurrentPage());
@@ -339,7 +339,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
             GoToPage(GetCurrentPage() - 1);
         else if ((a == 4 || a == 15) && bar && bar->GetToolEnabled(BaseFrameLayout::kNextPage))
             GoToPage(GetCurrentPage() + 1);
-        selection_->UpdateLists(false);
+        selection_->UpdateLists(VersDlgSelection::MasterList::Kept);
     } else if (name == L"ChangeViewByKey") {
         selection_->OnViewKey(a);
     } else if (name == L"Iconize") {
