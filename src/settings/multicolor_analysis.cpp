@@ -342,7 +342,8 @@ std::string MulticolorAnalysis::DifferenceSumText(const std::string& format) con
     return text;
 }
 
-void MulticolorAnalysis::ReportDifferenceSum(ToolRunContext* context, bool show) const {
+void MulticolorAnalysis::ReportDifferenceSum(ToolRunContext* context, SumLine line) const {
+    const bool show = line == SumLine::Message;
     if (!context || !context->reportList)
         return;
     const std::string text =

@@ -65,9 +65,10 @@ public:
     // The sum line ("IDS_Spot_DE00_Sum" or "IDS_Spot_DE76_Sum": sum, bad, middling), its format
     // checked against the arguments; empty when the text does not take them.
     std::string DifferenceSumText(const std::string& format) const;
-    // The sum line into the run's message list: with show the list is cleared and the line
-    // added at level 0, else as a status line.
-    void ReportDifferenceSum(ToolRunContext* context, bool show) const;
+    // The sum line into the run's message list: as a message (the list cleared first, the line
+    // at level 0) or as a status line.
+    enum class SumLine : bool { Status, Message };
+    void ReportDifferenceSum(ToolRunContext* context, SumLine line) const;
     // The result rows all become Separate (unmarked).
     void ClearResultMarks();
     // The profile of the fewest bad rows (then middling rows, then the smaller sum); the tables

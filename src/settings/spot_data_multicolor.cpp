@@ -62,7 +62,7 @@ bool SpotData::StartAnalysis() {
     if (ok)
         ok = analysis_.Convert({.forward = true, .backward = true, .force = true}, info);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, true);
+        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else
         ShowMessages({.clearList = true});
     if (!displayCard_) {
@@ -105,7 +105,7 @@ bool SpotData::SetRenderingIntent(int index) {
         analysis_.Convert({.forward = true, .backward = true, .all = true, .force = true},
                           context_ ? context_->info() : nullptr);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, true);
+        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else
         ShowMessages({.clearList = true});
     return ok;
@@ -124,7 +124,8 @@ bool SpotData::SetPressProfile(const char* path, bool showMessages) {
     AnyInfo* info = context_ ? context_->info() : nullptr;
     const bool ok = analysis_.SetProfile(path, DBG::tempFolder().c_str(), info);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, showMessages);
+        analysis_.ReportDifferenceSum(context_, showMessages ? MulticolorAnalysis::SumLine::Message
+                                                             : MulticolorAnalysis::SumLine::Status);
     else if (showMessages)
         ShowMessages({.clearList = true});
     return ok;
@@ -146,7 +147,7 @@ bool SpotData::RecomputeRows(int first, int last) {
         analysis_.Convert({.backward = true, .first = first, .last = last, .force = true},
                           context_ ? context_->info() : nullptr);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, false);
+        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Status);
     else
         ShowMessages({.clearList = true});
     return ok;
@@ -157,7 +158,7 @@ bool SpotData::ResetMulticolor(bool all) {
         analysis_.Convert({.forward = true, .backward = true, .all = true, .force = all},
                           context_ ? context_->info() : nullptr);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, true);
+        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else
         ShowMessages({.clearList = true});
     return ok;
@@ -166,7 +167,7 @@ bool SpotData::ResetMulticolor(bool all) {
 bool SpotData::OptimizeMulticolor(bool all) {
     const bool ok = analysis_.Optimize(all, context_ ? context_->info() : nullptr);
     if (ok)
-        analysis_.ReportDifferenceSum(context_, true);
+        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else
         ShowMessages({.clearList = true});
     return ok;
