@@ -372,7 +372,8 @@ wxSizer* DialogWxBasic::FindParentSizer(wxSizer* sizer, wxSizer* root) {
 }
 
 int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow* nextWindow,
-                                    bool shrink) {
+                                    PanelFit fit) {
+    const bool shrink = fit == PanelFit::GrowOrShrink;
     if (!panel || !window)
         return 0;
     wxWindow* top = wxGetTopLevelParent(panel);

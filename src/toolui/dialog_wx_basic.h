@@ -95,10 +95,11 @@ public:
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole
-    // below the other controls; the top-level window takes it when smaller (or, with shrink,
-    // larger). Returns the needed height.
+    // below the other controls; the top-level window takes it when smaller, or also when
+    // larger. Returns the needed height.
+    enum class PanelFit : bool { GrowOnly, GrowOrShrink };
     static int FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow* nextWindow,
-                                bool shrink);
+                                PanelFit fit);
     // Makes a stored window rectangle visible on a display; true (unchanged) for a maximised
     // window on the first display.
     static bool FitWindowRectToDisplay(wxPoint& position, wxSize& size);

@@ -235,7 +235,7 @@ void PnlCmmParaColors::OnExpandClick(wxMouseEvent& event) {
     Layout();
     Refresh(true);
     if (r->expanded)
-        FitPanelToWindow(this, m_chkSourceOI, m_chkEmbedOI, false);
+        FitPanelToWindow(this, m_chkSourceOI, m_chkEmbedOI, PanelFit::GrowOnly);
 }
 
 bool PnlCmmParaColors::EnterPage() {
@@ -246,7 +246,7 @@ bool PnlCmmParaColors::EnterPage() {
         const wxSize size = GetSize();
         SetSize(0, 0, size.GetWidth(),
                 static_cast<int>(size.GetHeight() + 20.0 * n * GetDisplayScale()));
-        FitPanelToWindow(this, m_chkSourceOI, m_chkEmbedOI, false);
+        FitPanelToWindow(this, m_chkSourceOI, m_chkEmbedOI, PanelFit::GrowOnly);
     }
     return true;
 }

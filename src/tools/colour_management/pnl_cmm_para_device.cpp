@@ -343,7 +343,7 @@ void PnlCmmParaDevice::ToggleGroup(int group) {
 }
 
 void PnlCmmParaDevice::FitToSpotRule() {
-    FitPanelToWindow(this, m_lblRuleSpot, m_lblRuleBlend, false);
+    FitPanelToWindow(this, m_lblRuleSpot, m_lblRuleBlend, PanelFit::GrowOnly);
 }
 
 void PnlCmmParaDevice::OnExpandClick(wxMouseEvent& event) {

@@ -132,7 +132,7 @@ int PnlCmmParaOverPrint::shownOverprintMode() const {
 }
 
 bool PnlCmmParaOverPrint::EnterPage() {
-    FitPanelToWindow(this, m_lblMode0, m_lblMode1, false);
+    FitPanelToWindow(this, m_lblMode0, m_lblMode1, PanelFit::GrowOnly);
     return true;
 }
 

@@ -87,7 +87,7 @@ bool PnlRepParaDoc::EnterPage() {
         AlignControls(m_labelCreatorPosList, m_textCreatorPosList);
         AlignControls(m_labelCreatorNegList, m_textCreatorNegList);
     }
-    FitPanelToWindow(this, m_textCreatorNegList, nullptr, false);
+    FitPanelToWindow(this, m_textCreatorNegList, nullptr, PanelFit::GrowOnly);
     return true;
 }
 
