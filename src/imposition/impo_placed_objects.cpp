@@ -23,9 +23,10 @@ bool hasColorantNamed(const std::vector<ImpoColorant>& list, const std::wstring&
 }
 
 // Adds the colorant unless one of its name is listed; one that is only shown (output mode 2)
-// goes in without the check.
-void addColorantOnce(std::vector<ImpoColorant>& list, const ImpoColorant& c, bool checkMode) {
-    if ((checkMode && c.outputMode == 2) || !hasColorantNamed(list, c.name))
+// goes in without the check when such colorants are kept apart.
+enum class ShownOnly : bool { NameChecked, AlwaysAdded };
+void addColorantOnce(std::vector<ImpoColorant>& list, const ImpoColorant& c, ShownOnly shown) {
+    if ((shown == ShownOnly::AlwaysAdded && c.outputMode == 2) || !hasColorantNamed(list, c.name))
         list.push_back(c);
 }
 
@@ -79,7 +80,7 @@ bool ImpoAllocateScheme::PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po,
 
     if (page != nullptr && po.Details.resolvedPage != -2 && (impoMethod == 2 || runPhase == 2))
         for (const ImpoColorant& c : page->vColorants)
-            addColorantOnce(surface.vColorants, c, true);
+            addColorantOnce(surface.vColorants, c, ShownOnly::AlwaysAdded);
 
     if (page != nullptr)
         resolveTemplatePage(po, *page);
@@ -447,10 +448,10 @@ int32_t ImpoAllocateScheme::MergeColorInformation(const std::vector<ImpoColorant
                                                   std::vector<ImpoColorant>& list4) {
     DBG_TRACE_SCOPE("ImpoAllocateScheme::MergeColorInformation");
     for (const ImpoColorant& c : colorants) {
-        addColorantOnce(list1, c, true);
-        addColorantOnce(list2, c, false);
-        addColorantOnce(list3, c, false);
-        addColorantOnce(list4, c, false);
+        addColorantOnce(list1, c, ShownOnly::AlwaysAdded);
+        addColorantOnce(list2, c, ShownOnly::NameChecked);
+        addColorantOnce(list3, c, ShownOnly::NameChecked);
+        addColorantOnce(list4, c, ShownOnly::NameChecked);
     }
     return static_cast<int32_t>(list4.size());
 }
