@@ -650,7 +650,7 @@ bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
 
 // From the document, not the manager: a paint may come after the manager is gone.
 void GoDestPage::DisplayMatrix(double out[6]) const {
-    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, false, out);
+    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, FormsPDFManager::OffOrigin::Left, out);
 }
 
 GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)

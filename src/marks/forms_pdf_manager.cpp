@@ -177,7 +177,7 @@ void FormsPDFManager::PageDisplayMatrix(double out[6]) {
         std::copy(identity, identity + 6, out);
         return;
     }
-    NormalizeMatrix(*tool_, page_, false, out);
+    NormalizeMatrix(*tool_, page_, OffOrigin::Left, out);
 }
 
 bool FormsPDFManager::GetPageBox(const char* name, double out[4]) {
@@ -189,7 +189,7 @@ bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4]) 
     double m[6], media[4], box[4];
     std::copy(identity, identity + 6, m);
     if (page >= 0 && page < tool_->numPages())
-        NormalizeMatrix(*tool_, page, false, m);
+        NormalizeMatrix(*tool_, page, OffOrigin::Left, m);
     const bool own = tool_->getPageBox(page, name, box);
     // Normalising takes the crop box away and makes the media box of it, which the crop box
     // and every box the page lacks fall back to.
@@ -209,7 +209,7 @@ bool FormsPDFManager::PreparePageChange() {
     // Marks added to this page never appear on another.
     if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
         tool_->makeResourcesUnique(page_, page_);
-    NormalizePage(nullptr, page_, false);
+    NormalizePage(nullptr, page_, OffOrigin::Left);
     reparentList();
     // The page did change: the document shows it, whatever the change that follows does.
     DURING
@@ -339,7 +339,7 @@ bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& colo
     return true;
 }
 
-bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOrigin) {
+bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, OffOrigin offOrigin) {
     PDFTool& t = document ? *document : *tool_;
     SaveFlagGuard flag(t.getPDDoc());
     double box[4] = {0, 0, 0, 0};
@@ -350,7 +350,7 @@ bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOri
         t.getPageBox(page, "CropBox", box);
     }
     int32_t rotation = t.getPageRotate(page);
-    if (offOrigin && rotation == 0 && (box[0] != 0 || box[1] != 0)) {
+    if (offOrigin == OffOrigin::Moved && rotation == 0 && (box[0] != 0 || box[1] != 0)) {
         t.setPageRotate(page, 360);
         rotation = 360;
     }
@@ -361,7 +361,7 @@ bool FormsPDFManager::NormalizePage(PDFTool* document, int32_t page, bool offOri
     return true;
 }
 
-void FormsPDFManager::NormalizeMatrix(PDDoc doc, int32_t page, bool offOrigin, double out[6]) {
+void FormsPDFManager::NormalizeMatrix(PDDoc doc, int32_t page, OffOrigin offOrigin, double out[6]) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     std::copy(identity, identity + 6, out);
     if (!doc)
@@ -372,7 +372,8 @@ void FormsPDFManager::NormalizeMatrix(PDDoc doc, int32_t page, bool offOrigin, d
         NormalizeMatrix(tool, page, offOrigin, out);
 }
 
-void FormsPDFManager::NormalizeMatrix(PDFTool& t, int32_t page, bool offOrigin, double out[6]) {
+void FormsPDFManager::NormalizeMatrix(PDFTool& t, int32_t page, OffOrigin offOrigin,
+                                      double out[6]) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     std::copy(identity, identity + 6, out);
     double media[4] = {0, 0, 0, 0}, box[4] = {0, 0, 0, 0};
@@ -383,7 +384,7 @@ void FormsPDFManager::NormalizeMatrix(PDFTool& t, int32_t page, bool offOrigin, 
         t.getPageBox(page, "MediaBox", media);
     }
     int32_t rotation = t.getPageRotate(page);
-    if (offOrigin && rotation == 0 && (box[0] != 0 || box[1] != 0))
+    if (offOrigin == OffOrigin::Moved && rotation == 0 && (box[0] != 0 || box[1] != 0))
         rotation = 360;
     if (rotation != 0)
         PageTurnMatrix(rotation, media, out);
@@ -393,7 +394,7 @@ bool FormsPDFManager::ScanPage(Filter filter) {
     if (page_ < 0 || page_ >= tool_->numPages())
         return false;
     SaveFlagGuard flag(tool_->getPDDoc());
-    NormalizeMatrix(*tool_, page_, false, scanMatrix_);
+    NormalizeMatrix(*tool_, page_, OffOrigin::Left, scanMatrix_);
     bool ok = true;
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
@@ -694,7 +695,7 @@ void FormsPDFManager::prepareOtherPage(int32_t page) {
     // first change leaves every page.
     if (!info_.hasErrors() && !tool_->isPDFVT() && tool_->numPages() > 1)
         tool_->makeResourcesUnique(page, page);
-    NormalizePage(nullptr, page, false);
+    NormalizePage(nullptr, page, OffOrigin::Left);
 }
 
 bool FormsPDFManager::ownCopy(PDFFormsList& list, int index) {

@@ -66,12 +66,15 @@ public:
     bool ScanPage(Filter filter);
     // Follows the page view: a valid current page other than this one becomes the page.
     bool UpdateCurrentPage();
-    bool NormalizePage(PDFTool* document, int32_t page, bool offOrigin);
+    // Whether an upright page whose box lies off the origin is moved there too.
+    enum class OffOrigin : bool { Left, Moved };
+    bool NormalizePage(PDFTool* document, int32_t page, OffOrigin offOrigin);
     // What NormalizePage would bake into the page's content (identity when it would change
     // nothing there), the document left as it is.
-    static void NormalizeMatrix(PDFTool& document, int32_t page, bool offOrigin, double out[6]);
+    static void NormalizeMatrix(PDFTool& document, int32_t page, OffOrigin offOrigin,
+                                double out[6]);
     // The same for a page of a host document (views that may outlive their manager ask this).
-    static void NormalizeMatrix(PDDoc doc, int32_t page, bool offOrigin, double out[6]);
+    static void NormalizeMatrix(PDDoc doc, int32_t page, OffOrigin offOrigin, double out[6]);
 
     // Opening an editor changes nothing: the current page is shown through its display
     // matrix, the turn NormalizePage will bake into it (identity once it is normalised), and

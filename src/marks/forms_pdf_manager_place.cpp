@@ -35,7 +35,7 @@ public:
             clear_ = (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
             kept_ = point_.capture(doc_, page);
         }
-        manager.NormalizePage(&source, page, true);
+        manager.NormalizePage(&source, page, FormsPDFManager::OffOrigin::Moved);
     }
     ~SourcePageNormalized() {
         if (!kept_)
@@ -292,7 +292,7 @@ int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32
         // Marks added to that page never appear on another.
         if (!tool_->isPDFVT() && tool_->numPages() > 1)
             tool_->makeResourcesUnique(destination, destination);
-        NormalizePage(nullptr, destination, false);
+        NormalizePage(nullptr, destination, OffOrigin::Left);
     }
     SourcePageNormalized upright(*this, source, sourcePage);
     double dstCrop[4], dst[4], srcCrop[4], src[4];

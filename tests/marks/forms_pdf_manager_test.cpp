@@ -799,7 +799,9 @@ TEST(FormsPDFManager, NormalizePageKeepsTheBleed) {
             ASSERT_TRUE(tool.setPageRotate(0, c.rotate));
         }
         PagePDFManager m(tool, 0);
-        ASSERT_TRUE(m.NormalizePage(nullptr, 0, c.offOrigin));
+        ASSERT_TRUE(m.NormalizePage(nullptr, 0,
+                                    c.offOrigin ? FormsPDFManager::OffOrigin::Moved
+                                                : FormsPDFManager::OffOrigin::Left));
         auto boxes = qpdfBoxes(doc, dir.path());
         EXPECT_EQ(boxes.count("CropBox"), 0u);
         EXPECT_EQ(boxes["Rotate"], Box{0});

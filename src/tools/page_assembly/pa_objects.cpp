@@ -200,7 +200,7 @@ GOPage::GOPage(GEVDeviceContext&, const GEVPoint& origin, const GEVMatrix& view,
         PDFTool from(source, paTempFolder(), &info, nullptr, nullptr, FilePath());
         PDFTool tool(copy, paTempFolder(), &info, nullptr, nullptr, FilePath());
         const int32_t at = tool.insertPage(&from, pageIndex, -1);
-        if (at >= 0 && manager_->NormalizePage(&tool, at, true)) {
+        if (at >= 0 && manager_->NormalizePage(&tool, at, FormsPDFManager::OffOrigin::Moved)) {
             double crop[4];
             tool.getPageBox(at, "CropBox", crop);
             own_ = {std::min(crop[0], crop[2]) / 72, std::min(crop[1], crop[3]) / 72,
@@ -391,7 +391,7 @@ void GOBullsEye::Draw(GEVDeviceContext& dc, const GEVRect&) {
 
 // From the document, not the manager: a paint may come after the manager is gone.
 void GoPADestPage::DisplayMatrix(double out[6]) const {
-    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, false, out);
+    FormsPDFManager::NormalizeMatrix(doc_, pageIndex_, FormsPDFManager::OffOrigin::Left, out);
 }
 
 GoPADestPage::GoPADestPage(const GEVPoint& position, FormsPDFManager* manager)
