@@ -203,7 +203,9 @@ public:
     void Summarise(SelectionSummary& out);
 
     // --- Information texts (in the shared text buffer) ---
-    void ShowObjectInfo(const SelectionSummary* summary, bool clear);
+    // Whether the run's message list is emptied before the information is shown.
+    enum class MessageList : bool { Kept, Cleared };
+    void ShowObjectInfo(const SelectionSummary* summary, MessageList list);
     const char* GetColorSpaceText(PDFCSpace& space, const double* values);
     const char* GetColorSpaceName(PDFCSpace& space);
     const char* GetColorListText(int index);

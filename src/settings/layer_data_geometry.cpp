@@ -375,7 +375,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
         }
     }
     if (!shape) {
-        ShowObjectInfo(nullptr, true);
+        ShowObjectInfo(nullptr, MessageList::Cleared);
         return true;
     }
     list->deselectAll();
@@ -402,7 +402,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     shape->selected = true;
     selected_ = 1;
     RedrawSelection(area, {.store = true});
-    ShowObjectInfo(nullptr, true);
+    ShowObjectInfo(nullptr, MessageList::Cleared);
     return true;
 }
 

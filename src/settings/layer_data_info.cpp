@@ -178,8 +178,8 @@ void LayerData::addStatusText(const char* text) {
         list->AddNarrowText(kReportInfo, text, ReportRepeat::Add);
 }
 
-void LayerData::ShowObjectInfo(const SelectionSummary* summary, bool clear) {
-    if (clear && context_)
+void LayerData::ShowObjectInfo(const SelectionSummary* summary, MessageList list) {
+    if (list == MessageList::Cleared && context_)
         context_->ClearMessageList();
     if (!context_ || !context_->stringTable())
         return;

@@ -45,7 +45,7 @@ bool LayerData::EndPolygonEdit(EditEnd end) {
         // pages change, whose answer (cancel the edit) must not end this edit a second time.
         const std::unique_ptr<PolygonEditor> ending = std::move(editor_);
         ending->EndEditing(end);
-        ShowObjectInfo(nullptr, true);
+        ShowObjectInfo(nullptr, MessageList::Cleared);
     }
     callback = nullptr;
     callbackData = nullptr;

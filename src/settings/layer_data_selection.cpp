@@ -608,7 +608,7 @@ void LayerData::UpdateSelection(SelectionShown shown) {
     if (shown.drawFrame)
         DrawSelectionFrame();
     if (shown.statusText)
-        ShowObjectInfo(&s, true);
+        ShowObjectInfo(&s, MessageList::Cleared);
 }
 
 void LayerData::refreshEvenOdd() {
@@ -643,7 +643,7 @@ bool LayerData::RedrawSelection(const double* rect, SelectionRedraw how) {
         haveArea = true;
     }
     if (selected_ == 0 && how.statusText)
-        ShowObjectInfo(nullptr, true);
+        ShowObjectInfo(nullptr, MessageList::Cleared);
     // Every edit writes the whole layer list back; the flag only tells an edit from a redraw.
     (void)how.store;
     return edit_->storeContents(DialogData::pageView(), haveArea ? area : nullptr, false);

@@ -237,7 +237,8 @@ ReportMessage* ReportMessageList::find(int group, int check) {
     return nullptr;
 }
 
-int ReportMessageList::countGroupSeverity(int group, int severity, bool countRects) const {
+int ReportMessageList::countGroupSeverity(int group, int severity, MessageCount count) const {
+    const bool countRects = count == MessageCount::Rects;
     int n = 0;
     for (const ReportMessage& m : messages_)
         if (m.group == group && m.severity == severity)
@@ -245,7 +246,8 @@ int ReportMessageList::countGroupSeverity(int group, int severity, bool countRec
     return n;
 }
 
-int ReportMessageList::countGroup(int group, bool countRects) const {
+int ReportMessageList::countGroup(int group, MessageCount count) const {
+    const bool countRects = count == MessageCount::Rects;
     int n = 0;
     for (const ReportMessage& m : messages_)
         if (m.group == group)
