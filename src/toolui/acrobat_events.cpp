@@ -577,7 +577,7 @@ bool AnyDocumentVisible() {
     return visible;
 }
 
-bool DragRectInPageView(AVPageView pageView, int x, int y, AVDevRect* outRect, bool keepSquare,
+bool DragRectInPageView(AVPageView pageView, int x, int y, AVDevRect* outRect, DragShift shift,
                         DragRectCallback callback, void* callbackData) {
     if (!pageView)
         return false;
@@ -608,7 +608,7 @@ bool DragRectInPageView(AVPageView pageView, int x, int y, AVDevRect* outRect, b
         rect.top = std::min<int>(y0, my);
         rect.bottom = std::max<int>(y0, my);
         const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        if (keepSquare && IsShiftKeyDown() && width > 0 && height > 0) {
+        if (shift == DragShift::Squares && IsShiftKeyDown() && width > 0 && height > 0) {
             ASFixedRect page{};
             AVPageViewDeviceRectToPage(pageView, &rect, &page);
             const double d = std::fabs(ASFixedToFloat(page.right) - ASFixedToFloat(page.left));

@@ -210,9 +210,10 @@ bool IsShiftKeyDown();
 bool AnyDocumentVisible();
 
 // Rubber-band tracking from (x, y) in device pixels of the page view while the button is held:
-// an inverted outline follows the mouse once it left a 2-pixel dead zone; with keepSquare and
-// Shift held the rectangle is square in page units. callback (may be null) sees every new
+// an inverted outline follows the mouse once it left a 2-pixel dead zone; with DragShift::Squares
+// and Shift held the rectangle is square in page units. callback (may be null) sees every new
 // rectangle. True with outRect (left, top, right, bottom) when a rectangle was dragged.
 using DragRectCallback = void (*)(const AVDevRect& rect, void* data);
-bool DragRectInPageView(AVPageView pageView, int x, int y, AVDevRect* outRect, bool keepSquare,
+enum class DragShift : bool { Ignored, Squares };
+bool DragRectInPageView(AVPageView pageView, int x, int y, AVDevRect* outRect, DragShift shift,
                         DragRectCallback callback, void* callbackData);

@@ -108,7 +108,9 @@ public:
     bool OnClick(AVPageView pageView, int x, int y, int, int) override {
         note("click");
         if (dragOnClick) {
-            dragged = DragRectInPageView(pageView, x, y, &rect, keepSquare, nullptr, nullptr);
+            dragged = DragRectInPageView(pageView, x, y, &rect,
+                                         keepSquare ? DragShift::Squares : DragShift::Ignored,
+                                         nullptr, nullptr);
             return true;
         }
         return false;

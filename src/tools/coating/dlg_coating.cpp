@@ -800,9 +800,10 @@ bool DlgCoating::OnClick(AVPageView pageView, int x, int y, int flags, int click
         return true;
     }
     AVDevRect rect{};
-    const bool dragged = DragRectInPageView(pageView, x, y, &rect, false, nullptr, nullptr) &&
-                         (std::abs(rect.right - rect.left) > kCoatDragSlack ||
-                          std::abs(rect.bottom - rect.top) > kCoatDragSlack);
+    const bool dragged =
+        DragRectInPageView(pageView, x, y, &rect, DragShift::Ignored, nullptr, nullptr) &&
+        (std::abs(rect.right - rect.left) > kCoatDragSlack ||
+         std::abs(rect.bottom - rect.top) > kCoatDragSlack);
     ClickAction(x, y, flags, dragged ? &rect : nullptr);
     return true;
 }

@@ -82,7 +82,8 @@ bool DlgObjectCtrl::OnPageViewClick(AVPageView pageView, int x, int y, int modif
     if (!DragSelection(x, y)) {
         AVDevRect band{};
         if (!m_rectMode && !m_ellipseMode) {
-            const bool dragged = DragRectInPageView(pageView, x, y, &band, false, nullptr, nullptr);
+            const bool dragged =
+                DragRectInPageView(pageView, x, y, &band, DragShift::Ignored, nullptr, nullptr);
             ShowBusyCursor(true);
             if (dragged)
                 data->SelectInRect(band);
@@ -90,8 +91,9 @@ bool DlgObjectCtrl::OnPageViewClick(AVPageView pageView, int x, int y, int modif
                 data->SelectAtPoint(x, y);
         } else {
             ObjPage* geometry = CurrentGeometryPage();
-            const bool dragged = DragRectInPageView(
-                pageView, x, y, &band, true, geometry ? &ObjPage::DragRectProc : nullptr, geometry);
+            const bool dragged =
+                DragRectInPageView(pageView, x, y, &band, DragShift::Squares,
+                                   geometry ? &ObjPage::DragRectProc : nullptr, geometry);
             ClearMessages();
             ShowBusyCursor(true);
             if (!dragged)

@@ -337,7 +337,8 @@ bool PnlScreenEdit::OnClick(AVPageView pageView, int x, int y, int flags, int) {
     ShowBusyCursor(true);
     model_->OpenSelectionPage();
     AVDevRect rect{};
-    const bool dragged = DragRectInPageView(pageView, x, y, &rect, false, nullptr, nullptr);
+    const bool dragged =
+        DragRectInPageView(pageView, x, y, &rect, DragShift::Ignored, nullptr, nullptr);
     SelectByClick(x, y, flags, dragged, rect);
     ShowBusyCursor(false);
     return true;

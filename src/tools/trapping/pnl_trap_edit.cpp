@@ -457,7 +457,8 @@ bool PnlTrapEdit::OnClick(AVPageView pageView, int x, int y, int, int clicks) {
         return true;
     }
     AVDevRect dragged{};
-    const bool isRect = DragRectInPageView(pageView, x, y, &dragged, false, nullptr, nullptr);
+    const bool isRect =
+        DragRectInPageView(pageView, x, y, &dragged, DragShift::Ignored, nullptr, nullptr);
     ShowBusyCursor(true);
     StopPageViewHandling(SelectionRedraw::Now);
     if (isRect)
