@@ -41,10 +41,10 @@ int roundedPercent(double fraction) {
 bool PreflightMaker::writeGroupSummary(int group, const char* nameKey, double summaryRect[4]) {
     if (!store_ || !writer())
         return false;
-    const int e = store_->countGroupSeverity(group, kSevError, true);
-    const int w = store_->countGroupSeverity(group, kSevWarning, true);
-    const int f = store_->countGroupSeverity(group, kSevFixed, true);
-    const int i = store_->countGroupSeverity(group, kSevInfo, true);
+    const int e = store_->countGroupSeverity(group, kSevError, MessageCount::Rects);
+    const int w = store_->countGroupSeverity(group, kSevWarning, MessageCount::Rects);
+    const int f = store_->countGroupSeverity(group, kSevFixed, MessageCount::Rects);
+    const int i = store_->countGroupSeverity(group, kSevInfo, MessageCount::Rects);
     const int mark = e > 0 ? kMarkError : w > 0 ? kMarkWarning : f == 0 ? kMarkInfo : kMarkFixed;
     const std::string name = text(nameKey);
     bool ok = writeLine(name.c_str(), mark, nullptr, 5, 90, summaryRect);

@@ -292,18 +292,18 @@ ReportMessageStore::ReportMessageStore(int pageCount, int language)
     }
 }
 
-int ReportMessageStore::countGroupSeverity(int group, int severity, bool countRects) const {
-    int n = document_.countGroupSeverity(group, severity, countRects);
+int ReportMessageStore::countGroupSeverity(int group, int severity, MessageCount count) const {
+    int n = document_.countGroupSeverity(group, severity, count);
     for (size_t i = 0; i < pages_.size(); ++i)
-        n += pages_[i].countGroupSeverity(group, severity, countRects) +
-             objects_[i].countGroupSeverity(group, severity, countRects);
+        n += pages_[i].countGroupSeverity(group, severity, count) +
+             objects_[i].countGroupSeverity(group, severity, count);
     return n;
 }
 
-int ReportMessageStore::countGroup(int group, bool countRects) const {
-    int n = document_.countGroup(group, countRects);
+int ReportMessageStore::countGroup(int group, MessageCount count) const {
+    int n = document_.countGroup(group, count);
     for (size_t i = 0; i < pages_.size(); ++i)
-        n += pages_[i].countGroup(group, countRects) + objects_[i].countGroup(group, countRects);
+        n += pages_[i].countGroup(group, count) + objects_[i].countGroup(group, count);
     return n;
 }
 

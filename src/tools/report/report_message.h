@@ -65,6 +65,9 @@ private:
     std::vector<ObjRect> rects_;
 };
 
+// What a count of messages counts: each message once, or each of its rectangles (at least one).
+enum class MessageCount : bool { Messages, Rects };
+
 class ReportMessageList {
 public:
     explicit ReportMessageList(int capacity = 10);
@@ -75,8 +78,8 @@ public:
     // Messages of the check with severity `from` take severity `to`; those that then equal an
     // earlier one merge into it. Returns the number changed.
     int changeSeverity(int group, int check, int from, int to, int detailLimit);
-    int countGroupSeverity(int group, int severity, bool countRects) const;
-    int countGroup(int group, bool countRects) const;
+    int countGroupSeverity(int group, int severity, MessageCount count) const;
+    int countGroup(int group, MessageCount count) const;
     int count() const { return static_cast<int>(messages_.size()); }
     ReportMessage& at(int i) { return messages_[static_cast<size_t>(i)]; }
     const ReportMessage& at(int i) const { return messages_[static_cast<size_t>(i)]; }
@@ -106,9 +109,9 @@ public:
     int pageCount() const { return static_cast<int>(pages_.size()); }
     int language() const { return language_; }
 
-    int countGroupSeverity(int group, int severity, bool countRects) const;
-    int countGroup(int group, bool countRects) const;
-    int countGroupMessages(int group) const { return countGroup(group, false); }
+    int countGroupSeverity(int group, int severity, MessageCount count) const;
+    int countGroup(int group, MessageCount count) const;
+    int countGroupMessages(int group) const { return countGroup(group, MessageCount::Messages); }
     int countSeverity(int severity) const;
     int countMessages() const;
 

@@ -97,8 +97,8 @@ TEST(ReportMessageStore, CountsAndSortsFindings) {
     store.objectList(1).add(message(3, 5, 0, "RGB", t, 1), true, 5);
     store.objectList(2).add(message(1, 5, 6, "gray", r, 2), true, 5);
     store.objectList(2).add(message(4, 5, 29, "black", r, 2), true, 5);
-    EXPECT_EQ(store.countGroupSeverity(5, 3, true), 3);
-    EXPECT_EQ(store.countGroupSeverity(5, 3, false), 1);
+    EXPECT_EQ(store.countGroupSeverity(5, 3, MessageCount::Rects), 3);
+    EXPECT_EQ(store.countGroupSeverity(5, 3, MessageCount::Messages), 1);
     EXPECT_EQ(store.countGroupMessages(5), 3);
     EXPECT_EQ(store.countSeverity(4), 2);
     EXPECT_EQ(store.countSeverity(3), 1);
