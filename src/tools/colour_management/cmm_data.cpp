@@ -333,7 +333,7 @@ bool CmmData::IsEqual(const DialogData& other) const {
 bool CmmData::SetPageRangeText(const char* text) {
     const bool changed = DialogData::SetPageRangeText(text);
     if (changed)
-        Rescan(false);
+        Rescan(ScanMessages::Shown);
     return changed;
 }
 
@@ -345,14 +345,14 @@ bool CmmData::SetPageRangeMode(int mode) {
     const bool aloneBefore = currentAlone();
     const bool changed = DialogData::SetPageRangeMode(mode);
     if (changed && !(aloneBefore && currentAlone()))
-        Rescan(false);
+        Rescan(ScanMessages::Shown);
     return changed;
 }
 
 bool CmmData::SetPageInterval(int a, int b) {
     const bool changed = DialogData::SetPageInterval(a, b);
     if (changed && range_.mode() != PageRange::kCurrentPage)
-        Rescan(false);
+        Rescan(ScanMessages::Shown);
     return changed;
 }
 
@@ -362,7 +362,7 @@ bool CmmData::SetCurrentPage(int n) {
         if (colorInfo_)
             colorInfo_->releasePageModel();
         if (range_.mode() == PageRange::kCurrentPage)
-            Rescan(false);
+            Rescan(ScanMessages::Shown);
         if (history_)
             history_->clear();
     }

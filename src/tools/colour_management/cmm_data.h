@@ -95,8 +95,10 @@ public:
     // when it does not open), given to the caller through `opened`.
     PDFColMatch* OpenColorRunDocument(const char* path, PageRange& range, bool keepRange,
                                       std::unique_ptr<PDFColMatch>& opened);
-    // The colour usage and profile list of the bound document's selection anew.
-    bool Rescan(bool quiet);
+    // The colour usage and profile list of the bound document's selection anew; the scan's
+    // status and messages are shown, or it runs quietly.
+    enum class ScanMessages : bool { Shown, Quiet };
+    bool Rescan(ScanMessages messages);
     // One line about the document's output intent.
     void ReportOutputIntent();
     // The process-wide processing log: opened with the model's log settings (switching the

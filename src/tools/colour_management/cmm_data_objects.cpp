@@ -263,7 +263,7 @@ bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
                      : colorInfo_->removeProfiles(range, flags);
         if (ok) {
             colorInfo_->releasePageModel();
-            Rescan(true);
+            Rescan(ScanMessages::Quiet);
             if (history_)
                 history_->clear();
         }

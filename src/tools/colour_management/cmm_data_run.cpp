@@ -125,7 +125,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             history_ = std::make_unique<SelectionHistory>(10);
         InitPageRange(n);
         SelectSet(currentSet_);
-        result = Rescan(false);
+        result = Rescan(ScanMessages::Shown);
         const char* stored = nullptr;
         if (ConfigFile* settings = GlobalSettings())
             if (settings->GetString("CMM_ICC", &stored) == ConfigFile::kOk && stored && *stored &&
@@ -209,7 +209,8 @@ void CmmData::rebuildProfileList() {
     }
 }
 
-bool CmmData::Rescan(bool quiet) {
+bool CmmData::Rescan(ScanMessages messages) {
+    const bool quiet = messages == ScanMessages::Quiet;
     if (!colorInfo_)
         return false;
     std::unique_ptr<AnyAbort> abort;
@@ -324,7 +325,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
             result = document->save(used == 0 ? PDFTool::Save::Incremental : PDFTool::Save::Full) &&
                      result;
         if (tool_ && !otherDocument)
-            Rescan(path != nullptr);
+            Rescan(path != nullptr ? ScanMessages::Quiet : ScanMessages::Shown);
     }
     if (context_)
         ShowMessages({});
