@@ -261,10 +261,10 @@ void DlgMark::SetManager(BarcodePDFManager* manager, bool refresh) {
 // ---------------------------------------------------------------------------------------------
 // The mark list
 
-void DlgMark::RefreshList(int row, bool rebuild) {
+void DlgMark::RefreshList(int row, ListRows rows) {
     if (!set_)
         return;
-    if (row == -1 && rebuild)
+    if (row == -1 && rows == ListRows::Rebuilt)
         m_listMarks->DeleteAllItems();
     const int first = row == -1 ? 0 : row;
     const int last = row == -1 ? set_->count() - 1 : row;
@@ -295,7 +295,7 @@ void DlgMark::RefreshList(int row, bool rebuild) {
 }
 
 void DlgMark::RefreshAllRows() {
-    RefreshList(-1, true);
+    RefreshList(-1, ListRows::Rebuilt);
     if (m_listMarks->GetItemCount() > 0 && selection_.empty()) {
         m_listMarks->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         CollectSelection();
@@ -379,7 +379,7 @@ void DlgMark::addMark() {
     for (int r : selection_)
         m_listMarks->SetItemState(r, 0, wxLIST_STATE_SELECTED);
     selection_.clear();
-    RefreshList(rows, false);
+    RefreshList(rows, ListRows::Rewritten);
     m_listMarks->EnsureVisible(rows);
     selection_.assign(1, rows);
     ShowMark(*set_->at(rows));
@@ -411,7 +411,7 @@ void DlgMark::renameOrSelect(const wxString& text) {
     if (found < 0 || found == row) {
         if (VDPMark* m = set_->at(row)) {
             m->setNameW(text.wc_str());
-            RefreshList(row, false);
+            RefreshList(row, ListRows::Rewritten);
             UpdateControlStates();
             sendChanged(0);
         }
@@ -437,7 +437,7 @@ void DlgMark::retype() {
         row = set_->addMark(*mark, VDPMarkSet::SameName::Added);
     else
         set_->replaceAt(found, *mark);
-    RefreshList(row, false);
+    RefreshList(row, ListRows::Rewritten);
     ShowKindRows(mark->getType());
     sendChanged(0);
 }

@@ -43,7 +43,9 @@ public:
     void ReleaseShared() override;
 
     // The mark list.
-    void RefreshList(int row, bool rebuild);
+    // Row -1 refreshes every row, the list emptied and rebuilt or its rows rewritten in place.
+    enum class ListRows : bool { Rewritten, Rebuilt };
+    void RefreshList(int row, ListRows rows);
     void RefreshAllRows();
     void CollectSelection();
     void UpdateControlStates();

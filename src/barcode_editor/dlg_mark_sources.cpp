@@ -173,7 +173,7 @@ void DlgMark::OnCheck(wxCommandEvent& event) {
     wxBusyCursor wait;
     set_->setSourceUsed(event.IsChecked(), s);
     selection_.clear();
-    RefreshList(-1, true);
+    RefreshList(-1, DlgMark::ListRows::Rebuilt);
     RefreshAllRows();
     ShowUseField(s);
     sendChanged(1);

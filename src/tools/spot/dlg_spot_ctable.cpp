@@ -418,7 +418,7 @@ void DlgSpotCTable::SetIntentCell(int row) {
     m_listColors->SetItem(row, 4, ctabText(kIntents[ctabIntentIndex(table_->at(row)->getIntent())]));
 }
 
-void DlgSpotCTable::FillList(int row, bool clear) {
+void DlgSpotCTable::FillList(int row, ListRows rows) {
     if (row >= 0) {
         SetRowCells(row);
         KeepTextsWhole(m_listColors);
@@ -427,7 +427,7 @@ void DlgSpotCTable::FillList(int row, bool clear) {
         return;
     }
     const long top = m_listColors->GetTopItem();
-    if (clear) {
+    if (rows == ListRows::Emptied) {
         m_listColors->DeleteAllItems();
         imageList_->RemoveAll();
     }
@@ -441,7 +441,7 @@ void DlgSpotCTable::FillList(int row, bool clear) {
 }
 
 void DlgSpotCTable::RefreshAll() {
-    FillList(-1, true);
+    FillList(-1, ListRows::Emptied);
     UpdateControls();
     m_textSearch->ChangeValue(wxString());
 }
@@ -609,7 +609,7 @@ void DlgSpotCTable::ChangeProcessSet() {
     else
         ConvertInksForInkSet(*table_, channels, 1, nullptr);
     RefreshProcessSetChoice();
-    FillList(-1, false);
+    FillList(-1, ListRows::Rewritten);
     UpdateControls();
 }
 
@@ -646,7 +646,7 @@ void DlgSpotCTable::NewColor() {
     if (model >= 0)
         DeselectListItems(m_listColors, model);
     const int added = table_->addUnique("NewColor", model);
-    FillList(added, false);
+    FillList(added, ListRows::Rewritten);
     UpdateControls();
     m_textName->SelectAll();
 }
@@ -660,7 +660,7 @@ void DlgSpotCTable::RemoveColors() {
     }
     // The swatches follow the rows that moved up.
     imageList_->RemoveAll();
-    FillList(-1, false);
+    FillList(-1, ListRows::Rewritten);
     UpdateControls();
 }
 
@@ -674,7 +674,7 @@ void DlgSpotCTable::CopyColors() {
         table_->removeAll(*callerTable_);
         table_->merge(*callerTable_, SColTable::Merged::All);
         callerTable_->clear();
-        FillList(-1, true);
+        FillList(-1, ListRows::Emptied);
         if (table_->getCount() > 0)
             m_listColors->EnsureVisible(table_->getCount() - 1);
         m_btnCopy->Enable(false);

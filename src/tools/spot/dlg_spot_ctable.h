@@ -52,7 +52,9 @@ public:
 
     // Operations behind the controls (public for the tests' simulated events).
     void LoadTable();
-    void FillList(int row, bool clear);
+    // Row -1 refills every row, the list emptied first or its rows rewritten in place.
+    enum class ListRows : bool { Rewritten, Emptied };
+    void FillList(int row, ListRows rows);
     void RefreshAll();
     void RefreshProcessSetChoice();
     void SetColumnWidths();
