@@ -242,7 +242,7 @@ void DlgVersion::ShowDialog(bool show) {
     if (!IsVersionDialogActive())
         ActivateTool(nullptr);
     EnterPage();
-    RefreshFileList(true);
+    RefreshFileList(DialogHeight::Fitted);
     shownOnce_ = true;
 }
 
@@ -320,7 +320,7 @@ wxString DlgVersion::CellText(long row, int column) const {
     return m_listFiles->GetItem(item) ? item.GetText() : wxString();
 }
 
-void DlgVersion::RefreshFileList(bool fitHeight) {
+void DlgVersion::RefreshFileList(DialogHeight height) {
     VersEngine* engine = data_ ? data_->engine() : nullptr;
     const long top = m_listFiles->GetTopItem();
     if (m_listFiles->GetItemCount() > 0)
@@ -354,7 +354,7 @@ void DlgVersion::RefreshFileList(bool fitHeight) {
         if (n > 1)
             messages_->AddMessage(0, "IDS_VER_MSG_MAIN", nullptr);
     }
-    if (fitHeight) {
+    if (height == DialogHeight::Fitted) {
         FitToFileList();
         FitNameColumn(0);
     }
@@ -502,7 +502,7 @@ void DlgVersion::SelectFolder(const std::string& path) {
         for (int j = 0; j < engine->count(); ++j)
             engine->setSelected(j, false);
     m_listFiles->DeleteAllItems();
-    RefreshFileList(true);
+    RefreshFileList(DialogHeight::Fitted);
 }
 
 void DlgVersion::ReadDetails() {
@@ -517,7 +517,7 @@ void DlgVersion::ReadDetails() {
         data_->OpenAllDocuments();
     }
     (void)reading;
-    RefreshFileList(false);
+    RefreshFileList(DialogHeight::Kept);
 }
 
 void DlgVersion::OnButton(wxCommandEvent& event) {
@@ -554,7 +554,7 @@ void DlgVersion::OnChoice(wxCommandEvent& event) {
         if (data_->GetDocumentPageCount(0) > 0) {
             if (messages_)
                 messages_->Clear();
-            RefreshFileList(false);
+            RefreshFileList(DialogHeight::Kept);
         }
         break;
     case 3703:

@@ -34,7 +34,9 @@ public:
     // the dialog closes. False (dialog open, messages shown) when the preparation failed or no
     // window took the model.
     bool OnContinue();
-    void RefreshFileList(bool fitHeight);
+    // Whether the dialog's height is fitted to the refilled list, or kept.
+    enum class DialogHeight : bool { Kept, Fitted };
+    void RefreshFileList(DialogHeight height);
     // Lets the model go (settings saved, description file kept unless the window took it).
     void ReleaseData();
     bool EnterPage();

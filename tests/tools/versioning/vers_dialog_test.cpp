@@ -105,7 +105,7 @@ TEST_F(VersDialogTest, TheDialogShowsEveryControlAtItsDefaultSizeAlsoWithLongerT
         [&]() -> wxWindow* {
             auto* d = new DlgVersion(GetAcrobatFrame(), model(), std::string());
             d->EnterPage();
-            d->RefreshFileList(true);
+            d->RefreshFileList(DlgVersion::DialogHeight::Fitted);
             return d;
         },
         check);
