@@ -56,10 +56,16 @@ public:
     const char* getMessage(int i, int* severity, uint16_t* code) const;
     const wchar_t* getMessageW(int i, int* severity, uint16_t* code) const;
 
+    // Which texts a translation picks where a message has two: the common one, or the one of
+    // the colour tool's page messages.
+    enum class TextVariant : bool { Common, Page };
+    // What each translated message keeps as its narrow text: the sentence, or its key.
+    enum class NarrowText : bool { Sentence, Key };
     // A new list (owned by the caller) of complete user sentences. page >= 0 prefixes each text
-    // with the page; keysOnly keeps the key of each message as its narrow text instead. A null
-    // table gives every key the missing-key text.
-    AnyInfo* translate(FPStringTable* table, int page, bool pageVariant, bool keysOnly) const;
+    // with the page (not with NarrowText::Key). A null table gives every key the missing-key
+    // text.
+    AnyInfo* translate(FPStringTable* table, int page, TextVariant variant,
+                       NarrowText narrow) const;
 
     int count() const { return static_cast<int>(entries_.size()); }
     int capacity() const { return capacity_; }

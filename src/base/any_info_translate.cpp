@@ -263,7 +263,10 @@ std::wstring objectTotal(const std::wstring& others, const std::wstring& images)
 
 // Kept whole (about 200 lines): one case per message code, each a few lines composing its text
 // from the entries it consumes; the cases share the composer, the entries and the page prefix.
-AnyInfo* AnyInfo::translate(FPStringTable* table, int page, bool pageVariant, bool keysOnly) const {
+AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
+                            NarrowText narrow) const {
+    const bool pageVariant = variant == TextVariant::Page;
+    const bool keysOnly = narrow == NarrowText::Key;
     auto out = std::make_unique<AnyInfo>();
     Composer composer(table);
     std::wstring prefix;

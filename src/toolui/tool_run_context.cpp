@@ -6,8 +6,8 @@
 #include "base/any_progress.h"
 #include "base/text_convert.h"
 #include "pdf/doc/pdf_batch.h"
-#include "toolui/run_progress.h"
 #include "toolui/report_list.h"
+#include "toolui/run_progress.h"
 
 // The progress callbacks of the runs' AnyProgress: the host's monitor when the context holds
 // one with that procedure, else the window's own control, else nothing.
@@ -89,7 +89,9 @@ void ToolRunContext::SetCollectMode(bool on) {
 }
 
 void ToolRunContext::ShowInfoMessages(const AnyInfo& info, int page) {
-    std::unique_ptr<AnyInfo> texts(info.translate(table_, page, toolCode == 1, false));
+    std::unique_ptr<AnyInfo> texts(info.translate(
+        table_, page, toolCode == 1 ? AnyInfo::TextVariant::Page : AnyInfo::TextVariant::Common,
+        AnyInfo::NarrowText::Sentence));
     if (!texts)
         return;
     std::wstring joined;

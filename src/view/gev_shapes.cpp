@@ -34,12 +34,12 @@ void drawUnder(GEVDeviceContext& dc, const GEVMatrix& m, F draw) {
 } // namespace
 
 GEVMatrix GEVShapePreview::Matrix(const GEVMatrix& own, const GEVMatrix& m, const GEVPoint& pivot,
-                                  bool shiftBack) {
+                                  Pivot back) {
     GEVMatrix t = own;
     t.e -= pivot.x;
     t.f -= pivot.y;
     t.Concat(m);
-    if (shiftBack) {
+    if (back == Pivot::ShiftedBack) {
         t.e += pivot.x;
         t.f += pivot.y;
     }
@@ -80,11 +80,11 @@ void GOLine::drawWith(GEVDeviceContext& dc, const GEVMatrix& m) {
 
 void GOLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
                              const GEVPoint& pivot) {
-    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, pivot, true));
+    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, pivot, GEVShapePreview::Pivot::ShiftedBack));
 }
 
 void GOLine::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m) {
-    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, false));
+    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, GEVShapePreview::Pivot::Stays));
 }
 
 GEVRect GOLine::GetBounds() {
@@ -133,11 +133,11 @@ void GORect::preview(GEVDeviceContext& dc, const GEVMatrix& m) {
 
 void GORect::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
                              const GEVPoint& pivot) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, true));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, GEVShapePreview::Pivot::ShiftedBack));
 }
 
 void GORect::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, false));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, GEVShapePreview::Pivot::Stays));
 }
 
 GEVRect GORect::GetBounds() {
@@ -185,11 +185,11 @@ void GOPie::preview(GEVDeviceContext& dc, const GEVMatrix& m) {
 
 void GOPie::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
                             const GEVPoint& pivot) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, true));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, GEVShapePreview::Pivot::ShiftedBack));
 }
 
 void GOPie::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, false));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, GEVShapePreview::Pivot::Stays));
 }
 
 GEVRect GOPie::GetBounds() {
@@ -228,11 +228,13 @@ void GOBitmap::Draw(GEVDeviceContext& dc, const GEVRect&) {
 
 void GOBitmap::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
                                const GEVPoint& pivot) {
-    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, pivot, true), 196);
+    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, pivot, GEVShapePreview::Pivot::ShiftedBack),
+             196);
 }
 
 void GOBitmap::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m) {
-    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, false), 196);
+    drawWith(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, GEVShapePreview::Pivot::Stays),
+             196);
 }
 
 // --- GOIcon
@@ -320,11 +322,11 @@ void GOText::preview(GEVDeviceContext& dc, const GEVMatrix& m) {
 
 void GOText::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
                              const GEVPoint& pivot) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, true));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, pivot, GEVShapePreview::Pivot::ShiftedBack));
 }
 
 void GOText::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m) {
-    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, false));
+    preview(dc, GEVShapePreview::Matrix(matrix_, m, {m.e, m.f}, GEVShapePreview::Pivot::Stays));
 }
 
 GEVRect GOText::GetBounds() {

@@ -10,12 +10,14 @@
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
 
-// The shapes' preview: the own matrix moved by -pivot, times m, moved back by the pivot when
-// `shiftBack`; set as the device's object matrix around `draw`.
+// The shapes' preview: the own matrix moved by -pivot, times m, and moved back by the pivot or
+// not; set as the device's object matrix around `draw`.
 class GEVShapePreview {
 public:
+    // The move by -pivot stays, or is undone after m.
+    enum class Pivot : bool { Stays, ShiftedBack };
     static GEVMatrix Matrix(const GEVMatrix& own, const GEVMatrix& m, const GEVPoint& pivot,
-                            bool shiftBack);
+                            Pivot back);
 };
 
 class GOLine : public GEVGraficObject {

@@ -247,7 +247,9 @@ TEST(AnyInfo, TranslatesSingleCodesThroughTheirKeys) {
         SCOPED_TRACE(c.name);
         AnyInfo info;
         info.addMessageW(c.severity, c.code, c.text, kInfoAddNew);
-        std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, c.pageVariant, false));
+        std::unique_ptr<AnyInfo> out(info.translate(
+            &t.table, -1, c.pageVariant ? AnyInfo::TextVariant::Page : AnyInfo::TextVariant::Common,
+            AnyInfo::NarrowText::Sentence));
         ASSERT_EQ(out->count(), 1);
         int severity;
         uint16_t code;
@@ -258,7 +260,8 @@ TEST(AnyInfo, TranslatesSingleCodesThroughTheirKeys) {
     // A text whose key names a key.
     AnyInfo keyed;
     keyed.addMessage(kInfoInformation, AnyInfo::kCodeKeyText, "IDS_MY_KEY", kInfoAddNew);
-    std::unique_ptr<AnyInfo> out(keyed.translate(&t.table, -1, false, false));
+    std::unique_ptr<AnyInfo> out(
+        keyed.translate(&t.table, -1, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Sentence));
     EXPECT_EQ(wideAt(*out, 0), L"Mine");
 }
 
@@ -281,7 +284,8 @@ TEST(AnyInfo, TranslatedCountsTakeTheWordOfTheirNumber) {
         AnyInfo info;
         for (const auto& [code, text] : c.entries)
             info.addMessageW(kInfoInformation, code, text, kInfoAddNew);
-        std::unique_ptr<AnyInfo> out(info.translate(&englishTable(), -1, false, true));
+        std::unique_ptr<AnyInfo> out(info.translate(
+            &englishTable(), -1, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Key));
         ASSERT_GE(out->count(), 1);
         EXPECT_EQ(wideAt(*out, 0), c.expected);
     }
@@ -289,7 +293,8 @@ TEST(AnyInfo, TranslatedCountsTakeTheWordOfTheirNumber) {
     Table t("IDS_CMM_INFO_NUM_OBJECT={a|b} %s {x|y} {p|q|r} {m");
     AnyInfo info;
     info.addMessageW(kInfoInformation, 1005, L"1", kInfoAddNew);
-    std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, false, true));
+    std::unique_ptr<AnyInfo> out(
+        info.translate(&t.table, -1, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Key));
     EXPECT_EQ(wideAt(*out, 0), L"{a|b} 1 x {p|q|r} {m");
 }
 
@@ -391,7 +396,9 @@ TEST(AnyInfo, TranslationJoinsGroupsOfEntries) {
         AnyInfo info;
         for (const Entry& e : c.entries)
             info.addMessageW(kInfoInformation, e.code, e.text, kInfoAddNew);
-        std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, false, c.keysOnly));
+        std::unique_ptr<AnyInfo> out(
+            info.translate(&t.table, -1, AnyInfo::TextVariant::Common,
+                           c.keysOnly ? AnyInfo::NarrowText::Key : AnyInfo::NarrowText::Sentence));
         ASSERT_EQ(out->count(), static_cast<int>(c.texts.size()));
         for (size_t i = 0; i < c.texts.size(); ++i) {
             int severity;
@@ -410,9 +417,11 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     Table t("IDS_STAT_PAGE=Seite\nIDS_FILE_RENAME_ERR=%d %n %x %s %s %%\n");
     AnyInfo info;
     info.addMessageW(kInfoError, 60, L"f.pdf", kInfoAddNew);
-    std::unique_ptr<AnyInfo> out(info.translate(&t.table, 4, false, false));
+    std::unique_ptr<AnyInfo> out(
+        info.translate(&t.table, 4, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Sentence));
     EXPECT_EQ(wideAt(*out, 0), L"Seite 4: f.pdf     %");
-    std::unique_ptr<AnyInfo> noPrefix(info.translate(&t.table, -1, false, false));
+    std::unique_ptr<AnyInfo> noPrefix(
+        info.translate(&t.table, -1, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Sentence));
     EXPECT_EQ(wideAt(*noPrefix, 0), L"f.pdf     %");
     // Unread content names its page once, inside the text, as the page walk writes it.
     Table walk(
@@ -422,7 +431,8 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     refused.addMessageW(kInfoError, 200, L"page 14: q (limit reached)", kInfoAddNew);
     refused.addMessageW(kInfoError, 200, L"S (not allowed here)", kInfoAddNew);
     refused.addMessageW(kInfoError, 200, nullptr, kInfoAddNew);
-    std::unique_ptr<AnyInfo> walked(refused.translate(&walk.table, 4, false, false));
+    std::unique_ptr<AnyInfo> walked(refused.translate(&walk.table, 4, AnyInfo::TextVariant::Common,
+                                                      AnyInfo::NarrowText::Sentence));
     ASSERT_EQ(walked->count(), 4);
     EXPECT_EQ(wideAt(*walked, 0), L"Unread: page 4: q (limit reached)");
     EXPECT_EQ(wideAt(*walked, 1), L"Unread: page 4: page 14: q (limit reached)");
@@ -432,7 +442,8 @@ TEST(AnyInfo, PagePrefixAndFormatsFromTheLanguageFileAreSafe) {
     std::wstring longText(2000, L'x');
     AnyInfo big;
     big.addMessageW(kInfoInformation, 0, longText.c_str(), kInfoAddNew);
-    std::unique_ptr<AnyInfo> cut(big.translate(&t.table, 4, false, false));
+    std::unique_ptr<AnyInfo> cut(
+        big.translate(&t.table, 4, AnyInfo::TextVariant::Common, AnyInfo::NarrowText::Sentence));
     EXPECT_EQ(wideAt(*cut, 0).size(), 511u);
 }
 
@@ -459,8 +470,10 @@ TEST(AnyInfo, EveryKeyHasAnEnglishText) {
                 if (partner)
                     info.addMessage(severity, partner, "u", kInfoAddNew);
                 for (bool variant : {false, true}) {
-                    std::unique_ptr<AnyInfo> out(
-                        info.translate(&englishTable(), 2, variant, false));
+                    std::unique_ptr<AnyInfo> out(info.translate(
+                        &englishTable(), 2,
+                        variant ? AnyInfo::TextVariant::Page : AnyInfo::TextVariant::Common,
+                        AnyInfo::NarrowText::Sentence));
                     for (int i = 0; i < out->count(); ++i) {
                         std::wstring text = wideAt(*out, i);
                         std::wstring body = L" " + text.substr(8) + L" ";
