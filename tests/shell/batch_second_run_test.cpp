@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "script_files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +32,7 @@ const char* const kPassword = "user";
 // archive), a fresh user folder and the encrypted files' password file.
 struct Producers {
     Producers() {
-        const fs::path archive = dir.path() / "producers.tar";
-        const auto r = fptest::runProgramOnce(
-            {fptest::python3(), (fptest::sourceDir() / "tests/support/producer_files.py").string(),
-             archive.string()},
-            archive);
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        const fs::path in = dir.path() / "in";
-        fs::create_directories(in);
-        const auto x = fptest::runProgram({"tar", "-xf", archive.string(), "-C", in.string()});
-        EXPECT_EQ(x.exitCode, 0) << x.out;
-        for (const auto& e : fs::directory_iterator(in))
-            if (e.path().extension() == ".pdf")
-                files.push_back(e.path());
-        std::sort(files.begin(), files.end());
+        files = shelltest::unpackedScriptFiles("producer_files.py", dir.path());
         fs::create_directories(user);
         fptest::writeFile(password, std::string(kPassword) + "\n");
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "script_files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -25,19 +26,7 @@ namespace {
 // The producers' files, made once per build folder as one archive, and a fresh user folder.
 struct OfficeFiles {
     OfficeFiles() {
-        const fs::path archive = dir.path() / "office.tar";
-        const auto r = fptest::runProgramOnce(
-            {fptest::python3(), (fptest::sourceDir() / "tests/support/office_files.py").string(),
-             archive.string()},
-            archive);
-        EXPECT_EQ(r.exitCode, 0) << r.out;
-        const fs::path in = dir.path() / "in";
-        fs::create_directories(in);
-        const auto x = fptest::runProgram({"tar", "-xf", archive.string(), "-C", in.string()});
-        EXPECT_EQ(x.exitCode, 0) << x.out;
-        for (const auto& e : fs::directory_iterator(in))
-            files.push_back(e.path());
-        std::sort(files.begin(), files.end());
+        files = shelltest::unpackedScriptFiles("office_files.py", dir.path());
         fs::create_directories(user);
     }
     fptest::TempDir dir;
