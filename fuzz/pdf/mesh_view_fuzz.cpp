@@ -77,7 +77,8 @@ void mesh(CosDoc doc, Reader& r) {
         std::abort(); // more coordinates than the data holds
     PDFCSpace gray(ASAtomFromString("DeviceGray"), CosNewNull());
     auto toGray = [](const double* in, double* out, ASInt32) { out[0] = in[0]; };
-    std::unique_ptr<PDFShade> converted(s->convert(&gray, toGray, 0, false));
+    std::unique_ptr<PDFShade> converted(
+        s->convert(&gray, toGray, 0, PDFFunc::Mapping::Approximate));
     if (converted) {
         std::unique_ptr<PDFShade> back(PDFShade::create(ASAtomNull, converted->object()));
         if (!back || !back->isValid())

@@ -405,7 +405,8 @@ bool CMMPage::convertShadingColours(PDFShade& shade, ShadingRoad& road,
         target.read(ASAtomNull, targetSpaceObject(cos_, target));
     // Colour transforms are not linear: the new functions sample the converted colours rather
     // than joining converted end points.
-    fresh.reset(shade.convert(&target, shadingSampleConverter, user.value(), true));
+    fresh.reset(
+        shade.convert(&target, shadingSampleConverter, user.value(), PDFFunc::Mapping::Exact));
     if (!fresh || CosObjGetType(fresh->object()) == CosNull)
         return refused();
     return true;
@@ -436,7 +437,8 @@ bool CMMPage::repaintInklessShading(PDFShade& shade, CosObj pattern,
         }
         PDFCSpace ink;
         if (chooseOverprintInk(painted, shade.object(), ink)) {
-            std::unique_ptr<PDFShade> blank(current->convert(&ink, zeroSampleConverter, 0, false));
+            std::unique_ptr<PDFShade> blank(
+                current->convert(&ink, zeroSampleConverter, 0, PDFFunc::Mapping::Approximate));
             if (blank && CosObjGetType(blank->object()) != CosNull)
                 fresh = std::move(blank);
         }

@@ -361,17 +361,18 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
     PDFPathLayer* shape = nullptr;
     if (ellipse) {
         shape = PDFPathLayer::ellipse((x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2,
-                                      paint, nullptr, false);
+                                      paint, nullptr, PDFLayer::ClipFit::Bounds);
     } else {
         const double rect[4] = {x0, y0, x1, y1};
         const int mode = GetCornerMode();
         if (mode == 0) {
-            shape = PDFPathLayer::rectangles(rect, 1, paint, nullptr, false);
+            shape = PDFPathLayer::rectangles(rect, 1, paint, nullptr, PDFLayer::ClipFit::Bounds);
         } else {
             const double radius =
                 mode == 1 ? ToPoints(GetCornerRadius())
                           : GetCornerRatio() * std::min(std::abs(x1 - x0), std::abs(y1 - y0));
-            shape = PDFPathLayer::roundedRectangle(rect, radius, paint, nullptr, false);
+            shape = PDFPathLayer::roundedRectangle(rect, radius, paint, nullptr,
+                                                   PDFLayer::ClipFit::Bounds);
         }
     }
     if (!shape) {

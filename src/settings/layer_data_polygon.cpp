@@ -124,7 +124,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                                                             coordCount);
             } else {
                 auto* shape = new PDFPathLayer(codes.data(), codeCount, coords.data(), coordCount,
-                                               paint, nullptr, false);
+                                               paint, nullptr, PDFLayer::ClipFit::Bounds);
                 list->deselectAll();
                 if (clip) {
                     static const double identity[6] = {1, 0, 0, 1, 0, 0};

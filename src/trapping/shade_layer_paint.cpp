@@ -48,7 +48,7 @@ PDFShade* shadePaintMapped(PDFShade& s, int32_t n, const double* factor, const d
         shadePaintMapNow.factor[k] = factor[k];
         shadePaintMapNow.offset[k] = offset[k];
     }
-    return s.convert(nullptr, shadePaintLinearMap, 0, false);
+    return s.convert(nullptr, shadePaintLinearMap, 0, PDFFunc::Mapping::Approximate);
 }
 
 } // namespace

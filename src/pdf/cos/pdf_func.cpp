@@ -205,11 +205,13 @@ PDFFunc* PDFFunc::extractOutput(int index) {
 }
 
 PDFFunc* PDFFunc::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                             bool) {
+                             Mapping) {
     if (!valid_)
         return nullptr;
     PDFFunc0 approx(this, hasRange() ? range_.data() : nullptr);
-    return approx.isValid() ? approx.mapOutputs(newCount, proc, user, newRange, false) : nullptr;
+    return approx.isValid()
+               ? approx.mapOutputs(newCount, proc, user, newRange, Mapping::Approximate)
+               : nullptr;
 }
 
 bool PDFFunc::baseEqual(PDFFunc* other) {
@@ -419,11 +421,11 @@ PDFFunc* PDFFunc2::extractOutput(int index) {
 }
 
 PDFFunc* PDFFunc2::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                              bool exact) {
+                              Mapping mapping) {
     if (!valid_ || newCount < 1 || newCount > kMaxValues)
         return nullptr;
-    if (exact) {
-        if (PDFFunc* sampled = PDFFunc::mapOutputs(newCount, proc, user, newRange, true))
+    if (mapping == Mapping::Exact) {
+        if (PDFFunc* sampled = PDFFunc::mapOutputs(newCount, proc, user, newRange, Mapping::Exact))
             return sampled;
     }
     double a[kMaxValues] = {}, b[kMaxValues] = {};

@@ -42,8 +42,11 @@ public:
     virtual PDFFunc* compose(PDFFunc* other);
     virtual PDFFunc* clone();
     virtual PDFFunc* extractOutput(int index);
+    // How new outputs are made: the callback on the function's own form (exact only where the
+    // callback is linear there), or exactly, sampling the callback where the form needs it.
+    enum class Mapping : bool { Approximate, Exact };
     virtual PDFFunc* mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                                bool exact);
+                                Mapping mapping);
     virtual bool isEqual(PDFFunc* other);
     virtual bool isLinear(double* first, double* last);
     virtual bool isConstant(double* value);
@@ -99,7 +102,7 @@ public:
     PDFFunc* clone() override;
     PDFFunc* extractOutput(int index) override;
     PDFFunc* mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                        bool exact) override;
+                        Mapping mapping) override;
     bool isEqual(PDFFunc* other) override;
     bool isLinear(double* first, double* last) override;
     bool isConstant(double* value) override;

@@ -602,10 +602,10 @@ PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
 }
 
 PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                              bool exact) {
+                              Mapping mapping) {
     if (!valid_ || newCount < 1 || newCount > kMaxValues)
         return nullptr;
-    if (exact)
+    if (mapping == Mapping::Exact)
         if (PDFFunc* fine = mapResampled(newCount, proc, user, newRange))
             return fine;
     std::vector<ASUns8> out(static_cast<size_t>(newCount) * points_);

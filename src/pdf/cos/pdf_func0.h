@@ -28,7 +28,7 @@ public:
     PDFFunc* clone() override;
     PDFFunc* extractOutput(int index) override;
     PDFFunc* mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                        bool exact) override;
+                        Mapping mapping) override;
     bool isEqual(PDFFunc* other) override;
     int getStopCount() override { return static_cast<int>(points_); }
     int getFunctionType() override { return 0; }

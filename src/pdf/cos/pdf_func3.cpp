@@ -187,11 +187,12 @@ PDFFunc* PDFFunc3::extractOutput(int index) {
 }
 
 PDFFunc* PDFFunc3::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                              bool exact) {
+                              Mapping mapping) {
     if (!isValid())
         return nullptr;
-    return rebuild([&](PDFFunc* p) { return p->mapOutputs(newCount, proc, user, newRange, exact); },
-                   newRange, newCount);
+    return rebuild(
+        [&](PDFFunc* p) { return p->mapOutputs(newCount, proc, user, newRange, mapping); },
+        newRange, newCount);
 }
 
 bool PDFFunc3::isEqual(PDFFunc* other) {

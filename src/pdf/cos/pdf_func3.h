@@ -20,7 +20,7 @@ public:
     PDFFunc* clone() override;
     PDFFunc* extractOutput(int index) override;
     PDFFunc* mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const double* newRange,
-                        bool exact) override;
+                        Mapping mapping) override;
     bool isEqual(PDFFunc* other) override;
     int getStopCount() override;
     int sampleStops(PDFColorStop* table, double x0, double x1, double t0, double t1) override;

@@ -59,7 +59,8 @@ public:
     // they are written into this shading's document.
     virtual PDFShade* extractColorant(PDFCSpace& space) { return nullptr; }
     // target null: this shading's own space.
-    virtual PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+    virtual PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                              PDFFunc::Mapping mapping) {
         return nullptr;
     }
     PDFShade* removeColorants(const ASInt16* flags);
@@ -110,7 +111,7 @@ protected:
     // Widens the per-component range by one colour (first: the range starts there).
     void widenTintRange(const double* color, double* lowest, double* highest, bool first) const;
     PDFShade* copyConverted(PDFShade* fresh, PDFCSpace* target, PDFMapProc proc, ASInt32 user,
-                            bool exact);
+                            PDFFunc::Mapping mapping);
     PDFShade* copyForColorant(PDFShade* fresh, PDFCSpace& space);
     // Common part of the copies: type, anti-alias, BBox and the colour space's fields.
     void copyCommon(PDFShade* fresh, PDFCSpace& space);

@@ -102,7 +102,7 @@ PDFShade* PDFShade::finishCopy(PDFShade* fresh) {
 }
 
 PDFShade* PDFShade::copyConverted(PDFShade* freshIn, PDFCSpace* target, PDFMapProc proc,
-                                  ASInt32 user, bool exact) {
+                                  ASInt32 user, PDFFunc::Mapping mapping) {
     std::unique_ptr<PDFShade> fresh(freshIn);
     if (!space_)
         return nullptr;
@@ -118,7 +118,7 @@ PDFShade* PDFShade::copyConverted(PDFShade* freshIn, PDFCSpace* target, PDFMapPr
         PDFFunc* mapped = nullptr;
         if (functions_.size() == 1) {
             if (functions_[0])
-                mapped = functions_[0]->mapOutputs(nTo, proc, user, toRange, exact);
+                mapped = functions_[0]->mapOutputs(nTo, proc, user, toRange, mapping);
         } else {
             std::vector<PDFFunc*> parts;
             for (auto& f : functions_)
@@ -126,7 +126,8 @@ PDFShade* PDFShade::copyConverted(PDFShade* freshIn, PDFCSpace* target, PDFMapPr
             if (std::find(parts.begin(), parts.end(), nullptr) == parts.end()) {
                 PDFFunc0 joined(parts.data(), static_cast<int>(parts.size()), fromRange);
                 if (joined.isValid())
-                    mapped = joined.mapOutputs(nTo, proc, user, toRange, false);
+                    mapped =
+                        joined.mapOutputs(nTo, proc, user, toRange, PDFFunc::Mapping::Approximate);
             }
         }
         if (!mapped)
@@ -185,12 +186,12 @@ PDFShade* PDFShade::removeColorants(const ASInt16* flags) {
     d.count = std::min(components(), kMaxComponents);
     std::copy(flags, flags + d.count, d.flags);
     PDFMapUser slot(&d);
-    return convert(&reduced, dropFlaggedComponents, slot.value(), false);
+    return convert(&reduced, dropFlaggedComponents, slot.value(), PDFFunc::Mapping::Approximate);
 }
 
 PDFShade* PDFShade::makeBlank(PDFCSpace& target) {
     PDFMapUser slot(&target);
-    return convert(&target, blankColor, slot.value(), false);
+    return convert(&target, blankColor, slot.value(), PDFFunc::Mapping::Approximate);
 }
 
 PDFShade* PDFShade::mapColorants(PDFCSpace& target) {
@@ -204,7 +205,7 @@ PDFShade* PDFShade::mapColorants(PDFCSpace& target) {
     m.invert = space_->kind() == PDFCSpace::kDeviceGray;
     m.all = m.fromCount == 1 && m.from[0] == ASAtomFromString("All");
     PDFMapUser slot(&m);
-    return convert(&target, mapByColorantName, slot.value(), false);
+    return convert(&target, mapByColorantName, slot.value(), PDFFunc::Mapping::Approximate);
 }
 
 bool PDFShade::setColorSpace(PDFCSpace& space) {
@@ -242,7 +243,8 @@ bool PDFShade::convertGrayTint(PDFCSpace& target, bool anyGray) {
     }
     if (functions_.size() == 1 && functions_[0]) {
         static const double range[2] = {0, 1};
-        PDFFunc* inverted = functions_[0]->mapOutputs(1, invertTint, 0, range, false);
+        PDFFunc* inverted =
+            functions_[0]->mapOutputs(1, invertTint, 0, range, PDFFunc::Mapping::Approximate);
         if (inverted) {
             functions_[0].reset(inverted);
             CosObj f = inverted->object();

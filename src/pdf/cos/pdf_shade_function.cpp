@@ -237,11 +237,12 @@ PDFShade* PDFShade1::extractColorant(PDFCSpace& space) {
     return copyForColorant(fresh, space);
 }
 
-PDFShade* PDFShade1::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+PDFShade* PDFShade1::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                             PDFFunc::Mapping mapping) {
     auto* fresh = new PDFShade1();
     std::copy(domain, domain + 4, fresh->domain);
     std::copy(matrix, matrix + 6, fresh->matrix);
-    return copyConverted(fresh, target, proc, user, exact);
+    return copyConverted(fresh, target, proc, user, mapping);
 }
 
 // ---- types 2 and 3 ----
@@ -259,8 +260,9 @@ PDFShade* PDFShadeT::extractColorant(PDFCSpace& space) {
     return copyForColorant(emptyCopy(), space);
 }
 
-PDFShade* PDFShadeT::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
-    return copyConverted(emptyCopy(), target, proc, user, exact);
+PDFShade* PDFShadeT::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                             PDFFunc::Mapping mapping) {
+    return copyConverted(emptyCopy(), target, proc, user, mapping);
 }
 
 bool PDFShadeT::readOwn(int n) {

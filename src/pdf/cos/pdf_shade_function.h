@@ -22,7 +22,8 @@ public:
     bool getDeviceBBox(ASFixedRect* box, const ASFixedRect& clip, const double* matrix) override;
     bool hasExactExtent(const ASFixedRect& clip, const double* matrix) override;
     PDFShade* extractColorant(PDFCSpace& space) override;
-    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                      PDFFunc::Mapping mapping) override;
 
     double domain[4] = {0, 1, 0, 1};
     double matrix[6] = {1, 0, 0, 1, 0, 0};
@@ -38,7 +39,8 @@ public:
     bool getTintRange(double* lowest, double* highest) override;
     bool isEqual(PDFShade* other) override;
     PDFShade* extractColorant(PDFCSpace& space) override;
-    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                      PDFFunc::Mapping mapping) override;
 
     double coords[6] = {0, 0, 0, 0, 0, 0};
     double domain[2] = {0, 1};

@@ -868,7 +868,9 @@ bool subdividePatches(PDFShade47& mesh, PDFShade47* fresh, int nTo, PDFMapProc p
 
 } // namespace
 
-PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) {
+PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                              PDFFunc::Mapping mapping) {
+    const bool exact = mapping == PDFFunc::Mapping::Exact;
     if (!valid_ || !space_)
         return nullptr;
     PDFCSpace& to = target ? *target : *space_;
@@ -902,12 +904,12 @@ PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, 
         };
         if (exact && (type_ == 4 || type_ == 5) &&
             subdivideConverted(fresh.get(), nTo, proc, user, byte))
-            return copyConverted(fresh.release(), target, proc, user, exact);
+            return copyConverted(fresh.release(), target, proc, user, mapping);
         if (exact && (type_ == 6 || type_ == 7) &&
             subdividePatches(*this, fresh.get(), nTo, proc, user, byte)) {
             // Split Coons patches are tensor patches.
-            auto* made =
-                static_cast<PDFShade47*>(copyConverted(fresh.release(), target, proc, user, exact));
+            auto* made = static_cast<PDFShade47*>(
+                copyConverted(fresh.release(), target, proc, user, mapping));
             if (made && type_ == 6) {
                 made->type_ = 7;
                 pdfDictPut(made->object(), "ShadingType",
@@ -929,7 +931,7 @@ PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, 
             }
         });
     }
-    return copyConverted(fresh.release(), target, proc, user, exact);
+    return copyConverted(fresh.release(), target, proc, user, mapping);
 }
 
 bool PDFShade47::convertGrayTint(PDFCSpace& target, bool anyGray) {

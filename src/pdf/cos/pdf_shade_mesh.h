@@ -35,7 +35,8 @@ public:
     bool isEqual(PDFShade* other) override;
     bool isFunctionShading() override { return false; }
     PDFShade* extractColorant(PDFCSpace& space) override;
-    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user, bool exact) override;
+    PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
+                      PDFFunc::Mapping mapping) override;
     bool convertGrayTint(PDFCSpace& target, bool anyGray) override;
 
     // Raw (not decoded) coordinates of every mesh point; empty for an invalid shading.

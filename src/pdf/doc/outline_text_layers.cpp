@@ -251,7 +251,7 @@ PDFPathLayer* maskToPathLayer(const PagePath& outline, int renderMode, const dou
         flags |= evenOdd ? 32 : 16;
     auto* p =
         new PDFPathLayer(outline.kinds.data(), int(outline.kinds.size()), outline.coords.data(),
-                         int(outline.coords.size()), flags, nullptr, false);
+                         int(outline.coords.size()), flags, nullptr, PDFLayer::ClipFit::Bounds);
     if (matrix)
         p->setMatrix(matrix, PDFLayer::OwnPart::Forced);
     return p;

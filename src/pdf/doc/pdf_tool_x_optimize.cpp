@@ -279,7 +279,8 @@ PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, 
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
     pdfReadImageAttrs(image, resources, CosNewNull(), ImageDict::XObject, &attrs);
-    auto* mask = new PDFXImaLayer(key, image, xobjects, attrs, p->clipBox(), false);
+    auto* mask =
+        new PDFXImaLayer(key, image, xobjects, attrs, p->clipBox(), PDFLayer::ClipFit::Bounds);
     mask->materializeFrom(p);
     const double s = 72 / resolution;
     const double placed[6] = {bits.width * s, 0, 0, bits.height * s, bits.x0 * s, bits.y0 * s};
@@ -461,8 +462,9 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
             return 0;
         }
         // The shrunk outline, filled nonzero, takes the layer's place with its state.
-        auto* thin = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
-                                      int(path.coords.size()), 4, p->clipBox(), false);
+        auto* thin =
+            new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
+                             int(path.coords.size()), 4, p->clipBox(), PDFLayer::ClipFit::Bounds);
         thin->materializeFrom(p);
         list.insert(thin, p);
         list.remove(p);

@@ -139,7 +139,7 @@ bool cutUnit(PDFLayerList& list, const Unit& u, const PageArea& area, PageGraphi
     if (!cut->toPath(path, info))
         return false;
     auto* clip = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
-                                  int(path.coords.size()), 16, nullptr, false);
+                                  int(path.coords.size()), 16, nullptr, PDFLayer::ClipFit::Bounds);
     // The outline is in page space: the clip undoes the unit's matrix.
     clip->setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
     u.first->encloseInSaveRestore(list, u.last, clip);

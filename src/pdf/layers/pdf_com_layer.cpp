@@ -5,7 +5,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 
 PDFComLayer::PDFComLayer(ASAtom op, const PDFTokenList* operands)
-    : PDFLayer(nullptr, false), op_(op),
+    : PDFLayer(nullptr, ClipFit::Bounds), op_(op),
       operands_(operands && operands->count > 0 ? std::make_unique<PDFTokenList>(*operands)
                                                 : nullptr) {}
 

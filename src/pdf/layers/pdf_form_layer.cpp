@@ -16,13 +16,16 @@
 #include "pdf/layers/pdf_com_layer.h"
 #include "pdf/layers/pdf_path_layer.h"
 
-PDFFormLayer::PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
-                           bool withPatternList, bool clipExact)
-    : PDFXObjLayer(name, form, dict, clipBox, clipExact),
-      patterns_(withPatternList ? std::make_unique<PDFLayerList>() : nullptr), open_(open) {}
+PDFFormLayer::PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox,
+                           FormContent content, PatternList patternList, ClipFit clipFit)
+    : PDFXObjLayer(name, form, dict, clipBox, clipFit),
+      patterns_(patternList == PatternList::Made ? std::make_unique<PDFLayerList>() : nullptr),
+      open_(content == FormContent::Opened) {}
 
 PDFLayer* PDFFormLayer::clone() {
-    auto* copy = new PDFFormLayer(name_, object_, dict_, nullptr, open_, false, false);
+    auto* copy = new PDFFormLayer(name_, object_, dict_, nullptr,
+                                  open_ ? FormContent::Opened : FormContent::Closed,
+                                  PatternList::None, ClipFit::Bounds);
     copyBaseInto(copy);
     if (open_) {
         std::unique_ptr<PDFLayerList> inner(list_.clone());
@@ -597,7 +600,7 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
     if (formBBox(b)) {
         const ASInt32 kinds[1] = {6};
         const double rect[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
-        auto* clip = new PDFPathLayer(kinds, 1, rect, 4, 16, clipBox(), clipExact_);
+        auto* clip = new PDFPathLayer(kinds, 1, rect, 4, 16, clipBox(), clipFit());
         clip->setMatrix(start_, PDFLayer::OwnPart::IfGiven);
         list.insert(clip, this);
     }

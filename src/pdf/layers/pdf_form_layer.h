@@ -13,8 +13,12 @@
 
 class PDFFormLayer : public PDFXObjLayer {
 public:
-    PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, bool open,
-                 bool withPatternList, bool clipExact);
+    // An opened form holds its own layers in its inner list; a closed one stays one Do.
+    enum class FormContent : bool { Closed, Opened };
+    // Whether the form keeps a list of its own for the pattern cells it paints.
+    enum class PatternList : bool { None, Made };
+    PDFFormLayer(ASAtom name, CosObj form, CosObj dict, const ASFixed* clipBox, FormContent content,
+                 PatternList patternList, ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return kForm; }
     bool transform(const double m[6], Clip clip) override;

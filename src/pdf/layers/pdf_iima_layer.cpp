@@ -42,12 +42,12 @@ std::vector<unsigned char> inlinePaddedSamples(const std::vector<unsigned char>&
 } // namespace
 
 PDFIImaLayer::PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
-                           const ASFixed* clipBox, bool clipExact)
-    : PDFLayer(clipBox, clipExact), attrs_(attrs), data_(data, data + std::max(length, 0)) {}
+                           const ASFixed* clipBox, ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), attrs_(attrs), data_(data, data + std::max(length, 0)) {}
 
 PDFLayer* PDFIImaLayer::clone() {
-    auto* copy =
-        new PDFIImaLayer(attrs_, data_.data(), static_cast<int>(data_.size()), nullptr, false);
+    auto* copy = new PDFIImaLayer(attrs_, data_.data(), static_cast<int>(data_.size()), nullptr,
+                                  ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }
@@ -115,11 +115,12 @@ int PDFIImaLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
     return n;
 }
 
-PDFPSLayer::PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, bool clipExact)
-    : PDFLayer(clipBox, clipExact), bytes_(bytes, static_cast<size_t>(std::max(length, 0))) {}
+PDFPSLayer::PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), bytes_(bytes, static_cast<size_t>(std::max(length, 0))) {}
 
 PDFLayer* PDFPSLayer::clone() {
-    auto* copy = new PDFPSLayer(bytes_.data(), static_cast<int>(bytes_.size()), nullptr, false);
+    auto* copy =
+        new PDFPSLayer(bytes_.data(), static_cast<int>(bytes_.size()), nullptr, ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }

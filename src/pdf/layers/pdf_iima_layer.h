@@ -14,7 +14,7 @@ public:
     static constexpr size_t kMaxInlineBytes = 2048;
 
     PDFIImaLayer(const ImageAttrs& attrs, const unsigned char* data, int length,
-                 const ASFixed* clipBox, bool clipExact);
+                 const ASFixed* clipBox, ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return attrs_.imageMask ? kIImaMask : kIIma; }
     bool write(WriteContext& ctx) override;
@@ -78,7 +78,7 @@ private:
 
 class PDFPSLayer : public PDFLayer {
 public:
-    PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, bool clipExact);
+    PDFPSLayer(const char* bytes, int length, const ASFixed* clipBox, ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return kPS; }
     bool isPostScript() override { return true; }

@@ -14,7 +14,8 @@
 
 namespace {} // namespace
 
-PDFLayer::PDFLayer(const ASFixed* clipBox, bool clipExact) : clipExact_(clipExact) {
+PDFLayer::PDFLayer(const ASFixed* clipBox, ClipFit clipFit)
+    : clipExact_(clipFit == ClipFit::Exact) {
     if (clipBox)
         clip_.assign({clipBox[0], clipBox[1], clipBox[2], clipBox[3]});
 }

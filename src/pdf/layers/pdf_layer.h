@@ -118,7 +118,10 @@ public:
     // A tool's question about a layer (selection filters, visits).
     using LayerCallback = bool (*)(void* data, PDFLayer* layer);
 
-    PDFLayer(const ASFixed* clipBox, bool clipExact);
+    // What the clip box given at construction is: only the bounds of the clip in effect, or that
+    // clip exactly (every clip in effect was an axis-aligned rectangle).
+    enum class ClipFit : bool { Bounds, Exact };
+    PDFLayer(const ASFixed* clipBox, ClipFit clipFit);
     virtual ~PDFLayer();
     PDFLayer(const PDFLayer&) = delete;
     PDFLayer& operator=(const PDFLayer&) = delete;
@@ -481,6 +484,7 @@ public:
     // clip keep one box.
     void shareClipBox(const PDFLayer& other);
     const ASFixed* clipBox() const { return clip_ ? clip_->data() : nullptr; }
+    ClipFit clipFit() const { return clipExact_ ? ClipFit::Exact : ClipFit::Bounds; }
 
     // Colour rewrites shared by the kinds.
     static bool colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colorant,

@@ -142,7 +142,7 @@ void PDFLayer::insertBleedCopy(PDFLayerList& list, int n, const double* rects, d
         coords.insert(coords.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
     }
     auto* clip = new PDFPathLayer(kinds.data(), n, coords.data(), static_cast<int>(coords.size()),
-                                  16, nullptr, false);
+                                  16, nullptr, ClipFit::Bounds);
     clip->setMatrix(kIdentityMatrix, PDFLayer::OwnPart::Forced);
     list.insert(clip, before);
     PDFLayer* copy = clone();

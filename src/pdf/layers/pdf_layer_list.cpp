@@ -465,7 +465,7 @@ void PDFLayerList::prependClipRect(const ASFixed box[4]) {
     const ASInt32 kinds[1] = {6};
     const double coords[4] = {box[0] / 65536.0, box[3] / 65536.0, (box[2] - box[0]) / 65536.0,
                               (box[1] - box[3]) / 65536.0};
-    auto* clip = new PDFPathLayer(kinds, 1, coords, 4, 16, nullptr, true);
+    auto* clip = new PDFPathLayer(kinds, 1, coords, 4, 16, nullptr, PDFLayer::ClipFit::Exact);
     PDFGState fresh;
     clip->setMatrix(fresh.matrix, PDFLayer::OwnPart::IfGiven);
     clip->setLineState(&fresh.line, PDFLayer::OwnPart::IfGiven);

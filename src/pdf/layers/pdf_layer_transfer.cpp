@@ -129,7 +129,8 @@ PDFShade* PDFLayer::transferShading(TransferRecord& record, PDFShade& shading) {
         return nullptr;
     ShadingTransfer* outer = currentTransfer;
     currentTransfer = &t;
-    std::unique_ptr<PDFShade> fresh(shading.convert(nullptr, transferShadingColor, 0, false));
+    std::unique_ptr<PDFShade> fresh(
+        shading.convert(nullptr, transferShadingColor, 0, PDFFunc::Mapping::Approximate));
     currentTransfer = outer;
     return t.ok ? fresh.release() : nullptr;
 }

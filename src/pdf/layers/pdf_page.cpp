@@ -53,6 +53,10 @@ const ASFixed* PDFPage::clipArgument() const {
     return clips_[0].data();
 }
 
+PDFLayer::ClipFit PDFPage::clipFit() const {
+    return !clips_.empty() && clipRect_[0] ? PDFLayer::ClipFit::Exact : PDFLayer::ClipFit::Bounds;
+}
+
 void PDFPage::pushClip() {
     if (clips_.empty())
         return;
@@ -234,7 +238,7 @@ bool PDFPage::endPath(ASInt32 flags) {
         return false;
     }
     auto* layer = new PDFPathLayer(segmentKinds(), segmentCount(), coordinates(), coordinateCount(),
-                                   flags, clipArgument(), !clips_.empty() && clipRect_[0]);
+                                   flags, clipArgument(), clipFit());
     addLayer(layer, false);
     if (layer->isClip() && !clips_.empty()) {
         ASFixed box[4];
@@ -250,8 +254,7 @@ bool PDFPage::shading(PDFResObj* shade) {
     const PDFToken& operand = operands().at(0);
     const ASAtom name =
         operand.kind == PDFToken::kName ? atomOf(operand.text.c_str()) : shade->name();
-    FP_ADD_LAYER(new PDFShadeLayer(name, shade->object(), pageBox_, clipArgument(),
-                                   !clips_.empty() && clipRect_[0]));
+    FP_ADD_LAYER(new PDFShadeLayer(name, shade->object(), pageBox_, clipArgument(), clipFit()));
     return PDFParse::shading(shade);
 }
 
@@ -270,8 +273,7 @@ bool PDFPage::show(const unsigned char* bytes, int length) {
             break;
         }
     }
-    auto* layer =
-        new PDFTextLayer(bytes, length, hex, clipArgument(), !clips_.empty() && clipRect_[0]);
+    auto* layer = new PDFTextLayer(bytes, length, hex, clipArgument(), clipFit());
     addLayer(layer, false);
     if (layer->isClip()) {
         ASFixed box[4];
@@ -291,19 +293,18 @@ bool PDFPage::show(const unsigned char* bytes, int length) {
 
 bool PDFPage::inlineImage() {
     FP_ADD_LAYER(new PDFIImaLayer(imageAttrs(), inlineData().data(), inlineDataLength(),
-                                  clipArgument(), !clips_.empty() && clipRect_[0]));
+                                  clipArgument(), clipFit()));
     return true;
 }
 
 bool PDFPage::XImage(const char* name, CosObj image) {
     FP_ADD_LAYER(new PDFXImaLayer(atomOf(name), image, xobjectDict(), imageAttrs(), clipArgument(),
-                                  !clips_.empty() && clipRect_[0]));
+                                  clipFit()));
     return PDFParse::XImage(name, image);
 }
 
 bool PDFPage::XObject(const char* name, CosObj obj) {
-    FP_ADD_LAYER(new PDFXObjLayer(atomOf(name), obj, xobjectDict(), clipArgument(),
-                                  !clips_.empty() && clipRect_[0]));
+    FP_ADD_LAYER(new PDFXObjLayer(atomOf(name), obj, xobjectDict(), clipArgument(), clipFit()));
     return PDFParse::XObject(name, obj);
 }
 
@@ -345,8 +346,10 @@ bool PDFPage::beginForm(const char* name, CosObj form, FormClip) {
     const bool pattern =
         (CosObjGetType(type) == CosName && CosNameValue(type) == ASAtomFromString("Pattern")) ||
         CosObjGetType(pdfDictGet(form, "PatternType")) == CosInteger;
-    auto* layer = new PDFFormLayer(atomOf(name), form, xobjectDict(), clipArgument(), open,
-                                   patterns_ != nullptr, !clips_.empty() && clipRect_[0]);
+    auto* layer = new PDFFormLayer(
+        atomOf(name), form, xobjectDict(), clipArgument(),
+        open ? PDFFormLayer::FormContent::Opened : PDFFormLayer::FormContent::Closed,
+        patterns_ ? PDFFormLayer::PatternList::Made : PDFFormLayer::PatternList::None, clipFit());
     // A pattern cell painted with Do while there is no pattern list joins the main list.
     addLayer(layer, pattern && patterns_);
     ++level_;
@@ -421,6 +424,6 @@ bool PDFPage::endCompat() {
 }
 
 bool PDFPage::postScript(const char* bytes, int length) {
-    FP_ADD_LAYER(new PDFPSLayer(bytes, length, clipArgument(), !clips_.empty() && clipRect_[0]));
+    FP_ADD_LAYER(new PDFPSLayer(bytes, length, clipArgument(), clipFit()));
     return true;
 }

@@ -144,6 +144,8 @@ public:
 
 private:
     const ASFixed* clipArgument() const;
+    // Whether the clip argument is the clip in effect exactly (the rectangle flag).
+    PDFLayer::ClipFit clipFit() const;
     void pushClip();
     void popClip();
     PDFLayerList* targetList(bool toPatternList);

@@ -43,7 +43,8 @@ void insertKnockout(PDFLayerList& list, PDFLayer* image, const PDFColorConversio
     static const double square[4] = {0, 0, 1, 1};
     if (!image->hasOwnColorState())
         image->setColorState(image->findColorState(), PDFLayer::OwnPart::Forced);
-    auto* rect = new PDFPathLayer(kinds, 1, square, 4, 4, image->clipBox(), true);
+    auto* rect =
+        new PDFPathLayer(kinds, 1, square, 4, 4, image->clipBox(), PDFLayer::ClipFit::Exact);
     if (image->hasOwnMatrix())
         rect->setMatrix(image->findMatrix(), PDFLayer::OwnPart::IfGiven);
     rect->setColorState(image->ownColorState(), PDFLayer::OwnPart::IfGiven);

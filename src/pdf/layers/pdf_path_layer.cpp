@@ -7,8 +7,8 @@
 
 PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords,
                            int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
-                           bool clipExact)
-    : PDFLayer(clipBox, clipExact), flags_(paintFlags),
+                           ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), flags_(paintFlags),
       path_(kinds, static_cast<size_t>(std::max(kindCount, 0)), coords,
             static_cast<size_t>(std::max(coordCount, 0))) {
     dropTrailingMoves();

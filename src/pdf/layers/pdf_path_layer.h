@@ -13,17 +13,17 @@ class PDFContentBuf;
 class PDFPathLayer : public PDFLayer {
 public:
     PDFPathLayer(const ASInt32* kinds, int kindCount, const double* coords, int coordCount,
-                 ASInt32 paintFlags, const ASFixed* clipBox, bool clipExact);
+                 ASInt32 paintFlags, const ASFixed* clipBox, ClipFit clipFit);
     // From fixed-point operands (16.16).
     PDFPathLayer(const ASInt32* kinds, int kindCount, const ASFixed* coords, int coordCount,
-                 ASInt32 paintFlags, const ASFixed* clipBox, bool clipExact);
+                 ASInt32 paintFlags, const ASFixed* clipBox, ClipFit clipFit);
     // Shapes made by tools; rectangles are x0 y0 x1 y1.
     static PDFPathLayer* ellipse(double cx, double cy, double rx, double ry, ASInt32 paintFlags,
-                                 const ASFixed* clipBox, bool clipExact);
+                                 const ASFixed* clipBox, ClipFit clipFit);
     static PDFPathLayer* rectangles(const double* rects, int n, ASInt32 paintFlags,
-                                    const ASFixed* clipBox, bool clipExact);
+                                    const ASFixed* clipBox, ClipFit clipFit);
     static PDFPathLayer* roundedRectangle(const double rect[4], double radius, ASInt32 paintFlags,
-                                          const ASFixed* clipBox, bool clipExact);
+                                          const ASFixed* clipBox, ClipFit clipFit);
 
     PDFLayer* clone() override;
     bool absorbMatrix() override;

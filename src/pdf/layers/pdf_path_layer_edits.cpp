@@ -65,8 +65,8 @@ double lengthOf(const double* m, double x, double y) {
 
 PDFPathLayer::PDFPathLayer(const ASInt32* kinds, int kindCount, const ASFixed* coords,
                            int coordCount, ASInt32 paintFlags, const ASFixed* clipBox,
-                           bool clipExact)
-    : PDFLayer(clipBox, clipExact), flags_(paintFlags) {
+                           ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), flags_(paintFlags) {
     std::vector<double> c(static_cast<size_t>(std::max(coordCount, 0)));
     for (int i = 0; i < coordCount; ++i)
         c[i] = coords[i] / 65536.0;
@@ -83,7 +83,7 @@ void PDFPathLayer::dropTrailingMoves() {
 }
 
 PDFPathLayer* PDFPathLayer::ellipse(double cx, double cy, double rx, double ry, ASInt32 flags,
-                                    const ASFixed* clipBox, bool clipExact) {
+                                    const ASFixed* clipBox, ClipFit clipFit) {
     const double k = 0.5485837;
     const ASInt32 kinds[] = {kMoveTo, kCurveTo, kCurveTo, kCurveTo, kCurveTo, kClosePath};
     const double c[] = {cx,      cy + ry, cx + k * rx, cy + ry,     cx + rx,     cy + k * ry,
@@ -91,11 +91,11 @@ PDFPathLayer* PDFPathLayer::ellipse(double cx, double cy, double rx, double ry, 
                         cx,      cy - ry, cx - k * rx, cy - ry,     cx - rx,     cy - k * ry,
                         cx - rx, cy,      cx - rx,     cy + k * ry, cx - k * rx, cy + ry,
                         cx,      cy + ry};
-    return new PDFPathLayer(kinds, 6, c, 26, flags, clipBox, clipExact);
+    return new PDFPathLayer(kinds, 6, c, 26, flags, clipBox, clipFit);
 }
 
 PDFPathLayer* PDFPathLayer::rectangles(const double* rects, int n, ASInt32 flags,
-                                       const ASFixed* clipBox, bool clipExact) {
+                                       const ASFixed* clipBox, ClipFit clipFit) {
     std::vector<ASInt32> kinds(std::max(n, 0), kRectangle);
     std::vector<double> c;
     for (int i = 0; i < n; ++i) {
@@ -103,11 +103,11 @@ PDFPathLayer* PDFPathLayer::rectangles(const double* rects, int n, ASInt32 flags
         c.insert(c.end(), {r[0], r[1], r[2] - r[0], r[3] - r[1]});
     }
     return new PDFPathLayer(kinds.data(), static_cast<int>(kinds.size()), c.data(),
-                            static_cast<int>(c.size()), flags, clipBox, clipExact);
+                            static_cast<int>(c.size()), flags, clipBox, clipFit);
 }
 
 PDFPathLayer* PDFPathLayer::roundedRectangle(const double rect[4], double r, ASInt32 flags,
-                                             const ASFixed* clipBox, bool clipExact) {
+                                             const ASFixed* clipBox, ClipFit clipFit) {
     const double x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
     const double halfW = (x1 - x0) / 2, halfH = (y1 - y0) / 2;
     r = std::max(r, 0.05);
@@ -133,7 +133,7 @@ PDFPathLayer* PDFPathLayer::roundedRectangle(const double rect[4], double r, ASI
     op(kCurveTo, {x0, y1 - h, x0 + h, y1, x0 + r, y1});
     op(kClosePath, {});
     return new PDFPathLayer(k.data(), static_cast<int>(k.size()), c.data(),
-                            static_cast<int>(c.size()), flags, clipBox, clipExact);
+                            static_cast<int>(c.size()), flags, clipBox, clipFit);
 }
 
 void PDFPathLayer::appendPath(const ASInt32* kinds, int kindCount, const double* coords,
@@ -174,7 +174,8 @@ void PDFPathLayer::addRects(const double* rects, int n, const double* m) {
     if (n < 1)
         return;
     if (m && isRotating(m)) {
-        std::unique_ptr<PDFPathLayer> temp(rectangles(rects, n, 4, nullptr, false));
+        std::unique_ptr<PDFPathLayer> temp(
+            rectangles(rects, n, 4, nullptr, PDFLayer::ClipFit::Bounds));
         temp->setMatrix(m, PDFLayer::OwnPart::Forced);
         temp->absorbMatrix();
         appendPath(temp->kinds().data(), static_cast<int>(temp->kinds().size()),
@@ -277,7 +278,7 @@ void PDFPathLayer::setPath(const ASInt32* kinds, int kindCount, const double* co
 PDFLayer* PDFPathLayer::clone() {
     auto* copy = new PDFPathLayer(path_.kinds().data(), static_cast<int>(path_.kinds().size()),
                                   path_.coords().data(), static_cast<int>(path_.coords().size()),
-                                  flags_, nullptr, false);
+                                  flags_, nullptr, ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }
@@ -352,7 +353,7 @@ bool PDFPathLayer::split(PDFLayerList& list) {
     auto makeLayer = [&](const std::vector<const Record*>& group) {
         auto* layer = new PDFPathLayer(path_.kinds().data() + group[0]->opStart, group[0]->ops,
                                        path_.coords().data() + group[0]->coordStart,
-                                       group[0]->coords, flags_, clipBox(), clipExact_);
+                                       group[0]->coords, flags_, clipBox(), clipFit());
         for (size_t i = 1; i < group.size(); ++i)
             layer->appendPath(path_.kinds().data() + group[i]->opStart, group[i]->ops,
                               path_.coords().data() + group[i]->coordStart, group[i]->coords);

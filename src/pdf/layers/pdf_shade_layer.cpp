@@ -17,13 +17,13 @@
 #include "pdf/cos/pdf_shade.h"
 
 PDFShadeLayer::PDFShadeLayer(ASAtom name, CosObj shading, const ASFixed area[4],
-                             const ASFixed* clipBox, bool clipExact)
-    : PDFLayer(clipBox, clipExact), name_(name), shading_(shading) {
+                             const ASFixed* clipBox, ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), name_(name), shading_(shading) {
     std::memcpy(area_, area, sizeof area_);
 }
 
 PDFLayer* PDFShadeLayer::clone() {
-    auto* copy = new PDFShadeLayer(name_, shading_, area_, nullptr, false);
+    auto* copy = new PDFShadeLayer(name_, shading_, area_, nullptr, ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }

@@ -7,7 +7,7 @@ class PDFShadeLayer : public PDFLayer {
 public:
     // The shading's resource name and object; area: the page box (fixed).
     PDFShadeLayer(ASAtom name, CosObj shading, const ASFixed area[4], const ASFixed* clipBox,
-                  bool clipExact);
+                  ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return kShade; }
     bool write(WriteContext& ctx) override;

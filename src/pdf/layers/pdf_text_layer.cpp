@@ -7,8 +7,8 @@
 #include "pdf/fonts/pdf_font.h"
 
 PDFTextLayer::PDFTextLayer(const unsigned char* bytes, int length, bool hex, const ASFixed* clipBox,
-                           bool clipExact)
-    : PDFLayer(clipBox, clipExact) {
+                           ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit) {
     string_.text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     string_.value = length;
     string_.kind = hex ? PDFToken::kHexString : PDFToken::kString;
@@ -16,8 +16,9 @@ PDFTextLayer::PDFTextLayer(const unsigned char* bytes, int length, bool hex, con
 
 PDFLayer* PDFTextLayer::clone() {
     const PDFToken& t = string_;
-    auto* copy = new PDFTextLayer(reinterpret_cast<const unsigned char*>(t.text.data()),
-                                  t.getLength(), t.kind == PDFToken::kHexString, nullptr, false);
+    auto* copy =
+        new PDFTextLayer(reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength(),
+                         t.kind == PDFToken::kHexString, nullptr, ClipFit::Bounds);
     copy->firstOfRun = firstOfRun;
     copyBaseInto(copy);
     return copy;

@@ -8,7 +8,7 @@
 class PDFTextLayer : public PDFLayer {
 public:
     PDFTextLayer(const unsigned char* bytes, int length, bool hex, const ASFixed* clipBox,
-                 bool clipExact);
+                 ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return kText; }
     bool write(WriteContext& ctx) override;

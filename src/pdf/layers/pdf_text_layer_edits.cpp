@@ -257,7 +257,7 @@ bool PDFTextLayer::canSplit() {
 
 void PDFTextLayer::splitOff(PDFLayerList& list, int from, int to, bool first) {
     const bool hex = string_.kind == PDFToken::kHexString;
-    auto* piece = new PDFTextLayer(bytes() + from, to - from, hex, clipBox(), clipExact_);
+    auto* piece = new PDFTextLayer(bytes() + from, to - from, hex, clipBox(), clipFit());
     piece->selected = selected;
     if (first) {
         piece->takeStateParts(this, false);

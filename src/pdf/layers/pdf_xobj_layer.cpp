@@ -26,11 +26,11 @@ bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]) {
 }
 
 PDFXObjLayer::PDFXObjLayer(ASAtom name, CosObj obj, CosObj dict, const ASFixed* clipBox,
-                           bool clipExact)
-    : PDFLayer(clipBox, clipExact), name_(name), object_(obj), dict_(dict) {}
+                           ClipFit clipFit)
+    : PDFLayer(clipBox, clipFit), name_(name), object_(obj), dict_(dict) {}
 
 PDFLayer* PDFXObjLayer::clone() {
-    auto* copy = new PDFXObjLayer(name_, object_, dict_, nullptr, false);
+    auto* copy = new PDFXObjLayer(name_, object_, dict_, nullptr, ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }
@@ -88,11 +88,11 @@ int PDFXObjLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
 }
 
 PDFXImaLayer::PDFXImaLayer(ASAtom name, CosObj obj, CosObj dict, const ImageAttrs& attrs,
-                           const ASFixed* clipBox, bool clipExact)
-    : PDFXObjLayer(name, obj, dict, clipBox, clipExact), attrs_(attrs) {}
+                           const ASFixed* clipBox, ClipFit clipFit)
+    : PDFXObjLayer(name, obj, dict, clipBox, clipFit), attrs_(attrs) {}
 
 PDFLayer* PDFXImaLayer::clone() {
-    auto* copy = new PDFXImaLayer(name_, object_, dict_, attrs_, nullptr, false);
+    auto* copy = new PDFXImaLayer(name_, object_, dict_, attrs_, nullptr, ClipFit::Bounds);
     copyBaseInto(copy);
     return copy;
 }

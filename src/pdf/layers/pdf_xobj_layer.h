@@ -10,7 +10,7 @@ class PDFXImage;
 class PDFXObjLayer : public PDFLayer {
 public:
     // name: the resource name without "/"; dict: the XObject dictionary it was found in.
-    PDFXObjLayer(ASAtom name, CosObj obj, CosObj dict, const ASFixed* clipBox, bool clipExact);
+    PDFXObjLayer(ASAtom name, CosObj obj, CosObj dict, const ASFixed* clipBox, ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return kXObj; }
     bool isPostScript() override;
@@ -42,7 +42,7 @@ protected:
 class PDFXImaLayer : public PDFXObjLayer {
 public:
     PDFXImaLayer(ASAtom name, CosObj obj, CosObj dict, const ImageAttrs& attrs,
-                 const ASFixed* clipBox, bool clipExact);
+                 const ASFixed* clipBox, ClipFit clipFit);
     PDFLayer* clone() override;
     Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
     bool extendToBleed(const double trim[4], double width, const double* limit) override;

@@ -554,7 +554,7 @@ TEST(PDFFunc, SampledFunctionsDeriveComposedExtractedAndMapped) {
     Func second(f.extractOutput(1));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->outputs(), 1);
-    Func swapped(f.mapOutputs(2, swapTwo, 0, nullptr, false));
+    Func swapped(f.mapOutputs(2, swapTwo, 0, nullptr, PDFFunc::Mapping::Approximate));
     ASSERT_TRUE(swapped);
     for (double x : {0.0, 0.2, 0.5, 0.9, 1.0}) {
         SCOPED_TRACE(x);
@@ -630,8 +630,8 @@ TEST(PDFFunc, SampledFunctionsMapExactlyOnTheSamplingGrid) {
         PDFFunc0 f(c, nullptr, nullptr, m, 2, nullptr, nullptr, k.size.data(), 1, samples.data(),
                    points);
         ASSERT_TRUE(f.isValid());
-        Func exact(f.mapOutputs(2, squareEach, 2, nullptr, true));
-        Func plain(f.mapOutputs(2, squareEach, 2, nullptr, false));
+        Func exact(f.mapOutputs(2, squareEach, 2, nullptr, PDFFunc::Mapping::Exact));
+        Func plain(f.mapOutputs(2, squareEach, 2, nullptr, PDFFunc::Mapping::Approximate));
         ASSERT_TRUE(exact && plain);
         auto* e = static_cast<PDFFunc0*>(exact.get());
         auto* p = static_cast<PDFFunc0*>(plain.get());
@@ -687,13 +687,13 @@ TEST(PDFFunc, StitchingFunctionsDeriveFromTheirParts) {
     Func second(f->extractOutput(1));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->getFunctionType(), 3);
-    Func swapped(f->mapOutputs(2, swapTwo, 0, nullptr, false));
+    Func swapped(f->mapOutputs(2, swapTwo, 0, nullptr, PDFFunc::Mapping::Approximate));
     ASSERT_TRUE(swapped);
     Func out0(f->extractOutput(0));
     Func inverted(PDFFunc::create(expDict(c, {0, 1}, {1}, {0}, 1)));
     Func comp(out0->compose(inverted.get()));
     ASSERT_TRUE(comp);
-    Func mapped(out0->mapOutputs(1, invertOne, 1, nullptr, false));
+    Func mapped(out0->mapOutputs(1, invertOne, 1, nullptr, PDFFunc::Mapping::Approximate));
     ASSERT_TRUE(mapped);
     for (double x : {0.0, 0.1, 0.5, 0.6, 1.0}) {
         SCOPED_TRACE(x);

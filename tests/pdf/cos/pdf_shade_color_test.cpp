@@ -54,7 +54,7 @@ TEST(PDFShadeColor, ConvertedCopiesHaveOneFunctionAndTheTargetSpace) {
     Shade s(PDFShade::create(ASAtomNull, shading(c, 2, name(c, "DeviceCMYK"), three)));
     ASSERT_TRUE(s->isValid());
     PDFCSpace gray(ASAtomFromString("DeviceGray"), CosNewNull());
-    Shade g(s->convert(&gray, cmykToGray, 0, false));
+    Shade g(s->convert(&gray, cmykToGray, 0, PDFFunc::Mapping::Approximate));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->functionCount(), 1);
     EXPECT_EQ(atomText(CosDictGetKeyString(g->object(), "ColorSpace")), "DeviceGray");
@@ -233,7 +233,7 @@ TEST(PDFShadeColor, MeshesConvertRecordByRecord) {
         const double r = in[0], g = in[1], b = in[2];
         out[0] = 1 - r, out[1] = 1 - g, out[2] = 1 - b, out[3] = 0;
     };
-    Shade conv(s->convert(&cmyk, rgbToCmyk, 0, false));
+    Shade conv(s->convert(&cmyk, rgbToCmyk, 0, PDFFunc::Mapping::Approximate));
     ASSERT_TRUE(conv);
     auto* m = dynamic_cast<PDFShade47*>(conv.get());
     ASSERT_TRUE(m);

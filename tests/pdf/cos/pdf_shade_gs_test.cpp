@@ -279,7 +279,7 @@ TEST(PDFShadeGhostscript, CopiesGiveThePlatesTheMappingPredicts) {
                 std::unique_ptr<PDFShade> made;
                 if (copy.op == kConvert) {
                     PDFCSpace cmyk(ASAtomFromString("DeviceCMYK"), CosNewNull());
-                    made.reset(s->convert(&cmyk, spotToBlack, 0, false));
+                    made.reset(s->convert(&cmyk, spotToBlack, 0, PDFFunc::Mapping::Approximate));
                 } else if (copy.op == kExtract) {
                     CosObj sep = CosNewArray(c, false, 4);
                     CosArrayPut(sep, 0, name(c, "Separation"));

@@ -344,7 +344,7 @@ TEST(PDFShade47, SeededMutationsOfMeshesEndCleanly) {
             EXPECT_LE(static_cast<size_t>(points) * 2 * m->bitsPerCoordinate, data.size() * 8);
         else
             EXPECT_EQ(points, 0);
-        std::unique_ptr<PDFShade> conv(s->convert(&gray, toGray, 0, false));
+        std::unique_ptr<PDFShade> conv(s->convert(&gray, toGray, 0, PDFFunc::Mapping::Approximate));
         if (conv) {
             std::unique_ptr<PDFShade> back(PDFShade::create(ASAtomNull, conv->object()));
             ASSERT_TRUE(back);

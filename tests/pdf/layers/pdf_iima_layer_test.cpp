@@ -164,7 +164,7 @@ TEST(PDFIImaLayer, ShortDataIsRefusedByThePageAndPaddedByTheLayer) {
         ASSERT_TRUE(
             pdfReadImageAttrs(dict, page.resources(), CosNewNull(), ImageDict::Inline, &attrs));
         PDFIImaLayer layer(attrs, reinterpret_cast<const unsigned char*>(data.data()),
-                           static_cast<int>(data.size()), nullptr, false);
+                           static_cast<int>(data.size()), nullptr, PDFLayer::ClipFit::Bounds);
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);
         PDFLayer::WriteContext ctx{page.resources(), &buffer, &output, nullptr};

@@ -54,7 +54,7 @@ std::vector<int> kinds(PDFPage& m) {
 PDFLayer* square(PDFLayer*, double, double, void*) {
     const ASInt32 k[1] = {6};
     const double c[4] = {100, 100, 10, 10};
-    return new PDFPathLayer(k, 1, c, 4, 4, nullptr, false);
+    return new PDFPathLayer(k, 1, c, 4, 4, nullptr, PDFLayer::ClipFit::Bounds);
 }
 
 } // namespace

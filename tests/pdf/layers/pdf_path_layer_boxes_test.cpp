@@ -30,7 +30,8 @@ std::unique_ptr<PDFPathLayer> rects(std::initializer_list<double> coords, ASInt3
     std::vector<ASInt32> kinds(coords.size() / 4, PDFParse::kRectangle);
     std::vector<double> c(coords);
     return std::make_unique<PDFPathLayer>(kinds.data(), static_cast<int>(kinds.size()), c.data(),
-                                          static_cast<int>(c.size()), flags, clip, true);
+                                          static_cast<int>(c.size()), flags, clip,
+                                          PDFLayer::ClipFit::Exact);
 }
 
 ASFixed fx(double v) {
@@ -84,7 +85,7 @@ TEST(PDFPathLayerBoxes, RectanglesAreCutToABoxOrClip) {
     // A triangle is no rectangle; a rotation keeps no rectangle axis-aligned.
     const ASInt32 tri[4] = {0, 1, 1, 5};
     const double triCoords[6] = {0, 0, 100, 0, 50, 100};
-    PDFPathLayer triangle(tri, 4, triCoords, 6, 4, nullptr, true);
+    PDFPathLayer triangle(tri, 4, triCoords, 6, 4, nullptr, PDFLayer::ClipFit::Exact);
     EXPECT_FALSE(triangle.cropToBox(box));
     auto turned = rects({0, 0, 100, 100}, 4);
     const double r45[6] = {0.7071, 0.7071, -0.7071, 0.7071, 0, 0};
@@ -132,7 +133,8 @@ TEST(PDFPathLayerBoxes, MarginTestAtTheBoxEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PDFPathLayer layer(c.kinds.data(), static_cast<int>(c.kinds.size()), c.coords.data(),
-                           static_cast<int>(c.coords.size()), c.flags, nullptr, true);
+                           static_cast<int>(c.coords.size()), c.flags, nullptr,
+                           PDFLayer::ClipFit::Exact);
         EXPECT_EQ(layer.touchesBoxEdge(box, 10), c.touches);
     }
 }

@@ -32,7 +32,8 @@ std::unique_ptr<PDFPathLayer> path(std::initializer_list<ASInt32> kinds,
     const std::vector<ASInt32> k(kinds);
     const std::vector<double> c(coords);
     return std::make_unique<PDFPathLayer>(k.data(), static_cast<int>(k.size()), c.data(),
-                                          static_cast<int>(c.size()), flags, nullptr, false);
+                                          static_cast<int>(c.size()), flags, nullptr,
+                                          PDFLayer::ClipFit::Bounds);
 }
 
 std::string written(const PDFPathLayer& p) {
@@ -46,10 +47,11 @@ std::string written(const PDFPathLayer& p) {
 TEST(PDFPathLayerEdits, ShapesAndOperands) {
     const double thin[4] = {0, 0, 0.06, 10};
     std::unique_ptr<PDFPathLayer> rounded(
-        PDFPathLayer::roundedRectangle(thin, 1, 4, nullptr, false));
+        PDFPathLayer::roundedRectangle(thin, 1, 4, nullptr, PDFLayer::ClipFit::Bounds));
     // Radius 0.03: linetos on the left and right sides only.
     EXPECT_EQ(asVector(rounded->kinds()), (std::vector<ASInt32>{M, C, L, C, C, L, C, H}));
-    std::unique_ptr<PDFPathLayer> ellipse(PDFPathLayer::ellipse(50, 50, 20, 10, 4, nullptr, false));
+    std::unique_ptr<PDFPathLayer> ellipse(
+        PDFPathLayer::ellipse(50, 50, 20, 10, 4, nullptr, PDFLayer::ClipFit::Bounds));
     EXPECT_EQ(ellipse->kinds().size(), 6u);
     EXPECT_EQ(ellipse->coords().size(), 26u);
     EXPECT_EQ(ellipse->coords()[0], 50);
@@ -60,7 +62,7 @@ TEST(PDFPathLayerEdits, ShapesAndOperands) {
     EXPECT_EQ(asVector(path({M}, {3, 4})->kinds()), (std::vector<ASInt32>{M}));
     const ASFixed fixed[] = {0x10000, 0x20000, 0x8000, 0x8000};
     const ASInt32 re[] = {RE};
-    PDFPathLayer fromFixed(re, 1, fixed, 4, 4, nullptr, false);
+    PDFPathLayer fromFixed(re, 1, fixed, 4, 4, nullptr, PDFLayer::ClipFit::Bounds);
     EXPECT_EQ(asVector(fromFixed.coords()), (std::vector<double>{1, 2, 0.5, 0.5}));
 
     auto single = path({RE}, {0, 0, 10, 10});
@@ -129,7 +131,7 @@ TEST(PDFPathLayerEdits, ThinLinesAndMinimumWidths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PDFPathLayer p(c.kinds.data(), static_cast<int>(c.kinds.size()), c.coords.data(),
-                       static_cast<int>(c.coords.size()), 4, nullptr, false);
+                       static_cast<int>(c.coords.size()), 4, nullptr, PDFLayer::ClipFit::Bounds);
         EXPECT_EQ(p.removeThinLines(0.1), c.changed);
         EXPECT_EQ(asVector(p.kinds()), c.left);
     }
