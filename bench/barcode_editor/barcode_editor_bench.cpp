@@ -193,7 +193,7 @@ struct RecordsPage {
         if (!manager->markSet() ||
             !manager->markSet()->setSource(FilePath(csv.c_str()), 0, 0, nullptr))
             return;
-        manager->RebuildMarkSets(nullptr, true);
+        manager->RebuildMarkSets(nullptr, BarcodePDFManager::RecordCount::Taken);
         PDFTool scratch(nullptr, FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
         const struct {
             int type;
@@ -214,7 +214,7 @@ struct RecordsPage {
                 manager->AddBarcode(*d, scratch, placement, scratch.numPages() - 1) < 0)
                 return;
         }
-        manager->RebuildMarkSets(nullptr, true);
+        manager->RebuildMarkSets(nullptr, BarcodePDFManager::RecordCount::Taken);
         ok = manager->GetRecordCount() == rows;
     }
     VDPMarkSet* set() const {
@@ -346,7 +346,8 @@ void BM_RebuildOnCSVChanged(benchmark::State& state) {
     for (auto _ : state) {
         // What the frame does on "CSVChanged": the source read again, the mark sets rebuilt.
         if (!page.manager->markSet()->setSource(FilePath(page.csv.c_str()), 0, 0, nullptr) ||
-            page.manager->RebuildMarkSets(nullptr, true) != kRebuildRows) {
+            page.manager->RebuildMarkSets(nullptr, BarcodePDFManager::RecordCount::Taken) !=
+                kRebuildRows) {
             state.SkipWithError("the rebuild lost records");
             break;
         }

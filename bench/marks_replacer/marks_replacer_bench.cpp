@@ -169,8 +169,8 @@ void previewJob(benchmark::State& state, bool embeddedFont) {
         mr.m_tempDir = benchFolder().path().string();
         mr.setURL2PathCallback(benchUrlToPath, nullptr);
         mr.setDynamicMarksXML((benchFolder() / "DynamicMarks.xml").string().c_str());
-        if (mr.doMarksReplacingForPreview(doc.GetJDFRoot(), out.string().c_str(), false, 1, 1,
-                                          nullptr) != 0) {
+        if (mr.doMarksReplacingForPreview(doc.GetJDFRoot(), out.string().c_str(),
+                                          MarksReplacer::HighResImages::Kept, 1, 1, nullptr) != 0) {
             state.SkipWithError("the preview job failed");
             return;
         }

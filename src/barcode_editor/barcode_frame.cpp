@@ -326,7 +326,7 @@ void BarcodeFrame::InitMarksManager() {
     }
     if (QVXSystem::Instance().GetEditorFlag())
         manager_->RegenerateBarcodes();
-    manager_->RebuildMarkSets(monthPointers_.data(), true);
+    manager_->RebuildMarkSets(monthPointers_.data(), BarcodePDFManager::RecordCount::Taken);
     const int preview = BarcodeFrameReadInt(L"BCReplacePreview", 1);
     manager_->SetRecord(first ? (preview ? 0 : -1) : previous);
 }
@@ -548,7 +548,9 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
     } else if (name == L"CSVChanged") {
         if (value == 1)
             csvLoaded_ = true;
-        manager_->RebuildMarkSets(monthPointers_.data(), value == 1);
+        manager_->RebuildMarkSets(monthPointers_.data(),
+                                  value == 1 ? BarcodePDFManager::RecordCount::Taken
+                                             : BarcodePDFManager::RecordCount::Kept);
         if (manager_->HasRecord()) {
             view_->RegenerateBarcodes(true);
             view_->InvalidateAll();

@@ -200,7 +200,9 @@ void ImpoLayoutWrite::putSignature(ImpoSignatureRec& s, int i, int n) {
                                  WString(), WString(), KvPDF_Writer::RendererParams::Unused);
         if (renderer_.ColorantControl.vColorantOrderSeparationSpecs.empty())
             w_.getJT_Renderer_JDFColorantControl(renderer_.ColorantControl, sigName, WString(),
-                                                 WString(), false, 0, false, false);
+                                                 WString(), KvPDF_Base::PoolColors::Skipped, 0,
+                                                 KvPDF_Base::ProofColor::Kept,
+                                                 KvPDF_Base::DroppedColorants::Discarded);
         if (writer_.writeOutputRunLists)
             w_.setJT_OutputRunList(sigName, WString(), WString());
     }

@@ -311,6 +311,8 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
                                            bool sortColours) {
     KvPDF_Writer& w = writer();
     ImpoLayoutParams& L = params.PrintLayout;
+    const auto backSide =
+        L.backOnFront != 0 ? KvPDF_Writer::BackSide::OnFront : KvPDF_Writer::BackSide::Own;
     const OSPath& parameterFile = L.markDocumentDirectory;
     const std::wstring parameterLocation = parameterFile.hasDirectoryAttribute()
                                                ? parameterFile.getPath() + L"/"
@@ -348,8 +350,10 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
                 w.RemoveFileAndSetupNewFileName(name, KvPDF_Writer::ExistingFile::Kept);
                 e.localPath = OSPath(name.getWide());
                 if (!r.empty()) {
-                    if (!w.CreatePDFMarkFromFile(e.pdfMarkIndex, &e, r, result, L.backOnFront != 0,
-                                                 params.templateCreationMode != 0)) {
+                    if (!w.CreatePDFMarkFromFile(e.pdfMarkIndex, &e, r, result, backSide,
+                                                 params.templateCreationMode != 0
+                                                     ? KvPDF_Writer::TemplateCreation::On
+                                                     : KvPDF_Writer::TemplateCreation::Off)) {
                         DBG_TRACE(DBG::LEVEL_ERROR, kMarksName,
                                   "CreatePDFMarkFromFile failed to open: " << r);
                         impoThrowMarkFile(e.pdfMarkIndex, given, kMarksName, __LINE__);
@@ -361,10 +365,14 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
                 } else {
                     prepareInfoTextData(m.Text.Content, &params, &job, &result);
                     int32_t frontLines = 0, backLines = 0;
-                    const bool dynamic = !params.templateCreationMode && result.viewMode != 1;
-                    if (!w.CreatePDFMark(e.pdfMarkIndex, &e, m, result, L.backOnFront != 0, dynamic,
+                    const auto dynamic = !params.templateCreationMode && result.viewMode != 1
+                                             ? KvPDF_Writer::DynamicMarks::Filled
+                                             : KvPDF_Writer::DynamicMarks::Left;
+                    if (!w.CreatePDFMark(e.pdfMarkIndex, &e, m, result, backSide, dynamic,
                                          L.pageProofer, L.ExposingWindow, job.vDocuments,
-                                         frontLines, backLines, sortColours,
+                                         frontLines, backLines,
+                                         sortColours ? KvPDF_Writer::ColourOrder::Sorted
+                                                     : KvPDF_Writer::ColourOrder::AsGiven,
                                          L.Marks.DynamicMarks.url, job.jobTicketPath.getPath()))
                         throwEngineError(L"CreatePDFMark failed!", kMarksName, __LINE__);
                 }

@@ -280,7 +280,8 @@ void ImpoAllocateScheme::applyCellCreep(int32_t o, bool reversed) {
         }
     }
     const double v = _CalculateCreepCompensationValue(
-        creepBase, sheetIndex + 1, pageDistributionType, o + 1, pagesPerMapSheet, reversed);
+        creepBase, sheetIndex + 1, pageDistributionType, o + 1, pagesPerMapSheet,
+        reversed ? PageTurn::Reversed : PageTurn::Upright);
     creepBase = v;
     if (firstMarker[1] == secondMarker[1])
         creepX = v;

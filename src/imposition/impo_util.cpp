@@ -21,7 +21,8 @@ void _concat(double m[6], const double n[6]) {
 }
 
 double _CalculateCreepCompensationValue(double creep, int32_t s, int32_t t, int32_t c, int32_t d,
-                                        bool reversed) {
+                                        PageTurn turn) {
+    const bool reversed = turn == PageTurn::Reversed;
     constexpr const char* kName = "_CalculateCreepCompensationValue";
     DBG_TRACE_SCOPE(kName);
     if (creep == 0)

@@ -124,9 +124,11 @@ void _CalculateAutoRepeatMaxGrid(ImpoDataRec& params, int32_t& columns, int32_t&
 void signaturePageGrid(const ImpoLayoutParams& layout, int32_t& Nx, int32_t& Ny);
 
 // The creep offset in points of the page with the 1-based ordinal c of a schema whose highest
-// ordinal is d, on the 1-based signature s of distribution type t; reversed flips the sign.
+// ordinal is d, on the 1-based signature s of distribution type t; a page turned by 180
+// degrees (Reversed) creeps the other way.
+enum class PageTurn : bool { Upright, Reversed };
 double _CalculateCreepCompensationValue(double creep, int32_t s, int32_t t, int32_t c, int32_t d,
-                                        bool reversed);
+                                        PageTurn turn);
 
 namespace RIRI {
 

@@ -171,13 +171,19 @@ public:
     // then each part whose present is still 0 (reset first, read with empty keys), and always
     // the colour adjustments last.
     int getJT_Renderer_JDFParams(RendererParamsRec& params);
+    // What the colorant-control reader does besides: read the colour pool too; put a lone pool
+    // colour "ProofColor" out in black; let the colorants the colour output mode drops replace
+    // the colorant params.
+    enum class PoolColors : bool { Skipped, Read };
+    enum class ProofColor : bool { Kept, InBlack };
+    enum class DroppedColorants : bool { Discarded, ToParams };
     // The renderer fields of placed object placedObjectIndex of the current surface, for the
     // current signature, sheet and side (every part reset first). Nothing is read without a
     // document, Layout and selection, or for an index outside the surface's placed objects.
     // The last three arguments go to the colorant-control reader.
     int getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex, PlacedObjectDetails& fields,
-                                              int colorOutputMode, bool proofColorToBlack,
-                                              bool droppedToParams);
+                                              int colorOutputMode, ProofColor proofColor,
+                                              DroppedColorants dropped);
     // The resource root is read; no keys.
     int getJT_Renderer_JDFFontPolicy(FontPolicyRec& rec);
     int getJT_Renderer_JDFRenderingParams(RenderingParamsRec& rec,
@@ -277,14 +283,14 @@ public:
     // the partition the keys select under implicit usage, then the PartVersion partition and
     // the Separation list of the job's link Parts (for a side of a partitioned resource). The
     // order drops pool colours of type Transparent (colorOutputMode 2) or DieLine and
-    // Transparent (3), into vColorantParams when droppedToParams; proofColorToBlack puts a lone
-    // "ProofColor" out in black. Without a ColorantControl the record stays untouched
+    // Transparent (3), into vColorantParams with DroppedColorants::ToParams; ProofColor::InBlack
+    // puts a lone "ProofColor" out in black. Without a ColorantControl the record stays untouched
     // (present 0). Always 1: a failure ends the reading with an ERROR, keeping what was read.
     int getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                                           const JDF::WString& signatureName,
                                           const JDF::WString& sheetName, const JDF::WString& side,
-                                          bool withColorPool, int colorOutputMode,
-                                          bool proofColorToBlack, bool droppedToParams);
+                                          PoolColors poolColors, int colorOutputMode,
+                                          ProofColor proofColor, DroppedColorants dropped);
     // Only the colour pool of the job or of one signature (empty name: the job). Always 1.
     int getJT_Renderer_JDFColorantControl(ColorPoolRec& pool, const JDF::WString& signatureName);
 

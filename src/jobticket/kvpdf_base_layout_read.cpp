@@ -463,7 +463,8 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
                                      : nullptr;
         if (withRendererParams && object) {
             if (!rendererRead) {
-                getJT_PlacedObject_Renderer_JDFParams(i, rendererFields, 0, false, false);
+                getJT_PlacedObject_Renderer_JDFParams(i, rendererFields, 0, ProofColor::Kept,
+                                                      DroppedColorants::Discarded);
                 rendererRead = true;
             }
             P.Details.ColorantControl = rendererFields.ColorantControl;

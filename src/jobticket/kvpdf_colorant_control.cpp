@@ -339,8 +339,8 @@ void ProcessColorPool(const KElement& colorPool, ColorPoolRec& pool) {
 int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                                                   const WString& signatureName,
                                                   const WString& sheetName, const WString& side,
-                                                  bool withColorPool, int colorOutputMode,
-                                                  bool proofColorToBlack, bool droppedToParams) {
+                                                  PoolColors poolColors, int colorOutputMode,
+                                                  ProofColor proofColor, DroppedColorants dropped) {
     DBG_TRACE_SCOPE(kColorantControlScope);
     JDFResource chosen = !side.empty() && !sideColorantControl.isNull() ? sideColorantControl
                                                                          : rendererColorantControl;
@@ -364,7 +364,7 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
 
         if (chosen.HasInheritedAttribute("ProcessColorModel"))
             rec.processColorModel = chosen.GetInheritedAttribute("ProcessColorModel").getWide();
-        if (withColorPool) {
+        if (poolColors == PoolColors::Read) {
             const KElement pool = chosen.GetInheritedElement("ColorPool");
             if (!pool.isNull())
                 ProcessColorPool(pool, rec.ColorPool);
@@ -388,9 +388,11 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                     if (!colorantPartDiffers(part, signatureName, sheetName, side) &&
                         part.HasAttribute("Separation"))
                         filter.push_back(part.GetAttribute("Separation"));
-            readColorantOrder(
-                order, filter,
-                ColorantOrderOutput{colorOutputMode, proofColorToBlack, droppedToParams}, rec);
+            readColorantOrder(order, filter,
+                              ColorantOrderOutput{colorOutputMode,
+                                                  proofColor == ProofColor::InBlack,
+                                                  dropped == DroppedColorants::ToParams},
+                              rec);
         }
 
         readColorantAliases(chosen, rec);

@@ -310,8 +310,9 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
         return true;
     }
     marksOutputFile = WString(output);
-    const int code = xmr.replacer.doMarksReplacingForPreview(root, output.c_str(), false, 1, 1,
-                                                             partVersion.getUTF8().c_str());
+    const int code = xmr.replacer.doMarksReplacingForPreview(root, output.c_str(),
+                                                             MarksReplacer::HighResImages::Kept, 1,
+                                                             1, partVersion.getUTF8().c_str());
     marksFileMade = marksFileMade || code == 0;
     if (code != 0) {
         DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName, "XMR failed. XMR_ErrorCode: " << code);

@@ -162,7 +162,8 @@ int KvPDF_Base::getJT_Renderer_JDFParams(RendererParamsRec& params) {
         getJT_Renderer_JDFInterpretingParams(r, none, none, none);
     });
     readUnlessPresent(params.ColorantControl, [&](ColorantControlRec& r) {
-        getJT_Renderer_JDFColorantControl(r, none, none, none, true, 0, false, false);
+        getJT_Renderer_JDFColorantControl(r, none, none, none, PoolColors::Read, 0,
+                                          ProofColor::Kept, DroppedColorants::Discarded);
     });
     readUnlessPresent(params.ColorSpaceConversion, [&](ColorSpaceConversionRec& r) {
         getJT_Renderer_JDFColorSpaceConversionParams(r, none, none, none);
@@ -188,8 +189,8 @@ int KvPDF_Base::getJT_Renderer_JDFParams(RendererParamsRec& params) {
 
 int KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex,
                                                       PlacedObjectDetails& fields,
-                                                      int colorOutputMode, bool proofColorToBlack,
-                                                      bool droppedToParams) {
+                                                      int colorOutputMode, ProofColor proofColor,
+                                                      DroppedColorants dropped) {
     DBG_TRACE_SCOPE("KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams");
     if (!jdfDoc || layout.isNull() || currentSignature.isNull() || currentSheet.isNull() ||
         currentSurface.isNull())
@@ -206,8 +207,8 @@ int KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex,
     const WString side = currentSurface.GetAttribute("Side");
 
     ColorantControlRec colorantControl;
-    getJT_Renderer_JDFColorantControl(colorantControl, signature, sheet, side, true,
-                                      colorOutputMode, proofColorToBlack, droppedToParams);
+    getJT_Renderer_JDFColorantControl(colorantControl, signature, sheet, side, PoolColors::Read,
+                                      colorOutputMode, proofColor, dropped);
     fields.ColorantControl = std::move(colorantControl);
     ColorSpaceConversionRec conversion;
     getJT_Renderer_JDFColorSpaceConversionParams(conversion, signature, sheet, side);

@@ -347,17 +347,26 @@ public:
     // The mark's file followed by one copy of its first page per distinct colour set of the
     // surfaces (recoloured to that set unless templates are made); surfaces with equal sets
     // share a page, page 0 stays the mark's own. False when the source cannot be opened.
+    // Whether the back is imposed on the front (work-and-turn, work-and-tumble): no back pages,
+    // the front's colours list the back's too.
+    enum class BackSide : bool { Own, OnFront };
+    // A template is made (a job without content documents): the mark's copies keep its colours.
+    enum class TemplateCreation : bool { Off, On };
     bool CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record, std::wstring source,
-                               ImpoOutputRec& output, bool backOnFront, bool templateCreation);
+                               ImpoOutputRec& output, BackSide backSide,
+                               TemplateCreation templateCreation);
     // One page per surface of the mark's text lines (its first rectangle's x2 x y2), a line
     // equal to "Job Information Line from System" filled with the sheet's own information
     // line; then the marks replacer fills the dynamic marks when dynamicMarks is set and the
     // URL names an existing file. The mark's lines are as they were afterwards.
+    enum class DynamicMarks : bool { Left, Filled };
+    // The colours a mark lists: as the surface gives them, or sorted.
+    enum class ColourOrder : bool { AsGiven, Sorted };
     bool CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMarkRec& mark,
-                       ImpoOutputRec& output, bool backOnFront, bool dynamicMarks,
+                       ImpoOutputRec& output, BackSide backSide, DynamicMarks dynamicMarks,
                        uint8_t pageProof, const ExposingWindowRec& window,
                        const std::vector<ImpoDocumentRec>& documents, int32_t& frontLines,
-                       int32_t& backLines, bool sortColours, std::wstring dynamicMarksURL,
+                       int32_t& backLines, ColourOrder colourOrder, std::wstring dynamicMarksURL,
                        std::wstring jobTicketPath);
 
     // Colour bars and colour pickers: one page per distinct surface content, shared by
@@ -483,8 +492,10 @@ private:
     void dropClearedResources();
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
     JDF::KElement markParams(const JDF::WString& type);
-    // Switches a token of FrontMarkList; first only: later equal tokens stay as they are.
-    void switchFrontMark(const JDF::WString& token, bool on, bool firstOnly);
+    // Switches a token of FrontMarkList: every equal token, or the first only (later equal
+    // tokens stay as they are).
+    enum class TokensSwitched : bool { Every, FirstOnly };
+    void switchFrontMark(const JDF::WString& token, bool on, TokensSwitched switched);
     // Which node's resource pool takes a new resource: the working node's own, or its parent
     // node's (the root's own when it has no parent).
     enum class ResourcePool : bool { Working, Parent };

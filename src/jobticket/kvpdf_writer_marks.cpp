@@ -53,7 +53,8 @@ KElement KvPDF_Writer::markParams(const WString& type) {
     return e;
 }
 
-void KvPDF_Writer::switchFrontMark(const WString& token, bool on, bool firstOnly) {
+void KvPDF_Writer::switchFrontMark(const WString& token, bool on, TokensSwitched switched) {
+    const bool firstOnly = switched == TokensSwitched::FirstOnly;
     if (!layoutPreparationParams.HasAttribute("FrontMarkList")) {
         layoutPreparationParams.SetAttribute("FrontMarkList", on ? token : WString());
         return;
@@ -84,7 +85,7 @@ int KvPDF_Writer::setJT_PullLayMarkParams(const WString& mode, int frontX, int b
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PullLayMarkParams");
     if (layoutPreparationParams.isNull())
         return 1;
-    switchFrontMark("PullLay", !mode.empty(), false);
+    switchFrontMark("PullLay", !mode.empty(), TokensSwitched::Every);
     KElement e = markParams("PullLay");
     kvxSetAttribute(e, "KVX:Mode", mode);
     if (surfaces != 2)
@@ -104,7 +105,7 @@ int KvPDF_Writer::setJT_RegisterMarkParams(const WString& mode, double x, double
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_RegisterMarkParams");
     if (layoutPreparationParams.isNull())
         return 1;
-    switchFrontMark("RegisterMark", !mode.empty(), false);
+    switchFrontMark("RegisterMark", !mode.empty(), TokensSwitched::Every);
     KElement e = markParams("RegisterMark");
     kvxSetAttribute(e, "KVX:Mode", mode);
     kvxSetAttribute(e, "KVX:Position", pair(x, y));
@@ -119,7 +120,7 @@ int KvPDF_Writer::setJT_RegisterMarkParams(const WString& mode, double x, double
 int KvPDF_Writer::setJT_ControlStripType(const WString& type) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_ControlStripType");
     if (!layoutPreparationParams.isNull())
-        switchFrontMark("ColorControlStrip", type == "dstrip", true);
+        switchFrontMark("ColorControlStrip", type == "dstrip", TokensSwitched::FirstOnly);
     return 1;
 }
 
@@ -163,7 +164,7 @@ int KvPDF_Writer::setJT_ColorPickerParams(const WString& code, double offset, co
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_ColorPickerParams");
     if (layoutPreparationParams.isNull())
         return 1;
-    switchFrontMark("ColorPickerStrip", !code.empty(), true);
+    switchFrontMark("ColorPickerStrip", !code.empty(), TokensSwitched::FirstOnly);
     KElement e = markParams("ColorPickerStrip");
     kvxSetAttribute(e, "KVX:Position", pair(0, offset));
     kvxSetAttribute(e, "KVX:DescriptiveName",
@@ -174,7 +175,7 @@ int KvPDF_Writer::setJT_ColorPickerParams(const WString& code, double offset, co
 int KvPDF_Writer::setJT_InfoTextMethod(const WString& method) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_InfoTextMethod");
     if (!layoutPreparationParams.isNull())
-        switchFrontMark("JobField", method == "InfoLine", true);
+        switchFrontMark("JobField", method == "InfoLine", TokensSwitched::FirstOnly);
     return 1;
 }
 

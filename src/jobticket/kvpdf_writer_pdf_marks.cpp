@@ -74,7 +74,8 @@ struct PmLinesGuard {
 
 bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
                                          std::wstring source, ImpoOutputRec& output,
-                                         bool backOnFront, bool templateCreation) {
+                                         BackSide backSide, TemplateCreation templateCreation) {
+    const bool backOnFront = backSide == BackSide::OnFront;
     constexpr const char* kName = "KvPDF_Writer::CreatePDFMarkFromFile";
     DBG_TRACE_SCOPE(kName);
     DBG_TRACE(DBG::LEVEL_INFO, kName, kPmStartText);
@@ -129,7 +130,7 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
             return found->second;
         tool.addPage(&tool, 0, 0);
         const int32_t page = tool.numPages() - 1;
-        if (!colours.empty() && !templateCreation)
+        if (!colours.empty() && templateCreation == TemplateCreation::Off)
             for (const ImpoColorant& c :
                  tool.handleUsedColors(page, page, colours, markColours_, true, true, true))
                 if (std::none_of(markColours_.begin(), markColours_.end(),
@@ -156,16 +157,19 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
 }
 
 bool KvPDF_Writer::CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMarkRec& mark,
-                                 ImpoOutputRec& output, bool backOnFront, bool dynamicMarks,
-                                 uint8_t pageProof, const ExposingWindowRec& window,
-                                 const std::vector<ImpoDocumentRec>& documents,
-                                 int32_t& frontLines, int32_t& backLines, bool sortColours,
+                                 ImpoOutputRec& output, BackSide backSide,
+                                 DynamicMarks dynamicMarks, uint8_t pageProof,
+                                 const ExposingWindowRec& window,
+                                 const std::vector<ImpoDocumentRec>& documents, int32_t& frontLines,
+                                 int32_t& backLines, ColourOrder colourOrder,
                                  std::wstring dynamicMarksURL, std::wstring jobTicketPath) {
+    const bool backOnFront = backSide == BackSide::OnFront;
+    const bool sortColours = colourOrder == ColourOrder::Sorted;
     constexpr const char* kName = "KvPDF_Writer::CreatePDFMark";
     DBG_TRACE_SCOPE(kName);
     // The dynamic-marks file, when one is to be used and can be found.
     std::wstring dynamicFile;
-    if (dynamicMarks && !dynamicMarksURL.empty()) {
+    if (dynamicMarks == DynamicMarks::Filled && !dynamicMarksURL.empty()) {
         WString resolved;
         if (!resolveURI(WString(dynamicMarksURL), WString(), resolved))
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to resolve URI: " << dynamicMarksURL);

@@ -327,7 +327,8 @@ int BarcodePDFManager::CountVariableBarcodes() const {
     return n;
 }
 
-int32_t BarcodePDFManager::RebuildMarkSets(const char* const* monthNames, bool takeCount) {
+int32_t BarcodePDFManager::RebuildMarkSets(const char* const* monthNames, RecordCount recordCount) {
+    const bool takeCount = recordCount == RecordCount::Taken;
     if (monthNames && monthNames_.empty())
         for (int i = 0; i < 12; ++i)
             monthNames_.emplace_back(monthNames[i] ? monthNames[i] : "");
@@ -355,7 +356,7 @@ int32_t BarcodePDFManager::RebuildMarkSets(const char* const* monthNames, bool t
 bool BarcodePDFManager::UpdateMarkSets() {
     if (int(slotSets_.size()) == GetMaxNUpSlot(Barcodes::All) + 1)
         return false;
-    RebuildMarkSets(nullptr, true);
+    RebuildMarkSets(nullptr, RecordCount::Taken);
     return true;
 }
 

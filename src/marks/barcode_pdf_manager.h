@@ -47,7 +47,10 @@ public:
                      const FilePath* defaultImage);
     void SetMarkSet(const VDPMarkSet* set);
     bool SaveMarkSet(const FilePath* settings);
-    int32_t RebuildMarkSets(const char* const* monthNames, bool takeCount);
+    // Whether a rebuild takes the record count its evaluation reports (when more than one, or
+    // when there was none) or keeps the count it had.
+    enum class RecordCount : bool { Kept, Taken };
+    int32_t RebuildMarkSets(const char* const* monthNames, RecordCount recordCount);
     bool UpdateMarkSets();
     void SetRecord(int32_t record);
     int32_t GetRecordCount();

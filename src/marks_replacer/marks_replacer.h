@@ -244,8 +244,11 @@ public:
 
     // The preview job: the surfaces of the job's Layout as sheet pages of one PDF file.
     // side 1 front, 2 back; sides 1 both, 2 only the side named. 0 or an XMR_ErrorCode.
+    // The request to remove high-resolution images gives way to the ticket's own
+    // "KVX:RemoveHighResolutionImages": the job's parameter reset clears it.
+    enum class HighResImages : bool { Kept, Removed };
     int doMarksReplacingForPreview(const JDF::JDFNode& node, const char* file,
-                                   bool removeHighResImages, int side, int sides,
+                                   HighResImages highResImages, int side, int sides,
                                    const char* partVersion);
     int doPreviewJob(const JDF::JDFNode& node, int side, int sides, const char* partVersion);
     // files: the sheet files written.

@@ -981,7 +981,7 @@ int MarksReplacer::doPreviewJob(const JDF::JDFNode& node, int side, int sides,
 }
 
 int MarksReplacer::doMarksReplacingForPreview(const JDF::JDFNode& node, const char* file,
-                                              bool removeHighResImages, int side, int sides,
+                                              HighResImages highResImages, int side, int sides,
                                               const char* partVersion) {
     static const char* const kName = "MarksReplacer::doMarksReplacingForPreview";
     DBG_TRACE_SCOPE(kName);
@@ -989,7 +989,7 @@ int MarksReplacer::doMarksReplacingForPreview(const JDF::JDFNode& node, const ch
         return XMR_ARGUMENT_MISSING;
     m_previewMode = true;
     m_previewFile = file;
-    m_removeHighResImages = removeHighResImages;
+    m_removeHighResImages = highResImages == HighResImages::Removed;
     DBG_TRACE(DBG::LEVEL_INFO, kName,
               "KVX:MarksReplacementForPreview started on " << m_productName);
     const int code = doPreviewJob(node, side, sides, partVersion);

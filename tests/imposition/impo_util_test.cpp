@@ -122,21 +122,22 @@ TEST(ImpoUtil, CreepShiftOfASchemaPage) {
         {2, 3, 1, 16, 0.4}, {2, 3, 8, 16, -0.7}, {2, 3, 9, 16, 0.7},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, c.s, c.t, c.c, c.d, false), c.shift,
-                    1e-12)
+        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, c.s, c.t, c.c, c.d, PageTurn::Upright),
+                    c.shift, 1e-12)
             << c.s << " " << c.t << " " << c.c;
-    EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, 1, 2, 8, 16, true), 0.3, 1e-12);
-    EXPECT_EQ(_CalculateCreepCompensationValue(0, 1, 2, 8, 16, false), 0);
+    EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, 1, 2, 8, 16, PageTurn::Reversed), 0.3, 1e-12);
+    EXPECT_EQ(_CalculateCreepCompensationValue(0, 1, 2, 8, 16, PageTurn::Upright), 0);
     {
         jttest::TraceCapture trace;
         // d = 6 is repaired to 8: c = 4 gives l = 1, n = 2 - 1, even: -0.1.
-        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, 1, 2, 4, 6, false), -0.1, 1e-12);
+        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, 1, 2, 4, 6, PageTurn::Upright), -0.1,
+                    1e-12);
         EXPECT_EQ(trace.count(L"is too low.", L"WARNING"), 1);
         EXPECT_TRUE(trace.has(L"New Schema max. Ord: 8"));
     }
     {
         jttest::TraceCapture trace;
-        EXPECT_EQ(_CalculateCreepCompensationValue(0.1, 1, 2, 4, 5, false), 0);
+        EXPECT_EQ(_CalculateCreepCompensationValue(0.1, 1, 2, 4, 5, PageTurn::Upright), 0);
         EXPECT_TRUE(trace.has(L"Garbage in, garbage out..."));
         EXPECT_TRUE(trace.has(L"Ignoring creep value (0.1)"));
     }

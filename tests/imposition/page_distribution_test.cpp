@@ -407,11 +407,11 @@ TEST(ImpoUtil, CreepCompensationAndMatrixProduct) {
         {0.1, 1, 2, 1, 5, 0},     {0, 1, 2, 8, 16, 0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(_CalculateCreepCompensationValue(c.x, c.s, c.t, c.c, c.d, false), c.want,
-                    1e-12)
+        EXPECT_NEAR(_CalculateCreepCompensationValue(c.x, c.s, c.t, c.c, c.d, PageTurn::Upright),
+                    c.want, 1e-12)
             << c.c << " of " << c.d;
     jttest::TraceCapture trace;
-    _CalculateCreepCompensationValue(0.1, 1, 2, 3, 6, false);
+    _CalculateCreepCompensationValue(0.1, 1, 2, 3, 6, PageTurn::Upright);
     EXPECT_TRUE(trace.has(L"New Schema max. Ord: 8"));
     double m[6] = {0, 1, -1, 0, 10, 20}; // a quarter turn, then moved
     const double n[6] = {2, 0, 0, 2, 1, 1};

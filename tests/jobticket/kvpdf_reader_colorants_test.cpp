@@ -18,6 +18,10 @@ using JDF::WString;
 
 namespace {
 
+constexpr auto InBlack = KvPDF_Base::ProofColor::InBlack;
+constexpr auto Discarded = KvPDF_Base::DroppedColorants::Discarded;
+constexpr auto ToParams = KvPDF_Base::DroppedColorants::ToParams;
+
 const char* const kFxNS = "http://www.example.org/fx";
 
 class ReaderColorants : public testing::Test {
@@ -37,12 +41,14 @@ protected:
         EXPECT_EQ(reader_.openJT(OSPath(file.wstring()), WString()), 1);
         return file;
     }
-    ColorantControlRec read(const WString& sig = WString(), const WString& sheet = WString(),
-                            const WString& side = WString(), int mode = 0, bool proof = false,
-                            bool dropped = false) {
+    ColorantControlRec
+    read(const WString& sig = WString(), const WString& sheet = WString(),
+         const WString& side = WString(), int mode = 0,
+         KvPDF_Base::ProofColor proof = KvPDF_Base::ProofColor::Kept,
+         KvPDF_Base::DroppedColorants dropped = KvPDF_Base::DroppedColorants::Discarded) {
         ColorantControlRec rec;
-        EXPECT_EQ(reader_.getJT_Renderer_JDFColorantControl(rec, sig, sheet, side, true, mode,
-                                                            proof, dropped),
+        EXPECT_EQ(reader_.getJT_Renderer_JDFColorantControl(
+                      rec, sig, sheet, side, KvPDF_Base::PoolColors::Read, mode, proof, dropped),
                   1);
         return rec;
     }
@@ -309,21 +315,28 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
          separationSpecs({"Black", "Die", "Glass", "ProofColor"}) + "</ColorantOrder></ColorantControl>");
     struct Case {
         int mode;
-        bool dropped;
+        KvPDF_Base::DroppedColorants dropped;
         std::vector<std::wstring> order, params;
         const wchar_t* info;
     };
     const Case cases[] = {
-        {0, false, {L"Black", L"Die", L"Glass", L"ProofColor"}, {}, nullptr},
-        {1, false, {L"Black", L"Die", L"Glass", L"ProofColor"}, {}, nullptr},
-        {2, false, {L"Black", L"Die", L"ProofColor"}, {}, L"Glass will be ignored (is Transparent)"},
-        {3, true, {L"Black", L"ProofColor"}, {L"Die", L"Glass"},
+        {0, Discarded, {L"Black", L"Die", L"Glass", L"ProofColor"}, {}, nullptr},
+        {1, Discarded, {L"Black", L"Die", L"Glass", L"ProofColor"}, {}, nullptr},
+        {2,
+         Discarded,
+         {L"Black", L"Die", L"ProofColor"},
+         {},
+         L"Glass will be ignored (is Transparent)"},
+        {3,
+         ToParams,
+         {L"Black", L"ProofColor"},
+         {L"Die", L"Glass"},
          L"Die will be ignored (is DieLine)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         TraceCapture trace;
-        const ColorantControlRec rec = read(L"", L"", L"", c.mode, true, c.dropped);
+        const ColorantControlRec rec = read(L"", L"", L"", c.mode, InBlack, c.dropped);
         EXPECT_EQ(orderNames(rec), c.order);
         std::vector<std::wstring> params;
         for (const SeparationSpecRec& s : rec.vColorantParams)
@@ -339,11 +352,11 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\">" + pool + "<ColorantOrder>" +
          separationSpecs({"Black", "ProofColor", "NotInPool"}) + "</ColorantOrder></ColorantControl>");
     TraceCapture trace;
-    ColorantControlRec rec = read(L"", L"", L"", 0, true, false);
+    ColorantControlRec rec = read(L"", L"", L"", 0, InBlack, Discarded);
     const double* cmyk = rec.ColorPool.vColors[2].cmyk;
     EXPECT_EQ(std::vector<double>(cmyk, cmyk + 4), (std::vector<double>{0, 0, 0, 1}));
     EXPECT_EQ(trace.count(L"ProofColor will be put out in Black", L"INFO"), 1);
-    rec = read(L"", L"", L"", 0, false, false);
+    rec = read(L"", L"", L"", 0, KvPDF_Base::ProofColor::Kept, Discarded);
     EXPECT_EQ(rec.ColorPool.vColors[2].cmyk[0], 0.1);
 }
 
@@ -364,8 +377,9 @@ TEST_F(ReaderColorants, FailuresAndMissingResources) {
     filled.present = 1;
     filled.processColorModel = L"DeviceCMYK";
     filled.vColorantOrderSeparationSpecs.resize(1);
-    reader_.getJT_Renderer_JDFColorantControl(filled, WString(), WString(), WString(), true, 0,
-                                              false, false);
+    reader_.getJT_Renderer_JDFColorantControl(filled, WString(), WString(), WString(),
+                                              KvPDF_Base::PoolColors::Read, 0,
+                                              KvPDF_Base::ProofColor::Kept, Discarded);
     EXPECT_EQ(filled.present, 1);
     EXPECT_EQ(filled.processColorModel, L"DeviceCMYK");
     EXPECT_EQ(filled.vColorantOrderSeparationSpecs.size(), 1u);
@@ -391,8 +405,8 @@ TEST_F(ReaderColorants, FailuresAndMissingResources) {
     ASSERT_EQ(reader_.openJT(OSPath(file.wstring()), WString()), 1);
     rec = ColorantControlRec();
     rec.processColorModel = L"kept";
-    EXPECT_EQ(reader_.getJT_Renderer_JDFColorantControl(rec, L"S", L"A", L"Front", true, 3,
-                                                        true, true),
+    EXPECT_EQ(reader_.getJT_Renderer_JDFColorantControl(
+                  rec, L"S", L"A", L"Front", KvPDF_Base::PoolColors::Read, 3, InBlack, ToParams),
               1);
     EXPECT_EQ(rec.present, 0);
     EXPECT_EQ(rec.processColorModel, L"kept");

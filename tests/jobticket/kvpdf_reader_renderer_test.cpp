@@ -216,7 +216,9 @@ TEST_F(Renderer, APlacedObjectReadsThePartitionsOfItsSignatureSheetAndSide) {
             reader_.getJT_FrontSurface(side);
         PlacedObjectDetails fields;
         fields.Trapping.edit().trappingType = -7;
-        EXPECT_EQ(reader_.getJT_PlacedObject_Renderer_JDFParams(c.index, fields, 0, false, false),
+        EXPECT_EQ(reader_.getJT_PlacedObject_Renderer_JDFParams(
+                      c.index, fields, 0, KvPDF_Base::ProofColor::Kept,
+                      KvPDF_Base::DroppedColorants::Discarded),
                   1);
         if (!c.cms) {
             EXPECT_EQ(fields.Trapping->trappingType, -7);

@@ -241,7 +241,9 @@ TEST_F(WriterColorants, TheSurfaceOrderIsTheJobOrderRestrictedToWhatTheSidePutsO
     KvPDF_Reader r;
     ASSERT_EQ(r.openJT(OSPath(file_.wstring()), WString()), 1);
     ColorantControlRec read;
-    r.getJT_Renderer_JDFColorantControl(read, "SIG001", "FB001", "Front", false, 0, false, false);
+    r.getJT_Renderer_JDFColorantControl(
+        read, "SIG001", "FB001", "Front", KvPDF_Base::PoolColors::Skipped, 0,
+        KvPDF_Base::ProofColor::Kept, KvPDF_Base::DroppedColorants::Discarded);
     std::wstring joined;
     for (const SeparationSpecRec& s : read.vColorantOrderSeparationSpecs)
         joined += (joined.empty() ? L"" : L"|") + s.name;

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr auto Own = KvPDF_Writer::BackSide::Own;
+constexpr auto OnFront = KvPDF_Writer::BackSide::OnFront;
+constexpr auto NoTemplate = KvPDF_Writer::TemplateCreation::Off;
+constexpr auto Template = KvPDF_Writer::TemplateCreation::On;
+
 ImpoColorant colour(const wchar_t* name, std::vector<double> values = {}) {
     ImpoColorant c;
     c.name = name;
@@ -118,8 +123,8 @@ bool inks(const std::map<std::string, bool>& plates, const std::string& name) {
 TEST_F(PDFMarks, OnePageForEachColourSetRecolouredToIt) {
     ImpoOutputRec out = result({cmyk(), cmyk(), {colour(L"Black"), kGold}, cmyk()});
     ImpoFileRef r = record("mark0.pdf");
-    ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out, false,
-                                              false));
+    ASSERT_TRUE(
+        writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out, Own, NoTemplate));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
     EXPECT_EQ(r.spareInts[0], 0);
     EXPECT_EQ(r.spareInts[1], 2);
@@ -160,11 +165,10 @@ TEST_F(PDFMarks, ALaterMarkKeepsTheSpotsEarlierMarksTook) {
         ImpoOutputRec out = result({{colour(L"Black"), kGold, kSilver}});
         ImpoFileRef first = record("first.pdf");
         ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &first, (dir_ / "blue.pdf").wstring(), out,
-                                                  false, false));
+                                                  Own, NoTemplate));
         ImpoFileRef second = record("second.pdf");
-        ASSERT_TRUE(writer_.CreatePDFMarkFromFile(c.index, &second,
-                                                  (dir_ / "red.pdf").wstring(), out, false,
-                                                  false));
+        ASSERT_TRUE(writer_.CreatePDFMarkFromFile(c.index, &second, (dir_ / "red.pdf").wstring(),
+                                                  out, Own, NoTemplate));
         EXPECT_TRUE(inks(plates(path(first), 2), "Gold"));
         const auto red = plates(path(second), 2);
         EXPECT_TRUE(inks(red, c.plate));
@@ -176,23 +180,23 @@ TEST_F(PDFMarks, SidesBackOnFrontAndTemplates) {
     struct Case {
         const char* what;
         int32_t sides;
-        bool backOnFront;
-        bool templates;
+        KvPDF_Writer::BackSide backSide;
+        KvPDF_Writer::TemplateCreation templates;
         int32_t lastPage;
         int32_t front, back;
         bool spotKept;
     } cases[] = {
-        {"backs only", 2, false, false, 1, -7, 1, false},
-        {"both sides", 3, false, false, 2, 1, 2, false},
-        {"back on front", 3, true, false, 1, 1, -7, false},
-        {"templates", 3, false, true, 2, 1, 2, true},
+        {"backs only", 2, Own, NoTemplate, 1, -7, 1, false},
+        {"both sides", 3, Own, NoTemplate, 2, 1, 2, false},
+        {"back on front", 3, OnFront, NoTemplate, 1, 1, -7, false},
+        {"templates", 3, Own, Template, 2, 1, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImpoOutputRec out = result({cmyk()}, c.sides);
         ImpoFileRef r = record("sides.pdf");
         ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out,
-                                                  c.backOnFront, c.templates));
+                                                  c.backSide, c.templates));
         EXPECT_EQ(r.spareInts[1], c.lastPage);
         const ImpoSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
         EXPECT_EQ(sheet.Front.vPlacedObjects[1].Details.pageInFile, c.front);
@@ -205,13 +209,13 @@ TEST_F(PDFMarks, AMissingSourceLeavesTheRecord) {
     ImpoOutputRec out = result({cmyk()});
     ImpoFileRef r = record("missing.pdf");
     r.spareInts[1] = 9;
-    EXPECT_FALSE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "none.pdf").wstring(), out, false,
-                                               false));
+    EXPECT_FALSE(
+        writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "none.pdf").wstring(), out, Own, NoTemplate));
     EXPECT_EQ(r.spareInts[1], 9);
     EXPECT_FALSE(fs::exists(path(r)));
     writer_.marksToFiles = false;
-    EXPECT_FALSE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "none.pdf").wstring(), out, false,
-                                               false));
+    EXPECT_FALSE(
+        writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "none.pdf").wstring(), out, Own, NoTemplate));
     EXPECT_EQ(r.documentHandle, nullptr);
 }
 
@@ -219,8 +223,8 @@ TEST_F(PDFMarks, InMemoryTheMarkDocumentStaysOpen) {
     ImpoOutputRec out = result({cmyk(), {colour(L"Black"), kGold}});
     writer_.marksToFiles = false;
     ImpoFileRef r = record("memory.pdf");
-    ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out, false,
-                                              false));
+    ASSERT_TRUE(
+        writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out, Own, NoTemplate));
     ASSERT_NE(r.documentHandle, nullptr);
     EXPECT_EQ(r.spareInts[1], 2);
     EXPECT_FALSE(fs::exists(path(r)));
@@ -244,7 +248,7 @@ TEST_F(PDFMarks, AMarkFileOpenInTheHostStaysAsItWas) {
         ImpoOutputRec out = result({cmyk(), {colour(L"Black"), kGold}});
         writer_.marksToFiles = toFiles;
         ImpoFileRef r = record(toFiles ? "copy.pdf" : "memory.pdf");
-        ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, source.wstring(), out, false, false));
+        ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, source.wstring(), out, Own, NoTemplate));
         EXPECT_EQ(r.spareInts[1], 2);
         EXPECT_TRUE(r.damagedSource.getPath().empty());
         if (toFiles) {
@@ -315,9 +319,11 @@ TEST_F(PDFMarks, TextMarksFillTheInformationLinePerSurface) {
     const std::vector<std::wstring> before = mark.Text.vLines;
     ImpoFileRef r = record("text.pdf");
     int32_t front = -1, back = -1;
-    const bool backOnFront = false, dynamicMarks = false, sortColours = true;
+    const auto backSide = Own;
+    const auto dynamicMarks = KvPDF_Writer::DynamicMarks::Left;
+    const auto sortColours = KvPDF_Writer::ColourOrder::Sorted;
     const uint8_t pageProof = 0;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backOnFront, dynamicMarks, pageProof,
+    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backSide, dynamicMarks, pageProof,
                                       ExposingWindowRec(), {}, front, back, sortColours, L"", L""));
     EXPECT_EQ(mark.Text.vLines, before);
     EXPECT_EQ(front, 3);
@@ -339,9 +345,11 @@ TEST_F(PDFMarks, TextMarksWithoutThePlaceholderListNoColours) {
     ImpoMarkRec mark = textMark({L"Printer Ltd", L"Proof"});
     ImpoFileRef r = record("plain.pdf");
     int32_t front = 0, back = 0;
-    const bool backOnFront = true, dynamicMarks = false, sortColours = true;
+    const auto backSide = OnFront;
+    const auto dynamicMarks = KvPDF_Writer::DynamicMarks::Left;
+    const auto sortColours = KvPDF_Writer::ColourOrder::Sorted;
     const uint8_t pageProof = 0;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backOnFront, dynamicMarks, pageProof,
+    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, backSide, dynamicMarks, pageProof,
                                       ExposingWindowRec(), {}, front, back, sortColours, L"", L""));
     const Words w = pageTexts(path(r));
     ASSERT_EQ(w.pages.size(), 1u);
@@ -354,8 +362,9 @@ TEST_F(PDFMarks, AMarkWithoutRectanglesStopsAndItsLinesStay) {
     mark.PieceInfo.vRects.clear();
     ImpoFileRef r = record("norect.pdf");
     int32_t front = 0, back = 0;
-    EXPECT_THROW(writer_.CreatePDFMark(0, &r, mark, out, false, false, 0, ExposingWindowRec(),
-                                       {}, front, back, true, L"", L""),
+    EXPECT_THROW(writer_.CreatePDFMark(0, &r, mark, out, Own, KvPDF_Writer::DynamicMarks::Left, 0,
+                                       ExposingWindowRec(), {}, front, back,
+                                       KvPDF_Writer::ColourOrder::Sorted, L"", L""),
                  std::out_of_range);
     EXPECT_EQ(mark.Text.vLines, std::vector<std::wstring>{L"Job Information Line from System"});
     EXPECT_FALSE(fs::exists(path(r)));
@@ -366,10 +375,10 @@ TEST_F(PDFMarks, AnUnresolvedDynamicMarksFileOnlyTraces) {
     ImpoMarkRec mark = textMark({L"Job Information Line from System"});
     ImpoFileRef r = record("dynamic.pdf");
     int32_t front = 0, back = 0;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, false, true, 0, ExposingWindowRec(), {},
-                                      front, back, true,
-                                      (dir_ / "DynamicMarks.xml").wstring(),
-                                      (dir_ / "job.jdf").wstring()));
+    ASSERT_TRUE(writer_.CreatePDFMark(
+        0, &r, mark, out, Own, KvPDF_Writer::DynamicMarks::Filled, 0, ExposingWindowRec(), {},
+        front, back, KvPDF_Writer::ColourOrder::Sorted, (dir_ / "DynamicMarks.xml").wstring(),
+        (dir_ / "job.jdf").wstring()));
     // A front and a back page: only the back on the front leaves out the back.
     EXPECT_EQ(pageTexts(path(r)).pages.size(), 2u);
 }
@@ -387,18 +396,19 @@ TEST_F(PDFMarks, TheMarksReplacerFillsTheVariablesOfTheTextMark) {
     ImpoMarkRec mark = textMark({L"Job $[JobName]"});
     ImpoFileRef r = record("replaced.pdf");
     int32_t front = 0, back = 0;
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &r, mark, out, true, true, 0, ExposingWindowRec(), {},
-                                      front, back, true, (dir_ / "DynamicMarks.xml").wstring(),
-                                      (dir_ / "job.jdf").wstring()));
+    ASSERT_TRUE(writer_.CreatePDFMark(
+        0, &r, mark, out, OnFront, KvPDF_Writer::DynamicMarks::Filled, 0, ExposingWindowRec(), {},
+        front, back, KvPDF_Writer::ColourOrder::Sorted, (dir_ / "DynamicMarks.xml").wstring(),
+        (dir_ / "job.jdf").wstring()));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
     const Words w = pageTexts(path(r));
     ASSERT_EQ(w.pages.size(), 1u);
     EXPECT_EQ(w.pages[0], "Job Folder A");
     // Without leave to use dynamic marks the variable stays.
     ImpoFileRef kept = record("kept.pdf");
-    ASSERT_TRUE(writer_.CreatePDFMark(0, &kept, mark, out, true, false, 0, ExposingWindowRec(),
-                                      {}, front, back, true,
-                                      (dir_ / "DynamicMarks.xml").wstring(),
-                                      (dir_ / "job.jdf").wstring()));
+    ASSERT_TRUE(writer_.CreatePDFMark(
+        0, &kept, mark, out, OnFront, KvPDF_Writer::DynamicMarks::Left, 0, ExposingWindowRec(), {},
+        front, back, KvPDF_Writer::ColourOrder::Sorted, (dir_ / "DynamicMarks.xml").wstring(),
+        (dir_ / "job.jdf").wstring()));
     EXPECT_EQ(pageTexts(path(kept)).pages[0], "Job $[JobName]");
 }

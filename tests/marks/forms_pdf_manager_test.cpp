@@ -379,7 +379,7 @@ TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
     ASSERT_GE(add(1, 300), 0);
     ASSERT_TRUE(m.LoadMarkSet(nullptr, false, false, nullptr));
     ASSERT_TRUE(m.markSet()->setSource(FilePath((d.dir / "ten.csv").c_str()), 0, 0, nullptr));
-    EXPECT_EQ(m.RebuildMarkSets(nullptr, true), 10);
+    EXPECT_EQ(m.RebuildMarkSets(nullptr, BarcodePDFManager::RecordCount::Taken), 10);
     ASSERT_EQ(m.slotSetCount(), 2);
     struct Case {
         bool cut;

@@ -104,8 +104,9 @@ protected:
     }
     int run(const std::string& json, int side = 1, int sides = 1) {
         doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
-        return mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(), false, side,
-                                              sides, nullptr);
+        return mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(),
+                                              MarksReplacer::HighResImages::Kept, side, sides,
+                                              nullptr);
     }
     std::string out() const { return (dir_ / "preview.pdf").string(); }
 
@@ -183,7 +184,9 @@ TEST_F(Preview, LayoutFaultsGiveTheirCodes) {
         "links": [{"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
         {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"}]})J";
     EXPECT_EQ(run(noLayout), 4);
-    EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), "", false, 1, 1, nullptr), 28);
+    EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), "",
+                                             MarksReplacer::HighResImages::Kept, 1, 1, nullptr),
+              28);
 }
 
 // Two faults of the surroundings end the job before a sheet is made, each with its report: a
@@ -204,9 +207,9 @@ TEST_F(Preview, AnUntranscodableFileNameAndNoTemporaryFolderEndTheJobWithTheirRe
         const std::string latin1 = (dir_ / "preview-caf\xe9.pdf").string();
         doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
         jttest::TraceCapture trace;
-        EXPECT_EQ(
-            mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), latin1.c_str(), false, 1, 1, nullptr),
-            5);
+        EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), latin1.c_str(),
+                                                 MarksReplacer::HighResImages::Kept, 1, 1, nullptr),
+                  5);
         EXPECT_EQ(trace.count(L"Unable to transcode the filename for file: ", L"ERROR"), 1)
             << trace.all();
         const std::string shown = (dir_ / "preview-caf\xef\xbf\xbd.pdf").string();
@@ -680,8 +683,8 @@ TEST_F(Preview, SheetsShareTheMarkPagesFontProgramAndImage) {
         mr.m_tempDir = dir_.path().string();
         mr.setURL2PathCallback(xmrtest::fileUrlToPath, nullptr);
         JDF::JDFDoc doc = xmrtest::loadJob(dir_.path(), json, mr);
-        return mr.doMarksReplacingForPreview(doc.GetJDFRoot(), file.c_str(), false, 1, 1,
-                                             nullptr);
+        return mr.doMarksReplacingForPreview(doc.GetJDFRoot(), file.c_str(),
+                                             MarksReplacer::HighResImages::Kept, 1, 1, nullptr);
     };
     const std::string all = (dir_ / "all.pdf").string();
     ASSERT_EQ(runJob(sheetsJob(1, kSheets), all), 0);
@@ -753,8 +756,9 @@ TEST_F(Preview, SheetsShareTheMarkPagesFontProgramAndImage) {
 TEST_F(Preview, AFileErrorNamesTheFileItIsAbout) {
     doc_ = xmrtest::loadJob(dir_.path(), job("", surface("Front", objects())), mr_);
     fptest::writeFile(dir_ / "marks.pdf", "not a PDF\n");
-    EXPECT_EQ(
-        mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(), false, 1, 1, nullptr), 5);
+    EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(),
+                                             MarksReplacer::HighResImages::Kept, 1, 1, nullptr),
+              5);
     const std::string marks = (dir_ / "marks.pdf").string();
     EXPECT_NE(
         std::find(audits_.ids.begin(), audits_.ids.end(), "KVXCommon.Error.File.Open=" + marks),

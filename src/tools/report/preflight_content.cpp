@@ -555,7 +555,8 @@ bool PreflightMaker::walkFormLayer(LayerWalk& w, WalkedLayer& l) {
     const int bm = blendModeNumber(layer->getBlendMode());
     if (l.onPage && l.visible && bm >= 10 && bm <= 15) {
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-        noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+        noteColorSpace(doc, page, cmyk, Overprint::Off, OverprintMode::Zero, CosNewNull(), nullptr,
+                       nullptr, Placement::OnPage);
     }
     const CheckItem& annot = item(kGroupContent, Check::OAnnot);
     CosObj formDict = form->object();

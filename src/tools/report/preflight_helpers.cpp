@@ -182,11 +182,13 @@ bool listProcessPlates(char* out, size_t size, PDFCSpace& space, const CheckItem
     return !names.empty();
 }
 
-void PreflightMaker::noteColorSpace(PDFTool& doc, int page, PDFCSpace& given, bool overprint,
-                                    bool overprintMode1, CosObj pattern, const int32_t* values,
-                                    const uint8_t* inkFlags, bool onPage) {
-    (void)overprintMode1;
-    (void)onPage;
+void PreflightMaker::noteColorSpace(PDFTool& doc, int page, PDFCSpace& given, Overprint overprinted,
+                                    OverprintMode overprintMode, CosObj pattern,
+                                    const int32_t* values, const uint8_t* inkFlags,
+                                    Placement placement) {
+    (void)overprintMode;
+    (void)placement;
+    const bool overprint = overprinted == Overprint::On;
     if (page < 0 || page >= pageCount_)
         return;
     const size_t slot = static_cast<size_t>(page), docSlot = static_cast<size_t>(pageCount_);
@@ -366,12 +368,13 @@ void PreflightMaker::notePatternColors(PDFTool& doc, int page, CosObj pattern) {
         for (int p = 0; p < 4; ++p)
             tints[p] = used[p] ? 65536 : 0;
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-        noteColorSpace(doc, page, cmyk, true, false, CosNewNull(), tints, nullptr, true);
+        noteColorSpace(doc, page, cmyk, Overprint::On, OverprintMode::Zero, CosNewNull(), tints,
+                       nullptr, Placement::OnPage);
     }
     for (size_t i = 0; i < spots.size() && i < parse.watchedFound.size(); ++i)
         if (parse.watchedFound[i])
-            noteColorSpace(doc, page, *spotSpaces[i], false, false, CosNewNull(), nullptr,
-                           nullptr, true);
+            noteColorSpace(doc, page, *spotSpaces[i], Overprint::Off, OverprintMode::Zero,
+                           CosNewNull(), nullptr, nullptr, Placement::OnPage);
 }
 
 bool PreflightMaker::matchesList(const char* name, const char* list, LetterCase letterCase) {

@@ -223,9 +223,14 @@ public:
     // The page's BleedBox into bleedBox; null without one or when it lies within 0.2 pt of the
     // TrimBox of the run.
     const double* getBleedBox(PDFTool& doc, int page);
-    void noteColorSpace(PDFTool& doc, int page, PDFCSpace& space, bool overprint,
-                        bool overprintMode1, CosObj pattern, const int32_t* values,
-                        const uint8_t* inkFlags, bool onPage);
+    // How the noted colour paints: overprinted or not, under overprint mode 1 or 0, and from an
+    // object on the page or only near it.
+    enum class Overprint : bool { Off, On };
+    enum class OverprintMode : bool { Zero, One };
+    enum class Placement : bool { Near, OnPage };
+    void noteColorSpace(PDFTool& doc, int page, PDFCSpace& space, Overprint overprint,
+                        OverprintMode overprintMode, CosObj pattern, const int32_t* values,
+                        const uint8_t* inkFlags, Placement placement);
     void notePatternColors(PDFTool& doc, int page, CosObj pattern);
     static int pdfxLevelsOf(PDFCSpace& space);
     enum class LetterCase : bool { Ignored, Matched };

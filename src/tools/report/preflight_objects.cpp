@@ -723,7 +723,9 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
         cc.say(kGroupContent, Check::OPS3, item(kGroupContent, Check::OPS3).severity,
                text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
     // 5., 6. The colour-space record and what the space leaves of PDF/X.
-    noteColorSpace(doc, page, space, overprint, mode1, pattern, values, inkFlags, onPage);
+    noteColorSpace(doc, page, space, overprint ? Overprint::On : Overprint::Off,
+                   mode1 ? OverprintMode::One : OverprintMode::Zero, pattern, values, inkFlags,
+                   onPage ? Placement::OnPage : Placement::Near);
     pdfxFlags[slot] &= pdfxLevelsOf(space);
     if (kind == PDFCSpace::kICCBased && outputProfileFingerprint != 0) {
         const CheckItem& equal = item(kGroupColor, Check::CICCIsOI);
@@ -908,7 +910,8 @@ void PreflightMaker::checkContentTransparency(ContentCheck& cc) {
     const int bm = blendModeNumber(modeName);
     if (cc.onPage && bm >= 10 && bm <= 15) {
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-        noteColorSpace(cc.doc, cc.page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+        noteColorSpace(cc.doc, cc.page, cmyk, Overprint::Off, OverprintMode::Zero, CosNewNull(),
+                       nullptr, nullptr, Placement::OnPage);
     }
     const CheckItem& blend = item(kGroupContent, Check::OBlend);
     if (cc.on(Check::OBlend) && bm != 0 && bm != 16 &&

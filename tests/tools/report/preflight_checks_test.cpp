@@ -295,8 +295,9 @@ TEST(PreflightHelpers, ColourSpaceRecordMarksPlates) {
     for (Case& c : cases) {
         Maker m;
         m.maker.allocPageState(1, kPDFXAll);
-        m.maker.noteColorSpace(*doc.tool, 0, *c.space, false, false, CosNewNull(),
-                               c.values.data(), nullptr, true);
+        m.maker.noteColorSpace(*doc.tool, 0, *c.space, PreflightMaker::Overprint::Off,
+                               PreflightMaker::OverprintMode::Zero, CosNewNull(), c.values.data(),
+                               nullptr, PreflightMaker::Placement::OnPage);
         EXPECT_EQ(m.maker.inkedPlates[0], c.plates) << c.what;
         EXPECT_EQ(m.maker.inkedPlates[1], c.plates) << c.what << " (document)";
         ASSERT_TRUE(m.maker.colorSpaceSets[0]) << c.what;
@@ -307,8 +308,12 @@ TEST(PreflightHelpers, ColourSpaceRecordMarksPlates) {
     Maker m;
     m.maker.allocPageState(1, kPDFXAll);
     PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-    m.maker.noteColorSpace(*doc.tool, 0, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
-    m.maker.noteColorSpace(*doc.tool, 0, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+    m.maker.noteColorSpace(*doc.tool, 0, cmyk, PreflightMaker::Overprint::Off,
+                           PreflightMaker::OverprintMode::Zero, CosNewNull(), nullptr, nullptr,
+                           PreflightMaker::Placement::OnPage);
+    m.maker.noteColorSpace(*doc.tool, 0, cmyk, PreflightMaker::Overprint::Off,
+                           PreflightMaker::OverprintMode::Zero, CosNewNull(), nullptr, nullptr,
+                           PreflightMaker::Placement::OnPage);
     EXPECT_EQ(m.maker.colorSpaceSets[0]->count(), 1);
     EXPECT_EQ(m.maker.inkedPlates[0], (std::array<uint8_t, 4>{1, 1, 1, 1}));
     // PDF/X levels.
@@ -862,10 +867,12 @@ TEST(PreflightColourChecks, DocumentSpotNumberConflictsAndMultipleDefinitions) {
         m.maker.documentInks = inks({{"Gold", kColorNormal}, {"Gold 2", kColorNormal}});
         m.maker.documentInks->find("Gold 2")->setAlias("Gold");
         const int32_t full[1] = {65536};
-        m.maker.noteColorSpace(*doc.tool, 0, *gold(0.3), false, false, CosNewNull(), full,
-                               nullptr, true);
-        m.maker.noteColorSpace(*doc.tool, 1, *gold(other), false, false, CosNewNull(), full,
-                               nullptr, true);
+        m.maker.noteColorSpace(*doc.tool, 0, *gold(0.3), PreflightMaker::Overprint::Off,
+                               PreflightMaker::OverprintMode::Zero, CosNewNull(), full, nullptr,
+                               PreflightMaker::Placement::OnPage);
+        m.maker.noteColorSpace(*doc.tool, 1, *gold(other), PreflightMaker::Overprint::Off,
+                               PreflightMaker::OverprintMode::Zero, CosNewNull(), full, nullptr,
+                               PreflightMaker::Placement::OnPage);
         m.maker.checkDocumentSpots(m.scratch);
         std::string expected = "5/8 3 Spot colour Gold 2 conflicts with Gold\n";
         if (other > 0.31)
