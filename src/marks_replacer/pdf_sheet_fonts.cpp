@@ -120,8 +120,8 @@ bool PDFSheet::writeMarkPage(PlacedPDF& mark, Page& model, bool separated) {
                              ? model.writeContents(PageViews::Kept)
                              : model.writePDFWithColor(false, static_cast<int32_t>(inks.size()),
                                                        inks.empty() ? nullptr : inks.data(),
-                                                       Page::TrapPlacement::OnTop, PageViews::Kept,
-                                                       Page::TrapOutput::LeftOut);
+                                                       Page::TrapPlacement::WithLayers,
+                                                       PageViews::Kept, Page::TrapOutput::LeftOut);
     inks.clear();
     return written;
 }
