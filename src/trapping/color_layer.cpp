@@ -19,6 +19,7 @@
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_enter.h"
+#include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
 
 namespace {
@@ -187,8 +188,48 @@ bool ColorLayer::isInsideRect(bool rects) {
 
 bool ColorLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect&, bool,
                              Layer* other) {
-    setTrapColors(table, nullptr, tints);
+    keptTrapColors(table, tints);
     return other != this;
+}
+
+void ColorLayer::keptTrapColors(TrapColor& table, LayerTrapColor& tints) {
+    static_assert(sizeof(KeptTints::components) == LayerColor::kMaxComponents * sizeof(int16_t));
+    if (!color_) {
+        setTrapColors(table, nullptr, tints);
+        return;
+    }
+    const bool stroke = isStroke(), fill = isFill();
+    const int32_t version = engineVersion();
+    const int32_t count = std::clamp(color_->count(), 0, int32_t(LayerColor::kMaxComponents));
+    const int16_t* values = color_->components();
+    KeptTints* k = keptTints_.get();
+    if (k && k->color.get() == color_ && k->state.get() == gstate() && k->table == &table &&
+        k->inkStamp == table.inkStamp() && k->version == version && k->stroke == stroke &&
+        k->fill == fill && k->kind == color_->kind() && k->count == count &&
+        std::equal(values, values + count, k->components)) {
+        tints.kind = k->tints.kind;
+        tints.inkClass = k->tints.inkClass;
+        tints.tints.assign(k->tints.tints.begin(), k->tints.tints.end());
+        return;
+    }
+    setTrapColors(table, nullptr, tints);
+    if (!k) {
+        keptTints_ = std::make_unique<KeptTints>();
+        k = keptTints_.get();
+    }
+    k->color = ObjRef<LayerColor>::retain(color_);
+    k->state = ObjRef<LayGState>::retain(gstate());
+    k->kind = color_->kind();
+    k->count = count;
+    std::copy(values, values + count, k->components);
+    k->table = &table;
+    k->inkStamp = table.inkStamp();
+    k->version = version;
+    k->stroke = stroke;
+    k->fill = fill;
+    k->tints.kind = tints.kind;
+    k->tints.inkClass = tints.inkClass;
+    k->tints.tints.assign(tints.tints.begin(), tints.tints.end());
 }
 
 bool ColorLayer::getColorValues(double* values, const ObjRect*) {

@@ -3,7 +3,10 @@
 // coordinates, mapped onto the page by the layer's transform.
 #pragma once
 
+#include <memory>
+
 #include "trapping/layer.h"
+#include "trapping/trap_color.h"
 
 class ColorLayer : public Layer {
 public:
@@ -119,7 +122,29 @@ private:
 
     // The overprint the layer's own painting uses (its state, or the output's).
     bool layerOverprint(TrapEnter& context) const;
+    // setTrapColors(table, nullptr, tints), kept from the last asking while what it reads stays
+    // as it was.
+    void keptTrapColors(TrapColor& table, LayerTrapColor& tints);
 
     LayerColor* color_ = nullptr;
     ObjMask* mask_ = nullptr;
+    // A crowded page asks for a fill's tints once for every layer above it that it meets. Kept
+    // with everything setTrapColors reads without trap settings: the colour (held, so that its
+    // address stays its own, and its values, should it be changed in place), the state (held;
+    // states are replaced, never changed), the paint side, the table's inks and the engine
+    // release.
+    struct KeptTints {
+        ObjRef<LayerColor> color;
+        ObjRef<LayGState> state;
+        ASInt32 kind = 0;
+        int32_t count = 0;
+        int16_t components[32] = {};
+        const TrapColor* table = nullptr;
+        uint64_t inkStamp = 0;
+        int32_t version = 0;
+        bool stroke = false;
+        bool fill = false;
+        LayerTrapColor tints;
+    };
+    std::unique_ptr<KeptTints> keptTints_;
 };

@@ -1,6 +1,7 @@
 #include "trapping/trap_color.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -163,7 +164,14 @@ void TrapColor::allocate() {
     sizeScratch();
 }
 
+void TrapColor::inksChanged() {
+    static std::atomic<uint64_t> stamps{0};
+    inkStamp_ = ++stamps;
+}
+
 void TrapColor::sizeScratch() {
+    // Every change of the ink count passes here.
+    inksChanged();
     const size_t n = size_t(count_);
     workA_.assign(n, 0);
     high_.assign(n, 0);
@@ -195,6 +203,8 @@ void TrapColor::grow(int32_t n) {
 }
 
 void TrapColor::recomputeFlags() {
+    // Every change of the inks' names, order or types ends here (or in setInkType).
+    inksChanged();
     allNormal_ = true;
     for (const TrapInk& e : inks_)
         if (e.type != TRAP_INK_NORMAL)
@@ -330,6 +340,7 @@ void TrapColor::setInkType(int32_t i, int32_t type, double opacity) {
         return;
     inks_[size_t(i)].type = type;
     inks_[size_t(i)].opacity = opacityForType(type, opacity);
+    inksChanged();
     allNormal_ = true;
     for (const TrapInk& e : inks_)
         if (e.type != TRAP_INK_NORMAL)

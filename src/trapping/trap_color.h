@@ -184,6 +184,9 @@ public:
     double widthScaleOf(int32_t i) const { return TWS_[size_t(i)]; }
     bool isProcessSet() const { return isProcessSet_; }
     bool allNormal() const { return allNormal_; }
+    // Changes with the inks' count, names, order and types, unique over all tables: what a
+    // colour's tints worked out against the table are kept by.
+    uint64_t inkStamp() const { return inkStamp_; }
     const char* title() const { return title_.empty() && !hasTitle_ ? nullptr : title_.c_str(); }
 
     double BlackColorLimit = 0.95;
@@ -209,6 +212,7 @@ public:
 private:
     void recomputeFlags();
     void sizeScratch();
+    void inksChanged();
     double densityOf(int32_t i, int16_t tint) const;
     // densityOf for the pair decision, remembered by tint and the ink's density: a crowded
     // page's decisions ask about a million times for a few hundred values, each a power and a
@@ -248,6 +252,7 @@ private:
     bool allNormal_ = true;
     std::string title_;
     bool hasTitle_ = false;
+    uint64_t inkStamp_ = 0;
 
     // Scratch of the pair decision, one entry per ink.
     std::vector<int16_t> workA_, high_, low_, step_;
