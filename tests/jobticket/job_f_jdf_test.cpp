@@ -189,3 +189,44 @@ TEST(JobFMark, PlacesAndSizesMarks) {
     EXPECT_TRUE(tiny.InitTileIDMark(7, 100000, 100)); // no room for a font
     EXPECT_TRUE(JobFMark(OSPath((dir / "missing.pdf").wstring()), 1).Init(nullptr));
 }
+
+// A mark drawn on a turned page stands as a reader shows it, however the turn is written: its
+// size is the media's as pdfinfo reads it, width and height swapped for a quarter turn.
+TEST(JobFMark, AMarkOnATurnedPageHasTheSizeAReaderShows) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const int turns[] = {0, 90, 180, 270, -90, 450, 360, -180};
+    for (int turn : turns) {
+        SCOPED_TRACE(turn);
+        const fs::path file = dir / ("mark" + std::to_string(turn + 1000) + ".pdf");
+        {
+            costest::TestDoc doc;
+            CosObj page = doc.page(0);
+            CosDictPutKeyString(page, "MediaBox", costest::numbers(doc.cos(), {0, 0, 40, 10}));
+            CosDictPutKeyString(page, "Rotate", costest::integer(doc.cos(), turn));
+            doc.save(file);
+        }
+        const fptest::RunResult info = fptest::runProgram({"pdfinfo", "-box", file.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.out;
+        std::istringstream lines(info.out);
+        int rot = -1;
+        double media[4] = {0, 0, 0, 0};
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string a, b;
+            words >> a;
+            if (a == "Page" && (words >> b) && b == "rot:")
+                words >> rot;
+            else if (a == "MediaBox:")
+                words >> media[0] >> media[1] >> media[2] >> media[3];
+        }
+        ASSERT_GE(rot, 0) << info.out;
+        const bool across = rot % 180 == 90;
+        JobFMark m(OSPath(file.wstring()), 0);
+        ASSERT_FALSE(m.Init(nullptr));
+        EXPECT_EQ(m.GetBox().width(),
+                  pointsToMicrometres(across ? media[3] - media[1] : media[2] - media[0]));
+        EXPECT_EQ(m.GetBox().height(),
+                  pointsToMicrometres(across ? media[2] - media[0] : media[3] - media[1]));
+    }
+}

@@ -274,11 +274,13 @@ public:
     // n - 1's resources are merged into page n's first. False when an error interrupted it.
     bool mergePageContents(int32_t n, const MarkPlacement* placements, int count, int option);
 
-    // Page geometry.
+    // Page geometry. A box inherited and normalised, falling back to the CropBox and then the
+    // MediaBox; true when the page has the box itself.
     bool getPageBox(int32_t n, const char* box, double rect[4]);
     bool setPageBox(int32_t n, const char* box, const double rect[4]);
     bool removePageKey(int32_t n, const char* key);
     bool removeRedundantBoxes(int32_t n);
+    // The page's turn as readers take it: 0, 90, 180 or 270.
     int32_t getPageRotate(int32_t n);
     bool setPageRotate(int32_t n, int32_t degrees);
     bool applyPageRotation(int32_t n, int32_t* former);
@@ -878,6 +880,8 @@ public:
     void keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font, std::string name = {});
 
 protected:
+    // The page's /Rotate as written (inherited; 0 when it is no integer), unreduced.
+    int32_t rotateEntry(int32_t n);
     // One imposed sheet made again as page `index` from its kept dictionary (left whole).
     bool appendSheetPage(CosDoc cos, CosObj kept, int32_t index);
     void initFields(const FilePath& source, const FilePath& target, const FilePath& tempFolder,

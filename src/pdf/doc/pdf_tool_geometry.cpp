@@ -235,7 +235,7 @@ bool PDFTool::removeRedundantBoxes(int32_t n) {
     return removed;
 }
 
-int32_t PDFTool::getPageRotate(int32_t n) {
+int32_t PDFTool::rotateEntry(int32_t n) {
     if (!doc_)
         return 0;
     int32_t r = 0;
@@ -249,6 +249,13 @@ int32_t PDFTool::getPageRotate(int32_t n) {
     return 0;
     END_HANDLER
     return r;
+}
+
+int32_t PDFTool::getPageRotate(int32_t n) {
+    // -90 and 450 are written as often as 270 and 90; a turn that is no quarter turn is
+    // ignored, as the host and the viewers do.
+    const int32_t r = ((rotateEntry(n) % 360) + 360) % 360;
+    return r % 90 == 0 ? r : 0;
 }
 
 bool PDFTool::setPageRotate(int32_t n, int32_t degrees) {
@@ -269,9 +276,10 @@ bool PDFTool::setPageRotate(int32_t n, int32_t degrees) {
 }
 
 bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {
-    const int32_t r = getPageRotate(n);
+    // The entry as written: a full turn (360) still moves the media to the origin.
+    const int32_t r = rotateEntry(n);
     if (former)
-        *former = r;
+        *former = getPageRotate(n);
     if (r == 0)
         return true;
     if (!setPageRotate(n, 0))

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -234,4 +240,140 @@ TEST(PDFToolGeometry, PaintedBoundingBox) {
     EXPECT_NEAR(box[1], 9, 0.01);
     EXPECT_NEAR(box[2], 150, 0.01);
     EXPECT_NEAR(box[3], 260, 0.01);
+}
+
+namespace {
+
+// What pdfinfo -box reads of page 1: the five boxes in its order and the rotation.
+struct ReaderGeometry {
+    std::map<std::string, std::vector<double>> boxes;
+    int rotate = -1;
+};
+
+ReaderGeometry pdfinfoGeometry(const fs::path& file) {
+    ReaderGeometry g;
+    const fptest::RunResult r = fptest::runProgram({"pdfinfo", "-box", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string label;
+        words >> label;
+        if (label == "Page") {
+            std::string what;
+            words >> what >> g.rotate;
+            if (what != "rot:")
+                g.rotate = -1;
+            continue;
+        }
+        if (label.size() < 5 || label.substr(label.size() - 4) != "Box:")
+            continue;
+        std::vector<double> box(4);
+        words >> box[0] >> box[1] >> box[2] >> box[3];
+        g.boxes[label.substr(0, label.size() - 1)] = box;
+    }
+    return g;
+}
+
+struct GeometryCase {
+    const char* what;
+    // Entries of the page and of its Pages node: a box (four numbers), "Rotate" (one), or a box
+    // written as an indirect array ("*" before its name).
+    std::vector<std::pair<const char*, std::vector<double>>> page, parent;
+};
+
+void putEntry(CosDoc cos, CosObj dict, const char* key, const std::vector<double>& v) {
+    const bool indirect = key[0] == '*';
+    key += indirect ? 1 : 0;
+    if (std::strcmp(key, "Rotate") == 0) {
+        CosDictPutKeyString(dict, key, integer(cos, static_cast<int>(v[0])));
+        return;
+    }
+    CosObj a = CosNewArray(cos, indirect, 4);
+    for (size_t i = 0; i < v.size(); ++i)
+        CosArrayPut(a, static_cast<ASTArraySize>(i), real(cos, v[i]));
+    CosDictPutKeyString(dict, key, a);
+}
+
+} // namespace
+
+// The boxes and the turn every tool places by are those a reader shows: inherited from the Pages
+// node, normalised, the turn reduced to a quarter turn. pdfinfo reads the same page from the
+// saved file.
+TEST(PDFToolGeometry, BoxesAndTurnAreWhatAReaderShows) {
+    const std::vector<GeometryCase> cases = {
+        {"quarter turn written as -90", {{"Rotate", {-90}}}, {}},
+        {"quarter turn written as 450", {{"Rotate", {450}}}, {}},
+        {"a full turn", {{"Rotate", {360}}}, {}},
+        {"half turn written as -180", {{"Rotate", {-180}}}, {}},
+        {"everything from the Pages node",
+         {},
+         {{"Rotate", {-270}}, {"MediaBox", {0, 0, 420, 595}}, {"CropBox", {10, 10, 410, 585}}}},
+        {"the page's own turn before its node's", {{"Rotate", {180}}}, {{"Rotate", {90}}}},
+        {"media below and left of the origin", {{"MediaBox", {-300, -400, 295, 442}}}, {}},
+        {"media off the origin", {{"MediaBox", {100, 100, 695, 942}}}, {}},
+        {"media upside down",
+         {{"MediaBox", {595, 842, 0, 0}}, {"TrimBox", {585, 832, 10, 10}}},
+         {}},
+        {"a trim box without a bleed box", {{"TrimBox", {20, 20, 575, 772}}}, {}},
+        {"many decimals",
+         {{"MediaBox", {0.000001, -0.0000001, 595.27559055118, 841.88976377953}},
+          {"TrimBox", {8.50393700787, 8.50393700787, 586.77165354331, 833.38582677166}}},
+         {}},
+        {"indirect boxes", {{"*MediaBox", {0, 0, 500, 700}}, {"*TrimBox", {10, 10, 490, 690}}}, {}},
+        {"indirect inherited media turned",
+         {{"Rotate", {90}}},
+         {{"*MediaBox", {-300, -400, 295, 442}}, {"*CropBox", {-290, -380, 280, 430}}}},
+    };
+    const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+    fptest::TempDir dir;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const GeometryCase& c = cases[k];
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        CosObj page = f.doc.page(0);
+        CosObj parent = CosDictGetKeyString(page, "Parent");
+        for (const auto& e : c.parent) {
+            const char* key = e.first + (e.first[0] == '*' ? 1 : 0);
+            CosDictRemoveKeyString(page, key);
+            putEntry(f.doc.cos(), parent, e.first, e.second);
+        }
+        for (const auto& e : c.page)
+            putEntry(f.doc.cos(), page, e.first, e.second);
+        const fs::path file = dir / ("case" + std::to_string(k) + ".pdf");
+        f.doc.save(file);
+        const ReaderGeometry reader = pdfinfoGeometry(file);
+        EXPECT_EQ(f.tool.getPageRotate(0), reader.rotate);
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(reader.boxes.count(name), 1u);
+            const std::vector<double> got = f.box(0, name);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(got[static_cast<size_t>(i)],
+                            reader.boxes.at(name)[static_cast<size_t>(i)], 0.006);
+        }
+    }
+}
+
+// A turn baked into the content from a quarter turn written any of its ways gives the same page.
+TEST(PDFToolGeometry, EveryWayOfWritingATurnBakesTheSame) {
+    const int written[] = {90, -270, 450, -630};
+    std::vector<double> first;
+    for (int r : written) {
+        SCOPED_TRACE(r);
+        Fixture f;
+        CosObj page = f.doc.page(0);
+        CosDictPutKeyString(page, "MediaBox", numbers(f.doc.cos(), {0, 0, 200, 100}));
+        CosDictPutKeyString(page, "TrimBox", numbers(f.doc.cos(), {10, 20, 150, 90}));
+        CosDictPutKeyString(page, "Rotate", integer(f.doc.cos(), r));
+        int32_t former = -1;
+        ASSERT_TRUE(f.tool.applyPageRotation(0, &former));
+        EXPECT_EQ(former, 90);
+        EXPECT_EQ(f.tool.getPageRotate(0), 0);
+        EXPECT_EQ(f.box(0, "MediaBox"), v(0, 0, 100, 200));
+        const std::vector<double> trim = f.box(0, "TrimBox");
+        if (first.empty())
+            first = trim;
+        EXPECT_EQ(trim, first);
+    }
 }
