@@ -61,7 +61,7 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
         tool_->setPageBox(last, "MediaBox", box_);
     }
     std::unique_ptr<PDFLayerList> copy(list->clone());
-    copy->invertSelection(true);
+    copy->invertSelection(PDFLayer::ClipLayers::Included);
     copy->removeSelected(true);
     double cropBox[4];
     if (pageBoxOf(1, cropBox)) {

@@ -334,13 +334,15 @@ bool LayerData::SelectAtPoint(int x, int y) {
         first_ = nullptr;
         exactThenNear([&](ASFixed reach) {
             bool hit = false;
-            list->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+            list->selectAt(point, &hit, layerDataHitTest, &probe, reach,
+                           PDFLayer::ClipLayers::Skipped);
             return hit;
         });
     } else if (mods == 4) {
         exactThenNear([&](ASFixed reach) {
             bool hit = false;
-            list->deselectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+            list->deselectAt(point, &hit, layerDataHitTest, &probe, reach,
+                             PDFLayer::ClipLayers::Skipped);
             return hit;
         });
         first_ = nullptr;
@@ -350,7 +352,8 @@ bool LayerData::SelectAtPoint(int x, int y) {
                 if (l->selected)
                     continue;
                 bool hit = false;
-                l->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+                l->selectAt(point, &hit, layerDataHitTest, &probe, reach,
+                            PDFLayer::ClipLayers::Skipped);
                 if (hit)
                     return true;
             }
@@ -360,7 +363,8 @@ bool LayerData::SelectAtPoint(int x, int y) {
         // Cycling: start below the selected object under the point.
         PDFLayer* start = list->last;
         for (PDFLayer* l = list->last; l; l = l->previous) {
-            if (l->selected && l->hitTest(point, layerDataHitTest, &probe, t, false)) {
+            if (l->selected &&
+                l->hitTest(point, layerDataHitTest, &probe, t, PDFLayer::ClipLayers::Skipped)) {
                 l->deselect();
                 start = l->previous;
                 break;
@@ -370,7 +374,8 @@ bool LayerData::SelectAtPoint(int x, int y) {
         exactThenNear([&](ASFixed reach) {
             for (PDFLayer* l = start; l; l = l->previous) {
                 bool hit = false;
-                l->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+                l->selectAt(point, &hit, layerDataHitTest, &probe, reach,
+                            PDFLayer::ClipLayers::Skipped);
                 if (hit)
                     return true;
             }
@@ -409,7 +414,7 @@ bool LayerData::SelectInRect(const AVDevRect& rect) {
     DoubleRectToFixedRect(fr, r);
     PDFLayerList* list = layerList();
     const int mods = modifiers();
-    const bool clips = false;
+    const auto clips = PDFLayer::ClipLayers::Skipped;
     if (mods == 0) {
         list->deselectAll();
         first_ = nullptr;
@@ -427,7 +432,7 @@ bool LayerData::SelectAll() {
     if (!ready())
         return false;
     InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->selectIf(layerDataAcceptAll, nullptr, false);
+    layerList()->selectIf(layerDataAcceptAll, nullptr, PDFLayer::ClipLayers::Skipped);
     UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
 }
@@ -436,7 +441,7 @@ bool LayerData::InvertSelection() {
     if (!ready())
         return false;
     InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->invertSelection(false);
+    layerList()->invertSelection(PDFLayer::ClipLayers::Skipped);
     first_ = nullptr;
     UpdateSelection({.drawFrame = true, .statusText = true});
     return selected_ > 0;
@@ -469,7 +474,7 @@ bool LayerData::SelectSimilar(bool sameColors, bool sameKind) {
     }
     if (!pattern.sameKind && !pattern.sameColors)
         return false;
-    layerList()->selectIf(layerDataSimilar, &pattern, false);
+    layerList()->selectIf(layerDataSimilar, &pattern, PDFLayer::ClipLayers::Skipped);
     UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }
@@ -486,7 +491,7 @@ bool LayerData::SelectSameFont(bool sameFont, bool sameSize) {
     pattern.font = summary_.text.font;
     pattern.size = firstSize_;
     InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->selectIf(layerDataSameFont, &pattern, false);
+    layerList()->selectIf(layerDataSameFont, &pattern, PDFLayer::ClipLayers::Skipped);
     UpdateSelection({.drawFrame = true, .statusText = true});
     return true;
 }

@@ -85,7 +85,8 @@ bool screenLayerHit(PDFLayer* layer, const ASFixed point[2], const ScreenHitPoin
     if (!layer->isPainted())
         return false;
     if (layer->getKind() != PDFLayer::kPath)
-        return layer->hitTest(point, nullptr, nullptr, kScreenHitTolerance, false) != nullptr;
+        return layer->hitTest(point, nullptr, nullptr, kScreenHitTolerance,
+                              PDFLayer::ClipLayers::Skipped) != nullptr;
     auto* path = static_cast<PDFPathLayer*>(layer);
     ASFixed box[4]; // left, top, right, bottom
     if (!layer->getFixedBBox(box, PDFLayer::LineWidth::Included))
@@ -397,7 +398,7 @@ void ScreenSelection::selectInRect(const AVDevRect& rect, bool replace) {
         invalidateSelection(ViewRedraw::Later);
         page_->layers()->deselectAll();
     }
-    page_->layers()->selectInRect(box, false);
+    page_->layers()->selectInRect(box, PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -406,7 +407,7 @@ void ScreenSelection::deselectInRect(const AVDevRect& rect) {
     if (!page_ || !deviceRect(rect, box))
         return;
     invalidateSelection(ViewRedraw::Later);
-    page_->layers()->deselectInRect(box, false);
+    page_->layers()->deselectInRect(box, PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -421,7 +422,7 @@ void ScreenSelection::invertSelection() {
     if (!page_)
         return;
     invalidateSelection(ViewRedraw::Later);
-    page_->layers()->invertSelection(false);
+    page_->layers()->invertSelection(PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -454,7 +455,7 @@ void ScreenSelection::selectSameColour() {
     if (!match.set[0] && !match.set[1])
         return;
     invalidateSelection(ViewRedraw::Later);
-    page_->layers()->selectIf(screenSharesColour, &match, false);
+    page_->layers()->selectIf(screenSharesColour, &match, PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -481,7 +482,7 @@ void ScreenSelection::selectSameKind() {
     if (kinds.empty())
         return;
     invalidateSelection(ViewRedraw::Later);
-    page_->layers()->selectIf(screenKindIn, &kinds, false);
+    page_->layers()->selectIf(screenKindIn, &kinds, PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -493,7 +494,7 @@ void ScreenSelection::selectByParameterSet(int index) {
         return;
     ScreenSameHalftone same{halftone->object()};
     invalidateSelection(ViewRedraw::Later);
-    page_->layers()->selectIf(screenHasHalftone, &same, false);
+    page_->layers()->selectIf(screenHasHalftone, &same, PDFLayer::ClipLayers::Skipped);
     drawSelection();
 }
 
@@ -529,7 +530,7 @@ void ScreenSelection::invalidateSelection(ViewRedraw redraw) {
     if (!page_ || !pageView_)
         return;
     double box[4];
-    if (page_->getSelectionBBox(box, true) == 0)
+    if (page_->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied) == 0)
         return;
     DURING
     AVDevRect r = screenDeviceRect(pageView_, box);

@@ -157,13 +157,13 @@ TEST(ScreenSelection, ClicksBesideAHairlineAndOnStackedObjects) {
     // Ctrl+Shift on the stacked squares goes from the top one to the one below and round.
     double box[4] = {};
     doc.click(450, 450);
-    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, true), 1);
+    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 420, 0.5);
     doc.click(450, 450, false, true);
-    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, true), 1);
+    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 400, 0.5);
     doc.click(450, 450, false, true);
-    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, true), 1);
+    ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 420, 0.5);
 
     // A rectangle takes what lies inside it; replace drops the rest.
@@ -197,7 +197,7 @@ TEST(ScreenSelection, SameColourAndSameKind) {
     ASSERT_EQ(doc.counts().paths, 1);
     doc.selection->selectSameColour();
     double box[4] = {};
-    EXPECT_EQ(doc.selection->page()->getSelectionBBox(box, true), 2);
+    EXPECT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 2);
     EXPECT_EQ(doc.counts().paths, 2);
     EXPECT_NEAR(box[1], 50, 1.5);
     // An image XObject brings the inline image along.

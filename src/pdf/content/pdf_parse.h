@@ -262,9 +262,10 @@ private:
     // q and Q inside a text object.
     bool saveInText();
     bool restoreInText();
-    // False (the error set) when the text (showing) or line matrix the operator uses is one
-    // renderers place differently after a Q.
-    bool settledPosition(bool showing);
+    // False (the error set) when the matrix the operator uses, the line matrix (moves) or the
+    // text matrix (showing), is one renderers place differently after a Q.
+    enum class UsedMatrix : bool { Line, Text };
+    bool settledPosition(UsedMatrix used);
     bool runGeneralOperator(int op, bool* handled);
     bool runTextOperator(int op, bool* handled);
     bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);

@@ -224,7 +224,8 @@ void PDFParse::leaveTextPath() {
     mode_ = kTextMode;
 }
 
-bool PDFParse::settledPosition(bool showing) {
+bool PDFParse::settledPosition(UsedMatrix used) {
+    const bool showing = used == UsedMatrix::Text;
     if (!(showing ? textMatrixUnsettled_ : lineMatrixUnsettled_)) {
         if (!showing)
             textMatrixUnsettled_ = false; // the move sets the text matrix from the line matrix
@@ -552,7 +553,7 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
     case kOp_TD:
         if (n != 2 || !operands_.getDoubles(d, 2, 0))
             return false;
-        if (!settledPosition(false))
+        if (!settledPosition(UsedMatrix::Line))
             return false;
         if (op == kOp_TD) {
             ts.moveTextSetLeading(d[0], d[1]);
@@ -568,21 +569,21 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
         textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
         return true;
     case kOp_TStar:
-        if (n != 0 || !settledPosition(false))
+        if (n != 0 || !settledPosition(UsedMatrix::Line))
             return false;
         ts.nextLine();
         return true;
     case kOp_Tj:
-        ok = n == 1 && settledPosition(true) && showString(operands_.at(0));
+        ok = n == 1 && settledPosition(UsedMatrix::Text) && showString(operands_.at(0));
         break;
     case kOp_Quote:
-        if (n != 1 || !settledPosition(false))
+        if (n != 1 || !settledPosition(UsedMatrix::Line))
             return false;
         ts.nextLine();
         ok = showString(operands_.at(0));
         break;
     case kOp_DoubleQuote:
-        if (n != 3 || !operands_.getDoubles(d, 2, 0) || !settledPosition(false))
+        if (n != 3 || !operands_.getDoubles(d, 2, 0) || !settledPosition(UsedMatrix::Line))
             return false;
         ts.wordSpacing = d[0];
         ts.charSpacing = d[1];
@@ -591,7 +592,7 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
         ok = showString(operands_.at(2));
         break;
     case kOp_TJ:
-        ok = settledPosition(true) && showArray();
+        ok = settledPosition(UsedMatrix::Text) && showArray();
         break;
     case kOp_cm:
         if (n != 6 || !operands_.getDoubles(d, 6, 0))

@@ -639,54 +639,54 @@ void PDFFormLayer::deselect() {
     selected = false;
 }
 
-bool PDFFormLayer::toggleSelection(bool includeClips) {
+bool PDFFormLayer::toggleSelection(ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::toggleSelection(includeClips);
-    list_.invertSelection(includeClips);
+        return PDFLayer::toggleSelection(clipLayers);
+    list_.invertSelection(clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
 
-bool PDFFormLayer::selectIf(LayerCallback callback, void* data, bool includeClips) {
+bool PDFFormLayer::selectIf(LayerCallback callback, void* data, ClipLayers clipLayers) {
     if (!open_) {
         selected = callback(data, this);
         return selected;
     }
-    list_.selectIf(callback, data, includeClips);
+    list_.selectIf(callback, data, clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
 
 bool PDFFormLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                            ASFixed t, bool includeClips) {
+                            ASFixed t, ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::selectAt(point, hit, filter, data, t, includeClips);
-    list_.selectAt(point, hit, filter, data, t, includeClips);
+        return PDFLayer::selectAt(point, hit, filter, data, t, clipLayers);
+    list_.selectAt(point, hit, filter, data, t, clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
 
 bool PDFFormLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                              ASFixed t, bool includeClips) {
+                              ASFixed t, ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::deselectAt(point, hit, filter, data, t, includeClips);
-    list_.deselectAt(point, hit, filter, data, t, includeClips);
+        return PDFLayer::deselectAt(point, hit, filter, data, t, clipLayers);
+    list_.deselectAt(point, hit, filter, data, t, clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
 
-bool PDFFormLayer::selectInRect(const ASFixed rect[4], bool includeClips) {
+bool PDFFormLayer::selectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::selectInRect(rect, includeClips);
-    list_.selectInRect(rect, includeClips);
+        return PDFLayer::selectInRect(rect, clipLayers);
+    list_.selectInRect(rect, clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
 
-bool PDFFormLayer::deselectInRect(const ASFixed rect[4], bool includeClips) {
+bool PDFFormLayer::deselectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::deselectInRect(rect, includeClips);
-    list_.deselectInRect(rect, includeClips);
+        return PDFLayer::deselectInRect(rect, clipLayers);
+    list_.deselectInRect(rect, clipLayers);
     selected = list_.hasSelection();
     return selected;
 }
@@ -727,16 +727,16 @@ bool PDFFormLayer::transformIfSelected(const double m[6], Clip clip) {
 }
 
 PDFLayer* PDFFormLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                                bool includeClips) {
+                                ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::hitTest(point, filter, data, t, includeClips);
-    return list_.hitTest(point, filter, data, t, includeClips);
+        return PDFLayer::hitTest(point, filter, data, t, clipLayers);
+    return list_.hitTest(point, filter, data, t, clipLayers);
 }
 
-PDFLayer* PDFFormLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
+PDFLayer* PDFFormLayer::hitTestRect(const ASFixed rect[4], ClipLayers clipLayers) {
     if (!open_)
-        return PDFLayer::hitTestRect(rect, includeClips);
-    return list_.hitTestRect(rect, includeClips);
+        return PDFLayer::hitTestRect(rect, clipLayers);
+    return list_.hitTestRect(rect, clipLayers);
 }
 
 PDFLayer* PDFFormLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],

@@ -24,20 +24,20 @@ public:
     bool transform(const double m[6], Clip clip) override;
     bool transformOwnParts(const double m[6], const double* box) override;
     void deselect() override;
-    bool toggleSelection(bool includeClips) override;
-    bool selectIf(LayerCallback callback, void* data, bool includeClips) override;
+    bool toggleSelection(ClipLayers clipLayers) override;
+    bool selectIf(LayerCallback callback, void* data, ClipLayers clipLayers) override;
     bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
-                  bool includeClips) override;
+                  ClipLayers clipLayers) override;
     bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
-                    bool includeClips) override;
-    bool selectInRect(const ASFixed rect[4], bool includeClips) override;
-    bool deselectInRect(const ASFixed rect[4], bool includeClips) override;
+                    ClipLayers clipLayers) override;
+    bool selectInRect(const ASFixed rect[4], ClipLayers clipLayers) override;
+    bool deselectInRect(const ASFixed rect[4], ClipLayers clipLayers) override;
     bool callIfSelected(LayerCallback callback, void* data) override;
     bool isSelectedOrHidden() override;
     bool transformIfSelected(const double m[6], Clip clip) override;
     PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                      bool includeClips) override;
-    PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips) override;
+                      ClipLayers clipLayers) override;
+    PDFLayer* hitTestRect(const ASFixed rect[4], ClipLayers clipLayers) override;
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,

@@ -84,7 +84,7 @@ PDFLayer* PDFXImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const 
                                    LayerCallback filter, void* data, ASFixed t) {
     if (attrs_.imageMask)
         return PDFLayer::getColorAt(space, components, point, filter, data, t);
-    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
     double u, v;
     if (!hit || !unitPosition(*this, point, u, v))
         return nullptr;
@@ -198,7 +198,7 @@ PDFLayer* PDFIImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const 
                                    LayerCallback filter, void* data, ASFixed t) {
     if (attrs_.imageMask)
         return PDFLayer::getColorAt(space, components, point, filter, data, t);
-    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
     double u, v;
     PDFCSpace own;
     if (!hit || !unitPosition(*this, point, u, v) || !pdfImageColorSpace(attrs_, own) ||

@@ -219,7 +219,8 @@ void PDFLayer::takeState(const PDFGState& c, const PDFGState& p, bool force, boo
     }
 }
 
-void PDFLayer::takeStateParts(PDFLayer* o, bool withText) {
+void PDFLayer::takeStateParts(PDFLayer* o, TextPart textPart) {
+    const bool withText = textPart == TextPart::Moved;
     if (!parts().matrix && o->parts().matrix)
         editParts().matrix = std::move(o->editParts().matrix);
     if (!parts().line && o->parts().line)

@@ -155,23 +155,25 @@ public:
     virtual bool isBleedMark() { return false; }
     virtual Kind getKind() = 0;
     virtual PDFTokenList* getOperands() { return nullptr; }
-    // Selection and hit tests. A candidate paints, or (includeClips) clips. Points and
-    // rectangles are fixed (x, y; left, top, right, bottom); t a tolerance in the same units.
+    // Selection and hit tests. A candidate paints, or, with clip layers included, clips.
+    // Points and rectangles are fixed (x, y; left, top, right, bottom); t a tolerance in the
+    // same units.
+    enum class ClipLayers : bool { Skipped, Included };
     virtual void deselect() { selected = false; }
-    virtual bool toggleSelection(bool includeClips);
-    virtual bool selectIf(LayerCallback callback, void* data, bool includeClips);
+    virtual bool toggleSelection(ClipLayers clipLayers);
+    virtual bool selectIf(LayerCallback callback, void* data, ClipLayers clipLayers);
     virtual bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                          ASFixed t, bool includeClips);
+                          ASFixed t, ClipLayers clipLayers);
     virtual bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                            ASFixed t, bool includeClips);
-    virtual bool selectInRect(const ASFixed rect[4], bool includeClips);
-    virtual bool deselectInRect(const ASFixed rect[4], bool includeClips);
+                            ASFixed t, ClipLayers clipLayers);
+    virtual bool selectInRect(const ASFixed rect[4], ClipLayers clipLayers);
+    virtual bool deselectInRect(const ASFixed rect[4], ClipLayers clipLayers);
     virtual bool callIfSelected(LayerCallback callback, void* data);
     virtual bool isSelectedOrHidden() { return selected || !isPainted(); }
     virtual bool transformIfSelected(const double m[6], Clip clip);
     virtual PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                              bool includeClips);
-    virtual PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips);
+                              ClipLayers clipLayers);
+    virtual PDFLayer* hitTestRect(const ASFixed rect[4], ClipLayers clipLayers);
     // The fill colour (else the stroke colour) of the layer hit at the point.
     virtual PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                                  LayerCallback filter, void* data, ASFixed t);
@@ -435,8 +437,10 @@ public:
     // The parts of the current state C that differ from the state last handed out P.
     void takeState(const PDFGState& current, const PDFGState& previous, bool force, bool textStart,
                    SharedParts* shared = nullptr);
-    // Moves the parts this layer lacks from other (text advanced over the text between).
-    void takeStateParts(PDFLayer* other, bool withText);
+    // Moves the parts this layer lacks from other; the text part too when asked (advanced over
+    // the text between).
+    enum class TextPart : bool { Left, Moved };
+    void takeStateParts(PDFLayer* other, TextPart textPart);
     void adoptMissingParts(const PDFLayer* other);
     void materializeState();
     // Without a text part of its own, the layer takes the text state in effect at it (the

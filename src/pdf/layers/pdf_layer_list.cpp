@@ -51,7 +51,7 @@ void PDFLayerList::insert(PDFLayer* layer, PDFLayer* successor) {
 PDFLayer* PDFLayerList::unlink(PDFLayer* layer) {
     PDFLayer* after = layer->next;
     if (after)
-        after->takeStateParts(layer, true);
+        after->takeStateParts(layer, PDFLayer::TextPart::Moved);
     if (layer->previous)
         layer->previous->next = after;
     else
@@ -532,26 +532,26 @@ void PDFLayerList::deselectAll() {
         l->deselect();
 }
 
-void PDFLayerList::invertSelection(bool includeClips) {
+void PDFLayerList::invertSelection(ClipLayers clipLayers) {
     for (PDFLayer* l = first; l; l = l->next)
-        l->toggleSelection(includeClips);
+        l->toggleSelection(clipLayers);
 }
 
-bool PDFLayerList::selectIf(LayerCallback callback, void* data, bool includeClips) {
+bool PDFLayerList::selectIf(LayerCallback callback, void* data, ClipLayers clipLayers) {
     bool any = false;
     for (PDFLayer* l = first; l; l = l->next)
-        any = l->selectIf(callback, data, includeClips) || any;
+        any = l->selectIf(callback, data, clipLayers) || any;
     return any;
 }
 
 bool PDFLayerList::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                            ASFixed t, bool includeClips) {
+                            ASFixed t, ClipLayers clipLayers) {
     // Only the topmost layer at the point is selected.
     if (hit)
         *hit = false;
     for (PDFLayer* l = last; l; l = l->previous) {
         bool found = false;
-        l->selectAt(point, &found, filter, data, t, includeClips);
+        l->selectAt(point, &found, filter, data, t, clipLayers);
         if (found) {
             if (hit)
                 *hit = true;
@@ -562,12 +562,12 @@ bool PDFLayerList::selectAt(const ASFixed point[2], bool* hit, LayerCallback fil
 }
 
 bool PDFLayerList::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                              ASFixed t, bool includeClips) {
+                              ASFixed t, ClipLayers clipLayers) {
     if (hit)
         *hit = false;
     for (PDFLayer* l = last; l; l = l->previous) {
         bool found = false;
-        l->deselectAt(point, &found, filter, data, t, includeClips);
+        l->deselectAt(point, &found, filter, data, t, clipLayers);
         if (found) {
             if (hit)
                 *hit = true;
@@ -577,17 +577,17 @@ bool PDFLayerList::deselectAt(const ASFixed point[2], bool* hit, LayerCallback f
     return hasSelection();
 }
 
-bool PDFLayerList::selectInRect(const ASFixed rect[4], bool includeClips) {
+bool PDFLayerList::selectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     bool any = false;
     for (PDFLayer* l = first; l; l = l->next)
-        any = l->selectInRect(rect, includeClips) || any;
+        any = l->selectInRect(rect, clipLayers) || any;
     return any;
 }
 
-bool PDFLayerList::deselectInRect(const ASFixed rect[4], bool includeClips) {
+bool PDFLayerList::deselectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     bool any = false;
     for (PDFLayer* l = first; l; l = l->next)
-        any = l->deselectInRect(rect, includeClips) || any;
+        any = l->deselectInRect(rect, clipLayers) || any;
     return any;
 }
 
@@ -600,16 +600,16 @@ int PDFLayerList::forEachSelected(LayerCallback callback, void* data) {
 }
 
 PDFLayer* PDFLayerList::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                                bool includeClips) {
+                                ClipLayers clipLayers) {
     for (PDFLayer* l = last; l; l = l->previous)
-        if (PDFLayer* hit = l->hitTest(point, filter, data, t, includeClips))
+        if (PDFLayer* hit = l->hitTest(point, filter, data, t, clipLayers))
             return hit;
     return nullptr;
 }
 
-PDFLayer* PDFLayerList::hitTestRect(const ASFixed rect[4], bool includeClips) {
+PDFLayer* PDFLayerList::hitTestRect(const ASFixed rect[4], ClipLayers clipLayers) {
     for (PDFLayer* l = last; l; l = l->previous)
-        if (PDFLayer* hit = l->hitTestRect(rect, includeClips))
+        if (PDFLayer* hit = l->hitTestRect(rect, clipLayers))
             return hit;
     return nullptr;
 }

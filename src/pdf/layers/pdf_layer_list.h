@@ -105,19 +105,20 @@ public:
 
     // Selection and hit tests over the layers (the topmost hit first).
     using LayerCallback = PDFLayer::LayerCallback;
+    using ClipLayers = PDFLayer::ClipLayers;
     void deselectAll();
-    void invertSelection(bool includeClips);
-    bool selectIf(LayerCallback callback, void* data, bool includeClips);
+    void invertSelection(ClipLayers clipLayers);
+    bool selectIf(LayerCallback callback, void* data, ClipLayers clipLayers);
     bool selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
-                  bool includeClips);
+                  ClipLayers clipLayers);
     bool deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data, ASFixed t,
-                    bool includeClips);
-    bool selectInRect(const ASFixed rect[4], bool includeClips);
-    bool deselectInRect(const ASFixed rect[4], bool includeClips);
+                    ClipLayers clipLayers);
+    bool selectInRect(const ASFixed rect[4], ClipLayers clipLayers);
+    bool deselectInRect(const ASFixed rect[4], ClipLayers clipLayers);
     int forEachSelected(LayerCallback callback, void* data);
     PDFLayer* hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                      bool includeClips);
-    PDFLayer* hitTestRect(const ASFixed rect[4], bool includeClips);
+                      ClipLayers clipLayers);
+    PDFLayer* hitTestRect(const ASFixed rect[4], ClipLayers clipLayers);
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t);
     // Moves the selected layers (forms with selected content move that content).

@@ -460,25 +460,25 @@ bool PDFLayer::transformOwnParts(const double t[6], const double*) {
 
 namespace {
 
-bool isCandidate(PDFLayer* l, bool includeClips) {
-    return l->isPainted() || (includeClips && l->isClip());
+bool isCandidate(PDFLayer* l, PDFLayer::ClipLayers clipLayers) {
+    return l->isPainted() || (clipLayers == PDFLayer::ClipLayers::Included && l->isClip());
 }
 
 } // namespace
 
 PDFLayer* PDFLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* data, ASFixed t,
-                            bool includeClips) {
+                            ClipLayers clipLayers) {
     ASFixed box[4];
-    if (!isCandidate(this, includeClips) || !getFixedBBox(box, LineWidth::Included) ||
+    if (!isCandidate(this, clipLayers) || !getFixedBBox(box, LineWidth::Included) ||
         !hits(box, point, t))
         return nullptr;
-    if (!includeClips && clip_ && !hits(clip_->data(), point, t))
+    if (clipLayers == ClipLayers::Skipped && clip_ && !hits(clip_->data(), point, t))
         return nullptr;
     if (!filter)
         return this;
     if (!filter(data, this))
         return nullptr;
-    if (clip_ && !includeClips) {
+    if (clip_ && clipLayers == ClipLayers::Skipped) {
         for (PDFLayer* l = previous; l; l = l->previous) {
             if (l->getKind() == kRestore || l->isPainted())
                 break;
@@ -489,32 +489,32 @@ PDFLayer* PDFLayer::hitTest(const ASFixed point[2], LayerCallback filter, void* 
     return this;
 }
 
-PDFLayer* PDFLayer::hitTestRect(const ASFixed rect[4], bool includeClips) {
+PDFLayer* PDFLayer::hitTestRect(const ASFixed rect[4], ClipLayers clipLayers) {
     ASFixed box[4];
-    if (!isCandidate(this, includeClips) || !getFixedBBox(box, LineWidth::Included))
+    if (!isCandidate(this, clipLayers) || !getFixedBBox(box, LineWidth::Included))
         return nullptr;
-    if (!includeClips && clip_)
+    if (clipLayers == ClipLayers::Skipped && clip_)
         intersectFixedRect(box, clip_->data());
     if (isEmptyFixedRect(box))
         return nullptr;
     return fixedBoxContains(rect, box, 655) ? this : nullptr;
 }
 
-bool PDFLayer::toggleSelection(bool includeClips) {
+bool PDFLayer::toggleSelection(ClipLayers clipLayers) {
     ASFixed box[4];
-    if (isCandidate(this, includeClips) && getFixedBBox(box, LineWidth::Included))
+    if (isCandidate(this, clipLayers) && getFixedBBox(box, LineWidth::Included))
         selected = !selected;
     return selected;
 }
 
-bool PDFLayer::selectIf(LayerCallback callback, void* data, bool includeClips) {
-    selected = isCandidate(this, includeClips) && callback(data, this);
+bool PDFLayer::selectIf(LayerCallback callback, void* data, ClipLayers clipLayers) {
+    selected = isCandidate(this, clipLayers) && callback(data, this);
     return selected;
 }
 
 bool PDFLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                        ASFixed t, bool includeClips) {
-    const bool found = hitTest(point, filter, data, t, includeClips) != nullptr;
+                        ASFixed t, ClipLayers clipLayers) {
+    const bool found = hitTest(point, filter, data, t, clipLayers) != nullptr;
     if (hit)
         *hit = found;
     if (found)
@@ -523,12 +523,12 @@ bool PDFLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter,
 }
 
 bool PDFLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
-                          ASFixed t, bool includeClips) {
+                          ASFixed t, ClipLayers clipLayers) {
     if (hit)
         *hit = false;
     if (!selected)
         return false;
-    const bool found = hitTest(point, filter, data, t, includeClips) != nullptr;
+    const bool found = hitTest(point, filter, data, t, clipLayers) != nullptr;
     if (hit)
         *hit = found;
     if (found)
@@ -536,14 +536,14 @@ bool PDFLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filte
     return selected;
 }
 
-bool PDFLayer::selectInRect(const ASFixed rect[4], bool includeClips) {
-    if (hitTestRect(rect, includeClips))
+bool PDFLayer::selectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
+    if (hitTestRect(rect, clipLayers))
         selected = true;
     return selected;
 }
 
-bool PDFLayer::deselectInRect(const ASFixed rect[4], bool includeClips) {
-    if (selected && hitTestRect(rect, includeClips))
+bool PDFLayer::deselectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
+    if (selected && hitTestRect(rect, clipLayers))
         selected = false;
     return selected;
 }
@@ -560,7 +560,7 @@ bool PDFLayer::transformIfSelected(const double m[6], Clip clip) {
 
 PDFLayer* PDFLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                                LayerCallback filter, void* data, ASFixed t) {
-    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
     if (!hit)
         return nullptr;
     PDFColorState c;

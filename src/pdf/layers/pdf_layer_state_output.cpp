@@ -67,7 +67,7 @@ bool PDFLayer::writeState(WriteContext& ctx) {
     PDFGState& out = ctx.output->current();
     if (isMarker() && previous) {
         if (next)
-            next->takeStateParts(this, false);
+            next->takeStateParts(this, TextPart::Left);
         dropStateParts(false);
     }
     bool ok = true;

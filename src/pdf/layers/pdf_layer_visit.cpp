@@ -93,7 +93,7 @@ PDFLayer* PDFLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCall
     if (next && replacement->hasOwnMatrix()) {
         auto* save = new PDFSaveLayer();
         list.insert(save, this);
-        save->takeStateParts(this, false);
+        save->takeStateParts(this, TextPart::Left);
         save->materializeState();
         auto* restore = new PDFRestoreLayer();
         list.insert(restore, next);
@@ -164,7 +164,7 @@ PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, boo
     if (enclose && follows && replacement->hasOwnMatrix()) {
         auto* save = new PDFSaveLayer();
         list.insert(save, this);
-        save->takeStateParts(this, false);
+        save->takeStateParts(this, TextPart::Left);
         save->materializeState();
         auto* restore = new PDFRestoreLayer();
         list.insert(restore, replacement->next);

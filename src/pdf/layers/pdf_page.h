@@ -106,7 +106,7 @@ public:
     int removeRegistrationPaint(const ASFixed* box, bool flag);
     // The union of the selected layers' boxes (x0 y0 x1 y1, points; zeros when none has one);
     // returns the number of selected layers with a box.
-    int getSelectionBBox(double out[4], bool clipped);
+    int getSelectionBBox(double out[4], PDFLayerList::ClipBoxes clipBoxes);
     // Removes the layers that paint none of the inks (count 0: that paint nothing).
     int keepOnlyColorants(const PDFLayer::ColorantKeep& keep);
 

@@ -131,7 +131,8 @@ int PDFPage::removeRegistrationPaint(const ASFixed* box, bool flag) {
     return main_->removeRegistrationPaint(box, flag);
 }
 
-int PDFPage::getSelectionBBox(double out[4], bool clipped) {
+int PDFPage::getSelectionBBox(double out[4], PDFLayerList::ClipBoxes clipBoxes) {
+    const bool clipped = clipBoxes == PDFLayerList::ClipBoxes::Applied;
     int n = 0;
     for (int i = 0; i < 4; ++i)
         out[i] = 0;

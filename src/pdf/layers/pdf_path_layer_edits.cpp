@@ -358,7 +358,7 @@ bool PDFPathLayer::split(PDFLayerList& list) {
             layer->appendPath(path_.kinds().data() + group[i]->opStart, group[i]->ops,
                               path_.coords().data() + group[i]->coordStart, group[i]->coords);
         layer->selected = selected;
-        layer->takeStateParts(this, false);
+        layer->takeStateParts(this, TextPart::Left);
         list.insert(layer, this);
     };
     bool made = false;

@@ -286,7 +286,7 @@ void PDFShadeLayer::removeFill() {
 
 PDFLayer* PDFShadeLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                                     LayerCallback filter, void* data, ASFixed t) {
-    PDFLayer* hit = hitTest(point, filter, data, t, false);
+    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
     if (!hit)
         return nullptr;
     std::unique_ptr<PDFShade> shade(PDFShade::create(name_, shading_));

@@ -260,7 +260,7 @@ void PDFTextLayer::splitOff(PDFLayerList& list, int from, int to, bool first) {
     auto* piece = new PDFTextLayer(bytes() + from, to - from, hex, clipBox(), clipFit());
     piece->selected = selected;
     if (first) {
-        piece->takeStateParts(this, false);
+        piece->takeStateParts(this, TextPart::Left);
         // The first piece owns the text state; the rest follow it by the walk.
         if (parts().text)
             piece->editParts().text = std::move(editParts().text);

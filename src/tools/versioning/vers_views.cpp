@@ -287,7 +287,7 @@ bool VersEngine::buildHighlightPage(bool forMaster, int page) {
     ok = model.setPage(from.get()) && model.parseContents(dictGet(from.obj(), "Contents"));
     if (ok) {
         // What remains paints at 0 %: the objects a version would knock out unseen.
-        if (model.layers()->selectIf(versIsNotWhiteLayer, nullptr, false))
+        if (model.layers()->selectIf(versIsNotWhiteLayer, nullptr, PDFLayer::ClipLayers::Skipped))
             model.layers()->removeSelected(true);
         model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
         double media[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};

@@ -196,7 +196,7 @@ TEST(PDFLayerResources, RemovesRegistrationPaint) {
             removed = model.removeRegistrationPaint(c.withBox ? area : nullptr, c.text);
             for (PDFLayer* l = model.layers()->first; l; l = l->next)
                 l->selected = l->getKind() == PDFLayer::kPath;
-            selected = model.getSelectionBBox(box, false);
+            selected = model.getSelectionBBox(box, PDFLayerList::ClipBoxes::Ignored);
             return true;
         }));
         EXPECT_EQ(removed, c.removed);

@@ -50,7 +50,7 @@ bool parseAndSelectAt(PDFPage& model, ContentPage& page, double x, double y) {
         return false;
     const ASFixed point[2] = {pt(x), pt(y)};
     bool hit = false;
-    model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, false);
+    model.layers()->selectAt(point, &hit, nullptr, nullptr, 0, PDFLayer::ClipLayers::Skipped);
     return hit;
 }
 
@@ -127,13 +127,13 @@ TEST(PDFLayerSelection, HitTestsFindTheTopmostLayer) {
                           });
     // A rectangle selects what lies inside it (clipped boxes count as clipped).
     const ASFixed rect[4] = {pt(90), pt(360), pt(360), pt(90)};
-    list.selectInRect(rect, false);
+    list.selectInRect(rect, PDFLayer::ClipLayers::Skipped);
     int selected = 0;
     for (PDFLayer* l = list.first; l; l = l->next)
         selected += l->selected;
     EXPECT_EQ(selected, 2);
     const ASFixed small[4] = {pt(90), pt(310), pt(310), pt(90)};
-    list.deselectInRect(small, false);
+    list.deselectInRect(small, PDFLayer::ClipLayers::Skipped);
     EXPECT_TRUE(list.hasSelection()); // the red square is not inside the small rectangle
 }
 
