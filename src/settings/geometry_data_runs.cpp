@@ -472,7 +472,9 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
     document->reportPDFLibError(ERRORCODE);
     ok = false;
     END_HANDLER
-    return ok && document->joinPagePairs(first, first + count - 1, false, vertical);
+    return ok && document->joinPagePairs(first, first + count - 1, PDFTool::SheetOrders::Ignored,
+                                         vertical ? PDFTool::PairLayout::Stacked
+                                                  : PDFTool::PairLayout::SideBySide);
 }
 
 int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
@@ -514,7 +516,9 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
                 if (whole)
                     combineBooklet(document, 0, (last + 1) - (last + 1) % 2, !splitAcross);
             } else {
-                document->joinPagePairs(first, last, false, !splitAcross);
+                document->joinPagePairs(first, last, PDFTool::SheetOrders::Ignored,
+                                        splitAcross ? PDFTool::PairLayout::SideBySide
+                                                    : PDFTool::PairLayout::Stacked);
             }
             count = before - document->numPages();
         }

@@ -224,7 +224,8 @@ bool TrapData::PrepareTrapping(PDFTool* tool, int first, int last) {
     const int pages = tool->numPages();
     if (first <= 0 && last >= pages - 1) {
         int32_t count = 0;
-        tool->flattenOptionalContent(false, &count, tool->getProgress(), tool->getAbort());
+        tool->flattenOptionalContent(PDFTool::LayerPages::AsPrinted, &count, tool->getProgress(),
+                                     tool->getAbort());
     } else {
         for (int p = std::max(first, 0); p <= last && p < pages; ++p)
             tool->flattenPageOC(p);

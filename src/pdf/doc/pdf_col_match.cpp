@@ -195,7 +195,7 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
             (!para->pdfxTarget || !r.found)) {
             const int errorsBefore = info_ ? info_->errors() : 0;
             const char* output = para->profilePathOf(CmmPara::kOutput);
-            if (!setOutputIntent(output, nullptr, true) &&
+            if (!setOutputIntent(output, nullptr, PDFTool::ExistingIntent::Replaced) &&
                 (info_ ? info_->errors() : 0) == errorsBefore)
                 storePrivateOutputIntent(output);
         }

@@ -359,10 +359,14 @@ public:
                              Stacking stacking);
     bool addImage(int32_t page, const double* rect, const double* matrix, int32_t width,
                   int32_t height, int colorType, int32_t bits, const uint8_t* samples);
+    // Whether the samples are stored as given or inverted (Decode [1 0]), and whether the image
+    // overprints.
+    enum class ImageSamples : bool { Inverted, Direct };
+    enum class ImageOverprint : bool { Off, On };
     bool addImageEx(int32_t page, const double* rect, const double* matrix, int32_t width,
-                    int32_t height, int32_t bits, bool decode, ImageReaderProc reader,
+                    int32_t height, int32_t bits, ImageSamples samples, ImageReaderProc reader,
                     const void* samplesOrContext, const SColTable* inks, int compression,
-                    int quality, bool overprint, double opacity);
+                    int quality, ImageOverprint overprint, double opacity);
     bool placePostScriptFile(int32_t page, const FilePath& file, const double* rect,
                              const double* matrix, const char* clipPath);
 
@@ -404,7 +408,10 @@ public:
     bool isRecombined();
     // description: at least 256 bytes or null; path: where the profile goes, or null.
     bool exportOutputIntentProfile(bool* found, char* description, const char* path);
-    bool setOutputIntent(const char* profilePath, const char* identifier, bool replace);
+    // Whether a PDF/X output intent the document has already stays (nothing is written) or is
+    // replaced.
+    enum class ExistingIntent : bool { Kept, Replaced };
+    bool setOutputIntent(const char* profilePath, const char* identifier, ExistingIntent existing);
     bool storePrivateOutputIntent(const char* profilePath);
 
     // Ink reading and adaptation. The PageRange forms call the page forms per interval (per
@@ -428,7 +435,10 @@ public:
     bool getUsedColors(SColTable* table, int32_t first, int32_t last);
     // Whether page n paints Cyan, Magenta, Yellow, Black.
     bool getPageProcessInks(int32_t n, bool inks[4]);
-    int countPageInks(int32_t n, bool usedColors);
+    // The inks of page n: its colour table's with the process inks it uses, or those
+    // getUsedColors finds.
+    enum class InkCount : bool { ColorTable, UsedColors };
+    int countPageInks(int32_t n, InkCount inkCount);
     // Empties table and fills it with the inks (process inks included) painted inside the named
     // page box of pages first..last; flags may be null. With layerFlag, inks get layer 1 when
     // white paint was met in the box.
@@ -695,9 +705,10 @@ public:
     bool isWireFrame();
 
     // Optional content flattening and object unsharing. flattenOptionalContent flattens the
-    // layers as they print, or with perLayer into one page per layer of the default
-    // configuration's order; the catalog's "OCProperties" goes only when the run ended well.
-    bool flattenOptionalContent(bool perLayer, int32_t* pageCount, AnyProgress* progress,
+    // layers as they print, or into one page per layer of the default configuration's order;
+    // the catalog's "OCProperties" goes only when the run ended well.
+    enum class LayerPages : bool { AsPrinted, OnePerLayer };
+    bool flattenOptionalContent(LayerPages layerPages, int32_t* pageCount, AnyProgress* progress,
                                 AnyAbort* abort);
     // The host's flattening under the current states; false when nothing was to be done.
     bool flattenPageOC(int32_t n);
@@ -780,7 +791,11 @@ public:
 
     // Spreads and page pairs. Joined pages are placed as forms onto a new page that takes
     // their place; the sources are deleted.
-    bool joinPagePairs(int32_t first, int32_t last, bool checkOrders, bool vertical);
+    // Sheet orders: pairs are joined only where the pages' orders make a pair. Stacked: the first
+    // page above the second.
+    enum class SheetOrders : bool { Ignored, Checked };
+    enum class PairLayout : bool { SideBySide, Stacked };
+    bool joinPagePairs(int32_t first, int32_t last, SheetOrders sheetOrders, PairLayout layout);
     bool joinAllPagePairs();
     // kind: the pairing kind of the sheets the pages were cut from (2 without one).
     bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup, int kind);

@@ -633,7 +633,9 @@ bool PDFTool::exportOutputIntentProfile(bool* found, char* description, const ch
     return true;
 }
 
-bool PDFTool::setOutputIntent(const char* profilePath, const char* identifier, bool replace) {
+bool PDFTool::setOutputIntent(const char* profilePath, const char* identifier,
+                              ExistingIntent existing) {
+    const bool replace = existing == ExistingIntent::Replaced;
     if (!doc_)
         return false;
     bool result = false;

@@ -252,7 +252,8 @@ bool PDFTool::getPageProcessInks(int32_t n, bool inks[4]) {
     return ok;
 }
 
-int PDFTool::countPageInks(int32_t n, bool usedColors) {
+int PDFTool::countPageInks(int32_t n, InkCount inkCount) {
+    const bool usedColors = inkCount == InkCount::UsedColors;
     if (!doc_)
         return 0;
     SColTable table;

@@ -309,7 +309,7 @@ bool PDFTool::makePDFX(int levels) {
             for (int32_t p = 0; p < count && !(sawTrapped && sawNeedingTraps); ++p) {
                 if (isPageTrapped(p))
                     sawTrapped = true;
-                else if (countPageInks(p, false) > 1)
+                else if (countPageInks(p, InkCount::ColorTable) > 1)
                     sawNeedingTraps = true;
             }
             if (sawTrapped && sawNeedingTraps)

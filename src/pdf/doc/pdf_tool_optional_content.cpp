@@ -135,8 +135,9 @@ bool PDFTool::flattenPageOCReported(int32_t n) {
     return removePageOCMarkings(n);
 }
 
-bool PDFTool::flattenOptionalContent(bool perLayer, int32_t* pageCount, AnyProgress* progress,
-                                     AnyAbort* abort) {
+bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
+                                     AnyProgress* progress, AnyAbort* abort) {
+    const bool perLayer = layerPages == LayerPages::OnePerLayer;
     if (pageCount)
         *pageCount = numPages();
     if (!doc_)

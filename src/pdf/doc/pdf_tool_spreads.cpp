@@ -88,7 +88,10 @@ bool placeSpread(PDFTool& tool, int32_t page, int32_t first, int32_t second, con
 
 } // namespace
 
-bool PDFTool::joinPagePairs(int32_t first, int32_t last, bool checkOrders, bool vertical) {
+bool PDFTool::joinPagePairs(int32_t first, int32_t last, SheetOrders sheetOrders,
+                            PairLayout layout) {
+    const bool checkOrders = sheetOrders == SheetOrders::Checked;
+    const bool vertical = layout == PairLayout::Stacked;
     if (!doc_)
         return false;
     int32_t a = 0, b = 0;
@@ -141,7 +144,7 @@ bool PDFTool::joinPagePairs(int32_t first, int32_t last, bool checkOrders, bool 
 }
 
 bool PDFTool::joinAllPagePairs() {
-    return joinPagePairs(0, numPages() - 1, true, false);
+    return joinPagePairs(0, numPages() - 1, SheetOrders::Checked, PairLayout::SideBySide);
 }
 
 bool PDFTool::joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup) {

@@ -226,7 +226,7 @@ void PDFTool::updateTrapped(bool fromPages, bool trapped) {
         auto test = [&](int32_t p) {
             if (isPageTrapped(p))
                 ++t;
-            else if (countPageInks(p, false) > 1)
+            else if (countPageInks(p, InkCount::ColorTable) > 1)
                 ++u;
         };
         if (count > 0)

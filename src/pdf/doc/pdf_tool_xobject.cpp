@@ -126,9 +126,12 @@ bool PDFTool::addImage(int32_t page, const double* rect, const double* matrix, i
 }
 
 bool PDFTool::addImageEx(int32_t page, const double* rect, const double* matrix, int32_t width,
-                         int32_t height, int32_t bits, bool decode, ImageReaderProc reader,
-                         const void* samplesOrContext, const SColTable* inks, int compression,
-                         int quality, bool overprint, double opacity) {
+                         int32_t height, int32_t bits, ImageSamples imageSamples,
+                         ImageReaderProc reader, const void* samplesOrContext,
+                         const SColTable* inks, int compression, int quality,
+                         ImageOverprint imageOverprint, double opacity) {
+    const bool decode = imageSamples == ImageSamples::Direct;
+    const bool overprint = imageOverprint == ImageOverprint::On;
     if (!doc_ || page < 0 || page >= numPages())
         return false;
     bool ok = false;

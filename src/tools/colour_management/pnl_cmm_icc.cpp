@@ -193,7 +193,7 @@ bool PnlCmmICC::SetOutputIntentFrom(const std::string& path) {
     PDFTool* tool = model_ ? model_->GetPDFTool() : nullptr;
     if (!tool || path.empty())
         return false;
-    bool ok = tool->setOutputIntent(path.c_str(), nullptr, true);
+    bool ok = tool->setOutputIntent(path.c_str(), nullptr, PDFTool::ExistingIntent::Replaced);
     if (ok) {
         ShowOutputIntent();
         UpdateButtons();

@@ -419,8 +419,9 @@ bool CMPConfigFile::placeInk(PDFTool& surface, int ink, const std::string& utf8P
     one.add(colors_->at(ink), true);
     const double matrix[6] = {mw, 0, 0, mh, media_[0], media_[1]};
     // The tones as they are (no inverting Decode): 255 is the full ink.
-    return surface.addImageEx(0, nullptr, matrix, int32_t(w), int32_t(h), 8, true, nullptr,
-                              tones.pixels.data(), &one, 0, 0, true, 1.0);
+    return surface.addImageEx(0, nullptr, matrix, int32_t(w), int32_t(h), 8,
+                              PDFTool::ImageSamples::Direct, nullptr, tones.pixels.data(), &one, 0,
+                              0, PDFTool::ImageOverprint::On, 1.0);
 }
 
 int CMPConfigFile::GetClipBoxCount() const {

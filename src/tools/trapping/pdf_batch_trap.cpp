@@ -334,7 +334,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
             info.addMessage(kInfoWarning, 226, nullptr, kInfoMergeEqual);
             const int removed = layers == 3 ? tool.removeVDPMarksOCG() : 0;
             int32_t count = 0;
-            tool.flattenOptionalContent(false, &count, progress, abort);
+            tool.flattenOptionalContent(PDFTool::LayerPages::AsPrinted, &count, progress, abort);
             if (removed > 0)
                 tool.assignVDPMarksOCGAll();
             if (progress) {

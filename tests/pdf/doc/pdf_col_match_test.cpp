@@ -312,7 +312,7 @@ TEST(PDFColMatch, OutputIntentsAndPDFXMarks) {
     EXPECT_STREQ(desc, "A / B");
     // An n-colour profile cannot be the PDF/X intent: refused, and the PDF/X marks go.
     const std::string nclr = (fptest::binaryDir() / "resources/profiles/test_6CLR.icc").string();
-    EXPECT_FALSE(f.tool.setOutputIntent(nclr.c_str(), nullptr, true));
+    EXPECT_FALSE(f.tool.setOutputIntent(nclr.c_str(), nullptr, PDFTool::ExistingIntent::Replaced));
     EXPECT_EQ(codes(f.info), std::vector<int>{1026});
     EXPECT_FALSE(CosDictKnownKeyString(root, "OutputIntents"));
     EXPECT_FALSE(CosDictKnownKeyString(CosDocGetInfoDict(c), "GTS_PDFXVersion"));
@@ -324,8 +324,10 @@ TEST(PDFColMatch, OutputIntentsAndPDFXMarks) {
     EXPECT_EQ(streamData(CosDictGetKeyString(tools, "OutputIntents")), fptest::readFile(nclr));
     EXPECT_EQ(stringValue(CosDictGetKeyString(tools, "LastModified")).size(), 14u);
     // With a PDF/X intent in place and replace off nothing is written.
-    ASSERT_TRUE(f.tool.setOutputIntent(Fixture::profile().c_str(), nullptr, true));
-    EXPECT_FALSE(f.tool.setOutputIntent(Fixture::profile().c_str(), "FOGRA39", false));
+    ASSERT_TRUE(f.tool.setOutputIntent(Fixture::profile().c_str(), nullptr,
+                                       PDFTool::ExistingIntent::Replaced));
+    EXPECT_FALSE(f.tool.setOutputIntent(Fixture::profile().c_str(), "FOGRA39",
+                                        PDFTool::ExistingIntent::Kept));
     // Exporting stores the profile's description as DescrTag without marking the document.
     CosDictRemoveKeyString(PDFTool::getGTSOutputIntent(c), "DescrTag");
     PDDocClearFlags(f.doc.pd(), PDDocNeedsSave);

@@ -146,9 +146,9 @@ TEST(PDFToolInks, TrapRecordsFollowTheColourMatchedPlates) {
                      inks[3].neutralDensity);
 
     // Counting: three process plates on the colour-matched page, four without UsedCMYK.
-    EXPECT_EQ(f.tool.countPageInks(0, false), 4);
-    EXPECT_EQ(f.tool.countPageInks(1, false), 5);
-    EXPECT_EQ(f.tool.countPageInks(1, true), 1);
+    EXPECT_EQ(f.tool.countPageInks(0, PDFTool::InkCount::ColorTable), 4);
+    EXPECT_EQ(f.tool.countPageInks(1, PDFTool::InkCount::ColorTable), 5);
+    EXPECT_EQ(f.tool.countPageInks(1, PDFTool::InkCount::UsedColors), 1);
     ASSERT_TRUE(f.tool.readInks(1, &count, &inks, densities, false));
     EXPECT_EQ(count, 5);
 }

@@ -226,7 +226,8 @@ TEST(PDFToolOptionalContent, FlattensAsTheLayersPrint) {
         makeLayered(dir / "in.pdf", 2, k.layers);
         ToolOnFile t(dir / "in.pdf");
         int32_t count = 0;
-        ASSERT_TRUE(t.tool->flattenOptionalContent(false, &count, nullptr, nullptr))
+        ASSERT_TRUE(t.tool->flattenOptionalContent(PDFTool::LayerPages::AsPrinted, &count, nullptr,
+                                                   nullptr))
             << messages(t.info);
         EXPECT_EQ(count, 2);
         EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosNull);
@@ -253,7 +254,8 @@ TEST(PDFToolOptionalContent, FlattenedPagesRenderLikeTheOriginalPrinted) {
     layers.membershipOff = true;
     makeLayered(dir / "in.pdf", 3, layers);
     ToolOnFile t(dir / "in.pdf");
-    ASSERT_TRUE(t.tool->flattenOptionalContent(false, nullptr, nullptr, nullptr))
+    ASSERT_TRUE(
+        t.tool->flattenOptionalContent(PDFTool::LayerPages::AsPrinted, nullptr, nullptr, nullptr))
         << messages(t.info);
     saveCopy(*t.tool, dir / "out.pdf");
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
@@ -270,7 +272,9 @@ TEST(PDFToolOptionalContent, SplitsIntoOnePagePerLayer) {
     makeLayered(dir / "in.pdf", 2, Layers{3, {1}});
     ToolOnFile t(dir / "in.pdf");
     int32_t count = 0;
-    ASSERT_TRUE(t.tool->flattenOptionalContent(true, &count, nullptr, nullptr)) << messages(t.info);
+    ASSERT_TRUE(
+        t.tool->flattenOptionalContent(PDFTool::LayerPages::OnePerLayer, &count, nullptr, nullptr))
+        << messages(t.info);
     EXPECT_EQ(count, 6);
     EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosNull);
     saveCopy(*t.tool, dir / "out.pdf");
@@ -296,15 +300,17 @@ TEST(PDFToolOptionalContent, WithoutGroupsOnlyTheListGoes) {
     ToolOnFile t(dir / "in.pdf");
     const std::string before = pageContent(*t.tool, 0);
     int32_t count = 0;
-    ASSERT_TRUE(t.tool->flattenOptionalContent(true, &count, nullptr, nullptr));
+    ASSERT_TRUE(
+        t.tool->flattenOptionalContent(PDFTool::LayerPages::OnePerLayer, &count, nullptr, nullptr));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosNull);
     EXPECT_EQ(pageContent(*t.tool, 0), before);
 }
 
 TEST(PDFToolOptionalContent, AnAbortKeepsTheLayerList) {
-    for (bool split : {false, true}) {
-        SCOPED_TRACE(split);
+    for (PDFTool::LayerPages split :
+         {PDFTool::LayerPages::AsPrinted, PDFTool::LayerPages::OnePerLayer}) {
+        SCOPED_TRACE(split == PDFTool::LayerPages::OnePerLayer);
         fptest::TempDir dir;
         makeLayered(dir / "in.pdf", 3, Layers{3, {1}});
         ToolOnFile t(dir / "in.pdf");
@@ -328,7 +334,8 @@ TEST(PDFToolOptionalContent, AFailedPageKeepsTheLayerList) {
         CosDictPutKeyString(page.obj(), "Contents",
                             pdfNewTextStream(t.tool->getCosDoc(), broken, StreamPacking::Plain));
     }
-    EXPECT_FALSE(t.tool->flattenOptionalContent(false, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(
+        t.tool->flattenOptionalContent(PDFTool::LayerPages::AsPrinted, nullptr, nullptr, nullptr));
     EXPECT_EQ(CosObjGetType(catalogEntry(*t.tool, "OCProperties")), CosDict);
     const std::vector<int> got = codes(t.info);
     EXPECT_NE(std::find(got.begin(), got.end(), 200), got.end()) << messages(t.info);

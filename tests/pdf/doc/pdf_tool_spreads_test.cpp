@@ -88,7 +88,8 @@ TEST(Spreads, BleedAcrossTheJoinIsEvenedOut) {
     const double t1[4] = {0, 3, 300, 400}, t2[4] = {0, 9, 300, 400};
     f.tool.setPageBox(0, "TrimBox", t1);
     f.tool.setPageBox(1, "TrimBox", t2);
-    ASSERT_TRUE(f.tool.joinPagePairs(0, 1, false, false));
+    ASSERT_TRUE(
+        f.tool.joinPagePairs(0, 1, PDFTool::SheetOrders::Ignored, PDFTool::PairLayout::SideBySide));
     ASSERT_EQ(f.tool.numPages(), 1);
     EXPECT_EQ(box(f.tool, 0, "MediaBox"), (std::vector<double>{0, -6, 600, 400}));
     EXPECT_EQ(box(f.tool, 0, "TrimBox"), (std::vector<double>{0, 3, 600, 400}));
@@ -99,7 +100,8 @@ TEST(Spreads, VerticalJoinPutsTheFirstPageOnTop) {
     drawPages(f);
     const fs::path before = f.dir / "before.pdf";
     saveCopy(f.tool, before);
-    ASSERT_TRUE(f.tool.joinPagePairs(0, 1, false, true));
+    ASSERT_TRUE(
+        f.tool.joinPagePairs(0, 1, PDFTool::SheetOrders::Ignored, PDFTool::PairLayout::Stacked));
     EXPECT_EQ(box(f.tool, 0, "MediaBox"), (std::vector<double>{0, 0, 300, 800}));
     const fs::path after = f.dir / "after.pdf";
     saveCopy(f.tool, after);

@@ -102,8 +102,9 @@ TEST(PDFToolXObject, ReaderImagesOpacityAndInks) {
         SCOPED_TRACE(c.opacity);
         Fixture f;
         Reader reader;
-        ASSERT_TRUE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, true, Reader::read, &reader,
-                                      nullptr, 0, 100, true, c.opacity));
+        ASSERT_TRUE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, PDFTool::ImageSamples::Direct,
+                                      Reader::read, &reader, nullptr, 0, 100,
+                                      PDFTool::ImageOverprint::On, c.opacity));
         CosObj gs = CosDictGetKeyString(f.category("ExtGState"), "gs1");
         ASSERT_EQ(CosObjGetType(gs), CosDict);
         EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(gs, "op")));
@@ -121,8 +122,9 @@ TEST(PDFToolXObject, ReaderImagesOpacityAndInks) {
     const double blue[4] = {1, 0.5, 0, 0};
     inks.add(std::make_unique<SColor>("Orange", 0, 4, orange, -1));
     inks.add(std::make_unique<SColor>("Blue", 0, 4, blue, -1));
-    ASSERT_TRUE(f.tool.addImageEx(0, nullptr, nullptr, 20000, 3, 8, true, Reader::read, &reader,
-                                  &inks, 0, 100, false, 1));
+    ASSERT_TRUE(f.tool.addImageEx(0, nullptr, nullptr, 20000, 3, 8, PDFTool::ImageSamples::Direct,
+                                  Reader::read, &reader, &inks, 0, 100,
+                                  PDFTool::ImageOverprint::Off, 1));
     EXPECT_EQ(reader.asked, (std::vector<int64_t>{40000, 40000, 40000}));
     CosObj image = CosDictGetKeyString(f.category("XObject"), "Im1");
     CosObj space = CosDictGetKeyString(image, "ColorSpace");
@@ -136,20 +138,24 @@ TEST(PDFToolXObject, ShortReadsHugeSizesAndBadPagesFail) {
     Fixture f;
     Reader none;
     none.deliverAtMost = 0;
-    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, true, Reader::read, &none, nullptr,
-                                   0, 100, false, 1));
+    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, PDFTool::ImageSamples::Direct,
+                                   Reader::read, &none, nullptr, 0, 100,
+                                   PDFTool::ImageOverprint::Off, 1));
     EXPECT_EQ(codes(f.info), std::vector<int>{1702});
-    EXPECT_FALSE(f.tool.addImageEx(3, nullptr, nullptr, 4, 3, 8, true, Reader::read, &none, nullptr,
-                                   0, 100, false, 1));
+    EXPECT_FALSE(f.tool.addImageEx(3, nullptr, nullptr, 4, 3, 8, PDFTool::ImageSamples::Direct,
+                                   Reader::read, &none, nullptr, 0, 100,
+                                   PDFTool::ImageOverprint::Off, 1));
     EXPECT_EQ(codes(f.info), std::vector<int>{1702});
     // Width x height x bits x components beyond 63 bits is refused before anything is read.
     Reader big;
-    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, INT32_MAX, INT32_MAX, 16, true,
-                                   Reader::read, &big, nullptr, 0, 100, false, 1));
+    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, INT32_MAX, INT32_MAX, 16,
+                                   PDFTool::ImageSamples::Direct, Reader::read, &big, nullptr, 0,
+                                   100, PDFTool::ImageOverprint::Off, 1));
     EXPECT_TRUE(big.asked.empty());
     EXPECT_EQ(codes(f.info), (std::vector<int>{1702, 4}));
-    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, true, nullptr, nullptr, nullptr, 0,
-                                   100, false, 1));
+    EXPECT_FALSE(f.tool.addImageEx(0, nullptr, nullptr, 4, 3, 8, PDFTool::ImageSamples::Direct,
+                                   nullptr, nullptr, nullptr, 0, 100, PDFTool::ImageOverprint::Off,
+                                   1));
 }
 
 TEST(PDFToolXObject, PostScriptFilesArePlacedAsForms) {
