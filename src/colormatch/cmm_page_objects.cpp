@@ -482,7 +482,8 @@ bool CMMPage::imageSamplesConvert(CosObj image, PDFXImage& ximage, ImageRoad& ro
         space.kind() == PDFCSpace::kDeviceGray && split->isPlainCopy(true) &&
         split->finalTarget()->kind() == PDFCSpace::kSeparation) {
         PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
-        if (!swapped.swapGraySeparation(split->finalTarget(), false)) {
+        if (!swapped.swapGraySeparation(split->finalTarget(),
+                                        PDFXImage::GraySpaces::DeviceGrayOnly)) {
             addError(kInfoWarning, 1007, imageLabel());
             return false;
         }
@@ -976,7 +977,7 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
         CosObjGetType(rec.softMask) == CosStream)
         return true;
     PDFXImage swapped(ASAtomNull, imageWithOwnAlternates(cos_, image), nullptr);
-    if (!swapped.swapGraySeparation(nullptr, false))
+    if (!swapped.swapGraySeparation(nullptr, PDFXImage::GraySpaces::DeviceGrayOnly))
         return true;
     *out = swapped.object();
     *changed = true;

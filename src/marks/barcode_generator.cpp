@@ -441,7 +441,7 @@ bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBu
     const CosObj group = runShared(tool, page, "OC", [&](bool share) {
         PDFResObj made(cos, "Tovanex VDP");
         if (share)
-            made.shareCached(tool.getPDDoc(), "OC", true);
+            made.shareCached(tool.getPDDoc(), "OC", PDFResObj::OwnObject::Destroyed);
         return made.object();
     });
     putResource(tool, page, atom("Properties"), atom("ocb"), group);
@@ -500,7 +500,7 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
         made.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
                          y.data(), k.data());
         if (share)
-            made.shareCached(tool.getPDDoc(), "CS", true);
+            made.shareCached(tool.getPDDoc(), "CS", PDFResObj::OwnObject::Destroyed);
         return made.object();
     });
     putResource(tool, page, atom("ColorSpace"), atom(name), space);
@@ -537,7 +537,7 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
         PDFExtGSObject made(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0,
                             true, true, false, 1, 1, nullptr);
         if (share)
-            made.shareCached(tool.getPDDoc(), "GS", true);
+            made.shareCached(tool.getPDDoc(), "GS", PDFResObj::OwnObject::Destroyed);
         return made.object();
     });
     putResource(tool, page, atom("ExtGState"), atom(name), gs);

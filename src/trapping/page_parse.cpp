@@ -671,7 +671,8 @@ bool PageParse::isKeptWhole(CosObj form, const PDFGState* state) {
                                   CosBooleanValue(dictGet(group, "I"));
             const bool knockout = CosObjGetType(dictGet(group, "K")) == CosBoolean &&
                                   CosBooleanValue(dictGet(group, "K"));
-            const bool usesTransparency = transparentForms_ && x.usesTransparency(true);
+            const bool usesTransparency =
+                transparentForms_ && x.usesTransparency(PDFXObject::TransparencyScan::Resources);
             const bool stateTransparent =
                 transparentForms_ && state && state->ext.isTransparent(BlendModes::Counted);
             const bool either = usesTransparency || stateTransparent;

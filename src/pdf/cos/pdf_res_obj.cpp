@@ -189,7 +189,8 @@ void PDFResObj::concatMatrix(double a, double b, double c, double d, double e, d
     CosDictPutKeyString(object_, "Matrix", pdfNewNumberArray(CosObjGetDoc(object_), 6, out, false));
 }
 
-bool PDFResObj::shareCached(PDDoc doc, const char* category, bool destroyOwn) {
+bool PDFResObj::shareCached(PDDoc doc, const char* category, OwnObject ownObject) {
+    const bool destroyOwn = ownObject == OwnObject::Destroyed;
     PDPage page = PDDocAcquirePage(doc, 0);
     bool adopted = false;
     DURING

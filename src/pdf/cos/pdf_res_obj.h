@@ -42,8 +42,10 @@ public:
     bool getMatrix(double m[6]);
     void concatMatrix(double a, double b, double c, double d, double e, double f);
     // Shares one copy per document through the private cache KRVS_Tools/Cache/<category> on the
-    // first page; true when an equal cached object was adopted.
-    bool shareCached(PDDoc doc, const char* category, bool destroyOwn);
+    // first page; true when an equal cached object was adopted. The own object, when another
+    // takes its place, stays in the file or is destroyed.
+    enum class OwnObject : bool { Kept, Destroyed };
+    bool shareCached(PDDoc doc, const char* category, OwnObject ownObject);
     CosObj copyTo(CosDoc target);
 
     ASAtom name() const { return name_; }

@@ -62,8 +62,10 @@ public:
     // out: one object per component.
     bool splitChannels(CosObj* out);
     bool canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed);
-    // target null: a new Separation Black.
-    bool swapGraySeparation(PDFCSpace* target, bool force);
+    // target null: a new Separation Black. A gray image swaps when it is DeviceGray itself, or
+    // in any gray space.
+    enum class GraySpaces : bool { DeviceGrayOnly, Any };
+    bool swapGraySeparation(PDFCSpace* target, GraySpaces graySpaces);
 
     // values: room for the components (of the base for Indexed images).
     void readPixel(int x, int y, double* values);

@@ -323,7 +323,8 @@ bool PDFXImage::canMergeWith(PDFXImage* other, int maxComponents, bool throughIn
     return merged.components() == space_->getBaseComponents() + other->space_->getBaseComponents();
 }
 
-bool PDFXImage::swapGraySeparation(PDFCSpace* target, bool force) {
+bool PDFXImage::swapGraySeparation(PDFCSpace* target, GraySpaces graySpaces) {
+    const bool force = graySpaces == GraySpaces::Any;
     if (!swapGrayInPlace(target, force))
         return false;
     // The view alternates stand in for the image and must follow it (one level: an alternate's

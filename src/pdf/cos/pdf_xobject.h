@@ -79,7 +79,9 @@ public:
     // A copy of the form whose tree shares no form or resource dictionary with this one's
     // (own frame); the null object for a form without resources.
     CosObj duplicateTree(CosObj* out);
-    bool usesTransparency(bool deep);
+    // Its own soft mask only, or also the ExtGStates and soft masks its resources reach.
+    enum class TransparencyScan : bool { OwnMask, Resources };
+    bool usesTransparency(TransparencyScan scan);
 
     // Printer's mark descriptions of imposition software (PieceInfo/KRVS_VendraMarkInfo and
     // KRVS_CombiMarkInfo). Texts are cut to the caller's buffer size.

@@ -139,7 +139,8 @@ CosObj PDFXObject::duplicateTree(CosObj* out) {
     return *out;
 }
 
-bool PDFXObject::usesTransparency(bool deep) {
+bool PDFXObject::usesTransparency(TransparencyScan scan) {
+    const bool deep = scan == TransparencyScan::Resources;
     const CosType t = CosObjGetType(object_);
     if (t != CosDict && t != CosStream)
         return false;

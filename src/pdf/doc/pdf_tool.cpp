@@ -566,7 +566,7 @@ bool PDFTool::usesTransparency(int32_t first, int32_t last) {
             if (CosObjGetType(e.value) != CosStream)
                 continue;
             PDFXObject x(CosNameValue(e.key), e.value);
-            if (x.usesTransparency(false))
+            if (x.usesTransparency(PDFXObject::TransparencyScan::OwnMask))
                 return true;
         }
         return false;

@@ -119,7 +119,7 @@ int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders,
         }
         // Last resort: the substitute's program under the substitute's name.
         if (substitute && *substitute && named && std::strcmp(substitute, font.baseName.get()) &&
-            font.renameFont(substitute, false)) {
+            font.renameFont(substitute, PDFFont::TrueTypeToType1::StandardNames)) {
             bool embedded = embedThroughHost(font);
             if (!embedded && folderCount >= 1 && folders)
                 embedded = font.embedFromFolders(folders, folderCount);
@@ -168,7 +168,7 @@ int PDFTool::renameSubsetFonts() {
             done.push_back(font.object());
             if (!cid) {
                 const std::string name = subsetTagFor(p, index++) + old.substr(6);
-                if (font.renameFont(name.c_str(), false))
+                if (font.renameFont(name.c_str(), PDFFont::TrueTypeToType1::StandardNames))
                     ++renamed;
                 continue;
             }

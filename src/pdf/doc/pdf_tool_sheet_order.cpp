@@ -188,7 +188,7 @@ bool PDFTool::sheetHasTransparency(int32_t n, int32_t lowestLayer) {
         if (CosObjGetType(form) != CosStream)
             continue;
         PDFXObject xobject(CosNameValue(name), form);
-        result = xobject.usesTransparency(true);
+        result = xobject.usesTransparency(PDFXObject::TransparencyScan::Resources);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -133,7 +133,9 @@ public:
     bool setEncoding(const char* name, const uint16_t* values);
     bool useCJKCMap(bool horizontal);
     void setSubtype(ASAtom subtype);
-    bool renameFont(const char* newName, bool forceType1);
+    // A TrueType font that is not embedded becomes Type1 under a standard name, or always.
+    enum class TrueTypeToType1 : bool { StandardNames, Always };
+    bool renameFont(const char* newName, TrueTypeToType1 toType1);
     // tag: six characters.
     bool addSubsetTag(const char* tag);
     // The same for a Type 0 font: the tag replaces a former one (or goes in front) on its

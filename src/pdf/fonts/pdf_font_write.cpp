@@ -310,7 +310,8 @@ void PDFFont::setSubtype(ASAtom atom) {
     pdfDictPut(object_, "Subtype", CosNewName(CosObjGetDoc(object_), false, atom));
 }
 
-bool PDFFont::renameFont(const char* newName_, bool forceType1) {
+bool PDFFont::renameFont(const char* newName_, TrueTypeToType1 toType1) {
+    const bool forceType1 = toType1 == TrueTypeToType1::Always;
     if (!newName_ || !(isSubtype("Type1") || isSubtype("TrueType")) || !baseName ||
         std::strcmp(baseName.get(), newName_) == 0)
         return false;
@@ -340,7 +341,7 @@ bool PDFFont::addSubsetTag(const char* tag) {
     if (hasSubsetTag(name))
         name = name.substr(7);
     const std::string tagged = std::string(tag, 6) + "+" + std::string(name);
-    return renameFont(tagged.c_str(), false);
+    return renameFont(tagged.c_str(), TrueTypeToType1::StandardNames);
 }
 
 bool PDFFont::addCIDSubsetTag(const char* tag) {

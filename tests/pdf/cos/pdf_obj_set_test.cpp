@@ -241,11 +241,11 @@ TEST(PDFResObj, MatricesCopiesAndTheSharedCache) {
     CosDictPutKeyString(g1, "CA", real.object());
     CosDictPutKeyString(g2, "CA", real.object());
     PDFResObj s1(ASAtomNull, g1), s2(ASAtomNull, g2);
-    EXPECT_FALSE(s1.shareCached(d.pd(), "GS", true));
-    EXPECT_TRUE(s2.shareCached(d.pd(), "GS", true));
+    EXPECT_FALSE(s1.shareCached(d.pd(), "GS", PDFResObj::OwnObject::Destroyed));
+    EXPECT_TRUE(s2.shareCached(d.pd(), "GS", PDFResObj::OwnObject::Destroyed));
     EXPECT_TRUE(CosObjEqual(s2.object(), g1));
     PDFResObj direct(ASAtomNull, CosNewDict(c, false, 1));
-    EXPECT_FALSE(direct.shareCached(d.pd(), "XX", false));
+    EXPECT_FALSE(direct.shareCached(d.pd(), "XX", PDFResObj::OwnObject::Kept));
     CosObj cache = CosDictGetKeyString(
         CosDictGetKeyString(CosDictGetKeyString(d.page(0), "KRVS_Tools"), "Cache"), "XX");
     EXPECT_EQ(CosArrayLength(cache), 0);

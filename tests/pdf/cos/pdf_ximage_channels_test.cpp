@@ -291,7 +291,7 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
     CosObj extra = dict(c);
     CosDictPutKeyString(extra, "KRVS_ViewAlternate", alt.object());
     PDFXImage gray(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 4, 4, 8, g, extra), nullptr);
-    ASSERT_TRUE(gray.swapGraySeparation(nullptr, false));
+    ASSERT_TRUE(gray.swapGraySeparation(nullptr, PDFXImage::GraySpaces::DeviceGrayOnly));
     CosObj gd = CosStreamDict(gray.object());
     EXPECT_EQ(colorantsOf(gray.object()), std::vector<std::string>{"Black"});
     EXPECT_EQ(gray.colorSpace()->kind(), PDFCSpace::kSeparation);
@@ -300,7 +300,7 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
     EXPECT_EQ(pdfGetNumber(CosArrayGet(decode, 1)), 0);
     EXPECT_EQ(colorantsOf(alt.object()), std::vector<std::string>{"Black"});
     PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
-    ASSERT_TRUE(gray.swapGraySeparation(&deviceGray, false));
+    ASSERT_TRUE(gray.swapGraySeparation(&deviceGray, PDFXImage::GraySpaces::DeviceGrayOnly));
     EXPECT_EQ(atomText(CosDictGetKeyString(gd, "ColorSpace")), "DeviceGray");
     decode = CosDictGetKeyString(gd, "Decode");
     EXPECT_EQ(pdfGetNumber(CosArrayGet(decode, 0)), 0);
@@ -309,7 +309,7 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
     // An RGB image is left alone.
     PDFXImage rgb(ASAtomNull, imageStream(c, name(c, "DeviceRGB"), 2, 2, 8, samples(12, 1)),
                   nullptr);
-    EXPECT_TRUE(rgb.swapGraySeparation(nullptr, true));
+    EXPECT_TRUE(rgb.swapGraySeparation(nullptr, PDFXImage::GraySpaces::Any));
     EXPECT_EQ(atomText(CosDictGetKeyString(CosStreamDict(rgb.object()), "ColorSpace")),
               "DeviceRGB");
 }

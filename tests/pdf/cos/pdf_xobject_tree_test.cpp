@@ -127,8 +127,8 @@ TEST(PDFXObjectTree, DuplicateTreeAndTransparency) {
     CosDictPutKeyString(cat, "GS0", gs);
     CosDictPutKeyString(res, "ExtGState", cat);
     PDFXObject t(A("T"), form(c, res));
-    EXPECT_FALSE(t.usesTransparency(false));
-    EXPECT_TRUE(t.usesTransparency(true));
+    EXPECT_FALSE(t.usesTransparency(PDFXObject::TransparencyScan::OwnMask));
+    EXPECT_TRUE(t.usesTransparency(PDFXObject::TransparencyScan::Resources));
     CosDictPutKeyString(CosStreamDict(bare.object()), "SMask", CosNewDict(c, false, 0));
-    EXPECT_TRUE(bare.usesTransparency(false));
+    EXPECT_TRUE(bare.usesTransparency(PDFXObject::TransparencyScan::OwnMask));
 }

@@ -135,12 +135,12 @@ TEST(PDFFontWrite, RenameTagUnembedAndMark) {
     PDFFont font(ASAtomNull, f.dict);
     ASSERT_TRUE(font.embedded);
     // Same length: the program's own name follows.
-    ASSERT_TRUE(font.renameFont("GHIJKL+Times", false));
+    ASSERT_TRUE(font.renameFont("GHIJKL+Times", PDFFont::TrueTypeToType1::StandardNames));
     std::string data = streamData(pdfDictGet(pdfDictGet(f.dict, "FontDescriptor"), "FontFile"));
     EXPECT_EQ(data.find("ABCDEF"), std::string::npos);
     EXPECT_NE(data.find("GHIJKL+Times again"), std::string::npos);
     // Another length: names only.
-    ASSERT_TRUE(font.renameFont("Times-Other", false));
+    ASSERT_TRUE(font.renameFont("Times-Other", PDFFont::TrueTypeToType1::StandardNames));
     EXPECT_EQ(atomText(pdfDictGet(desc, "FontName")), "Times-Other");
     EXPECT_EQ(streamData(pdfDictGet(desc, "FontFile")), data);
     ASSERT_TRUE(font.addSubsetTag("QWERTY"));
@@ -156,7 +156,7 @@ TEST(PDFFontWrite, RenameTagUnembedAndMark) {
     // A TrueType font not embedded takes Type1 under a standard name.
     FontDict tt(d.cos(), "TrueType", "Arial");
     PDFFont ttFont(ASAtomNull, tt.dict);
-    ASSERT_TRUE(ttFont.renameFont("Helvetica", false));
+    ASSERT_TRUE(ttFont.renameFont("Helvetica", PDFFont::TrueTypeToType1::StandardNames));
     EXPECT_STREQ(ASAtomGetString(ttFont.subtype), "Type1");
 }
 
