@@ -140,7 +140,8 @@ void BM_ModifyLayout(benchmark::State& state) {
         auto o = std::make_unique<Opened>(file);
         state.ResumeTiming();
         LayoutModificationParams params;
-        o->base.modify_Layout(OSPath(), params, ImpoLayoutParams(), 0, true);
+        o->base.modify_Layout(OSPath(), params, ImpoLayoutParams(), 0,
+                              KvPDF_Base::ProcessColors::Added);
         if (!params.layoutChanged)
             state.SkipWithError("the Layout was not modified");
         state.PauseTiming();
@@ -298,7 +299,7 @@ void BM_WriterLayout(benchmark::State& state) {
         LayoutModificationParams mod;
         ImpoLayoutParams params;
         params.spreadType = 2;
-        w.setJT_Layout("Bench", true, mod, params);
+        w.setJT_Layout("Bench", KvPDF_Writer::ExistingLayouts::Cleared, mod, params);
         for (int s = 0; s < sheets; ++s) {
             if (s % 10 == 0)
                 w.setJT_Signature(s / 10, JDF::WString(), (sheets + 9) / 10);

@@ -39,7 +39,8 @@ double readImpoLayoutModification(KvPDF_Reader& reader, LayoutModificationRec& r
     LayoutModificationParams params;
     double adjustment = 0, height = 0;
     bool rotationGiven = false;
-    reader.getJT_LayoutModificationParams(params, adjustment, height, rotationGiven, false);
+    reader.getJT_LayoutModificationParams(params, adjustment, height, rotationGiven,
+                                          KvPDF_Base::LargeMedia::Read);
     impoLayoutModificationRec(params, record);
     return adjustment;
 }
@@ -202,7 +203,7 @@ bool ImpoDataParser::get(KvPDF_Reader& reader, ImpoDataRec& record, JobDataRec& 
         L.markDocumentDirectory = tempFolder;
 
     readSchemaAndMasterPages(reader, record);
-    checkImpoSheetGrids(L, true, kImpoReadGet);
+    checkImpoSheetGrids(L, StepDocs::Checked, kImpoReadGet);
     return true;
 }
 

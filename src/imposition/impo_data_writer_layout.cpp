@@ -448,7 +448,8 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 result.PrintLayout.layoutName = job.jobTicketPath.getBaseName();
             LayoutModificationParams modification;
             impoLayoutModificationParams(params.LayoutModification, modification);
-            if (!w.setJT_Layout(WString(result.PrintLayout.layoutName), true, modification, L)) {
+            if (!w.setJT_Layout(WString(result.PrintLayout.layoutName),
+                                KvPDF_Writer::ExistingLayouts::Cleared, modification, L)) {
                 DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut,
                           "Keep the (possibly modified) Layout as is (without adding "
                           "UPTypes-JDFParams)");
@@ -487,7 +488,9 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         params.LayoutModification.flag = 0;
         LayoutModificationParams modification;
         impoLayoutModificationParams(params.LayoutModification, modification);
-        w.setJT_LayoutToNewLayout(modification, L.FoldingSchema.rotate, !result.vFiles.empty(),
+        w.setJT_LayoutToNewLayout(modification, L.FoldingSchema.rotate,
+                                  result.vFiles.empty() ? KvPDF_Base::ProcessColors::Left
+                                                        : KvPDF_Base::ProcessColors::Added,
                                   L.MarksRef.path);
     }
     return 1;

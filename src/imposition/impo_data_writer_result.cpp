@@ -139,7 +139,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
     try {
         if (newTicket || parametersOnly || !path.isFile()) {
             KvPDF_Writer& w = writer();
-            w.newJDF(false);
+            w.newJDF(KvPDF_Base::NewTicket::Empty);
             w.saveJDFas(path);
             w.closeJDF();
         }
@@ -184,7 +184,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
                                    kName, __LINE__);
             DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Writing imposition result to file: " << path.getPath());
             if (newTicket) {
-                writer().newJDF(false);
+                writer().newJDF(KvPDF_Base::NewTicket::Empty);
                 writer().saveJDFas(path);
             }
         }

@@ -25,9 +25,11 @@ int32_t ImpoAllocateScheme::SetLayoutInstructions(ImpoParameterDataIn& input,
         return 1;
     // Grids set after the ticket was read (the editor's settings) are held to the same bounds.
     const ImpoDataRec& record = input.parameters.params();
-    checkImpoSheetGrids(record.PrintLayout, false, "ImpoAllocateScheme::SetLayoutInstructions");
+    checkImpoSheetGrids(record.PrintLayout, StepDocs::Ignored,
+                        "ImpoAllocateScheme::SetLayoutInstructions");
     for (const ImpoLayoutParams& alternative : record.vAlternativeLayouts)
-        checkImpoSheetGrids(alternative, false, "ImpoAllocateScheme::SetLayoutInstructions");
+        checkImpoSheetGrids(alternative, StepDocs::Ignored,
+                            "ImpoAllocateScheme::SetLayoutInstructions");
     SetPrintLayoutInstructions(input, output);
     ImpoPrintLayoutRec& layout = output.PrintLayout;
     if (layoutPopulated || input.parameters.params().impoMethod == 2) {

@@ -161,7 +161,7 @@ void checkStandardValues(const StandardLayoutRec& S, const std::wstring& scheme,
         grid.numberUpX = X;
         grid.numberUpY = Y;
         grid.FoldingSchema.numberUpX = grid.FoldingSchema.numberUpY = 1;
-        checkImpoSheetGrids(grid, false, kStandardName);
+        checkImpoSheetGrids(grid, StepDocs::Ignored, kStandardName);
     }
     const std::wstring schemeName =
         S.distributionSource.empty() ? L"PageDistributionScheme" : S.distributionSource;

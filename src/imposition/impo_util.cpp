@@ -95,7 +95,9 @@ std::vector<int32_t> impoStackOrder(int64_t pages, int32_t sides, int64_t perShe
     return order;
 }
 
-void checkImpoSheetGrids(const ImpoLayoutParams& layout, bool stepDocs, const char* function) {
+void checkImpoSheetGrids(const ImpoLayoutParams& layout, StepDocs stepDocsGrid,
+                         const char* function) {
+    const bool stepDocs = stepDocsGrid == StepDocs::Checked;
     const struct {
         const wchar_t* name;
         int32_t across, down;

@@ -150,16 +150,17 @@ inline constexpr int32_t kImpoMaxCellsAlong = 100; // along one edge of the shee
 inline constexpr int64_t kImpoMaxCellsOnSheet = 2500;
 inline constexpr int64_t kImpoMaxTemplateSheets = 5000;
 // The layout's grids: the press sheet's NumberUp, the folding schema's KVX:NumberUp and, with
-// stepDocs, the ticket's StepDocs repeat (the engine's own repeat is worked out to fit), each
-// and all together.
-// Cut and stack. Sheets filled leaf after leaf (a leaf is `sides` pages, its front then its
-// back), `perSheet` leaves to a sheet, take for each place the page returned here, so that the
-// cut sheets lie in stacks of `depth` sheets (0: every sheet of the job) whose leaves read on
-// stack after stack, the first place's stack first. A place the job's pages do not reach
+// StepDocs::Checked, the ticket's StepDocs repeat (the engine's own repeat is worked out to fit),
+// each and all together. Cut and stack. Sheets filled leaf after leaf (a leaf is `sides` pages, its
+// front then its back), `perSheet` leaves to a sheet, take for each place the page returned here,
+// so that the cut sheets lie in stacks of `depth` sheets (0: every sheet of the job) whose leaves
+// read on stack after stack, the first place's stack first. A place the job's pages do not reach
 // (the short stacks of the last block) gets -1, a blank page.
 std::vector<int32_t> impoStackOrder(int64_t pages, int32_t sides, int64_t perSheet, int64_t depth);
 
-void checkImpoSheetGrids(const ImpoLayoutParams& layout, bool stepDocs, const char* function);
+enum class StepDocs : bool { Ignored, Checked };
+void checkImpoSheetGrids(const ImpoLayoutParams& layout, StepDocs stepDocsGrid,
+                         const char* function);
 void checkImpoTemplateSheets(int64_t sheets, const char* function);
 
 // Opens the ticket file for writing; a ticket that cannot be read (damaged XML) is a ticket

@@ -154,7 +154,7 @@ int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, IfMissing missing) {
         const WString pathText(path.getPath());
         if (!path.isFile() && missing == IfMissing::Create) {
             // The empty ticket is on disk before it is parsed.
-            newJDF(false);
+            newJDF(NewTicket::Empty);
             saveJDFas(path);
             pageDocTables = std::make_unique<PageDocTables>();
         }
@@ -321,7 +321,8 @@ int KvPDF_Base::setJDFDoc(JDFDoc* doc, OSPath path) {
     return result;
 }
 
-int KvPDF_Base::newJDF(bool withProcessGroup) {
+int KvPDF_Base::newJDF(NewTicket newTicket) {
+    const bool withProcessGroup = newTicket == NewTicket::WithProcessGroup;
     DBG_TRACE_SCOPE("KvPDF_Base::newJDF");
     try {
         if (jdfDoc)

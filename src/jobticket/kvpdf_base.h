@@ -88,8 +88,10 @@ public:
     int openJDFText(const JDF::WString& xml);
     // Opens on the caller's document, which the caller keeps owning.
     int setJDFDoc(JDF::JDFDoc* doc, OSPath path);
-    // 0 when the new ticket was made, 1 when making it failed.
-    int newJDF(bool withProcessGroup);
+    // 0 when the new ticket was made, 1 when making it failed. The new ticket is empty, or a
+    // Product root holding a Combined node of the prepress processes.
+    enum class NewTicket : bool { Empty, WithProcessGroup };
+    int newJDF(NewTicket newTicket);
     // Write to a temporary file beside the target and rename it over the target: 1 when
     // written (or when no ticket is open), 0 with an ERROR trace when the write failed, the
     // old file then whole. A foreign exception becomes RIRI::UPException UNSPECIFIED_EX.
@@ -227,9 +229,11 @@ public:
 
     // Layout modification parameters: fills params from the open ticket and writes
     // "KVX:ScaleToFitMedia" and "KVX:EffectiveRotation" back into the Layout.
+    // A medium larger than the largest is read like any other, or left as it is.
+    enum class LargeMedia : bool { Read, Kept };
     bool getJT_LayoutModificationParams(LayoutModificationParams& params, double& maxContentWidth,
                                         double& maxContentHeight, bool& rotationGiven,
-                                        bool keepLargeMedia);
+                                        LargeMedia largeMedia);
     // Layout transforms: they work in place on the open ticket's Layout (signature, sheet and
     // surface partitions in document order) and answer true; the JDF layer's exceptions pass.
     // Mark objects keep their untransformed geometry in "KVX:XMR_" attributes (not for the
@@ -300,8 +304,9 @@ public:
     // out and which leaves the ticket as it was. A malformed ticket ends the run with
     // RIRI::UPException JDF_ERROR. layoutParams is accepted and not read; rotationCode turns the
     // caller's clip rectangle (1 = 90, 2 = 180, 3 = 270 degrees).
+    enum class ProcessColors : bool { Left, Added };
     int modify_Layout(OSPath tilingFolder, LayoutModificationParams& params,
-                      ImpoLayoutParams layoutParams, int rotationCode, bool addProcessColors);
+                      ImpoLayoutParams layoutParams, int rotationCode, ProcessColors processColors);
 
     // The media of the current sheet; false with the WARNING "Sheet: No Media Dimensions
     // found" or "Signature: No Media Dimensions found".

@@ -304,7 +304,8 @@ void lmReadMirrorAndClip(const JDFResource& interpreting, const KElement& fitPol
 
 bool KvPDF_Base::getJT_LayoutModificationParams(LayoutModificationParams& params,
                                                 double& maxContentWidth, double& maxContentHeight,
-                                                bool& rotationGiven, bool keepLargeMedia) {
+                                                bool& rotationGiven, LargeMedia largeMedia) {
+    const bool keepLargeMedia = largeMedia == LargeMedia::Kept;
     constexpr const char* kName = "KvPDF_Base::getJT_LayoutModificationParams";
     DBG_TRACE_SCOPE(kName);
     int w = 0; // the material rotation

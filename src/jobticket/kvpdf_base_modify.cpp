@@ -121,7 +121,8 @@ void sheetMediaToContents(const JDFLayout& layout) {
 
 int KvPDF_Base::modify_Layout(OSPath tilingFolder, LayoutModificationParams& params,
                               ImpoLayoutParams /*layoutParams*/, int rotationCode,
-                              bool addProcessColors) {
+                              ProcessColors processColors) {
+    const bool addProcessColors = processColors == ProcessColors::Added;
     DBG_TRACE_SCOPE(kModify);
     try {
         return modifyLayout(tilingFolder, params, rotationCode, addProcessColors);
@@ -147,8 +148,8 @@ struct LayoutMeasure {
     double maxH = 0;
     bool rotationGiven = false;
 
-    void reread(bool keepLarge = false) {
-        base.getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, keepLarge);
+    void reread(KvPDF_Base::LargeMedia largeMedia = KvPDF_Base::LargeMedia::Read) {
+        base.getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, largeMedia);
     }
     // Past the probe of modifyLayout no part is left sealed where a modification follows;
     // should one be, the surfaces come back and are read again.
@@ -190,7 +191,7 @@ void restoreSealedForModification(KvPDF_Base& base, const LayoutModificationPara
     LayoutModificationParams probe = params;
     double w = 0, h = 0;
     bool given = false;
-    base.getJT_LayoutModificationParams(probe, w, h, given, false);
+    base.getJT_LayoutModificationParams(probe, w, h, given, KvPDF_Base::LargeMedia::Read);
     if (modificationFollows(probe, base.layoutPreparationParams))
         base.jdfDoc->RestoreSealed();
 }
@@ -357,7 +358,7 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
         m.reread();
     }
     params.surfacesPerSheet = 0;
-    m.reread(true);
+    m.reread(LargeMedia::Kept);
     if (m.maxW > params.media.dimensionX || m.maxH > params.media.dimensionY)
         tileLayout(tilingFolder, params, m.maxW, m.maxH);
     if ((m.maxW != W0 || m.maxH != H0) && jdfDoc && !layout.isNull())
@@ -399,7 +400,7 @@ void KvPDF_Base::tileLayout(const OSPath& folder, LayoutModificationParams& para
                     (layout.GetIntAttribute("KVX:EffectiveRotation") + P.rotation) % 360);
             double w, h;
             bool given;
-            getJT_LayoutModificationParams(params, w, h, given, true);
+            getJT_LayoutModificationParams(params, w, h, given, LargeMedia::Kept);
             wA = pointsToMicrometres(w);
             hA = pointsToMicrometres(h);
         }

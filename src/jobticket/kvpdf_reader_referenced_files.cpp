@@ -219,7 +219,7 @@ void KvPDF_Reader::makeTiffLayout() {
             }
         }
     LayoutModificationParams params;
-    modify_Layout(OSPath(), params, ImpoLayoutParams(), 0, false);
+    modify_Layout(OSPath(), params, ImpoLayoutParams(), 0, ProcessColors::Left);
 }
 
 void KvPDF_Reader::readPagePoolExtension(std::vector<ReferencedFileRec>& out) {

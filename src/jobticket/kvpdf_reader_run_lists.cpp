@@ -67,7 +67,7 @@ void KvPDF_Reader::addRunListLink(const JDFResourceLink& link, const JDFRunList&
             continue;
         }
         if (document && pageDocTables)
-            KvJDF_AddSheetSide(pageDocTables->sheetSides, partition, false);
+            KvJDF_AddSheetSide(pageDocTables->sheetSides, partition, SheetSideEntry::Added);
         const WString url = partition.GetFileURL();
         if (url.empty())
             continue;

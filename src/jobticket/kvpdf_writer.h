@@ -163,10 +163,13 @@ public:
 
     // The imposed layout. setJT_Layout answers whether the Layout was prepared for the engine's
     // signatures (false: the ticket's own layout stays, possibly modified).
-    bool setJT_Layout(const JDF::WString& name, bool clearLayouts,
+    // Clearing the ticket's layouts first changes nothing: a ticket without a Layout has none
+    // to clear, and an existing Layout is rebuilt in place.
+    enum class ExistingLayouts : bool { Kept, Cleared };
+    bool setJT_Layout(const JDF::WString& name, ExistingLayouts existingLayouts,
                       LayoutModificationParams& modification, ImpoLayoutParams params);
     int setJT_LayoutToNewLayout(LayoutModificationParams& modification, int rotation,
-                                bool addProcessColours, OSPath path);
+                                ProcessColors processColors, OSPath path);
     JDF::WString setJT_Signature(int index, const JDF::WString& name, int count);
     // rect: x1 y1 x2 y2 of the sheet; paperWidth, paperHeight: the paper size.
     JDF::WString setJT_Sheet(int index, const double rect[4], const WriterPaperMedia& paper,

@@ -55,8 +55,8 @@ WString decimal(int v) {
 
 } // namespace
 
-bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationParams& modification,
-                                ImpoLayoutParams params) {
+bool KvPDF_Writer::setJT_Layout(const WString& name, ExistingLayouts,
+                                LayoutModificationParams& modification, ImpoLayoutParams params) {
     DBG_TRACE_SCOPE(kLayoutScope);
     bool keepLayers = false;
     // Decided from the job on every write, so that a ticket written again with a new writer
@@ -99,7 +99,7 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationPar
                 if (modification.sizePolicy == 4 && !modification.outputFileName.empty())
                     modification.outputFileName.clear();
             } else {
-                modify_Layout(params.LayoutRef.path, modification, params, 0, true);
+                modify_Layout(params.LayoutRef.path, modification, params, 0, ProcessColors::Added);
             }
             return false;
         }
@@ -302,12 +302,12 @@ void KvPDF_Writer::finishJT_Surface() {
 }
 
 int KvPDF_Writer::setJT_LayoutToNewLayout(LayoutModificationParams& modification, int rotation,
-                                          bool addProcessColours, OSPath path) {
+                                          ProcessColors processColors, OSPath path) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_LayoutToNewLayout");
     if (jdfDoc && !layout.isNull())
         layout.ToNewLayout();
     if (!layout.isNull())
-        modify_Layout(path, modification, ImpoLayoutParams(), rotation, addProcessColours);
+        modify_Layout(path, modification, ImpoLayoutParams(), rotation, processColors);
     return 1;
 }
 

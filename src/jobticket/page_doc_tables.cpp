@@ -109,7 +109,9 @@ PageDocTables::~PageDocTables() {
     content.reset();
 }
 
-void KvJDF_AddSheetSide(SheetSideList& list, const JDF::JDFResource& partition, bool skip) {
+void KvJDF_AddSheetSide(SheetSideList& list, const JDF::JDFResource& partition,
+                        SheetSideEntry entry) {
+    const bool skip = entry == SheetSideEntry::Skipped;
     const JDF::WString signature = partition.GetInheritedAttribute("SignatureName");
     const JDF::WString sheet = partition.GetInheritedAttribute("SheetName");
     const JDF::WString sideText = partition.GetInheritedAttribute("Side");

@@ -75,5 +75,7 @@ struct PageDocTables {
 };
 
 // Adds the partition's SignatureName, SheetName and Side ("Front", "Back" or "???"), read with
-// inheritance, to the list unless skip is set.
-void KvJDF_AddSheetSide(SheetSideList& list, const JDF::JDFResource& partition, bool skip);
+// inheritance, to the list, or skips it.
+enum class SheetSideEntry : bool { Added, Skipped };
+void KvJDF_AddSheetSide(SheetSideList& list, const JDF::JDFResource& partition,
+                        SheetSideEntry entry);

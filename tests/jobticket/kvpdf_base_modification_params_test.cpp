@@ -76,11 +76,12 @@ struct Result {
     bool rotationGiven = true;
 };
 
-Result read(Opened& o, LayoutModificationParams params = {}, bool keepLarge = false) {
+Result read(Opened& o, LayoutModificationParams params = {},
+            KvPDF_Base::LargeMedia largeMedia = KvPDF_Base::LargeMedia::Read) {
     Result r;
     r.params = params;
     EXPECT_TRUE(o.base.getJT_LayoutModificationParams(r.params, r.maxW, r.maxH, r.rotationGiven,
-                                                      keepLarge));
+                                                      largeMedia));
     return r;
 }
 
@@ -283,6 +284,7 @@ TEST(KvPDF_Base, MalformedNumbersReachTheCallerAsJDFExceptions) {
     LayoutModificationParams p;
     double w, h;
     bool given;
-    EXPECT_THROW(o->base.getJT_LayoutModificationParams(p, w, h, given, false),
-                 JDF::IllegalArgumentException);
+    EXPECT_THROW(
+        o->base.getJT_LayoutModificationParams(p, w, h, given, KvPDF_Base::LargeMedia::Read),
+        JDF::IllegalArgumentException);
 }

@@ -41,7 +41,7 @@ public:
 
     int run(LayoutModificationParams& params) {
         return base.modify_Layout(OSPath(dir_.path().wstring()), params, ImpoLayoutParams(), 0,
-                                  true);
+                                  KvPDF_Base::ProcessColors::Added);
     }
 
     // Saves the ticket; xmllint must pass it.

@@ -224,7 +224,7 @@ TEST(KvPDF_Base, UsesTheLocalFileOfAShareOfThisComputer) {
 
 TEST(KvPDF_Base, NewTicketsWithAndWithoutAProcessGroup) {
     KvPDF_Base base;
-    EXPECT_EQ(base.newJDF(true), 0);
+    EXPECT_EQ(base.newJDF(KvPDF_Base::NewTicket::WithProcessGroup), 0);
     JDF::JDFNode root = base.jdfDoc->GetJDFRoot();
     EXPECT_EQ(root.GetType(), WString("Product"));
     ASSERT_EQ(root.GetChildJDFNodes().size(), 1u);
@@ -234,7 +234,7 @@ TEST(KvPDF_Base, NewTicketsWithAndWithoutAProcessGroup) {
               WString("LayoutPreparation Imposition DigitalPrinting"));
     EXPECT_EQ(combined.GetStatus(), WString("Waiting"));
     EXPECT_EQ(base.pageDocTables, nullptr);
-    EXPECT_EQ(base.newJDF(false), 0);
+    EXPECT_EQ(base.newJDF(KvPDF_Base::NewTicket::Empty), 0);
     EXPECT_TRUE(base.jdfDoc->GetJDFRoot().GetChildJDFNodes().empty());
 }
 

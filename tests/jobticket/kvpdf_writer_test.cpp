@@ -59,7 +59,7 @@ void writeEngineLayout(KvPDF_Writer& w, const EngineJob& job) {
     params.spreadType = job.spreadType;
     params.spreadAxis = job.spreadAxis;
     params.backOnFront = job.backOnFront;
-    ASSERT_TRUE(w.setJT_Layout("Job 68", true, mod, params));
+    ASSERT_TRUE(w.setJT_Layout("Job 68", KvPDF_Writer::ExistingLayouts::Cleared, mod, params));
     int number = 1;
     for (int s = 0; s < job.signatures; ++s) {
         w.setJT_Signature(s, WString(), job.signatures);
@@ -485,7 +485,8 @@ TEST_F(Writer, AnotherAgentsLayoutStaysAndIsModifiedInstead) {
     ASSERT_EQ(w.openJT(OSPath(p.wstring()), KvPDF_Base::IfMissing::Fail), 1);
     jttest::TraceCapture trace;
     LayoutModificationParams mod;
-    EXPECT_FALSE(w.setJT_Layout("Mine", true, mod, ImpoLayoutParams()));
+    EXPECT_FALSE(
+        w.setJT_Layout("Mine", KvPDF_Writer::ExistingLayouts::Cleared, mod, ImpoLayoutParams()));
     EXPECT_TRUE(trace.has(L"The Layout was not created by ZovuZarovo..."));
     // The other agent's objects are all there; its Layout is not stamped as ours.
     EXPECT_EQ(w.setJT_Signature(0, WString(), 1), WString("SIG001"));

@@ -61,9 +61,9 @@ TEST(SheetSideList, KeepsEachTripleOnce) {
         "<RunList Side=\"Odd\"/></RunList></RunList></ResourcePool></JDF>");
     JDF::JDFResource root(doc.GetJDFRoot().GetResourcePool().GetElement("RunList"));
     std::vector<JDF::JDFResource> leaves = root.GetLeaves();
-    KvJDF_AddSheetSide(list, leaves[0], false);
-    KvJDF_AddSheetSide(list, leaves[1], false);
-    KvJDF_AddSheetSide(list, leaves[1], true);
+    KvJDF_AddSheetSide(list, leaves[0], SheetSideEntry::Added);
+    KvJDF_AddSheetSide(list, leaves[1], SheetSideEntry::Added);
+    KvJDF_AddSheetSide(list, leaves[1], SheetSideEntry::Skipped);
     EXPECT_EQ(list.count(), 4);
     EXPECT_EQ(list.side(2), "Back");
     EXPECT_EQ(list.sheetName(3), "B");
