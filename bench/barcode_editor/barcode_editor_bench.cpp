@@ -189,7 +189,8 @@ struct RecordsPage {
                                          FilePath(dir.path().c_str()), &info, nullptr, nullptr,
                                          FilePath());
         manager = std::make_unique<BarcodePDFManager>(*tool, 0);
-        manager->LoadMarkSet(nullptr, false, false, nullptr);
+        manager->LoadMarkSet(nullptr, BarcodePDFManager::DefaultMarks::Left,
+                             BarcodePDFManager::UnreferencedMarks::Kept, nullptr);
         if (!manager->markSet() ||
             !manager->markSet()->setSource(FilePath(csv.c_str()), 0, 0, nullptr))
             return;

@@ -104,7 +104,8 @@ void BM_InksInTrimBox(benchmark::State& state) {
     for (auto _ : state) {
         SColTable table;
         bool overprint = false, knockout = false;
-        tool.getInksInBox(0, n - 1, &table, &overprint, &knockout, nullptr, "TrimBox", false);
+        tool.getInksInBox(0, n - 1, &table, &overprint, &knockout, nullptr, "TrimBox",
+                          PDFTool::WhiteLayer::Unmarked);
         benchmark::DoNotOptimize(table.getCount());
     }
     perPage(state, n);

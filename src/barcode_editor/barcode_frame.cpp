@@ -316,8 +316,9 @@ void BarcodeFrame::InitMarksManager() {
             return;
         }
         const FilePath settings(marksPath_.nativePath().c_str());
-        manager_->LoadMarkSet(marksPath_.getPath().empty() ? nullptr : &settings, true, true,
-                              nullptr);
+        manager_->LoadMarkSet(marksPath_.getPath().empty() ? nullptr : &settings,
+                              BarcodePDFManager::DefaultMarks::Added,
+                              BarcodePDFManager::UnreferencedMarks::Removed, nullptr);
     } else {
         if (manager_->slotSet(0))
             previous = manager_->slotSet(0)->getPreviewRecord();

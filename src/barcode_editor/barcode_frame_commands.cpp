@@ -536,7 +536,8 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
             if ((std::fabs(tw - pw) > 1 || std::fabs(th - ph) > 1) && panel)
                 panel->AddMessage(1, pageText("IDS_DLG_TEMPLATE_SIZE_WARN", t + 1));
             BarcodePDFManager templManager(source, t);
-            templManager.LoadMarkSet(nullptr, false, false, nullptr);
+            templManager.LoadMarkSet(nullptr, BarcodePDFManager::DefaultMarks::Left,
+                                     BarcodePDFManager::UnreferencedMarks::Kept, nullptr);
             if (manager_->markSet() && templManager.markSet() &&
                 manager_->markSet()->mergeFrom(*templManager.markSet()))
                 merged = true;

@@ -240,8 +240,10 @@ int BarcodePDFManager::StepAndRepeat(int columns, double dx, int rows, double dy
 // ---------------------------------------------------------------------------------------------
 // Variable data
 
-bool BarcodePDFManager::LoadMarkSet(const FilePath* settings, bool addDefaults, bool prune,
-                                    const FilePath* defaultImage) {
+bool BarcodePDFManager::LoadMarkSet(const FilePath* settings, DefaultMarks defaultMarks,
+                                    UnreferencedMarks unreferenced, const FilePath* defaultImage) {
+    const bool addDefaults = defaultMarks == DefaultMarks::Added;
+    const bool prune = unreferenced == UnreferencedMarks::Removed;
     if (!markSet_)
         markSet_ = std::make_unique<VDPMarkSet>(20);
     else

@@ -43,8 +43,12 @@ public:
     int CorrectMarks();
     int StepAndRepeat(int columns, double dx, int rows, double dy, int numbering);
 
-    bool LoadMarkSet(const FilePath* settings, bool addDefaults, bool prune,
-                     const FilePath* defaultImage);
+    // An empty set gets its default marks or stays empty; the marks no barcode of the page
+    // refers to stay or are removed.
+    enum class DefaultMarks : bool { Left, Added };
+    enum class UnreferencedMarks : bool { Kept, Removed };
+    bool LoadMarkSet(const FilePath* settings, DefaultMarks defaultMarks,
+                     UnreferencedMarks unreferenced, const FilePath* defaultImage);
     void SetMarkSet(const VDPMarkSet* set);
     bool SaveMarkSet(const FilePath* settings);
     // Whether a rebuild takes the record count its evaluation reports (when more than one, or

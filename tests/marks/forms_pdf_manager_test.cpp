@@ -377,7 +377,8 @@ TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
     };
     ASSERT_GE(add(0, 50), 0);
     ASSERT_GE(add(1, 300), 0);
-    ASSERT_TRUE(m.LoadMarkSet(nullptr, false, false, nullptr));
+    ASSERT_TRUE(m.LoadMarkSet(nullptr, BarcodePDFManager::DefaultMarks::Left,
+                              BarcodePDFManager::UnreferencedMarks::Kept, nullptr));
     ASSERT_TRUE(m.markSet()->setSource(FilePath((d.dir / "ten.csv").c_str()), 0, 0, nullptr));
     EXPECT_EQ(m.RebuildMarkSets(nullptr, BarcodePDFManager::RecordCount::Taken), 10);
     ASSERT_EQ(m.slotSetCount(), 2);

@@ -442,8 +442,9 @@ public:
     // Empties table and fills it with the inks (process inks included) painted inside the named
     // page box of pages first..last; flags may be null. With layerFlag, inks get layer 1 when
     // white paint was met in the box.
+    enum class WhiteLayer : bool { Unmarked, Marked };
     bool getInksInBox(int32_t first, int32_t last, SColTable* table, bool* overprint,
-                      bool* knockout, bool* transparency, const char* box, bool layerFlag);
+                      bool* knockout, bool* transparency, const char* box, WhiteLayer whiteLayer);
 
     // Spot-name mapping: old name i becomes new name i; "None", "KRVSNoneOP" and "KRVSNoneKO"
     // remove the colorant.

@@ -84,7 +84,9 @@ bool collectInksInRect(CosObj resources, PDFLayerList& list, InkBoxWalk walk) {
 } // namespace
 
 bool PDFTool::getInksInBox(int32_t first, int32_t last, SColTable* table, bool* overprint,
-                           bool* knockout, bool* transparency, const char* box, bool layerFlag) {
+                           bool* knockout, bool* transparency, const char* box,
+                           WhiteLayer whiteLayer) {
+    const bool layerFlag = whiteLayer == WhiteLayer::Marked;
     if (!doc_ || !table)
         return false;
     const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;

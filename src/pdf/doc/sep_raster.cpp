@@ -249,7 +249,9 @@ void SepRaster::channelMeans(double* out) const {
     }
 }
 
-std::unique_ptr<PDFXImage> SepRaster::makeImage(PDFTool& tool, bool dct, int quality) const {
+std::unique_ptr<PDFXImage> SepRaster::makeImage(PDFTool& tool, Compression compression,
+                                                int quality) const {
+    const bool dct = compression == Compression::DCTWhereItSuits;
     if (empty())
         return nullptr;
     const CosDoc doc = tool.getCosDoc();

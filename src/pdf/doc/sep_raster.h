@@ -73,7 +73,8 @@ public:
     // alternates of the channels' CMYK values, or DeviceGray, DeviceRGB or DeviceCMYK without a
     // table; DCT at the quality when asked and the image allows it, Flate otherwise. Null for an
     // empty raster or more than 32 channels.
-    std::unique_ptr<PDFXImage> makeImage(PDFTool& tool, bool dct, int quality) const;
+    enum class Compression : bool { Flate, DCTWhereItSuits };
+    std::unique_ptr<PDFXImage> makeImage(PDFTool& tool, Compression compression, int quality) const;
     // For each of the |channel count| channels its mean over all pixels, 0..1.
     void channelMeans(double* out) const;
     void reset();

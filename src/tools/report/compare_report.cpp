@@ -691,9 +691,11 @@ bool CompareJob::storeSettings(PDFTool& report) {
 
 bool CompareJob::writeReportBody(ReportState& s) {
     PDFTool& report = *s.report;
-    s.x1 = (picture1_ ? *picture1_ : *raster1_).makeImage(report, true, 100);
-    s.x2 = (picture2_ ? *picture2_ : *raster2_).makeImage(report, true, 100);
-    s.xd = difference_->makeImage(report, false, 100);
+    s.x1 = (picture1_ ? *picture1_ : *raster1_)
+               .makeImage(report, SepRaster::Compression::DCTWhereItSuits, 100);
+    s.x2 = (picture2_ ? *picture2_ : *raster2_)
+               .makeImage(report, SepRaster::Compression::DCTWhereItSuits, 100);
+    s.xd = difference_->makeImage(report, SepRaster::Compression::Flate, 100);
     if (!s.x1 || !s.x2 || !s.xd)
         return false;
     s.x1->setName(ASAtomFromString("X1"));

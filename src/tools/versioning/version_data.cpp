@@ -626,7 +626,8 @@ void VersionData::CheckVersionDocument(int index) {
     for (int p = 0; p < pages; ++p) {
         SColTable used(20);
         bool op = false, knockout = false, transparency = false;
-        d->getInksInBox(p, p, &used, &op, &knockout, &transparency, GetCompareBoxName(), true);
+        d->getInksInBox(p, p, &used, &op, &knockout, &transparency, GetCompareBoxName(),
+                        PDFTool::WhiteLayer::Marked);
         overprinted[static_cast<size_t>(p)] = op;
         if (!usedBase && !zero)
             continue;

@@ -285,7 +285,8 @@ TEST(PDFToolInks, InksInABoxAreThoseItsContentPaints) {
         SColTable table;
         table.add(std::make_unique<SColor>("Stale", 0, 4, kGold, -1.0));
         bool op = false, ko = false, tr = false;
-        EXPECT_TRUE(f.tool.getInksInBox(k.first, k.last, &table, &op, &ko, &tr, k.box, true));
+        EXPECT_TRUE(f.tool.getInksInBox(k.first, k.last, &table, &op, &ko, &tr, k.box,
+                                        PDFTool::WhiteLayer::Marked));
         EXPECT_EQ(names(table), k.inks);
         EXPECT_EQ(op, k.overprint);
         EXPECT_EQ(ko, k.knockout);
@@ -297,7 +298,8 @@ TEST(PDFToolInks, InksInABoxAreThoseItsContentPaints) {
     }
     // Without the layer flag every ink stays on layer 0; flags may be left unasked.
     SColTable table;
-    EXPECT_TRUE(f.tool.getInksInBox(0, 0, &table, nullptr, nullptr, nullptr, "TrimBox", false));
+    EXPECT_TRUE(f.tool.getInksInBox(0, 0, &table, nullptr, nullptr, nullptr, "TrimBox",
+                                    PDFTool::WhiteLayer::Unmarked));
     EXPECT_EQ(names(table), (std::vector<std::string>{"Black", "Teal"}));
     for (int i = 0; i < table.getCount(); ++i)
         EXPECT_EQ(table.at(i)->getLayer(), 0);
@@ -311,7 +313,8 @@ TEST(PDFToolInks, InksInABoxOfAnUnreadablePageFail) {
     SColTable table;
     bool op = true;
     // The unreadable page is reported; the next page is still read.
-    EXPECT_FALSE(f.tool.getInksInBox(0, 1, &table, &op, nullptr, nullptr, "MediaBox", false));
+    EXPECT_FALSE(f.tool.getInksInBox(0, 1, &table, &op, nullptr, nullptr, "MediaBox",
+                                     PDFTool::WhiteLayer::Unmarked));
     EXPECT_EQ(codes(f.info), std::vector<int>{200});
     EXPECT_EQ(names(table), std::vector<std::string>{"Magenta"});
     EXPECT_FALSE(op);

@@ -342,21 +342,21 @@ TEST(SepRaster, MakesImagesInTheToolsDocument) {
     struct Case {
         const char* name;
         const SepRaster* raster;
-        bool dct;
+        SepRaster::Compression compression;
         std::string space;
         std::string filter;
     };
     const Case cases[] = {
-        {"one ink", &gray, false, "Separation", "FlateDecode"},
-        {"two inks", &two, false, "DeviceN", "FlateDecode"},
-        {"rgb", &rgb, false, "DeviceRGB", "FlateDecode"},
-        {"rgb dct", &rgb, true, "DeviceRGB", "DCTDecode"},
-        {"cmyk", &cmyk, false, "DeviceCMYK", "FlateDecode"},
-        {"lab", &lab, false, "Lab", "FlateDecode"},
+        {"one ink", &gray, SepRaster::Compression::Flate, "Separation", "FlateDecode"},
+        {"two inks", &two, SepRaster::Compression::Flate, "DeviceN", "FlateDecode"},
+        {"rgb", &rgb, SepRaster::Compression::Flate, "DeviceRGB", "FlateDecode"},
+        {"rgb dct", &rgb, SepRaster::Compression::DCTWhereItSuits, "DeviceRGB", "DCTDecode"},
+        {"cmyk", &cmyk, SepRaster::Compression::Flate, "DeviceCMYK", "FlateDecode"},
+        {"lab", &lab, SepRaster::Compression::Flate, "Lab", "FlateDecode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<PDFXImage> image = c.raster->makeImage(*on.tool, c.dct, 80);
+        std::unique_ptr<PDFXImage> image = c.raster->makeImage(*on.tool, c.compression, 80);
         ASSERT_NE(image, nullptr);
         CosObj obj = image->object();
         EXPECT_EQ(CosIntegerValue(CosDictGet(obj, ASAtomFromString("Width"))), w);
@@ -367,14 +367,14 @@ TEST(SepRaster, MakesImagesInTheToolsDocument) {
                                   ? ASAtomGetString(CosNameValue(filter))
                                   : ASAtomGetString(CosNameValue(CosArrayGet(filter, 0)));
         EXPECT_EQ(f, c.filter);
-        if (!c.dct) {
+        if (c.compression == SepRaster::Compression::Flate) {
             const std::string data = costest::streamData(obj);
             const size_t n = size_t(w) * h * size_t(c.raster->channelsPerPixel());
             ASSERT_EQ(data.size(), n);
             EXPECT_EQ(data, std::string(c.raster->data(), c.raster->data() + n));
         }
     }
-    EXPECT_EQ(SepRaster().makeImage(*on.tool, false, 80), nullptr);
+    EXPECT_EQ(SepRaster().makeImage(*on.tool, SepRaster::Compression::Flate, 80), nullptr);
     // More than 32 channels give no image.
     SColTable many(40);
     for (int i = 0; i < 33; ++i)
@@ -383,5 +383,5 @@ TEST(SepRaster, MakesImagesInTheToolsDocument) {
     std::vector<uint8_t> wide(33 * 4, 9);
     SepRaster tooMany(2, 2, wide.data(), kBox, &many);
     ASSERT_FALSE(tooMany.empty());
-    EXPECT_EQ(tooMany.makeImage(*on.tool, false, 80), nullptr);
+    EXPECT_EQ(tooMany.makeImage(*on.tool, SepRaster::Compression::Flate, 80), nullptr);
 }
