@@ -130,7 +130,10 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     sashPosition_ = s.x - rightWidth_;
     splitter_->SetSashPosition(sashPosition_);
     splitter_->SetMinimumPaneSize(minPanelWidth_);
-    view_->SetMinSize(wxSize(viewLeastWidth(s.x), -1));
+    // The view shows a page at any width the splitter leaves it: its least width is the pane's
+    // least, whatever the frame's width. Taken from the frame's own width, it made what the
+    // frame needs follow the frame's size: each change of the width changed the need.
+    view_->SetMinSize(wxSize(minPanelWidth_, -1));
 
     barcode_->AlignControlCharChoice();
     barcode_->AlignControlCharChoice();
@@ -173,18 +176,12 @@ void BarcodeFrame::fitNotebookToPages() {
     notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
 }
 
-int BarcodeFrame::viewLeastWidth(int frameWidth) const {
-    // The view takes what the frame has beyond the right-hand panel, which a sash drag widens
-    // by half its tabs' width beyond what its pages need (or to half as much again as its tabs
-    // need, where that is more). A least width that left the panel less than it needs would
-    // make the frame ask for more than its width at every size: it would grow to the screen's
-    // edge.
+int BarcodeFrame::widestRightPanel() const {
+    // A sash drag widens the right-hand panel by half its tabs' width beyond what its pages
+    // need (or to half as much again as its tabs need, where that is more); the view keeps the
+    // rest of the frame.
     const int panel = std::max(rightLeast_, minPanelWidth_);
-    const int widest = std::max(minPanelWidth_ / 2 + minPanelWidth_, panel + minPanelWidth_ / 2);
-    const int decoration = std::max(GetSize().x - GetClientSize().x, 0);
-    const int room =
-        widest + splitter_->GetSashSize() + 2 * splitter_->GetBorderSize() + decoration + 8;
-    return std::max(minPanelWidth_, frameWidth - room);
+    return std::max(minPanelWidth_ / 2 + minPanelWidth_, panel + minPanelWidth_ / 2);
 }
 
 wxSize BarcodeFrame::fitMinimumSize() {
@@ -658,22 +655,24 @@ void BarcodeFrame::OnSize(wxSizeEvent& event) {
     if (!manager_ || !view_ || lastWidth_ == 0)
         return;
     const wxSize s = event.GetSize();
-    const int dh = s.y - lastHeight_, dw = s.x - lastWidth_;
+    const int dh = s.y - lastHeight_;
     lastWidth_ = s.x;
     lastHeight_ = s.y;
     // The view keeps its page fitted itself, once it has its new size: here, before the panes
     // are laid out, its visible part is still the old one.
     mark_->ResizeBy(0, dh);
     replace_->ResizeBy(0, dh);
-    if (dw != 0) {
-        view_->SetMinSize(wxDefaultSize);
-        view_->SetMinSize(wxSize(viewLeastWidth(s.x), -1));
-    }
 }
 
 void BarcodeFrame::OnSplitterPosChanging(wxSplitterEvent& event) {
-    if (event.GetEventObject() == splitter_)
+    if (event.GetEventObject() == splitter_) {
         sashDragging_ = true;
+        // The sash stops where the right-hand panel reaches its widest.
+        const int least = splitter_->GetClientSize().x - 2 * splitter_->GetBorderSize() -
+                          splitter_->GetSashSize() - widestRightPanel();
+        if (event.GetSashPosition() >= 0 && event.GetSashPosition() < least)
+            event.SetSashPosition(least);
+    }
     event.Skip();
 }
 

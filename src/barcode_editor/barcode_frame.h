@@ -150,8 +150,8 @@ private:
     // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
     void fitNotebookToPages();
     wxSize fitMinimumSize();
-    // The view's least width in a frame that wide: the rest is the right-hand panel's room.
-    int viewLeastWidth(int frameWidth) const;
+    // The right-hand panel's width a sash drag stops at.
+    int widestRightPanel() const;
     // The second tool bar, as wide as its controls: the frame's bar has no room for them.
     void CreateDeviceBar();
     void CreateDeviceControls();

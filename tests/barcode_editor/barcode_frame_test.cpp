@@ -1084,6 +1084,48 @@ TEST_F(BarcodeEditorTest, StoredPanelWidthsAndTabsAreClampedAndASashDragWidensTh
     EXPECT_EQ(right->GetSize().x, before + 20);
 }
 
+// A change of the editor's width alone leaves what it needs as it was: the view's least width
+// followed the frame's width, so that each change of the width changed the frame's need (what
+// each layout measures and a window that follows GTK's sizes grows to). A sash dragged far to the
+// left still stops with the right-hand panel at its widest (half its tabs' width beyond what its
+// pages need), the view keeping the rest.
+TEST_F(BarcodeEditorTest, AWidthChangeAloneLeavesWhatTheEditorNeedsAsItWas) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    const wxSize least = f->GetMinSize();
+    const int height = std::max(least.y, 900);
+    ASSERT_TRUE(fptest::resizeAndSettle(f, std::max(least.x, 1100), height));
+    const wxSize need = f->GetSizer()->GetMinSize();
+    EXPECT_LE(need.x, f->GetClientSize().x);
+    for (int width : {1300, 1180, 1450, 1100}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(fptest::resizeAndSettle(f, std::max(least.x, width), height));
+        EXPECT_EQ(f->GetSizer()->GetMinSize().x, need.x);
+        EXPECT_EQ(f->GetSizer()->GetMinSize().y, need.y);
+    }
+
+    ASSERT_TRUE(fptest::resizeAndSettle(f, std::max(least.x, 1500), height));
+    wxSplitterWindow* sp = f->splitter();
+    wxWindow* right = f->notebook()->GetParent();
+    const int tabs = f->minPanelWidth();
+    // As wide as that, where the view keeps its least width beside it.
+    const int panes = sp->GetClientSize().x - 2 * sp->GetBorderSize() - sp->GetSashSize();
+    const int widest = std::min(
+        std::max(tabs / 2 + tabs, std::max(right->GetSizer()->CalcMin().x, tabs) + tabs / 2),
+        panes - tabs);
+    wxSplitterEvent changing(wxEVT_SPLITTER_SASH_POS_CHANGING, sp);
+    changing.SetSashPosition(tabs);
+    sp->GetEventHandler()->ProcessEvent(changing);
+    sp->SetSashPosition(changing.GetSashPosition());
+    wxSplitterEvent changed(wxEVT_SPLITTER_SASH_POS_CHANGED, sp);
+    changed.SetSashPosition(sp->GetSashPosition());
+    sp->GetEventHandler()->ProcessEvent(changed);
+    fptest::pumpWindows();
+    EXPECT_GE(right->GetSize().x, widest);
+    EXPECT_LE(right->GetSize().x, widest + 8);
+    EXPECT_EQ(f->view()->GetSize().x + right->GetSize().x, panes);
+}
+
 TEST(BarcodeEditorFiles, TheLogoDocumentAndTheSampleConfigurationReachTheConfigurationFolder) {
     fptest::TempDir user;
     const char* before = std::getenv("KV_STD_USERDATA");
