@@ -62,6 +62,42 @@ bool MeasureControlsAgain(wxWindow* window, bool shown) {
     return changed;
 }
 
+// Brings each GTK widget's style up to date with the styles set on it (the toolkit gives a
+// control its font as a style of its own). GTK works out a changed style only when it lays the
+// window out, so that in a window not yet shown the controls still measure with their old fonts:
+// the tool bar's page box one pixel narrower at 144 dpi than once shown, and a frame fitted to
+// its whole bar grew a second time. Looking a style up works it out and passes it on to the
+// widget's texts.
+void StylesUpToDate(GtkWidget* widget) {
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
+    if (font) {
+        const PangoFontDescription* used =
+            pango_context_get_font_description(gtk_widget_get_pango_context(widget));
+        if (!used || !pango_font_description_equal(font, used))
+            g_signal_emit_by_name(widget, "style-updated");
+        pango_font_description_free(font);
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer) { StylesUpToDate(child); }, nullptr);
+}
+
+// The tool bars of a window not yet shown, in the fonts they show with: a frame that keeps its
+// whole bar is as wide as the bar measures now.
+void ToolBarStylesUpToDate(wxWindow* window) {
+    for (wxWindow* c : window->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        if (dynamic_cast<wxToolBar*>(c))
+            StylesUpToDate(widgetOf(c));
+        else
+            ToolBarStylesUpToDate(c);
+    }
+}
+
 // Every sizer of the window, outer ones first: a panel whose own size stays lays out its
 // controls only when asked.
 void LayOutAll(wxWindow* window) {
@@ -265,6 +301,7 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
         return;
     GtkWidget* widget = widgetOf(window);
     gtk_widget_realize(widget);
+    ToolBarStylesUpToDate(window);
     // Laid out only once shown: panes not yet at their sizes would squeeze their scroll bars.
     if (MeasureControlsAgain(window, false))
         g_object_set_data(G_OBJECT(widget), kLayoutDue, widget);

@@ -1365,6 +1365,48 @@ wxWindow* wxOf(GtkWidget* w) {
     return nullptr;
 }
 
+// The sizes the toolkit's top-level windows had as GTK mapped them: the sizes they chose before
+// showing. Kept while it lives.
+class SizesAsMapped {
+public:
+    SizesAsMapped() {
+        signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
+        hook_ = g_signal_add_emission_hook(
+            signal_, 0,
+            +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+                auto* self = static_cast<SizesAsMapped*>(data);
+                GtkWidget* w = GTK_WIDGET(g_value_get_object(&values[0]));
+                // (A closed window's address may come again for a new one.)
+                if (GTK_IS_WINDOW(w))
+                    if (wxWindow* top = wxOf(w))
+                        self->sizes_[w] = top->GetSize();
+                return TRUE;
+            },
+            this, nullptr);
+    }
+    ~SizesAsMapped() { g_signal_remove_emission_hook(signal_, hook_); }
+    SizesAsMapped(const SizesAsMapped&) = delete;
+    SizesAsMapped& operator=(const SizesAsMapped&) = delete;
+
+    // How the window's size now differs from the one it was mapped at, empty when not.
+    std::string change(GtkWidget* w) const {
+        const auto at = sizes_.find(w);
+        wxWindow* top = wxOf(w);
+        if (at == sizes_.end() || !top)
+            return "not seen as it was mapped";
+        const wxSize now = top->GetSize();
+        if (now == at->second)
+            return "";
+        return "mapped at " + std::to_string(at->second.x) + "x" + std::to_string(at->second.y) +
+               ", now " + std::to_string(now.x) + "x" + std::to_string(now.y);
+    }
+
+private:
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    std::map<GtkWidget*, wxSize> sizes_;
+};
+
 // The first text a widget shows: a label's, or the first of its children's.
 std::string labelText(GtkWidget* w) {
     if (GTK_IS_LABEL(w))
@@ -1643,6 +1685,7 @@ TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
 // (the compare window's help, and at 144 dpi its "start automatically" box, sat in the bar's
 // overflow menu; the barcode editor's bar was wider than the screen at 144 dpi, its device
 // controls and help in the menu, at 96 dpi too; Page Assembly's help at 144 dpi in German).
+// On the bare screen each opens at the size it chose before showing and keeps it once laid out.
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -1690,6 +1733,7 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             out << "main=" << boxText(main) << "\n";
             const std::string imageStem =
                 fptest::binaryDir().string() + "/window_images/window_lists_" + c.name + "_";
+            const SizesAsMapped mapped;
             for (const char* item : items) {
                 const std::set<GtkWidget*> before = shownToplevels();
                 executeItem(item);
@@ -1704,6 +1748,10 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                         << boxText(frameOf(w)) << "\n";
                 // Placed, its lists, trees and grids show four rows, whole.
                 if (wxWindow* top = wxOf(w)) {
+                    // Laid out, it stands at the size it chose before showing: measured as GTK
+                    // measures it shown, it needs no second grow.
+                    out << "settled." << item << "=" << settledForAFrame(top) << "\n";
+                    out << "grown." << item << "=" << mapped.change(w) << "\n";
                     std::string unsettled;
                     out << "lists." << item << "="
                         << listProblems(top, a, imageStem + (std::strchr(item, ':') + 1), unsettled)
@@ -1769,6 +1817,9 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                     // Placed, the window's buttons show whole: none squeezed below the height
                     // it asks for, none past the window's edge.
                     if (wxWindow* top = wxOf(frame)) {
+                        out << "settled." << kVersioningFrame << "=" << settledForAFrame(top)
+                            << "\n";
+                        out << "grown." << kVersioningFrame << "=" << mapped.change(frame) << "\n";
                         out << "versioning.squeezed=" << squeezedButtons(top) << "\n";
                         std::string unsettled;
                         out << "lists." << kVersioningFrame << "="
@@ -1816,6 +1867,16 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
             EXPECT_EQ(r[std::string("lists.") + item], "");
             EXPECT_EQ(r[std::string("overflow.") + item], "") << "no room on the bar";
+            // Opened at the size it chose before showing, where no window manager adds its
+            // frame to the size: the compare window and Page Assembly grew a pixel once shown
+            // at 144 dpi, their tool bars' page boxes measured in the font they had before
+            // their own was applied. Document Assembly fills its list once shown, and the
+            // versioning window then fits its file list's height: both grow to that.
+            const bool fillsOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
+                                        std::strcmp(item, kVersioningFrame) == 0;
+            if (!c.ownDesktop && !fillsOnceShown)
+                EXPECT_EQ(r[std::string("grown.") + item], "")
+                    << "settled: " << r[std::string("settled.") + item];
             if (std::strcmp(item, "KRVS:Versioning21") != 0 &&
                 std::strcmp(item, kVersioningFrame) != 0)
                 EXPECT_EQ(r[std::string("late.") + item], "1 ");
