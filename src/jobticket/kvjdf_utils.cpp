@@ -190,6 +190,38 @@ std::vector<KElement> KvJDF_Leaf::GetChildElements(const WString& name,
     return elementHolder(name, nsURI).GetChildElements(name, nsURI);
 }
 
+KElement KvJDF_Leaf::root() const {
+    KElement r = e_;
+    for (KElement p = e_; !p.isNull(); p = enclosingPartition(p))
+        r = p;
+    return r;
+}
+
+KElement KvJDF_Leaf::attributeTarget(const WString& name, const WString& nsURI) const {
+    const KElement holder = attributeHolder(name, nsURI);
+    return holder.HasAttribute(name, nsURI) ? holder : root();
+}
+
+KElement KvJDF_Leaf::elementTarget(const WString& name, const WString& nsURI) const {
+    const KElement holder = elementHolder(name, nsURI);
+    return holder.GetElement(name, nsURI).isNull() ? root() : holder;
+}
+
+void KvJDF_Leaf::SetAttribute(const WString& name, const WString& value,
+                              const WString& nsURI) const {
+    attributeTarget(name, nsURI).SetAttribute(name, value, nsURI);
+}
+
+void KvJDF_Leaf::RemoveAttribute(const WString& name, const WString& nsURI) const {
+    for (KElement p = e_; !p.isNull(); p = enclosingPartition(p))
+        if (p.HasAttribute(name, nsURI))
+            p.RemoveAttribute(name, nsURI);
+}
+
+KElement KvJDF_Leaf::GetCreateElement(const WString& name, const WString& nsURI) const {
+    return elementTarget(name, nsURI).GetCreateElement(name, nsURI);
+}
+
 JDF::WString KvJDF_ResourceName(const JDF::KElement& resource) {
     static const JDF::WString jdf = "http://www.CIP4.org/JDFSchema_1_1";
     const JDF::WString ns = resource.GetNamespaceURI();

@@ -61,7 +61,27 @@ public:
     std::vector<JDF::KElement> GetChildElements(const JDF::WString& name,
                                                 const JDF::WString& nsURI = JDF::WString()) const;
 
+    // Writing the partition so that the readers above see what was written: a value goes to the
+    // partition that states it now (the leaf, or the enclosing one it inherits from), else to
+    // the resource's root, where an unpartitioned ticket has always had it. Writing into the
+    // root alone left a leaf's own value in force and the edit lost.
+    JDF::KElement attributeTarget(const JDF::WString& name,
+                                  const JDF::WString& nsURI = JDF::WString()) const;
+    // The partition whose children of that name are read, else the root: new children go there.
+    JDF::KElement elementTarget(const JDF::WString& name,
+                                const JDF::WString& nsURI = JDF::WString()) const;
+    void SetAttribute(const JDF::WString& name, const JDF::WString& value,
+                      const JDF::WString& nsURI = JDF::WString()) const;
+    // Gone from the leaf and every enclosing partition: an outer value would come through.
+    void RemoveAttribute(const JDF::WString& name,
+                         const JDF::WString& nsURI = JDF::WString()) const;
+    // The element that is read, else one made in the root.
+    JDF::KElement GetCreateElement(const JDF::WString& name,
+                                   const JDF::WString& nsURI = JDF::WString()) const;
+
 private:
+    // The outermost partition on the way up: the resource itself.
+    JDF::KElement root() const;
     // The partition, this one or an enclosing one, that holds the attribute; this one when none.
     JDF::KElement attributeHolder(const JDF::WString& name, const JDF::WString& nsURI) const;
     // The partition that holds children of that name; this one when none.

@@ -66,9 +66,9 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, ExistingLayouts,
     if (jdfDoc && !layout.isNull()) {
         bool layoutMatch = true;
         if (!layoutPreparationParams.isNull() &&
-            layoutPreparationParams.HasAttribute("KVX:LayoutMatch"))
+            preparation().HasAttribute("KVX:LayoutMatch"))
             layoutMatch =
-                JDFToStrictBoolean(layoutPreparationParams.GetAttribute("KVX:LayoutMatch"));
+                JDFToStrictBoolean(preparation().GetAttribute("KVX:LayoutMatch"));
         bool rebuild = false;
         OSPath booklet(modification.outputFileName);
         if (modification.sizePolicy == 4 && !modification.outputFileName.empty() &&
@@ -168,8 +168,8 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, ExistingLayouts,
         kvxSetAttribute(conventionalPrintingParams, "KVX:AgentVersion", version);
     impositionIndex = 0;
     if (!layoutPreparationParams.isNull() &&
-        (!layoutPreparationParams.GetElement("KVX:ImpoTemplate").isNull() ||
-         !layoutPreparationParams.GetElement("PageCell").isNull())) {
+        (!preparation().GetElement("KVX:ImpoTemplate").isNull() ||
+         !preparation().GetElement("PageCell").isNull())) {
         layoutPreparationIndex = 0;
         impositionIndex = 1;
     }

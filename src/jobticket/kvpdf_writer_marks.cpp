@@ -44,25 +44,31 @@ WString flag(bool b) {
 
 } // namespace
 
+KvJDF_Leaf KvPDF_Writer::preparation() const {
+    if (layoutPreparationLeaves && !layoutPreparationLeaves->empty())
+        return KvJDF_Leaf(layoutPreparationLeaves->front());
+    return KvJDF_Leaf(layoutPreparationParams);
+}
+
 KElement KvPDF_Writer::markParams(const WString& type) {
-    for (const KElement& e : layoutPreparationParams.GetChildElements("KVX:MarkParams"))
+    for (const KElement& e : preparation().GetChildElements("KVX:MarkParams"))
         if (e.HasAttribute("KVX:Type") && e.GetAttribute("KVX:Type") == type)
             return e;
-    KElement e = kvxAppendElement(layoutPreparationParams, "KVX:MarkParams");
+    KElement e = kvxAppendElement(preparation(), "KVX:MarkParams");
     kvxSetAttribute(e, "KVX:Type", type);
     return e;
 }
 
 void KvPDF_Writer::switchFrontMark(const WString& token, bool on, TokensSwitched switched) {
     const bool firstOnly = switched == TokensSwitched::FirstOnly;
-    if (!layoutPreparationParams.HasAttribute("FrontMarkList")) {
-        layoutPreparationParams.SetAttribute("FrontMarkList", on ? token : WString());
+    if (!preparation().HasAttribute("FrontMarkList")) {
+        preparation().SetAttribute("FrontMarkList", on ? token : WString());
         return;
     }
     // A token switched off leaves the list; the others keep their order.
     std::vector<WString> kept;
     bool found = false;
-    for (const WString& t : layoutPreparationParams.GetAttribute("FrontMarkList").tokenize(" \t\r\n")) {
+    for (const WString& t : preparation().GetAttribute("FrontMarkList").tokenize(" \t\r\n")) {
         if (t == token && (!firstOnly || !found)) {
             found = true;
             if (on)
@@ -76,7 +82,7 @@ void KvPDF_Writer::switchFrontMark(const WString& token, bool on, TokensSwitched
     WString text;
     for (const WString& t : kept)
         text += text.empty() ? t : WString(" ") + t;
-    layoutPreparationParams.SetAttribute("FrontMarkList", text);
+    preparation().SetAttribute("FrontMarkList", text);
 }
 
 int KvPDF_Writer::setJT_PullLayMarkParams(const WString& mode, int frontX, int backX, int surfaces,
@@ -215,7 +221,7 @@ int KvPDF_Writer::setJT_PDFMark(int index, WString, ImpoMarkRec mark) {
     // before, the first element rewritten in place and the others following it.
     KElement e;
     if (index == 0) {
-        std::vector<KElement> old = layoutPreparationParams.GetChildElements("KVX:PDFMark");
+        std::vector<KElement> old = preparation().GetChildElements("KVX:PDFMark");
         for (std::size_t i = 1; i < old.size(); ++i)
             old[i].DeleteNode();
         if (!old.empty()) {
@@ -227,11 +233,12 @@ int KvPDF_Writer::setJT_PDFMark(int index, WString, ImpoMarkRec mark) {
         }
     }
     if (e.isNull()) {
-        e = kvxAppendElement(layoutPreparationParams, "KVX:PDFMark");
-        if (!lastPDFMark_.isNull() && !lastPDFMark_.GetParentNode().isNull()) {
+        e = kvxAppendElement(preparation(), "KVX:PDFMark");
+        KElement parent = e.GetParentNode();
+        if (!lastPDFMark_.isNull() && lastPDFMark_.GetParentNode() == parent) {
             xercesc::DOMNode* after = lastPDFMark_.GetDOMElement()->getNextSibling();
             if (after && after != e.GetDOMElement())
-                layoutPreparationParams.GetDOMElement()->insertBefore(e.GetDOMElement(), after);
+                parent.GetDOMElement()->insertBefore(e.GetDOMElement(), after);
         }
     }
     lastPDFMark_ = e;

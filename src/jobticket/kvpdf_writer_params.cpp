@@ -171,9 +171,9 @@ bool KvPDF_Writer::setJT_ImpositionMethod(int, bool templateCreationMode,
     }
     if (!layoutPreparationParams.isNull()) {
         layoutPreparationIndex = 0;
-        kvxSetAttribute(layoutPreparationParams, "KVX:TemplateCreationMode",
+        kvxSetAttribute(preparation(), "KVX:TemplateCreationMode",
                         wflag(templateCreationMode));
-        kvxSetAttribute(layoutPreparationParams, "KVX:TemplateCreationPages",
+        kvxSetAttribute(preparation(), "KVX:TemplateCreationPages",
                         wint(templateCreationPages));
     }
     if (!layout.isNull())
@@ -186,11 +186,14 @@ bool KvPDF_Writer::setJT_SignatureGrid(int across, int down, int docsAcross, int
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureGrid");
     if (layoutPreparationParams.isNull())
         return true;
-    layoutPreparationParams.SetAttribute("NumberUp", wpair(across, down));
-    layoutPreparationParams.RemoveAttribute("StepDocs");
+    const KvJDF_Leaf prep = preparation();
+    prep.SetAttribute("NumberUp", wpair(across, down));
+    // Stated again where it was stated, not moved to the root.
+    KElement stepDocs = prep.attributeTarget("StepDocs");
+    prep.RemoveAttribute("StepDocs");
     if (docsAcross > 1 || docsDown > 1)
-        layoutPreparationParams.SetAttribute("StepDocs", wpair(docsAcross, docsDown));
-    kvxSetAttribute(layoutPreparationParams, "KVX:MaxStepDocs", wflag(maxStepDocs));
+        stepDocs.SetAttribute("StepDocs", wpair(docsAcross, docsDown));
+    kvxSetAttribute(preparation(), "KVX:MaxStepDocs", wflag(maxStepDocs));
     return true;
 }
 
@@ -204,7 +207,7 @@ bool KvPDF_Writer::setJT_SignatureMargin(double marginX, double marginY, double,
     if (tiling1 > 0 || tiling2 > 0 || tiling3 > 0 || tiling4 > 0)
         DBG_TRACE(DBG::LEVEL_WARNING, kName,
                   "Writing Margins for the 'Spread Box Tiling' feature is nyi.");
-    KElement shift = layoutPreparationParams.GetCreateElement("ImageShift");
+    KElement shift = preparation().GetCreateElement("ImageShift");
     shift.SetAttribute("ShiftFront", wpair(marginX, marginY));
     kvxSetAttribute(shift, "KVX:OffsetMode", "Sujetposition");
     return true;
@@ -215,7 +218,7 @@ bool KvPDF_Writer::setJT_SignatureMarginMode(const WString& mode) {
     DBG_TRACE_SCOPE(kName);
     if (layoutPreparationParams.isNull())
         return true;
-    KElement shift = layoutPreparationParams.GetCreateElement("ImageShift");
+    KElement shift = preparation().GetCreateElement("ImageShift");
     if (mode == "custom") {
         shift.SetAttribute("PositionX", "None");
         DBG_TRACE(DBG::LEVEL_TEST, kName, "Set ImageShift to PositionX_None.");
@@ -241,8 +244,8 @@ bool KvPDF_Writer::setJT_SignatureGutter(double gutterX, double gutterY, double 
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureGutter");
     if (layoutPreparationParams.isNull())
         return true;
-    layoutPreparationParams.SetAttribute("Gutter", wpair(gutterX, gutterY));
-    kvxSetAttribute(layoutPreparationParams, "KVX:StepDocsGutter", wpair(docsGutterX, docsGutterY));
+    preparation().SetAttribute("Gutter", wpair(gutterX, gutterY));
+    kvxSetAttribute(preparation(), "KVX:StepDocsGutter", wpair(docsGutterX, docsGutterY));
     return true;
 }
 
@@ -271,17 +274,22 @@ bool KvPDF_Writer::setJT_PageDistributionType(int type, int mode) {
     const Row& r =
         rows[type >= PageDistribution::kConsecutive && type <= PageDistribution::kManual ? type
                                                                                          : 0];
-    layoutPreparationParams.RemoveAttribute("KVX:PageDistributionScheme");
-    layoutPreparationParams.RemoveAttribute("PageDistributionScheme");
+    const KvJDF_Leaf prep = preparation();
+    // The scheme goes where the ticket states it, in either of its two names.
+    KElement scheme = prep.HasAttribute("PageDistributionScheme")
+                          ? prep.attributeTarget("PageDistributionScheme")
+                          : prep.attributeTarget("KVX:PageDistributionScheme");
+    prep.RemoveAttribute("KVX:PageDistributionScheme");
+    prep.RemoveAttribute("PageDistributionScheme");
     if (type == PageDistribution::kManual)
-        kvxSetAttribute(layoutPreparationParams, "KVX:PageDistributionScheme", r.scheme);
+        kvxSetAttribute(scheme, "KVX:PageDistributionScheme", r.scheme);
     else
-        layoutPreparationParams.SetAttribute("PageDistributionScheme", r.scheme);
+        scheme.SetAttribute("PageDistributionScheme", r.scheme);
     const char* direction = r.direction1;
     if (type == PageDistribution::kPerfectBound || type == PageDistribution::kPerfectBoundSecond)
         direction = mode == 1 ? r.direction1 : mode == 2 ? r.direction2 : "Xyz";
-    layoutPreparationParams.SetAttribute("PresentationDirection", direction);
-    layoutPreparationParams.SetAttribute("StackDepth", wint(r.stackDepth));
+    preparation().SetAttribute("PresentationDirection", direction);
+    preparation().SetAttribute("StackDepth", wint(r.stackDepth));
     return true;
 }
 
@@ -331,7 +339,7 @@ bool KvPDF_Writer::keepJT_RootAttributes(
 bool KvPDF_Writer::setJT_StackDepth(int depth) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_StackDepth");
     if (!layoutPreparationParams.isNull())
-        layoutPreparationParams.SetAttribute("StackDepth", wint(depth));
+        preparation().SetAttribute("StackDepth", wint(depth));
     return true;
 }
 
@@ -344,9 +352,9 @@ bool KvPDF_Writer::setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, 
     repeat.Append(repeatX ? 2 : 1);
     repeat.Append(repeatY ? 2 : 1);
     repeat.Append(1);
-    layoutPreparationParams.SetAttribute("StepRepeat", repeat.GetString());
-    kvxSetAttribute(layoutPreparationParams, "KVX:SequencialStepRepeat", wflag(sequential));
-    kvxSetAttribute(layoutPreparationParams, "KVX:BackOnFront", wflag(backOnFront));
+    preparation().SetAttribute("StepRepeat", repeat.GetString());
+    kvxSetAttribute(preparation(), "KVX:SequencialStepRepeat", wflag(sequential));
+    kvxSetAttribute(preparation(), "KVX:BackOnFront", wflag(backOnFront));
     return true;
 }
 
@@ -361,7 +369,7 @@ bool KvPDF_Writer::setJT_PagePositionMode(int code) {
         throw IllegalArgumentException(
             "JDFElement::SetEnumAttribute illegal value for attribute SizePolicy: " + wint(code));
     KElement fit =
-        layoutPreparationParams.GetCreateElement("PageCell").GetCreateElement("FitPolicy");
+        preparation().GetCreateElement("PageCell").GetCreateElement("FitPolicy");
     fit.SetAttribute("SizePolicy", policies[code]);
     return true;
 }
@@ -370,9 +378,9 @@ bool KvPDF_Writer::setJT_CreepMode(const WriterCreep& creep) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_CreepMode");
     if (layoutPreparationParams.isNull())
         return true;
-    layoutPreparationParams.SetAttribute("HorizontalCreep", "0");
-    layoutPreparationParams.SetAttribute("CreepValue", wpair(creep.paramCreep, 0));
-    kvxSetAttribute(layoutPreparationParams, "KVX:FixCutMarks", wflag(creep.fixCutMarks));
+    preparation().SetAttribute("HorizontalCreep", "0");
+    preparation().SetAttribute("CreepValue", wpair(creep.paramCreep, 0));
+    kvxSetAttribute(preparation(), "KVX:FixCutMarks", wflag(creep.fixCutMarks));
     return true;
 }
 
@@ -384,7 +392,7 @@ bool KvPDF_Writer::setJT_CreepValue(double, double, bool) {
 bool KvPDF_Writer::setJT_TrimSize(double width, double height) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_TrimSize");
     if (!layoutPreparationParams.isNull())
-        layoutPreparationParams.GetCreateElement("PageCell")
+        preparation().GetCreateElement("PageCell")
             .SetAttribute("TrimSize", wpair(width, height));
     return true;
 }
@@ -392,14 +400,14 @@ bool KvPDF_Writer::setJT_TrimSize(double width, double height) {
 bool KvPDF_Writer::setJT_TrimSizeName(const WString& name) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_TrimSizeName");
     if (!layoutPreparationParams.isNull())
-        layoutPreparationParams.GetCreateElement("PageCell").SetAttribute("DescriptiveName", name);
+        preparation().GetCreateElement("PageCell").SetAttribute("DescriptiveName", name);
     return true;
 }
 
 bool KvPDF_Writer::setJT_SignatureBleed(double bleed) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureBleed");
     if (!layoutPreparationParams.isNull())
-        kvxSetAttribute(layoutPreparationParams.GetCreateElement("PageCell"), "KVX:Bleed",
+        kvxSetAttribute(preparation().GetCreateElement("PageCell"), "KVX:Bleed",
                         wnum(bleed));
     return true;
 }
@@ -414,13 +422,13 @@ bool KvPDF_Writer::setJT_AlternativeImpoParams(const WriterImpoParams& params) {
     if (layoutPreparationParams.isNull())
         return true;
     KElement target;
-    for (const KElement& e : layoutPreparationParams.GetChildElements("KVX:ImpoParams"))
+    for (const KElement& e : preparation().GetChildElements("KVX:ImpoParams"))
         if (e.GetAttribute("DescriptiveName") == WString(params.name)) {
             target = e;
             break;
         }
     if (target.isNull())
-        target = kvxAppendElement(layoutPreparationParams, "KVX:ImpoParams");
+        target = kvxAppendElement(preparation(), "KVX:ImpoParams");
     if (!params.name.empty())
         target.SetAttribute("DescriptiveName", WString(params.name));
     if (!params.filePath.empty()) {
@@ -446,18 +454,18 @@ bool KvPDF_Writer::setJT_SignatureMarkMode(int flags, const double cut[3], const
     for (int bit = 0; bit < 5; ++bit)
         if (flags & (1 << bit))
             list += list.empty() ? WString(tokens[bit]) : WString(" ") + WString(tokens[bit]);
-    layoutPreparationParams.SetAttribute("FrontMarkList", list);
+    preparation().SetAttribute("FrontMarkList", list);
     auto triple = [](const double v[3]) {
         return JDFNumberList(std::vector<double>{v[0], v[1], v[2]}).GetString();
     };
-    kvxSetAttribute(layoutPreparationParams, "KVX:CutMarkOWL", triple(cut));
-    kvxSetAttribute(layoutPreparationParams, "KVX:FoldMarkOWL", triple(fold));
-    kvxSetAttribute(layoutPreparationParams, "KVX:CutblockCutMarkOWL", triple(cutBlock));
-    kvxSetAttribute(layoutPreparationParams, "KVX:CollatingMarkOWL", triple(collating));
-    kvxSetAttribute(layoutPreparationParams, "KVX:CollatingMarkMode", wint(collatingMode));
-    kvxSetAttribute(layoutPreparationParams, "KVX:SheetLayOWL", triple(sheetLay));
+    kvxSetAttribute(preparation(), "KVX:CutMarkOWL", triple(cut));
+    kvxSetAttribute(preparation(), "KVX:FoldMarkOWL", triple(fold));
+    kvxSetAttribute(preparation(), "KVX:CutblockCutMarkOWL", triple(cutBlock));
+    kvxSetAttribute(preparation(), "KVX:CollatingMarkOWL", triple(collating));
+    kvxSetAttribute(preparation(), "KVX:CollatingMarkMode", wint(collatingMode));
+    kvxSetAttribute(preparation(), "KVX:SheetLayOWL", triple(sheetLay));
     if (!dynamicMarksURL.empty())
-        kvxSetAttribute(layoutPreparationParams, "KVX:DynamicMarksURL", dynamicMarksURL);
+        kvxSetAttribute(preparation(), "KVX:DynamicMarksURL", dynamicMarksURL);
     return true;
 }
 
@@ -568,9 +576,9 @@ int KvPDF_Writer::setJT_SpreadType(int32_t type) {
     if (!jdfDoc || layoutPreparationParams.isNull())
         return 1;
     if (type == PageDistribution::kConsecutive)
-        layoutPreparationParams.SetAttribute("Sides", "OneSidedFront");
+        preparation().SetAttribute("Sides", "OneSidedFront");
     else if (type == PageDistribution::kPerfectBound)
-        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");
+        preparation().SetAttribute("Sides", "TwoSidedFlipY");
     return 1;
 }
 
@@ -579,9 +587,9 @@ int KvPDF_Writer::setJT_SpreadAxis(int32_t axis, int32_t type) {
     if (!jdfDoc || layoutPreparationParams.isNull() || type != PageDistribution::kPerfectBound)
         return 1;
     if (axis == 0)
-        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");
+        preparation().SetAttribute("Sides", "TwoSidedFlipY");
     else if (axis == 1)
-        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipX");
+        preparation().SetAttribute("Sides", "TwoSidedFlipX");
     return 1;
 }
 

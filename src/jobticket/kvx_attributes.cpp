@@ -53,3 +53,11 @@ KElement kvxAppendElement(KElement parent, const WString& name) {
     declareKVX(parent, ns);
     return parent.AppendElement(name, ns);
 }
+
+void kvxSetAttribute(const KvJDF_Leaf& leaf, const WString& name, const WString& value) {
+    kvxSetAttribute(leaf.attributeTarget(name), name, value);
+}
+
+KElement kvxAppendElement(const KvJDF_Leaf& leaf, const WString& name) {
+    return kvxAppendElement(leaf.elementTarget(name), name);
+}

@@ -6,6 +6,7 @@
 
 #include "jdf/jdf_number_list.h"
 #include "jdf/kelement.h"
+#include "jobticket/kvjdf_utils.h"
 
 // Sets the attribute; a name with the prefix "KVX:" goes into the extension namespace.
 void kvxSetAttribute(JDF::KElement e, const JDF::WString& name, const JDF::WString& value);
@@ -15,5 +16,8 @@ void kvxSetMatrix(JDF::KElement e, const JDF::WString& name, const double m[6]);
 void kvxSetNumber(JDF::KElement e, const JDF::WString& name, double v);
 // Appends a child; a name with the prefix "KVX:" is created in the extension namespace.
 JDF::KElement kvxAppendElement(JDF::KElement parent, const JDF::WString& name);
+// The same on a partition, where the readers look (KvJDF_Leaf::attributeTarget, elementTarget).
+void kvxSetAttribute(const KvJDF_Leaf& leaf, const JDF::WString& name, const JDF::WString& value);
+JDF::KElement kvxAppendElement(const KvJDF_Leaf& leaf, const JDF::WString& name);
 // The extension namespace's URI.
 JDF::WString kvxNamespace();

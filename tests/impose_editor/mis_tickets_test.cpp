@@ -17,6 +17,7 @@
 #include "base/t_exception.h"
 #include "editor_fixture.h"
 #include "impose_editor/job_res_std.h"
+#include "imposition/impo_data_sets.h"
 #include "infra/dbg_client.h"
 #include "sheet_checks.h"
 
@@ -108,6 +109,61 @@ std::string marksBody(const std::string& e, bool partitioned, bool dflt = false)
 // The root's attributes binding the extension namespace to prefix e.
 std::string kvxRoot(const std::string& e) {
     return std::string(kRoot) + " xmlns:" + e + "=\"" + kKvxNs + "\"";
+}
+
+// Where the edited job's values stand in a ticket: on the one LayoutPreparationParams, on a
+// partition between the root and the leaf the job reads, or on that leaf itself.
+enum class Stands { Resource, Middle, Leaf };
+
+// The second job as the editing test writes it: the information line's comment and the shift
+// (and, on a partition, the NumberUp) where `at` says, written with the extension prefix e;
+// dflt puts the MarkParams element in the extension namespace by a default namespace.
+std::string editBody(const std::string& e, Stands at, bool dflt = false) {
+    const std::string p = e + ":";
+    const std::string markAttrs =
+        p + "Type=\"JobField\" " + p + "Mode=\"Top\" " + p + "UserText=\"MISNOTE\"";
+    const std::string marks = dflt ? "<MarkParams xmlns=\"" + std::string(kKvxNs) + "\" " +
+                                         markAttrs + "/>"
+                                   : "<" + p + "MarkParams " + markAttrs + "/>";
+    const std::string values = marks +
+                               "<$PImageShift ShiftFront=\"40 30\" PositionX=\"None\" "
+                               "PositionY=\"None\"/>";
+    const std::string open =
+        "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+        "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\"";
+    std::string prep, part;
+    switch (at) {
+    case Stands::Resource:
+        prep = open + " FrontMarkList=\"JobField\" NumberUp=\"2 1\">" + values;
+        break;
+    case Stands::Middle:
+        prep = open +
+               " PartIDKeys=\"SignatureName SheetName\"><$PLayoutPreparationParams "
+               "SignatureName=\"Sig001\" FrontMarkList=\"JobField\">" +
+               values +
+               "<$PLayoutPreparationParams SheetName=\"S1\" NumberUp=\"2 1\"/>"
+               "</$PLayoutPreparationParams>";
+        part = "<$PPart SignatureName=\"Sig001\" SheetName=\"S1\"/>";
+        break;
+    case Stands::Leaf:
+        prep = open +
+               " PartIDKeys=\"SignatureName\"><$PLayoutPreparationParams SignatureName=\"Sig001\" "
+               "FrontMarkList=\"JobField\" NumberUp=\"2 1\">" +
+               values + "</$PLayoutPreparationParams>";
+        part = "<$PPart SignatureName=\"Sig001\"/>";
+        break;
+    }
+    return "<$PResourcePool>\n" + prep +
+           "</$PLayoutPreparationParams>\n"
+           "<$PMedia ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Dimension=\"1300 "
+           "950\"/>\n" +
+           kRunList +
+           "</$PResourcePool>\n<$PResourceLinkPool>\n<$PLayoutPreparationParamsLink rRef=\"r1\" "
+           "Usage=\"Input\">" +
+           part +
+           "</$PLayoutPreparationParamsLink>\n<$PMediaLink rRef=\"r2\" Usage=\"Input\"/>\n"
+           "<$PRunListLink rRef=\"r3\" Usage=\"Input\" ProcessUsage=\"Document\"/>\n"
+           "</$PResourceLinkPool>\n";
 }
 
 class MisTickets : public EditorEnvironment {
@@ -337,5 +393,100 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
         }
         EXPECT_EQ(placed(o.files[0]), words);
         EXPECT_EQ(impotest::mediaBoxes(o.files[0]), boxes);
+    }
+}
+
+// A job opened from an order system's ticket as the editor opens it, its shift, comment and
+// information-line corner changed as the editor changes them, and the parameters written back
+// into that ticket by the engine's writer: each ticket then imposes as the plain ticket edited
+// the same way does (pdftotext -bbox, pdfinfo -box), and xmllint finds each edited value once,
+// where it stood. The writer once wrote into the resource's root, so that the value of the
+// partition the job reads stayed in force and every edit was lost.
+TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
+    struct Case {
+        const char* what;
+        std::string prefix, root, body;
+        // The partition that states the values (its attributes as an XPath step's predicate).
+        const char* holder;
+    } cases[] = {
+        {"plain", "", kvxRoot("KVX"), editBody("KVX", Stands::Resource), "[@ID='r1']"},
+        {"middle partition", "", kvxRoot("KVX"), editBody("KVX", Stands::Middle),
+         "[@SignatureName='Sig001']"},
+        {"leaf", "", kvxRoot("KVX"), editBody("KVX", Stands::Leaf), "[@SignatureName='Sig001']"},
+        {"middle partition, prefix k, jdf", "jdf", kvxRoot("k"), editBody("k", Stands::Middle),
+         "[@SignatureName='Sig001']"},
+        {"leaf, default namespace", "", kvxRoot("k"), editBody("k", Stands::Leaf, true),
+         "[@SignatureName='Sig001']"},
+    };
+    const auto xpath = [](const fs::path& file, const std::string& expression) {
+        std::string out = fptest::runProgram({"xmllint", "--xpath", expression, file.string()}).out;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    };
+    std::vector<std::vector<std::string>> plainWords;
+    std::vector<std::vector<double>> plainBoxes;
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t =
+            write("e" + std::to_string(i++), ticketText(c.prefix, c.root, c.body, url_));
+        {
+            JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+            ImpoLayoutParams& L = job.impoData.PrintLayout;
+            ASSERT_EQ(L.Marks.InfoText.Content.jobCommentText, L"MISNOTE");
+            ASSERT_EQ(L.signatureMargin[0], 40);
+            L.signatureMargin[0] = 70;
+            L.signatureMargin[1] = 50;
+            L.Marks.InfoText.Content.jobCommentText = L"EDITNOTE";
+            L.Marks.InfoText.positionCode = L"LL";
+            RIRI::ImpoDataWriter writer;
+            writer.put(OSPath(t.wstring()), &job.impoData, &job.jobData, nullptr,
+                       {.useJDFWriter = true, .writeParameters = true});
+        }
+        const auto lint = fptest::runProgram({"xmllint", "--noout", t.string()});
+        EXPECT_EQ(lint.exitCode, 0) << lint.out;
+        // Each value once, on the partition that stated it.
+        const std::string prep = "//*[local-name()='LayoutPreparationParams']";
+        const std::string shift = "*[local-name()='ImageShift']";
+        const std::string field = "*[local-name()='MarkParams'][@*[local-name()='Type']='JobField']";
+        EXPECT_EQ(xpath(t, "count(//" + shift + ")"), "1");
+        EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + shift + "/@ShiftFront)"), "70 50");
+        EXPECT_EQ(xpath(t, "count(//" + field + ")"), "1");
+        EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + field +
+                               "/@*[local-name()='UserText'])"),
+                  "EDITNOTE");
+        EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + field + "/@*[local-name()='Mode'])"),
+                  "Bottom");
+        // No second copy of an extension attribute under the writer's own prefix.
+        EXPECT_EQ(xpath(t, "count(//*[local-name()='MarkParams']/@*[local-name()='UserText'])"),
+                  "1");
+        {
+            JobResStd again({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+            const ImpoLayoutParams& L = again.impoData.PrintLayout;
+            EXPECT_EQ(L.signatureMargin[0], 70);
+            EXPECT_EQ(L.signatureMargin[1], 50);
+            EXPECT_EQ(L.Marks.InfoText.Content.jobCommentText, L"EDITNOTE");
+        }
+        const Outcome o = run(t);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        const auto words = placed(o.files[0]);
+        if (plainWords.empty()) {
+            plainWords = words;
+            plainBoxes = impotest::mediaBoxes(o.files[0]);
+            ASSERT_EQ(plainWords.size(), 4u);
+            for (const auto& side : plainWords) {
+                const auto has = [&](const char* w) {
+                    return std::any_of(side.begin(), side.end(),
+                                       [&](const auto& s) { return s.rfind(w, 0) == 0; });
+                };
+                EXPECT_TRUE(has("EDITNOTE@"));
+                EXPECT_FALSE(has("MISNOTE@"));
+            }
+            continue;
+        }
+        EXPECT_EQ(words, plainWords);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), plainBoxes);
     }
 }
