@@ -601,8 +601,20 @@ bool KvPDF_Base::hasJT_Layout(WString& descriptive) {
     }
     DBG_TRACE(DBG::LEVEL_INFO, kName, "Working on existing Layout...");
     if (!layoutPreparationParams.isNull())
-        kvxSetAttribute(layoutPreparationParams, "KVX:LayoutMatch", "false");
+        kvxSetAttribute(preparation(), "KVX:LayoutMatch", "false");
     return true;
+}
+
+KvJDF_Leaf KvPDF_Base::preparation() const {
+    // The writer holds the resource and its leaves, the reader the leaf itself; leaves of
+    // another LayoutPreparationParams than the one held are not the job's.
+    if (layoutPreparationLeaves && !layoutPreparationLeaves->empty()) {
+        const JDF::KElement leaf = layoutPreparationLeaves->front();
+        for (JDF::KElement p = leaf; !p.isNull(); p = p.GetParentNode())
+            if (p == layoutPreparationParams)
+                return KvJDF_Leaf(leaf);
+    }
+    return KvJDF_Leaf(layoutPreparationParams);
 }
 
 void KvPDF_Base::UnifyUnknownException(const std::string& name) {

@@ -32,6 +32,7 @@
 #include "jdf/jdf_run_list.h"
 #include "jobticket/impo_data_rec.h"
 #include "jobticket/impo_sheet_rec.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/layout_modification_params.h"
 #include "jobticket/page_doc_tables.h"
 
@@ -327,6 +328,10 @@ public:
     std::unique_ptr<JDF::vElement> mediaLeaves;
     JDF::JDFResource layoutPreparationParams;
     std::unique_ptr<JDF::vElement> layoutPreparationLeaves;
+    // The LayoutPreparationParams as the readers take them: the job's leaf (the first), read and
+    // written through its enclosing partitions, so that an order system's partitioned ticket
+    // keeps its values where it states them (our own tickets have the one resource).
+    KvJDF_Leaf preparation() const;
     JDF::JDFResource digitalPrintingParams;
     std::unique_ptr<JDF::vElement> digitalPrintingLeaves;
     JDF::JDFResource cuttingParams;

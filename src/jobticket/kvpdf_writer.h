@@ -32,7 +32,6 @@
 
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/kvpdf_base.h"
-#include "jobticket/kvjdf_utils.h"
 
 class KvPDFTool;
 
@@ -495,10 +494,6 @@ private:
                                   const JDF::WString& side);
     void dropClearedResources();
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
-    // The LayoutPreparationParams as the readers take them: the job's leaf, read and written
-    // through its enclosing partitions (an order system's partitioned ticket keeps its
-    // values where it states them; our own tickets have the one resource).
-    KvJDF_Leaf preparation() const;
     JDF::KElement markParams(const JDF::WString& type);
     // Switches a token of FrontMarkList: every equal token, or the first only (later equal
     // tokens stay as they are).

@@ -44,12 +44,6 @@ WString flag(bool b) {
 
 } // namespace
 
-KvJDF_Leaf KvPDF_Writer::preparation() const {
-    if (layoutPreparationLeaves && !layoutPreparationLeaves->empty())
-        return KvJDF_Leaf(layoutPreparationLeaves->front());
-    return KvJDF_Leaf(layoutPreparationParams);
-}
-
 KElement KvPDF_Writer::markParams(const WString& type) {
     for (const KElement& e : preparation().GetChildElements("KVX:MarkParams"))
         if (e.HasAttribute("KVX:Type") && e.GetAttribute("KVX:Type") == type)

@@ -115,9 +115,10 @@ std::string kvxRoot(const std::string& e) {
 // partition between the root and the leaf the job reads, or on that leaf itself.
 enum class Stands { Resource, Middle, Leaf };
 
-// The second job as the editing test writes it: the information line's comment and the shift
-// (and, on a partition, the NumberUp) where `at` says, written with the extension prefix e;
-// dflt puts the MarkParams element in the extension namespace by a default namespace.
+// The second job as the editing test writes it: the scheme, sides, mark list, creep, the
+// information line's comment and the shift where `at` says, the NumberUp on the leaf, written
+// with the extension prefix e; dflt puts the MarkParams element in the extension namespace by a
+// default namespace.
 std::string editBody(const std::string& e, Stands at, bool dflt = false) {
     const std::string p = e + ":";
     const std::string markAttrs =
@@ -125,31 +126,32 @@ std::string editBody(const std::string& e, Stands at, bool dflt = false) {
     const std::string marks = dflt ? "<MarkParams xmlns=\"" + std::string(kKvxNs) + "\" " +
                                          markAttrs + "/>"
                                    : "<" + p + "MarkParams " + markAttrs + "/>";
+    const std::string stated = " PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\" "
+                               "FrontMarkList=\"JobField\" HorizontalCreep=\"0\" "
+                               "CreepValue=\"1 0\"";
     const std::string values = marks +
                                "<$PImageShift ShiftFront=\"40 30\" PositionX=\"None\" "
                                "PositionY=\"None\"/>";
-    const std::string open =
-        "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
-        "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\"";
+    const std::string open = "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" "
+                             "Status=\"Available\"";
     std::string prep, part;
     switch (at) {
     case Stands::Resource:
-        prep = open + " FrontMarkList=\"JobField\" NumberUp=\"2 1\">" + values;
+        prep = open + stated + " NumberUp=\"2 1\">" + values;
         break;
     case Stands::Middle:
         prep = open +
                " PartIDKeys=\"SignatureName SheetName\"><$PLayoutPreparationParams "
-               "SignatureName=\"Sig001\" FrontMarkList=\"JobField\">" +
-               values +
+               "SignatureName=\"Sig001\"" +
+               stated + ">" + values +
                "<$PLayoutPreparationParams SheetName=\"S1\" NumberUp=\"2 1\"/>"
                "</$PLayoutPreparationParams>";
         part = "<$PPart SignatureName=\"Sig001\" SheetName=\"S1\"/>";
         break;
     case Stands::Leaf:
         prep = open +
-               " PartIDKeys=\"SignatureName\"><$PLayoutPreparationParams SignatureName=\"Sig001\" "
-               "FrontMarkList=\"JobField\" NumberUp=\"2 1\">" +
-               values + "</$PLayoutPreparationParams>";
+               " PartIDKeys=\"SignatureName\"><$PLayoutPreparationParams SignatureName=\"Sig001\"" +
+               stated + " NumberUp=\"2 1\">" + values + "</$PLayoutPreparationParams>";
         part = "<$PPart SignatureName=\"Sig001\"/>";
         break;
     }
@@ -396,8 +398,8 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
     }
 }
 
-// A job opened from an order system's ticket as the editor opens it, its shift, comment and
-// information-line corner changed as the editor changes them, and the parameters written back
+// A job opened from an order system's ticket as the editor opens it, its shift, creep, comment
+// and information-line corner changed as the editor changes them, and the parameters written back
 // into that ticket by the engine's writer: each ticket then imposes as the plain ticket edited
 // the same way does (pdftotext -bbox, pdfinfo -box), and xmllint finds each edited value once,
 // where it stood. The writer once wrote into the resource's root, so that the value of the
@@ -406,17 +408,21 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
     struct Case {
         const char* what;
         std::string prefix, root, body;
-        // The partition that states the values (its attributes as an XPath step's predicate).
+        // The partitions that state the values and the NumberUp (their attributes as an XPath
+        // step's predicate).
         const char* holder;
+        const char* leaf;
     } cases[] = {
-        {"plain", "", kvxRoot("KVX"), editBody("KVX", Stands::Resource), "[@ID='r1']"},
+        {"plain", "", kvxRoot("KVX"), editBody("KVX", Stands::Resource), "[@ID='r1']",
+         "[@ID='r1']"},
         {"middle partition", "", kvxRoot("KVX"), editBody("KVX", Stands::Middle),
+         "[@SignatureName='Sig001']", "[@SheetName='S1']"},
+        {"leaf", "", kvxRoot("KVX"), editBody("KVX", Stands::Leaf), "[@SignatureName='Sig001']",
          "[@SignatureName='Sig001']"},
-        {"leaf", "", kvxRoot("KVX"), editBody("KVX", Stands::Leaf), "[@SignatureName='Sig001']"},
         {"middle partition, prefix k, jdf", "jdf", kvxRoot("k"), editBody("k", Stands::Middle),
-         "[@SignatureName='Sig001']"},
+         "[@SignatureName='Sig001']", "[@SheetName='S1']"},
         {"leaf, default namespace", "", kvxRoot("k"), editBody("k", Stands::Leaf, true),
-         "[@SignatureName='Sig001']"},
+         "[@SignatureName='Sig001']", "[@SignatureName='Sig001']"},
     };
     const auto xpath = [](const fs::path& file, const std::string& expression) {
         std::string out = fptest::runProgram({"xmllint", "--xpath", expression, file.string()}).out;
@@ -436,6 +442,8 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
             ImpoLayoutParams& L = job.impoData.PrintLayout;
             ASSERT_EQ(L.Marks.InfoText.Content.jobCommentText, L"MISNOTE");
             ASSERT_EQ(L.signatureMargin[0], 40);
+            ASSERT_EQ(L.creepValue, 1);
+            L.creepValue = 2;
             L.signatureMargin[0] = 70;
             L.signatureMargin[1] = 50;
             L.Marks.InfoText.Content.jobCommentText = L"EDITNOTE";
@@ -458,6 +466,15 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
                   "EDITNOTE");
         EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + field + "/@*[local-name()='Mode'])"),
                   "Bottom");
+        EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/@CreepValue)"), "2 0");
+        // Every value the writer writes again once, where it stood: none went to the root
+        // beside the partition's own.
+        for (const char* name : {"PageDistributionScheme", "Sides", "FrontMarkList",
+                                 "HorizontalCreep", "CreepValue", "NumberUp"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(xpath(t, "count(" + prep + "/@" + name + ")"), "1");
+        }
+        EXPECT_EQ(xpath(t, "count(" + prep + c.leaf + "/@NumberUp)"), "1");
         // No second copy of an extension attribute under the writer's own prefix.
         EXPECT_EQ(xpath(t, "count(//*[local-name()='MarkParams']/@*[local-name()='UserText'])"),
                   "1");
@@ -467,6 +484,7 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
             EXPECT_EQ(L.signatureMargin[0], 70);
             EXPECT_EQ(L.signatureMargin[1], 50);
             EXPECT_EQ(L.Marks.InfoText.Content.jobCommentText, L"EDITNOTE");
+            EXPECT_EQ(L.creepValue, 2);
         }
         const Outcome o = run(t);
         ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
