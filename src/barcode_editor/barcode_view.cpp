@@ -335,7 +335,7 @@ void BarcodeView::ShowAuxLines(int mode, GridSetList* grids) {
                                     GEVGoList::Stacking::OnTop);
                     return true;
                 },
-                3, 3, false);
+                3, 3, GridData::LineY::FromCropTop);
     }
     InvalidateAll();
 }

@@ -360,7 +360,7 @@ bool ImposedView::SelectPlacedPage(int page) {
         get_VisibleRect(visible);
         const GEVRect b = found->GetBounds();
         if (!IntersectRect(overlap, b, visible))
-            ScrollTo({b.x + b.width / 2, b.y + b.height / 2}, true);
+            ScrollTo({b.x + b.width / 2, b.y + b.height / 2}, QVXView::ScrollPoint::AtCentre);
     }
     ReportSelection();
     Redraw(GEVRect());

@@ -200,7 +200,7 @@ void Job::ContextCommand(int id) {
         if (id == menuId("IDS_MN_ZOOMIN")) {
             sheetView_->StartZoomRect();
         } else if (id == menuId("IDS_MN_ZOOMOUT")) {
-            sheetView_->ZoomTo(3, p, true, 1.0);
+            sheetView_->ZoomTo(3, p, QVXView::ScrollPoint::AtCentre, 1.0);
         } else if (id == menuId("IDS_MN_LASTVIEW")) {
             sheetView_->ZoomTo(7);
         } else if (id == menuId("IDS_MN_SURFACEVIEW")) {

@@ -77,7 +77,7 @@ bool MainEventHandlerTOX::OnDoubleClick(QVXView& view, const GEVPoint& p, int mo
         if (const GOImpoSurface* s = view_->SurfaceAt(p)) {
             const GEVRect b = const_cast<GOImpoSurface*>(s)->GetBounds();
             if (b.x <= p.x && p.x < b.x + b.width && b.y <= p.y && p.y < b.y + b.height)
-                view.ZoomTo(3, p, true, 1.0);
+                view.ZoomTo(3, p, QVXView::ScrollPoint::AtCentre, 1.0);
         }
     }
     return true;

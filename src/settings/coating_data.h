@@ -95,10 +95,12 @@ public:
     // --- runs (the number of forms made or removed; 0 on failure) ---
     // file: another document file (saved in full when its run recorded no error), or null for
     // the bound document. keepRange: the selection kept for the file as far as it has pages.
-    int32_t CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange);
-    int32_t RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange);
-    int32_t CreateFormsInFiles(const std::vector<std::string>& files, bool keepRange);
-    int32_t RemoveFormsInFiles(const std::vector<std::string>& files, bool keepRange);
+    int32_t CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort,
+                        FileRange keepRange);
+    int32_t RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort,
+                        FileRange keepRange);
+    int32_t CreateFormsInFiles(const std::vector<std::string>& files, FileRange keepRange);
+    int32_t RemoveFormsInFiles(const std::vector<std::string>& files, FileRange keepRange);
     // Coats what the separation paints, with its tints (invert: the inverse) in the chosen page
     // box on the selected pages.
     int32_t CreateBoxForms(bool invert);
@@ -163,7 +165,7 @@ private:
     // Engine and history for the current page of the bound document.
     void makeEngine();
     void dropEngine();
-    int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange,
+    int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
                      bool remove);
     void showCount(const char* one, const char* many, int32_t count);
     // The amount the click and rectangle operations hand the engine.

@@ -68,7 +68,7 @@ void CoatingData::showCount(const char* one, const char* many, int32_t count) {
 }
 
 int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort* abort,
-                              bool keepRange, bool remove) {
+                              FileRange keepRange, bool remove) {
     PageRange range(range_);
     std::unique_ptr<PDFToolX> opened;
     PDFTool* run = OpenRunDocument(file, range, keepRange, opened);
@@ -137,16 +137,17 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
 }
 
 int32_t CoatingData::CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort,
-                                 bool keepRange) {
+                                 FileRange keepRange) {
     return runForms(file, progress, abort, keepRange, false);
 }
 
 int32_t CoatingData::RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort,
-                                 bool keepRange) {
+                                 FileRange keepRange) {
     return runForms(file, progress, abort, keepRange, true);
 }
 
-int32_t CoatingData::CreateFormsInFiles(const std::vector<std::string>& files, bool keepRange) {
+int32_t CoatingData::CreateFormsInFiles(const std::vector<std::string>& files,
+                                        FileRange keepRange) {
     int32_t total = 0;
     RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         total += CreateForms(path, progress, abort, keepRange);
@@ -154,7 +155,8 @@ int32_t CoatingData::CreateFormsInFiles(const std::vector<std::string>& files, b
     return total;
 }
 
-int32_t CoatingData::RemoveFormsInFiles(const std::vector<std::string>& files, bool keepRange) {
+int32_t CoatingData::RemoveFormsInFiles(const std::vector<std::string>& files,
+                                        FileRange keepRange) {
     int32_t total = 0;
     RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         total += RemoveForms(path, progress, abort, keepRange);

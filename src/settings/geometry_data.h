@@ -135,17 +135,17 @@ public:
     // --- runs: the current mode on the bound document (file null) or on a file ---
     // onBound receives whether the run worked on the bound document; keepRange keeps the
     // selection's mode and intervals for a file (else a file is run on all its pages).
-    void Apply(const char* file, bool* onBound, bool keepRange);
-    void ApplyFiles(const char* const* files, int n, bool keepRange);
-    int ApplyBoxes(const char* file, bool* onBound, bool keepRange);
-    int ApplyProofColor(const char* file, bool* onBound, bool keepRange);
-    int ApplyFormat(const char* file, bool* onBound, bool keepRange);
-    int ApplySplit(const char* file, bool* onBound, bool keepRange);
-    int ApplyContent(const char* file, bool* onBound, bool keepRange);
-    int ApplyMarks(const char* file, bool* onBound, bool keepRange);
+    void Apply(const char* file, bool* onBound, FileRange keepRange);
+    void ApplyFiles(const char* const* files, int n, FileRange keepRange);
+    int ApplyBoxes(const char* file, bool* onBound, FileRange keepRange);
+    int ApplyProofColor(const char* file, bool* onBound, FileRange keepRange);
+    int ApplyFormat(const char* file, bool* onBound, FileRange keepRange);
+    int ApplySplit(const char* file, bool* onBound, FileRange keepRange);
+    int ApplyContent(const char* file, bool* onBound, FileRange keepRange);
+    int ApplyMarks(const char* file, bool* onBound, FileRange keepRange);
     // The bound document object without a file; else the file opened and normalised (null when
     // it does not open), with the selection fitted into range.
-    PDFTool* OpenRunDocument(const char* file, PageRange& range, bool keepRange);
+    PDFTool* OpenRunDocument(const char* file, PageRange& range, FileRange keepRange);
     void RefreshAfterRun();
     int DeletePages();
     bool CanDeletePages() const;
@@ -155,15 +155,15 @@ public:
     void RotatePages(int angle);
     // The working rectangle was typed, dragged or nudged: the size source becomes the customer.
     void MakeSourceCustom() { currentSet_ = kSetCustom; }
-    void RemoveProofColor(const char* file, bool keepRange);
-    void RemoveProofColorFiles(const char* const* files, int n, bool keepRange);
+    void RemoveProofColor(const char* file, FileRange keepRange);
+    void RemoveProofColorFiles(const char* const* files, int n, FileRange keepRange);
     void Undo();
 
     // --- proof marking of split parts and tiles (outlines, tiles numbered with their size) ---
-    int MarkSplitParts(const char* file, bool keepRange);
-    void MarkSplitPartsFiles(const char* const* files, int n, bool keepRange);
-    int MarkTiles(const char* file, bool keepRange);
-    void MarkTilesFiles(const char* const* files, int n, bool keepRange);
+    int MarkSplitParts(const char* file, FileRange keepRange);
+    void MarkSplitPartsFiles(const char* const* files, int n, FileRange keepRange);
+    int MarkTiles(const char* file, FileRange keepRange);
+    void MarkTilesFiles(const char* const* files, int n, FileRange keepRange);
 
     // --- bleed: where content reaches the trim edges, extended into the bleed ---
     void AnalyseBleed();
@@ -303,8 +303,8 @@ protected:
     // The common start of a run: the run document of the file (the bound one without), whether
     // it is a separate one, and onBound told; null (the document finished) when there is
     // nothing to run on: no document, context, box set or page.
-    PDFTool* beginRunDocument(const char* file, bool keepRange, PageRange& range, bool& separate,
-                              bool* onBound);
+    PDFTool* beginRunDocument(const char* file, FileRange keepRange, PageRange& range,
+                              bool& separate, bool* onBound);
     // Runs that change page geometry work on the full images of a low-resolution view.
     static void restoreFullImages(PDFTool* document);
     // Turns the pages of a range; the rotation text with the count.

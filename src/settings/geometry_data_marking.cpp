@@ -28,7 +28,7 @@ SColor* GeometryData::proofColour() const {
     return proofColors_ && proofColors_->getCount() > 0 ? proofColors_->at(0) : nullptr;
 }
 
-int GeometryData::MarkSplitParts(const char* file, bool keepRange) {
+int GeometryData::MarkSplitParts(const char* file, FileRange keepRange) {
     PageRange range = pageRange();
     PDFTool* document = OpenRunDocument(file, range, keepRange);
     const bool separate = document && document != tool_.get();
@@ -64,7 +64,7 @@ int GeometryData::MarkSplitParts(const char* file, bool keepRange) {
     return count;
 }
 
-int GeometryData::MarkTiles(const char* file, bool keepRange) {
+int GeometryData::MarkTiles(const char* file, FileRange keepRange) {
     PageRange range = pageRange();
     PDFTool* document = OpenRunDocument(file, range, keepRange);
     const bool separate = document && document != tool_.get();
@@ -132,10 +132,10 @@ int GeometryData::MarkTiles(const char* file, bool keepRange) {
     return count;
 }
 
-void GeometryData::MarkSplitPartsFiles(const char* const* files, int n, bool keepRange) {
+void GeometryData::MarkSplitPartsFiles(const char* const* files, int n, FileRange keepRange) {
     runFileList(files, n, [&](const char* file) { MarkSplitParts(file, keepRange); });
 }
 
-void GeometryData::MarkTilesFiles(const char* const* files, int n, bool keepRange) {
+void GeometryData::MarkTilesFiles(const char* const* files, int n, FileRange keepRange) {
     runFileList(files, n, [&](const char* file) { MarkTiles(file, keepRange); });
 }

@@ -87,7 +87,7 @@ void GeometryData::addLine(int level, const char* key, std::initializer_list<For
     list->AddNarrowText(level, checkedFormat(format.c_str(), args).c_str(), ReportRepeat::Add);
 }
 
-PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, bool keepRange) {
+PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, FileRange keepRange) {
     if (!file)
         return tool_.get();
     if (!context_)
@@ -107,7 +107,7 @@ PDFTool* GeometryData::OpenRunDocument(const char* file, PageRange& range, bool 
     }
     const int pages = document->numPages();
     normalizePages(document.get(), 0, pages - 1);
-    if (keepRange)
+    if (keepRange == FileRange::SelectionKept)
         range.setNumPages(pages);
     else
         range = PageRange(pages, PageRange::kPageList, 0, pages - 1, 0);
@@ -123,7 +123,7 @@ void GeometryData::finishRunDocument(PDFTool* document, bool separate) {
     delete document;
 }
 
-PDFTool* GeometryData::beginRunDocument(const char* file, bool keepRange, PageRange& range,
+PDFTool* GeometryData::beginRunDocument(const char* file, FileRange keepRange, PageRange& range,
                                         bool& separate, bool* onBound) {
     PDFTool* document = OpenRunDocument(file, range, keepRange);
     separate = document && document != tool_.get();
@@ -146,7 +146,7 @@ void GeometryData::restoreFullImages(PDFTool* document) {
     }
 }
 
-void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
+void GeometryData::Apply(const char* file, bool* onBound, FileRange keepRange) {
     StopMeasuring();
     ReportList* list = context_ ? context_->reportList : nullptr;
     const bool status = !file && mode != kModeBleed && list;
@@ -236,7 +236,7 @@ void GeometryData::runFileList(const char* const* files, int n,
     }
 }
 
-void GeometryData::ApplyFiles(const char* const* files, int n, bool keepRange) {
+void GeometryData::ApplyFiles(const char* const* files, int n, FileRange keepRange) {
     // The bleed has no file form: a list changes no file and leaves the bound document alone.
     if (mode == kModeBleed)
         return;
@@ -275,7 +275,7 @@ void GeometryData::RefreshAfterRun() {
     }
 }
 
-int GeometryData::ApplyBoxes(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplyBoxes(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -338,7 +338,7 @@ int GeometryData::ApplyBoxes(const char* file, bool* onBound, bool keepRange) {
     return count;
 }
 
-int GeometryData::ApplyProofColor(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplyProofColor(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -400,7 +400,7 @@ int GeometryData::ApplyProofColor(const char* file, bool* onBound, bool keepRang
     return count;
 }
 
-int GeometryData::ApplyFormat(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplyFormat(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -477,7 +477,7 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
                                                   : PDFTool::PairLayout::SideBySide);
 }
 
-int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplySplit(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -556,7 +556,7 @@ void GeometryData::showPagesAfterSplit(int pages, int current) {
     }
 }
 
-int GeometryData::ApplyContent(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplyContent(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -581,7 +581,7 @@ int GeometryData::ApplyContent(const char* file, bool* onBound, bool keepRange) 
     return count;
 }
 
-int GeometryData::ApplyMarks(const char* file, bool* onBound, bool keepRange) {
+int GeometryData::ApplyMarks(const char* file, bool* onBound, FileRange keepRange) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
@@ -751,7 +751,7 @@ void GeometryData::rotateRange(const PageRange& range, int angle) {
         addLine(kReportInfo, "IDS_GeoRotaDone", {count});
 }
 
-void GeometryData::RemoveProofColor(const char* file, bool keepRange) {
+void GeometryData::RemoveProofColor(const char* file, FileRange keepRange) {
     PageRange range = pageRange();
     PDFTool* document = OpenRunDocument(file, range, keepRange);
     const bool separate = document && document != tool_.get();
@@ -769,7 +769,7 @@ void GeometryData::RemoveProofColor(const char* file, bool keepRange) {
         addLine(kReportInfo, "IDS_GeoRemoveColor", {count});
 }
 
-void GeometryData::RemoveProofColorFiles(const char* const* files, int n, bool keepRange) {
+void GeometryData::RemoveProofColorFiles(const char* const* files, int n, FileRange keepRange) {
     runFileList(files, n, [&](const char* file) { RemoveProofColor(file, keepRange); });
 }
 

@@ -143,7 +143,7 @@ void GeometryData::DrawOverlay() {
                                    kGeoBlue.b);
                 return true;
             },
-            gridBox, kUnitPoint, true);
+            gridBox, kUnitPoint, GridData::LineY::FromCropBottom);
     }
     if (measureCount >= 0)
         DrawMeasureMarks();

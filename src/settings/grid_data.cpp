@@ -114,7 +114,7 @@ void GridData::DrawGrid(const double* rgb) {
                 boxes->invalidateBoxes(view, line, kUnitPoint, ViewRedraw::Later);
             return true;
         },
-        geometry->gridBox, kUnitPoint, true);
+        geometry->gridBox, kUnitPoint, LineY::FromCropBottom);
 }
 
 void GridData::ShowGrid() {
@@ -291,7 +291,7 @@ void GridData::SetLengthUnit(int code) {
 }
 
 int GridData::ForEachPageBox(PDFTool* tool, int page, const LineProc& proc, int box, int unit,
-                             bool fromBottom) const {
+                             LineY fromBottom) const {
     if (!tool)
         return 0;
     if (page < 0 || page >= tool->numPages())
@@ -322,7 +322,7 @@ int GridData::ForEachPageBox(PDFTool* tool, int page, const LineProc& proc, int 
                    kGridMinStepPt, kGridEdgeTolerancePt, [&](double y) {
                        ++lines;
                        double ry = y - crop[1];
-                       if (!fromBottom)
+                       if (fromBottom == LineY::FromCropTop)
                            ry = cropHeight - ry;
                        return proc(0, out(ry), out(cropWidth), out(ry));
                    });
@@ -366,7 +366,7 @@ bool GridData::AddPageGridMarks(PDFTool* tool, int page, SColor* colour, double 
         }
         return true;
     };
-    ForEachPageBox(tool, page, mark, box, kUnitPoint, true);
+    ForEachPageBox(tool, page, mark, box, kUnitPoint, LineY::FromCropBottom);
     return !failed && (!info || info->errors() == errorsBefore);
 }
 

@@ -55,11 +55,12 @@ public:
     int GetXCount() const;
     int GetYCount() const;
 
+    // Where the y of a horizontal line is measured from: the CropBox's top or its bottom.
+    enum class LineY : bool { FromCropTop, FromCropBottom };
     // The lines of page `page` inside its box of kind `box`, relative to the CropBox's lower
-    // left corner in `unit` (y measured from the CropBox top unless fromBottom); answers the
-    // lines handed out.
+    // left corner in `unit` (y as fromBottom says); answers the lines handed out.
     int ForEachPageBox(PDFTool* tool, int page, const LineProc& proc, int box, int unit,
-                       bool fromBottom) const;
+                       LineY fromBottom) const;
     // Grid marks outside the TrimBox (offset, length, width in points) on every page of the
     // range; false at the first page that fails.
     bool AddGridMarks(PDFTool* tool, const PageRange& range, SColor* colour, double offset,

@@ -403,7 +403,9 @@ private:
     // following. False (nothing changed) when that failed.
     bool beginChange();
     bool recordUndo(const double* rect);
-    bool transformSelection(const double m[6], const double* undoRect, bool status);
+    // Whether a transform's redraw shows the summary's status text.
+    enum class StatusText : bool { Omitted, Shown };
+    bool transformSelection(const double m[6], const double* undoRect, StatusText status);
     bool matrixScale(double& s) const;
     void addStatusText(const char* text);
     const char* lookup(const char* key) const;

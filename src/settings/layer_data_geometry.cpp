@@ -41,7 +41,7 @@ double layerScaleOf(double oldExtent, double newExtent) {
 
 } // namespace
 
-bool LayerData::transformSelection(const double m[6], const double* undoRect, bool status) {
+bool LayerData::transformSelection(const double m[6], const double* undoRect, StatusText status) {
     PDFLayerList* list = layerList();
     if (!ready() || !list || selected_ <= 0 || !layerMatrixFinite(m))
         return false;
@@ -51,7 +51,7 @@ bool LayerData::transformSelection(const double m[6], const double* undoRect, bo
     std::copy(undoRect ? undoRect : box_, (undoRect ? undoRect : box_) + 4, old);
     recordUndo(old);
     list->transformSelected(m, clip);
-    RedrawSelection(old, {.statusText = status, .store = true});
+    RedrawSelection(old, {.statusText = status == StatusText::Shown, .store = true});
     if (first_) {
         const double* fm = first_->findMatrix();
         static const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -102,7 +102,7 @@ bool LayerData::PlaceSelection(double x, double y, double w, double h) {
     const double sx = layerScaleOf(box_[2] - box_[0], nx1 - nx0);
     const double sy = layerScaleOf(box_[3] - box_[1], ny1 - ny0);
     const double m[6] = {sx, 0, 0, sy, nx0 - box_[0] * sx, ny0 - box_[1] * sy};
-    return transformSelection(m, nullptr, true);
+    return transformSelection(m, nullptr, StatusText::Shown);
 }
 
 bool LayerData::ScaleSelection(double sx, double sy) {
@@ -113,7 +113,7 @@ bool LayerData::ScaleSelection(double sx, double sy) {
     double px, py;
     ReferencePoint(box_, objectPoint_, px, py);
     const double m[6] = {sx, 0, 0, sy, (1 - sx) * px, (1 - sy) * py};
-    return transformSelection(m, nullptr, true);
+    return transformSelection(m, nullptr, StatusText::Shown);
 }
 
 bool LayerData::RotateSelection(double angle) {
@@ -124,7 +124,7 @@ bool LayerData::RotateSelection(double angle) {
     double px, py;
     ReferencePoint(box_, objectPoint_, px, py);
     const double m[6] = {c, s, -s, c, px - px * c + py * s, py - px * s - py * c};
-    return transformSelection(m, nullptr, true);
+    return transformSelection(m, nullptr, StatusText::Shown);
 }
 
 bool LayerData::MirrorSelection(bool horizontal) {
@@ -133,7 +133,7 @@ bool LayerData::MirrorSelection(bool horizontal) {
     const double cx = (box_[0] + box_[2]) / 2, cy = (box_[1] + box_[3]) / 2;
     const double h[6] = {-1, 0, 0, 1, 2 * cx, 0};
     const double v[6] = {1, 0, 0, -1, 0, 2 * cy};
-    return transformSelection(horizontal ? h : v, nullptr, false);
+    return transformSelection(horizontal ? h : v, nullptr, StatusText::Omitted);
 }
 
 bool LayerData::AlignSelection(int mode, bool toFirst) {
@@ -199,7 +199,7 @@ bool LayerData::DragScaleSelection(const AVDevRect& oldRect, const AVDevRect& ne
     if (sx != sy && std::abs(sx - sy) <= 0.01)
         sx = sy = (sx + sy) / 2;
     const double m[6] = {sx, 0, 0, sy, n[0] - o[0] * sx, n[1] - o[1] * sy};
-    return transformSelection(m, o, true);
+    return transformSelection(m, o, StatusText::Shown);
 }
 
 bool LayerData::GetDragPlacement(const AVDevRect& oldRect, const AVDevRect& newRect, double* x,

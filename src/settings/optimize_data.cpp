@@ -300,7 +300,7 @@ bool OptimizeData::RunRange(PDFToolX* document, DPartNode* tree, const PageRange
 }
 
 bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort* abort,
-                               bool keepRange) {
+                               FileRange keepRange) {
     PageRange range = range_;
     std::unique_ptr<PDFToolX> opened;
     OpenRunDocument(path, range, keepRange, opened);
@@ -387,7 +387,7 @@ void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBef
         context_->reportList->AddNarrowText(kReportInfo, "IDS_OPTI_RunUndone", ReportRepeat::Add);
 }
 
-void OptimizeData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {
+void OptimizeData::RunFiles(const std::vector<std::string>& paths, FileRange keepRange) {
     RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         RunDocument(path, progress, abort, keepRange);
     });

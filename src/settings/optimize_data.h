@@ -56,9 +56,9 @@ public:
     // cancelled. A run on the bound document that fails or is cancelled puts it back as it was
     // before the run ("IDS_OPTI_RunUndone" in the list). Progress and abort are the caller's
     // for a file, the run's own for the bound document.
-    bool RunDocument(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange);
+    bool RunDocument(const char* path, AnyProgress* progress, AnyAbort* abort, FileRange keepRange);
     // Each file in turn, the progress shared out among them; stops after an aborted file.
-    void RunFiles(const std::vector<std::string>& paths, bool keepRange);
+    void RunFiles(const std::vector<std::string>& paths, FileRange keepRange);
     // The page loop of one document: one optimise call per page (even or odd pages of one
     // interval), per interval, or for the whole span. False after a failed call.
     bool RunRange(PDFToolX* document, DPartNode* tree, const PageRange& range,

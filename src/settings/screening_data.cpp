@@ -276,7 +276,7 @@ bool ScreeningData::RemoveSet(int index) {
 }
 
 int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyAbort* abort,
-                                   bool keepRange) {
+                                   FileRange keepRange) {
     PageRange range = range_;
     CommitPage();
     std::unique_ptr<PDFToolX> opened;
@@ -346,7 +346,7 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
     return count;
 }
 
-void ScreeningData::ApplyToFiles(const std::vector<std::string>& paths, bool keepRange) {
+void ScreeningData::ApplyToFiles(const std::vector<std::string>& paths, FileRange keepRange) {
     if (!context_)
         return;
     context_->ClearMessageList();

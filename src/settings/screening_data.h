@@ -54,8 +54,9 @@ public:
     // A file that holds no catalogue is refused (false) and the current one stays.
     bool LoadCatalogue(const char* path);
     // The open document (no path) or a document file; answers the painting operations screened.
-    int ApplyToDocument(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange);
-    void ApplyToFiles(const std::vector<std::string>& paths, bool keepRange);
+    int ApplyToDocument(const char* path, AnyProgress* progress, AnyAbort* abort,
+                        FileRange keepRange);
+    void ApplyToFiles(const std::vector<std::string>& paths, FileRange keepRange);
     int RemoveAllScreening();
     // Removes the handler's entry, moving the set indices; false (nothing moved) when the
     // entry could not be removed.

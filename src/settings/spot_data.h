@@ -77,12 +77,12 @@ public:
 
     // The processing on the bound document (file null) or on one file, which is saved when the
     // run left no error. A selection of no pages is a success that changes nothing.
-    bool Run(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange,
+    bool Run(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
              bool multicolor);
-    void RunFiles(const std::vector<std::string>& files, bool keepRange);
+    void RunFiles(const std::vector<std::string>& files, FileRange keepRange);
     // The document object of a run: the bound one for a null file, else a new one on the file
     // (through `opened`; null when it does not open).
-    PDFColMatch* OpenRunTool(const char* file, PageRange& range, bool keepRange,
+    PDFColMatch* OpenRunTool(const char* file, PageRange& range, FileRange keepRange,
                              std::unique_ptr<PDFColMatch>& opened);
 
     // Row edits of the engine's rows (false for a row that does not exist).

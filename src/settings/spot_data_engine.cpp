@@ -322,7 +322,7 @@ bool SpotData::ReloadColorBooks() {
 
 // ---- runs ----
 
-PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, bool keepRange,
+PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, FileRange keepRange,
                                    std::unique_ptr<PDFColMatch>& opened) {
     opened.reset();
     if (!file)
@@ -340,7 +340,7 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, bool keep
         ShowMessages({});
         return nullptr;
     }
-    if (keepRange)
+    if (keepRange == FileRange::SelectionKept)
         range.setNumPages(document->numPages());
     else
         range.reset(document->numPages(), 0);
@@ -349,7 +349,7 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, bool keep
     return opened.get();
 }
 
-bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange,
+bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
                    bool multicolor) {
     PageRange range(range_);
     std::unique_ptr<PDFColMatch> opened;
@@ -438,7 +438,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
     return result;
 }
 
-void SpotData::RunFiles(const std::vector<std::string>& files, bool keepRange) {
+void SpotData::RunFiles(const std::vector<std::string>& files, FileRange keepRange) {
     RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         Run(path, progress, abort, keepRange, false);
     });

@@ -91,15 +91,15 @@ public:
     bool PrepareTrapping(PDFTool* tool, int first, int last);
     // The bound document (no path) or a new document object on the file (owned by the caller
     // through `opened`); null when the file does not open.
-    PDFTrap* OpenFileTool(const char* path, PageRange& selection, bool keepSelection,
+    PDFTrap* OpenFileTool(const char* path, PageRange& selection, FileRange keepSelection,
                           std::unique_ptr<PDFTrap>& opened);
 
     // Traps the selected pages of the bound document (no path) or of the file (saved when it
     // ran without error). Progress and abort are the caller's for a file.
-    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepSelection);
-    void RunFiles(const char* const* paths, int count, bool keepSelection);
-    bool RemoveTraps(const char* path, bool keepSelection);
-    void RemoveTrapsFiles(const char* const* paths, int count, bool keepSelection);
+    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, FileRange keepSelection);
+    void RunFiles(const char* const* paths, int count, FileRange keepSelection);
+    bool RemoveTraps(const char* path, FileRange keepSelection);
+    void RemoveTrapsFiles(const char* const* paths, int count, FileRange keepSelection);
 
     // --- the trap editor of the current page (its display switches and colours above) ---
     bool StartTrapEditor();

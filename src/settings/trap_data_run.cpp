@@ -236,7 +236,7 @@ bool TrapData::PrepareTrapping(PDFTool* tool, int first, int last) {
     return true;
 }
 
-PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool keepSelection,
+PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, FileRange keepSelection,
                                 std::unique_ptr<PDFTrap>& opened) {
     opened.reset();
     if (!path || !*path)
@@ -253,7 +253,7 @@ PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool kee
         ShowMessages({});
         return nullptr;
     }
-    if (keepSelection)
+    if (keepSelection == FileRange::SelectionKept)
         selection.setNumPages(tool->numPages());
     else
         selection.reset(tool->numPages(), 0);
@@ -271,7 +271,8 @@ bool TrapData::untrapPage(PDFTrap& tool, int page, bool ownDocument) {
     return ok;
 }
 
-bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepSelection) {
+bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
+                   FileRange keepSelection) {
     PageRange selection = range_;
     LoadColorTable();
     const char* title = annotations ? kLogTitle : nullptr;
@@ -385,7 +386,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
     return result;
 }
 
-void TrapData::RunFiles(const char* const* paths, int count, bool keepSelection) {
+void TrapData::RunFiles(const char* const* paths, int count, FileRange keepSelection) {
     if (!context_)
         return;
     context_->ClearMessageList();
@@ -402,7 +403,7 @@ void TrapData::RunFiles(const char* const* paths, int count, bool keepSelection)
     }
 }
 
-bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
+bool TrapData::RemoveTraps(const char* path, FileRange keepSelection) {
     PageRange selection = range_;
     std::unique_ptr<PDFTrap> opened;
     PDFTrap* tool = OpenFileTool(path, selection, keepSelection, opened);
@@ -439,7 +440,7 @@ bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
     return ok;
 }
 
-void TrapData::RemoveTrapsFiles(const char* const* paths, int count, bool keepSelection) {
+void TrapData::RemoveTrapsFiles(const char* const* paths, int count, FileRange keepSelection) {
     if (!context_)
         return;
     context_->ClearMessageList();

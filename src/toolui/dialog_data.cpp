@@ -409,7 +409,7 @@ const char* DialogData::GetDocumentFilePath() const {
     return CopyToTextBuffer(path.getUtf8().c_str());
 }
 
-PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, bool keep,
+PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, FileRange keep,
                                      std::unique_ptr<PDFToolX>& opened) {
     opened.reset();
     if (!path || !*path)
@@ -431,7 +431,7 @@ PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, bool ke
         ShowMessages({});
         return nullptr;
     }
-    if (keep)
+    if (keep == FileRange::SelectionKept)
         range.setNumPages(tool->numPages());
     else
         range.reset(tool->numPages(), 0);

@@ -15,6 +15,7 @@
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/view_refresh.h"
+#include "toolui/file_range.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -159,7 +160,7 @@ public:
     // is fitted to the file's pages (keep: the selection kept as far as the file has pages, else
     // all pages with current page 0) and the context's messages are emptied. A file that does
     // not open shows its messages (the list is not cleared) and answers null.
-    PDFTool* OpenRunDocument(const char* path, PageRange& range, bool keep,
+    PDFTool* OpenRunDocument(const char* path, PageRange& range, FileRange keep,
                              std::unique_ptr<PDFToolX>& opened);
     // The folder of the tool set's resources (fonts, CMaps) that document objects are given:
     // the plug-in's folder. "" without a tool environment.

@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "toolui/dialog_basic.h"
+#include "toolui/file_range.h"
 
 class DialogData;
 class KVUIIntCtrl;
@@ -147,7 +148,7 @@ public:
     // The files of a run over several files (outPaths: new texts the caller frees with delete[],
     // in an array the caller frees with delete[]); true when files were chosen.
     static bool ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,
-                                 int* outCount, const char* titleKey, bool* outUseRangeForAll,
+                                 int* outCount, const char* titleKey, FileRange* outUseRangeForAll,
                                  const wxString* defaultTitle, const char* startPath, int fileKind);
 };
 

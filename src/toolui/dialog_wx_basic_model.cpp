@@ -151,9 +151,9 @@ bool DialogWxBasic::UpdatePageRangeControls(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* 
 }
 
 bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,
-                                     int* outCount, const char* titleKey, bool* outUseRangeForAll,
-                                     const wxString* defaultTitle, const char* startPath,
-                                     int fileKind) {
+                                     int* outCount, const char* titleKey,
+                                     FileRange* outUseRangeForAll, const wxString* defaultTitle,
+                                     const char* startPath, int fileKind) {
     if (!model || !outPaths || !outCount)
         return false;
     if (outUseRangeForAll && !model->IsWholeDocumentSelected()) {
@@ -162,7 +162,7 @@ bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char**
         if (answer == kResultCancel)
             return false;
         if (answer == kResultYes)
-            *outUseRangeForAll = true;
+            *outUseRangeForAll = FileRange::SelectionKept;
     }
     std::string start = startPath && *startPath && wxFileName::Exists(wxString::FromUTF8(startPath))
                             ? std::string(startPath)

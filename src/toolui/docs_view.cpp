@@ -647,7 +647,7 @@ void DocsView::EnsureVisible(GONode* node) {
                         row.x + row.width <= visible.x + visible.width &&
                         row.y + row.height <= visible.y + visible.height;
     if (!inside)
-        ScrollTo({0, row.y + 1.0}, true);
+        ScrollTo({0, row.y + 1.0}, QVXView::ScrollPoint::AtCentre);
 }
 
 void DocsView::DrawContent(const GEVRect& pending) {

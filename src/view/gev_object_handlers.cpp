@@ -99,7 +99,7 @@ bool GEVDragDoc::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
     view.get_VisibleRect(v);
     if (insideRect(v, p) && (offset_.x != 0 || offset_.y != 0)) {
         // The start point stays: after the scroll the page lies under the mouse again.
-        view.ScrollTo({v.x - offset_.x, v.y - offset_.y}, false);
+        view.ScrollTo({v.x - offset_.x, v.y - offset_.y}, QVXView::ScrollPoint::AtTopLeft);
         return true;
     }
     return false;

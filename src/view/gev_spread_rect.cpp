@@ -207,12 +207,13 @@ void GEVZoomRect::Finished(QVXView& view, bool cancelled) {
     GEVRect device;
     view.get_DC().PageToDeviceRect(result_, device);
     if (device.width < 5 && device.height < 5) {
-        view.ZoomTo((modifiers_ & 0x4) ? 3 : 2, {result_.x, result_.y}, true, 1.0);
+        view.ZoomTo((modifiers_ & 0x4) ? 3 : 2, {result_.x, result_.y},
+                    QVXView::ScrollPoint::AtCentre, 1.0);
         return;
     }
     GEVRect visible;
     view.get_VisibleRect(visible);
     const double factor = view.get_DC().get_Zoom() *
                           std::min(visible.width / result_.width, visible.height / result_.height);
-    view.ZoomTo(1, {result_.x, result_.y}, false, factor);
+    view.ZoomTo(1, {result_.x, result_.y}, QVXView::ScrollPoint::AtTopLeft, factor);
 }

@@ -355,9 +355,9 @@ void QVXView::DoGetClientSize(int* width, int* height) const {
     wxPanel::DoGetClientSize(width, height);
 }
 
-void QVXView::ScrollTo(const GEVPoint& point, bool centre) {
+void QVXView::ScrollTo(const GEVPoint& point, ScrollPoint centre) {
     GEVPoint p = point;
-    if (centre) {
+    if (centre == ScrollPoint::AtCentre) {
         GEVRect v;
         get_VisibleRect(v);
         p.x -= v.width / 2;
@@ -458,16 +458,16 @@ void QVXView::ZoomTo(int mode) {
     case 7: {
         const GEVPoint origin = previousOrigin_;
         SetZoom(1, previousZoom_);
-        ScrollTo(origin, false);
+        ScrollTo(origin, ScrollPoint::AtTopLeft);
         break;
     }
     case 5:
         SetZoom(5, 1);
-        ScrollTo({e.x + e.width * 0.5, v.y + v.height * 0.5}, true);
+        ScrollTo({e.x + e.width * 0.5, v.y + v.height * 0.5}, ScrollPoint::AtCentre);
         break;
     case 6:
         SetZoom(6, 1);
-        ScrollTo({v.x + v.width * 0.5, e.y + e.height * 0.5}, true);
+        ScrollTo({v.x + v.width * 0.5, e.y + e.height * 0.5}, ScrollPoint::AtCentre);
         break;
     case 2: {
         SetZoom(2, 1);
@@ -481,13 +481,13 @@ void QVXView::ZoomTo(int mode) {
         if (e.y > v.y && r * e.height > v.height - (e.y - v.y) * r) {
             target.y = r * e.height > v.height ? e.y : e.y - (v.height - r * e.height) * 0.5;
         }
-        ScrollTo(target, false);
+        ScrollTo(target, ScrollPoint::AtTopLeft);
         break;
     }
     case 3:
         SetZoom(3, 1);
         changed = dc_.get_Zoom() != z0;
-        ScrollTo({v.x, v.y}, false);
+        ScrollTo({v.x, v.y}, ScrollPoint::AtTopLeft);
         break;
     case 8:
     case 9: {
@@ -495,7 +495,8 @@ void QVXView::ZoomTo(int mode) {
         GetMousePagePos(p);
         SetZoom(1, mode == 8 ? z0 * 1.3 : z0 / 1.3);
         const double z1 = dc_.get_Zoom();
-        ScrollTo({p.x - (p.x - v.x) * z0 / z1, p.y - (p.y - v.y) * z0 / z1}, false);
+        ScrollTo({p.x - (p.x - v.x) * z0 / z1, p.y - (p.y - v.y) * z0 / z1},
+                 ScrollPoint::AtTopLeft);
         break;
     }
     default:
@@ -504,7 +505,7 @@ void QVXView::ZoomTo(int mode) {
     finishZoom(v, z0, changed);
 }
 
-void QVXView::ZoomTo(int mode, const GEVPoint& p, bool centre, double factor) {
+void QVXView::ZoomTo(int mode, const GEVPoint& p, ScrollPoint centre, double factor) {
     DBG_TRACE_SCOPE("QVXView::ZoomTo");
     GEVRect v;
     get_VisibleRect(v);

@@ -70,13 +70,15 @@ public:
     void RedrawAll();
 
     void UpdateScrollbars(int& x, int& y);
-    void ScrollTo(const GEVPoint& p, bool centre);
+    // Where ScrollTo puts the page point: the window's top-left corner or its centre.
+    enum class ScrollPoint : bool { AtTopLeft, AtCentre };
+    void ScrollTo(const GEVPoint& p, ScrollPoint centre);
     bool AutoScroll(GEVPoint& p);
     // One line-scroll step, as a scroll-bar click would give it.
     void ScrollLine(bool vertical, bool down);
     void SetZoom(int mode, double factor);
     void ZoomTo(int mode);
-    void ZoomTo(int mode, const GEVPoint& p, bool centre, double factor);
+    void ZoomTo(int mode, const GEVPoint& p, ScrollPoint centre, double factor);
 
     // Key translation and dispatch; true when the active handler did not consume the key.
     bool HandleKeyEvent(wxKeyEvent& event);

@@ -137,7 +137,7 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
         CoatingData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
         coatRunSettings(model);
-        made = model.CreateFormsInFiles({copy.string()}, false);
+        made = model.CreateFormsInFiles({copy.string()}, FileRange::AllPages);
         EXPECT_NE(list.all().find("IDS_VarnObjCreatedN"), std::string::npos) << list.all();
         model.DetachDocument();
     }
@@ -184,7 +184,7 @@ TEST(CoatingDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
         ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
         coatRunSettings(model);
         model.fullPage = fullPage;
-        EXPECT_EQ(model.CreateFormsInFiles({damaged.string()}, false), 0);
+        EXPECT_EQ(model.CreateFormsInFiles({damaged.string()}, FileRange::AllPages), 0);
         EXPECT_NE(list.all().find("page 1: foo (unknown operator)"), std::string::npos)
             << list.all();
         model.DetachDocument();
@@ -231,7 +231,7 @@ TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
     };
     snapshot("s0.pdf");
     // A run on the current page, then page-view edits by device points of page points.
-    EXPECT_GT(model.CreateForms(nullptr, nullptr, nullptr, false), 0) << list.all();
+    EXPECT_GT(model.CreateForms(nullptr, nullptr, nullptr, FileRange::AllPages), 0) << list.all();
     const fs::path afterRun = snapshot("s1.pdf");
     auto device = [&](double x, double y, int& dx, int& dy) {
         const double p[2] = {x, y};

@@ -87,7 +87,7 @@ TEST(GeometryRuns, ContentBoxesBecomeEachPagesTrimBoxAndUndoRestoresTheFile) {
     f.selectAll();
     f.model->SelectMode(GeometryData::kModeBoxes);
     f.model->SelectSet(GeometryData::kSetContent);
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path after = f.save("after.pdf");
     ASSERT_TRUE(qpdfClean(after));
     expectRect(pdfinfoBox(after, 1, "TrimBox"), {100, 100, 500, 700}, 0.01);
@@ -117,7 +117,7 @@ TEST(GeometryRuns, LandscapeRuleTurnsOnlyLandscapePagesAndScalingScalesTheMediaB
     f.model->rotationOn = true;
     f.model->rotation = 3;
     f.model->scaleMode = 3;
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     fs::path out = f.save("turned.pdf");
     expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 612, 792});
     expectRect(pdfinfoBox(out, 2, "MediaBox"), {0, 0, 500, 500});
@@ -128,7 +128,7 @@ TEST(GeometryRuns, LandscapeRuleTurnsOnlyLandscapePagesAndScalingScalesTheMediaB
     f.model->scaleMode = 0;
     f.model->pageScaleX = 0.5;
     f.model->pageScaleY = 0.25;
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     out = f.save("scaled.pdf");
     expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 306, 198});
     EXPECT_TRUE(qpdfClean(out));
@@ -144,7 +144,7 @@ TEST(GeometryRuns, CombiningPairsPagesSequentiallyOrAsABookletOfTheWholeDocument
         f.model->SelectMode(GeometryData::kModeSplit);
         f.model->SetSplitMode(1);
         f.model->pairing = 1;
-        f.model->Apply(nullptr, nullptr, false);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
         const fs::path out = f.save("booklet.pdf");
         EXPECT_EQ(pageCount(out), 4);
         EXPECT_TRUE(qpdfClean(out));
@@ -163,7 +163,7 @@ TEST(GeometryRuns, CombiningPairsPagesSequentiallyOrAsABookletOfTheWholeDocument
         f.model->SelectMode(GeometryData::kModeSplit);
         f.model->SetSplitMode(1);
         f.model->pairing = 1;
-        f.model->Apply(nullptr, nullptr, false);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
         EXPECT_EQ(pageCount(f.save("none.pdf")), 7);
     }
     {
@@ -172,14 +172,14 @@ TEST(GeometryRuns, CombiningPairsPagesSequentiallyOrAsABookletOfTheWholeDocument
         f.model->SelectMode(GeometryData::kModeSplit);
         f.model->SetSplitMode(1);
         f.model->SetSplitAcross(false);
-        f.model->Apply(nullptr, nullptr, false);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
         const fs::path out = f.save("pairs.pdf");
         EXPECT_EQ(pageCount(out), 2);
         expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 300, 800});
         // One page selected: nothing to combine, reported at level 2.
         f.model->SetPageRangeText("1");
         f.m.messages.Clear();
-        f.model->Apply(nullptr, nullptr, false);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
         EXPECT_EQ(pageCount(f.save("one.pdf")), 2);
         EXPECT_EQ(f.m.messages.text(), "2 0 pages combined.\n");
     }
@@ -196,7 +196,7 @@ TEST(GeometryRuns, SplittingInTwoCutsEachPageAtThePartSize) {
     ASSERT_NE(f.model->split(), nullptr);
     EXPECT_EQ(f.model->SetSplitCount(2), 2);
     f.model->SetSplitSize(0, 200);
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path out = f.save("split.pdf");
     ASSERT_EQ(pageCount(out), 4);
     EXPECT_TRUE(qpdfClean(out));
@@ -216,7 +216,7 @@ TEST(GeometryRuns, MarksGrowTheMediaBoxAroundTheTrimBox) {
     f.model->SetLengthUnit(kUnitPoint);
     f.model->SelectMode(GeometryData::kModeMarks);
     f.model->SetPageRangeText("1");
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path out = f.save("marks.pdf");
     EXPECT_TRUE(qpdfClean(out));
     // Offset 8 and length 24 points on every side.
@@ -231,7 +231,7 @@ TEST(GeometryRuns, ProofOutlinesCarryTheirSizeLabel) {
     ASSERT_TRUE(f.bound);
     f.model->SelectMode(GeometryData::kModeProofColor);
     f.model->SetPageRangeText("1");
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path out = f.save("proof.pdf");
     EXPECT_TRUE(qpdfClean(out));
     EXPECT_NE(pageWords(out, 1).find("210"), std::string::npos) << pageWords(out, 1);
@@ -285,10 +285,10 @@ TEST(GeometryRuns, AFileListRunGivesTheDocumentOfTheRunOnTheBoundDocument) {
     f.model->rotation = 3;
     const char* files[] = {copy.c_str()};
     bool onBound = true;
-    f.model->Apply(copy.c_str(), &onBound, false);
+    f.model->Apply(copy.c_str(), &onBound, FileRange::AllPages);
     EXPECT_FALSE(onBound);
-    f.model->ApplyFiles(files, 0, false); // nothing
-    f.model->Apply(nullptr, &onBound, false);
+    f.model->ApplyFiles(files, 0, FileRange::AllPages); // nothing
+    f.model->Apply(nullptr, &onBound, FileRange::AllPages);
     EXPECT_TRUE(onBound);
     const fs::path bound = f.save("bound.pdf");
     EXPECT_TRUE(qpdfClean(copy));
@@ -338,7 +338,7 @@ TEST(GeometryBleed, ContentAtTheTrimEdgesIsFoundAndExtendedButMarksInAllAreNot) 
     const std::string json = maskedJson(before);
 
     f.selectAll();
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path after = f.save("after.pdf");
     ASSERT_TRUE(qpdfClean(after));
     EXPECT_EQ(pageCount(after), 4);
@@ -383,12 +383,12 @@ TEST(GeometryBleed, ABleedBoxLimitsTheBleedAndFilesAreLeftAlone) {
     // A file of the list is not changed, nor is the bound document once per file.
     const char* files[] = {other.c_str(), other.c_str()};
     bool onBound = true;
-    f.model->Apply(other.c_str(), &onBound, false);
+    f.model->Apply(other.c_str(), &onBound, FileRange::AllPages);
     EXPECT_FALSE(onBound);
-    f.model->ApplyFiles(files, 2, false);
+    f.model->ApplyFiles(files, 2, FileRange::AllPages);
     EXPECT_EQ(fptest::readFile(other), untouched);
     EXPECT_EQ(maskedJson(f.save("still.pdf")), json);
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     // 2 mm of BleedBox, not 3 mm of bleed distance.
     const fs::path out = f.save("limited.pdf");
     EXPECT_NE(pixelAt(out, 31, 400), "255 255 255\n");
@@ -407,7 +407,7 @@ TEST(GeometryProofMarks, TilesAreNumberedAcrossTheRunAndTakeTheRemainder) {
     f.model->tileWidth = 210;
     f.model->tileHeight = 297;
     f.model->SetPageRangeText("1-2");
-    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 4);
+    EXPECT_EQ(f.model->MarkTiles(nullptr, FileRange::AllPages), 4);
     const fs::path out = f.save("tiles.pdf");
     EXPECT_TRUE(qpdfClean(out));
     // Two tiles in one row on the A3 page; a second column of 5 mm on the wider page.
@@ -420,10 +420,10 @@ TEST(GeometryProofMarks, TilesAreNumberedAcrossTheRunAndTakeTheRemainder) {
 
     // Without labels only outlines are drawn; split parts get one outline each.
     f.model->proofLabels = false;
-    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 4);
+    EXPECT_EQ(f.model->MarkTiles(nullptr, FileRange::AllPages), 4);
     f.model->SelectMode(GeometryData::kModeSplit);
     f.model->SetSplitCount(3);
-    EXPECT_EQ(f.model->MarkSplitParts(nullptr, false), 6);
+    EXPECT_EQ(f.model->MarkSplitParts(nullptr, FileRange::AllPages), 6);
     const fs::path parts = f.save("parts.pdf");
     EXPECT_TRUE(qpdfClean(parts));
     EXPECT_EQ(pageWords(parts, 1).find("5)"), std::string::npos);
@@ -492,12 +492,12 @@ TEST(GeometryProducers, FormatAndSplitRunsOnCairoGhostscriptAndQpdfFilesMatchThe
         model.scaleMode = 0;
         model.pageScaleX = model.pageScaleY = 0.5;
         const char* files[] = {copy.c_str()};
-        model.ApplyFiles(files, 1, false);
-        model.Apply(nullptr, nullptr, false);
+        model.ApplyFiles(files, 1, FileRange::AllPages);
+        model.Apply(nullptr, nullptr, FileRange::AllPages);
         model.SelectMode(GeometryData::kModeSplit);
         model.SetSplitMode(0);
-        model.ApplyFiles(files, 1, false);
-        model.Apply(nullptr, nullptr, false);
+        model.ApplyFiles(files, 1, FileRange::AllPages);
+        model.Apply(nullptr, nullptr, FileRange::AllPages);
         const fs::path bound = dir.path() / "bound.pdf";
         view.saveCopy(bound);
         model.DetachDocument();
@@ -527,7 +527,7 @@ TEST(GeometryProducers, ARightToLeftDocumentKeepsItsRightHalfFirst) {
     f.model->SelectMode(GeometryData::kModeSplit);
     f.model->SetSplitMode(0);
     f.model->SetSplitSize(0, 200);
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     const fs::path out = f.save("r2l.pdf");
     ASSERT_EQ(pageCount(out), 2);
     EXPECT_TRUE(qpdfClean(out));
@@ -627,7 +627,7 @@ TEST(GeometryLists, TileLabelsOfAFileListStandOnTheirTilesAndProofColourRemovalT
     f.model->tileWidth = 210;
     f.model->tileHeight = 297;
     f.model->SetPageRangeText("1");
-    f.model->MarkTilesFiles(files, 2, false);
+    f.model->MarkTilesFiles(files, 2, FileRange::AllPages);
     EXPECT_EQ(f.m.messages.text(), "0 2 outlines drawn in the proof colour.\n"
                                    "0 2 outlines drawn in the proof colour.\n");
     for (const fs::path& file : copies) {
@@ -650,10 +650,10 @@ TEST(GeometryLists, TileLabelsOfAFileListStandOnTheirTilesAndProofColourRemovalT
     f.model->SelectMode(GeometryData::kModeSplit);
     f.model->SetSplitCount(3);
     f.m.messages.Clear();
-    f.model->MarkSplitPartsFiles(files, 1, false);
+    f.model->MarkSplitPartsFiles(files, 1, FileRange::AllPages);
     EXPECT_EQ(f.m.messages.text(), "0 3 outlines drawn in the proof colour.\n");
     // Removing the proof colour from the list leaves the page's own text.
-    f.model->RemoveProofColorFiles(files, 2, false);
+    f.model->RemoveProofColorFiles(files, 2, FileRange::AllPages);
     for (const fs::path& file : copies) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_TRUE(qpdfClean(file));
@@ -662,9 +662,9 @@ TEST(GeometryLists, TileLabelsOfAFileListStandOnTheirTilesAndProofColourRemovalT
                   std::string::npos);
     }
     // And from the bound document.
-    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 2);
+    EXPECT_EQ(f.model->MarkTiles(nullptr, FileRange::AllPages), 2);
     EXPECT_NE(findWord(boxedWords(f.save("marked.pdf")), "2)"), nullptr);
-    f.model->RemoveProofColor(nullptr, false);
+    f.model->RemoveProofColor(nullptr, FileRange::AllPages);
     EXPECT_EQ(pageWords(f.save("removed.pdf"), 1), "Page 1");
 }
 
@@ -688,7 +688,7 @@ TEST(GeometryLists, AListRunShowsItsProgressAndStopsPartWayWhenAborted) {
     f.m.run.progressCtrl = &progress;
     // Stopped after the first of three files: the other two stay as they were.
     progress.stopAt = 1;
-    f.model->ApplyFiles(files, 3, false);
+    f.model->ApplyFiles(files, 3, FileRange::AllPages);
     expectRect(pdfinfoBox(copies[0], 1, "MediaBox"), {0, 0, 420, 595}, 0.5);
     EXPECT_EQ(fptest::readFile(copies[1]), untouched);
     EXPECT_EQ(fptest::readFile(copies[2]), untouched);
@@ -697,7 +697,7 @@ TEST(GeometryLists, AListRunShowsItsProgressAndStopsPartWayWhenAborted) {
     // Run to the end, the gauge reaches its end and every file is changed.
     progress.values.clear();
     progress.stopAt = -1;
-    f.model->ApplyFiles(files + 1, 2, false);
+    f.model->ApplyFiles(files + 1, 2, FileRange::AllPages);
     for (const fs::path& file : copies)
         expectRect(pdfinfoBox(file, 1, "MediaBox"), {0, 0, 420, 595}, 0.5);
     ASSERT_FALSE(progress.values.empty());
@@ -741,18 +741,18 @@ TEST(GeometryLists, RunsEndTheLowResolutionViewOfTheBoundDocumentAndOfFiles) {
     f.model->scaleMode = 2;
     f.model->fitWidth = 420;
     f.model->fitHeight = 595;
-    f.model->ApplyFiles(files, 1, false);
+    f.model->ApplyFiles(files, 1, FileRange::AllPages);
     EXPECT_NE(imagesOf(low).find("     8     8 "), std::string::npos) << imagesOf(low);
     // A marks run on a file brings its full image back.
     f.model->SelectMode(GeometryData::kModeMarks);
-    f.model->ApplyFiles(files, 1, false);
+    f.model->ApplyFiles(files, 1, FileRange::AllPages);
     std::string images = imagesOf(low);
     EXPECT_NE(images.find("    64    64 "), std::string::npos) << images;
     EXPECT_EQ(images.find("     8     8 "), std::string::npos) << images;
     EXPECT_TRUE(qpdfClean(low));
     // The bound document is still shown in its low resolution until it is run on.
     EXPECT_TRUE(f.model->HasLowResView());
-    f.model->Apply(nullptr, nullptr, false);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
     EXPECT_FALSE(f.model->HasLowResView());
     const fs::path bound = f.save("bound.pdf");
     images = imagesOf(bound);
@@ -853,7 +853,7 @@ TEST(GeometryRuns, UndoAfterASplitCombineOrTileRunGivesBackTheInputsPagesAndBoxe
         f.selectAll();
         f.model->SelectMode(GeometryData::kModeSplit);
         c.set(*f.model);
-        f.model->Apply(nullptr, nullptr, false);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
         const fs::path run = f.save("run.pdf");
         ASSERT_EQ(pageCount(run), c.pagesAfter);
         EXPECT_TRUE(f.model->HasUndo());

@@ -35,7 +35,7 @@ std::vector<double> verticalLines(const GridData& grid, PDFTool& tool, int page)
                 xs.push_back(std::round(x0 * 1000) / 1000);
             return true;
         },
-        3, kUnitMM, true);
+        3, kUnitMM, GridData::LineY::FromCropBottom);
     return xs;
 }
 

@@ -48,21 +48,21 @@ TEST(OpenRunDocument, AFileGetsAStatusLineAndTheSelectionFittedToItsPages) {
     // Without a path the model's own object: the base has none.
     std::unique_ptr<PDFToolX> opened;
     PageRange range(10, 0);
-    EXPECT_EQ(model.OpenRunDocument(nullptr, range, true, opened), nullptr);
+    EXPECT_EQ(model.OpenRunDocument(nullptr, range, FileRange::SelectionKept, opened), nullptr);
     EXPECT_EQ(opened, nullptr);
 
     struct Case {
-        bool keep;
+        FileRange keep;
         int32_t mode, first, last, current;
         int32_t wantFirst, wantLast, wantCurrent;
     } cases[] = {
         // keep: the selection 3..8 of ten pages is cut to the file's five.
-        {true, PageRange::kPageList, 3, 8, 6, 3, 4, 4},
+        {FileRange::SelectionKept, PageRange::kPageList, 3, 8, 6, 3, 4, 4},
         // not keep: all pages, current page 0.
-        {false, PageRange::kPageList, 3, 8, 6, 0, 4, 0},
+        {FileRange::AllPages, PageRange::kPageList, 3, 8, 6, 0, 4, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keep);
+        SCOPED_TRACE(c.keep == FileRange::SelectionKept ? "selection kept" : "all pages");
         list.lines.clear();
         PageRange r(10, c.mode, c.first, c.last, c.current);
         PDFTool* tool = model.OpenRunDocument(file.c_str(), r, c.keep, opened);
@@ -91,7 +91,8 @@ TEST(OpenRunDocument, AFileThatDoesNotOpenShowsItsMessagesAndStaysAsItWas) {
     model.AttachDocument(&run, nullptr);
     std::unique_ptr<PDFToolX> opened;
     PageRange range(3, 0);
-    EXPECT_EQ(model.OpenRunDocument(file.c_str(), range, true, opened), nullptr);
+    EXPECT_EQ(model.OpenRunDocument(file.c_str(), range, FileRange::SelectionKept, opened),
+              nullptr);
     EXPECT_EQ(opened, nullptr);
     EXPECT_EQ(range.pageCount(), 3);
     // The status line stays and the open's error follows it.

@@ -324,7 +324,7 @@ TEST(OptimizeData, ThePageLoopCallsTheOptimisationPerPageIntervalOrSpan) {
             model.pageRange().setRange(PageRange::kOddPages, 0, 6);
         if (c.mode == PageRange::kEvenPages)
             model.pageRange().setRange(PageRange::kEvenPages, 0, c.calls == 4 ? 7 : 5);
-        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages));
         EXPECT_EQ(list.count(line), c.calls) << list.all();
     }
     model.DetachDocument();
@@ -370,7 +370,7 @@ print('ok')
         p->colorFilter = 1; // Flate
         p->removeOutputIntent = true;
         model.SetPageRangeText("1-8");
-        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages));
         EXPECT_EQ(list.count("4 Resampling and recompressing images..."), 1) << list.all();
         EXPECT_EQ(list.count("4 Removing the output intent..."), 1) << list.all();
         const fs::path out = dir.path() / "bound.pdf";
@@ -385,7 +385,7 @@ print('ok')
         list.lines.clear();
         model.RunFiles({(dir.path() / "a.pdf").string(), (dir.path() / "c.pdf").string(),
                         (dir.path() / "b.pdf").string()},
-                       false);
+                       FileRange::AllPages);
         EXPECT_NE(list.all().find("4 c.pdf"), std::string::npos) << list.all();
         EXPECT_NE(list.all().find("2 "), std::string::npos) << list.all();
         model.DetachDocument();
@@ -476,7 +476,7 @@ print('ok')
         p->clearFlags();
         p->*c.step = true;
         model.SetPageRangeText("1-8");
-        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages));
         EXPECT_EQ(list.count(c.line), 1) << list.all();
         const fs::path out = dir.path() / (std::string(c.what) + " out.pdf");
         view.saveCopy(out);

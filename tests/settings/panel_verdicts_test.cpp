@@ -119,7 +119,8 @@ TEST(PanelVerdicts, TrappingGivesEveryHostileFileTheBatchCommandsVerdict) {
             return false;
         }
         model.SetPageRangeText(allPages(model).c_str());
-        const bool ok = model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+        const bool ok =
+            model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, FileRange::AllPages);
         said = settingstest::shownMessages(run);
         model.DetachDocument();
         return ok;
@@ -139,8 +140,8 @@ TEST(PanelVerdicts, SpotColoursGivesEveryHostileFileTheBatchCommandsVerdict) {
             return false;
         }
         model.SetPageRangeText(allPages(model).c_str());
-        const bool ok =
-            model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false, false);
+        const bool ok = model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr,
+                                  FileRange::AllPages, false);
         said = settingstest::shownMessages(run);
         model.DetachDocument();
         return ok;
@@ -164,8 +165,8 @@ TEST(PanelVerdicts, CoatingGivesEveryHostileFileTheBatchCommandsVerdict) {
             model.graphic = true;
             model.text = true;
             model.SetPageRangeText(allPages(model).c_str());
-            const int32_t made =
-                model.CreateForms(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+            const int32_t made = model.CreateForms(file.empty() ? nullptr : file.c_str(), nullptr,
+                                                   nullptr, FileRange::AllPages);
             said = settingstest::shownMessages(run);
             model.DetachDocument();
             return made > 0;
@@ -189,8 +190,8 @@ TEST(PanelVerdicts, OptimiseGivesEveryHostileFileTheBatchCommandsVerdict) {
             p->clearFlags();
             p->removeInvisible = true;
             model.SetPageRangeText(allPages(model).c_str());
-            const bool ok =
-                model.RunDocument(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+            const bool ok = model.RunDocument(file.empty() ? nullptr : file.c_str(), nullptr,
+                                              nullptr, FileRange::AllPages);
             said = settingstest::shownMessages(run);
             model.DetachDocument();
             return ok;
@@ -312,8 +313,8 @@ TEST(PanelVerdicts, ScreeningGivesEveryHostileFileTheBatchCommandsVerdict) {
         }
         model->setSetIndex(ScreeningData::kDefaultSet, model->handler()->findName("Fine"));
         model->SetPageRangeText(allPages(*model).c_str());
-        const int screened =
-            model->ApplyToDocument(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+        const int screened = model->ApplyToDocument(file.empty() ? nullptr : file.c_str(), nullptr,
+                                                    nullptr, FileRange::AllPages);
         said = settingstest::shownMessages(run);
         model->DetachDocument();
         return screened > 0;

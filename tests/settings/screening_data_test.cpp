@@ -424,7 +424,7 @@ TEST(ScreeningData, AttachingWithoutACatalogueFails) {
     ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
     EXPECT_FALSE(model->AttachDocument(&run, view.view()));
     EXPECT_EQ(model->handler(), nullptr);
-    EXPECT_EQ(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+    EXPECT_EQ(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
     model->DetachDocument();
 }
 
@@ -455,7 +455,7 @@ TEST(ScreeningData, ApplyRemoveAndReadBack) {
         model->setSetIndex(ScreeningData::kImageSet, 0);
         model->setFlag(ScreeningData::kTextSet, true);
         model->setFlag(ScreeningData::kImageSet, true);
-        EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+        EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
         EXPECT_TRUE(handler->hasOwnHalftones());
         EXPECT_FALSE(handler->isUnusedSet(0));
         view.saveCopy(screened);
@@ -557,7 +557,7 @@ TEST(ScreeningData, ForeignHalftonesAndTheDefaultScreening) {
     const int index = handler->addEntry(def, inks, nullptr);
     EXPECT_EQ(handler->name(index), "ZentrikDefault");
     model->setSetIndex(ScreeningData::kDefaultSet, index);
-    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
     handler->scanDocument(true, model->catalogue());
     EXPECT_EQ(handler->findName("ZentrikDefault"), index);
     EXPECT_EQ(handler->count(), 3);
@@ -631,8 +631,8 @@ TEST(ScreeningData, AFileRunGivesWhatTheOpenDocumentGets) {
     model->setFlag(ScreeningData::kBlendSet, true);
     model->setSetIndex(ScreeningData::kTextSet, 0);
     model->setFlag(ScreeningData::kTextSet, true);
-    model->ApplyToFiles({copy.string(), broken.string()}, false);
-    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+    model->ApplyToFiles({copy.string(), broken.string()}, FileRange::AllPages);
+    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
     view.saveCopy(onDoc);
     model->DetachDocument();
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", copy.string()}).exitCode, 0);
@@ -765,7 +765,7 @@ TEST(ScreeningData, TheDefaultScreeningReadsBackUnderItsOwnName) {
         def.setDefault(inks);
         const int index = model->handler()->addEntry(def, inks, nullptr);
         model->setSetIndex(ScreeningData::kDefaultSet, index);
-        EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+        EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
         view.saveCopy(screened);
         model->DetachDocument();
     }
@@ -900,7 +900,7 @@ TEST(ScreeningData, EveryShapeOfTheInstalledCatalogueShowsInTheRenderedPlate) {
             const int set = model->handler()->findName(shape.name.c_str());
             ASSERT_GE(set, 0);
             model->setSetIndex(ScreeningData::kDefaultSet, set);
-            EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+            EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
             view.saveCopy(screened);
             model->DetachDocument();
         }

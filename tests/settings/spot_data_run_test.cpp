@@ -144,7 +144,7 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
         EXPECT_EQ(engine->rowColor(engine->findColor("Silver"))->getOutput(), kOutputProcess);
         EXPECT_EQ(engine->row(engine->findColor("Brass"))->source, SpotRow::kAlias);
         EXPECT_EQ(engine->plateCount(), 1);
-        model.RunFiles({copy.string()}, false);
+        model.RunFiles({copy.string()}, FileRange::AllPages);
         model.DetachDocument();
     }
     const auto r = spotBatch(settings.user(), "press.json", dir.path() / "out", file);
@@ -205,7 +205,7 @@ TEST(SpotDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
         SpotData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
         ASSERT_TRUE(model.SelectSet(model.FindSet("press.json")));
-        model.RunFiles({damaged.string()}, false);
+        model.RunFiles({damaged.string()}, FileRange::AllPages);
         EXPECT_NE(list.all().find("page 1: foo (unknown operator)"), std::string::npos)
             << list.all();
         model.DetachDocument();
@@ -457,7 +457,7 @@ TEST(SpotDataRun, AListedFileOpenInTheHostIsRunOnDiskAndItsDocumentStaysAsItWas)
         SpotData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
         ASSERT_TRUE(model.SelectSet(model.FindSet("press.json")));
-        model.RunFiles({alone.string(), open.string()}, false);
+        model.RunFiles({alone.string(), open.string()}, FileRange::AllPages);
         model.DetachDocument();
         EXPECT_EQ(PDDocGetNumPages(user.pd()), 1);
         EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);

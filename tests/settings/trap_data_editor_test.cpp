@@ -119,7 +119,7 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     TrapData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
     model.SetPageRangeText("1-2");
-    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false));
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages));
     const fs::path trapped = dir.path() / "trapped.pdf";
     view.saveCopy(trapped);
     const int marks = trapEdMarks(trapped);
@@ -230,7 +230,7 @@ TEST(TrapDataEditor, AnEditAndItsUndoLeaveThePageAsTheRunWroteIt) {
     ToolRunContext run(trapEdEnglish());
     TrapData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false));
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages));
     const fs::path trapped = dir.path() / "trapped.pdf";
     view.saveCopy(trapped);
     const std::string written = trapEdContents(trapped);
@@ -281,7 +281,7 @@ TEST(TrapDataEditor, HighlightAndPreviewAreDrawnInTheView) {
     ToolRunContext run(trapEdEnglish());
     TrapData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false));
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages));
     AVPageView pageView = model.pageView();
     ASSERT_NE(pageView, nullptr);
     AVPageViewZoomTo(pageView, AVZoomNoVary, 4 << 16);

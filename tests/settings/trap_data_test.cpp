@@ -343,7 +343,7 @@ TEST(TrapData, OddPagesAreTrappedAloneAndRemovingRestoresTheOriginal) {
     model.SetPageRangeMode(PageRange::kOddPages);
     model.pageRange().setRange(PageRange::kOddPages, 0, 5);
     ASSERT_TRUE(model.AnySelectedPageTrapped() == false);
-    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
     EXPECT_TRUE(model.AnySelectedPageTrapped());
     view.saveCopy(trapped);
     EXPECT_EQ(trapdTrappedPages(trapped), (std::vector<int>{0, 2, 4}));
@@ -363,7 +363,7 @@ TEST(TrapData, OddPagesAreTrappedAloneAndRemovingRestoresTheOriginal) {
     EXPECT_EQ(model.FindSet(TrapData::kFromPdfName), static_cast<int>(model.setNames().size()));
     // Removing the traps of all pages gives back the untrapped original.
     model.SetPageRangeText("1-6");
-    ASSERT_TRUE(model.RemoveTraps(nullptr, false)) << list.all();
+    ASSERT_TRUE(model.RemoveTraps(nullptr, FileRange::AllPages)) << list.all();
     EXPECT_NE(list.all().find("The traps were removed."), std::string::npos) << list.all();
     EXPECT_FALSE(model.isFromPdfSet());
     view.saveCopy(untrapped);
@@ -398,7 +398,7 @@ TEST(TrapData, AListedFileOpenInTheHostIsTrappedOnDiskAndItsDocumentStaysAsItWas
         model.annotations = true;
         const char* paths[] = {alone.c_str(), open.c_str()};
         model.SetPageRangeText("1");
-        model.RunFiles(paths, 2, false);
+        model.RunFiles(paths, 2, FileRange::AllPages);
         model.DetachDocument();
         EXPECT_EQ(PDDocGetNumPages(user.pd()), 2);
         EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
@@ -434,7 +434,7 @@ TEST(TrapData, ARefusedColourMatchingIsNamedAtTheRunAndStaysOnDisk) {
         EXPECT_FALSE(model.colorMatching()->ignoreRGB);
         ASSERT_TRUE(model.AttachDocument(&run, view.view()));
         model.SetPageRangeText("1");
-        EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+        EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
         EXPECT_NE(list.all().find("\"TrapColSet\", key \"BLACKLM\""), std::string::npos)
             << list.all();
         EXPECT_NE(list.all().find("the default colour matching is used"), std::string::npos)
@@ -462,7 +462,7 @@ TEST(TrapData, AFailedColourMatchingKeepsTheOldTraps) {
         TrapData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view()));
         model.SetPageRangeText("1-4");
-        ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+        ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
         model.DetachDocument();
     }
     view.saveCopy(trapped);
@@ -481,7 +481,7 @@ TEST(TrapData, AFailedColourMatchingKeepsTheOldTraps) {
     ASSERT_NE(model.colorMatching()->profileNameOf(CmmPara::kOutput), nullptr);
     EXPECT_TRUE(model.removeTrapsFirst);
     model.SetPageRangeText("2-3");
-    EXPECT_FALSE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+    EXPECT_FALSE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
     model.DetachDocument();
     view.saveCopy(after);
     EXPECT_EQ(trapdTrappedPages(after), (std::vector<int>{0, 1, 2, 3}));
@@ -721,11 +721,12 @@ TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
             if (c.onFile) {
                 const char* paths[] = {copy.c_str()};
                 model.SetPageRangeText("1");
-                model.RunFiles(paths, 1, false);
+                model.RunFiles(paths, 1, FileRange::AllPages);
             } else {
                 ASSERT_EQ(model.pageRange().current(), 1);
                 model.SetPageRangeText("1-3");
-                EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+                EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages))
+                    << list.all();
                 view.saveCopy(ran);
             }
             shown = list.all();
@@ -804,7 +805,7 @@ TEST(TrapData, DeviceNAndPdfVtRunsGiveWhatTheBatchCommandGives) {
             ASSERT_TRUE(model.AttachDocument(&run, view.view()));
             model.annotations = true; // the batch command notes its traps on the page
             const char* paths[] = {copy.c_str()};
-            model.RunFiles(paths, 1, false);
+            model.RunFiles(paths, 1, FileRange::AllPages);
             EXPECT_EQ(list.all().find("Error"), std::string::npos) << list.all();
             model.DetachDocument();
         }
@@ -851,13 +852,13 @@ TEST(TrapData, DeviceNAndPdfVtRunsGiveWhatTheBatchCommandGives) {
             const fs::path original = dir.path() / "bound_original.pdf";
             view.saveCopy(original);
             model.SetPageRangeText(("1-" + std::to_string(pageCount)).c_str());
-            ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+            ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
             view.saveCopy(inPlace);
             EXPECT_EQ(trapdTrappedPages(inPlace), every);
             const std::string here = trapdJson(inPlace);
             EXPECT_TRUE(here == theirs) << trapdJsonDiff(here, theirs);
             // Removing the traps of every record gives the untrapped document back.
-            ASSERT_TRUE(model.RemoveTraps(nullptr, false)) << list.all();
+            ASSERT_TRUE(model.RemoveTraps(nullptr, FileRange::AllPages)) << list.all();
             model.DetachDocument();
             const fs::path untrapped = dir.path() / "bound_untrapped.pdf";
             view.saveCopy(untrapped);

@@ -321,13 +321,13 @@ TEST_F(HelpersTest, ChoosingTheFilesOfARunOverSeveralFiles) {
     });
     char** paths = nullptr;
     int count = 0;
-    bool forAll = false;
+    FileRange forAll = FileRange::AllPages;
     const wxString fallback = "Files";
     // The whole document selected: no question.
     EXPECT_TRUE(DialogWxBasic::ChooseInputFiles(frame_, &model, &paths, &count, nullptr, &forAll,
                                                 &fallback, nullptr, 4));
     EXPECT_EQ(questions, 0);
-    EXPECT_FALSE(forAll);
+    EXPECT_EQ(forAll, FileRange::AllPages);
     EXPECT_EQ(title, "Files");
     ASSERT_EQ(count, 2);
     EXPECT_STREQ(paths[0], "/in/a.pdf");
@@ -339,7 +339,7 @@ TEST_F(HelpersTest, ChoosingTheFilesOfARunOverSeveralFiles) {
     EXPECT_TRUE(DialogWxBasic::ChooseInputFiles(frame_, &model, &paths, &count, "IDS_STAT_HELP",
                                                 &forAll, nullptr, nullptr, 4));
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(forAll);
+    EXPECT_EQ(forAll, FileRange::SelectionKept);
     EXPECT_EQ(title, "Help");
     for (int i = 0; i < count; ++i)
         delete[] paths[i];

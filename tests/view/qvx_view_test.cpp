@@ -238,8 +238,8 @@ TEST_F(ViewTest, ObjectsArePaintedWhereTheMatricesPutThem) {
                           Case{3.7, {1.0, 0.9}}, Case{1, {0.2, 0.3}}}) {
         SCOPED_TRACE(c.zoom);
         view->SetZoom(1, c.zoom);
-        view->ScrollTo({0, 0}, false);
-        view->ScrollTo(c.scrollTo, false);
+        view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
+        view->ScrollTo(c.scrollTo, QVXView::ScrollPoint::AtTopLeft);
         view->Invalidate(GEVRect());
         view->DoPaint();
         const double s = 72 * c.zoom;
@@ -296,7 +296,7 @@ TEST_F(ViewTest, TwoInvalidationsBeforeAPaintRedrawTheirUnion) {
 
 TEST_F(ViewTest, WheelScrollsOrZoomsOnlyWhileTheMouseIsInside) {
     view->SetZoom(1, 2);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     mouse(wxEVT_MOUSEWHEEL, 1, 1, 0, -120); // not inside yet: no handler
     EXPECT_DOUBLE_EQ(view->get_DC().get_ScrollY(), 0);
     mouse(wxEVT_ENTER_WINDOW, 1, 1);
@@ -369,7 +369,7 @@ TEST_F(ViewTest, RubberBandEndsWithItsTextAndFlag) {
 TEST_F(ViewTest, ZoomRectangleZoomsToFitOrByAClick) {
     GEVZoomRect zoom;
     view->SetZoom(1, 1);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     zoom.Start(*view);
     EXPECT_EQ(view->CursorId(), 12);
     mouse(wxEVT_LEFT_DOWN, 1, 1);
@@ -420,7 +420,7 @@ TEST_F(ViewTest, TapeMeasureShowsTheDistanceInTheUnit) {
 
 TEST_F(ViewTest, DragObjectMovesSnapsAndCancels) {
     view->SetZoom(1, 1);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     auto* moving = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 1, 1}, 0);
     moving->movable = moving->selectable = moving->copyable = true;
     auto* target = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {4, 3, 1, 1}, 0);
@@ -470,7 +470,7 @@ TEST_F(ViewTest, DragObjectMovesSnapsAndCancels) {
 
 TEST_F(ViewTest, ScaleByCornerEdgeAndCancel) {
     view->SetZoom(1, 1);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
     r->selectable = r->scalable = true;
     view->AddGraficObject(r, GEVGoList::Stacking::OnTop);
@@ -513,7 +513,7 @@ TEST_F(ViewTest, ScaleByCornerEdgeAndCancel) {
 
 TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
     view->SetZoom(1, 2);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     GEVEventHandler handler;
     const GEVRect box{1, 1, 2, 1};
 
@@ -709,7 +709,7 @@ TEST_F(ViewTest, ASizeEventBetweenAScrollBarsChangeAndTheLayoutLeavesTheViewWhol
 
 TEST_F(ViewTest, PanWithDragDoc) {
     view->SetZoom(1, 3);
-    view->ScrollTo({2, 2}, false);
+    view->ScrollTo({2, 2}, QVXView::ScrollPoint::AtTopLeft);
     const double sx = view->get_DC().get_ScrollX();
     Recorder rec;
     GEVDragDoc pan;
@@ -728,7 +728,7 @@ TEST_F(ViewTest, PanWithDragDoc) {
 
 TEST_F(ViewTest, RotateAboutTheOppositeCorner) {
     view->SetZoom(1, 1);
-    view->ScrollTo({0, 0}, false);
+    view->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     auto* r = new GORect(view->get_DC(), {1, kRed}, {0, 1, kRed}, {1, 1, 2, 1}, 0);
     r->selectable = r->rotatable = true;
     view->AddGraficObject(r, GEVGoList::Stacking::OnTop);

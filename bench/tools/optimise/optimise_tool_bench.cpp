@@ -112,7 +112,9 @@ void runModel(benchmark::State& state, void (*setUp)(OptimizePara&)) {
             setUp(*b->model.editParams());
             return b;
         },
-        [](OptBound& b) { return b.model.RunDocument(nullptr, nullptr, nullptr, false); },
+        [](OptBound& b) {
+            return b.model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages);
+        },
         [&](OptBound& b) {
             const fs::path out = optEnvironment().dir.path() / "out.pdf";
             b.view->saveCopy(out);

@@ -612,7 +612,7 @@ void DlgCoating::OnButtonClick(wxCommandEvent& event) {
     event.Skip();
 }
 
-bool DlgCoating::ChooseFiles(char*** paths, int* count, bool* keepRange) {
+bool DlgCoating::ChooseFiles(char*** paths, int* count, FileRange* keepRange) {
     return ChooseInputFiles(this, GetData(), paths, count, "IDS_LIC_Coating_KRVS", keepRange,
                             nullptr, nullptr, 4);
 }
@@ -641,14 +641,14 @@ struct CoatFileList {
 void DlgCoating::ApplyCoating(bool withFiles) {
     CoatingData* m = GetData();
     CoatFileList files;
-    bool keepRange = true;
+    FileRange keepRange = FileRange::SelectionKept;
     if (withFiles && !ChooseFiles(&files.paths, &files.count, &keepRange))
         return;
     UnregisterNotifications();
     if (withFiles)
         m->CreateFormsInFiles(files.list(), keepRange);
     else
-        m->CreateForms(nullptr, nullptr, nullptr, false);
+        m->CreateForms(nullptr, nullptr, nullptr, FileRange::AllPages);
     RegisterNotifications();
     AddNewFilterColor();
 }
@@ -656,7 +656,7 @@ void DlgCoating::ApplyCoating(bool withFiles) {
 void DlgCoating::RemoveCoating(bool withFiles) {
     CoatingData* m = GetData();
     CoatFileList files;
-    bool keepRange = true;
+    FileRange keepRange = FileRange::SelectionKept;
     if (withFiles && !ChooseFiles(&files.paths, &files.count, &keepRange))
         return;
     UnregisterNotifications();
@@ -664,7 +664,7 @@ void DlgCoating::RemoveCoating(bool withFiles) {
     if (withFiles)
         m->RemoveFormsInFiles(files.list(), keepRange);
     else
-        m->RemoveForms(nullptr, nullptr, nullptr, false);
+        m->RemoveForms(nullptr, nullptr, nullptr, FileRange::AllPages);
     ShowBusyCursor(false);
     RegisterNotifications();
 }

@@ -131,7 +131,7 @@ private:
     void RemoveContextMenu();
     void RunMenuEntry(int entry);
     bool IsMenuEntryEnabled(int entry);
-    bool ChooseFiles(char*** paths, int* count, bool* keepRange);
+    bool ChooseFiles(char*** paths, int* count, FileRange* keepRange);
 
     ObjRef<CoatingData> model_;
     AVMenu contextMenu_ = nullptr;

@@ -88,12 +88,12 @@ public:
     // --- runs (cmm_data_run.cpp) ---
     // The bound document (null path) or a PDF file, converted with the current set; a file is
     // saved in place only when its conversion collected no error. True when it converted.
-    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange);
+    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, FileRange keepRange);
     // Each file in turn with its share of the progress; stops after a cancelled file.
-    void RunFiles(const std::vector<std::string>& paths, bool keepRange);
+    void RunFiles(const std::vector<std::string>& paths, FileRange keepRange);
     // The document of a run: the bound one for a null path, else a new one on the file (null
     // when it does not open), given to the caller through `opened`.
-    PDFColMatch* OpenColorRunDocument(const char* path, PageRange& range, bool keepRange,
+    PDFColMatch* OpenColorRunDocument(const char* path, PageRange& range, FileRange keepRange,
                                       std::unique_ptr<PDFColMatch>& opened);
     // The colour usage and profile list of the bound document's selection anew; the scan's
     // status and messages are shown, or it runs quietly.

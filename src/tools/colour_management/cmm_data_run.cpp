@@ -236,7 +236,7 @@ bool CmmData::Rescan(ScanMessages messages) {
     return ok;
 }
 
-PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, bool keepRange,
+PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, FileRange keepRange,
                                            std::unique_ptr<PDFColMatch>& opened) {
     opened.reset();
     if (!path)
@@ -254,7 +254,7 @@ PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, b
         ShowMessages({});
         return nullptr;
     }
-    if (keepRange)
+    if (keepRange == FileRange::SelectionKept)
         range.setNumPages(document->numPages());
     else
         range.reset(document->numPages(), 0);
@@ -263,7 +263,7 @@ PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, b
     return opened.get();
 }
 
-bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange) {
+bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, FileRange keepRange) {
     PageRange range = range_;
     ColorBookList* books = LoadColorTable();
     std::unique_ptr<PDFColMatch> opened;
@@ -339,7 +339,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
     return result;
 }
 
-void CmmData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {
+void CmmData::RunFiles(const std::vector<std::string>& paths, FileRange keepRange) {
     RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         Run(path, progress, abort, keepRange);
     });

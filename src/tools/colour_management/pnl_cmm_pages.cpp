@@ -455,7 +455,7 @@ void PnlCmmPages::Apply(bool withFiles) {
     if (!model_)
         return;
     std::vector<std::string> files;
-    bool keepRange = true;
+    FileRange keepRange = FileRange::SelectionKept;
     if (withFiles) {
         char** paths = nullptr;
         int count = 0;
@@ -473,7 +473,7 @@ void PnlCmmPages::Apply(bool withFiles) {
     if (withFiles)
         model_->RunFiles(files, keepRange);
     else
-        model_->Run(nullptr, nullptr, nullptr, false);
+        model_->Run(nullptr, nullptr, nullptr, FileRange::AllPages);
     if (hostEvents_)
         hostEvents_->RegisterNotifications();
     Refresh(true);

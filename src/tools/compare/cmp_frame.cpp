@@ -437,7 +437,7 @@ void CMPFrame::FitToHostView(AVDoc doc) {
                 std::max((uprightCrop[2] - uprightCrop[0]) / bw, (uprightCrop[3] - uprightCrop[1]) / bh);
             const GEVPoint centre{((r[0] + r[2]) / 2 - box[0]) / 72 + 0.5,
                                   (box[3] - (r[1] + r[3]) / 2) / 72 + 0.5};
-            view_->ZoomTo(1, centre, true, factor);
+            view_->ZoomTo(1, centre, QVXView::ScrollPoint::AtCentre, factor);
             return;
         }
     }

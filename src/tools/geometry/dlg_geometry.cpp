@@ -316,7 +316,7 @@ void DlgGeometry::Apply(int page) {
     PnlGeomCommon* current = Page(page);
     char** files = nullptr;
     int count = 0;
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     if (IsShiftKeyDown() && page != kPageBleed) {
         if (!ChooseInputFiles(this, model, &files, &count, nullptr, &keepRange, nullptr, nullptr,
                               4))
@@ -329,7 +329,7 @@ void DlgGeometry::Apply(int page) {
         model->ApplyFiles(files, count, keepRange);
     } else {
         bool onBound = false;
-        model->Apply(nullptr, &onBound, true);
+        model->Apply(nullptr, &onBound, FileRange::SelectionKept);
     }
     ShowBusyCursor(false);
     current->AfterApply();

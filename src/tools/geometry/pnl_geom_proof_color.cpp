@@ -331,7 +331,7 @@ bool PnlGeomProofColor::AfterUndo() {
         return true;
     char** files = nullptr;
     int count = 0;
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     if (IsShiftKeyDown() &&
         !ChooseInputFiles(this, model, &files, &count, nullptr, &keepRange, nullptr, nullptr, 4))
         return true;
@@ -339,7 +339,7 @@ bool PnlGeomProofColor::AfterUndo() {
     if (files)
         model->RemoveProofColorFiles(files, count, keepRange);
     else
-        model->RemoveProofColor(nullptr, true);
+        model->RemoveProofColor(nullptr, FileRange::SelectionKept);
     ShowBusyCursor(false);
     if (!files)
         EnableControls();

@@ -559,7 +559,7 @@ bool PnlGeomSplit::AfterUndo() {
         return true;
     char** files = nullptr;
     int count = 0;
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     if (IsShiftKeyDown() &&
         !ChooseInputFiles(this, model, &files, &count, nullptr, &keepRange, nullptr, nullptr, 4))
         return true;
@@ -568,12 +568,12 @@ bool PnlGeomSplit::AfterUndo() {
         if (files)
             model->MarkSplitPartsFiles(files, count, keepRange);
         else
-            model->MarkSplitParts(nullptr, true);
+            model->MarkSplitParts(nullptr, FileRange::SelectionKept);
     } else {
         if (files)
-            model->MarkTilesFiles(files, count, false);
+            model->MarkTilesFiles(files, count, FileRange::AllPages);
         else
-            model->MarkTiles(nullptr, true);
+            model->MarkTiles(nullptr, FileRange::SelectionKept);
     }
     ShowBusyCursor(false);
     if (!files)

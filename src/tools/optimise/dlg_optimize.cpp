@@ -346,7 +346,7 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
 void DlgOptimize::RunOptimize(bool chooseFiles) {
     char** paths = nullptr;
     int count = 0;
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     if (chooseFiles) {
         const wxString title = optiText(kOptimizeNameKey);
         if (!ChooseInputFiles(this, m_data.get(), &paths, &count, nullptr, &keepRange, &title,
@@ -359,7 +359,7 @@ void DlgOptimize::RunOptimize(bool chooseFiles) {
             files.emplace_back(paths[i]);
         m_data->RunFiles(files, keepRange);
     } else if (m_data->documentView()) {
-        m_data->RunDocument(nullptr, nullptr, nullptr, false);
+        m_data->RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages);
     }
     for (int i = 0; i < count; ++i)
         delete[] paths[i];

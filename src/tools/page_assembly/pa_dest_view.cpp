@@ -888,7 +888,7 @@ void PADestView::SetAuxLines(int choice, GridSetList* grids) {
                     AddGraficObject(line, GEVGoList::Stacking::OnTop);
                     return true;
                 },
-                3, 3, false);
+                3, 3, GridData::LineY::FromCropTop);
     }
     RedrawAll();
 }

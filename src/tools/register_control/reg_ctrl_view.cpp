@@ -228,7 +228,7 @@ void RegCtrlView::ShowPage(int page) {
     get_VisibleRect(visible);
     const GEVRect b = o->GetBounds();
     if (!IntersectRect(overlap, b, visible))
-        ScrollTo({b.x, b.y}, false);
+        ScrollTo({b.x, b.y}, QVXView::ScrollPoint::AtTopLeft);
 }
 
 bool RegCtrlView::HandleKey(const GEVKeyRecord& key) {

@@ -323,7 +323,7 @@ void PnlRepReport::Run() {
     StoreLanguage();
     ApplySettings();
     const bool fix = m_checkCorrections->IsEnabled() && m_checkCorrections->GetValue();
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     char** paths = nullptr;
     int count = 0;
     if (GetModifierKeys() & 1) {
@@ -339,7 +339,8 @@ void PnlRepReport::Run() {
         model_->RunFiles(files, fix, keepRange);
         if (notebook_)
             notebook_->SetSelection(kHistoryPage);
-    } else if (model_->documentView() && model_->Run(fix, nullptr, nullptr, nullptr, false) &&
+    } else if (model_->documentView() &&
+               model_->Run(fix, nullptr, nullptr, nullptr, FileRange::AllPages) &&
                model_->reportOpened) {
         // The report's window comes to the front; the palette stays where it is (minimised, a
         // palette that no task bar shows could only come back through the menu).

@@ -623,7 +623,7 @@ std::vector<uint8_t> checkedPageMask(const PageRange& range, int32_t pages, PDFT
 } // namespace
 
 bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort* abort,
-                     bool keepRange) {
+                     FileRange keepRange) {
     if (!context_)
         return false;
     const bool fromPath = path && *path;
@@ -772,7 +772,7 @@ void ReportData::showRunSummary(const ReportDetails& entry) {
                                   ReportRepeat::Add);
 }
 
-void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, bool keepRange) {
+void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, FileRange keepRange) {
     RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         Run(fix, path, progress, abort, keepRange);
     });

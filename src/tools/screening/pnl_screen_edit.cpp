@@ -466,7 +466,7 @@ void PnlScreenEdit::ApplyScreening(bool withFiles) {
     if (!model_)
         return;
     std::vector<std::string> files;
-    bool keepRange = false;
+    FileRange keepRange = FileRange::AllPages;
     if (withFiles) {
         char** paths = nullptr;
         int count = 0;
@@ -484,7 +484,7 @@ void PnlScreenEdit::ApplyScreening(bool withFiles) {
     if (withFiles)
         model_->ApplyToFiles(files, keepRange);
     else
-        model_->ApplyToDocument(nullptr, nullptr, nullptr, false);
+        model_->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages);
     StartPageViewHandling();
     // The document's own entries went with the old screening: the choices show what is left.
     FillScreenChoices();

@@ -973,7 +973,7 @@ void PnlSpotColor::Apply() {
     if (IsShiftKeyDown()) {
         char** paths = nullptr;
         int count = 0;
-        bool keepRange = false;
+        FileRange keepRange = FileRange::AllPages;
         if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_STAT_PDF_FILES", &keepRange,
                               nullptr, nullptr, 4))
             return;
@@ -985,7 +985,7 @@ void PnlSpotColor::Apply() {
         delete[] paths;
         model_->RunFiles(files, keepRange);
     } else {
-        model_->Run(nullptr, nullptr, nullptr, true, false);
+        model_->Run(nullptr, nullptr, nullptr, FileRange::SelectionKept, false);
     }
     selectedRows_.Clear();
     FillList(-1);

@@ -618,7 +618,7 @@ void PnlTrapAuto::RunAction(bool apply, bool withFiles) {
         return;
     char** paths = nullptr;
     int count = 0;
-    bool keepRange = true;
+    FileRange keepRange = FileRange::SelectionKept;
     if (withFiles && !ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_Trap_KRVS",
                                        &keepRange, nullptr, nullptr, 4))
         return;
@@ -650,11 +650,11 @@ void PnlTrapAuto::RunAction(bool apply, bool withFiles) {
         if (apply && withFiles)
             model_->RunFiles(paths, count, keepRange);
         else if (apply)
-            model_->Run(nullptr, nullptr, nullptr, false);
+            model_->Run(nullptr, nullptr, nullptr, FileRange::AllPages);
         else if (withFiles)
             model_->RemoveTrapsFiles(paths, count, keepRange);
         else
-            model_->RemoveTraps(nullptr, false);
+            model_->RemoveTraps(nullptr, FileRange::AllPages);
         if (!apply) {
             m_choiceSets->SetSelection(model_->currentSet());
             ShowBusyCursor(false);

@@ -277,7 +277,7 @@ bool VersionData::SetCurrentPage(int n) {
         n = ppv;
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed)
-        RefreshView(true);
+        RefreshView(ViewRender::Anew);
     return changed;
 }
 
@@ -531,13 +531,17 @@ double VersionData::Resolution() const {
     return resolutions[std::clamp(resolutionIndex, 0, 4)];
 }
 
-void VersionData::RefreshView(bool flag) {
+void VersionData::RefreshView(ViewRender flag) {
     if (!engine_ || GetCurrentPage() < 0)
         return;
     // The engine takes the current inks and options; a change of either drops its views.
     const VersionOptions options = Options();
     engine_->buildViewPages(GetCurrentPage(), inks_.get(), &options, {});
-    viewDirty = viewDirty || flag;
+    viewDirty = viewDirty || flag == ViewRender::Anew;
+}
+
+VersionData::ViewRender VersionData::SettingsRender() const {
+    return engine_ && engine_->applySettings() ? ViewRender::Anew : ViewRender::AsBefore;
 }
 
 void VersionData::ShowRunMessages(bool clearFirst) {
@@ -691,7 +695,7 @@ bool VersionData::PrepareDocuments() {
         if ((fileType & 2) && GetCurrentPage() < ppv)
             DialogData::SetCurrentPage(ppv + GetCurrentPage() % ppv);
         else
-            RefreshView(true);
+            RefreshView(ViewRender::Anew);
     }
     ShowMessages({.clearList = true});
     if (ok) {
@@ -816,7 +820,7 @@ bool VersionData::Split() {
                                                          inks_.get(), Options(), progress, abort,
                                                          folder, openAfterWriting);
                           if (ok)
-                              RefreshView(engine_->applySettings());
+                              RefreshView(SettingsRender());
                           return ok;
                       });
 }
@@ -858,7 +862,7 @@ void VersionData::SetBase(int index) {
     if (wasCompared)
         engine_->setCompared(oldBase);
     UpdateBaseFileName();
-    RefreshView(true);
+    RefreshView(ViewRender::Anew);
     if (context_)
         context_->ClearMessageList();
     for (int j = 0; j < engine_->count(); ++j)
@@ -875,14 +879,14 @@ void VersionData::SetMaster(int index) {
     else if (!HasBaseFile())
         UpdateBaseFileName();
     engine_->freeCompareResults();
-    RefreshView(true);
+    RefreshView(ViewRender::Anew);
 }
 
 void VersionData::SetCompared(int index) {
     if (!engine_)
         return;
     engine_->setCompared(index);
-    RefreshView(true);
+    RefreshView(ViewRender::Anew);
 }
 
 void VersionData::SelectBase(int entry) {
@@ -920,14 +924,14 @@ void VersionData::SetHighlight(bool on) {
 void VersionData::SetApplySettings(bool on) {
     if (engine_)
         engine_->setApplySettings(on);
-    RefreshView(true);
+    RefreshView(ViewRender::Anew);
 }
 
 void VersionData::SetMultiply(bool on) {
     multiply = on;
     if (engine_ && HasBaseFile())
         engine_->setMultiply(on);
-    RefreshView(engine_ && engine_->applySettings());
+    RefreshView(SettingsRender());
 }
 
 void VersionData::FreeParts(bool base, bool version) {
@@ -936,7 +940,7 @@ void VersionData::FreeParts(bool base, bool version) {
     engine_->freeParts({.base = base, .version = version});
     // Both views hold base and version parts.
     engine_->freeViews(VersEngine::kBothViews);
-    RefreshView(true);
+    RefreshView(ViewRender::Anew);
 }
 
 void VersionData::SetPagesPerVersion(int n) {
@@ -949,7 +953,7 @@ void VersionData::SetPagesPerVersion(int n) {
     if ((fileType & 2) && GetCurrentPage() < n)
         DialogData::SetCurrentPage(n + GetCurrentPage() % n);
     else
-        RefreshView(true);
+        RefreshView(ViewRender::Anew);
 }
 
 void VersionData::SetCompareFlag(bool& flag, bool on) {
@@ -974,7 +978,7 @@ void VersionData::SetOverprint(bool on) {
     overprint = on;
     if (!HasBaseFile())
         FreeAllParts();
-    RefreshView(engine_ && engine_->applySettings());
+    RefreshView(SettingsRender());
 }
 
 void VersionData::SetVersionMode(int mode) {
@@ -983,7 +987,7 @@ void VersionData::SetVersionMode(int mode) {
     versionMode = mode;
     if (!HasBaseFile())
         FreeAllParts();
-    RefreshView(engine_ && engine_->applySettings());
+    RefreshView(SettingsRender());
 }
 
 void VersionData::SetOverprintLimit(double value) {
@@ -992,7 +996,7 @@ void VersionData::SetOverprintLimit(double value) {
     overprintLimit = value;
     if (!HasBaseFile() && overprint)
         FreeAllParts();
-    RefreshView(engine_ && engine_->applySettings());
+    RefreshView(SettingsRender());
 }
 
 void VersionData::SetPartsFlag(bool& flag, bool on) {
@@ -1000,7 +1004,7 @@ void VersionData::SetPartsFlag(bool& flag, bool on) {
         return;
     flag = on;
     FreeAllParts();
-    RefreshView(engine_ && engine_->applySettings());
+    RefreshView(SettingsRender());
 }
 
 void VersionData::SetRemoveZero(bool on) {

@@ -189,7 +189,11 @@ private:
     // A setting the compare depends on, or one the parts are built with.
     void SetCompareFlag(bool& flag, bool on);
     void SetPartsFlag(bool& flag, bool on);
-    void RefreshView(bool flag);
+    // Whether the view must be rendered anew (viewDirty), or only when it already had to be.
+    enum class ViewRender : bool { AsBefore, Anew };
+    void RefreshView(ViewRender flag);
+    // The settings the engine applies to its views render them anew.
+    ViewRender SettingsRender() const;
     void ShowRunMessages(bool clearFirst);
     void FreeAllParts();
     double Resolution() const;

@@ -576,7 +576,7 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
             ASSERT_EQ(model.GetCurrentSetName(), "Standard EURO");
             model.SetPageRangeMode(PageRange::kPageList);
             ASSERT_EQ(model.pageRange().count(), model.GetNumPages());
-            EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+            EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
             view.saveCopy(panelOut);
             model.DetachDocument();
         }
@@ -802,7 +802,7 @@ TEST(CmmDataModel, FileListsConvertEachFileAndLeaveFailingFilesAsTheyWere) {
     CmmData model;
     model.AttachDocument(&run, nullptr);
     ASSERT_EQ(model.GetCurrentSetName(), "Standard EURO");
-    model.RunFiles({first.string(), broken.string(), second.string()}, false);
+    model.RunFiles({first.string(), broken.string(), second.string()}, FileRange::AllPages);
     // The broken file is named and left alone; the others are converted in place.
     EXPECT_NE(list.all().find("broken.pdf"), std::string::npos) << list.all();
     EXPECT_EQ(fptest::readFile(broken), junk);
@@ -946,7 +946,8 @@ TEST(CmmDataModel, ThePanelGivesHostileAndDamagedContentTheBatchCommandsVerdict)
             return false;
         }
         model.SetPageRangeText(("1-" + std::to_string(model.GetNumPages())).c_str());
-        const bool ok = model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, false);
+        const bool ok =
+            model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr, FileRange::AllPages);
         said = settingstest::shownMessages(run);
         model.DetachDocument();
         return ok;

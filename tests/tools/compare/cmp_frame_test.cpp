@@ -1278,7 +1278,7 @@ TEST_F(CMPFrameTest, TheDocumentListsShowTheirRowsWholeBesideAScrollBar) {
     fptest::pumpWindows();
     // (Each list from its top, where its folder's row is.)
     for (DocsView* docs : {static_cast<DocsView*>(f->DocsA()), static_cast<DocsView*>(f->DocsB())})
-        docs->ScrollTo({0, 0}, false);
+        docs->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     fptest::pumpWindows();
     // The rows reach past a list's height: its bar is there.
     int barred = 0;

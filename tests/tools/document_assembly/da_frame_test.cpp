@@ -716,7 +716,7 @@ TEST_F(DAFrameTest, TheTreesRowsShowWholeBesideItsScrollBar) {
     }
     DAFrame* f = open();
     ASSERT_NE(f, nullptr);
-    f->Docs()->ScrollTo({0, 0}, false);
+    f->Docs()->ScrollTo({0, 0}, QVXView::ScrollPoint::AtTopLeft);
     fptest::pumpWindows();
     GEVRect extent;
     f->Docs()->GetExtent(extent);

@@ -450,7 +450,7 @@ TEST_F(GeometryWindows, AProofColourNamedLikeAPageInkIsRefusedAndRemovingOutside
     model->proofDraw[3] = true;
     model->SetProofColor("Gold", nullptr);
     bool onBound = false;
-    model->Apply(nullptr, &onBound, true);
+    model->Apply(nullptr, &onBound, FileRange::SelectionKept);
     const fs::path refused = s.dir.path() / "refused.pdf";
     view.saveCopy(refused);
     EXPECT_EQ(geoWinJson(refused), before);
@@ -458,7 +458,7 @@ TEST_F(GeometryWindows, AProofColourNamedLikeAPageInkIsRefusedAndRemovingOutside
         << captured.messages.text();
     // Under its own name the proof colour is drawn.
     model->SetProofColor("ProofColor", nullptr);
-    model->Apply(nullptr, &onBound, true);
+    model->Apply(nullptr, &onBound, FileRange::SelectionKept);
     const fs::path drawn = s.dir.path() / "drawn.pdf";
     view.saveCopy(drawn);
     EXPECT_NE(geoWinJson(drawn), before);
@@ -468,7 +468,7 @@ TEST_F(GeometryWindows, AProofColourNamedLikeAPageInkIsRefusedAndRemovingOutside
     model->center = model->clip = false;
     model->opti = true;
     captured.messages.Clear();
-    model->Apply(nullptr, &onBound, true);
+    model->Apply(nullptr, &onBound, FileRange::SelectionKept);
     const std::wstring clip = captured.table.Lookup("IDS_GeoApplyClip");
     const std::string expected = checkedFormat(std::string(clip.begin(), clip.end()).c_str(), {2});
     EXPECT_NE(captured.messages.text().find(expected), std::string::npos)
@@ -739,7 +739,7 @@ TEST_F(GeometryWindows, EarlierAllMarksGoOnlyWhenTheMarkColourIsAll) {
         model->marksReplace = true;
         model->SetMarkColor(inAll ? "All" : "Gold");
         bool onBound = false;
-        model->Apply(nullptr, &onBound, true);
+        model->Apply(nullptr, &onBound, FileRange::SelectionKept);
         const fs::path saved = s.dir.path() / (inAll ? "in_all_saved.pdf" : "in_gold_saved.pdf");
         view.saveCopy(saved);
         model->DetachDocument();

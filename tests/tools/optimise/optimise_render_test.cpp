@@ -411,7 +411,7 @@ struct OptRun {
         EXPECT_TRUE(model.AttachDocument(&run, view.view()));
         *model.editParams() = para;
         model.SetPageRangeText("1");
-        ok = model.RunDocument(nullptr, nullptr, nullptr, false);
+        ok = model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages);
         view.saveCopy(output);
         model.DetachDocument();
     }

@@ -455,7 +455,7 @@ TEST(OptimiseWindows, ApplyGivesWhatTheToolDataGivesACopyWithTheSameSet) {
         ASSERT_TRUE(model.AttachDocument(&s.run, view.view()));
         *model.editParams() = used;
         model.SetPageRangeText("1-2");
-        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages));
         view.saveCopy(s.dir.path() / "model.pdf");
         model.DetachDocument();
     }
@@ -948,7 +948,7 @@ TEST(OptimiseWindows, ApplyWithTheImagesPageSetGivesWhatTheToolDataGives) {
         ASSERT_TRUE(model.AttachDocument(&s.run, view.view()));
         *model.editParams() = used;
         model.SetPageRangeText("1-2");
-        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages));
         view.saveCopy(s.dir.path() / "model.pdf");
         model.DetachDocument();
     }
@@ -1044,7 +1044,7 @@ TEST(OptimiseWindows, ShiftApplyOverChosenFilesGivesWhatTheToolDataGivesEachFile
         ASSERT_TRUE(data.AttachDocument(&s.run, view.view()));
         *data.editParams() = used;
         data.SetPageRangeText("1-2");
-        data.RunFiles({model.string()}, false);
+        data.RunFiles({model.string()}, FileRange::AllPages);
         data.DetachDocument();
     }
     // 600 pixels over 200 points: 216 per inch, down to 100.

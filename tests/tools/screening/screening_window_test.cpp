@@ -690,7 +690,7 @@ TEST(ScreeningWindows, DetailsOfASetInUseAreReadOnly) {
     ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
     ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
     model->setSetIndex(ScreeningData::kDefaultSet, 0);
-    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
     ASSERT_FALSE(model->handler()->isUnusedSet(0));
     {
         DlgScreenPara dialog(GetAcrobatFrame(), model.get(), 0, true);
