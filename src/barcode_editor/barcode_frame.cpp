@@ -115,7 +115,7 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     CreatePanels();
     view_->Rebuild(manager_.get());
     if (manager_ && manager_->HasRecord())
-        view_->RegenerateBarcodes(true);
+        view_->RegenerateBarcodes(GOBarcode::Drawing::Preview);
     handler_ = std::make_unique<MainEventHandler>(view_, this, this);
     colorPipette_ = std::make_unique<HdlColorPipette>();
     linePipette_ = std::make_unique<HdlLinePipette>();
@@ -483,9 +483,9 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         }
         ignoreContent_ = false;
     } else if (name == L"UpdateBarcode") {
-        view_->RegenerateBarcodes(false);
+        view_->RegenerateBarcodes(GOBarcode::Drawing::AsIs);
     } else if (name == L"UpdateBarcodePreview") {
-        view_->RegenerateBarcodes(true);
+        view_->RegenerateBarcodes(GOBarcode::Drawing::Preview);
     } else if (name == L"SelectBCList") {
         SelectBCList();
     } else if (name == L"UpdateBCList") {
@@ -550,7 +550,7 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
                                   value == 1 ? BarcodePDFManager::RecordCount::Taken
                                              : BarcodePDFManager::RecordCount::Kept);
         if (manager_->HasRecord()) {
-            view_->RegenerateBarcodes(true);
+            view_->RegenerateBarcodes(GOBarcode::Drawing::Preview);
             view_->InvalidateAll();
         }
     }

@@ -75,7 +75,8 @@ public:
 
     // Editing commands.
     void AddBarcodeAt(double x, double y);
-    void CopyInsert(bool copy);
+    enum class Clipboard : bool { Paste, Copy };
+    void CopyInsert(Clipboard copy);
     void UndoRedo(UndoStep step);
     // Tool 505: the current panel's barcode alone in a new document, opened in the host.
     void DoPDFOut() override;

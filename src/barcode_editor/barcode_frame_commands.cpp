@@ -162,9 +162,9 @@ bool BarcodeFrame::RunMenuCommand(int id) {
     else if (id == menuId("IDS_MN_LASTVIEW"))
         view_->ZoomTo(7);
     else if (id == menuId("IDS_BUTT_COPY"))
-        CopyInsert(true);
+        CopyInsert(Clipboard::Copy);
     else if (id == menuId("IDS_STAT_INSERT"))
-        CopyInsert(false);
+        CopyInsert(Clipboard::Paste);
     else if (id == menuId("IDS_DLG_STEP_REPEAT"))
         DoStepAndRepeat();
     else if (id == menuId("IDS_MN_ADD"))
@@ -213,11 +213,11 @@ void BarcodeFrame::AddBarcodeAt(double x, double y) {
     view_->InvalidateAll();
 }
 
-void BarcodeFrame::CopyInsert(bool copy) {
+void BarcodeFrame::CopyInsert(Clipboard copy) {
     if (!manager_ || !view_)
         return;
     wxBusyCursor wait;
-    if (copy) {
+    if (copy == Clipboard::Copy) {
         manager_->Copy();
         return;
     }

@@ -225,7 +225,7 @@ void BarcodeView::SyncSelection(SelectionFrom from) {
     }
 }
 
-void BarcodeView::RegenerateBarcodes(bool preview) {
+void BarcodeView::RegenerateBarcodes(GOBarcode::Drawing preview) {
     for (GEVGraficObject* o : Objects())
         if (barcodeViewIs(o, L"Barcode"))
             static_cast<GOBarcode*>(o)->Regenerate(preview);
@@ -274,7 +274,7 @@ GOBarcode* BarcodeView::AddPlacedBarcode(const BarcodeData* data, const double m
         return nullptr;
     auto* g = new GOBarcode(get_DC(), margin_, pageMatrix_, *data, manager_, index);
     g->SetFormMatrix(matrix);
-    g->Regenerate(false);
+    g->Regenerate(GOBarcode::Drawing::AsIs);
     AddBelowAuxLines(g);
     return g;
 }

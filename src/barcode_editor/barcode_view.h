@@ -11,6 +11,7 @@
 
 #include <wx/dnd.h>
 
+#include "barcode_editor/go_barcode.h"
 #include "toolui/color_entry.h"
 #include "view/gev_go_list.h"
 #include "view/qvx_view.h"
@@ -41,7 +42,7 @@ public:
     // the list changed, or the view's to the form list after a pick in the view.
     enum class SelectionFrom : bool { Forms, View };
     void SyncSelection(SelectionFrom from);
-    void RegenerateBarcodes(bool preview);
+    void RegenerateBarcodes(GOBarcode::Drawing preview);
 
     // (x, y) in object space less the margin; (-1, -1) centres it on the visible page.
     GOBarcode* AddBarcode(double x, double y, const BarcodeData& data);

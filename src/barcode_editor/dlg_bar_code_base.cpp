@@ -55,9 +55,9 @@ BarcodeTypeShared& barcodeTypeShared() {
 
 } // namespace
 
-void DlgBarCodeBase::BuildTypeList(bool withZentrik) {
+void DlgBarCodeBase::BuildTypeList(ZentrikType withZentrik) {
     BarcodeTypeShared& s = barcodeTypeShared();
-    const bool zentrik = withZentrik || GetUIVersion() >= 2100;
+    const bool zentrik = withZentrik == ZentrikType::Offered || GetUIVersion() >= 2100;
     s.list.clear();
     for (const BarcodeTypeRow& row : kBarcodeTypeRows) {
         if (row.type == 33 && !zentrik)
@@ -77,13 +77,13 @@ void DlgBarCodeBase::BuildTypeList(bool withZentrik) {
 
 const std::vector<TextTripleRec>& DlgBarCodeBase::TypeList() {
     if (!barcodeTypeShared().built)
-        BuildTypeList(false);
+        BuildTypeList(ZentrikType::ByVersion);
     return barcodeTypeShared().list;
 }
 
 int DlgBarCodeBase::GroupIndex(int i) {
     if (!barcodeTypeShared().built)
-        BuildTypeList(false);
+        BuildTypeList(ZentrikType::ByVersion);
     return i >= 0 && i < 16 ? barcodeTypeShared().groups[i] : 0;
 }
 
@@ -98,7 +98,7 @@ int DlgBarCodeBase::TypeIndex(int type) {
 DlgBarCodeBase::DlgBarCodeBase(BarcodePDFManager* manager, GEVNotify* notify)
     : manager_(manager), notify_(notify) {
     if (!barcodeTypeShared().built)
-        BuildTypeList(false);
+        BuildTypeList(ZentrikType::ByVersion);
     OSPath config;
     QVXSystem::Instance().GetConfigPath(config);
     if (config.isDirectory())
@@ -181,7 +181,7 @@ void DlgBarCodeBase::SetBarcodeData(const BarcodeData* data, bool force, bool up
     if (!data)
         return;
     if (TypeIndex(data->GetType()) < 0 && data->GetType() == 33) {
-        BuildTypeList(true);
+        BuildTypeList(ZentrikType::Offered);
         FillTypeChoice();
         if (notify_)
             notify_->Event(L"UpdateBCList", 0, 0, 0);

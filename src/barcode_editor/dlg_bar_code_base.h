@@ -41,7 +41,8 @@ public:
 
     // The offered types in the panels' order; Zentrik only from user-interface version 2100 on
     // or when asked. The list and its group indexes live for the process.
-    static void BuildTypeList(bool withZentrik);
+    enum class ZentrikType : bool { ByVersion, Offered };
+    static void BuildTypeList(ZentrikType withZentrik);
     static const std::vector<TextTripleRec>& TypeList();
     // 0 first 1D code, 1 first 2D code, 2 first code of coloured bars, 3 the entry count.
     static int GroupIndex(int i);

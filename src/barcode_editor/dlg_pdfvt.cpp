@@ -303,7 +303,8 @@ void DlgPDFVT::SelectRecordInList(int record) {
     selecting_ = false;
 }
 
-void DlgPDFVT::GoTo(bool recordField, int record, int page) {
+void DlgPDFVT::GoTo(Stepped stepped, int record, int page) {
+    const bool recordField = stepped == Stepped::Record;
     if (!HasDocument() || !usable_ || record < 0 || record >= data_->recordCount())
         return;
     const int pages = data_->GetRecordPageCount(record);
@@ -417,9 +418,9 @@ void DlgPDFVT::OnSpin(wxSpinEvent& event) {
     CommitFocusedTextCtrl(this);
     const int step = event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1;
     if (event.GetId() == m_spinRecord->GetId())
-        GoTo(true, RecordFieldValue() - 1 + step, PageFieldValue() - 1);
+        GoTo(Stepped::Record, RecordFieldValue() - 1 + step, PageFieldValue() - 1);
     else
-        GoTo(false, RecordFieldValue() - 1, PageFieldValue() - 1 + step);
+        GoTo(Stepped::Page, RecordFieldValue() - 1, PageFieldValue() - 1 + step);
 }
 
 void DlgPDFVT::OnNumberEnter(wxCommandEvent& event) {
@@ -427,7 +428,8 @@ void DlgPDFVT::OnNumberEnter(wxCommandEvent& event) {
         UpdateBuildTip(m_numberPages->GetValue());
         return;
     }
-    GoTo(event.GetEventObject() == m_numberRecord, RecordFieldValue() - 1, PageFieldValue() - 1);
+    GoTo(event.GetEventObject() == m_numberRecord ? Stepped::Record : Stepped::Page,
+         RecordFieldValue() - 1, PageFieldValue() - 1);
 }
 
 void DlgPDFVT::OnNumberKeyDown(wxKeyEvent& event) {
@@ -437,9 +439,9 @@ void DlgPDFVT::OnNumberKeyDown(wxKeyEvent& event) {
         return;
     }
     if (event.GetEventObject() == m_numberRecord)
-        GoTo(true, RecordFieldValue() - 1 + step, PageFieldValue() - 1);
+        GoTo(Stepped::Record, RecordFieldValue() - 1 + step, PageFieldValue() - 1);
     else
-        GoTo(false, RecordFieldValue() - 1, PageFieldValue() - 1 + step);
+        GoTo(Stepped::Page, RecordFieldValue() - 1, PageFieldValue() - 1 + step);
 }
 
 void DlgPDFVT::OnNumberKillFocus(wxFocusEvent& event) {

@@ -41,9 +41,10 @@ public:
     void ShowCurrent();
     void FillRecordList();
     void SelectRecordInList(int record);
-    // Page `page` (limited to the record's pages) of record `record`; with recordField the list
-    // selection follows.
-    void GoTo(bool recordField, int record, int page);
+    // Page `page` (limited to the record's pages) of record `record`; a step of the record
+    // field has the list selection follow.
+    enum class Stepped : bool { Page, Record };
+    void GoTo(Stepped recordField, int record, int page);
     void SavePosition();
     void RestorePosition();
 

@@ -100,7 +100,7 @@ GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const GEVMatrix&
     fontPath_ = goBarcodeFontPath();
     if (manager_)
         renderer_.marks = nullptr;
-    CreateBarcode(false);
+    CreateBarcode(GOBarcode::Drawing::AsIs);
     matrix_ = {1, 0, 0, -1, margin_.x, rect_.height + margin_.y};
     if (manager_ && form_ < 0) {
         double placement[6];
@@ -109,7 +109,7 @@ GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const GEVMatrix&
             form_ = manager_->AddBarcode(*data_, *scratch_, placement, 0);
     }
     if (manager_ && manager_->HasRecord())
-        Regenerate(true);
+        Regenerate(GOBarcode::Drawing::Preview);
 }
 
 GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const BarcodeData& data)
@@ -119,7 +119,7 @@ GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const BarcodeDat
     scratch_ = std::make_unique<PDFTool>(nullptr, goBarcodeTempFolder(), nullptr, nullptr,
                                          nullptr, FilePath());
     fontPath_ = goBarcodeFontPath();
-    CreateBarcode(false);
+    CreateBarcode(GOBarcode::Drawing::AsIs);
     SetPosition(margin_);
 }
 
@@ -130,7 +130,8 @@ GOBarcode::~GOBarcode() {
         CachedBitmap::Instance()->RemoveBmp(scratch_->getPDDoc());
 }
 
-bool GOBarcode::CreateBarcode(bool replaced) {
+bool GOBarcode::CreateBarcode(Drawing drawing) {
+    const bool replaced = drawing == Drawing::Preview;
     if (!data_ || !scratch_ || !scratch_->getPDDoc())
         return false;
     std::unique_ptr<BarcodeData> record;
@@ -179,18 +180,18 @@ void GOBarcode::writeForm() {
     manager_->ReplaceBarcode(form_, *data_, *scratch_, placement, 0);
 }
 
-void GOBarcode::Regenerate(bool preview) {
+void GOBarcode::Regenerate(Drawing preview) {
     CreateBarcode(preview);
-    if (!manager_ || preview)
+    if (!manager_ || preview == Drawing::Preview)
         return;
     writeForm();
     if (manager_->HasRecord())
-        CreateBarcode(true);
+        CreateBarcode(GOBarcode::Drawing::Preview);
 }
 
 void GOBarcode::ReplaceData(const BarcodeData& data) {
     data_.reset(data.Clone());
-    CreateBarcode(false);
+    CreateBarcode(GOBarcode::Drawing::AsIs);
 }
 
 void GOBarcode::SetPosition(const GEVPoint& p) {
@@ -525,7 +526,7 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     }
     // The origin of the new drawing stays where the old one's top-left corner was.
     const GEVRect before = GetBounds();
-    Regenerate(false);
+    Regenerate(GOBarcode::Drawing::AsIs);
     const GEVRect after = GetBounds();
     if (code == 0 && matrix_.a == 1 && matrix_.d == -1 && matrix_.b == 0 && matrix_.c == 0) {
         matrix_.f += before.height - after.height;

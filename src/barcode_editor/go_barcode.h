@@ -28,11 +28,14 @@ public:
     GOBarcode(GEVDeviceContext& dc, const GEVPoint& margin, const BarcodeData& data);
     ~GOBarcode() override;
 
-    // Draws the barcode page into the scratch document; with `replaced` the preview record's
-    // values fill the placeholders. False when the generator failed (the old page stays).
-    bool CreateBarcode(bool replaced);
+    // A drawing of the barcode as it stands, or a preview with the preview record's values
+    // filling the placeholders.
+    enum class Drawing : bool { AsIs, Preview };
+    // Draws the barcode page into the scratch document. False when the generator failed (the
+    // old page stays).
+    bool CreateBarcode(Drawing replaced);
     // Draws again and, for a managed object and not a preview, rewrites its form.
-    void Regenerate(bool preview);
+    void Regenerate(Drawing preview);
     // Copies the one property named by the change code from the panel's data, then draws again.
     void ApplyChange(GEVDeviceContext& dc, BarcodeData& source, int code);
     void ReplaceData(const BarcodeData& data);

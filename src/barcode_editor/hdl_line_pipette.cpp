@@ -51,7 +51,7 @@ bool HdlLinePipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
             view_->SaveUndoState();
         changed = true;
         if (data->SetBarColorAt(bar, color))
-            g->Regenerate(false);
+            g->Regenerate(GOBarcode::Drawing::AsIs);
     }
     if (changed) {
         if (manager_)

@@ -261,7 +261,8 @@ void FileStream::size(Status& st, int64_t& size) {
     fail(st, 5, 51);
 }
 
-std::string FileStream::getBaseName(bool withExtension) const {
+std::string FileStream::getBaseName(Extension extension) const {
+    const bool withExtension = extension == Extension::Kept;
     size_t k = name_.find_last_of("/:\\");
     std::string base = k == std::string::npos ? name_ : name_.substr(k + 1);
     if (!withExtension) {

@@ -67,8 +67,9 @@ public:
     virtual void truncate(Status& st);
     virtual void size(Status& st, int64_t& size);
 
-    // The name after the last separator or ':', without the extension unless asked.
-    std::string getBaseName(bool withExtension) const;
+    // The name after the last separator or ':', with its extension or without.
+    enum class Extension : bool { Dropped, Kept };
+    std::string getBaseName(Extension withExtension) const;
     static std::string expandName(const char* name);
 
     bool isOpen() const { return file_ != nullptr; }

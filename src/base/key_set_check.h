@@ -31,28 +31,33 @@ struct KeyRule {
     const char* what = nullptr;
 };
 
+// Whether a set without the key is refused.
+enum class KeyNeed : bool { Optional, Required };
+
 inline KeyRule flagRule(std::string key) {
     return {std::move(key), KeyRule::kNumber, 0, 1};
 }
-inline KeyRule numberRule(std::string key, double min, double max, bool required = false) {
-    return {std::move(key), KeyRule::kNumber, min, max, required};
+inline KeyRule numberRule(std::string key, double min, double max,
+                          KeyNeed required = KeyNeed::Optional) {
+    return {std::move(key), KeyRule::kNumber, min, max, required == KeyNeed::Required};
 }
-inline KeyRule realRule(std::string key, double min, double max, bool required = false) {
-    return {std::move(key), KeyRule::kReal, min, max, required};
+inline KeyRule realRule(std::string key, double min, double max,
+                        KeyNeed required = KeyNeed::Optional) {
+    return {std::move(key), KeyRule::kReal, min, max, required == KeyNeed::Required};
 }
 // Any finite number: for keys whose fields take any value but not NaN or infinity.
 inline KeyRule finiteRule(std::string key) {
     return {std::move(key), KeyRule::kReal, -HUGE_VAL, HUGE_VAL};
 }
-inline KeyRule fileNameRule(std::string key, bool required = false) {
-    return {std::move(key), KeyRule::kFileName, 0, 0, required};
+inline KeyRule fileNameRule(std::string key, KeyNeed required = KeyNeed::Optional) {
+    return {std::move(key), KeyRule::kFileName, 0, 0, required == KeyNeed::Required};
 }
-inline KeyRule textRule(std::string key, bool required = false) {
-    return {std::move(key), KeyRule::kText, 0, 0, required};
+inline KeyRule textRule(std::string key, KeyNeed required = KeyNeed::Optional) {
+    return {std::move(key), KeyRule::kText, 0, 0, required == KeyNeed::Required};
 }
 inline KeyRule customRule(std::string key, bool (*accepts)(const char*), const char* what,
-                          bool required = false) {
-    return {std::move(key), KeyRule::kCustom, 0, 0, required, accepts, what};
+                          KeyNeed required = KeyNeed::Optional) {
+    return {std::move(key), KeyRule::kCustom, 0, 0, required == KeyNeed::Required, accepts, what};
 }
 
 class KeySetCheck {

@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-int32_t ObjTextStr::findPlaceholder(const char* pattern, int32_t& patLen, bool twoByte,
+int32_t ObjTextStr::findPlaceholder(const char* pattern, int32_t& patLen, CharCodes codes,
                                     const PlaceholderMarks* marks) const {
+    const bool twoByte = codes == CharCodes::TwoByte;
     const PlaceholderMarks defaults;
     const PlaceholderMarks& m = marks ? *marks : defaults;
     const int32_t n = patLen;
@@ -49,7 +50,8 @@ int32_t ObjTextStr::findPlaceholder(const char* pattern, int32_t& patLen, bool t
 }
 
 int32_t ObjTextStr::replaceAll(const char* pattern, int32_t patLen, const char* repl,
-                               int32_t replLen, bool twoByte) {
+                               int32_t replLen, CharCodes codes) {
+    const bool twoByte = codes == CharCodes::TwoByte;
     if (!pattern || patLen <= 0)
         return 0;
     const std::string pat(pattern, size_t(patLen));

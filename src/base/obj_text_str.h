@@ -45,15 +45,17 @@ public:
     ObjTextStr(std::string_view bytes, Object* font, int64_t textState)
         : ObjString(bytes), font(ObjRef<Object>::retain(font)), textState(textState) {}
 
+    // The character codes of the text: one byte each, or two (composite-font text, high byte
+    // first).
+    enum class CharCodes : bool { OneByte, TwoByte };
     // Finds `pattern` (its first patLen bytes). For a placeholder pattern ("$[Name]") a
     // match may carry a format part ("$[Name:fmt]"); patLen then grows by that part. Returns
-    // the byte position, or -1 with patLen set to 0. twoByte: composite-font text, two bytes
-    // per character, high byte first.
-    int32_t findPlaceholder(const char* pattern, int32_t& patLen, bool twoByte,
+    // the byte position, or -1 with patLen set to 0.
+    int32_t findPlaceholder(const char* pattern, int32_t& patLen, CharCodes twoByte,
                             const PlaceholderMarks* marks = nullptr) const;
     // Replaces every exact occurrence of the pattern bytes; returns the number replaced.
     int32_t replaceAll(const char* pattern, int32_t patLen, const char* repl, int32_t replLen,
-                       bool twoByte);
+                       CharCodes twoByte);
 
     // Sheet identification code of the text's value: five or six digits ("%05d"/"%06d"),
     // or the detail form "m - a - flag".

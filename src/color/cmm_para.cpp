@@ -616,12 +616,13 @@ std::span<const KeyRule> CmmPara::configRules(KeySet set) {
     static constexpr double kHundredths = 10000;
     const auto make = [](KeySet set) {
         const bool user = set == KeySet::kUserSet;
-        auto profile = [&](const char* key, bool required) {
+        auto profile = [&](const char* key, KeyNeed required) {
             return user ? fileNameRule(key, required) : textRule(key);
         };
-        std::vector<KeyRule> r = {numberRule("CMM_VERS", 1, 1, true)};
+        std::vector<KeyRule> r = {numberRule("CMM_VERS", 1, 1, KeyNeed::Required)};
         for (int slot = 0; slot < kSlots; ++slot) {
-            r.push_back(profile(kCmmSlotKeys[slot], user && slot == kOutput));
+            r.push_back(profile(kCmmSlotKeys[slot],
+                                user && slot == kOutput ? KeyNeed::Required : KeyNeed::Optional));
             r.push_back(flagRule(kCmmUseKeys[slot]));
         }
         for (int k = 0; k < kKinds; ++k) {
@@ -629,7 +630,7 @@ std::span<const KeyRule> CmmPara::configRules(KeySet set) {
             r.push_back(flagRule(std::string("BPC_") + kCmmKindKeys[k]));
         }
         r.push_back(numberRule("RI_DEFAULT", 0, kIntentMax));
-        r.push_back(profile("CMYK_PROFILE", false));
+        r.push_back(profile("CMYK_PROFILE", KeyNeed::Optional));
         for (const char* key :
              {"SPOT_MAP",  "WHITE_BG",    "CMMG_IMA",   "CMMG_GRA", "IGN_EP",    "IGN_CMYKEP",
               "IGN_RGB",   "IGN_GRAY",    "ALLKO",      "COLKO",    "GRAYKO",    "BLACKOP",

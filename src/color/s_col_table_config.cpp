@@ -161,11 +161,11 @@ std::vector<KeyRule> SColTable::configRules(const ConfigFile& cfg) {
             customRule("SPC_CMYK" + std::to_string(i), cmykFits, "four numbers from 0 to 1"));
     for (int64_t i = 0, n = counted("SCT_NUM"); i < n; ++i) {
         const std::string at = std::to_string(i);
-        r.push_back(textRule("SCT_NAME" + at, true));
+        r.push_back(textRule("SCT_NAME" + at, KeyNeed::Required));
         r.push_back(customRule("SCT_VAL" + at, inkValuesFit,
                                "four whole numbers (type, overprint, output 0 to 6, components "
                                "0 to 32) and nine numbers",
-                               true));
+                               KeyNeed::Required));
         r.push_back(customRule("SCT_LAB" + at, labFits, "ten numbers"));
         r.push_back(numberRule("SCT_LAY" + at, INT32_MIN, INT32_MAX));
         r.push_back(numberRule("SCT_RI" + at, 0, 9));

@@ -78,7 +78,7 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
     PDFFont* font = f ? f->font() : nullptr;
     if (!font || name.empty())
         return 0;
-    const bool twoByte = font->isIdentityEncoded();
+    const CharCodes twoByte = font->isIdentityEncoded() ? CharCodes::TwoByte : CharCodes::OneByte;
     int32_t count = 0;
     const SheetIdName* sheetId = sheetIdName(name);
     if (sheetId && sheetId->kind == kSheetCode) {

@@ -275,7 +275,7 @@ Job* JobFactory::OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, bool assign) {
     Job* job = openWith(parent, res);
     if (!job || !assign)
         return job;
-    if (res->AssignParams(parent, false)) {
+    if (res->AssignParams(parent, JobRes::TicketSource::ChosenFile)) {
         job->BroadcastParamsModified();
         return job;
     }

@@ -53,7 +53,9 @@ public:
     virtual void SaveJTAs(const OSPath& /*path*/, ImpoOutputRec* /*result*/) {}
     virtual VVURIResolver* GetURIResolver() { return nullptr; }
     virtual bool IsStandardJob() const { return false; }
-    virtual bool AssignParams(wxWindow* /*parent*/, bool /*useDefaults*/) { return false; }
+    // Where an assigned ticket comes from: a ticket file the user chooses, or the defaults.
+    enum class TicketSource : bool { ChosenFile, Defaults };
+    virtual bool AssignParams(wxWindow* /*parent*/, TicketSource /*useDefaults*/) { return false; }
     virtual bool UsesStandardTicket() const { return false; }
     virtual bool IsParameterFileJob() const { return false; }
     virtual bool ResolveMissingNKBFiles(const std::vector<std::wstring>& /*names*/) {

@@ -80,9 +80,9 @@ void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
     }
 }
 
-bool JobResStd::AssignParams(wxWindow* parent, bool useDefaults) {
+bool JobResStd::AssignParams(wxWindow* parent, TicketSource useDefaults) {
     DBG_TRACE_SCOPE("JobResStd::AssignParams");
-    if (useDefaults) {
+    if (useDefaults == TicketSource::Defaults) {
         setDefault();
         return false;
     }

@@ -31,7 +31,7 @@ public:
     // false when cancelled; true when its parameters were taken over, or, after a ticket that
     // could not be read, when the job was reset to the defaults. The job's content documents
     // stay in every case but a reset asked for by useDefaults.
-    bool AssignParams(wxWindow* parent, bool useDefaults) override;
+    bool AssignParams(wxWindow* parent, TicketSource useDefaults) override;
     bool UsesStandardTicket() const override { return true; }
     bool ResolveMissingNKBFiles(const std::vector<std::wstring>& names) override;
     // Makes the layout's mark files absolute relative to folder.

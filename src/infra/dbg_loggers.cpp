@@ -261,7 +261,8 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
     rotate();
 }
 
-void KV_LoggerFile::openCurrent(bool append, const std::wstring* previousName) {
+void KV_LoggerFile::openCurrent(FileOpen mode, const std::wstring* previousName) {
+    const bool append = mode == FileOpen::Append;
     output_.clear();
     output_.open(toNarrow(currentFileName_), append ? std::ios::out | std::ios::app | std::ios::ate
                                                     : std::ios::out | std::ios::trunc);
@@ -290,7 +291,7 @@ void KV_LoggerFile::startNew(std::wstring& previousName, std::uint32_t target) {
     const std::wstring targetName = fileName(target);
     ::rename(toNarrow(previousName).c_str(), toNarrow(targetName).c_str());
     previousName = targetName;
-    openCurrent(false, &previousName);
+    openCurrent(FileOpen::Anew, &previousName);
 }
 
 void KV_LoggerFile::rotate() {
@@ -307,7 +308,7 @@ void KV_LoggerFile::rotate() {
             }
             if (n == 0) {
                 static const std::wstring none;
-                openCurrent(true, &none);
+                openCurrent(FileOpen::Append, &none);
             } else {
                 startNew(previousName, n);
             }
@@ -319,7 +320,7 @@ void KV_LoggerFile::rotate() {
                                            : static_cast<std::uint64_t>(st.st_size);
             if (size < sizeLimit_) {
                 if (!output_.is_open()) {
-                    openCurrent(true, nullptr);
+                    openCurrent(FileOpen::Append, nullptr);
                 }
                 return;
             }
@@ -344,7 +345,7 @@ void KV_LoggerFile::rotate() {
     }
     ::unlink(toNarrow(currentFileName_).c_str());
     static const std::wstring none;
-    openCurrent(false, &none);
+    openCurrent(FileOpen::Anew, &none);
 }
 
 bool KV_LoggerFile::open() {

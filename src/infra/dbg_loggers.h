@@ -37,7 +37,9 @@ private:
     void setUp(const std::wstring& logPath, const std::wstring& filePrefix);
     void rotate();
     void startNew(std::wstring& previousName, std::uint32_t target);
-    void openCurrent(bool append, const std::wstring* previousName);
+    // The current file is written anew, or appended to.
+    enum class FileOpen : bool { Anew, Append };
+    void openCurrent(FileOpen append, const std::wstring* previousName);
     void closeLocked();
 
     std::wstring baseName_;

@@ -14,6 +14,8 @@ class MDSChangeEvent;
 extern "C" {
 typedef void (*MDSCallBack)(int count, MDSChangeEvent* events);
 }
+// Whether a listener also hears the changes that its own session made.
+enum class OwnEvents : bool { Skipped, Delivered };
 
 class IMDService {
 public:
@@ -41,7 +43,7 @@ public:
     virtual MDS_SERVICE_ERROR update(const MDDataPtr& item) = 0;
     virtual MDS_SERVICE_ERROR addChangeListener(const std::string& dataTypeID, MDSCallBack listener,
                                                 std::string& listenerSession,
-                                                bool wantsOwnEvents) = 0;
+                                                OwnEvents wantsOwnEvents) = 0;
     virtual MDS_SERVICE_ERROR addChangeListener(const std::string& dataTypeID,
                                                 const std::string& clientURL,
                                                 std::string& listenerSession) = 0;

@@ -674,7 +674,8 @@ MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID,
 }
 
 MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID, MDSCallBack listener,
-                                               std::string& listenerSession, bool wantsOwnEvents) {
+                                               std::string& listenerSession,
+                                               OwnEvents wantsOwnEvents) {
     static const char* const kName = "MDService::addChangeListener";
     DBG_TRACE_SCOPE(kName);
     MDSHttpServer* server = MDSHttpServer::Instance();

@@ -48,7 +48,8 @@ public:
     MDS_SERVICE_ERROR update(const std::vector<MDDataPtr>& items) override;
     MDS_SERVICE_ERROR update(const MDDataPtr& item) override;
     MDS_SERVICE_ERROR addChangeListener(const std::string& dataTypeID, MDSCallBack listener,
-                                        std::string& listenerSession, bool wantsOwnEvents) override;
+                                        std::string& listenerSession,
+                                        OwnEvents wantsOwnEvents) override;
     MDS_SERVICE_ERROR addChangeListener(const std::string& dataTypeID, const std::string& clientURL,
                                         std::string& listenerSession) override;
     MDS_SERVICE_ERROR removeChangeListener(const std::string& clientURL) override;

@@ -92,20 +92,21 @@ std::size_t MDSEventDispatcher::countDropped() {
 }
 
 void MDSEventDispatcher::registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
-                                          const std::string& sessionID, bool wantsOwnEvents,
+                                          const std::string& sessionID, OwnEvents wantsOwnEvents,
                                           const std::string& serverHostName) {
     static const char* const kName = "MDSEventDispatcher::registerCallBack";
     DBG_TRACE_SCOPE(kName);
     // Resolved before the lock is taken, so a slow resolver delays nobody.
-    MDSCallBackEntry entry{sessionID, listener, wantsOwnEvents, serverHostName,
-                           mdsCanonicalHostName(serverHostName)};
+    MDSCallBackEntry entry{sessionID, listener, wantsOwnEvents == OwnEvents::Delivered,
+                           serverHostName, mdsCanonicalHostName(serverHostName)};
     Locked lock(callBackLock_);
     callBackMap_.emplace(dataTypeID, entry);
     DBG_TRACE(DBG::LEVEL_DEBUG, kName,
-              "Callback for DataTypeID '"
-                  << DBG::narrow(dataTypeID) << "' registered with sessionID "
-                  << DBG::narrow(mdsRedactURL(sessionID)) << " wantsOwnEvents="
-                  << (wantsOwnEvents ? 1 : 0) << " listener=" << reinterpret_cast<void*>(listener));
+              "Callback for DataTypeID '" << DBG::narrow(dataTypeID)
+                                          << "' registered with sessionID "
+                                          << DBG::narrow(mdsRedactURL(sessionID))
+                                          << " wantsOwnEvents=" << (entry.wantsOwnEvents ? 1 : 0)
+                                          << " listener=" << reinterpret_cast<void*>(listener));
     DBG_TRACE(DBG::LEVEL_DEBUG, kName,
               "I have " << callBackMap_.count(dataTypeID) << " callbacks for DataTyepID '"
                         << DBG::narrow(dataTypeID) << "'");

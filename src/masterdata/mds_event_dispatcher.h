@@ -39,7 +39,7 @@ public:
     // Counts an event the receiver dropped before making it; the drops so far.
     std::size_t countDropped();
     virtual void registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
-                                  const std::string& sessionID, bool wantsOwnEvents,
+                                  const std::string& sessionID, OwnEvents wantsOwnEvents,
                                   const std::string& serverHostName);
     virtual void unregisterCallBack(const std::string& sessionID);
     // One drain: every queue that holds events is delivered; returns the number of events.

@@ -157,7 +157,7 @@ void MDSHttpServer::stop() {
 }
 
 void MDSHttpServer::registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
-                                     const std::string& sessionID, bool wantsOwnEvents,
+                                     const std::string& sessionID, OwnEvents wantsOwnEvents,
                                      const std::string& serverHostName) {
     // Resolved before the lock is taken, so a slow resolver holds up no post.
     std::set<std::string> addresses = mdsAddressesOf(serverHostName);

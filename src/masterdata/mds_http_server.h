@@ -36,7 +36,7 @@ public:
     virtual void start();
     virtual void stop();
     virtual void registerCallBack(const std::string& dataTypeID, MDSCallBack listener,
-                                  const std::string& sessionID, bool wantsOwnEvents,
+                                  const std::string& sessionID, OwnEvents wantsOwnEvents,
                                   const std::string& serverHostName);
     virtual void unregisterCallBack(const std::string& sessionID);
     // "http://", the advertised host name, ":" and the port.

@@ -108,15 +108,16 @@ bool AltViewSwitch::isAnyActive(AVDoc view) {
     return isAlternateActive(view) || isWireframeActive(view);
 }
 
-bool AltViewSwitch::apply(PDDoc doc, int page, bool redraw) {
-    return run(doc, page, redraw, false);
+bool AltViewSwitch::apply(PDDoc doc, int page, PageViews redraw) {
+    return run(doc, page, redraw, ViewState::Switched);
 }
 
-bool AltViewSwitch::restoreNormal(PDDoc doc, bool redraw) {
-    return run(doc, 0, redraw, true);
+bool AltViewSwitch::restoreNormal(PDDoc doc, PageViews redraw) {
+    return run(doc, 0, redraw, ViewState::Normal);
 }
 
-bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
+bool AltViewSwitch::run(PDDoc doc, int page, PageViews views, ViewState target) {
+    const bool normal = target == ViewState::Normal;
     info_->clear();
     if (!doc)
         return false;
@@ -134,7 +135,6 @@ bool AltViewSwitch::run(PDDoc doc, int page, bool redraw, bool normal) {
             const bool wire = !normal && isViewWireframeMarked();
             const bool alternate = !normal && isViewAlternateMarked();
             const int32_t n = tool.numPages();
-            const PageViews views = redraw ? PageViews::Redrawn : PageViews::Kept;
             int32_t count = 0;
             if (wire) {
                 // The wire frame replaces what the images show: the full images come back first.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fpsdk/calls.h"
+#include "pdf/doc/view_refresh.h"
 
 class AnyInfo;
 
@@ -34,16 +35,18 @@ public:
     static bool isAnyActive(AVDoc view);
 
     // Brings the document into the switches' state; the wire frame goes onto the given page.
-    // redraw has the host refresh the views of the pages changed.
-    bool apply(PDDoc doc, int page, bool redraw);
+    // Redrawn has the host refresh the views of the pages changed.
+    bool apply(PDDoc doc, int page, PageViews redraw);
     // Takes wire frame and low-resolution images away (when a document closes).
-    bool restoreNormal(PDDoc doc, bool redraw);
+    bool restoreNormal(PDDoc doc, PageViews redraw);
 
     // The messages of the last document run.
     AnyInfo& info() { return *info_; }
 
 private:
-    bool run(PDDoc doc, int page, bool redraw, bool normal);
+    // The state a run brings the document into: the switches', or the normal view.
+    enum class ViewState : bool { Switched, Normal };
+    bool run(PDDoc doc, int page, PageViews views, ViewState target);
 
     std::unique_ptr<AnyInfo> info_;
 };

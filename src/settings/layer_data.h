@@ -158,8 +158,19 @@ public:
     bool SelectAll();
     bool InvertSelection();
     bool DeselectAll();
-    bool SelectSimilar(bool sameColors, bool sameKind);
-    bool SelectSameFont(bool sameFont, bool sameSize);
+    // What the objects selected by SelectSimilar share with the first selected one.
+    struct Likeness {
+        bool sameColors = false;
+        bool sameKind = false;
+    };
+    bool SelectSimilar(Likeness like);
+    // What the texts selected by SelectSameFont share with the selection (a modifier key adds
+    // both).
+    struct FontLikeness {
+        bool sameFont = false;
+        bool sameSize = false;
+    };
+    bool SelectSameFont(FontLikeness like);
     bool SelectTextBlock();
     bool SelectTextLine();
     // What UpdateSelection shows of the new summary: the selection frame drawn anew, the
@@ -310,7 +321,9 @@ public:
     bool ExtractSelection();
     bool HasClipboard() const { return clipboard_ != nullptr; }
     bool HasSimpleFont();
-    bool EmbedFonts(bool embed);
+    // The fonts of the selection embedded, or their programs taken out.
+    enum class FontPrograms : bool { Removed, Embedded };
+    bool EmbedFonts(FontPrograms embed);
     bool SetFontSize(double size);
     bool SetCharSpacing(double spacing);
     bool SetWordSpacing(double spacing);

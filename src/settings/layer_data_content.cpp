@@ -259,7 +259,8 @@ bool LayerData::HasSimpleFont() {
            font->subtype == ASAtomFromString("Type1");
 }
 
-bool LayerData::EmbedFonts(bool embed) {
+bool LayerData::EmbedFonts(FontPrograms programs) {
+    const bool embed = programs == FontPrograms::Embedded;
     if (!ready() || selected_ <= 0)
         return false;
     const std::vector<PDFFont*> fonts = selectedFonts();

@@ -460,7 +460,8 @@ bool LayerData::DeselectAll() {
     return true;
 }
 
-bool LayerData::SelectSimilar(bool sameColors, bool sameKind) {
+bool LayerData::SelectSimilar(Likeness like) {
+    const bool sameColors = like.sameColors, sameKind = like.sameKind;
     if (!ready() || !first_ || (!sameColors && !sameKind))
         return false;
     InvalidateSelectionFrame(ViewRedraw::Later);
@@ -479,7 +480,8 @@ bool LayerData::SelectSimilar(bool sameColors, bool sameKind) {
     return true;
 }
 
-bool LayerData::SelectSameFont(bool sameFont, bool sameSize) {
+bool LayerData::SelectSameFont(FontLikeness like) {
+    const bool sameFont = like.sameFont, sameSize = like.sameSize;
     if (!ready())
         return false;
     const bool modified = modifiers() != 0;

@@ -116,7 +116,7 @@ void ScreenHandler::load(XMLScreenings* catalogue) {
     for (int i = 0; i < count(); ++i)
         if (!params_[static_cast<size_t>(i)]->isFM())
             mergeDocumentInks(*inks_[static_cast<size_t>(i)]);
-    scanDocument(true, catalogue);
+    scanDocument(UnknownHalftones::Registered, catalogue);
 }
 
 bool ScreenHandler::loadEntry(const char* path, int index) {
@@ -471,7 +471,8 @@ void ScreenHandler::mergeDocumentInks(SColTable& inks) const {
     }
 }
 
-void ScreenHandler::scanDocument(bool registration, XMLScreenings* catalogue) {
+void ScreenHandler::scanDocument(UnknownHalftones unknown, XMLScreenings* catalogue) {
+    const bool registration = unknown == UnknownHalftones::Registered;
     if (halftones_)
         halftones_->clear();
     else
@@ -624,7 +625,7 @@ int ScreenHandler::apply(const PageRange& range, int defaultIndex, int image, in
         sum += tool_->applyScreening(range.first(), range.last(), params, tables, abort, progress);
     }
     dropDocumentEntries();
-    scanDocument(false, nullptr);
+    scanDocument(UnknownHalftones::Left, nullptr);
     return sum;
 }
 

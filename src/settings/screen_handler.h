@@ -89,9 +89,10 @@ public:
     bool removeEntry(int index);
     void mergeDocumentInks(SColTable& inks) const;
 
-    // Rebuilds the halftone set from the considered pages; with registration every halftone
-    // of the program that no entry made becomes a "Document-n" entry.
-    void scanDocument(bool registration, XMLScreenings* catalogue);
+    // Rebuilds the halftone set from the considered pages; Registered makes every halftone of
+    // the program that no entry made a "Document-n" entry.
+    enum class UnknownHalftones : bool { Left, Registered };
+    void scanDocument(UnknownHalftones registration, XMLScreenings* catalogue);
     int registerHalftone(PDFHalftone& halftone, int number, XMLScreenings* catalogue);
     // Entry indices (-1 for none) of the default set and of the image, bitmap, blend, graphic
     // and text sets; answers the painting operations screened.

@@ -352,17 +352,17 @@ std::vector<std::vector<PDFLayer*>> ScreenSelection::layersAt(int x, int y) cons
     return under;
 }
 
-void ScreenSelection::selectAt(int x, int y, bool replace, bool cycle) {
+void ScreenSelection::selectAt(int x, int y, SelectionChange replace, HitObject cycle) {
     if (!page_)
         return;
-    if (replace && !cycle) {
+    if (replace == SelectionChange::Replaced && cycle == HitObject::Top) {
         invalidateSelection(ViewRedraw::Later);
         page_->layers()->deselectAll();
     }
     const std::vector<std::vector<PDFLayer*>> under = layersAt(x, y);
     if (!under.empty()) {
         size_t take = 0;
-        if (cycle) {
+        if (cycle == HitObject::UnderSelected) {
             // The object under the selected one is taken in its place (round to the top).
             for (size_t i = 0; i < under.size(); ++i)
                 if (under[i].back()->selected) {
@@ -390,11 +390,11 @@ void ScreenSelection::deselectAt(int x, int y) {
     drawSelection();
 }
 
-void ScreenSelection::selectInRect(const AVDevRect& rect, bool replace) {
+void ScreenSelection::selectInRect(const AVDevRect& rect, SelectionChange replace) {
     ASFixed box[4];
     if (!page_ || !deviceRect(rect, box))
         return;
-    if (replace) {
+    if (replace == SelectionChange::Replaced) {
         invalidateSelection(ViewRedraw::Later);
         page_->layers()->deselectAll();
     }

@@ -47,11 +47,15 @@ public:
     // to the document's messages, forgets the view and answers false.
     bool loadPage(AVPageView pageView);
 
-    // Device pixels of the page view. With replace (and not cycle) the selection is replaced;
-    // with cycle the object under the selected one at the point is taken instead of it.
-    void selectAt(int x, int y, bool replace, bool cycle);
+    // Whether a selecting click or rectangle adds to the selection or replaces it.
+    enum class SelectionChange : bool { Added, Replaced };
+    // The object a click takes: the top one at the point, or the one under the selected one
+    // there, in its place.
+    enum class HitObject : bool { Top, UnderSelected };
+    // Device pixels of the page view. Replaced (with the top object) drops the selection first.
+    void selectAt(int x, int y, SelectionChange replace, HitObject cycle);
     void deselectAt(int x, int y);
-    void selectInRect(const AVDevRect& rect, bool replace);
+    void selectInRect(const AVDevRect& rect, SelectionChange replace);
     void deselectInRect(const AVDevRect& rect);
     void deselectAll();
     void invertSelection();

@@ -423,7 +423,7 @@ bool ScreeningData::CommitPage() {
         result = selection_->pageView() && selection_->writePage();
     selection_->closePage();
     if (result)
-        handler_->scanDocument(false, nullptr);
+        handler_->scanDocument(ScreenHandler::UnknownHalftones::Left, nullptr);
     return result;
 }
 

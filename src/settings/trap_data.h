@@ -149,7 +149,9 @@ public:
     // The kinds of the current and the second layer (11 and 3 without editor).
     void GetViewValues(int& out1, int& out2) const;
     void GetViewValues2(int& out1, int& out2) const;
-    void DescribeSelection(bool full);
+    // Without a trap description a Partial one leaves no selection kind (5) and count 0.
+    enum class Description : bool { Partial, Full };
+    void DescribeSelection(Description full);
     // Tints (0..10000, -1 left out) and partial-ink flags of the current layer (0), the second
     // (1) and the trap between them (2), as DescribeSelection filled them.
     const std::vector<int16_t>& selectionTints(int which) const;

@@ -40,7 +40,7 @@ void TrapData::GetHighlightColour(double out[3], double scale) const {
 
 void TrapData::eraseHighlight() {
     if (editor_ && editor_->IsHighlighted())
-        editor_->RemoveHighlight(pageView(), true);
+        editor_->RemoveHighlight(pageView(), ViewRedraw::Now);
 }
 
 void TrapData::drawHighlight() {
@@ -102,7 +102,7 @@ bool TrapData::StopTrapEditor(EditorSwitches switches) {
     // The page view may show another page by now: the highlight is then dropped unredrawn.
     const bool onPage = pageView() && AVPageViewGetPageNum(pageView()) == range_.current();
     if (editor_->IsHighlighted())
-        editor_->RemoveHighlight(pageView(), onPage);
+        editor_->RemoveHighlight(pageView(), onPage ? ViewRedraw::Now : ViewRedraw::Later);
     editor_.reset();
     previewLayer_ = nullptr;
     const bool wasPreviewed = tool_ && tool_->isPreviewShown();
@@ -410,7 +410,7 @@ void TrapData::GetViewValues2(int& out1, int& out2) const {
     }
 }
 
-void TrapData::DescribeSelection(bool full) {
+void TrapData::DescribeSelection(Description full) {
     selectionKind = 5;
     selectionCount = 0;
     if (!editor_)
@@ -421,7 +421,7 @@ void TrapData::DescribeSelection(bool full) {
         selectionTints_[i].assign(inks, -1);
         selectionFlags_[i].assign(inks, 0);
     }
-    if (!d.trap && !full)
+    if (!d.trap && full == Description::Partial)
         return;
     d.GetCurrentTints(selectionTints_[0].data(), selectionFlags_[0].data());
     d.GetNeighbourTints(selectionTints_[1].data(), selectionFlags_[1].data());

@@ -98,7 +98,7 @@ void WrapAlternate::OnDocActivated(AVDoc doc) {
     // With both switches off a document in its normal state is left untouched.
     if (!marked && !AltViewSwitch::hasLowResPages(pd) && !AltViewSwitch::hasWireDoc(pd))
         return;
-    switch_->apply(pd, AVPageViewGetPageNum(view), true);
+    switch_->apply(pd, AVPageViewGetPageNum(view), PageViews::Redrawn);
     if (AltViewSwitch::isViewAlternateMarked() || AltViewSwitch::isViewWireframeMarked())
         ActivateForDoc(doc);
 }
@@ -109,7 +109,7 @@ void WrapAlternate::OnPageViewChanged(AVPageView pageView, int flags) {
     AVDoc doc = AVPageViewGetAVDoc(pageView);
     PDDoc pd = IsValidDocument(doc) ? AVDocGetPDDoc(doc) : nullptr;
     if (pd)
-        switch_->apply(pd, AVPageViewGetPageNum(pageView), true);
+        switch_->apply(pd, AVPageViewGetPageNum(pageView), PageViews::Redrawn);
 }
 
 void WrapAlternate::OnActiveToolChanged(AVTool newTool, AVTool) {
@@ -120,8 +120,10 @@ void WrapAlternate::OnActiveToolChanged(AVTool newTool, AVTool) {
     if (keepsAlternateView(type != ASAtomNull ? ASAtomGetString(type) : nullptr))
         return;
     AVPageView view = AVDocGetPageView(doc);
-    const bool redraw = (view && AVPageViewGetZoom(view) > kAltFixedOne) ||
-                        AltViewSwitch::isViewWireframeMarked();
+    const PageViews redraw =
+        (view && AVPageViewGetZoom(view) > kAltFixedOne) || AltViewSwitch::isViewWireframeMarked()
+            ? PageViews::Redrawn
+            : PageViews::Kept;
     switch_->restoreNormal(AVDocGetPDDoc(doc), redraw);
     SetWireframeMark(false);
 }
@@ -129,7 +131,7 @@ void WrapAlternate::OnActiveToolChanged(AVTool newTool, AVTool) {
 void WrapAlternate::restore(PDDoc doc) {
     // Documents in their normal state (most saves) are not touched.
     if (doc && (AltViewSwitch::hasLowResPages(doc) || AltViewSwitch::hasWireDoc(doc)))
-        switch_->restoreNormal(doc, false);
+        switch_->restoreNormal(doc, PageViews::Kept);
     SetWireframeMark(false);
 }
 
@@ -164,7 +166,7 @@ void WrapAlternate::ToggleAcceleration() {
         SetAccelerationMark(false);
     }
     if (pd)
-        switch_->apply(pd, page, true);
+        switch_->apply(pd, page, PageViews::Redrawn);
     releaseWhenNormal(doc);
 }
 
@@ -180,7 +182,7 @@ void WrapAlternate::ToggleWireframe() {
     if (!was)
         ActivateForDoc(doc);
     SetWireframeMark(!was);
-    switch_->apply(pd, page, true);
+    switch_->apply(pd, page, PageViews::Redrawn);
     releaseWhenNormal(doc);
 }
 
@@ -215,7 +217,7 @@ void WrapAlternate::ShowSettings() {
         SetAccelerationMark(true);
         SetWireframeMark(false);
         if (pd)
-            switch_->apply(pd, page, true);
+            switch_->apply(pd, page, PageViews::Redrawn);
         if (!AltViewSwitch::isAlternateActive(doc))
             ReleaseToolDoc(doc);
     }

@@ -10,7 +10,8 @@ DocContainer::~DocContainer() {
     CloseAll();
 }
 
-int DocContainer::Add(PDDoc doc, bool open, const char* path) {
+int DocContainer::Add(PDDoc doc, HostView view, const char* path) {
+    const bool open = view == HostView::Open;
     if (!doc)
         return -1;
     for (DocInfo& e : entries) {
@@ -33,7 +34,8 @@ int DocContainer::Add(PDDoc doc, bool open, const char* path) {
     return Count() - 1;
 }
 
-int DocContainer::AddPath(const OSPath& path, bool favorite) {
+int DocContainer::AddPath(const OSPath& path, ListedAs listed) {
+    const bool favorite = listed == ListedAs::Favorite;
     for (int i = 0; i < Count(); ++i) {
         DocInfo& e = entries[i];
         if (e.path.getPath() != path.getPath())

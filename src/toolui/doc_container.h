@@ -29,6 +29,11 @@ public:
     int uses = 1;
 };
 
+// How a file is listed: as a document, or as one of the favourites.
+enum class ListedAs : bool { Document, Favorite };
+// Whether a listed document is shown in a host view (DocInfo::open).
+enum class HostView : bool { Closed, Open };
+
 class DocContainer {
 public:
     DocContainer() = default;
@@ -38,9 +43,9 @@ public:
 
     // A host document: its index when it is new, -1 when it is listed already (one more use; the
     // open flag set when given) or null. The path text (UTF-8) replaces the host's own path.
-    int Add(PDDoc doc, bool open, const char* path = nullptr);
-    // A file by exact path text; a favourite flag on a listed non-favourite counts one more use.
-    int AddPath(const OSPath& path, bool favorite);
+    int Add(PDDoc doc, HostView view, const char* path = nullptr);
+    // A file by exact path text; a favourite of a listed non-favourite counts one more use.
+    int AddPath(const OSPath& path, ListedAs favorite);
     int Find(PDDoc doc) const;
     // The entry's document, opened or converted on the first request; null when that fails
     // (the trace says "Cannot open " and the path; a later request tries again), and for an

@@ -128,7 +128,7 @@ void DocsView::AddHostDocs() {
     // A compare report is the compare tool's own output, not a document to pick.
     for (AVDoc doc : docs)
         if (PDDoc pd = AVDocGetPDDoc(doc); pd && GetCompareInfo(pd) == 0)
-            container_->Add(pd, true);
+            container_->Add(pd, HostView::Open);
 }
 
 void DocsView::expand(GONode* node) {
@@ -161,7 +161,8 @@ void DocsView::CreateRootNodes(DocContainer* container, const std::wstring& name
     for (int i = 0; i < container_->Count(); ++i)
         if (!container_->GetOpenFlag(i) && !container_->GetFavoriteFlag(i) &&
             !container_->GetPath(i).empty())
-            root_->AppendSibling(new GONodeDoc(ctx_, font_, container_, i, false));
+            root_->AppendSibling(
+                new GONodeDoc(ctx_, font_, container_, i, GONodeDoc::PageNodes::FirstPage));
     ctx_.layoutDirty = true;
     UpdateLayout();
 }
@@ -217,7 +218,7 @@ void DocsView::AddDoc(AVDoc view) {
     bool wasExpanded = false;
     std::map<std::wstring, int> page;
     if (index < 0) {
-        index = container_->Add(doc, true);
+        index = container_->Add(doc, HostView::Open);
     } else {
         CollectPageNodes(page);
         wasOpen = container_->GetOpenFlag(index);
@@ -237,7 +238,7 @@ void DocsView::AddDoc(AVDoc view) {
             folder->AddDocNode(ctx_, index)->menu = false;
         }
     } else if (!wasOpen) {
-        auto* node = new GONodeDoc(ctx_, font_, container_, index, true);
+        auto* node = new GONodeDoc(ctx_, font_, container_, index, GONodeDoc::PageNodes::AllPages);
         appendTop(node);
         ApplyPageScale(index);
         if (wasExpanded) {
@@ -298,11 +299,11 @@ void DocsView::ReplaceDoc(PDDoc oldDoc, PDDoc newDoc) {
         return;
     removeDocNodes(index, false);
     container_->Release(index);
-    container_->Add(newDoc, true);
+    container_->Add(newDoc, HostView::Open);
     const int added = container_->Find(newDoc);
     if (added < 0)
         return;
-    auto* node = new GONodeDoc(ctx_, font_, container_, added, true);
+    auto* node = new GONodeDoc(ctx_, font_, container_, added, GONodeDoc::PageNodes::AllPages);
     expand(node);
     appendTop(node);
     ApplyPageScale(added);
@@ -310,11 +311,12 @@ void DocsView::ReplaceDoc(PDDoc oldDoc, PDDoc newDoc) {
     UpdateLayout();
 }
 
-bool DocsView::AddFile(bool favorite, const std::wstring& path) {
+bool DocsView::AddFile(ListedAs listed, const std::wstring& path) {
+    const bool favorite = listed == ListedAs::Favorite;
     for (int i = 0; i < container_->Count(); ++i)
         if (container_->GetPath(i) == path && container_->GetFavoriteFlag(i) == favorite)
             return false;
-    const int index = container_->AddPath(OSPath(path), favorite);
+    const int index = container_->AddPath(OSPath(path), listed);
     if (container_->GetOpenFlag(index))
         return false;
     bool added = true;
@@ -332,7 +334,9 @@ bool DocsView::AddFile(bool favorite, const std::wstring& path) {
             added = false;
         }
     } else {
-        auto* node = new GONodeDoc(ctx_, font_, container_, index, !openDocs_);
+        auto* node = new GONodeDoc(ctx_, font_, container_, index,
+                                   openDocs_ ? GONodeDoc::PageNodes::FirstPage
+                                             : GONodeDoc::PageNodes::AllPages);
         if (PDDoc doc = container_->GetPDDoc(index)) {
             if (!openDocs_)
                 expand(node);
@@ -351,12 +355,13 @@ bool DocsView::AddFile(bool favorite, const std::wstring& path) {
     return added;
 }
 
-bool DocsView::OpenDocsFileDialog(bool favorite, const std::wstring& folder, bool withCFF2) {
+bool DocsView::OpenDocsFileDialog(ListedAs favorite, const std::wstring& folder,
+                                  Cff2Files withCFF2) {
     PREFString stored;
     stored.Init(name_, Preferences::Instance());
     const std::wstring start = folder.empty() ? stored.Get() : folder;
     wxString filter = docsText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf";
-    if (withCFF2)
+    if (withCFF2 == Cff2Files::Allowed)
         filter += "|" + docsText("IDS_STAT_CFF2_FILES") + " (*.cf2;*.cff)|*.cf2;*.cff";
     wxFileDialog dialog(this, docsText("IDS_DLG_SELECTFILE"), start, wxEmptyString, filter,
                         wxFD_OPEN | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize, "filedlg");
@@ -371,7 +376,7 @@ bool DocsView::OpenDocsFileDialog(bool favorite, const std::wstring& folder, boo
     return AddChosenFiles(favorite, paths, dialog.GetDirectory().ToStdWstring());
 }
 
-bool DocsView::AddChosenFiles(bool favorite, const std::vector<std::wstring>& paths,
+bool DocsView::AddChosenFiles(ListedAs favorite, const std::vector<std::wstring>& paths,
                               const std::wstring& folder) {
     notify(L"ClearReport");
     bool added = false;
@@ -762,7 +767,8 @@ void DocsView::OnNodeToggled(GONode* node) {
             if (node->FirstChild())
                 node->FirstChild()->CountPageNodes(count);
             if (count != pages) {
-                static_cast<GONodeDoc*>(node)->CreatePageNodes(ctx_, index, true);
+                static_cast<GONodeDoc*>(node)->CreatePageNodes(ctx_, index,
+                                                               GONodeDoc::PageNodes::AllPages);
                 ApplyPageScale(index);
             }
         }
@@ -774,7 +780,7 @@ void DocsView::OnNodeToggled(GONode* node) {
 bool DocsView::OnDropFiles(const GEVPoint&, const std::vector<std::wstring>& paths) {
     if (isDA())
         notify(L"ClearReport");
-    const bool favorite = IsDropToFavorites();
+    const ListedAs favorite = IsDropToFavorites() ? ListedAs::Favorite : ListedAs::Document;
     bool added = false;
     for (const std::wstring& p : paths)
         added = AddFile(favorite, p) || added;
@@ -826,7 +832,7 @@ bool DocsView::OnMenuCommand(const GEVPoint& p, int command) {
         handled = true;
     } else if (command == texts.GetId("IDS_MN_ADD")) {
         if (openDocs_)
-            OpenDocsFileDialog(false, L"", false);
+            OpenDocsFileDialog(ListedAs::Document, L"", Cff2Files::Refused);
         else
             notify(L"AddDocByMenu");
         handled = true;

@@ -12,6 +12,7 @@
 
 #include "fpsdk/av_types.h"
 #include "fpsdk/pd_types.h"
+#include "toolui/doc_container.h"
 #include "toolui/docs_tip.h"
 #include "toolui/go_node.h"
 #include "view/qvx_view.h"
@@ -47,10 +48,12 @@ public:
 
     // A file by path; false when it is listed already with that favourite state, open in the
     // host, or cannot be opened.
-    bool AddFile(bool favorite, const std::wstring& path);
-    bool OpenDocsFileDialog(bool favorite, const std::wstring& folder, bool withCFF2);
+    bool AddFile(ListedAs favorite, const std::wstring& path);
+    // CFF2 files may be chosen besides PDF files, or not.
+    enum class Cff2Files : bool { Refused, Allowed };
+    bool OpenDocsFileDialog(ListedAs favorite, const std::wstring& folder, Cff2Files withCFF2);
     // What confirming the file dialog with these paths does.
-    bool AddChosenFiles(bool favorite, const std::vector<std::wstring>& paths,
+    bool AddChosenFiles(ListedAs favorite, const std::vector<std::wstring>& paths,
                         const std::wstring& folder);
     void DeleteSelectedDoc();
 

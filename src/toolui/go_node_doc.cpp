@@ -70,7 +70,7 @@ bool GONodeDoc::StartPartDrag(GONode& node, GONodeContext& ctx, const GEVPoint& 
 }
 
 GONodeDoc::GONodeDoc(GONodeContext& ctx, const GEVFont& style, DocContainer* container, int index,
-                     bool allPages)
+                     PageNodes allPages)
     : container_(container) {
     kind_ = L"DocNode";
     properties_[L"Doc"] = index;
@@ -85,14 +85,14 @@ GONodeDoc::GONodeDoc(GONodeContext& ctx, const GEVFont& style, DocContainer* con
 
 GONodeDoc::~GONodeDoc() = default;
 
-void GONodeDoc::CreatePageNodes(GONodeContext& ctx, int index, bool allPages) {
+void GONodeDoc::CreatePageNodes(GONodeContext& ctx, int index, PageNodes allPages) {
     const bool wasExpanded = expanded;
     double thumbScale = 0.15;
     if (auto* first = dynamic_cast<GONodePage*>(firstChild_))
         thumbScale = first->ThumbScale();
     while (firstChild_)
         delete firstChild_->Remove();
-    if (allPages)
+    if (allPages == PageNodes::AllPages)
         expanded = wasExpanded;
     PDDoc doc = container_->GetPDDoc(index);
     if (!doc)
@@ -106,7 +106,7 @@ void GONodeDoc::CreatePageNodes(GONodeContext& ctx, int index, bool allPages) {
     HANDLER
     count = 0;
     END_HANDLER
-    if (!allPages && count > 1)
+    if (allPages == PageNodes::FirstPage && count > 1)
         count = 1;
     struct PageSize {
         double width, height;

@@ -13,13 +13,15 @@ class GOLabel;
 
 class GONodeDoc : public GONode {
 public:
+    // The page nodes a document node holds: its first page's only, or every page's.
+    enum class PageNodes : bool { FirstPage, AllPages };
     GONodeDoc(GONodeContext& ctx, const GEVFont& style, DocContainer* container, int index,
-              bool allPages);
+              PageNodes allPages);
     ~GONodeDoc() override;
 
     // Rebuilds the page nodes: the first page or all; the thumbnail scale of the present first
     // page node and, with all pages, the expanded state are kept.
-    void CreatePageNodes(GONodeContext& ctx, int index, bool allPages);
+    void CreatePageNodes(GONodeContext& ctx, int index, PageNodes allPages);
     // Shows the document in a host view (opening one when none shows it); 0 on failure.
     int OpenInAcrobat();
 

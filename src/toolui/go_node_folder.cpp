@@ -28,7 +28,7 @@ void GONodeFolder::setIcon(GONodeContext& ctx, const wchar_t* file) {
 }
 
 GONodeDoc* GONodeFolder::AddDocNode(GONodeContext& ctx, int index) {
-    auto* node = new GONodeDoc(ctx, style_, container_, index, false);
+    auto* node = new GONodeDoc(ctx, style_, container_, index, GONodeDoc::PageNodes::FirstPage);
     AddChild(ctx, node);
     return node;
 }
@@ -64,7 +64,7 @@ GONodeFavorites::GONodeFavorites(GONodeContext& ctx, const std::wstring& label,
     for (const OSPath& p : stored) {
         if (!p.exists())
             continue;
-        AddDocNode(ctx, container_->AddPath(p, true));
+        AddDocNode(ctx, container_->AddPath(p, ListedAs::Favorite));
         added = true;
     }
     if (added)
@@ -103,7 +103,7 @@ void GONodeFavorites::AddFavoritePaths(GONodeContext& ctx, const std::vector<std
     for (const std::wstring& p : paths) {
         const OSPath path(p);
         lastFolder_.Set(path.getDirectory());
-        AddDocNode(ctx, container_->AddPath(path, true));
+        AddDocNode(ctx, container_->AddPath(path, ListedAs::Favorite));
         if (!expanded)
             ToggleExpanded(ctx);
     }

@@ -398,8 +398,8 @@ std::vector<KeyRule> trapSetRules(const ConfigFile& file) {
     // written with.
     constexpr double kWidthMin = 17.6388, kWidthMax = 5291.6668;
     std::vector<KeyRule> r = {
-        numberRule("TC_VERS", 1, 1, true),
-        numberRule("TC_NUM", 1, INT32_MAX, true),
+        numberRule("TC_VERS", 1, 1, KeyNeed::Required),
+        numberRule("TC_NUM", 1, INT32_MAX, KeyNeed::Required),
         realRule("TC_BCL", 0, 1),
         realRule("TC_BDL", 0, 10),
         finiteRule("TC_STL"),
@@ -417,7 +417,7 @@ std::vector<KeyRule> trapSetRules(const ConfigFile& file) {
         finiteRule("TC_SLD"),
         finiteRule("TC_TCSD"),
         numberRule("TC_ISET", 0, 3),
-        numberRule("TP_VERS", 1, 1, true),
+        numberRule("TP_VERS", 1, 1, KeyNeed::Required),
         realRule("TP_WX", kWidthMin, kWidthMax),
         realRule("TP_WY", kWidthMin, kWidthMax),
         realRule("TP_RES", 1, 100000),
@@ -454,11 +454,11 @@ std::vector<KeyRule> trapSetRules(const ConfigFile& file) {
         count = std::min<int64_t>(count, file.Count());
         for (int64_t i = 0; i < count; ++i) {
             const std::string n = std::to_string(i);
-            r.push_back(textRule("TC_IDN" + n, true));
+            r.push_back(textRule("TC_IDN" + n, KeyNeed::Required));
             r.push_back(customRule("TC_IDV" + n, trapInkValuesFit,
                                    "six numbers (density, opacity and CMYK from 0 to 1) and an "
                                    "ink type",
-                                   true));
+                                   KeyNeed::Required));
             r.push_back(finiteRule("TC_SL" + n));
             r.push_back(finiteRule("TC_TCS" + n));
             r.push_back(finiteRule("TC_TWS" + n));

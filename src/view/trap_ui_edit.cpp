@@ -133,7 +133,7 @@ bool TrapUIHandler::Undo() {
         return false;
     SwapUndo();
     undoState_ = 2;
-    restorePair(true);
+    restorePair(MissingA::Picked);
     return true;
 }
 
@@ -142,11 +142,12 @@ bool TrapUIHandler::Redo() {
         return false;
     SwapUndo();
     undoState_ = 1;
-    restorePair(true);
+    restorePair(MissingA::Picked);
     return true;
 }
 
-void TrapUIHandler::restorePair(bool pickWithoutA) {
+void TrapUIHandler::restorePair(MissingA missing) {
+    const bool pickWithoutA = missing == MissingA::Picked;
     TrapViewDescr& d = *descr_;
     if (!d.current) {
         if (pickWithoutA)
@@ -610,7 +611,7 @@ void TrapUIHandler::Retrap(TrapColor& table, TrapParams& params, AnyInfo& info, 
             reported = position;
         }
     }
-    restorePair(true);
+    restorePair(MissingA::Picked);
     if (abort && abort->isAborted()) {
         info.addMessage(kInfoInformation, 5, nullptr, kInfoMergeEqual);
     } else if (added <= 0) {
@@ -701,7 +702,7 @@ bool TrapUIHandler::EndEdit(cPE_App_IF* appIF, EditEnd end) {
             Layer* a = descr_->current;
             t->upper->trapInfo()->traps->traps().remove(t);
             descr_->SetCurrent(a);
-            restorePair(true);
+            restorePair(MissingA::Picked);
         }
     }
     return GraphicHandler::EndEdit(appIF, end);

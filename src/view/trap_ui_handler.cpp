@@ -901,7 +901,7 @@ void TrapUIHandler::HighlightTraps(AVPageView view, double red, double green, do
     END_HANDLER
 }
 
-void TrapUIHandler::RemoveHighlight(AVPageView view, bool redraw) {
+void TrapUIHandler::RemoveHighlight(AVPageView view, ViewRedraw redraw) {
     watchHighlightSaves(false);
     highlightHeld_ = false;
     highlightView_ = nullptr;
@@ -936,7 +936,7 @@ void TrapUIHandler::highlightWillSave(PDDoc doc, void* data) {
     if (CosObjGetType(h->highlightArray()) != CosArray)
         return;
     h->highlightHeld_ = true;
-    h->dropHighlight(nullptr, false);
+    h->dropHighlight(nullptr, ViewRedraw::Later);
 }
 
 void TrapUIHandler::highlightDidSave(PDDoc doc, ASInt32, void* data) {
@@ -954,10 +954,10 @@ void TrapUIHandler::highlightWillClose(PDDoc doc, void* data) {
     if (!h->page_ || !h->page_->pdPage() || PDPageGetDoc(h->page_->pdPage()) != doc)
         return;
     // The view may be gone already: nothing is invalidated.
-    h->RemoveHighlight(nullptr, false);
+    h->RemoveHighlight(nullptr, ViewRedraw::Later);
 }
 
-void TrapUIHandler::dropHighlight(AVPageView view, bool redraw) {
+void TrapUIHandler::dropHighlight(AVPageView view, ViewRedraw redraw) {
     if (!page_ || !page_->pdPage())
         return;
     DURING
@@ -982,7 +982,7 @@ void TrapUIHandler::dropHighlight(AVPageView view, bool redraw) {
         CosDictRemove(tools, ASAtomFromString("THilight"));
         CosObjDestroy(forms);
     }
-    if (redraw && view)
+    if (redraw == ViewRedraw::Now && view)
         AVPageViewDrawNow(view);
     if ((flags & PDDocNeedsSave) == 0)
         PDDocClearFlags(pd, PDDocNeedsSave);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "pdf/doc/view_refresh.h"
 #include "trapping/layer.h"
 #include "view/graphic_handler.h"
 
@@ -225,7 +226,7 @@ public:
     // modified mark as it was. A save while it is shown writes the page without it (it comes
     // back after the save); closing the document ends it.
     void HighlightTraps(AVPageView view, double red, double green, double blue, int32_t scope);
-    void RemoveHighlight(AVPageView view, bool redraw);
+    void RemoveHighlight(AVPageView view, ViewRedraw redraw);
     bool IsHighlighted() const { return drawProc_ != nullptr; }
     // Has the view draw the selected layers' area and the neighbour's (grown) box again; with
     // redraw at once.
@@ -242,8 +243,9 @@ private:
     void DropUndo(int32_t i);
     void ClearUndo();
     void SwapUndo();
-    // After a change: T the trap between A and B, else B alone (pick when A is missing).
-    void restorePair(bool pickWithoutA);
+    // After a change: T the trap between A and B, else B alone (or a pick when A is missing).
+    enum class MissingA : bool { Kept, Picked };
+    void restorePair(MissingA pickWithoutA);
     void setChangedToSelection();
     void setChangedTo(ObjRect* box);
     ContMod* applyTo(Layer* j, Layer* other, const TrapEditSettings& s, TrapParams& params);
@@ -258,7 +260,7 @@ private:
 
     static void drawHighlight(AVPageView view, AVDevRect* update, void* data);
     // Takes the forms out of the page and stops drawing them.
-    void dropHighlight(AVPageView view, bool redraw);
+    void dropHighlight(AVPageView view, ViewRedraw redraw);
     void watchHighlightSaves(bool on);
     static void highlightWillSave(PDDoc doc, void* data);
     static void highlightDidSave(PDDoc doc, ASInt32 error, void* data);

@@ -302,8 +302,8 @@ TEST_F(BarcodeEditorTest, EditsDecodeWhereTheyPutTheBarcodeAndUndoGivesThePageBa
     // Copy and insert: two forms, each its own form XObject.
     s.frame->view()->SelectAll(s.frame->view()->get_DC());
     s.frame->view()->SyncSelection(BarcodeView::SelectionFrom::View);
-    s.frame->CopyInsert(true);
-    s.frame->CopyInsert(false);
+    s.frame->CopyInsert(BarcodeFrame::Clipboard::Copy);
+    s.frame->CopyInsert(BarcodeFrame::Clipboard::Paste);
     EXPECT_EQ(s.barcodes().size(), 2u);
     // Delete takes the selected forms away; undo brings them back.
     s.frame->view()->SelectAll(s.frame->view()->get_DC());

@@ -48,7 +48,7 @@ TEST(FileStream, AcceptsBothSeparators) {
     f.readInt32(st, v);
     EXPECT_TRUE(st.empty());
     EXPECT_EQ(f.name(), name); // messages show the name as given
-    EXPECT_EQ(f.getBaseName(false), "p");
+    EXPECT_EQ(f.getBaseName(FileStream::Extension::Dropped), "p");
 }
 
 TEST(FileStream, ExpandsEnvironmentVariables) {
@@ -156,10 +156,10 @@ TEST(FileStream, IsEmptyTruncateAndPositions) {
     f.writeBytes(st, "xy", 2);
     f.size(st, size);
     EXPECT_EQ(size, 2);
-    EXPECT_EQ(f.getBaseName(false), "full");
+    EXPECT_EQ(f.getBaseName(FileStream::Extension::Dropped), "full");
     FileStream named(st, (dir / "a.b.icc").c_str(), kFomWb);
-    EXPECT_EQ(named.getBaseName(true), "a.b.icc");
-    EXPECT_EQ(named.getBaseName(false), "a.b");
+    EXPECT_EQ(named.getBaseName(FileStream::Extension::Kept), "a.b.icc");
+    EXPECT_EQ(named.getBaseName(FileStream::Extension::Dropped), "a.b");
 }
 
 TEST(FileStream, NewestFailureNamesItsFile) {

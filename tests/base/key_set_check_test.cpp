@@ -9,10 +9,10 @@
 namespace {
 
 const KeyRule kRules[] = {
-    numberRule("VERS", 1, 1, true),
+    numberRule("VERS", 1, 1, KeyNeed::Required),
     numberRule("LIMIT", 0, 10000),
     flagRule("FLAG"),
-    fileNameRule("PROFILE", true),
+    fileNameRule("PROFILE", KeyNeed::Required),
     fileNameRule("OTHER"),
     realRule("WIDTH", 1, 10),
     finiteRule("ANY"),

@@ -5,29 +5,30 @@
 TEST(ObjTextStr, FindsPlaceholderWithFormatPart) {
     ObjTextStr t("x $[Job:dd] y");
     int32_t len = 6;
-    EXPECT_EQ(t.findPlaceholder("$[Job]", len, false), 2);
+    EXPECT_EQ(t.findPlaceholder("$[Job]", len, ObjTextStr::CharCodes::OneByte), 2);
     EXPECT_EQ(len, 9);
-    EXPECT_EQ(t.replaceAll("$[Job:dd]", len, "4711", 4, false), 1);
+    EXPECT_EQ(t.replaceAll("$[Job:dd]", len, "4711", 4, ObjTextStr::CharCodes::OneByte), 1);
     EXPECT_EQ(t.bytes, "x 4711 y");
 
     ObjTextStr u("x $[Job:dd] y");
-    EXPECT_EQ(u.replaceAll("$[Job]", 6, "4711", 4, false), 0);
+    EXPECT_EQ(u.replaceAll("$[Job]", 6, "4711", 4, ObjTextStr::CharCodes::OneByte), 0);
 
     ObjTextStr bare("a $[Job] b $[Job]");
     len = 6;
-    EXPECT_EQ(bare.findPlaceholder("$[Job]", len, false), 2);
+    EXPECT_EQ(bare.findPlaceholder("$[Job]", len, ObjTextStr::CharCodes::OneByte), 2);
     EXPECT_EQ(len, 6);
-    EXPECT_EQ(bare.replaceAll("$[Job]", 6, "$[Job]$[Job]", 12, false), 2); // no re-scan of inserts
+    EXPECT_EQ(bare.replaceAll("$[Job]", 6, "$[Job]$[Job]", 12, ObjTextStr::CharCodes::OneByte),
+              2); // no re-scan of inserts
     EXPECT_EQ(bare.bytes, "a $[Job]$[Job] b $[Job]$[Job]");
 }
 
 TEST(ObjTextStr, ShortPatternIsPlainText) {
     ObjTextStr t("v $[N:dd]");
     int32_t len = 4;
-    EXPECT_EQ(t.findPlaceholder("$[N]", len, false), -1);
+    EXPECT_EQ(t.findPlaceholder("$[N]", len, ObjTextStr::CharCodes::OneByte), -1);
     EXPECT_EQ(len, 0);
     len = 4;
-    EXPECT_EQ(ObjTextStr("v $[N]").findPlaceholder("$[N]", len, false), 2);
+    EXPECT_EQ(ObjTextStr("v $[N]").findPlaceholder("$[N]", len, ObjTextStr::CharCodes::OneByte), 2);
 }
 
 TEST(ObjTextStr, OtherMarksAndTwoByteCodes) {
@@ -38,7 +39,7 @@ TEST(ObjTextStr, OtherMarksAndTwoByteCodes) {
     m.end = '>';
     ObjTextStr t("..<<Sheet|3>>..");
     int32_t len = 8;
-    EXPECT_EQ(t.findPlaceholder("<<Sheet>", len, false, &m), 2);
+    EXPECT_EQ(t.findPlaceholder("<<Sheet>", len, ObjTextStr::CharCodes::OneByte, &m), 2);
     EXPECT_EQ(len, 10);
 
     // two bytes per character, high byte first
@@ -51,11 +52,13 @@ TEST(ObjTextStr, OtherMarksAndTwoByteCodes) {
     ObjTextStr w(wide("a $[Job:4] b"));
     std::string pat = wide("$[Job]");
     len = int32_t(pat.size());
-    EXPECT_EQ(w.findPlaceholder(pat.data(), len, true), 4);
+    EXPECT_EQ(w.findPlaceholder(pat.data(), len, ObjTextStr::CharCodes::TwoByte), 4);
     EXPECT_EQ(len, 16);
     std::string whole = wide("$[Job:4]");
     std::string repl = wide("42");
-    EXPECT_EQ(w.replaceAll(whole.data(), int32_t(whole.size()), repl.data(), 4, true), 1);
+    EXPECT_EQ(w.replaceAll(whole.data(), int32_t(whole.size()), repl.data(), 4,
+                           ObjTextStr::CharCodes::TwoByte),
+              1);
     EXPECT_EQ(w.bytes, wide("a 42 b"));
 }
 

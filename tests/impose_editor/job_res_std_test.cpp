@@ -199,11 +199,11 @@ TEST_F(StandardJobs, StandardTicketKeepsTheJobsDocuments) {
     // Cancelled: nothing changes.
     auto job = make();
     job->impoData.PrintLayout.FoldingSchema.name = L"mine";
-    EXPECT_FALSE(job->AssignParams(nullptr, false));
+    EXPECT_FALSE(job->AssignParams(nullptr, JobRes::TicketSource::ChosenFile));
     EXPECT_EQ(job->impoData.PrintLayout.FoldingSchema.name, L"mine");
 
     chosenFile_ = standard.string();
-    EXPECT_TRUE(job->AssignParams(nullptr, false));
+    EXPECT_TRUE(job->AssignParams(nullptr, JobRes::TicketSource::ChosenFile));
     EXPECT_EQ(job->impoData.PrintLayout.FoldingSchema.name, L"F16-7 4x2");
     ASSERT_EQ(job->jobData.vDocuments.size(), 1u);
     EXPECT_EQ(job->jobData.vDocuments[0].url, L"/jobs/Own.pdf");
@@ -213,7 +213,7 @@ TEST_F(StandardJobs, StandardTicketKeepsTheJobsDocuments) {
     fptest::writeFile(broken, "<JDF");
     chosenFile_ = broken.string();
     choices_ = {1};
-    EXPECT_TRUE(job->AssignParams(nullptr, false));
+    EXPECT_TRUE(job->AssignParams(nullptr, JobRes::TicketSource::ChosenFile));
     EXPECT_EQ(questions_.size(), 1u);
     EXPECT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(job->impoData.PrintLayout.FoldingSchema.name, L"F4-1 2x1");
@@ -221,7 +221,7 @@ TEST_F(StandardJobs, StandardTicketKeepsTheJobsDocuments) {
     EXPECT_EQ(job->jobData.vDocuments[0].url, L"/jobs/Own.pdf");
 
     // "Use defaults" resets everything.
-    EXPECT_FALSE(job->AssignParams(nullptr, true));
+    EXPECT_FALSE(job->AssignParams(nullptr, JobRes::TicketSource::Defaults));
     EXPECT_TRUE(job->jobData.vDocuments.empty());
 }
 

@@ -96,7 +96,9 @@ TEST_F(Session, EveryCallAgainstOurServer) {
 
     // Listener first, so the changes below are notified.
     std::string session;
-    ASSERT_EQ(service->addChangeListener("ColorBook", onChange, session, true).errorID, 0);
+    ASSERT_EQ(
+        service->addChangeListener("ColorBook", onChange, session, OwnEvents::Delivered).errorID,
+        0);
     EXPECT_NE(session.find("/MDS/" + guid + "/ColorBook"), std::string::npos);
 
     MDDataPtr book;
@@ -239,7 +241,7 @@ TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {
         ASSERT_TRUE(first);
         std::string session;
         const MDS_SERVICE_ERROR e =
-            first->addChangeListener("ColorBookOrder", onChange, session, false);
+            first->addChangeListener("ColorBookOrder", onChange, session, OwnEvents::Skipped);
         ASSERT_EQ(e.errorID, 0) << e.errorText;
     }
     ASSERT_EQ(MDServiceAccess::deinit(MDServiceAccess::XMLParser::Left).errorID, 0);
@@ -250,7 +252,7 @@ TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {
     ASSERT_TRUE(listening && other);
     std::string session;
     const MDS_SERVICE_ERROR added =
-        listening->addChangeListener("ColorBookOrder", onChange, session, false);
+        listening->addChangeListener("ColorBookOrder", onChange, session, OwnEvents::Skipped);
     ASSERT_EQ(added.errorID, 0) << added.errorText;
     MDDataPtr order;
     ASSERT_EQ(other->create("ColorBookOrder", order).errorID, 0);

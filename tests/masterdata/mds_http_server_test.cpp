@@ -128,7 +128,7 @@ protected:
         server = MDSHttpServer::Instance();
         ASSERT_TRUE(server);
         url = server->getURL() + "/MDS/0123abcd/ColorBook";
-        server->registerCallBack("ColorBook", listener, url, true, "localhost");
+        server->registerCallBack("ColorBook", listener, url, OwnEvents::Delivered, "localhost");
         clearEvents();
     }
     void TearDown() override {
@@ -221,7 +221,7 @@ TEST_F(Receiver, UnregisteredPathsCloseAndStopRestarts) {
     MDSHttpServer* again = MDSHttpServer::Instance();
     ASSERT_TRUE(again);
     const std::string url2 = again->getURL() + "/MDS/0123abcd/ColorBook";
-    again->registerCallBack("ColorBook", listener, url2, true, "localhost");
+    again->registerCallBack("ColorBook", listener, url2, OwnEvents::Delivered, "localhost");
     EXPECT_EQ(post(notification({"y"}, "false", false, type), type, url2), 200);
     waitForEvents(1);
 }
@@ -275,7 +275,7 @@ extern "C" void gatedListener(int count, MDSChangeEvent*) {
 TEST_F(Receiver, AFloodLeavesTheQueueBounded) {
     MDSSettings::setDispatcherQueueLimit(500);
     server->unregisterCallBack(url);
-    server->registerCallBack("ColorBook", gatedListener, url, true, "localhost");
+    server->registerCallBack("ColorBook", gatedListener, url, OwnEvents::Delivered, "localhost");
     std::string type;
     ASSERT_EQ(post(notification({"first"}, "false", false, type), type, url), 200);
     {
@@ -330,8 +330,8 @@ TEST(MDSEventDispatcher, OrderSelectionAndRewriting) {
         e->setID(id);
         return e;
     };
-    d.registerCallBack("A", listener, "u1", false, "localhost");
-    d.registerCallBack("B", listener, "u2", true, "localhost");
+    d.registerCallBack("A", listener, "u1", OwnEvents::Skipped, "localhost");
+    d.registerCallBack("B", listener, "u2", OwnEvents::Delivered, "localhost");
     d.queueEvent(event("B", "u2", true, "", "b1"));
     d.queueEvent(event("A", "u1", false, "elsewhere", "a1"));
     d.queueEvent(event("A", "u1", true, "", "a2"));     // own event: not wanted
@@ -352,9 +352,9 @@ TEST(MDSEventDispatcher, UnregisterAndThrowingListeners) {
     MDSEventDispatcher d;
     clearEvents();
     fptest::TraceRecorder trace;
-    d.registerCallBack("A", throwingListener, "t", true, "localhost");
-    d.registerCallBack("A", listener, "u", true, "localhost");
-    d.registerCallBack("A", listener, "u", true, "localhost");
+    d.registerCallBack("A", throwingListener, "t", OwnEvents::Delivered, "localhost");
+    d.registerCallBack("A", listener, "u", OwnEvents::Delivered, "localhost");
+    d.registerCallBack("A", listener, "u", OwnEvents::Delivered, "localhost");
     auto e = std::make_unique<MDSChangeEventImpl>();
     e->setDataType("A");
     e->setRequestURL("u");

@@ -190,7 +190,9 @@ TEST_F(Server, RightsBetweenUsersAndTheAdministrator) {
     EXPECT_TRUE(views[1]->isEditable());  // bob's own
     MDDataPtr stale = fetch(alice, idA);
     std::string bobListener;
-    ASSERT_EQ(bob->addChangeListener("ColorBook", onServerChange, bobListener, true).errorID, 0);
+    ASSERT_EQ(bob->addChangeListener("ColorBook", onServerChange, bobListener, OwnEvents::Delivered)
+                  .errorID,
+              0);
     bool valid = false;
 
     auto update = [&](const IMDServicePtr& who, const std::string& id) {
@@ -276,8 +278,8 @@ TEST_F(Server, RightsBetweenUsersAndTheAdministrator) {
     EXPECT_TRUE(logon(server, "alice", "al1ce-n3w"));
     // Bob's listener is still the server's: alice's removal took only the local registration
     // of this process, which shares one receiver among the three sessions.
-    MDSHttpServer::Instance()->registerCallBack("ColorBook", onServerChange, bobListener, true,
-                                                "127.0.0.1");
+    MDSHttpServer::Instance()->registerCallBack("ColorBook", onServerChange, bobListener,
+                                                OwnEvents::Delivered, "127.0.0.1");
     const std::size_t before = eventCount();
     ASSERT_EQ(update(alice, idA), 0);
     EXPECT_TRUE(waitForWrite(idA, before));
@@ -563,7 +565,9 @@ TEST_F(Server, ListenersAreTakenOnlyForTheCallersOwnSessionPath) {
     IMDServicePtr bob = logon(server, MDServerProcess::kOtherUser, MDServerProcess::kOtherPassword);
     ASSERT_TRUE(alice && bob);
     std::string bobListener;
-    ASSERT_EQ(bob->addChangeListener("ColorBook", onServerChange, bobListener, true).errorID, 0);
+    ASSERT_EQ(bob->addChangeListener("ColorBook", onServerChange, bobListener, OwnEvents::Delivered)
+                  .errorID,
+              0);
     const std::string base = MDSHttpServer::Instance()->getURL();
     const std::string aliceGUID = alice.as<MDService>()->uniqueURLPath();
     const std::string bobGUID = bob.as<MDService>()->uniqueURLPath();
@@ -739,7 +743,9 @@ TEST_F(Server, SilentListenersHoldUpNobodyAndAreDropped) {
     // The live listener is named by "localhost", which may resolve to ::1 before 127.0.0.1.
     MDSSettings::setReceiverAdvertisedHost("localhost");
     std::string live;
-    ASSERT_EQ(alice->addChangeListener("ColorBook", onServerChange, live, true).errorID, 0);
+    ASSERT_EQ(
+        alice->addChangeListener("ColorBook", onServerChange, live, OwnEvents::Delivered).errorID,
+        0);
     EXPECT_EQ(live.compare(0, 17, "http://localhost:"), 0) << live;
     MDDataPtr item;
     ASSERT_EQ(alice->create("ColorBook", item).errorID, 0);

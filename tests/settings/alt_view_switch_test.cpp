@@ -126,10 +126,10 @@ TEST(AltViewSwitch, SwitchesAreOffAtStartAndOnlyADocumentInThatStateIsActive) {
     ASSERT_NE(view.view(), nullptr);
     // A document not yet switched is not active, whatever the switch says.
     EXPECT_FALSE(AltViewSwitch::isAlternateActive(view.view()));
-    ASSERT_TRUE(views.apply(view.pd(), 0, false));
+    ASSERT_TRUE(views.apply(view.pd(), 0, PageViews::Kept));
     EXPECT_TRUE(AltViewSwitch::isAlternateActive(view.view()));
     EXPECT_TRUE(AltViewSwitch::isAnyActive(view.view()));
-    ASSERT_TRUE(views.restoreNormal(view.pd(), false));
+    ASSERT_TRUE(views.restoreNormal(view.pd(), PageViews::Kept));
     EXPECT_FALSE(AltViewSwitch::isAlternateActive(view.view()));
     AltViewSwitch::setViewAlternateMarked(false);
     EXPECT_FALSE(AltViewSwitch::isAlternateActive(nullptr));
@@ -151,14 +151,14 @@ TEST(AltViewSwitch, AlternateThenWireFrameThenNormalLeavesTheDocumentAsItWas) {
 
     AltViewSwitch views;
     AltViewSwitch::setViewAlternateMarked(true);
-    ASSERT_TRUE(views.apply(doc, 0, true));
+    ASSERT_TRUE(views.apply(doc, 0, PageViews::Redrawn));
     EXPECT_TRUE(AltViewSwitch::hasLowResPages(doc));
     EXPECT_FALSE(needsSave(doc));
     const fs::path low = dir.path() / "low.pdf";
     view.saveCopy(low);
     EXPECT_EQ(imagesOf(low), "1:image:4x4\n2:image:4x4\n3:image:4x4\n");
     // Switched on again: the low-resolution pages are not built anew.
-    ASSERT_TRUE(views.apply(doc, 0, true));
+    ASSERT_TRUE(views.apply(doc, 0, PageViews::Redrawn));
     const fs::path again = dir.path() / "again.pdf";
     view.saveCopy(again);
     EXPECT_EQ(differences(jsonOf(again), jsonOf(low)), "");
@@ -166,13 +166,13 @@ TEST(AltViewSwitch, AlternateThenWireFrameThenNormalLeavesTheDocumentAsItWas) {
     // The wire frame: the full images come back and only the shown page becomes a wire frame;
     // the next page shown becomes one as well.
     AltViewSwitch::setViewWireframeMarked(true);
-    ASSERT_TRUE(views.apply(doc, 1, true));
+    ASSERT_TRUE(views.apply(doc, 1, PageViews::Redrawn));
     EXPECT_FALSE(AltViewSwitch::hasLowResPages(doc));
     EXPECT_TRUE(AltViewSwitch::hasWireDoc(doc));
     EXPECT_TRUE(AltViewSwitch::isWireframeActive(view.view()));
     EXPECT_FALSE(isWirePage(doc, 0));
     EXPECT_TRUE(isWirePage(doc, 1));
-    ASSERT_TRUE(views.apply(doc, 2, true));
+    ASSERT_TRUE(views.apply(doc, 2, PageViews::Redrawn));
     EXPECT_TRUE(isWirePage(doc, 2));
     EXPECT_FALSE(needsSave(doc));
     const fs::path wire = dir.path() / "wire.pdf";
@@ -180,7 +180,7 @@ TEST(AltViewSwitch, AlternateThenWireFrameThenNormalLeavesTheDocumentAsItWas) {
     EXPECT_EQ(imagesOf(wire), "1:image:64x64\n");
 
     // Back to normal: the document is what it was, and still has no unsaved changes.
-    ASSERT_TRUE(views.restoreNormal(doc, true));
+    ASSERT_TRUE(views.restoreNormal(doc, PageViews::Redrawn));
     EXPECT_FALSE(AltViewSwitch::hasWireDoc(doc));
     EXPECT_FALSE(needsSave(doc));
     const fs::path normal = dir.path() / "normal.pdf";
@@ -203,13 +203,13 @@ TEST(AltViewSwitch, BothSwitchesOffUndoTheViewAndUnsavedChangesStayUnsaved) {
     PDDocSetFlags(doc, PDDocNeedsSave);
     AltViewSwitch views;
     AltViewSwitch::setViewAlternateMarked(true);
-    ASSERT_TRUE(views.apply(doc, 0, false));
+    ASSERT_TRUE(views.apply(doc, 0, PageViews::Kept));
     EXPECT_TRUE(needsSave(doc));
     AltViewSwitch::setViewAlternateMarked(false);
-    ASSERT_TRUE(views.apply(doc, 0, false));
+    ASSERT_TRUE(views.apply(doc, 0, PageViews::Kept));
     EXPECT_FALSE(AltViewSwitch::hasLowResPages(doc));
     EXPECT_TRUE(needsSave(doc));
     // Nothing to undo: still true.
-    EXPECT_TRUE(views.apply(doc, 0, false));
-    EXPECT_FALSE(views.apply(nullptr, 0, false));
+    EXPECT_TRUE(views.apply(doc, 0, PageViews::Kept));
+    EXPECT_FALSE(views.apply(nullptr, 0, PageViews::Kept));
 }

@@ -363,9 +363,9 @@ TEST_F(LayerDataView, SummaryMasksOfMixedSelections) {
     model_->DeselectAll();
     // Similar colours: the yellow rectangle alone; similar kind: every path.
     clickAt(50, 40);
-    model_->SelectSimilar(true, false);
+    model_->SelectSimilar({.sameColors = true});
     EXPECT_EQ(model_->selectedCount(), 1);
-    model_->SelectSimilar(false, true);
+    model_->SelectSimilar({.sameKind = true});
     EXPECT_EQ(model_->selectedCount(), 6);
 }
 
@@ -862,7 +862,7 @@ TEST_F(LayerDataContent, FontSizeAndSpacing) {
 TEST_F(LayerDataContent, UnembeddingAFontThatIsNotEmbeddedChangesNothing) {
     clickAt(110, 153);
     const std::string before = contentNow();
-    EXPECT_FALSE(model_->EmbedFonts(false));
+    EXPECT_FALSE(model_->EmbedFonts(LayerData::FontPrograms::Removed));
     EXPECT_EQ(contentNow(), before);
 }
 
@@ -1211,7 +1211,7 @@ TEST_F(LayerDataConvert, AFontThePageHoldsIsTakenAsItIs) {
 
 TEST_F(LayerDataConvert, StandardFontsEmbedAndUnembed) {
     clickAt(110, 153);
-    ASSERT_TRUE(model_->EmbedFonts(true));
+    ASSERT_TRUE(model_->EmbedFonts(LayerData::FontPrograms::Embedded));
     EXPECT_TRUE(model_->IsFontEmbedded());
     ASSERT_FALSE(list_.rows.empty());
     EXPECT_EQ(list_.rows.back().first, kReportResult);
@@ -1226,8 +1226,8 @@ TEST_F(LayerDataConvert, StandardFontsEmbedAndUnembed) {
     EXPECT_NE(output({"pdftotext", (dir_ / "embedded.pdf").string(), "-"}).find("Hello"),
               std::string::npos);
     // Embedding again changes nothing; unembedding takes the program out.
-    EXPECT_FALSE(model_->EmbedFonts(true));
-    ASSERT_TRUE(model_->EmbedFonts(false));
+    EXPECT_FALSE(model_->EmbedFonts(LayerData::FontPrograms::Embedded));
+    ASSERT_TRUE(model_->EmbedFonts(LayerData::FontPrograms::Removed));
     EXPECT_FALSE(model_->IsFontEmbedded());
     saveAndDumpJson("unembedded.pdf");
     line = fontLine("unembedded.pdf", "Type 1");

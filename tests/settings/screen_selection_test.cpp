@@ -88,7 +88,10 @@ struct ScreenDoc {
         dx = h;
         dy = v;
     }
-    void click(double x, double y, bool replace = true, bool cycle = false) {
+    void
+    click(double x, double y,
+          ScreenSelection::SelectionChange replace = ScreenSelection::SelectionChange::Replaced,
+          ScreenSelection::HitObject cycle = ScreenSelection::HitObject::Top) {
         int dx = 0, dy = 0;
         device(x, y, dx, dy);
         selection->selectAt(dx, dy, replace, cycle);
@@ -140,7 +143,7 @@ TEST(ScreenSelection, ClicksBesideAHairlineAndOnStackedObjects) {
     }
     // Shift adds, Ctrl takes away.
     doc.click(75, 75);
-    doc.click(175, 75, false);
+    doc.click(175, 75, ScreenSelection::SelectionChange::Added);
     ScreenSelection::Counts c = doc.counts();
     EXPECT_EQ(c.paths, 1);
     EXPECT_EQ(c.images, 1);
@@ -159,10 +162,12 @@ TEST(ScreenSelection, ClicksBesideAHairlineAndOnStackedObjects) {
     doc.click(450, 450);
     ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 420, 0.5);
-    doc.click(450, 450, false, true);
+    doc.click(450, 450, ScreenSelection::SelectionChange::Added,
+              ScreenSelection::HitObject::UnderSelected);
     ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 400, 0.5);
-    doc.click(450, 450, false, true);
+    doc.click(450, 450, ScreenSelection::SelectionChange::Added,
+              ScreenSelection::HitObject::UnderSelected);
     ASSERT_EQ(doc.selection->page()->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied), 1);
     EXPECT_NEAR(box[0], 420, 0.5);
 
@@ -170,7 +175,8 @@ TEST(ScreenSelection, ClicksBesideAHairlineAndOnStackedObjects) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     doc.device(40, 40, x0, y0);
     doc.device(310, 110, x1, y1);
-    doc.selection->selectInRect(AVDevRect{x0, y1, x1, y0}, true);
+    doc.selection->selectInRect(AVDevRect{x0, y1, x1, y0},
+                                ScreenSelection::SelectionChange::Replaced);
     c = doc.counts();
     EXPECT_EQ(c.paths, 1);
     EXPECT_EQ(c.images, 2);
@@ -223,7 +229,7 @@ TEST(ScreenSelection, AppliedSetsAreDescribedReusedAndSelectable) {
     EXPECT_EQ(common, -1); // nothing selected
 
     doc.click(75, 75);
-    doc.click(175, 75, false);
+    doc.click(175, 75, ScreenSelection::SelectionChange::Added);
     EXPECT_EQ(doc.selection->applyParameterSet(0), 2);
     EXPECT_TRUE(doc.selection->changed());
     doc.counts(&common);
@@ -235,7 +241,7 @@ TEST(ScreenSelection, AppliedSetsAreDescribedReusedAndSelectable) {
     doc.click(450, 450);
     EXPECT_EQ(doc.selection->applyParameterSet(1), 1);
     EXPECT_EQ(doc.selection->halftoneCount(), 2);
-    doc.click(175, 75, false);
+    doc.click(175, 75, ScreenSelection::SelectionChange::Added);
     doc.counts(&common);
     EXPECT_EQ(common, -2); // two different halftones
 
@@ -329,7 +335,11 @@ ASBool screenClickProc(AVPageView, AVDevCoord x, AVDevCoord y, AVFlagBits16 flag
     if (ctrl && !shift)
         selection->deselectAt(x, y);
     else
-        selection->selectAt(x, y, !shift, ctrl && shift);
+        selection->selectAt(x, y,
+                            shift ? ScreenSelection::SelectionChange::Added
+                                  : ScreenSelection::SelectionChange::Replaced,
+                            ctrl && shift ? ScreenSelection::HitObject::UnderSelected
+                                          : ScreenSelection::HitObject::Top);
     return true;
 }
 
@@ -415,23 +425,23 @@ c.showPage()
     selection.addParameterSet(ScreeningParams(false, "KRVS Classic", "Round", 60, 150, 0, 0),
                               nullptr);
     ASSERT_TRUE(selection.loadPage(pageView));
-    auto click = [&](double x, double y, bool replace) {
+    auto click = [&](double x, double y, ScreenSelection::SelectionChange replace) {
         const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
         AVDevCoord h = 0, v = 0;
         AVPageViewPointToDevice(pageView, &p, &h, &v);
-        selection.selectAt(h, v, replace, false);
+        selection.selectAt(h, v, replace, ScreenSelection::HitObject::Top);
     };
     ScreenSelection::Counts c;
-    click(125, 125, true);
+    click(125, 125, ScreenSelection::SelectionChange::Replaced);
     selection.describeSelection(c);
     EXPECT_EQ(c.paths, 1);
-    click(225, 125, false);
+    click(225, 125, ScreenSelection::SelectionChange::Added);
     selection.describeSelection(c);
     EXPECT_EQ(c.paths, 2);
-    click(175, 125, true); // between the squares: nothing
+    click(175, 125, ScreenSelection::SelectionChange::Replaced); // between the squares: nothing
     selection.describeSelection(c);
     EXPECT_EQ(c.paths, 0);
-    click(125, 125, true);
+    click(125, 125, ScreenSelection::SelectionChange::Replaced);
     EXPECT_GT(selection.applyParameterSet(0), 0);
     EXPECT_EQ(selection.describeSelection(c), 0);
     ASSERT_TRUE(selection.writePage());

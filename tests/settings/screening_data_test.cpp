@@ -558,7 +558,7 @@ TEST(ScreeningData, ForeignHalftonesAndTheDefaultScreening) {
     EXPECT_EQ(handler->name(index), "ZentrikDefault");
     model->setSetIndex(ScreeningData::kDefaultSet, index);
     EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
-    handler->scanDocument(true, model->catalogue());
+    handler->scanDocument(ScreenHandler::UnknownHalftones::Registered, model->catalogue());
     EXPECT_EQ(handler->findName("ZentrikDefault"), index);
     EXPECT_EQ(handler->count(), 3);
     model->DetachDocument();

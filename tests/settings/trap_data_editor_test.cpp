@@ -142,7 +142,7 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     EXPECT_GT(model.GetCurrentTrapNumber(), 0);
     // A rectangle round all three squares selects what selecting all selects.
     model.SelectAllTraps();
-    model.DescribeSelection(true);
+    model.DescribeSelection(TrapData::Description::Full);
     const int all = model.selectionCount;
     EXPECT_GE(all, 2);
     const double lowLeft[2] = {90, 390}, upRight[2] = {510, 560};
@@ -150,7 +150,7 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     model.PageToDevice(lowLeft, x1, y1);
     model.PageToDevice(upRight, x2, y2);
     model.SelectTrapsInRect(x1, y1, x2, y2, 0);
-    model.DescribeSelection(true);
+    model.DescribeSelection(TrapData::Description::Full);
     EXPECT_EQ(model.selectionCount, all);
     EXPECT_EQ(model.selectionTints(0).size(), size_t(model.workingColors()->count()));
 

@@ -195,7 +195,7 @@ TEST(CFF2Open, TheHostAndTheDocumentsViewMakeTheSameDocument) {
         }
         DocContainer container;
         const std::string path = die.string();
-        container.AddPath(OSPath(std::wstring(path.begin(), path.end())), false);
+        container.AddPath(OSPath(std::wstring(path.begin(), path.end())), ListedAs::Document);
         if (PDDoc pd = container.GetPDDoc(0))
             save(pd, viaContainer);
         out << "done=1\n";

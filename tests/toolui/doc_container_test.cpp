@@ -46,19 +46,19 @@ TEST_F(DocContainerTest, AddingCountsUsesAndSetsFlags) {
     const ASInt32 refs = PDDocGetRefCount(a);
     {
         DocContainer c;
-        EXPECT_EQ(c.Add(nullptr, true), -1);
+        EXPECT_EQ(c.Add(nullptr, HostView::Open), -1);
         EXPECT_EQ(c.Count(), 0);
-        EXPECT_EQ(c.Add(a, false, "/x/first.pdf"), 0);
+        EXPECT_EQ(c.Add(a, HostView::Closed, "/x/first.pdf"), 0);
         EXPECT_EQ(PDDocGetRefCount(a), refs + 1) << "the container holds a reference of its own";
         // The same document again: one more use, the open flag set, no index.
-        EXPECT_EQ(c.Add(a, true), -1);
+        EXPECT_EQ(c.Add(a, HostView::Open), -1);
         EXPECT_EQ(c.Find(a), 0);
         EXPECT_EQ(c.entries[0].uses, 2);
         EXPECT_TRUE(c.GetOpenFlag(0));
         // A second call without the flag keeps it set.
-        EXPECT_EQ(c.Add(a, false), -1);
+        EXPECT_EQ(c.Add(a, HostView::Closed), -1);
         EXPECT_TRUE(c.GetOpenFlag(0));
-        EXPECT_EQ(c.Add(b, true, "/y/second.PDF"), 1);
+        EXPECT_EQ(c.Add(b, HostView::Open, "/y/second.PDF"), 1);
         EXPECT_EQ(c.Find(b), 1);
         EXPECT_EQ(c.Find(nullptr), -1);
         EXPECT_EQ(c.GetPath(1), L"/y/second.PDF");
@@ -75,22 +75,23 @@ TEST_F(DocContainerTest, AddingCountsUsesAndSetsFlags) {
 TEST_F(DocContainerTest, PathsAreMatchedExactlyAndFavouritesCountOnce) {
     struct Step {
         const wchar_t* path;
-        bool favorite;
+        ListedAs favorite;
         int index;
         int uses;     // of that entry afterwards
         bool isFavorite;
     };
     const Step steps[] = {
-        {L"/a/one.pdf", false, 0, 1, false},
-        {L"/a/one.pdf", false, 0, 1, false}, // listed already: nothing counted
-        {L"/a/One.pdf", false, 1, 1, false}, // case matters
-        {L"/a/one.pdf", true, 0, 2, true},   // becomes a favourite: one use more
-        {L"/a/one.pdf", true, 0, 2, true},   // a favourite already
-        {L"/b/two.pdf", true, 2, 1, true},
+        {L"/a/one.pdf", ListedAs::Document, 0, 1, false},
+        {L"/a/one.pdf", ListedAs::Document, 0, 1, false}, // listed already: nothing counted
+        {L"/a/One.pdf", ListedAs::Document, 1, 1, false}, // case matters
+        {L"/a/one.pdf", ListedAs::Favorite, 0, 2, true},  // becomes a favourite: one use more
+        {L"/a/one.pdf", ListedAs::Favorite, 0, 2, true},  // a favourite already
+        {L"/b/two.pdf", ListedAs::Favorite, 2, 1, true},
     };
     DocContainer c;
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << "path " << s.path << " favourite " << s.favorite);
+        SCOPED_TRACE(testing::Message()
+                     << "path " << s.path << " favourite " << (s.favorite == ListedAs::Favorite));
         EXPECT_EQ(c.AddPath(OSPath(s.path), s.favorite), s.index);
         EXPECT_EQ(c.entries[s.index].uses, s.uses);
         EXPECT_EQ(c.GetFavoriteFlag(s.index), s.isFavorite);
@@ -105,7 +106,7 @@ TEST_F(DocContainerTest, FilesOpenOnTheFirstRequestAndReleasingKeepsIndices) {
     const std::string p2 = writePdf(dir_, "c.pdf", {400});
     DocContainer c;
     for (const std::string& p : {p0, p1, p2})
-        c.AddPath(OSPath(std::wstring(p.begin(), p.end())), false);
+        c.AddPath(OSPath(std::wstring(p.begin(), p.end())), ListedAs::Document);
     PDDoc d0 = c.GetPDDoc(0);
     ASSERT_NE(d0, nullptr);
     EXPECT_EQ(c.GetPDDoc(0), d0) << "opened once";
@@ -124,7 +125,7 @@ TEST_F(DocContainerTest, FilesOpenOnTheFirstRequestAndReleasingKeepsIndices) {
     EXPECT_EQ(c.GetPDDoc(2), nullptr);
     EXPECT_EQ(c.GetPDDoc(-1), nullptr);
     // One of two uses of the last entry (listed and a favourite): kept with path and document.
-    c.AddPath(c.GetPath(1), true);
+    c.AddPath(c.GetPath(1), ListedAs::Favorite);
     PDDoc d1 = c.GetPDDoc(1);
     c.Release(1);
     EXPECT_EQ(c.Count(), 2);
@@ -145,7 +146,7 @@ TEST_F(DocContainerTest, ADocumentOfAHostViewStaysOpenAfterTheContainerGivesItBa
     const ASInt32 refs = PDDocGetRefCount(pd);
     {
         DocContainer c;
-        ASSERT_EQ(c.Add(pd, true, "/shown.pdf"), 0);
+        ASSERT_EQ(c.Add(pd, HostView::Open, "/shown.pdf"), 0);
         EXPECT_EQ(c.GetPDDoc(0), pd);
         // The last use of an entry that Add made: only the container's reference goes.
         c.Release(0);
@@ -153,7 +154,7 @@ TEST_F(DocContainerTest, ADocumentOfAHostViewStaysOpenAfterTheContainerGivesItBa
         EXPECT_EQ(PDDocGetRefCount(pd), refs);
         EXPECT_EQ(AVDocFromPDDoc(pd), view) << "the host view still shows the document";
         EXPECT_EQ(PDDocGetNumPages(pd), 1);
-        c.Add(pd, true);
+        c.Add(pd, HostView::Open);
     }
     EXPECT_EQ(PDDocGetRefCount(pd), refs) << "the destructor gives the reference back too";
     AVDocClose(view, true);
@@ -177,7 +178,7 @@ TEST_F(DocContainerTest, FilesThatCannotBeOpenedGiveNoDocumentAndTheTrace) {
         DocContainer c;
         const std::string path = (dir_ / name).string();
         const std::wstring wide(path.begin(), path.end());
-        c.AddPath(OSPath(wide), false);
+        c.AddPath(OSPath(wide), ListedAs::Document);
         EXPECT_EQ(c.GetPDDoc(0), nullptr);
         EXPECT_EQ(trace.count(L"Cannot open " + wide), 1u);
         EXPECT_EQ(trace.count(L"DocContainer::GetPDDoc"), 1u);
@@ -195,7 +196,7 @@ TEST_F(DocContainerTest, DieLineFilesConvertWithTheImportSettings) {
         SCOPED_TRACE(name);
         DocContainer c;
         const std::string path = (dir_ / name).string();
-        c.AddPath(OSPath(std::wstring(path.begin(), path.end())), false);
+        c.AddPath(OSPath(std::wstring(path.begin(), path.end())), ListedAs::Document);
         PDDoc doc = c.GetPDDoc(0);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(PDDocGetNumPages(doc), 1);
@@ -217,8 +218,8 @@ TEST_F(DocContainerTest, DieLineFilesConvertWithTheImportSettings) {
 
 TEST_F(DocContainerTest, ClosingAllReleasesOnlyWhatWasOpened) {
     DocContainer c;
-    c.AddPath(OSPath(L"/nowhere/fav1.pdf"), true);
-    c.AddPath(OSPath(L"/nowhere/fav2.pdf"), true);
+    c.AddPath(OSPath(L"/nowhere/fav1.pdf"), ListedAs::Favorite);
+    c.AddPath(OSPath(L"/nowhere/fav2.pdf"), ListedAs::Favorite);
     c.CloseAll();
     EXPECT_EQ(c.Count(), 0);
 }

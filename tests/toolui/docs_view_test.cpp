@@ -198,11 +198,11 @@ TEST_F(DocsTreeTest, DocumentNodesShowTheFirstPageOrAllAtTheFirstPagesScale) {
     const std::string file = pdf("mixed.pdf", {{595, 842}, {300, 400}, {842, 595}});
     ViewFrame f(nullptr);
     DocContainer c;
-    const int index = c.AddPath(OSPath(wide(file)), false);
+    const int index = c.AddPath(OSPath(wide(file)), ListedAs::Document);
     GONodeContext& ctx = f.view->Context();
     GEVFont style;
     style.size = 12;
-    GONodeDoc node(ctx, style, &c, index, false);
+    GONodeDoc node(ctx, style, &c, index, GONodeDoc::PageNodes::FirstPage);
     EXPECT_EQ(node.Kind(), L"DocNode");
     EXPECT_EQ(node.Label() != nullptr, true);
     int count = 0;
@@ -218,7 +218,7 @@ TEST_F(DocsTreeTest, DocumentNodesShowTheFirstPageOrAllAtTheFirstPagesScale) {
     // stay; every page renders at the first page's pixels per point.
     first->ScaleBy(ctx, 2.0);
     node.ToggleExpanded(ctx);
-    node.CreatePageNodes(ctx, index, true);
+    node.CreatePageNodes(ctx, index, GONodeDoc::PageNodes::AllPages);
     EXPECT_TRUE(node.expanded);
     std::vector<GONode*> pages;
     node.FirstChild()->CollectByKind(pages, L"PageNode");
@@ -237,12 +237,12 @@ TEST_F(DocsTreeTest, RotatedPagesStandUprightAndTheDocumentStaysAsItWas) {
     const std::string file = pdf("turned.pdf", {{200, 500, 90}, {200, 500, 270}, {0, 500}});
     ViewFrame f(nullptr);
     DocContainer c;
-    const int index = c.AddPath(OSPath(wide(file)), false);
+    const int index = c.AddPath(OSPath(wide(file)), ListedAs::Document);
     PDDoc doc = c.GetPDDoc(index);
     ASSERT_NE(doc, nullptr);
     const ASInt32 flags = PDDocGetFlags(doc);
     GEVFont style;
-    GONodeDoc node(f.view->Context(), style, &c, index, true);
+    GONodeDoc node(f.view->Context(), style, &c, index, GONodeDoc::PageNodes::AllPages);
     std::vector<GONode*> pages;
     node.FirstChild()->CollectByKind(pages, L"PageNode");
     ASSERT_EQ(pages.size(), 3u);
@@ -290,7 +290,7 @@ TEST_F(DocsTreeTest, TurnedPagesShowAsMutoolDrawsThem) {
         ViewFrame f(nullptr, DocsView::FavoritesNode::Hidden);
         DocContainer c;
         f.view->SetDocContainer(&c, L"VSDocs");
-        ASSERT_TRUE(f.view->AddFile(false, wide(file)));
+        ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(file)));
         f.view->UpdateLayout();
         auto* page = static_cast<GONodePage*>(f.view->Root()->FirstChild());
         ASSERT_NE(page, nullptr);
@@ -344,9 +344,9 @@ TEST_F(DocsTreeTest, AFirstPageWithoutWidthDividesNothing) {
     const std::string file = pdf("thin.pdf", {{0, 500}, {400, 500}});
     ViewFrame f(nullptr);
     DocContainer c;
-    const int index = c.AddPath(OSPath(wide(file)), false);
+    const int index = c.AddPath(OSPath(wide(file)), ListedAs::Document);
     GEVFont style;
-    GONodeDoc node(f.view->Context(), style, &c, index, true);
+    GONodeDoc node(f.view->Context(), style, &c, index, GONodeDoc::PageNodes::AllPages);
     std::vector<GONode*> pages;
     node.FirstChild()->CollectByKind(pages, L"PageNode");
     ASSERT_EQ(pages.size(), 2u);
@@ -362,9 +362,9 @@ TEST_F(DocsTreeTest, ADamagedFileGivesANodeWithoutPages) {
     ViewFrame f(nullptr);
     fptest::TraceRecorder trace;
     DocContainer c;
-    const int index = c.AddPath(OSPath(wide((dir_ / "damaged.pdf").string())), false);
+    const int index = c.AddPath(OSPath(wide((dir_ / "damaged.pdf").string())), ListedAs::Document);
     GEVFont style;
-    GONodeDoc node(f.view->Context(), style, &c, index, true);
+    GONodeDoc node(f.view->Context(), style, &c, index, GONodeDoc::PageNodes::AllPages);
     EXPECT_EQ(node.FirstChild(), nullptr);
     EXPECT_EQ(node.Knob(), nullptr);
     EXPECT_GE(trace.count(L"Cannot open "), 1u);
@@ -377,10 +377,10 @@ TEST_F(DocsTreeTest, ContextMenusOfDocumentsOpenInTheHost) {
     const std::string file = pdf("menu.pdf", {{300, 300}});
     ViewFrame f(nullptr);
     DocContainer c;
-    const int listed = c.AddPath(OSPath(wide(file)), false);
+    const int listed = c.AddPath(OSPath(wide(file)), ListedAs::Document);
     PDDoc shown = PDDocCreate();
     PDPageRelease(PDDocCreatePage(shown, -1, ASFixedRect{0, 100 << 16, 100 << 16, 0}));
-    const int open = c.Add(shown, true, "/tmp/shown.pdf");
+    const int open = c.Add(shown, HostView::Open, "/tmp/shown.pdf");
     GEVFont style;
     QVXProperties& texts = QVXProperties::Instance();
     // Commands are told apart by the ids of their keys: every key must be in the table.
@@ -398,7 +398,7 @@ TEST_F(DocsTreeTest, ContextMenusOfDocumentsOpenInTheHost) {
         {open, false, {}},
     };
     for (const Case& k : cases) {
-        GONodeDoc node(f.view->Context(), style, &c, k.index, false);
+        GONodeDoc node(f.view->Context(), style, &c, k.index, GONodeDoc::PageNodes::FirstPage);
         node.menu = k.menu;
         QVXPopupMenu menu(f.view);
         node.BuildMenu(*f.view, 0, menu);
@@ -416,7 +416,7 @@ TEST_F(DocsTreeTest, APageNodeOpensThePagePropertiesOfItsPage) {
     ViewFrame f(nullptr, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
-    ASSERT_TRUE(f.view->AddFile(false, wide(file)));
+    ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(file)));
     f.view->UpdateLayout();
     auto* second = static_cast<GONodePage*>(f.view->Root()->FirstChild()->NextSibling());
     ASSERT_NE(second, nullptr);
@@ -451,9 +451,9 @@ TEST_F(DocsTreeTest, AFileShownInTheHostFromItsNodeStaysOpenAfterTheTreeGivesItB
     const std::string file = pdf("show.pdf", {{300, 300}, {300, 300}});
     ViewFrame f(nullptr);
     DocContainer c;
-    const int index = c.AddPath(OSPath(wide(file)), false);
+    const int index = c.AddPath(OSPath(wide(file)), ListedAs::Document);
     GEVFont style;
-    auto* node = new GONodeDoc(f.view->Context(), style, &c, index, true);
+    auto* node = new GONodeDoc(f.view->Context(), style, &c, index, GONodeDoc::PageNodes::AllPages);
     auto* second = static_cast<GONodePage*>(node->FirstChild()->NextSibling());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->OpenInAcrobat(), 1);
@@ -497,7 +497,7 @@ TEST_F(DocsTreeTest, FavouritesAreStoredInNodeOrderUnderTheToolsKeys) {
             EXPECT_EQ(fav.LastFolder(), wide(dir_.path().string()));
             // A path that is a favourite already gets a second node, which is stored too.
             fav.AddFavoritePaths(ctx, {wide(a)});
-            EXPECT_EQ(c.entries[c.AddPath(OSPath(wide(a)), true)].uses, 1);
+            EXPECT_EQ(c.entries[c.AddPath(OSPath(wide(a)), ListedAs::Favorite)].uses, 1);
             EXPECT_EQ(storedList(k.listKey), (std::vector<std::string>{b, gone, a, a}));
             while (fav.FirstChild())
                 delete fav.FirstChild()->Remove();
@@ -530,8 +530,8 @@ TEST_F(DocsTreeTest, TheOpenDocumentsFolderHoldsTheOpenDocumentsWithoutMenus) {
     PDDoc shown = PDDocCreate();
     PDPageRelease(PDDocCreatePage(shown, -1, ASFixedRect{0, 100 << 16, 100 << 16, 0}));
     DocContainer c;
-    c.AddPath(OSPath(L"/nowhere/listed.pdf"), false);
-    c.Add(shown, true, "/tmp/open.pdf");
+    c.AddPath(OSPath(L"/nowhere/listed.pdf"), ListedAs::Document);
+    c.Add(shown, HostView::Open, "/tmp/open.pdf");
     {
         GONodeOpenDocs open(f.view->Context(), L"Open", style, &c);
         ASSERT_NE(open.FirstChild(), nullptr);
@@ -642,8 +642,8 @@ TEST_F(DocsTreeTest, ClicksSelectNodesOfOneKind) {
     ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
-    ASSERT_TRUE(f.view->AddFile(false, wide(a)));
-    ASSERT_TRUE(f.view->AddFile(false, wide(b)));
+    ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(a)));
+    ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(b)));
     f.view->UpdateLayout();
     GONode* docA = f.view->Root();
     ASSERT_NE(docA, nullptr);
@@ -739,7 +739,7 @@ TEST_F(DocsTreeTest, DocumentsOpenInTheHostStayWhenTheSelectionIsRemoved) {
         DocContainer c;
         f.view->SetDocContainer(&c, L"VSDocs");
         f.view->AddDoc(av);
-        ASSERT_TRUE(f.view->AddFile(false, wide(file)));
+        ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(file)));
         f.view->UpdateLayout();
         std::vector<GONode*> docs;
         f.view->Root()->CollectByKind(docs, L"DocNode");
@@ -771,7 +771,7 @@ TEST_F(DocsTreeTest, TheTooltipShowsTheFolderAfterTheMouseRested) {
     ViewFrame f(&messages, DocsView::FavoritesNode::Hidden);
     DocContainer c;
     f.view->SetDocContainer(&c, L"VSDocs");
-    ASSERT_TRUE(f.view->AddFile(false, wide(file)));
+    ASSERT_TRUE(f.view->AddFile(ListedAs::Document, wide(file)));
     f.view->UpdateLayout();
     GONode* doc = f.view->Root();
     const GEVPoint at = ViewFrame::centre(doc);
@@ -856,8 +856,8 @@ TEST_F(DocsTreeTest, EachRowsTextIsDrawnWhereItWasMeasured) {
                                   wxSize(800, 400));
         auto* view = new DocsView(frame, nullptr, DocsView::FavoritesNode::Shown);
         view->CreateRootNodes(&c, L"PADocPath");
-        view->AddFile(true, wide(a));
-        view->AddFile(false, wide(b));
+        view->AddFile(ListedAs::Favorite, wide(a));
+        view->AddFile(ListedAs::Document, wide(b));
         view->UpdateLayout();
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
@@ -892,8 +892,8 @@ TEST_F(DocsTreeTest, AFrameHoldingADocumentsViewPassesTheWindowCheck) {
                                       wxDefaultPosition, wxSize(320, 520));
             view = new DocsView(frame, nullptr, DocsView::FavoritesNode::Shown);
             view->CreateRootNodes(&c, L"PADocPath");
-            view->AddFile(true, wide(a));
-            view->AddFile(false, wide(b));
+            view->AddFile(ListedAs::Favorite, wide(a));
+            view->AddFile(ListedAs::Document, wide(b));
             view->SetDropTarget(new DocsDnDFile(view));
             // The favourite shows all its pages.
             GONode* brochure = view->Favorites()->FirstChild();

@@ -57,7 +57,7 @@ protected:
     // The trap model and the handler go before the document closes.
     void TearDown() override {
         if (handler)
-            handler->RemoveHighlight(pv_, false);
+            handler->RemoveHighlight(pv_, ViewRedraw::Later);
         handler.reset();
         page = ObjRef<Page>();
         PageViewHost::TearDown();
@@ -106,7 +106,7 @@ TEST_F(TrapHighlightTest, TrapsShowInTheViewAndLeaveNoTraceWhenRemoved) {
     EXPECT_NE(pixel(x, y), pagePixel(x, y));
     EXPECT_NE(difference(shown(), pageImage()), "");
 
-    handler->RemoveHighlight(pv_, true);
+    handler->RemoveHighlight(pv_, ViewRedraw::Now);
     EXPECT_FALSE(handler->IsHighlighted());
     EXPECT_EQ(CosObjGetType(pdfDictGet(tools(), "THilight")), CosNull);
     EXPECT_EQ(difference(shown(), pageImage()), "");
@@ -164,7 +164,7 @@ TEST_F(TrapHighlightTest, ASaveDuringAPreviewWritesTheRealPage) {
     EXPECT_EQ(PDDocGetFlags(pd_) & PDDocNeedsSave, 0);
 
     // Removed by the editor, a later save is not watched any more.
-    handler->RemoveHighlight(pv_, false);
+    handler->RemoveHighlight(pv_, ViewRedraw::Later);
     tool.endTrapEdit();
     EXPECT_EQ(costest::streamData(contents()), real);
     EXPECT_EQ(saveAndDumpJson("after.pdf").find("TrapSave"), std::string::npos);

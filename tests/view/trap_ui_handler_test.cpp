@@ -189,7 +189,7 @@ TEST(TrapUIHandler, ChangesUndoAndRedo) {
     EXPECT_FALSE(h.CanUndo());
 
     // Scope 0 without wanted tints: the current trap takes the new widths.
-    EXPECT_EQ(h.ApplyTrap(300, 200, 2, 0, nullptr, 0, true, 1, false, false), 1);
+    EXPECT_EQ(h.ApplyTrap({.widthX = 300, .widthY = 200, .direction = 2, .mode = 0}, 0), 1);
     ContMod* t = h.FindTrap(magenta, tint);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(h.descr().trap, t);
@@ -209,7 +209,9 @@ TEST(TrapUIHandler, ChangesUndoAndRedo) {
 
     // Wanted tints on a flat pair: mode 1 with the tints as they are, the direction as given.
     const int16_t wanted[] = {3000, 10000, -1, -1};
-    EXPECT_EQ(h.ApplyTrap(100, 100, 1, 2, wanted, 0, true, 1, false, false), 1);
+    EXPECT_EQ(
+        h.ApplyTrap({.widthX = 100, .widthY = 100, .direction = 1, .mode = 2, .tints = wanted}, 0),
+        1);
     t = h.FindTrap(magenta, tint);
     EXPECT_EQ(t->decision.mode, 1);
     EXPECT_EQ(t->decision.direction, 1);
@@ -217,11 +219,15 @@ TEST(TrapUIHandler, ChangesUndoAndRedo) {
     // Seen from the tint, direction 0 is the magenta trap's direction 1.
     h.descr().SetCurrent(tint);
     h.descr().SetNeighbour(magenta);
-    EXPECT_EQ(h.ApplyTrap(100, 100, 0, 2, wanted, 0, true, 1, false, false), 1);
+    EXPECT_EQ(
+        h.ApplyTrap({.widthX = 100, .widthY = 100, .direction = 0, .mode = 2, .tints = wanted}, 0),
+        1);
     EXPECT_EQ(h.FindTrap(magenta, tint)->decision.direction, 1);
     // Layer 0 as the current layer without a neighbour: nothing changes.
     h.descr().SetCurrent(tint);
-    EXPECT_EQ(h.ApplyTrap(300, 300, 2, 0, wanted, 0, true, 1, false, false), 0);
+    EXPECT_EQ(
+        h.ApplyTrap({.widthX = 300, .widthY = 300, .direction = 2, .mode = 0, .tints = wanted}, 0),
+        0);
     EXPECT_FALSE(h.CanUndo());
 
     // Scope 1: both magenta squares against the tint.
@@ -289,7 +295,9 @@ TEST(TrapUIHandler, RetrapReportsWhatItAddedAndCanBeUndone) {
     h.SelectAll();
     h.descr().SetCurrent(h.layer(1));
     const int16_t wanted[] = {-1, 10000, -1, -1};
-    EXPECT_EQ(h.ApplyTrap(100, 100, 1, 0, wanted, 2, true, 1, false, false), 2);
+    EXPECT_EQ(
+        h.ApplyTrap({.widthX = 100, .widthY = 100, .direction = 1, .mode = 0, .tints = wanted}, 2),
+        2);
     EXPECT_NE(h.FindTrap(h.layer(1), nullptr), nullptr);
     EXPECT_NE(h.FindTrap(h.layer(2), nullptr), nullptr);
     EXPECT_EQ(h.FindTrap(h.layer(3), nullptr), nullptr);
@@ -609,7 +617,12 @@ TEST(TrapUIHandler, AProposedTrapDoesNotFloodTextOrHairlines) {
         const int32_t mode = h.descr().ProposeTrap(direction, tints.data(), nullptr, wide);
         ASSERT_NE(mode, 5);
         EXPECT_EQ(direction, 1) << "the magenta object spreads into the tint";
-        EXPECT_EQ(h.ApplyTrap(254, 254, direction, mode, tints.data(), 0, true, 1, false, false),
+        EXPECT_EQ(h.ApplyTrap({.widthX = 254,
+                               .widthY = 254,
+                               .direction = direction,
+                               .mode = mode,
+                               .tints = tints.data()},
+                              0),
                   1);
     }
     ASSERT_TRUE(page->writePDF(table, Page::TrapPlacement::WithLayers, PageViews::Kept,

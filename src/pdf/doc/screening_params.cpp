@@ -48,7 +48,7 @@ const char* aliasOrName(const SColor& ink) {
 } // namespace
 
 std::vector<KeyRule> ScreeningParams::configRules() {
-    return {numberRule("SCR_VERS", 1, 1, true),
+    return {numberRule("SCR_VERS", 1, 1, KeyNeed::Required),
             flagRule("SCR_ISFM"),
             textRule("SCR_SSYS"),
             textRule("SCR_SFCT"),

@@ -596,12 +596,12 @@ void DlgCoating::OnButtonClick(wxCommandEvent& event) {
         m->Redo();
         break;
     case 3028:
-        RemoveCoating(IsShiftKeyDown());
+        RemoveCoating(IsShiftKeyDown() ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
         break;
     case 3029:
         if (m_btnApply->IsEnabled()) {
             wxToolTip::Enable(false);
-            ApplyCoating(IsShiftKeyDown());
+            ApplyCoating(IsShiftKeyDown() ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
             wxToolTip::Enable(true);
         }
         break;
@@ -638,7 +638,8 @@ struct CoatFileList {
 
 } // namespace
 
-void DlgCoating::ApplyCoating(bool withFiles) {
+void DlgCoating::ApplyCoating(RunTarget target) {
+    const bool withFiles = target == RunTarget::ChosenFiles;
     CoatingData* m = GetData();
     CoatFileList files;
     FileRange keepRange = FileRange::SelectionKept;
@@ -653,7 +654,8 @@ void DlgCoating::ApplyCoating(bool withFiles) {
     AddNewFilterColor();
 }
 
-void DlgCoating::RemoveCoating(bool withFiles) {
+void DlgCoating::RemoveCoating(RunTarget target) {
+    const bool withFiles = target == RunTarget::ChosenFiles;
     CoatingData* m = GetData();
     CoatFileList files;
     FileRange keepRange = FileRange::SelectionKept;

@@ -77,8 +77,8 @@ public:
     // The cursor image a modifier value shows (0: the host's standard cursor).
     int CursorFor(int modifiers) const;
     // Apply and Remove on the bound document, or with files over those files.
-    void ApplyCoating(bool withFiles);
-    void RemoveCoating(bool withFiles);
+    void ApplyCoating(RunTarget target);
+    void RemoveCoating(RunTarget target);
 
     // Creates the model on first use.
     CoatingData* GetData();

@@ -277,7 +277,8 @@ std::string PnlCmmICC::ProposedFileName(const std::string& description) {
 }
 
 std::string PnlCmmICC::ChooseProfile(const char* titleKey, const std::string& folder,
-                                     const std::string& name, bool save) {
+                                     const std::string& name, FileDialog dialog) {
+    const bool save = dialog == FileDialog::Save;
     DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString chosen;
     const long style =
@@ -302,14 +303,15 @@ void PnlCmmICC::OnButton(wxCommandEvent& event) {
                 folder = cut == std::string::npos ? full : full.substr(0, cut);
                 name = cut == std::string::npos ? full : full.substr(cut + 1);
             }
-        const std::string path = ChooseProfile("IDS_CMM_GetFileTitle", folder, name, false);
+        const std::string path =
+            ChooseProfile("IDS_CMM_GetFileTitle", folder, name, FileDialog::Open);
         if (!path.empty())
             SetOutputIntentFrom(path);
     } else if (source == m_btnIntentSave) {
         std::string description;
         if (OutputIntentDescription(description, nullptr)) {
-            const std::string path =
-                ChooseProfile("IDS_STAT_SAVE_AS", profiles, ProposedFileName(description), true);
+            const std::string path = ChooseProfile("IDS_STAT_SAVE_AS", profiles,
+                                                   ProposedFileName(description), FileDialog::Save);
             if (!path.empty())
                 SaveOutputIntentTo(path);
         }
@@ -317,7 +319,8 @@ void PnlCmmICC::OnButton(wxCommandEvent& event) {
         DeleteProfiles();
     } else if (source == m_btnProfileEdit) {
         MarkSelectedEntries();
-        const std::string path = ChooseProfile("IDS_CMM_UsesICCBased", profiles, "", false);
+        const std::string path =
+            ChooseProfile("IDS_CMM_UsesICCBased", profiles, "", FileDialog::Open);
         if (!path.empty())
             ReplaceProfilesWith(path);
     } else if (source == m_btnProfileSave) {
@@ -325,7 +328,8 @@ void PnlCmmICC::OnButton(wxCommandEvent& event) {
         if (row >= 0 && model_ && row < static_cast<long>(model_->profiles().size())) {
             const std::string name =
                 ProposedFileName(model_->profiles()[static_cast<size_t>(row)].description) + ".icc";
-            const std::string path = ChooseProfile("IDS_STAT_SAVE_AS", profiles, name, true);
+            const std::string path =
+                ChooseProfile("IDS_STAT_SAVE_AS", profiles, name, FileDialog::Save);
             if (path.empty())
                 DeselectListItems(m_listProfiles, -1);
             else

@@ -49,8 +49,9 @@ private:
     void CreateControls();
     void MarkSelectedEntries();
     void ShowDocumentMessages();
+    enum class FileDialog : bool { Open, Save };
     std::string ChooseProfile(const char* titleKey, const std::string& folder,
-                              const std::string& name, bool save);
+                              const std::string& name, FileDialog save);
 
     CmmData* model_;
 };

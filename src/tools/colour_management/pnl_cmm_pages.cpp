@@ -445,13 +445,14 @@ void PnlCmmPages::OnButton(wxCommandEvent& event) {
     } else if (source == m_btnApply && m_btnApply->IsShownOnScreen()) {
         CommitFocusedTextCtrl(this);
         wxToolTip::Enable(false);
-        Apply((AVSysGetModifiers() & 1) != 0);
+        Apply((AVSysGetModifiers() & 1) != 0 ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
         wxToolTip::Enable(true);
     }
     event.Skip();
 }
 
-void PnlCmmPages::Apply(bool withFiles) {
+void PnlCmmPages::Apply(RunTarget target) {
+    const bool withFiles = target == RunTarget::ChosenFiles;
     if (!model_)
         return;
     std::vector<std::string> files;

@@ -48,7 +48,7 @@ public:
     void UpdateColumnLabels();
     void FillColorSpaceList();
     // Converts the bound document; with files, each of them.
-    void Apply(bool withFiles);
+    void Apply(RunTarget target);
     static wxColour CodeColour(int code);
 
 private:

@@ -114,10 +114,11 @@ public:
 
     // --- Picking (points of upright page A) ---
     // Picks on each page the topmost layer at the point whose inks are not all switched off
-    // (next: the first such layer below the previous pick); B's point is moved by the offset
-    // of the two compared boxes. The page models are built on first use and kept until the
-    // page changes; no document is marked as changed.
-    void PickLayers(double x, double y, bool next);
+    // (BelowPrevious: the first such layer below the previous pick); B's point is moved by the
+    // offset of the two compared boxes. The page models are built on first use and kept until
+    // the page changes; no document is marked as changed.
+    enum class PickStart : bool { Top, BelowPrevious };
+    void PickLayers(double x, double y, PickStart next);
     // The picked layer's colour at the point (a reference for the caller; CMYK 0/0/0/0 for a
     // layer without one) and its overprint state; null and false without a pick.
     LayerColor* GetPointColorA(double x, double y, bool& overprint);

@@ -69,7 +69,8 @@ Layer* CMPDocSet::pickIn(PDFTool* doc, int page, ObjRef<Page>& model, const doub
     return hit && ignored && hit->inksInTable(ignored.get()) ? nullptr : hit;
 }
 
-void CMPDocSet::PickLayers(double x, double y, bool next) {
+void CMPDocSet::PickLayers(double x, double y, PickStart start) {
+    const bool next = start == PickStart::BelowPrevious;
     if (docA_)
         pickedA_ = pickIn(docA_.get(), pageA_, modelA_, uprightA_, x, y,
                           next ? pickedA_ : nullptr);

@@ -15,7 +15,7 @@ void CMPDocsView::BuildTree(DocContainer* container, PDDoc documentA) {
 void CMPDocsView::AddHostDocs() {
     if (mode_ == 2) {
         if (documentA_)
-            container_->Add(documentA_, true);
+            container_->Add(documentA_, HostView::Open);
         return;
     }
     if (mode_ == 3)

@@ -125,10 +125,10 @@ bool CMPFrame::LoadResultFile(const FilePath& file, const wxString& title) {
 }
 
 void CMPFrame::InitFrame(AVDoc doc) {
-    container_.Add(docSet_->pdDocA(), true);
+    container_.Add(docSet_->pdDocA(), HostView::Open);
     if (PDDoc b = docSet_->pdDocB()) {
         container_.currentDocument = b;
-        container_.Add(b, true);
+        container_.Add(b, HostView::Open);
     }
     AddPDFOutButton(false);
     if (ToolBar()) {
@@ -225,7 +225,8 @@ void CMPFrame::OnButtonId(int id) {
     case kAddDoc: {
         FilePath path;
         if (!resultFile_ && docSet_->docA()->getPath(path) && !path.empty() &&
-            docsB_->OpenDocsFileDialog(false, path.getDirectory().wide(), false))
+            docsB_->OpenDocsFileDialog(ListedAs::Document, path.getDirectory().wide(),
+                                       DocsView::Cff2Files::Refused))
             AddDestDoc();
         break;
     }

@@ -288,7 +288,9 @@ void CMPFrame::ShowPointColors(int modifiers) {
     if (!docSet_ || !grid_ || !view_)
         return;
     const GEVPoint at = view_->SelectedPoint();
-    docSet_->PickLayers(at.x, at.y, modifiers == 8);
+    docSet_->PickLayers(at.x, at.y,
+                        modifiers == 8 ? CMPDocSet::PickStart::BelowPrevious
+                                       : CMPDocSet::PickStart::Top);
     bool overA = false, overB = false;
     LayerColor* a = docSet_->GetPointColorA(at.x, at.y, overA);
     LayerColor* b = docSet_->GetPointColorB(at.x, at.y, overB);

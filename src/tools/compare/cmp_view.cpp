@@ -114,7 +114,8 @@ const uint8_t* GoCompPage::raster(int width, int height, const double area[4]) {
     return docSet_->deltaE();
 }
 
-bool GoCompPage::renderSide(bool partner, const double area[4], double zoom, int pw, int ph) {
+bool GoCompPage::renderSide(Side side, const double area[4], double zoom, int pw, int ph) {
+    const bool partner = side == Side::PartnerB;
     const bool intent = docSet_->GetUseOutputIntent();
     SColTable* all = docSet_->docB() ? docSet_->GetColors() : nullptr;
     if (!partner) {
@@ -138,8 +139,8 @@ const uint8_t* GoCompPage::RenderDifference(double zoom) {
     const int ph = int(std::trunc((box[3] - box[1]) * zoom));
     if (pw < 1 || ph < 1)
         return nullptr;
-    renderSide(false, box, zoom, pw, ph);
-    renderSide(true, box, zoom, pw, ph);
+    renderSide(Side::PageA, box, zoom, pw, ph);
+    renderSide(Side::PartnerB, box, zoom, pw, ph);
     const uint8_t* bytes = raster(pw, ph, box);
     if (bytes) {
         ++computations_;
@@ -173,12 +174,12 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     const GEVRect& place = u.place;
     bool fresh = false;
     if (mode != 2) {
-        fresh = renderSide(false, area, zoom, pw, ph) || fresh;
+        fresh = renderSide(Side::PageA, area, zoom, pw, ph) || fresh;
         if (mode == 1 && pageA_.bitmap())
             pageA_.bitmap()->Draw(dc, place, 255);
     }
     if (mode != 1) {
-        fresh = renderSide(true, area, zoom, pw, ph) || fresh;
+        fresh = renderSide(Side::PartnerB, area, zoom, pw, ph) || fresh;
         if (mode == 2 && pageB_.bitmap())
             pageB_.bitmap()->Draw(dc, place, 255);
     }

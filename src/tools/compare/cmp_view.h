@@ -47,9 +47,10 @@ public:
 
 private:
     const uint8_t* raster(int width, int height, const double area[4]);
-    // Renders page A (partner: page B over the same place) over the area (points of A), pw x
-    // ph pixels; true when it was rendered again.
-    bool renderSide(bool partner, const double area[4], double zoom, int pw, int ph);
+    // Renders page A (or its partner page B over the same place) over the area (points of A),
+    // pw x ph pixels; true when it was rendered again.
+    enum class Side : bool { PageA, PartnerB };
+    bool renderSide(Side side, const double area[4], double zoom, int pw, int ph);
     GEVPoint origin_;
     CMPDocSet* docSet_;
     CMPConfigFile* resultFile_;

@@ -284,7 +284,8 @@ void DAFrame::OnButton(wxCommandEvent& event) {
     case 601: {
         PREFString folder;
         folder.Init(L"DADocs", Preferences::Instance());
-        docs_->OpenDocsFileDialog(event.GetId() == 600, folder.Get(), false);
+        docs_->OpenDocsFileDialog(event.GetId() == 600 ? ListedAs::Favorite : ListedAs::Document,
+                                  folder.Get(), DocsView::Cff2Files::Refused);
         docs_->UpdateLayout();
         break;
     }

@@ -433,7 +433,8 @@ void DlgObjectCtrl::OnButton(wxCommandEvent& event) {
         else if (event.GetId() == kTextLineId)
             data->SelectTextLine();
         else
-            data->SelectSameFont(event.GetId() == kFontNameId, event.GetId() == kFontSizeId);
+            data->SelectSameFont({.sameFont = event.GetId() == kFontNameId,
+                                  .sameSize = event.GetId() == kFontSizeId});
         ShowBusyCursor(false);
         RefreshCurrentPage();
         UpdateControls(ControlsUpdate::Full);

@@ -270,7 +270,7 @@ void DlgObjectCtrl::CmdSelectByColour(void* panel) {
         return;
     {
         ObjBusy busy;
-        data->SelectSimilar(true, false);
+        data->SelectSimilar({.sameColors = true});
     }
     objRefresh(panel);
 }
@@ -281,7 +281,7 @@ void DlgObjectCtrl::CmdSelectByType(void* panel) {
         return;
     {
         ObjBusy busy;
-        data->SelectSimilar(false, true);
+        data->SelectSimilar({.sameKind = true});
     }
     objRefresh(panel);
 }
@@ -292,7 +292,7 @@ void DlgObjectCtrl::CmdSelectByColourAndType(void* panel) {
         return;
     {
         ObjBusy busy;
-        data->SelectSimilar(true, true);
+        data->SelectSimilar({.sameColors = true, .sameKind = true});
     }
     objRefresh(panel);
 }

@@ -229,7 +229,8 @@ void PnlObjFont::OnButtonClick(wxCommandEvent& event) {
 
 void PnlObjFont::OnChoice(wxCommandEvent& event) {
     if (m_data && event.GetId() == 3840) {
-        m_data->EmbedFonts(event.GetSelection() != 0);
+        m_data->EmbedFonts(event.GetSelection() != 0 ? LayerData::FontPrograms::Embedded
+                                                     : LayerData::FontPrograms::Removed);
         ShowData();
     }
     NotifyChanged();

@@ -328,7 +328,7 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case kOptiApply:
         if (m_applyButton->IsEnabled())
-            RunOptimize(IsShiftKeyDown());
+            RunOptimize(IsShiftKeyDown() ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
         break;
     case kOptiSave:
         SaveSet(IsShiftKeyDown());
@@ -343,7 +343,8 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
     UpdateControls(ControlsUpdate::Full);
 }
 
-void DlgOptimize::RunOptimize(bool chooseFiles) {
+void DlgOptimize::RunOptimize(RunTarget target) {
+    const bool chooseFiles = target == RunTarget::ChosenFiles;
     char** paths = nullptr;
     int count = 0;
     FileRange keepRange = FileRange::AllPages;

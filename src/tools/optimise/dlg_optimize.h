@@ -57,7 +57,7 @@ public:
 
     void FillSetChoice();
     // With chooseFiles (Shift held on Apply) the run goes over files the user chooses.
-    void RunOptimize(bool chooseFiles);
+    void RunOptimize(RunTarget target);
     // With overwriteCurrent (Shift held on Save) a set of the user's own is written over its
     // file without the file dialog.
     void SaveSet(bool overwriteCurrent);

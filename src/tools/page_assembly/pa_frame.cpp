@@ -355,7 +355,8 @@ void PAFrame::OnButtonId(int id) {
     switch (id) {
     case kAddFavorite:
     case kAddDocs:
-        docs_->OpenDocsFileDialog(id == kAddFavorite, std::wstring(), false);
+        docs_->OpenDocsFileDialog(id == kAddFavorite ? ListedAs::Favorite : ListedAs::Document,
+                                  std::wstring(), DocsView::Cff2Files::Refused);
         docs_->UpdateLayout();
         break;
     case kRemoveDoc:

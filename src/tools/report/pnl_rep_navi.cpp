@@ -214,7 +214,7 @@ void PnlRepNavi::OnButton(wxCommandEvent& event) {
     SelectCurrentRow();
     ShowCurrentQuietly();
     nav->invalidateCurrent(view());
-    nav->drawMarks(view(), true, nullptr);
+    nav->drawMarks(view(), ReportNavigator::MarkArea::CurrentMark, nullptr);
     UpdateEnabling();
 }
 
@@ -269,7 +269,7 @@ void PnlRepNavi::OnListItemSelected(wxListEvent& event) {
             nav->releaseVeil();
         }
         nav->invalidateCurrent(view());
-        nav->drawMarks(view(), true, nullptr);
+        nav->drawMarks(view(), ReportNavigator::MarkArea::CurrentMark, nullptr);
         UpdateEnabling();
     }
     event.Skip();
@@ -280,11 +280,12 @@ bool PnlRepNavi::OnClick(AVPageView pageView, int x, int y, int, int) {
     if (!nav)
         return true;
     AVPageView pv = view() ? view() : pageView;
-    const bool cycle = GetModifierKeys() != 0;
+    const auto cycle = GetModifierKeys() != 0 ? ReportNavigator::HitStart::BelowCurrent
+                                              : ReportNavigator::HitStart::PageTop;
     nav->invalidateCurrent(pv);
     nav->hitTest(pv, x, y, cycle);
     nav->invalidateCurrent(pv);
-    nav->drawMarks(pv, true, nullptr);
+    nav->drawMarks(pv, ReportNavigator::MarkArea::CurrentMark, nullptr);
     DeselectListItems(m_listNavigator, -1);
     SelectCurrentRow();
     return true;
@@ -296,7 +297,7 @@ void PnlRepNavi::OnAdjustCursor(AVPageView, int, int) {
 
 void PnlRepNavi::OnDraw(AVPageView pageView, const AVDevRect* updateRect) {
     if (ReportNavigator* nav = navigator())
-        nav->drawMarks(view() ? view() : pageView, false, updateRect);
+        nav->drawMarks(view() ? view() : pageView, ReportNavigator::MarkArea::Whole, updateRect);
 }
 
 int PnlRepNavi::EndPageViewInteraction(AVPageView pageView, PageViewEnd marks) {

@@ -426,7 +426,8 @@ void ReportData::buildNavigator() {
 void ReportData::ShowCurrentProblem() {
     if (!navigator_)
         return;
-    navigator_->showCurrent(pageView_, autoZoom);
+    navigator_->showCurrent(pageView_, autoZoom ? ReportNavigator::MarkZoom::ToMark
+                                                : ReportNavigator::MarkZoom::Kept);
     DialogData::SetCurrentPage(navigator_->page());
 }
 

@@ -270,7 +270,7 @@ AVDevRect ReportNavigator::deviceRect(AVPageView view, const Rect& r) const {
     return d;
 }
 
-void ReportNavigator::hitTest(AVPageView view, int x, int y, bool cycle) {
+void ReportNavigator::hitTest(AVPageView view, int x, int y, HitStart cycle) {
     double px = 0, py = 0;
     if (view) {
         ASFixedPoint p{0, 0};
@@ -278,7 +278,7 @@ void ReportNavigator::hitTest(AVPageView view, int x, int y, bool cycle) {
         px = p.h / 65536.0;
         py = p.v / 65536.0;
     }
-    const int start = cycle ? current_ - 1 : count_ - 1;
+    const int start = cycle == HitStart::BelowCurrent ? current_ - 1 : count_ - 1;
     mark_ = 0;
     int found = -1, foundMark = 0;
     double best = kNavHitLimit;
@@ -301,7 +301,7 @@ void ReportNavigator::hitTest(AVPageView view, int x, int y, bool cycle) {
     releaseVeil();
 }
 
-bool ReportNavigator::showCurrent(AVPageView view, bool autoZoom) {
+bool ReportNavigator::showCurrent(AVPageView view, MarkZoom autoZoom) {
     if (!view)
         return false;
     bool changed = false;
@@ -344,7 +344,7 @@ bool ReportNavigator::showCurrent(AVPageView view, bool autoZoom) {
                 scrollToMark();
             }
             changed = true;
-        } else if (autoZoom && 0.7 * z > zoom) {
+        } else if (autoZoom == MarkZoom::ToMark && 0.7 * z > zoom) {
             AVPageViewZoomTo(view, AVZoomNoVary, z * fixedOne);
             scrollToMark();
             changed = true;
@@ -422,12 +422,12 @@ bool ReportNavigator::setVeilBox(const Rect& box) {
     });
 }
 
-void ReportNavigator::drawMarks(AVPageView view, bool focus, const AVDevRect* update) {
+void ReportNavigator::drawMarks(AVPageView view, MarkArea focus, const AVDevRect* update) {
     if (!view)
         return;
     AVDevRect clip{0, 0, 0, 0};
     bool clipped = false;
-    if (focus) {
+    if (focus == MarkArea::CurrentMark) {
         if (current_ < 0)
             return;
         clip = deviceRect(view, markRect(current_, mark_));

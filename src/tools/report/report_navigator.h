@@ -49,14 +49,17 @@ public:
     // The problem's rectangle count, or 1 when it has none.
     int markCount(int problem) const;
 
-    // Makes the problem and mark under the device point current; cycle starts below the
-    // current problem, so that repeated clicks step down through overlapping problems.
-    void hitTest(AVPageView view, int x, int y, bool cycle);
+    // Makes the problem and mark under the device point current; BelowCurrent starts below
+    // the current problem, so that repeated clicks step down through overlapping problems.
+    enum class HitStart : bool { PageTop, BelowCurrent };
+    void hitTest(AVPageView view, int x, int y, HitStart cycle);
     // Turns, zooms and scrolls the view so that the current mark shows; true when the view
-    // changed.
-    bool showCurrent(AVPageView view, bool autoZoom);
-    // The veil and the marks; focus draws only within the current mark.
-    void drawMarks(AVPageView view, bool focus, const AVDevRect* update);
+    // changed. ToMark also zooms in on a mark that would show much larger.
+    enum class MarkZoom : bool { Kept, ToMark };
+    bool showCurrent(AVPageView view, MarkZoom autoZoom);
+    // The veil and the marks, over the whole view or only within the current mark.
+    enum class MarkArea : bool { Whole, CurrentMark };
+    void drawMarks(AVPageView view, MarkArea focus, const AVDevRect* update);
     void invalidateCurrent(AVPageView view);
     void invalidateAll(AVPageView view);
 

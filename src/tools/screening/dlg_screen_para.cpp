@@ -186,7 +186,7 @@ void DlgScreenPara::FillRecorders() {
 }
 
 void DlgScreenPara::InitControls() {
-    RefreshSystem(-1, true);
+    RefreshSystem(-1, ResolutionList::Refilled);
     ValidateName(-1);
     if (inks_->getCount() > 5) {
         SetMinSize(wxSize(GetSize().x - 20, GetSize().y));
@@ -232,7 +232,8 @@ void DlgScreenPara::EndCellEdit() {
         m_gridAngles->DisableCellEditControl();
 }
 
-void DlgScreenPara::RefreshSystem(int systemItem, bool withResolutions) {
+void DlgScreenPara::RefreshSystem(int systemItem, ResolutionList resolutions) {
+    const bool withResolutions = resolutions == ResolutionList::Refilled;
     XMLScreenings* catalogue = model_ ? model_->catalogue() : nullptr;
     ScreenHandler* handler = model_ ? model_->handler() : nullptr;
     if (!catalogue || !handler)
@@ -592,7 +593,7 @@ void DlgScreenPara::OnChoice(wxCommandEvent& event) {
             handler->paramsFromCatalogue(
                 catalogue, scrNarrow(m_choiceSystem->GetStringSelection()).c_str(), *params_,
                 *inks_);
-        RefreshSystem(m_choiceSystem->GetSelection(), true);
+        RefreshSystem(m_choiceSystem->GetSelection(), ResolutionList::Refilled);
         break;
     case 3302: {
         const ScreeningParams& p = *params_;
@@ -615,12 +616,12 @@ void DlgScreenPara::OnChoice(wxCommandEvent& event) {
                 m_choiceRecorder->GetSelection() > 0
                     ? scrNarrow(m_choiceRecorder->GetStringSelection()).c_str()
                     : AppText("IDS_STAT_PAGE_ALL").c_str());
-        RefreshSystem(m_choiceSystem->GetSelection(), true);
+        RefreshSystem(m_choiceSystem->GetSelection(), ResolutionList::Refilled);
         break;
     case 3308:
         if (model_)
             model_->resolutionFilter = ChosenResolution();
-        RefreshSystem(m_choiceSystem->GetSelection(), false);
+        RefreshSystem(m_choiceSystem->GetSelection(), ResolutionList::Kept);
         break;
     default:
         break;

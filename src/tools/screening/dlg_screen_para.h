@@ -47,7 +47,9 @@ private:
     void FillRecorders();
     void InitControls();
     void SetColumnWidths();
-    void RefreshSystem(int systemItem, bool withResolutions);
+    // The resolution list is filled anew as well, or kept.
+    enum class ResolutionList : bool { Kept, Refilled };
+    void RefreshSystem(int systemItem, ResolutionList withResolutions);
     void FillResolutions();
     void FillDotShapes();
     void FillRulings();

@@ -359,21 +359,24 @@ void PnlScreenEdit::SelectByClick(int x, int y, int modifiers, bool dragged,
             break;
         case 1:
             if (dragged)
-                selection->selectInRect(rect, false);
+                selection->selectInRect(rect, ScreenSelection::SelectionChange::Added);
             else
-                selection->selectAt(x, y, false, false);
+                selection->selectAt(x, y, ScreenSelection::SelectionChange::Added,
+                                    ScreenSelection::HitObject::Top);
             break;
         case 5:
             if (dragged)
-                selection->selectInRect(rect, true);
+                selection->selectInRect(rect, ScreenSelection::SelectionChange::Replaced);
             else
-                selection->selectAt(x, y, false, true);
+                selection->selectAt(x, y, ScreenSelection::SelectionChange::Added,
+                                    ScreenSelection::HitObject::UnderSelected);
             break;
         default:
             if (dragged)
-                selection->selectInRect(rect, true);
+                selection->selectInRect(rect, ScreenSelection::SelectionChange::Replaced);
             else
-                selection->selectAt(x, y, true, false);
+                selection->selectAt(x, y, ScreenSelection::SelectionChange::Replaced,
+                                    ScreenSelection::HitObject::Top);
             break;
         }
     }
@@ -462,7 +465,8 @@ void PnlScreenEdit::ApplyToSelection() {
             kReportInfo, entry < 0 ? "IDS_SCR_OBJ_REMOVED" : "IDS_SCR_OBJ_CREATED", count);
 }
 
-void PnlScreenEdit::ApplyScreening(bool withFiles) {
+void PnlScreenEdit::ApplyScreening(RunTarget target) {
+    const bool withFiles = target == RunTarget::ChosenFiles;
     if (!model_)
         return;
     std::vector<std::string> files;
@@ -513,7 +517,7 @@ void PnlScreenEdit::OnButton(wxCommandEvent& event) {
     case 3331:
         if (m_btnApply->IsEnabled()) {
             wxToolTip::Enable(false);
-            ApplyScreening(IsShiftKeyDown());
+            ApplyScreening(IsShiftKeyDown() ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
             wxToolTip::Enable(true);
         }
         break;

@@ -40,7 +40,7 @@ public:
     void SelectObjects(int id);
     void ShowSelection();
     void ApplyToSelection();
-    void ApplyScreening(bool withFiles);
+    void ApplyScreening(RunTarget target);
     void RemoveAllScreening();
     void CheckDocument();
     void FillScreenChoices();

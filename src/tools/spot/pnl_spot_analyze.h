@@ -86,7 +86,7 @@ public:
     // A click on row r with the modifiers: the page's selection rules.
     void ClickRow(int row, ControlKey control, ShiftKey shift);
     // The arrow keys' move (up or down); false when the grid is left to it.
-    bool MoveSelection(bool down);
+    bool MoveSelection(RowStep step);
     // Ctrl+A: every row.
     void SelectAllRows();
     // The header menu as a right click shows it (made on first use).

@@ -388,7 +388,8 @@ void PnlSpotAnalyze::OnGridChar(wxKeyEvent& event) {
     event.Skip();
 }
 
-bool PnlSpotAnalyze::MoveSelection(bool down) {
+bool PnlSpotAnalyze::MoveSelection(RowStep step) {
+    const bool down = step == RowStep::Down;
     const int rows = m_gridAnalysis->GetNumberRows();
     int c = -1;
     if (!selected_.empty()) {
@@ -409,6 +410,7 @@ bool PnlSpotAnalyze::MoveSelection(bool down) {
 
 void PnlSpotAnalyze::OnGridKeyUp(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if ((key != WXK_UP && key != WXK_DOWN) || !MoveSelection(key == WXK_DOWN))
+    if ((key != WXK_UP && key != WXK_DOWN) ||
+        !MoveSelection(key == WXK_DOWN ? RowStep::Down : RowStep::Up))
         event.Skip();
 }

@@ -724,11 +724,11 @@ bool PnlSpotColor::CanRedo() const {
     return model_ && model_->CanRedoObjectChange();
 }
 
-bool PnlSpotColor::HandleUndoKey(int keyCode, bool control, bool shift) {
-    if ((keyCode != 'Z' && keyCode != 'z') || !control)
+bool PnlSpotColor::HandleUndoKey(int keyCode, ControlKey control, ShiftKey shift) {
+    if ((keyCode != 'Z' && keyCode != 'z') || control == ControlKey::Up)
         return false;
     // Ctrl+Shift+Z redoes one step; it does not undo first.
-    if (shift) {
+    if (shift == ShiftKey::Held) {
         if (!CanRedo())
             return false;
         Redo();
@@ -741,7 +741,8 @@ bool PnlSpotColor::HandleUndoKey(int keyCode, bool control, bool shift) {
 }
 
 void PnlSpotColor::OnKeyDown(wxKeyEvent& event) {
-    if (!HandleUndoKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+    if (!HandleUndoKey(event.GetKeyCode(), event.ControlDown() ? ControlKey::Held : ControlKey::Up,
+                       event.ShiftDown() ? ShiftKey::Held : ShiftKey::Up))
         event.Skip();
 }
 

@@ -16,9 +16,10 @@
 
 #include <functional>
 
+#include "tools/spot/rc_spot_color.h"
+#include "tools/spot/row_click.h"
 #include "toolui/dialog_common.h"
 #include "toolui/tool_edit_menu.h"
-#include "tools/spot/rc_spot_color.h"
 
 class DlgSpotCTable;
 class KVFPColorDef;
@@ -110,7 +111,7 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
     // Ctrl+Z undoes, Ctrl+Shift+Z redoes one step; true when one ran.
-    bool HandleUndoKey(int keyCode, bool control, bool shift);
+    bool HandleUndoKey(int keyCode, ControlKey control, ShiftKey shift);
 
     // --- the window (construction helpers and column bookkeeping) ---
     wxMenu* BuildChoiceMenu(int list) const;

@@ -377,7 +377,8 @@ void PnlSpotTable::OnRangeSelect(wxGridRangeSelectEvent& event) {
     event.Skip();
 }
 
-bool PnlSpotTable::MoveSelection(bool down) {
+bool PnlSpotTable::MoveSelection(RowStep step) {
+    const bool down = step == RowStep::Down;
     const int rows = m_gridTables->GetNumberRows();
     if (selected_.empty())
         return false;
@@ -398,7 +399,8 @@ bool PnlSpotTable::MoveSelection(bool down) {
 
 void PnlSpotTable::OnKeyUp(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if ((key != WXK_UP && key != WXK_DOWN) || !MoveSelection(key == WXK_DOWN))
+    if ((key != WXK_UP && key != WXK_DOWN) ||
+        !MoveSelection(key == WXK_DOWN ? RowStep::Down : RowStep::Up))
         event.Skip();
 }
 

@@ -57,7 +57,7 @@ public:
     // own range selection must not run.
     bool ClickRow(int row, ControlKey control, ShiftKey shift);
     // Arrow up or down; false when left to the grid.
-    bool MoveSelection(bool down);
+    bool MoveSelection(RowStep step);
     // The context menu as a right click shows it (null with nothing selected).
     wxMenu* PrepareMenu();
     // The first row that is wholly visible.

@@ -568,12 +568,14 @@ void PnlTrapAuto::OnButton(wxCommandEvent& event) {
         OnEditSet();
         break;
     case 3111:
-        RunAction(false, (AVSysGetModifiers() & 1) != 0);
+        RunAction(TrapAction::Remove, (AVSysGetModifiers() & 1) != 0 ? RunTarget::ChosenFiles
+                                                                     : RunTarget::BoundDocument);
         break;
     case 3112:
         if (m_btnApply->IsEnabled()) {
             wxToolTip::Enable(false);
-            RunAction(true, (AVSysGetModifiers() & 1) != 0);
+            RunAction(TrapAction::Apply, (AVSysGetModifiers() & 1) != 0 ? RunTarget::ChosenFiles
+                                                                        : RunTarget::BoundDocument);
             wxToolTip::Enable(true);
         }
         break;
@@ -613,7 +615,8 @@ void PnlTrapAuto::OnEditSet() {
     }
 }
 
-void PnlTrapAuto::RunAction(bool apply, bool withFiles) {
+void PnlTrapAuto::RunAction(TrapAction action, RunTarget target) {
+    const bool apply = action == TrapAction::Apply, withFiles = target == RunTarget::ChosenFiles;
     if (!model_)
         return;
     char** paths = nullptr;

@@ -48,9 +48,10 @@ public:
     // The ink type code of a type text (the die line is code 5), 0 for a text not listed.
     int TypeCodeOfText(const wxString& text) const;
     const wxString& TypeTextOfCode(int code) const;
-    // Apply (true) or remove traps: on the bound document, or on chosen files (the buttons
-    // choose files while Shift is held).
-    void RunAction(bool apply, bool withFiles);
+    // Apply or remove traps: on the bound document, or on chosen files (the buttons choose
+    // files while Shift is held).
+    enum class TrapAction : bool { Remove, Apply };
+    void RunAction(TrapAction action, RunTarget target);
     int anchorRow() const { return anchorRow_; }
     const wxArrayInt& selectedRows() const { return selectedRows_; }
 

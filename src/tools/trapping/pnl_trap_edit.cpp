@@ -807,7 +807,7 @@ void PnlTrapEdit::RefreshView(ViewRefresh how) {
     const auto [editable, withStatus] = how;
     if (!model_ || !model_->HasCurrentTrap())
         return;
-    model_->DescribeSelection(true);
+    model_->DescribeSelection(TrapData::Description::Full);
     proposed_ = false;
     TrapUIHandler* h = Handler();
     if (editable && h && !h->descr().trap) {

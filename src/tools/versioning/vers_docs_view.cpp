@@ -16,7 +16,7 @@ void VersDocsView::BuildTree(DocContainer* container, PDDoc master) {
 
 void VersDocsView::AddHostDocs() {
     if (master_)
-        container_->Add(master_, true);
+        container_->Add(master_, HostView::Open);
 }
 
 void VersDocsView::ShowDocPages(PDDoc doc, int page) {
@@ -27,7 +27,8 @@ void VersDocsView::ShowDocPages(PDDoc doc, int page) {
         // The list of open documents shows a document's first page only: the master shows all.
         const int last = std::max(page + 1, PDDocGetNumPages(doc));
         if (!node->FindByKindAndProp(L"PageNode", L"Ord", last))
-            static_cast<GONodeDoc*>(node)->CreatePageNodes(ctx_, index, true);
+            static_cast<GONodeDoc*>(node)->CreatePageNodes(ctx_, index,
+                                                           GONodeDoc::PageNodes::AllPages);
         expand(node);
         ApplyPageScale(index);
         ctx_.layoutDirty = true;

@@ -55,7 +55,8 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
     DBG_TRACE_SCOPE("VersFrame::VersFrame");
     const std::string master = data_ ? data_->GetMasterPath() : std::string();
     if (PDFTool* tool = data_ ? data_->GetPDFTool() : nullptr)
-        documents_.Add(tool->getPDDoc(), false, master.empty() ? nullptr : master.c_str());
+        documents_.Add(tool->getPDDoc(), HostView::Closed,
+                       master.empty() ? nullptr : master.c_str());
     // A job read from a description has no folder to start again from.
     if (data_ && data_->descriptionPath().empty())
         AddRestartButton();

@@ -494,7 +494,7 @@ TEST(CoatingWindows, ApplyAndShiftApplyGiveTheBatchCommandsFile) {
             a.paths = {chosen.wstring(), chosenOther.wstring()};
             return a;
         });
-        host.panel->ApplyCoating(true);
+        host.panel->ApplyCoating(RunTarget::ChosenFiles);
         DialogWxFile::SetAnswerSeam(nullptr);
         // One count per file.
         EXPECT_NE(s.list.all().find("IDS_VarnObjCreatedN 5"), std::string::npos) << s.list.all();

@@ -525,7 +525,7 @@ TEST_F(CMPDocSetTest, PickingFindsTheTopmostShownLayerOfEachPageAlsoOnTurnedPage
                 SCOPED_TRACE(p.x * 1000 + p.y);
                 // A page turned by /Rotate 90 shows the point of the drawing at (y, 200 - x).
                 const double x = turned ? p.y : p.x, y = turned ? 200 - p.x : p.y;
-                set.PickLayers(x, y, false);
+                set.PickLayers(x, y, CMPDocSet::PickStart::Top);
                 bool overA = true, overB = true;
                 ObjRef<LayerColor> ca = ObjRef<LayerColor>::adopt(set.GetPointColorA(x, y, overA));
                 ObjRef<LayerColor> cb = ObjRef<LayerColor>::adopt(set.GetPointColorB(x, y, overB));
@@ -548,7 +548,7 @@ TEST_F(CMPDocSetTest, PickingFindsTheTopmostShownLayerOfEachPageAlsoOnTurnedPage
                     EXPECT_NEAR(ca->component(2), 10000, 2);
                 }
                 // Nothing lies below a patch but the page.
-                set.PickLayers(x, y, true);
+                set.PickLayers(x, y, CMPDocSet::PickStart::BelowPrevious);
                 EXPECT_EQ(set.pickedA(), nullptr);
                 EXPECT_EQ(set.pickedB(), nullptr);
             }
@@ -556,10 +556,10 @@ TEST_F(CMPDocSetTest, PickingFindsTheTopmostShownLayerOfEachPageAlsoOnTurnedPage
             const double sx = turned ? 155 : 145, sy = turned ? 55 : 155;
             set.GetColors();
             set.ShowSpot(false);
-            set.PickLayers(sx, sy, false);
+            set.PickLayers(sx, sy, CMPDocSet::PickStart::Top);
             EXPECT_EQ(set.pickedA(), nullptr);
             set.ShowSpot(true);
-            set.PickLayers(sx, sy, false);
+            set.PickLayers(sx, sy, CMPDocSet::PickStart::Top);
             EXPECT_NE(set.pickedA(), nullptr);
         }
         EXPECT_EQ(PDDocGetFlags(pdOf(a)), flagsA);
@@ -594,7 +594,7 @@ TEST_F(CMPDocSetTest, HostileAndDamagedPagesGetTheVerdictEveryRunGives) {
             set.PairWith(pdOf(b), page);
             set.SetPageA(page);
             set.GetColors();
-            set.PickLayers(50, 50, false);
+            set.PickLayers(50, 50, CMPDocSet::PickStart::Top);
             said = doctest::messages(set.info());
         }
         if (d.says.empty()) {

@@ -613,7 +613,7 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     f->OnMenuId(texts.GetId("IDS_DLG_INVERT_DOC"));
     EXPECT_TRUE(f->Montage()->Part(0)->Inverse());
     // A document added from a file: removable from the tree.
-    ASSERT_TRUE(tree->AddFile(false, src().g.wstring()));
+    ASSERT_TRUE(tree->AddFile(ListedAs::Document, src().g.wstring()));
     tree->UpdateLayout();
     fptest::pumpWindows();
     int index = -1;

@@ -203,7 +203,7 @@ TEST_F(ObjectKeptImages, TheLowResolutionViewStaysUntilTheFirstChange) {
     fptest::pumpWindows();
     AltViewSwitch views;
     AltViewSwitch::setViewAlternateMarked(true);
-    ASSERT_TRUE(views.apply(AVDocGetPDDoc(doc), 0, true));
+    ASSERT_TRUE(views.apply(AVDocGetPDDoc(doc), 0, PageViews::Redrawn));
     ASSERT_TRUE(AltViewSwitch::hasLowResPages(AVDocGetPDDoc(doc)));
     ASSERT_FALSE(unsaved());
     const fs::path low = saved("low.pdf");
@@ -236,7 +236,7 @@ TEST_F(ObjectKeptImages, TheLowResolutionViewStaysUntilTheFirstChange) {
     EXPECT_EQ(meanColour(undone, {125, 105, 175, 145}), "0 160 0");
     host.reset();
     fptest::pumpWindows();
-    ASSERT_TRUE(views.restoreNormal(AVDocGetPDDoc(doc), true));
+    ASSERT_TRUE(views.restoreNormal(AVDocGetPDDoc(doc), PageViews::Redrawn));
     AltViewSwitch::setViewAlternateMarked(false);
     EXPECT_EQ(sameObjects(setup->file, saved("normal.pdf")), "same\n");
 }
@@ -246,7 +246,7 @@ TEST_F(ObjectKept, AWireFramePageStaysOneAndItsFirstChangeGoesToTheRealPage) {
     fptest::pumpWindows();
     AltViewSwitch views;
     AltViewSwitch::setViewWireframeMarked(true);
-    ASSERT_TRUE(views.apply(AVDocGetPDDoc(doc), 0, true));
+    ASSERT_TRUE(views.apply(AVDocGetPDDoc(doc), 0, PageViews::Redrawn));
     ASSERT_TRUE(AltViewSwitch::hasWireDoc(AVDocGetPDDoc(doc)));
     ASSERT_FALSE(unsaved());
     const fs::path wire = saved("wire.pdf");
@@ -274,7 +274,7 @@ TEST_F(ObjectKept, AWireFramePageStaysOneAndItsFirstChangeGoesToTheRealPage) {
     DlgObjectCtrl::CmdRedo(host->panel);
     host.reset();
     fptest::pumpWindows();
-    ASSERT_TRUE(views.restoreNormal(AVDocGetPDDoc(doc), true));
+    ASSERT_TRUE(views.restoreNormal(AVDocGetPDDoc(doc), PageViews::Redrawn));
     AltViewSwitch::setViewWireframeMarked(false);
     const fs::path normal = saved("normal.pdf");
     EXPECT_EQ(meanColour(normal, {130, 30, 190, 70}), "255 0 0");

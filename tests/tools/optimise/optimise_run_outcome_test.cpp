@@ -253,7 +253,7 @@ TEST(OptimiseRunOutcome, AChosenFileWhoseCopyCannotBeWrittenStaysAsItWas) {
         a.paths = {kept.wstring()};
         return a;
     });
-    s.panel->RunOptimize(true);
+    s.panel->RunOptimize(RunTarget::ChosenFiles);
     DialogWxFile::SetAnswerSeam(nullptr);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldSignal);
@@ -285,7 +285,7 @@ TEST(OptimiseRunOutcome, AFileListCancelledInItsFirstFileSavesNoFile) {
         a.paths = {first.wstring(), second.wstring()};
         return a;
     });
-    s.panel->RunOptimize(true);
+    s.panel->RunOptimize(RunTarget::ChosenFiles);
     DialogWxFile::SetAnswerSeam(nullptr);
     s.run.progressCtrl = nullptr;
     EXPECT_TRUE(stop.stopped);
@@ -312,7 +312,7 @@ TEST(OptimiseRunOutcome, AChosenFileOpenInTheHostIsOptimisedOnDiskAndItsDocument
             a.paths = {chosen.wstring()};
             return a;
         });
-        s.panel->RunOptimize(true);
+        s.panel->RunOptimize(RunTarget::ChosenFiles);
         DialogWxFile::SetAnswerSeam(nullptr);
     }
     const std::string optimised = outcomeObjects(copy);

@@ -1020,14 +1020,14 @@ TEST(OptimiseWindows, ShiftApplyOverChosenFilesGivesWhatTheToolDataGivesEachFile
             // Cancelled: nothing runs.
             Answers answers;
             answers.files = {{}};
-            panel->RunOptimize(true);
+            panel->RunOptimize(RunTarget::ChosenFiles);
             EXPECT_EQ(answers.asked, 1);
         }
         EXPECT_EQ(maskedObjects(a), boundBefore);
         Answers answers;
         answers.files = {{a.wstring(), b.wstring()}};
         s.list.lines.clear();
-        panel->RunOptimize(true);
+        panel->RunOptimize(RunTarget::ChosenFiles);
         EXPECT_EQ(answers.asked, 1);
         // Each file closes with what was done to it and that it was saved.
         EXPECT_EQ(s.list.count("0 2 pages of a.pdf optimised and saved."), 1) << s.list.all();

@@ -73,8 +73,8 @@ protected:
         ASSERT_NE(source_, nullptr);
         ASSERT_NE(rotated_, nullptr);
         fptest::pumpWindows();
-        sourceIndex_ = container_.Add(AVDocGetPDDoc(source_), false);
-        rotatedIndex_ = container_.Add(AVDocGetPDDoc(rotated_), false);
+        sourceIndex_ = container_.Add(AVDocGetPDDoc(source_), HostView::Closed);
+        rotatedIndex_ = container_.Add(AVDocGetPDDoc(rotated_), HostView::Closed);
         frame_ = new wxFrame(nullptr, wxID_ANY, "destination", wxPoint(0, 0), wxSize(700, 900));
         view_ = new PADestView(frame_, &events_);
         frame_->Show();

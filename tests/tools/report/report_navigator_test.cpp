@@ -267,23 +267,24 @@ TEST(ReportNavigator, HitTestsAtDevicePointsOfThePageView) {
     AVPageViewGoTo(h.pv, 2);
     h.model.SetCurrentPage(2);
     ASSERT_EQ(nav.page(), 2);
+    using enum ReportNavigator::HitStart;
     struct Hit {
         double x, y;
-        bool cycle;
+        ReportNavigator::HitStart cycle;
         int problem;
     } hits[] = {
         // Two equal marks at the same distance: the higher problem index wins; cycling steps
         // down to the other one and then past the bottom to none.
-        {150, 150, false, 2},
-        {150, 150, true, 1},
-        {150, 150, true, -1},
+        {150, 150, PageTop, 2},
+        {150, 150, BelowCurrent, 1},
+        {150, 150, BelowCurrent, -1},
         // The clipped part of a mark outside the crop box is no hit; its inside is.
-        {10, 120, false, -1},
-        {40, 120, false, 0},
-        {300, 300, false, -1},
+        {10, 120, PageTop, -1},
+        {40, 120, PageTop, 0},
+        {300, 300, PageTop, -1},
     };
     for (const Hit& hit : hits) {
-        SCOPED_TRACE(std::to_string(hit.x) + " " + std::to_string(hit.cycle));
+        SCOPED_TRACE(std::to_string(hit.x) + (hit.cycle == BelowCurrent ? " below" : " top"));
         const auto [dx, dy] = h.device(hit.x, hit.y);
         nav.hitTest(h.pv, dx, dy, hit.cycle);
         EXPECT_EQ(nav.currentProblem(), hit.problem);
@@ -293,11 +294,11 @@ TEST(ReportNavigator, HitTestsAtDevicePointsOfThePageView) {
     AVPageViewGoTo(h.pv, 0);
     h.model.SetCurrentPage(0);
     const auto [ax, ay] = h.device(390, 10);
-    nav.hitTest(h.pv, ax, ay, false);
+    nav.hitTest(h.pv, ax, ay, ReportNavigator::HitStart::PageTop);
     EXPECT_EQ(nav.currentProblem(), 0);
     // Inside the error's second mark the smaller mark's centre is nearer.
     const auto [bx, by] = h.device(230, 215);
-    nav.hitTest(h.pv, bx, by, false);
+    nav.hitTest(h.pv, bx, by, ReportNavigator::HitStart::PageTop);
     EXPECT_EQ(nav.currentProblem(), 1);
     EXPECT_EQ(nav.currentMark(), 1);
 }
@@ -309,17 +310,17 @@ TEST(ReportNavigator, ShowingAMarkTurnsZoomsAndScrollsTheView) {
     // The third page's error: the view turns to it.
     nav.last();
     ASSERT_EQ(nav.page(), 2);
-    EXPECT_TRUE(nav.showCurrent(h.pv, false));
+    EXPECT_TRUE(nav.showCurrent(h.pv, ReportNavigator::MarkZoom::Kept));
     EXPECT_EQ(AVPageViewGetPageNum(h.pv), 2);
     // Shown again, nothing moves.
-    EXPECT_FALSE(nav.showCurrent(h.pv, false));
+    EXPECT_FALSE(nav.showCurrent(h.pv, ReportNavigator::MarkZoom::Kept));
     // The 2 x 2 mark fits far more than 4 times: auto zoom goes to 400 % and scrolls it in.
     nav.first();
     nav.next(true);
     nav.next(true);
     nav.next(true);
     ASSERT_EQ(nav.currentMark(), 2);
-    EXPECT_TRUE(nav.showCurrent(h.pv, true));
+    EXPECT_TRUE(nav.showCurrent(h.pv, ReportNavigator::MarkZoom::ToMark));
     EXPECT_EQ(AVPageViewGetPageNum(h.pv), 0);
     EXPECT_EQ(AVPageViewGetZoom(h.pv), 4 * fixedOne);
     AVDevRect aperture{0, 0, 0, 0};
@@ -331,7 +332,7 @@ TEST(ReportNavigator, ShowingAMarkTurnsZoomsAndScrollsTheView) {
     // The page's warning (the whole crop box) is larger than the view at 400 %: a fitting zoom
     // of 0 fits the page.
     nav.first();
-    EXPECT_TRUE(nav.showCurrent(h.pv, true));
+    EXPECT_TRUE(nav.showCurrent(h.pv, ReportNavigator::MarkZoom::ToMark));
     EXPECT_LT(AVPageViewGetZoom(h.pv), 4 * fixedOne);
     // A model of fitting zoom 3 zooms to 200 %: a mark of a third and a bit of the view.
     AVPageViewZoomTo(h.pv, AVZoomNoVary, fixedOne);
@@ -361,7 +362,7 @@ TEST(ReportNavigator, ShowingAMarkTurnsZoomsAndScrollsTheView) {
         ASSERT_TRUE(ok);
         sized.first();
         ASSERT_EQ(sized.currentProblem(), 0);
-        sized.showCurrent(h.pv, true);
+        sized.showCurrent(h.pv, ReportNavigator::MarkZoom::ToMark);
         EXPECT_EQ(AVPageViewGetZoom(h.pv), z.zoom * fixedOne);
     }
 }
@@ -375,7 +376,7 @@ TEST(ReportNavigator, MarksAreDrawnIntoTheViewsOwnImage) {
     const uint32_t grey = h.pixelAt(300, 300);
     PDDocClearFlags(h.view->pd(), PDDocNeedsSave);
     nav.setCurrent(1, 0); // the first of the two errors over the square
-    nav.drawMarks(h.pv, false, nullptr);
+    nav.drawMarks(h.pv, ReportNavigator::MarkArea::Whole, nullptr);
     ASSERT_TRUE(nav.hasVeil());
     const auto png = fptest::windowImageFile("report_navigator_marks");
     EXPECT_EQ(cairo_surface_write_to_png(fphost::PageView::from(h.pv).shownImage(), png.c_str()),
@@ -513,11 +514,11 @@ TEST(ReportNavigator, AMarkOfNoWidthIsShownWithoutAFittingZoom) {
     const ReportNavigator::Rect r = nav.markRect(0, 0);
     EXPECT_DOUBLE_EQ(r.x1 - r.x0, 0);
     const ASFixed zoom = AVPageViewGetZoom(h.pv);
-    EXPECT_TRUE(nav.showCurrent(h.pv, true));
+    EXPECT_TRUE(nav.showCurrent(h.pv, ReportNavigator::MarkZoom::ToMark));
     EXPECT_EQ(AVPageViewGetPageNum(h.pv), 1);
     EXPECT_EQ(AVPageViewGetZoom(h.pv), zoom); // z = 0: no zoom to the rule
-    nav.drawMarks(h.pv, false, nullptr);
+    nav.drawMarks(h.pv, ReportNavigator::MarkArea::Whole, nullptr);
     const auto [x, y] = h.device(200, 200);
-    nav.hitTest(h.pv, x, y, false);
+    nav.hitTest(h.pv, x, y, ReportNavigator::HitStart::PageTop);
     EXPECT_EQ(nav.currentProblem(), 0);
 }

@@ -521,9 +521,9 @@ TEST(ScreeningWindows, ObjectScreeningAndRunsOverFiles) {
         a.paths = {copy.wstring()};
         return a;
     });
-    edit->ApplyScreening(true);
+    edit->ApplyScreening(RunTarget::ChosenFiles);
     DialogWxFile::SetAnswerSeam(nullptr);
-    edit->ApplyScreening(false);
+    edit->ApplyScreening(RunTarget::BoundDocument);
     s.view->saveCopy(same);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", copy.string()}).exitCode, 0);
     const std::string fileWalk = winWalk(copy);

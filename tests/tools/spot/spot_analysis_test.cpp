@@ -435,14 +435,14 @@ TEST(SpotAnalysis, SelectionRulesAndEnabling) {
     p->ClickRow(3, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(s.selection(), "1");
     // Arrow keys: down from 1, up twice (the second from row 0 is left to the grid).
-    EXPECT_TRUE(p->MoveSelection(true));
+    EXPECT_TRUE(p->MoveSelection(RowStep::Down));
     EXPECT_EQ(s.selection(), "2");
-    EXPECT_TRUE(p->MoveSelection(false));
-    EXPECT_TRUE(p->MoveSelection(false));
+    EXPECT_TRUE(p->MoveSelection(RowStep::Up));
+    EXPECT_TRUE(p->MoveSelection(RowStep::Up));
     EXPECT_EQ(s.selection(), "0");
-    EXPECT_FALSE(p->MoveSelection(false));
+    EXPECT_FALSE(p->MoveSelection(RowStep::Up));
     p->ClickRow(3, ControlKey::Up, ShiftKey::Up);
-    EXPECT_FALSE(p->MoveSelection(true));
+    EXPECT_FALSE(p->MoveSelection(RowStep::Down));
     p->SelectAllRows();
     EXPECT_EQ(s.selection(), "0,1,2,3");
 }

@@ -491,16 +491,17 @@ TEST(SpotInkList, APickShowsTheColourAndTheKeysUndoAndRedo) {
     device(250, 450, dx, dy);
     p->ShowPickedColor(pageView, dx, dy, 0);
     ASSERT_TRUE(p->m_btnApplyObject->IsEnabled()) << s.list.all();
-    EXPECT_FALSE(p->HandleUndoKey('Z', true, false));
+    EXPECT_FALSE(p->HandleUndoKey('Z', ControlKey::Held, ShiftKey::Up));
     fptest::clickButton(p->m_btnApplyObject);
     ASSERT_TRUE(p->CanUndo());
-    EXPECT_FALSE(p->HandleUndoKey('Z', false, false));
-    EXPECT_FALSE(p->HandleUndoKey('Z', true, true)); // nothing to redo: nothing undone either
+    EXPECT_FALSE(p->HandleUndoKey('Z', ControlKey::Up, ShiftKey::Up));
+    EXPECT_FALSE(p->HandleUndoKey('Z', ControlKey::Held,
+                                  ShiftKey::Held)); // nothing to redo: nothing undone either
     EXPECT_TRUE(p->CanUndo());
-    EXPECT_TRUE(p->HandleUndoKey('Z', true, false));
+    EXPECT_TRUE(p->HandleUndoKey('Z', ControlKey::Held, ShiftKey::Up));
     EXPECT_FALSE(p->CanUndo());
     EXPECT_TRUE(p->CanRedo());
-    EXPECT_TRUE(p->HandleUndoKey('Z', true, true));
+    EXPECT_TRUE(p->HandleUndoKey('Z', ControlKey::Held, ShiftKey::Held));
     EXPECT_TRUE(p->CanUndo());
     EXPECT_FALSE(p->CanRedo());
     // The popup opens 25 pixels left of clicks from x 26 on.

@@ -209,9 +209,9 @@ TEST(SpotTables, RowsEnablingAndSelection) {
     EXPECT_EQ(s.selection(), "1,3,4");
     EXPECT_FALSE(grid->IsInSelection(2, 0));
     // Arrow keys from the first selected row.
-    EXPECT_TRUE(p->MoveSelection(false));
+    EXPECT_TRUE(p->MoveSelection(RowStep::Up));
     EXPECT_EQ(s.selection(), "0");
-    EXPECT_FALSE(p->MoveSelection(false));
+    EXPECT_FALSE(p->MoveSelection(RowStep::Up));
     // The context menu: none without a selection, Rename only for one row.
     p->ClickRow(0, ControlKey::Held, ShiftKey::Up);
     EXPECT_EQ(p->PrepareMenu(), nullptr);

@@ -602,7 +602,7 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
             a.paths = {chosen.wstring()};
             return a;
         });
-        page->RunAction(true, true);
+        page->RunAction(PnlTrapAuto::TrapAction::Apply, RunTarget::ChosenFiles);
         DialogWxFile::SetAnswerSeam(nullptr);
         host.panel->LeavePage();
     }
@@ -1947,12 +1947,12 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
     play("drag " + at(60, 360) + " " + at(440, 580) + " 8");
     ASSERT_NE(model->trapEditor(), nullptr);
     EXPECT_TRUE(model->trapEditor()->AllSelected()) << s.list.all();
-    model->DescribeSelection(true);
+    model->DescribeSelection(TrapData::Description::Full);
     const int dragged = model->selectionCount;
     const std::vector<uint32_t> draggedRow = squaresRow();
     EXPECT_FALSE(trapWinGreenRuns(draggedRow).empty());
     fptest::clickButton(page->m_btnSelectAll);
-    model->DescribeSelection(true);
+    model->DescribeSelection(TrapData::Description::Full);
     EXPECT_EQ(model->selectionCount, dragged);
     EXPECT_EQ(squaresRow(), draggedRow);
     // Inside the union no frame of the text, which is selected with the rest.
