@@ -63,7 +63,9 @@ public:
     void makeSheetIdDetails(int a, int sheet, int addend, bool flag, bool sixDigits, bool hashMode);
 
     // Barcode fonts: replace the text by the characters the font draws as the symbol.
-    bool makeCode128(bool numeric);
+    // Code set B takes the text's characters, set C its digits in pairs.
+    enum class Code128Set : bool { B, C };
+    bool makeCode128(Code128Set numeric);
     // Even digit counts get a leading 0 so the symbol still reads as the same number.
     bool makeInterleaved2of5(bool firstVariant);
     // Mode 0 Base 256, 1 C40, 2 Text, 3 ASCII (other values keep the last mode); sizeIndex

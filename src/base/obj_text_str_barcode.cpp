@@ -16,7 +16,8 @@ char code128Char(int v) {
 
 } // namespace
 
-bool ObjTextStr::makeCode128(bool numeric) {
+bool ObjTextStr::makeCode128(Code128Set set) {
+    const bool numeric = set == Code128Set::C;
     std::string data;
     long long sum;
     if (numeric) {

@@ -406,7 +406,7 @@ bool ObjTextStr::encodeBarcode(bool* dataMatrix, bool c128Numeric) {
             return false;
         }
     } else if (symbology.find("C128") != std::string::npos) {
-        ok = makeCode128(c128Numeric);
+        ok = makeCode128(c128Numeric ? Code128Set::C : Code128Set::B);
         if (ok && macRoman) {
             std::string converted(bytes.size() + 1, '\0');
             ansiToMacRoman(bytes.c_str(), converted.data(), bytes.size());

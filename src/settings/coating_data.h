@@ -165,8 +165,10 @@ private:
     // Engine and history for the current page of the bound document.
     void makeEngine();
     void dropEngine();
+    // The coating forms of a run are made, or removed.
+    enum class FormsRun : bool { Create, Remove };
     int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
-                     bool remove);
+                     FormsRun remove);
     void showCount(const char* one, const char* many, int32_t count);
     // The amount the click and rectangle operations hand the engine.
     double editAmount(bool bySeparation) const;

@@ -68,7 +68,8 @@ void CoatingData::showCount(const char* one, const char* many, int32_t count) {
 }
 
 int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort* abort,
-                              FileRange keepRange, bool remove) {
+                              FileRange keepRange, FormsRun forms) {
+    const bool remove = forms == FormsRun::Remove;
     PageRange range(range_);
     std::unique_ptr<PDFToolX> opened;
     PDFTool* run = OpenRunDocument(file, range, keepRange, opened);
@@ -138,12 +139,12 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
 
 int32_t CoatingData::CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort,
                                  FileRange keepRange) {
-    return runForms(file, progress, abort, keepRange, false);
+    return runForms(file, progress, abort, keepRange, FormsRun::Create);
 }
 
 int32_t CoatingData::RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort,
                                  FileRange keepRange) {
-    return runForms(file, progress, abort, keepRange, true);
+    return runForms(file, progress, abort, keepRange, FormsRun::Remove);
 }
 
 int32_t CoatingData::CreateFormsInFiles(const std::vector<std::string>& files,

@@ -293,7 +293,9 @@ public:
     bool PlaceSelection(double x, double y, double width, double height);
     bool ScaleSelection(double sx, double sy);
     bool RotateSelection(double angle);
-    bool MirrorSelection(bool horizontal);
+    // Horizontally swaps left and right, vertically top and bottom.
+    enum class Mirror : bool { Vertically, Horizontally };
+    bool MirrorSelection(Mirror horizontal);
     bool AlignSelection(int mode, bool toFirst);
     bool DragScaleSelection(const AVDevRect& oldRect, const AVDevRect& newRect);
     bool GetDragPlacement(const AVDevRect& oldRect, const AVDevRect& newRect, double* x, double* y,

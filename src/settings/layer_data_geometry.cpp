@@ -127,7 +127,8 @@ bool LayerData::RotateSelection(double angle) {
     return transformSelection(m, nullptr, StatusText::Shown);
 }
 
-bool LayerData::MirrorSelection(bool horizontal) {
+bool LayerData::MirrorSelection(Mirror axis) {
+    const bool horizontal = axis == Mirror::Horizontally;
     if (!ready() || selected_ <= 0 || !beginChange())
         return false;
     const double cx = (box_[0] + box_[2]) / 2, cy = (box_[1] + box_[3]) / 2;

@@ -77,8 +77,10 @@ public:
 
     // The processing on the bound document (file null) or on one file, which is saved when the
     // run left no error. A selection of no pages is a success that changes nothing.
+    // A multicolour run converts into the multicolour output profile.
+    enum class RunKind : bool { Standard, Multicolor };
     bool Run(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
-             bool multicolor);
+             RunKind multicolor);
     void RunFiles(const std::vector<std::string>& files, FileRange keepRange);
     // The document object of a run: the bound one for a null file, else a new one on the file
     // (through `opened`; null when it does not open).

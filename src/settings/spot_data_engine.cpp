@@ -350,7 +350,8 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, FileRange
 }
 
 bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
-                   bool multicolor) {
+                   RunKind kind) {
+    const bool multicolor = kind == RunKind::Multicolor;
     PageRange range(range_);
     std::unique_ptr<PDFColMatch> opened;
     PDFColMatch* document = OpenRunTool(file, range, keepRange, opened);
@@ -440,7 +441,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, Fil
 
 void SpotData::RunFiles(const std::vector<std::string>& files, FileRange keepRange) {
     RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
-        Run(path, progress, abort, keepRange, false);
+        Run(path, progress, abort, keepRange, RunKind::Standard);
     });
 }
 

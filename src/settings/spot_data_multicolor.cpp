@@ -209,5 +209,5 @@ bool SpotData::ApplyMulticolor() {
             sources->remove(name.c_str());
     }
     localTableChanged_ = true;
-    return Run(nullptr, nullptr, nullptr, FileRange::AllPages, true);
+    return Run(nullptr, nullptr, nullptr, FileRange::AllPages, RunKind::Multicolor);
 }

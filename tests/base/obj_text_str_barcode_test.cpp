@@ -126,24 +126,24 @@ TEST(ObjTextStr, Code128PatternTableIsWellFormed) {
 
 TEST(ObjTextStr, Code128ChecksumsFollowTheRules) {
     ObjTextStr c("12345");
-    ASSERT_TRUE(c.makeCode128(true));
+    ASSERT_TRUE(c.makeCode128(ObjTextStr::Code128Set::C));
     EXPECT_EQ(c.bytes, std::string("\xCD\x21\x37\x4D\x71\xCE ", 7)); // 01 23 45, check 81
     ObjTextStr spaces("   ");
-    ASSERT_TRUE(spaces.makeCode128(false));
+    ASSERT_TRUE(spaces.makeCode128(ObjTextStr::Code128Set::B));
     EXPECT_EQ(spaces.bytes, std::string("\xCC\x21\xCE ", 4)); // check 104 mod 103 = 1
     ObjTextStr inner("A B");
-    ASSERT_TRUE(inner.makeCode128(false));
+    ASSERT_TRUE(inner.makeCode128(ObjTextStr::Code128Set::B));
     EXPECT_EQ(inner.bytes[2], '\xC2');
     // Bytes without a set B value are refused and the text stays.
     for (const char* text : {"A\tB", "Caf\xE9", "A\x7F", "\xC2", "x\x87", "\xCB"}) {
         SCOPED_TRACE(text);
         ObjTextStr bad(text);
-        EXPECT_FALSE(bad.makeCode128(false));
+        EXPECT_FALSE(bad.makeCode128(ObjTextStr::Code128Set::B));
         EXPECT_EQ(bad.bytes, text);
     }
     // The font's characters of the function codes keep their values: FNC1 (102) at position 2.
     ObjTextStr fnc("A\xCA");
-    ASSERT_TRUE(fnc.makeCode128(false));
+    ASSERT_TRUE(fnc.makeCode128(ObjTextStr::Code128Set::B));
     EXPECT_EQ(fnc.bytes, std::string("\xCC"
                                      "A\xCA") +
                              char((104 + 33 + 2 * 102) % 103 + 32) + "\xCE ");
@@ -176,15 +176,15 @@ TEST(ObjTextStr, Code128ReadsBackWithZbarAndZXing) {
     fptest::TempDir dir;
     struct Case {
         const char* text;
-        bool numeric;
+        ObjTextStr::Code128Set numeric;
         const char* want;
     } cases[] = {
-        {"Folioprep 21", false, "Folioprep 21"},
-        {"  Sheet-07/A  ", false, "Sheet-07/A"},
-        {"~{|}`", false, "~{|}`"},
-        {"123456", true, "123456"},
-        {"12345", true, "012345"},
-        {"0042-17", true, "004217"},
+        {"Folioprep 21", ObjTextStr::Code128Set::B, "Folioprep 21"},
+        {"  Sheet-07/A  ", ObjTextStr::Code128Set::B, "Sheet-07/A"},
+        {"~{|}`", ObjTextStr::Code128Set::B, "~{|}`"},
+        {"123456", ObjTextStr::Code128Set::C, "123456"},
+        {"12345", ObjTextStr::Code128Set::C, "012345"},
+        {"0042-17", ObjTextStr::Code128Set::C, "004217"},
     };
     int i = 0;
     for (const Case& c : cases) {

@@ -328,7 +328,7 @@ TEST_F(LayerDataView, TheClipOfAShadingStaysWhenThePageIsStored) {
     // Clips that cut nothing are dropped when the page loads; the square around the shading
     // cuts it and must stay through an edit of another object.
     clickAt(50, 40);
-    ASSERT_TRUE(model_->MirrorSelection(true));
+    ASSERT_TRUE(model_->MirrorSelection(LayerData::Mirror::Horizontally));
     const std::string t = trace("clip.pdf");
     EXPECT_NE(t.find("<clip_path"), std::string::npos) << t;
     EXPECT_FALSE(clickAt(290, 10));

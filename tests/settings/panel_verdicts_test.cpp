@@ -141,7 +141,7 @@ TEST(PanelVerdicts, SpotColoursGivesEveryHostileFileTheBatchCommandsVerdict) {
         }
         model.SetPageRangeText(allPages(model).c_str());
         const bool ok = model.Run(file.empty() ? nullptr : file.c_str(), nullptr, nullptr,
-                                  FileRange::AllPages, false);
+                                  FileRange::AllPages, SpotData::RunKind::Standard);
         said = settingstest::shownMessages(run);
         model.DetachDocument();
         return ok;

@@ -122,8 +122,8 @@ void BM_SpotRun50Pages(benchmark::State& state) {
     if (!fpbench::timeStepsWithPeak(
             state, "the run failed", [] { return std::make_unique<SpotRun>(); },
             [](SpotRun& r) {
-                return r.bound &&
-                       r.model->Run(nullptr, nullptr, nullptr, FileRange::AllPages, false);
+                return r.bound && r.model->Run(nullptr, nullptr, nullptr, FileRange::AllPages,
+                                               SpotData::RunKind::Standard);
             }))
         return;
     state.SetItemsProcessed(state.iterations() * kSpotPages);

@@ -183,14 +183,14 @@ void DlgObjectCtrl::CmdDuplicate(void* panel) {
 void DlgObjectCtrl::CmdFlipHorizontal(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->MirrorSelection(true);
+        data->MirrorSelection(LayerData::Mirror::Horizontally);
     }
 }
 
 void DlgObjectCtrl::CmdFlipVertical(void* panel) {
     if (LayerData* data = objData(panel)) {
         ObjBusy busy;
-        data->MirrorSelection(false);
+        data->MirrorSelection(LayerData::Mirror::Vertically);
     }
 }
 

@@ -331,7 +331,7 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
             RunOptimize(IsShiftKeyDown() ? RunTarget::ChosenFiles : RunTarget::BoundDocument);
         break;
     case kOptiSave:
-        SaveSet(IsShiftKeyDown());
+        SaveSet(IsShiftKeyDown() ? SetSave::OverCurrent : SetSave::AsNamed);
         break;
     case kOptiRemove:
         RemoveSet();
@@ -378,7 +378,8 @@ void DlgOptimize::RemoveSet() {
     }
 }
 
-void DlgOptimize::SaveSet(bool overwriteCurrent) {
+void DlgOptimize::SaveSet(SetSave save) {
+    bool overwriteCurrent = save == SetSave::OverCurrent;
     for (;;) {
         const bool reserved = m_data->IsFactorySet(nullptr);
         const char* error = nullptr;

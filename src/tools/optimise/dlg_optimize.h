@@ -56,11 +56,12 @@ public:
     const OptimizePara* savedPara() const { return m_savedPara.get(); }
 
     void FillSetChoice();
-    // With chooseFiles (Shift held on Apply) the run goes over files the user chooses.
+    // With ChosenFiles (Shift held on Apply) the run goes over files the user chooses.
     void RunOptimize(RunTarget target);
-    // With overwriteCurrent (Shift held on Save) a set of the user's own is written over its
-    // file without the file dialog.
-    void SaveSet(bool overwriteCurrent);
+    // With OverCurrent (Shift held on Save) a set of the user's own is written over its file
+    // without the file dialog; otherwise the dialog names the set.
+    enum class SetSave : bool { AsNamed, OverCurrent };
+    void SaveSet(SetSave overwriteCurrent);
     void RemoveSet();
 
 private:

@@ -322,7 +322,9 @@ void PnlRepReport::OnTextEvent(wxFocusEvent& event) {
 void PnlRepReport::Run() {
     StoreLanguage();
     ApplySettings();
-    const bool fix = m_checkCorrections->IsEnabled() && m_checkCorrections->GetValue();
+    const ReportData::FixUps fix = m_checkCorrections->IsEnabled() && m_checkCorrections->GetValue()
+                                       ? ReportData::FixUps::Allowed
+                                       : ReportData::FixUps::Off;
     FileRange keepRange = FileRange::AllPages;
     char** paths = nullptr;
     int count = 0;

@@ -623,8 +623,9 @@ std::vector<uint8_t> checkedPageMask(const PageRange& range, int32_t pages, PDFT
 
 } // namespace
 
-bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort* abort,
+bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, AnyAbort* abort,
                      FileRange keepRange) {
+    const bool fix = fixUps == FixUps::Allowed;
     if (!context_)
         return false;
     const bool fromPath = path && *path;
@@ -773,7 +774,7 @@ void ReportData::showRunSummary(const ReportDetails& entry) {
                                   ReportRepeat::Add);
 }
 
-void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, FileRange keepRange) {
+void ReportData::RunFiles(const std::vector<std::string>& paths, FixUps fix, FileRange keepRange) {
     RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
         Run(fix, path, progress, abort, keepRange);
     });

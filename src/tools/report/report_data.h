@@ -80,11 +80,13 @@ public:
 
     // The names no user may save a set under (none: the current set's name).
     bool IsReservedSetName(const char* name) const;
-    // One report run over the bound document (no path) or a file. False when there was no
-    // document, no report language, or the report was not saved.
-    bool Run(bool fix, const char* path, AnyProgress* progress, AnyAbort* abort,
+    // One report run over the bound document (no path) or a file, the checks only reporting
+    // or allowed to fix. False when there was no document, no report language, or the report
+    // was not saved.
+    enum class FixUps : bool { Off, Allowed };
+    bool Run(FixUps fix, const char* path, AnyProgress* progress, AnyAbort* abort,
              FileRange keepRange);
-    void RunFiles(const std::vector<std::string>& paths, bool fix, FileRange keepRange);
+    void RunFiles(const std::vector<std::string>& paths, FixUps fix, FileRange keepRange);
     // The profile as exchange XML in folder + name (none: the current set's name); "PrPath"
     // keeps the folder. Error 57 with the path when that fails.
     bool ExportProfileXML(const char* folder, const char* name);

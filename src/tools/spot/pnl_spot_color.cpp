@@ -986,7 +986,8 @@ void PnlSpotColor::Apply() {
         delete[] paths;
         model_->RunFiles(files, keepRange);
     } else {
-        model_->Run(nullptr, nullptr, nullptr, FileRange::SelectionKept, false);
+        model_->Run(nullptr, nullptr, nullptr, FileRange::SelectionKept,
+                    SpotData::RunKind::Standard);
     }
     selectedRows_.Clear();
     FillList(-1);

@@ -269,7 +269,10 @@ TEST_F(ObjectTurnedPages, EveryChangeTurnsThePageOnceAndUndoGivesItBack) {
          [](LayerData& d, const ObjectTurnedPages&) { return d.RotateSelection(90); },
          {0, 200, 60, 280},
          true},
-        {"mirror", [](LayerData& d, const ObjectTurnedPages&) { return d.MirrorSelection(true); },
+        {"mirror",
+         [](LayerData& d, const ObjectTurnedPages&) {
+             return d.MirrorSelection(LayerData::Mirror::Horizontally);
+         },
          red, false},
         {"transparency",
          [](LayerData& d, const ObjectTurnedPages&) { return d.SetTransparency(0.5, 0.5, 0); }, red,

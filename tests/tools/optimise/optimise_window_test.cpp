@@ -1076,7 +1076,7 @@ TEST(OptimiseWindows, SaveOffersTheDialogAgainAfterEachErrorUntilItWritesOrIsCan
                          {(sets / "DEFAULT").wstring()},
                          {(sets / "Blocked").wstring()},
                          {(sets / "Mine").wstring()}};
-        panel->SaveSet(false);
+        panel->SaveSet(DlgOptimize::SetSave::AsNamed);
         EXPECT_EQ(answers.asked, 5);
         ASSERT_EQ(answers.messages.size(), 4u);
         EXPECT_EQ(answers.messages[0], optWinText("IDS_PARA_WrongDir"));
@@ -1101,7 +1101,7 @@ TEST(OptimiseWindows, SaveOffersTheDialogAgainAfterEachErrorUntilItWritesOrIsCan
     {
         Answers answers;
         answers.files = {{}};
-        panel->SaveSet(false);
+        panel->SaveSet(DlgOptimize::SetSave::AsNamed);
         EXPECT_EQ(answers.asked, 1);
         EXPECT_TRUE(answers.messages.empty());
     }
@@ -1118,14 +1118,14 @@ TEST(OptimiseWindows, ShiftSaveWritesTheUsersOwnSetWithoutADialog) {
         // A reserved set is current: Shift shows the dialog all the same.
         Answers answers;
         answers.files = {{(sets / "Mine").wstring()}};
-        panel->SaveSet(true);
+        panel->SaveSet(DlgOptimize::SetSave::OverCurrent);
         EXPECT_EQ(answers.asked, 1);
     }
     ASSERT_EQ(data->GetCurrentSetName(), "Mine");
     data->editParams()->grayQuality = 33;
     {
         Answers answers;
-        panel->SaveSet(true);
+        panel->SaveSet(DlgOptimize::SetSave::OverCurrent);
         EXPECT_EQ(answers.asked, 0);
         EXPECT_TRUE(answers.messages.empty());
     }
@@ -1139,7 +1139,7 @@ TEST(OptimiseWindows, ShiftSaveWritesTheUsersOwnSetWithoutADialog) {
     {
         Answers answers;
         answers.files = {{}};
-        panel->SaveSet(true);
+        panel->SaveSet(DlgOptimize::SetSave::OverCurrent);
         EXPECT_EQ(answers.asked, 1);
         ASSERT_EQ(answers.messages.size(), 1u);
         EXPECT_EQ(answers.messages[0], "The file could not be written: Mine");

@@ -310,7 +310,8 @@ TEST(ReportData, RunsOnTheBoundDocumentNumberTheReportsAndFillTheHistory) {
     ReportData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
     ASSERT_EQ(model.GetCurrentSetName(), "Test.json");
-    ASSERT_TRUE(model.Run(false, nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
+    ASSERT_TRUE(model.Run(ReportData::FixUps::Off, nullptr, nullptr, nullptr, FileRange::AllPages))
+        << list.all();
     const fs::path first = reports / "job_rep1.pdf";
     ASSERT_TRUE(fs::exists(first)) << list.all();
     EXPECT_EQ(costest::qpdfCheck(first), "");
@@ -329,7 +330,7 @@ TEST(ReportData, RunsOnTheBoundDocumentNumberTheReportsAndFillTheHistory) {
     EXPECT_TRUE(reporttest::has(read, "creator Tovanex PDF Report producer fphost ")) << read;
     EXPECT_TRUE(reporttest::has(read, "title job.pdf")) << read;
     // A second run takes the next number; the history's newest entry comes first.
-    ASSERT_TRUE(model.Run(false, nullptr, nullptr, nullptr, FileRange::AllPages));
+    ASSERT_TRUE(model.Run(ReportData::FixUps::Off, nullptr, nullptr, nullptr, FileRange::AllPages));
     EXPECT_TRUE(fs::exists(reports / "job_rep2.pdf"));
     EXPECT_EQ(ReportHistory()->count(), 2);
     EXPECT_EQ(fs::path(repNewest()->reportPath.narrow()), reports / "job_rep2.pdf");
@@ -386,7 +387,8 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
         {
             ReportData model;
             ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-            ASSERT_TRUE(model.Run(false, nullptr, nullptr, nullptr, FileRange::AllPages))
+            ASSERT_TRUE(
+                model.Run(ReportData::FixUps::Off, nullptr, nullptr, nullptr, FileRange::AllPages))
                 << list.all();
             EXPECT_EQ(model.reportOpened, c.opened);
             EXPECT_EQ(list.countWith("Report written:"), c.opened ? 0 : 1) << list.all();
@@ -416,7 +418,7 @@ TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
     ReportData model;
     model.AttachDocument(&run, nullptr);
     const int before = AVAppGetNumDocs();
-    model.RunFiles(files, false, FileRange::AllPages);
+    model.RunFiles(files, ReportData::FixUps::Off, FileRange::AllPages);
     // Never opened, one summary line each; each file is saved with its findings.
     EXPECT_EQ(AVAppGetNumDocs(), before);
     EXPECT_EQ(list.countWith("Report written: 1 errors, 2 warnings"), 3) << list.all();
@@ -431,14 +433,15 @@ TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
     }
     // A missing file is skipped with its message; the next one still runs.
     list.Clear();
-    model.RunFiles({(dir / "missing.pdf").string(), files[0]}, false, FileRange::AllPages);
+    model.RunFiles({(dir / "missing.pdf").string(), files[0]}, ReportData::FixUps::Off,
+                   FileRange::AllPages);
     EXPECT_TRUE(fs::exists(reports / "one_rep2.pdf")) << list.all();
     // Aborted: neither the report nor the file is written.
     repMakePages(dir / "fresh.pdf");
     const std::string before2 = fptest::readFile(dir / "fresh.pdf");
     AnyAbort abort(repStopAtOnce, nullptr);
-    EXPECT_FALSE(
-        model.Run(false, (dir / "fresh.pdf").c_str(), nullptr, &abort, FileRange::AllPages));
+    EXPECT_FALSE(model.Run(ReportData::FixUps::Off, (dir / "fresh.pdf").c_str(), nullptr, &abort,
+                           FileRange::AllPages));
     EXPECT_FALSE(fs::exists(reports / "fresh_rep1.pdf"));
     EXPECT_EQ(fptest::readFile(dir / "fresh.pdf"), before2);
     model.DetachDocument();

@@ -478,7 +478,7 @@ TEST(ReportNavigator, ARunThatDoesNotOpenItsReportBuildsTheNavigator) {
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
     EXPECT_EQ(model.navigator(), nullptr);
     model.openMode = ReportData::kOpenNever;
-    ASSERT_TRUE(model.Run(false, nullptr, nullptr, nullptr, FileRange::AllPages));
+    ASSERT_TRUE(model.Run(ReportData::FixUps::Off, nullptr, nullptr, nullptr, FileRange::AllPages));
     ASSERT_NE(model.navigator(), nullptr);
     EXPECT_TRUE(model.DocumentHasReport());
     // The missing trim box of every page, one error each.

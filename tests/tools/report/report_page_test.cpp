@@ -256,7 +256,8 @@ TEST(ReportPage, TheRunButtonWritesTheReportAFileListRunWrites) {
         model.pageRange().reset(6, 0);
         model.SetPageRangeMode(1);
         model.SetPageInterval(1, 4);
-        model.RunFiles({(dir / "copy" / "job.pdf").string()}, false, FileRange::SelectionKept);
+        model.RunFiles({(dir / "copy" / "job.pdf").string()}, ReportData::FixUps::Off,
+                       FileRange::SelectionKept);
         model.DetachDocument();
     }
     ASSERT_TRUE(fs::exists(reports / "job_rep1.pdf"));
@@ -284,7 +285,7 @@ TEST(ReportPage, AReportDocumentOffersOnlyItsOwnProfile) {
     ToolRunContext run(reporttest::englishUiTable());
     ReportData model;
     model.AttachDocument(&run, nullptr);
-    model.RunFiles({(dir / "job.pdf").string()}, false, FileRange::AllPages);
+    model.RunFiles({(dir / "job.pdf").string()}, ReportData::FixUps::Off, FileRange::AllPages);
     model.DetachDocument();
     ASSERT_TRUE(fs::exists(reports / "job_rep1.pdf"));
     settingstest::HostView view(reports / "job_rep1.pdf");
