@@ -156,6 +156,9 @@ bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char**
                                      const char* startPath, int fileKind) {
     if (!model || !outPaths || !outCount)
         return false;
+    // The range goes to every file only on a Yes: No, or no question, is every page of each.
+    if (outUseRangeForAll)
+        *outUseRangeForAll = FileRange::AllPages;
     if (outUseRangeForAll && !model->IsWholeDocumentSelected()) {
         const int answer =
             ShowMessageDlgId(parent, "IDS_STAT_PAGE_RANGE_MULTI", kStyleYesNoCancelQuestion);

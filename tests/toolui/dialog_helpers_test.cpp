@@ -321,9 +321,10 @@ TEST_F(HelpersTest, ChoosingTheFilesOfARunOverSeveralFiles) {
     });
     char** paths = nullptr;
     int count = 0;
-    FileRange forAll = FileRange::AllPages;
+    // As a caller may hold it from an earlier run: only a Yes keeps the range.
+    FileRange forAll = FileRange::SelectionKept;
     const wxString fallback = "Files";
-    // The whole document selected: no question.
+    // The whole document selected: no question, every page of each file.
     EXPECT_TRUE(DialogWxBasic::ChooseInputFiles(frame_, &model, &paths, &count, nullptr, &forAll,
                                                 &fallback, nullptr, 4));
     EXPECT_EQ(questions, 0);
@@ -341,6 +342,15 @@ TEST_F(HelpersTest, ChoosingTheFilesOfARunOverSeveralFiles) {
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(forAll, FileRange::SelectionKept);
     EXPECT_EQ(title, "Help");
+    for (int i = 0; i < count; ++i)
+        delete[] paths[i];
+    delete[] paths;
+    // No takes every page of every file.
+    answer = kResultNo;
+    EXPECT_TRUE(DialogWxBasic::ChooseInputFiles(frame_, &model, &paths, &count, nullptr, &forAll,
+                                                nullptr, nullptr, 4));
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(forAll, FileRange::AllPages);
     for (int i = 0; i < count; ++i)
         delete[] paths[i];
     delete[] paths;

@@ -642,7 +642,7 @@ void DlgCoating::ApplyCoating(RunTarget target) {
     const bool withFiles = target == RunTarget::ChosenFiles;
     CoatingData* m = GetData();
     CoatFileList files;
-    FileRange keepRange = FileRange::SelectionKept;
+    FileRange keepRange = FileRange::AllPages;
     if (withFiles && !ChooseFiles(&files.paths, &files.count, &keepRange))
         return;
     UnregisterNotifications();
@@ -658,7 +658,7 @@ void DlgCoating::RemoveCoating(RunTarget target) {
     const bool withFiles = target == RunTarget::ChosenFiles;
     CoatingData* m = GetData();
     CoatFileList files;
-    FileRange keepRange = FileRange::SelectionKept;
+    FileRange keepRange = FileRange::AllPages;
     if (withFiles && !ChooseFiles(&files.paths, &files.count, &keepRange))
         return;
     UnregisterNotifications();

@@ -456,7 +456,7 @@ void PnlCmmPages::Apply(RunTarget target) {
     if (!model_)
         return;
     std::vector<std::string> files;
-    FileRange keepRange = FileRange::SelectionKept;
+    FileRange keepRange = FileRange::AllPages;
     if (withFiles) {
         char** paths = nullptr;
         int count = 0;

@@ -621,7 +621,7 @@ void PnlTrapAuto::RunAction(TrapAction action, RunTarget target) {
         return;
     char** paths = nullptr;
     int count = 0;
-    FileRange keepRange = FileRange::SelectionKept;
+    FileRange keepRange = FileRange::AllPages;
     if (withFiles && !ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_Trap_KRVS",
                                        &keepRange, nullptr, nullptr, 4))
         return;
